@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tarvo {
+
+enum class Brand { tarvo, corvanta, norpeqx, pelkin };
+enum class BackendType { php, go };
+
+QString brandName(Brand brand);
+// The brand whose name equals the build-time brand word, lower-cased; pelkin when none matches.
+Brand brandFromString(const QString& word);
+Brand brandFromBuild();
+
+// Every brand-dependent value. One instance per brand; the build's is BrandConfig::current().
+class BrandConfig {
+public:
+    virtual ~BrandConfig() = default;
+
+    static const BrandConfig& current();
+    static const BrandConfig& init() { return current(); }
+    static const BrandConfig& forBrand(Brand brand);
+
+    virtual Brand brand() const = 0;
+    // The brand word: database and folder names, URI scheme, log-file prefix.
+    QString brandWord() const { return brandName(brand()); }
+    virtual QString displayName() const = 0;
+    virtual QString applicationId() const = 0;
+    virtual BackendType backendType() const = 0;
+    bool retriesInterruptedAppUpdates() const
+    {
+        return brand() == Brand::pelkin || brand() == Brand::tarvo || brand() == Brand::corvanta;
+    }
+    bool usesIllustratedBinarySetup() const { return brand() == Brand::corvanta; }
+    // Folder name appended to the platform default download folder; none for Tarvo.
+    virtual std::optional<QString> brandedFolderName() const = 0;
+    // The brand's web-site origin (https, no trailing slash).
+    virtual QString websiteOrigin() const = 0;
+    QString websiteUri(const QString& path) const;
+};
+
+class TarvoBrand : public BrandConfig {
+public:
+    Brand brand() const override { return Brand::tarvo; }
+    QString displayName() const override { return QStringLiteral("Tarvo"); }
+    QString applicationId() const override { return QStringLiteral("com.tarvo.app"); }
+    BackendType backendType() const override { return BackendType::go; }
+    std::optional<QString> brandedFolderName() const override { return std::nullopt; }
+    QString websiteOrigin() const override { return QStringLiteral("https://tarvo.app"); }
+};
+
+class NorpeqxBrand : public TarvoBrand {
+public:
+    Brand brand() const override { return Brand::norpeqx; }
+    QString displayName() const override { return QStringLiteral("NORPE"); }
+    QString applicationId() const override { return QStringLiteral("com.norpeqx.app"); }
+    std::optional<QString> brandedFolderName() const override { return QStringLiteral("NORPE"); }
+    QString websiteOrigin() const override { return QStringLiteral("https://norpeqx.app"); }
+};
+
+class PelkinBrand : public NorpeqxBrand {
+public:
+    Brand brand() const override { return Brand::pelkin; }
+    QString displayName() const override { return QStringLiteral("Pelkin"); }
+    QString applicationId() const override { return QStringLiteral("com.pelkin.app"); }
+    std::optional<QString> brandedFolderName() const override { return QStringLiteral("Pelkin"); }
+    QString websiteOrigin() const override { return QStringLiteral("https://pelkin.app/"); }
+};
+
+class CorvantaBrand : public BrandConfig {
+public:
+    Brand brand() const override { return Brand::corvanta; }
+    QString displayName() const override { return QStringLiteral("Corvanta"); }
+    QString applicationId() const override { return QStringLiteral("com.mirobel.corvanta"); }
+    BackendType backendType() const override { return BackendType::php; }
+    std::optional<QString> brandedFolderName() const override { return QStringLiteral("Corvanta"); }
+    QString websiteOrigin() const override { return QStringLiteral("https://corvanta.app"); }
+};
+
+// Application-wide constants read by other subsystems.
+class AppConstants {
+public:
+    static QString databaseName() { return BrandConfig::current().brandWord(); }
+    static QString appName() { return BrandConfig::current().displayName(); }
+    static QString appVersion();
+    static bool isAppVersionKnown();
+    // Reads the installed version; a blank or unreadable one leaves the placeholder in place.
+    static void init();
+    // The version source, replaceable in tests; the default reads the build's version.
+    static void initWith(const std::function<std::optional<QString>()>& readVersion);
+    static void resetForTesting();
+};
+
+class BuildInfo {
+public:
+    static QString sourceSha();
+    static bool isFullSha(const QString& sha);
+    static QString shortSourceSha() { return shortSha(sourceSha()); }
+    static QString shortSha(const QString& sha) { return isFullSha(sha) ? sha.left(9) : QString(); }
+};
+
+// The default download folder of a first launch, and the folder the save-folder picker opens at.
+class BrandDownloadPathResolver {
+public:
+    using FolderLookup = std::function<std::optional<QString>()>;
+    BrandDownloadPathResolver(FolderLookup downloads, FolderLookup documents)
+        : m_downloads(std::move(downloads)), m_documents(std::move(documents)) {}
+    // Uses the platform's Downloads and Documents folders.
+    static BrandDownloadPathResolver platform();
+
+    // Throws StorageException when no branded folder can be made.
+    QString resolveFirstLaunchDefault(const BrandConfig& brand = BrandConfig::current()) const;
+    QString resolvePickerDefault(const BrandConfig& brand = BrandConfig::current()) const;
+
+private:
+    QString platformDefault() const;
+    FolderLookup m_downloads;
+    FolderLookup m_documents;
+};
+
+// True when the process runs under the test harness: the variable "TARVO_TEST" holds "true" in
+// any letter case. Services that would touch the desktop skip that work then.
+bool isTestRuntime();
+
+} // namespace tarvo

@@ -1,0 +1,113 @@
+#include "core/errors/result.h"
+
+#include <gtest/gtest.h>
+
+#include <QtConcurrent>
+#include <qcorofuture.h>
+
+using namespace tarvo;
+
+TEST(AppExceptionTest, UserMessagePerVariant)
+{
+    struct Case { AppException e; QString expected; };
+    const Case cases[] = {
+        {AppException::network(QStringLiteral("timeout")), QStringLiteral("Network error: timeout")},
+        {AppException::network(QStringLiteral("down"), 503), QStringLiteral("Network error (503): down")},
+        {AppException::download(QStringLiteral("x")), QStringLiteral("Download failed: x")},
+        {AppException::storage(QStringLiteral("x")), QStringLiteral("Storage error: x")},
+        {AppException::permission(QStringLiteral("x")), QStringLiteral("Permission denied: x")},
+        {AppException::validation(QStringLiteral("x")), QStringLiteral("Validation error: x")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.e.userMessage(), c.expected);
+}
+
+TEST(AppExceptionTest, TextFormsPrintAbsentFieldsAsNull)
+{
+    EXPECT_EQ(AppException::network(QStringLiteral("m"), 404).toString(),
+              QStringLiteral("AppException.network(message: m, statusCode: 404, data: null)"));
+    EXPECT_EQ(AppException::download(QStringLiteral("m"), QStringLiteral("https://a")).toString(),
+              QStringLiteral("AppException.download(message: m, url: https://a, data: null)"));
+    EXPECT_EQ(AppException::storage(QStringLiteral("m"), std::nullopt, QVariantMap{{"k", 1}}).toString(),
+              QStringLiteral("AppException.storage(message: m, path: null, data: {k: 1})"));
+    EXPECT_EQ(AppException::permission(QStringLiteral("m")).toString(),
+              QStringLiteral("AppException.permission(message: m, resource: null)"));
+    EXPECT_EQ(AppException::validation(QStringLiteral("m")).toString(),
+              QStringLiteral("AppException.validation(message: m, errors: null)"));
+}
+
+TEST(AppExceptionTest, DeepEqualityAndHash)
+{
+    const QVariantMap data{{"a", QVariantList{1, QVariantList{2, 3}}}, {"b", QStringLiteral("x")}};
+    const auto a = AppException::storage(QStringLiteral("m"), QStringLiteral("/p"), data);
+    const auto b = AppException::storage(QStringLiteral("m"), QStringLiteral("/p"), data);
+    EXPECT_TRUE(a.equals(b));
+    EXPECT_EQ(a.hash(), b.hash());
+    const auto c = AppException::storage(QStringLiteral("m"), QStringLiteral("/p"),
+                                         QVariantMap{{"a", QVariantList{1, QVariantList{3, 2}}}, {"b", "x"}});
+    EXPECT_FALSE(a.equals(c));
+    EXPECT_FALSE(a.equals(AppException::download(QStringLiteral("m"), QStringLiteral("/p"))));
+}
+
+TEST(AppExceptionTest, CaughtByVariantType)
+{
+    try {
+        AppException::download(QStringLiteral("gone")).raise();
+        FAIL();
+    } catch (const DownloadException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("gone"));
+    }
+}
+
+TEST(ReadableMessageTest, Rules)
+{
+    EXPECT_EQ(readableMessageFromText(QStringLiteral("FormatException: bad digit")), QStringLiteral("bad digit"));
+    EXPECT_EQ(readableMessage(Exception(QStringLiteral("plain"))), QStringLiteral("Exception: plain"));
+    EXPECT_EQ(readableMessageFromText(QStringLiteral("Instance of 'Foo'")), QStringLiteral("An unexpected error occurred"));
+    EXPECT_EQ(readableMessage(AppException::download(QStringLiteral("no formats"))), QStringLiteral("no formats"));
+    EXPECT_EQ(readableMessage(ProcessException(QStringLiteral("ffmpeg"), QStringLiteral("No such file"))),
+              QStringLiteral("No such file"));
+}
+
+TEST(ResultTest, FoldRunsOnlyTheMatchingHandler)
+{
+    int failures = 0, successes = 0;
+    auto r = Result<int>::success(4);
+    const int out = r.fold([&](const Exception&) { ++failures; return 0; },
+                           [&](int v) { ++successes; return v * 2; });
+    EXPECT_EQ(out, 8);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(r.toString(), QStringLiteral("Result<int>.success(data: 4)"));
+}
+
+TEST(ResultTest, RunCatchingWrapsNonExceptionErrorsAndRethrowsThemOnDataOrThrow)
+{
+    auto r = runCatchingSync([]() -> int { throw 42; });
+    ASSERT_TRUE(r.isFailure());
+    EXPECT_EQ(r.dataOrNull(), nullptr);
+    EXPECT_THROW(r.dataOrThrow(), Exception);
+
+    auto std = runCatchingSync([]() -> QString { throw std::runtime_error("disk on fire"); });
+    EXPECT_TRUE(std.exceptionOrNull()->toString().contains(QStringLiteral("disk on fire")));
+
+    auto app = runCatchingSync([]() -> QString { AppException::network(QStringLiteral("x"), 500).raise(); });
+    EXPECT_EQ(app, Result<QString>::failure(AppException::network(QStringLiteral("x"), 500)));
+    EXPECT_THROW(app.dataOrThrow(), NetworkException);
+}
+
+TEST(ResultTest, RunCatchingAwaitsAnAsynchronousAction)
+{
+    auto task = runCatching<int>([]() -> QCoro::Task<int> {
+        co_return co_await QtConcurrent::run([] { return 7; });
+    });
+    const Result<int> r = QCoro::waitFor(std::move(task));
+    EXPECT_EQ(r, Result<int>::success(7));
+
+    auto failing = runCatching<void>([]() -> QCoro::Task<void> {
+        co_await QtConcurrent::run([] { throw std::runtime_error("pool"); });
+    });
+    const Result<void> f = QCoro::waitFor(std::move(failing));
+    ASSERT_TRUE(f.isFailure());
+    EXPECT_EQ(f.exceptionOrNull()->message(), QStringLiteral("pool"));
+}

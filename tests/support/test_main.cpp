@@ -1,0 +1,25 @@
+// Test entry point shared by every test executable: one QApplication for the process (offscreen
+// unless a display is chosen), a private HOME and XDG folders so that no test touches the user's
+// files, and the test-run marker that services check.
+#include "support/temp_environment.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TARVO_TEST", "true");
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarvo-test-home-XXXXXX"));
+    tarvo::test::isolateProcessHome(home.path());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tarvo-tests"));
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
