@@ -75,11 +75,11 @@ public:
     }
 
     // Replaces the provider's factory in this container. Must come before the first read.
-    template <class T>
-    void overrideWith(const Provider<T>& provider, std::function<std::shared_ptr<T>(ProviderRef&)> factory)
+    template <class T, class F>
+    void overrideWith(const Provider<T>& provider, F factory)
     {
         setOverride(provider, [factory = std::move(factory)](ProviderRef& ref) -> std::shared_ptr<void> {
-            return factory(ref);
+            return std::shared_ptr<T>(factory(ref));
         });
     }
     template <class T> void overrideWithValue(const Provider<T>& provider, std::shared_ptr<T> value)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace tarvo {
+
+// Keeps credentials (API key, device id, proxy URLs with passwords) out of the plain preferences
+// file: the desktop's secret service when it answers, otherwise a file that only the user can read.
+class SecureCredentialStore {
+public:
+    virtual ~SecureCredentialStore() = default;
+
+    virtual QCoro::Task<std::optional<QString>> read(const QString& key) = 0;
+    virtual QCoro::Task<void> write(const QString& key, const QString& value) = 0;
+    virtual QCoro::Task<void> remove(const QString& key) = 0;
+    virtual QCoro::Task<bool> containsKey(const QString& key) = 0;
+    // Like write and remove, but every failure is thrown.
+    virtual QCoro::Task<void> writeVerified(const QString& key, const QString& value) = 0;
+    virtual QCoro::Task<void> removeVerified(const QString& key) = 0;
+    virtual QCoro::Task<void> migrateIfNeeded() = 0;
+};
+
+// A store held in memory only, for tests and for windows that must not touch credentials.
+class InMemorySecureCredentialStore : public SecureCredentialStore {
+public:
+    QCoro::Task<std::optional<QString>> read(const QString& key) override
+    {
+        auto it = m_values.find(key);
+        co_return it == m_values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    QCoro::Task<void> write(const QString& key, const QString& value) override
+    {
+        m_values[key] = value;
+        co_return;
+    }
+    QCoro::Task<void> remove(const QString& key) override
+    {
+        m_values.erase(key);
+        co_return;
+    }
+    QCoro::Task<bool> containsKey(const QString& key) override { co_return m_values.count(key) > 0; }
+    QCoro::Task<void> writeVerified(const QString& key, const QString& value) override
+    {
+        m_values[key] = value;
+        co_return;
+    }
+    QCoro::Task<void> removeVerified(const QString& key) override
+    {
+        m_values.erase(key);
+        co_return;
+    }
+    QCoro::Task<void> migrateIfNeeded() override { co_return; }
+
+    const std::map<QString, QString>& values() const { return m_values; }
+
+private:
+    std::map<QString, QString> m_values;
+};
+
+// The store of the root container. Until the platform store is wired in, reading it without an
+// override is a programming error rather than a silent plain-text fallback.
+inline const Provider<SecureCredentialStore> secureCredentialStoreProvider{
+    [](ProviderRef&) -> std::shared_ptr<SecureCredentialStore> {
+        throw std::logic_error("secureCredentialStoreProvider has no implementation configured");
+    },
+    "secureCredentialStoreProvider"};
+
+} // namespace tarvo
