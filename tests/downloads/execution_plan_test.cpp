@@ -131,6 +131,7 @@ TEST(RetryDownloadPlanTest, RejectsTextsThatAreNotVersionOneYtDlpPlans)
         "{\"version\":1,\"kind\":\"x\"}",
         "{\"version\":1,\"kind\":null}",
         "{\"version\":1,\"maxVideoHeight\":720.5}",
+        "{\"version\":1,\"maxRetries\":3000000000}",
         "{\"version\":1,\"extractAudio\":\"true\"}",
         "{\"version\":1,\"format\":5}",
         "{\"version\":1,\"subtitlesLanguages\":\"en\"}",

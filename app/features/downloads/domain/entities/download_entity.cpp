@@ -90,8 +90,8 @@ void readInto(JsonFieldReader& r, const QString& key, qint64& out)
 }
 void readInto(JsonFieldReader& r, const QString& key, int& out)
 {
-    if (auto v = r.optInteger(key))
-        out = int(*v);
+    if (auto v = r.optInt(key))
+        out = *v;
 }
 void readInto(JsonFieldReader& r, const QString& key, bool& out)
 {
@@ -110,11 +110,7 @@ void readInto(JsonFieldReader& r, const QString& key, QDateTime& out)
 }
 void readInto(JsonFieldReader& r, const QString& key, std::optional<QString>& out) { out = r.optText(key); }
 void readInto(JsonFieldReader& r, const QString& key, std::optional<qint64>& out) { out = r.optInteger(key); }
-void readInto(JsonFieldReader& r, const QString& key, std::optional<int>& out)
-{
-    const auto v = r.optInteger(key);
-    out = v ? std::optional<int>(int(*v)) : std::nullopt;
-}
+void readInto(JsonFieldReader& r, const QString& key, std::optional<int>& out) { out = r.optInt(key); }
 void readInto(JsonFieldReader& r, const QString& key, std::optional<QDateTime>& out) { out = r.optDateTime(key); }
 
 QString textOf(DownloadStatus v) { return QStringLiteral("DownloadStatus.") + toDbString(v); }

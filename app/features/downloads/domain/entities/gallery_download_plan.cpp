@@ -73,10 +73,10 @@ std::optional<GalleryDownloadPlan> GalleryDownloadPlan::tryFromJsonString(const 
         if (!plan.audioFormat)
             return std::nullopt;
     }
-    if (auto bitrate = r.optInteger(QStringLiteral("audioBitrateKbps"))) {
-        if (*bitrate < 1 || *bitrate > INT_MAX)
+    if (auto bitrate = r.optInt(QStringLiteral("audioBitrateKbps"))) {
+        if (*bitrate < 1)
             return std::nullopt;
-        plan.audioBitrateKbps = int(*bitrate);
+        plan.audioBitrateKbps = bitrate;
     }
     plan.range = r.optText(QStringLiteral("range"));
     plan.imageOnly = r.boolean(QStringLiteral("imageOnly"), false);

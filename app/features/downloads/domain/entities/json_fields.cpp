@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QVariant>
 
+#include <limits>
+
 namespace tarvo {
 
 bool isJsonInteger(const QJsonValue& value)
@@ -39,6 +41,18 @@ std::optional<qint64> JsonFieldReader::optInteger(const QString& key)
         return std::nullopt;
     }
     return v.toInteger();
+}
+
+std::optional<int> JsonFieldReader::optInt(const QString& key)
+{
+    const auto v = optInteger(key);
+    if (!v)
+        return std::nullopt;
+    if (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
+        fail();
+        return std::nullopt;
+    }
+    return int(*v);
 }
 
 std::optional<double> JsonFieldReader::optNumber(const QString& key)

@@ -28,6 +28,8 @@ public:
     // Integral JSON numbers only; a fraction fails the read.
     std::optional<qint64> optInteger(const QString& key);
     qint64 integer(const QString& key, qint64 fallback) { return optInteger(key).value_or(fallback); }
+    // As optInteger, and a value outside the range of int fails the read.
+    std::optional<int> optInt(const QString& key);
     // Any JSON number.
     std::optional<double> optNumber(const QString& key);
     double number(const QString& key, double fallback) { return optNumber(key).value_or(fallback); }

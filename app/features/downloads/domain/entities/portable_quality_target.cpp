@@ -9,7 +9,6 @@ namespace {
 // ImageSelectionMode has one value, all, whose stored name this is; every text reads as it.
 const QString kImageSelectionAll = QStringLiteral("all");
 
-std::optional<int> toInt(std::optional<qint64> v) { return v ? std::optional<int>(int(*v)) : std::nullopt; }
 } // namespace
 
 AudioQualityIntent audioQualityIntentFromJson(const QJsonValue& stored, std::optional<int> audioBitrate)
@@ -48,12 +47,12 @@ std::optional<PortableQualityTarget> PortableQualityTarget::fromJson(const QJson
     t.fileType = downloadFileTypeFromDbString(r.text(QStringLiteral("fileType"), QStringLiteral("video")));
     switch (t.fileType) {
     case DownloadFileType::video:
-        t.targetHeight = toInt(r.optInteger(QStringLiteral("targetHeight"))).value_or(1080);
-        t.targetFpsCap = toInt(r.optInteger(QStringLiteral("targetFpsCap")));
+        t.targetHeight = (r.optInt(QStringLiteral("targetHeight"))).value_or(1080);
+        t.targetFpsCap = (r.optInt(QStringLiteral("targetFpsCap")));
         break;
     case DownloadFileType::audio:
         t.outputFormat = r.text(QStringLiteral("outputFormat"), QStringLiteral("mp3"));
-        t.targetBitrateKbps = toInt(r.optInteger(QStringLiteral("targetBitrateKbps")));
+        t.targetBitrateKbps = (r.optInt(QStringLiteral("targetBitrateKbps")));
         break;
     case DownloadFileType::image:
         r.optText(QStringLiteral("imageSelectionMode"));

@@ -1,5 +1,6 @@
 #include "features/downloads/domain/entities/recurrence_rule.h"
 
+#include "features/downloads/domain/entities/json_fields.h"
 #include "features/downloads/domain/entities/value_hash.h"
 
 #include <QHash>
@@ -25,8 +26,10 @@ QString RecurrenceRule::toJson() const
     QJsonArray days;
     for (int d : daysOfWeek)
         days.append(d);
-    const QJsonObject object{{QStringLiteral("type"), toDbString(type)}, {QStringLiteral("daysOfWeek"), days}};
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return OrderedJsonObject()
+        .insert(QStringLiteral("type"), toDbString(type))
+        .insert(QStringLiteral("daysOfWeek"), days)
+        .toJsonString();
 }
 
 RecurrenceRule RecurrenceRule::fromJson(const QString& text)

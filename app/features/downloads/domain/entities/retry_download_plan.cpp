@@ -100,8 +100,8 @@ void readInto(JsonFieldReader& r, const QString& key, bool& out)
 }
 void readInto(JsonFieldReader& r, const QString& key, int& out)
 {
-    if (auto v = r.optInteger(key))
-        out = int(*v);
+    if (auto v = r.optInt(key))
+        out = *v;
 }
 void readInto(JsonFieldReader& r, const QString& key, QString& out)
 {
@@ -109,11 +109,7 @@ void readInto(JsonFieldReader& r, const QString& key, QString& out)
         out = *v;
 }
 void readInto(JsonFieldReader& r, const QString& key, std::optional<QString>& out) { out = r.optText(key); }
-void readInto(JsonFieldReader& r, const QString& key, std::optional<int>& out)
-{
-    const auto v = r.optInteger(key);
-    out = v ? std::optional<int>(int(*v)) : std::nullopt;
-}
+void readInto(JsonFieldReader& r, const QString& key, std::optional<int>& out) { out = r.optInt(key); }
 void readInto(JsonFieldReader& r, const QString& key, std::optional<qint64>& out) { out = r.optInteger(key); }
 void readInto(JsonFieldReader& r, const QString& key, QStringList& out)
 {
