@@ -101,7 +101,7 @@ QJsonObject AudioTrack::toJson() const
 {
     return QJsonObject{{QStringLiteral("code"), code},
                        {QStringLiteral("isOriginal"), isOriginal},
-                       {QStringLiteral("bestAbr"), jsonOrNull(bestAbr)}};
+                       {QStringLiteral("bestAbr"), toJsonValue(bestAbr)}};
 }
 
 std::optional<AudioTrack> AudioTrack::fromJson(const QJsonObject& object)

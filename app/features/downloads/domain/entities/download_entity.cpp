@@ -65,54 +65,13 @@ void visitFields(Self& e, F&& f)
 
 const char* const kRequired[] = {"id", "url", "filename", "savePath", "status", "platform", "createdAt", "updatedAt"};
 
-QJsonValue toJsonValue(const QString& v) { return v; }
-QJsonValue toJsonValue(qint64 v) { return v; }
-QJsonValue toJsonValue(int v) { return v; }
-QJsonValue toJsonValue(bool v) { return v; }
 QJsonValue toJsonValue(DownloadStatus v) { return toDbString(v); }
-QJsonValue toJsonValue(const QDateTime& v) { return isoDateTime(v); }
-template <class T>
-QJsonValue toJsonValue(const std::optional<T>& v)
-{
-    return v ? toJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
 
-// Reading: absent members keep the default already in the field.
-void readInto(JsonFieldReader& r, const QString& key, QString& out)
-{
-    if (auto v = r.optText(key))
-        out = *v;
-}
-void readInto(JsonFieldReader& r, const QString& key, qint64& out)
-{
-    if (auto v = r.optInteger(key))
-        out = *v;
-}
-void readInto(JsonFieldReader& r, const QString& key, int& out)
-{
-    if (auto v = r.optInt(key))
-        out = *v;
-}
-void readInto(JsonFieldReader& r, const QString& key, bool& out)
-{
-    if (auto v = r.optBoolean(key))
-        out = *v;
-}
-void readInto(JsonFieldReader& r, const QString& key, DownloadStatus& out)
+void readField(JsonFieldReader& r, const QString& key, DownloadStatus& out)
 {
     if (auto v = r.optText(key))
         out = downloadStatusFromDbString(*v);
 }
-void readInto(JsonFieldReader& r, const QString& key, QDateTime& out)
-{
-    if (auto v = r.optDateTime(key))
-        out = *v;
-}
-void readInto(JsonFieldReader& r, const QString& key, std::optional<QString>& out) { out = r.optText(key); }
-void readInto(JsonFieldReader& r, const QString& key, std::optional<qint64>& out) { out = r.optInteger(key); }
-void readInto(JsonFieldReader& r, const QString& key, std::optional<int>& out) { out = r.optInt(key); }
-void readInto(JsonFieldReader& r, const QString& key, std::optional<QDateTime>& out) { out = r.optDateTime(key); }
-
 QString textOf(DownloadStatus v) { return QStringLiteral("DownloadStatus.") + toDbString(v); }
 template <class T>
 QString textOf(const T& v)
@@ -124,14 +83,6 @@ bool isYouTubeHost(const QString& host)
 {
     return host == QLatin1String("youtu.be") || host == QLatin1String("youtube.com")
         || host.endsWith(QLatin1String(".youtube.com"));
-}
-
-std::optional<QJsonObject> planObject(const std::optional<QString>& planJson)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(planJson.value_or(QString()).toUtf8());
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
 }
 
 } // namespace
@@ -237,7 +188,7 @@ bool DownloadEntity::canStopAndSaveLiveRecording() const
     if (status != DownloadStatus::downloading && status != DownloadStatus::paused && status != DownloadStatus::failed
         && status != DownloadStatus::waitingForNetwork)
         return false;
-    if (auto plan = planObject(executionPlanJson); plan && plan->contains(QStringLiteral("isLiveStream"))) {
+    if (auto plan = parseJsonObject(executionPlanJson); plan && plan->contains(QStringLiteral("isLiveStream"))) {
         const QJsonValue live = plan->value(QStringLiteral("isLiveStream"));
         return live.isBool() && live.toBool();
     }
@@ -250,7 +201,7 @@ bool DownloadEntity::isPartialBrowserGalleryRetry() const
 {
     if (status != DownloadStatus::failed || downloadMethod != download_method::gallerydl)
         return false;
-    const auto plan = planObject(executionPlanJson);
+    const auto plan = parseJsonObject(executionPlanJson);
     if (!plan)
         return false;
     if (plan->value(QStringLiteral("kind")) != QJsonValue(QStringLiteral("gallerydl")))
@@ -376,7 +327,7 @@ std::optional<DownloadEntity> DownloadEntity::fromJson(const QJsonObject& object
         if (r.isAbsent(QLatin1String(key)))
             return std::nullopt;
     DownloadEntity e;
-    visitFields(e, [&](const char* key, auto& field) { readInto(r, QLatin1String(key), field); });
+    visitFields(e, [&](const char* key, auto& field) { readField(r, QLatin1String(key), field); });
     if (!r.ok())
         return std::nullopt;
     return e;

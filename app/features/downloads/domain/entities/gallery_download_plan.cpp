@@ -30,25 +30,22 @@ QString GalleryDownloadPlan::toJsonString() const
     object.insert(QStringLiteral("kind"), QStringLiteral("gallerydl"))
         .insert(QStringLiteral("version"), kWrittenVersion)
         .insert(QStringLiteral("outputFilename"), outputFilename)
-        .insert(QStringLiteral("range"), jsonOrNull(range))
+        .insert(QStringLiteral("range"), toJsonValue(range))
         .insert(QStringLiteral("expectedItemCount"), expectedItemCount)
         .insert(QStringLiteral("imageOnly"), imageOnly)
         .insert(QStringLiteral("videoOnly"), videoOnly)
-        .insert(QStringLiteral("audioFormat"), jsonOrNull(audioFormat))
-        .insert(QStringLiteral("audioBitrateKbps"), jsonOrNull(audioBitrateKbps))
-        .insert(QStringLiteral("proxyUrl"), jsonOrNull(proxyUrl));
+        .insert(QStringLiteral("audioFormat"), toJsonValue(audioFormat))
+        .insert(QStringLiteral("audioBitrateKbps"), toJsonValue(audioBitrateKbps))
+        .insert(QStringLiteral("proxyUrl"), toJsonValue(proxyUrl));
     return object.toJsonString();
 }
 
 std::optional<GalleryDownloadPlan> GalleryDownloadPlan::tryFromJsonString(const std::optional<QString>& text)
 {
-    if (!text || text->isEmpty())
+    const auto parsed = parseJsonObject(text);
+    if (!parsed)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonObject object = doc.object();
+    const QJsonObject& object = *parsed;
     if (object.value(QStringLiteral("kind")) != QJsonValue(QStringLiteral("gallerydl")))
         return std::nullopt;
     const QJsonValue versionValue = object.value(QStringLiteral("version"));

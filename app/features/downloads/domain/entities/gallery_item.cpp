@@ -8,7 +8,7 @@ namespace tarvo {
 
 QJsonObject Resource::toJson() const
 {
-    return QJsonObject{{QStringLiteral("resolution"), jsonOrNull(resolution)},
+    return QJsonObject{{QStringLiteral("resolution"), toJsonValue(resolution)},
                        {QStringLiteral("encryptedUrl"), encryptedUrl}};
 }
 
@@ -26,10 +26,10 @@ QJsonObject GalleryItem::toJson() const
     QJsonArray list;
     for (const Resource& r : resources)
         list.append(r.toJson());
-    return QJsonObject{{QStringLiteral("id"), jsonOrNull(id)},
+    return QJsonObject{{QStringLiteral("id"), toJsonValue(id)},
                        {QStringLiteral("mediaType"), toDbString(mediaType)},
-                       {QStringLiteral("thumbnail"), jsonOrNull(thumbnail)},
-                       {QStringLiteral("label"), jsonOrNull(label)},
+                       {QStringLiteral("thumbnail"), toJsonValue(thumbnail)},
+                       {QStringLiteral("label"), toJsonValue(label)},
                        {QStringLiteral("resources"), list}};
 }
 
@@ -55,8 +55,8 @@ std::optional<GalleryItem> GalleryItem::fromJson(const QJsonObject& object)
 QJsonObject Author::toJson() const
 {
     return QJsonObject{{QStringLiteral("username"), username},
-                       {QStringLiteral("fullName"), jsonOrNull(fullName)},
-                       {QStringLiteral("avatar"), jsonOrNull(avatar)}};
+                       {QStringLiteral("fullName"), toJsonValue(fullName)},
+                       {QStringLiteral("avatar"), toJsonValue(avatar)}};
 }
 
 std::optional<Author> Author::fromJson(const QJsonObject& object)

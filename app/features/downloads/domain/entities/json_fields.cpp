@@ -13,34 +13,77 @@ bool isJsonInteger(const QJsonValue& value)
     return value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong;
 }
 
+std::optional<QJsonObject> parseJsonObject(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+void readField(JsonFieldReader& r, const QString& key, QString& out)
+{
+    if (auto v = r.optText(key))
+        out = *v;
+}
+void readField(JsonFieldReader& r, const QString& key, qint64& out)
+{
+    if (auto v = r.optInteger(key))
+        out = *v;
+}
+void readField(JsonFieldReader& r, const QString& key, int& out)
+{
+    if (auto v = r.optInt(key))
+        out = *v;
+}
+void readField(JsonFieldReader& r, const QString& key, bool& out)
+{
+    if (auto v = r.optBoolean(key))
+        out = *v;
+}
+void readField(JsonFieldReader& r, const QString& key, QDateTime& out)
+{
+    if (auto v = r.optDateTime(key))
+        out = *v;
+}
+void readField(JsonFieldReader& r, const QString& key, std::optional<QString>& out) { out = r.optText(key); }
+void readField(JsonFieldReader& r, const QString& key, std::optional<qint64>& out) { out = r.optInteger(key); }
+void readField(JsonFieldReader& r, const QString& key, std::optional<int>& out) { out = r.optInt(key); }
+void readField(JsonFieldReader& r, const QString& key, std::optional<QDateTime>& out) { out = r.optDateTime(key); }
+
+QJsonValue toJsonValue(const QDateTime& v) { return isoDateTime(v); }
+
 bool JsonFieldReader::isAbsent(const QString& key) const
 {
     const QJsonValue v = m_object.value(key);
     return v.isUndefined() || v.isNull();
 }
 
-std::optional<QString> JsonFieldReader::optText(const QString& key)
+std::optional<QJsonValue> JsonFieldReader::typed(const QString& key, bool (*isType)(const QJsonValue&))
 {
     const QJsonValue v = m_object.value(key);
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
-    if (!v.isString()) {
+    if (!isType(v)) {
         fail();
         return std::nullopt;
     }
-    return v.toString();
+    return v;
+}
+
+std::optional<QString> JsonFieldReader::optText(const QString& key)
+{
+    const auto v = typed(key, [](const QJsonValue& x) { return x.isString(); });
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 
 std::optional<qint64> JsonFieldReader::optInteger(const QString& key)
 {
-    const QJsonValue v = m_object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!isJsonInteger(v)) {
-        fail();
-        return std::nullopt;
-    }
-    return v.toInteger();
+    const auto v = typed(key, &isJsonInteger);
+    return v ? std::optional<qint64>(v->toInteger()) : std::nullopt;
 }
 
 std::optional<int> JsonFieldReader::optInt(const QString& key)
@@ -57,50 +100,26 @@ std::optional<int> JsonFieldReader::optInt(const QString& key)
 
 std::optional<double> JsonFieldReader::optNumber(const QString& key)
 {
-    const QJsonValue v = m_object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isDouble()) {
-        fail();
-        return std::nullopt;
-    }
-    return v.toDouble();
+    const auto v = typed(key, [](const QJsonValue& x) { return x.isDouble(); });
+    return v ? std::optional<double>(v->toDouble()) : std::nullopt;
 }
 
 std::optional<bool> JsonFieldReader::optBoolean(const QString& key)
 {
-    const QJsonValue v = m_object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isBool()) {
-        fail();
-        return std::nullopt;
-    }
-    return v.toBool();
+    const auto v = typed(key, [](const QJsonValue& x) { return x.isBool(); });
+    return v ? std::optional<bool>(v->toBool()) : std::nullopt;
 }
 
 std::optional<QJsonArray> JsonFieldReader::optArray(const QString& key)
 {
-    const QJsonValue v = m_object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isArray()) {
-        fail();
-        return std::nullopt;
-    }
-    return v.toArray();
+    const auto v = typed(key, [](const QJsonValue& x) { return x.isArray(); });
+    return v ? std::optional<QJsonArray>(v->toArray()) : std::nullopt;
 }
 
 std::optional<QJsonObject> JsonFieldReader::optObject(const QString& key)
 {
-    const QJsonValue v = m_object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isObject()) {
-        fail();
-        return std::nullopt;
-    }
-    return v.toObject();
+    const auto v = typed(key, [](const QJsonValue& x) { return x.isObject(); });
+    return v ? std::optional<QJsonObject>(v->toObject()) : std::nullopt;
 }
 
 std::optional<QDateTime> JsonFieldReader::optDateTime(const QString& key)
@@ -164,11 +183,6 @@ QJsonObject OrderedJsonObject::toObject() const
 QString isoDateTime(const QDateTime& value)
 {
     return value.toString(Qt::ISODateWithMs);
-}
-
-QJsonValue jsonDateTimeOrNull(const std::optional<QDateTime>& value)
-{
-    return value ? QJsonValue(isoDateTime(*value)) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace tarvo

@@ -42,6 +42,9 @@ public:
     std::optional<QDateTime> optDateTime(const QString& key);
 
 private:
+    // The member when present and of the right type; absent gives none, a wrong type fails.
+    std::optional<QJsonValue> typed(const QString& key, bool (*isType)(const QJsonValue&));
+
     QJsonObject m_object;
     bool m_ok = true;
 };
@@ -49,13 +52,36 @@ private:
 // Whether a JSON value holds an integral number (as opposed to a fraction).
 bool isJsonInteger(const QJsonValue& value);
 
-// Helpers for writing: an absent optional becomes JSON null.
-template <class T>
-QJsonValue jsonOrNull(const std::optional<T>& value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
+// The JSON object a stored text holds; none for an absent or empty text, bad JSON or another value.
+std::optional<QJsonObject> parseJsonObject(const std::optional<QString>& text);
+
+// Reads one member into a field of a record. Absent members keep the field's current value
+// (its default) for plain fields and clear optional ones; wrong types fail the reader.
+void readField(JsonFieldReader& r, const QString& key, QString& out);
+void readField(JsonFieldReader& r, const QString& key, qint64& out);
+void readField(JsonFieldReader& r, const QString& key, int& out);
+void readField(JsonFieldReader& r, const QString& key, bool& out);
+void readField(JsonFieldReader& r, const QString& key, QDateTime& out);
+void readField(JsonFieldReader& r, const QString& key, std::optional<QString>& out);
+void readField(JsonFieldReader& r, const QString& key, std::optional<qint64>& out);
+void readField(JsonFieldReader& r, const QString& key, std::optional<int>& out);
+void readField(JsonFieldReader& r, const QString& key, std::optional<QDateTime>& out);
+
 QJsonArray jsonStringArray(const QStringList& list);
+
+// The written forms of field values; an absent optional is JSON null, times are ISO 8601.
+inline QJsonValue toJsonValue(const QString& v) { return v; }
+inline QJsonValue toJsonValue(qint64 v) { return v; }
+inline QJsonValue toJsonValue(int v) { return v; }
+inline QJsonValue toJsonValue(bool v) { return v; }
+inline QJsonValue toJsonValue(double v) { return v; }
+inline QJsonValue toJsonValue(const QStringList& v) { return jsonStringArray(v); }
+QJsonValue toJsonValue(const QDateTime& v);
+template <class T>
+QJsonValue toJsonValue(const std::optional<T>& v)
+{
+    return v ? toJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
 
 // A JSON object that keeps its members in insertion order when written as text (QJsonObject sorts
 // them), for stored texts whose member order is part of the format.
@@ -71,6 +97,5 @@ private:
 
 // The extended ISO 8601 form with milliseconds; "Z" only for UTC values.
 QString isoDateTime(const QDateTime& value);
-QJsonValue jsonDateTimeOrNull(const std::optional<QDateTime>& value);
 
 } // namespace tarvo

@@ -13,15 +13,15 @@ QJsonObject Quality::toJson() const
         {QStringLiteral("size"), size},
         {QStringLiteral("encryptedUrl"), encryptedUrl},
         {QStringLiteral("mediaType"), toDbString(mediaType)},
-        {QStringLiteral("isYouTube"), jsonOrNull(isYouTube)},
-        {QStringLiteral("conversionKey"), jsonOrNull(conversionKey)},
-        {QStringLiteral("vcodec"), jsonOrNull(vcodec)},
-        {QStringLiteral("acodec"), jsonOrNull(acodec)},
-        {QStringLiteral("fps"), jsonOrNull(fps)},
+        {QStringLiteral("isYouTube"), toJsonValue(isYouTube)},
+        {QStringLiteral("conversionKey"), toJsonValue(conversionKey)},
+        {QStringLiteral("vcodec"), toJsonValue(vcodec)},
+        {QStringLiteral("acodec"), toJsonValue(acodec)},
+        {QStringLiteral("fps"), toJsonValue(fps)},
         {QStringLiteral("isVideoOnly"), isVideoOnly},
         {QStringLiteral("isAudioOnly"), isAudioOnly},
-        {QStringLiteral("tbr"), jsonOrNull(tbr)},
-        {QStringLiteral("filesizeBytes"), jsonOrNull(filesizeBytes)},
+        {QStringLiteral("tbr"), toJsonValue(tbr)},
+        {QStringLiteral("filesizeBytes"), toJsonValue(filesizeBytes)},
     };
 }
 

@@ -34,11 +34,10 @@ QString RecurrenceRule::toJson() const
 
 RecurrenceRule RecurrenceRule::fromJson(const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const auto parsed = parseJsonObject(text);
+    if (!parsed)
         return {};
-    const QJsonObject object = doc.object();
+    const QJsonObject& object = *parsed;
     RecurrenceRule rule;
     rule.type = recurrenceTypeFromDbString(object.value(QStringLiteral("type")).toString());
     const QJsonValue days = object.value(QStringLiteral("daysOfWeek"));

@@ -7,6 +7,21 @@
 
 namespace tarvo {
 
+static qint64 wholeMilliseconds(std::chrono::microseconds d)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+// Sections are written as [startMs, endMs] pairs of whole (truncated) milliseconds. Declared in
+// the namespace itself so that the optional writer of json_fields finds it.
+static QJsonValue toJsonValue(const QList<TimeRange>& ranges)
+{
+    QJsonArray array;
+    for (const TimeRange& r : ranges)
+        array.append(QJsonArray{wholeMilliseconds(r.start), wholeMilliseconds(r.end)});
+    return array;
+}
+
 namespace {
 
 constexpr int kPlanVersion = 1;
@@ -68,50 +83,8 @@ void visitStoredFields(Plan& p, F&& f)
     f("selectedChapterRanges", p.selectedChapterRanges);
 }
 
-qint64 wholeMilliseconds(std::chrono::microseconds d)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-}
-
-QJsonValue toJsonValue(bool v) { return v; }
-QJsonValue toJsonValue(int v) { return v; }
-QJsonValue toJsonValue(qint64 v) { return v; }
-QJsonValue toJsonValue(const QString& v) { return v; }
-QJsonValue toJsonValue(const QStringList& v) { return jsonStringArray(v); }
-QJsonValue toJsonValue(const QList<TimeRange>& ranges)
-{
-    QJsonArray array;
-    for (const TimeRange& r : ranges)
-        array.append(QJsonArray{wholeMilliseconds(r.start), wholeMilliseconds(r.end)});
-    return array;
-}
-template <class T>
-QJsonValue toJsonValue(const std::optional<T>& v)
-{
-    return v ? toJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-
-// Reading: a missing or null member keeps the default already in the field; a member of the
-// wrong JSON type fails the reader.
-void readInto(JsonFieldReader& r, const QString& key, bool& out)
-{
-    if (auto v = r.optBoolean(key))
-        out = *v;
-}
-void readInto(JsonFieldReader& r, const QString& key, int& out)
-{
-    if (auto v = r.optInt(key))
-        out = *v;
-}
-void readInto(JsonFieldReader& r, const QString& key, QString& out)
-{
-    if (auto v = r.optText(key))
-        out = *v;
-}
-void readInto(JsonFieldReader& r, const QString& key, std::optional<QString>& out) { out = r.optText(key); }
-void readInto(JsonFieldReader& r, const QString& key, std::optional<int>& out) { out = r.optInt(key); }
-void readInto(JsonFieldReader& r, const QString& key, std::optional<qint64>& out) { out = r.optInteger(key); }
-void readInto(JsonFieldReader& r, const QString& key, QStringList& out)
+// Plan-specific readings: text lists drop their non-text elements; sections keep their pairs.
+void readField(JsonFieldReader& r, const QString& key, QStringList& out)
 {
     const auto array = r.optArray(key);
     if (!array)
@@ -121,7 +94,7 @@ void readInto(JsonFieldReader& r, const QString& key, QStringList& out)
         if (v.isString())
             out << v.toString();
 }
-void readInto(JsonFieldReader& r, const QString& key, std::optional<QList<TimeRange>>& out)
+void readField(JsonFieldReader& r, const QString& key, std::optional<QList<TimeRange>>& out)
 {
     const auto array = r.optArray(key);
     if (!array) {
@@ -157,13 +130,10 @@ QString RetryDownloadPlan::toJsonString() const
 
 std::optional<RetryDownloadPlan> RetryDownloadPlan::tryFromJsonString(const std::optional<QString>& text)
 {
-    if (!text || text->isEmpty())
+    const auto parsed = parseJsonObject(text);
+    if (!parsed)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonObject object = doc.object();
+    const QJsonObject& object = *parsed;
     const QJsonValue version = object.value(QStringLiteral("version"));
     if (!isJsonInteger(version) || version.toInteger() != kPlanVersion)
         return std::nullopt;
@@ -172,7 +142,7 @@ std::optional<RetryDownloadPlan> RetryDownloadPlan::tryFromJsonString(const std:
         return std::nullopt;
     JsonFieldReader reader(object);
     RetryDownloadPlan plan;
-    visitStoredFields(plan, [&](const char* key, auto& field) { readInto(reader, QLatin1String(key), field); });
+    visitStoredFields(plan, [&](const char* key, auto& field) { readField(reader, QLatin1String(key), field); });
     if (!reader.ok())
         return std::nullopt;
     return plan;
