@@ -80,9 +80,9 @@ TEST(DownloadStatusTest, StoredNamesLabelsAndActivity)
     EXPECT_TRUE(isActive(S::queued));
     EXPECT_FALSE(isActive(S::paused));
 
-    EXPECT_EQ(downloadPriorityFromValue(1), DownloadPriority::high);
-    EXPECT_EQ(downloadPriorityFromValue(-1), DownloadPriority::low);
-    EXPECT_EQ(downloadPriorityFromValue(5), DownloadPriority::normal);
+    EXPECT_EQ(downloadPriorityFromDbValue(1), DownloadPriority::high);
+    EXPECT_EQ(downloadPriorityFromDbValue(-1), DownloadPriority::low);
+    EXPECT_EQ(downloadPriorityFromDbValue(5), DownloadPriority::normal);
     EXPECT_EQ(displayLabelKey(DownloadPriority::low), QStringLiteral("downloadPriority.low"));
     EXPECT_EQ(postDownloadActionFromDbString(u"moveToFolder"), PostDownloadAction::moveToFolder);
     EXPECT_EQ(postDownloadActionFromDbString(u"bogus"), PostDownloadAction::none);

@@ -7,10 +7,11 @@ namespace tarvo {
 // Priority of a download; the integer is what the record's priority field stores.
 enum class DownloadPriority { low = -1, normal = 0, high = 1 };
 
-inline constexpr int value(DownloadPriority priority) { return static_cast<int>(priority); }
+// The integer the record stores.
+inline constexpr int toDbValue(DownloadPriority priority) { return static_cast<int>(priority); }
 
 // 1 reads as high, -1 as low, every other stored value as normal.
-inline constexpr DownloadPriority downloadPriorityFromValue(int stored)
+inline constexpr DownloadPriority downloadPriorityFromDbValue(int stored)
 {
     return stored == 1 ? DownloadPriority::high : stored == -1 ? DownloadPriority::low : DownloadPriority::normal;
 }
