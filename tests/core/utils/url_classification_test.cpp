@@ -11,46 +11,40 @@ using namespace tarvo;
 
 namespace {
 
-struct PlatformCase {
-    const char* url;
-    VideoPlatform expected;
-};
-
-class DetectPlatformTest : public ::testing::TestWithParam<PlatformCase> {};
-
-TEST_P(DetectPlatformTest, MatchesHostTable)
+TEST(PlatformDetectorTest, DetectPlatformFollowsTheHostTable)
 {
-    EXPECT_EQ(PlatformDetector::detectPlatform(QString::fromUtf8(GetParam().url)), GetParam().expected)
-        << GetParam().url;
+    const struct {
+        const char* url;
+        VideoPlatform expected;
+    } cases[] = {
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", VideoPlatform::youtube},
+        {"https://youtu.be/dQw4w9WgXcQ", VideoPlatform::youtube},
+        {"HTTPS://WWW.YOUTUBE.COM./watch", VideoPlatform::youtube},  // upper case, trailing dot
+        {"youtube.com/watch?v=x", VideoPlatform::youtube},  // no scheme: read as https
+        {"https://notyoutube.com/watch", VideoPlatform::unknown},  // ends with the letters only
+        {"https://vm.tiktok.com/ZMabc/", VideoPlatform::tiktok},
+        {"https://instagr.am/p/x", VideoPlatform::instagram},
+        {"https://fb.watch/abc", VideoPlatform::facebook},
+        {"https://m.facebook.com/story", VideoPlatform::facebook},
+        {"https://x.com/user/status/1", VideoPlatform::twitter},
+        {"https://t.co/redd.it", VideoPlatform::twitter},  // shortener wins over the path
+        {"https://redd.it/abc", VideoPlatform::reddit},
+        {"https://pin.it/abc", VideoPlatform::pinterest},
+        {"https://player.vimeo.com/video/1", VideoPlatform::vimeo},
+        {"https://dai.ly/x8", VideoPlatform::dailymotion},
+        {"https://soundcloud.com/a/b", VideoPlatform::soundcloud},
+        {"https://b23.tv/abc", VideoPlatform::bilibili},
+        {"https://www.bilibili.tv/en/video/1", VideoPlatform::bilibili},
+        {"https://lnkd.in/abc", VideoPlatform::linkedin},
+        {"https://www.douyin.com/video/1", VideoPlatform::douyin},
+        {"https://www.threads.net/@a/post/b", VideoPlatform::threads},
+        {"", VideoPlatform::unknown},
+        {"   ", VideoPlatform::unknown},
+        {"https://example.com", VideoPlatform::unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlatformDetector::detectPlatform(QString::fromUtf8(c.url)), c.expected) << c.url;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DetectPlatformTest,
-    ::testing::Values(
-        PlatformCase{"https://www.youtube.com/watch?v=dQw4w9WgXcQ", VideoPlatform::youtube},
-        PlatformCase{"https://youtu.be/dQw4w9WgXcQ", VideoPlatform::youtube},
-        PlatformCase{"HTTPS://WWW.YOUTUBE.COM./watch", VideoPlatform::youtube},   // upper case, trailing dot
-        PlatformCase{"youtube.com/watch?v=x", VideoPlatform::youtube},              // no scheme: read as https
-        PlatformCase{"https://notyoutube.com/watch", VideoPlatform::unknown},      // ends with the letters only
-        PlatformCase{"https://vm.tiktok.com/ZMabc/", VideoPlatform::tiktok},
-        PlatformCase{"https://instagr.am/p/x", VideoPlatform::instagram},
-        PlatformCase{"https://fb.watch/abc", VideoPlatform::facebook},
-        PlatformCase{"https://m.facebook.com/story", VideoPlatform::facebook},
-        PlatformCase{"https://x.com/user/status/1", VideoPlatform::twitter},
-        PlatformCase{"https://t.co/redd.it", VideoPlatform::twitter},              // shortener wins over the path
-        PlatformCase{"https://redd.it/abc", VideoPlatform::reddit},
-        PlatformCase{"https://pin.it/abc", VideoPlatform::pinterest},
-        PlatformCase{"https://player.vimeo.com/video/1", VideoPlatform::vimeo},
-        PlatformCase{"https://dai.ly/x8", VideoPlatform::dailymotion},
-        PlatformCase{"https://soundcloud.com/a/b", VideoPlatform::soundcloud},
-        PlatformCase{"https://b23.tv/abc", VideoPlatform::bilibili},
-        PlatformCase{"https://www.bilibili.tv/en/video/1", VideoPlatform::bilibili},
-        PlatformCase{"https://lnkd.in/abc", VideoPlatform::linkedin},
-        PlatformCase{"https://www.douyin.com/video/1", VideoPlatform::douyin},
-        PlatformCase{"https://www.threads.net/@a/post/b", VideoPlatform::threads},
-        PlatformCase{"", VideoPlatform::unknown},
-        PlatformCase{"   ", VideoPlatform::unknown},
-        PlatformCase{"https://example.com", VideoPlatform::unknown}));
 
 TEST(VideoPlatformTest, StoredNamesRoundTripAndUnknownTextsFallBack)
 {
