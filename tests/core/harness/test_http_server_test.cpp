@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QProcess>
 #include <QTest>
 
@@ -195,6 +196,13 @@ TEST(TestHttpServerTest, TlsWithTheTestCertificate)
     QNetworkAccessManager untrusting;
     const Fetched refused = fetch(untrusting, QNetworkRequest(server.url(QStringLiteral("/secure"))));
     EXPECT_EQ(refused.error, QNetworkReply::SslHandshakeFailedError);
+
+    // Code under test that builds its own requests trusts it once it is the process default.
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    trustTestCertificateInProcess();
+    QNetworkAccessManager ownRequests;
+    EXPECT_EQ(fetch(ownRequests, QNetworkRequest(server.url(QStringLiteral("/secure")))).body, "secret bytes");
+    QSslConfiguration::setDefaultConfiguration(saved);
 
     // The PEM file serves child processes; a blocking client is served because the server has its own thread.
     QProcess curl;
