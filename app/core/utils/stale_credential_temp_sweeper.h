@@ -14,6 +14,7 @@ public:
     static constexpr qint64 kMaxAgeSeconds = 21'600;
 
     // Returns the number of folders removed. tempDir defaults to the application's temporary folder.
+    // Touches no shared state, so start-up may run it on a worker thread (QtConcurrent::run).
     static int run(const Clock& clock = *systemClock(), const QString& tempDir = {});
 };
 

@@ -1,4 +1,5 @@
 #include "core/utils/clock.h"
+#include "core/utils/clock_provider.h"
 #include "core/utils/formatters.h"
 #include "core/utils/lru_cache.h"
 #include "core/utils/recent_searches_service.h"
@@ -59,6 +60,7 @@ TEST(FormattersTest, TimestampTimes)
     const QDateTime local(QDate(2026, 5, 1), QTime(9, 5));
     EXPECT_EQ(Formatters::formatTimestampTime(local.toUTC().toString(Qt::ISODate)), QStringLiteral("09:05"));
     EXPECT_EQ(Formatters::formatTimestampTime(local.toUTC().toString(Qt::ISODateWithMs)), QStringLiteral("09:05"));
+    EXPECT_EQ(Formatters::formatTimestampTime(QStringLiteral("2026-05-01 09:05:59")), QStringLiteral("09:05"));  // local
     EXPECT_EQ(Formatters::formatTimestampTime(QStringLiteral("not a date")), QStringLiteral("not a date"));
     EXPECT_EQ(Formatters::formatTimestampTime(QString()), QString());
 }
@@ -191,6 +193,16 @@ TEST(ClockTest, SystemClockFiresOnTheEventLoop)
     QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_TRUE(fired);
+}
+
+TEST(ClockTest, ServicesReadTheClockFromTheirContainer)
+{
+    ProviderContainer real;
+    EXPECT_EQ(real.readShared(clockProvider), systemClock());
+    auto fake = std::make_shared<tarvo::test::FakeClock>();
+    ProviderContainer faked;
+    faked.overrideWithValue<Clock>(clockProvider, fake);
+    EXPECT_EQ(faked.read(clockProvider).now(), fake->now());
 }
 
 } // namespace
