@@ -154,6 +154,25 @@ TEST_F(PreferencesStoreTest, AReadOnlyFolderKeepsTheOldValues)
     EXPECT_EQ(fileBytes(), before);
 }
 
+TEST_F(PreferencesStoreTest, AnUnreadableFileIsNeverOverwritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    {
+        PreferencesStore store(prefsPath());
+        ASSERT_TRUE(store.setInt(QStringLiteral("a"), 1));
+    }
+    const QByteArray before = fileBytes();
+    QFile::setPermissions(prefsPath(), QFileDevice::WriteOwner);
+    PreferencesStore store(prefsPath());
+    EXPECT_FALSE(store.setInt(QStringLiteral("b"), 2));
+    QFile::setPermissions(prefsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(fileBytes(), before);
+    ASSERT_TRUE(store.reload());
+    EXPECT_EQ(store.getInt(QStringLiteral("a")), 1);
+    EXPECT_TRUE(store.setInt(QStringLiteral("b"), 2));
+}
+
 TEST_F(PreferencesStoreTest, BatchWritesAllChangesAtOnce)
 {
     PreferencesStore store(prefsPath());

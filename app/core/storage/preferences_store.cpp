@@ -73,10 +73,13 @@ QString PreferencesStore::lastError() const
 bool PreferencesStore::loadLocked()
 {
     m_values.clear();
+    m_unreadable = false;
     QFile file(m_filePath);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
+        // Writing now would replace settings we could not even read: refuse writes until a reload works.
+        m_unreadable = true;
         m_lastError = QStringLiteral("Cannot read preferences file: ") + file.errorString();
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
         return false;
@@ -148,6 +151,11 @@ bool PreferencesStore::loadLocked()
 
 bool PreferencesStore::writeLocked(const QMap<QString, Value>& values)
 {
+    if (m_unreadable) {
+        m_lastError = QStringLiteral("Preferences file could not be read; not overwriting it");
+        appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
+        return false;
+    }
     QJsonObject out;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QJsonObject entry{{QStringLiteral("type"), QLatin1String(typeName(it->type))}};
