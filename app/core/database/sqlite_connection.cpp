@@ -6,11 +6,18 @@ namespace tarvo::db {
 
 namespace {
 
-extern "C" void updateHookTrampoline(void* context, int op, const char*, const char* table, sqlite3_int64)
+void updateHookTrampoline(void* context, int op, const char*, const char* table, sqlite3_int64)
 {
     auto* hook = static_cast<SqliteConnection::ChangeHook*>(context);
     if (*hook)
         (*hook)(op, QString::fromUtf8(table));
+}
+
+void rollbackHookTrampoline(void* context)
+{
+    auto* hook = static_cast<std::function<void()>*>(context);
+    if (*hook)
+        (*hook)();
 }
 
 struct Statement {
@@ -46,18 +53,21 @@ void SqliteConnection::open(const QString& path)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_update_hook(m_db, &updateHookTrampoline, &m_hook);
+    sqlite3_rollback_hook(m_db, &rollbackHookTrampoline, &m_rollbackHook);
 }
 
 void SqliteConnection::close()
 {
     if (m_db) {
         sqlite3_update_hook(m_db, nullptr, nullptr);
+        sqlite3_rollback_hook(m_db, nullptr, nullptr);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
 }
 
 void SqliteConnection::setChangeHook(ChangeHook hook) { m_hook = std::move(hook); }
+void SqliteConnection::setRollbackHook(std::function<void()> hook) { m_rollbackHook = std::move(hook); }
 
 static void bindAll(sqlite3_stmt* stmt, const SqliteConnection::Binds& binds)
 {

@@ -48,12 +48,15 @@ public:
     QStringList columnNames(const QString& table);
 
     void setChangeHook(ChangeHook hook);
+    // Called when a transaction (or a failed statement's implicit one) is rolled back.
+    void setRollbackHook(std::function<void()> hook);
 
 private:
     [[noreturn]] void fail(const QString& context, int rc) const;
 
     sqlite3* m_db = nullptr;
     ChangeHook m_hook;
+    std::function<void()> m_rollbackHook;
 };
 
 // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back when it throws.
