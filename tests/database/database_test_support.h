@@ -92,14 +92,43 @@ inline QString todaysLog()
     return QString::fromUtf8(f.readAll());
 }
 
+// Waits for a database job from a coroutine, as callers do. QCoro 0.8's waitFor never returns
+// when the awaited code throws, so the failure is carried out as a value and rethrown here.
+template <class T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
 template <class T> T awaitFuture(QFuture<T> future)
 {
-    return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(future));
+    Outcome<T> outcome = QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<Outcome<T>> {
+        Outcome<T> r;
+        try {
+            r.value = co_await f;
+        } catch (...) {
+            r.error = std::current_exception();
+        }
+        co_return r;
+    }(future));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    return std::move(*outcome.value);
 }
 
 inline void awaitFuture(QFuture<void> future)
 {
-    QCoro::waitFor([](QFuture<void> f) -> QCoro::Task<> { co_await f; }(future));
+    const Outcome<bool> outcome = QCoro::waitFor([](QFuture<void> f) -> QCoro::Task<Outcome<bool>> {
+        Outcome<bool> r;
+        try {
+            co_await f;
+            r.value = true;
+        } catch (...) {
+            r.error = std::current_exception();
+        }
+        co_return r;
+    }(future));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
 }
 
 } // namespace tarvo::test

@@ -97,11 +97,12 @@ TEST_F(SchemaMigratorTest, EveryOlderFixtureUpgradesToTheSchemaOfANewFile)
         EXPECT_EQ(number(c, QStringLiteral("SELECT count(*) FROM vault_capacity_locks WHERE id = 1")), 1);
         EXPECT_EQ(number(c, QStringLiteral("SELECT count(*) FROM download_history_revisions WHERE id = 1")), 1);
         EXPECT_EQ(number(c, QStringLiteral("PRAGMA foreign_key_check")), -1) << "no dangling references";
-        if (version == 44)
+        if (version == 44) {
             EXPECT_EQ(value(c, QStringLiteral("SELECT membership || ',' || lifecycle || ',' || metadata FROM "
                                               "download_history_revisions")),
-                      QStringLiteral("5,6,7"))
+                      QStringLiteral("7,6,7")) // as the file had them (its old triggers counted its rows)
                 << "counters survive the new triggers";
+        }
     }
 }
 
