@@ -117,18 +117,7 @@ template <class T> T awaitFuture(QFuture<T> future)
 
 inline void awaitFuture(QFuture<void> future)
 {
-    const Outcome<bool> outcome = QCoro::waitFor([](QFuture<void> f) -> QCoro::Task<Outcome<bool>> {
-        Outcome<bool> r;
-        try {
-            co_await f;
-            r.value = true;
-        } catch (...) {
-            r.error = std::current_exception();
-        }
-        co_return r;
-    }(future));
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
+    awaitFuture(future.then([] { return true; }));
 }
 
 } // namespace tarvo::test

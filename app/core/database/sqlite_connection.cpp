@@ -130,7 +130,8 @@ void SqliteConnection::executeScript(const QString& sql)
         fail(sql.left(200), rc);
 }
 
-std::vector<ResultRow> SqliteConnection::select(const QString& sql, const Binds& binds)
+// Prepares, binds and steps one statement; `onRow` gets each row and returns whether to go on.
+void SqliteConnection::run(const QString& sql, const Binds& binds, const std::function<bool(sqlite3_stmt*)>& onRow)
 {
     if (!m_db)
         throw DatabaseException(DatabaseException::Kind::Closed, QStringLiteral("The database is closed"));
@@ -140,38 +141,38 @@ std::vector<ResultRow> SqliteConnection::select(const QString& sql, const Binds&
     if (rc != SQLITE_OK)
         fail(sql, rc);
     bindAll(s.stmt, binds);
-    std::vector<ResultRow> rows;
-    const int columns = sqlite3_column_count(s.stmt);
-    QStringList labels;
-    for (int i = 0; i < columns; ++i)
-        labels << QString::fromUtf8(sqlite3_column_name(s.stmt, i));
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        ResultRow row;
-        for (int i = 0; i < columns; ++i)
-            row.insert(labels[i], columnValue(s.stmt, i));
-        rows.push_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+        if (!onRow(s.stmt))
+            return;
     if (rc != SQLITE_DONE)
         fail(sql, rc);
+}
+
+std::vector<ResultRow> SqliteConnection::select(const QString& sql, const Binds& binds)
+{
+    std::vector<ResultRow> rows;
+    QStringList labels;
+    run(sql, binds, [&](sqlite3_stmt* stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        if (labels.isEmpty())
+            for (int i = 0; i < columns; ++i)
+                labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
+        ResultRow row;
+        for (int i = 0; i < columns; ++i)
+            row.insert(labels[i], columnValue(stmt, i));
+        rows.push_back(std::move(row));
+        return true;
+    });
     return rows;
 }
 
 SqlValue SqliteConnection::selectValue(const QString& sql, const Binds& binds)
 {
-    if (!m_db)
-        throw DatabaseException(DatabaseException::Kind::Closed, QStringLiteral("The database is closed"));
-    Statement s;
-    const QByteArray utf8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &s.stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(sql, rc);
-    bindAll(s.stmt, binds);
     SqlValue value;
-    rc = sqlite3_step(s.stmt);
-    if (rc == SQLITE_ROW)
-        value = columnValue(s.stmt, 0);
-    else if (rc != SQLITE_DONE)
-        fail(sql, rc);
+    run(sql, binds, [&](sqlite3_stmt* stmt) {
+        value = columnValue(stmt, 0);
+        return false;
+    });
     return value;
 }
 

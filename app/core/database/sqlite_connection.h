@@ -9,6 +9,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tarvo::db {
 
@@ -53,6 +54,7 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& context, int rc) const;
+    void run(const QString& sql, const Binds& binds, const std::function<bool(sqlite3_stmt*)>& onRow);
 
     sqlite3* m_db = nullptr;
     ChangeHook m_hook;
