@@ -14,14 +14,20 @@ using namespace tarvo::db;
 
 namespace {
 
+// The fixtures beside this source. __FILE__ may be relative to the build folder (ccache's base
+// folder rewriting), which is the parent of this program's folder.
 QString fixtureSql(int version)
 {
-    const QString path = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(
-        QStringLiteral("../tests/fixtures/database/v%1.sql").arg(version));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
+    const QString relative = QStringLiteral("../tests/fixtures/database/v%1.sql").arg(version);
+    const QString source = QStringLiteral(__FILE__);
+    const QString buildDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir().filePath(
+        QStringLiteral(".."));
+    for (const QString& base : {QFileInfo(source).dir().path(), QDir(buildDir).filePath(QFileInfo(source).path())}) {
+        QFile f(QDir(base).filePath(relative));
+        if (f.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(f.readAll());
+    }
+    return {};
 }
 
 void openAndMigrate(benchmark::State& state, int fixtureVersion)
