@@ -1,0 +1,206 @@
+#include "core/database/app_database.h"
+
+#include "core/config/brand_config.h"
+#include "core/database/database_file.h"
+#include "core/database/schema_tables.h"
+#include "core/logging/app_logger.h"
+#include "core/storage/app_paths.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QPointer>
+
+#include <sqlite3.h>
+
+namespace tarvo::db {
+
+namespace {
+
+// sqlite3_temp_directory is process-wide; set it before the connection that uses it exists.
+void setSqliteTemporaryDirectory(const QString& directory)
+{
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    QDir().mkpath(directory);
+    char* previous = sqlite3_temp_directory;
+    sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(directory).toUtf8().constData());
+    sqlite3_free(previous);
+}
+
+} // namespace
+
+// Lives on the database thread; owns the connection.
+class DatabaseWorker : public QObject {
+public:
+    DatabaseWorker(AppDatabase::Options options, QPointer<AppDatabase> owner)
+        : m_options(std::move(options)), m_owner(owner)
+    {
+    }
+
+    void runJob(const std::function<void(SqliteConnection*, std::exception_ptr)>& job)
+    {
+        std::exception_ptr failure;
+        try {
+            ensureOpen();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        job(failure ? nullptr : &m_connection, failure);
+        flushChanges();
+    }
+
+    void closeConnection()
+    {
+        if (m_state == State::Open)
+            m_connection.close();
+        m_state = State::Closed;
+        m_failure = std::make_exception_ptr(
+            DatabaseException(DatabaseException::Kind::Closed, QStringLiteral("The database is closed")));
+    }
+
+private:
+    enum class State { Created, Open, Failed, Closed };
+
+    void ensureOpen()
+    {
+        if (m_state == State::Open)
+            return;
+        if (m_state != State::Created)
+            std::rethrow_exception(m_failure);
+        try {
+            QString path = m_options.path;
+            setSqliteTemporaryDirectory(AppPaths::temporaryDir());
+            if (path.isEmpty())
+                path = resolveDatabaseFile(BrandConfig::current().brandWord(), AppPaths::documentsDir());
+            m_connection.open(path);
+            SchemaMigrator(m_connection, m_options.migrationHooks).migrate();
+            m_connection.setChangeHook([this](int op, const QString& table) {
+                m_changed.insert(table);
+                if (op == SQLITE_DELETE)
+                    for (const QString& child : schema::tablesChangedByDeleteFrom(table))
+                        m_changed.insert(child);
+            });
+            m_connection.setRollbackHook([this] { m_changed.clear(); });
+            m_state = State::Open;
+        } catch (const std::exception& e) {
+            // Reported once here; every later job fails with the same error and logs nothing.
+            const QString text = QString::fromUtf8(e.what());
+            const auto* db = dynamic_cast<const DatabaseException*>(&e);
+            const QString message = db && db->kind() == DatabaseException::Kind::NewerSchema
+                                        ? db->message()
+                                        : QStringLiteral("The database could not be opened: ") + text;
+            appLogger().error(QStringLiteral("[AppDatabase] opening failed"), message);
+            m_connection.close();
+            m_state = State::Failed;
+            m_failure = std::make_exception_ptr(DatabaseException(
+                db && db->kind() == DatabaseException::Kind::NewerSchema ? DatabaseException::Kind::NewerSchema
+                                                                         : DatabaseException::Kind::OpenFailed,
+                message, db ? db->code() : 0));
+            std::rethrow_exception(m_failure);
+        }
+    }
+
+    void flushChanges()
+    {
+        if (m_changed.isEmpty() || (m_state == State::Open && m_connection.inTransaction()))
+            return;
+        QSet<QString> changed;
+        changed.swap(m_changed);
+        QPointer<AppDatabase> owner = m_owner;
+        QMetaObject::invokeMethod(
+            owner.data(),
+            [owner, changed] {
+                if (owner)
+                    Q_EMIT owner->tablesChanged(changed);
+            },
+            Qt::QueuedConnection);
+    }
+
+    AppDatabase::Options m_options;
+    QPointer<AppDatabase> m_owner;
+    SqliteConnection m_connection;
+    State m_state = State::Created;
+    std::exception_ptr m_failure;
+    QSet<QString> m_changed;
+};
+
+AppDatabase::AppDatabase(Options options, QObject* parent) : QObject(parent)
+{
+    m_worker = new DatabaseWorker(std::move(options), QPointer<AppDatabase>(this));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.setObjectName(QStringLiteral("database"));
+    m_thread.start();
+}
+
+AppDatabase::~AppDatabase()
+{
+    close();
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void AppDatabase::post(Job job)
+{
+    if (m_closed) {
+        job(nullptr, std::make_exception_ptr(
+                         DatabaseException(DatabaseException::Kind::Closed, QStringLiteral("The database is closed"))));
+        return;
+    }
+    DatabaseWorker* worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker, job = std::move(job)] { worker->runJob(job); }, Qt::QueuedConnection);
+}
+
+void AppDatabase::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    DatabaseWorker* worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->closeConnection(); }, Qt::QueuedConnection);
+}
+
+WatchQuery::WatchQuery(AppDatabase& database, QSet<QString> tables, Query query, QObject* parent)
+    : QObject(parent), m_database(database), m_tables(std::move(tables)), m_query(std::move(query))
+{
+    connect(&database, &AppDatabase::tablesChanged, this, [this](const QSet<QString>& changed) {
+        if (changed.intersects(m_tables))
+            refresh();
+    });
+}
+
+void WatchQuery::start() { refresh(); }
+
+void WatchQuery::refresh()
+{
+    if (m_running) {
+        m_dirty = true;
+        return;
+    }
+    m_running = true;
+    m_dirty = false;
+    QFuture<QVariant> future = m_database.run<QVariant>(m_query);
+    QPointer<WatchQuery> self(this);
+    future.then(this, [self](QVariant value) {
+              if (!self)
+                  return;
+              self->m_running = false;
+              if (!self->m_hasValue || value != self->m_last) {
+                  self->m_hasValue = true;
+                  self->m_last = value;
+                  Q_EMIT self->changed(value);
+              }
+              if (self->m_dirty)
+                  self->refresh();
+          })
+        .onFailed(this, [self](const std::exception& e) {
+            if (!self)
+                return;
+            self->m_running = false;
+            Q_EMIT self->failed(QString::fromUtf8(e.what()));
+            if (self->m_dirty)
+                self->refresh();
+        });
+}
+
+} // namespace tarvo::db

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/database/schema_migrator.h"
+#include "core/database/sqlite_connection.h"
+#include "core/providers/provider_container.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace tarvo::db {
+
+class DatabaseWorker;
+
+// The application's one database: a single SQLite connection owned by a worker thread, which
+// runs the jobs sent to it one at a time, in order. The file is opened, and created or upgraded,
+// by the first job; callers await each job's QFuture (co_await with QCoro).
+class AppDatabase : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int schemaVersion = SchemaMigrator::kSchemaVersion;
+
+    struct Options {
+        // The file to open; empty: "<Documents>/<brand word>.db" with the legacy recovery.
+        QString path;
+        SchemaMigrator::Hooks migrationHooks;
+    };
+
+    explicit AppDatabase(Options options = {}, QObject* parent = nullptr);
+    ~AppDatabase() override;
+
+    // One job: a query, or several statements that the job itself groups.
+    template <class T> QFuture<T> run(std::function<T(SqliteConnection&)> job)
+    {
+        auto promise = std::make_shared<QPromise<T>>();
+        QFuture<T> future = promise->future();
+        promise->start();
+        post([promise, job = std::move(job)](SqliteConnection* connection, std::exception_ptr failure) {
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+                if constexpr (std::is_void_v<T>)
+                    job(*connection);
+                else
+                    promise->addResult(job(*connection));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+    // One job inside BEGIN IMMEDIATE ... COMMIT, rolled back when it throws.
+    template <class T> QFuture<T> transaction(std::function<T(SqliteConnection&)> job)
+    {
+        return run<T>([job = std::move(job)](SqliteConnection& c) -> T {
+            if constexpr (std::is_void_v<T>) {
+                inTransaction(c, [&] { job(c); });
+            } else {
+                T result{};
+                inTransaction(c, [&] { result = job(c); });
+                return result;
+            }
+        });
+    }
+
+    // Closes the connection once the jobs sent before it have run; later jobs fail. Does not wait.
+    void close();
+    bool isClosed() const { return m_closed; }
+
+Q_SIGNALS:
+    // Once per committed job that changed rows: the tables it changed, including the tables that
+    // foreign keys changed along with them.
+    void tablesChanged(const QSet<QString>& tables);
+
+private:
+    using Job = std::function<void(SqliteConnection*, std::exception_ptr)>;
+    void post(Job job);
+
+    QThread m_thread;
+    DatabaseWorker* m_worker = nullptr;
+    bool m_closed = false;
+};
+
+// A query that runs again whenever one of its tables changed, and emits its result when it
+// differs from the last one.
+class WatchQuery : public QObject {
+    Q_OBJECT
+public:
+    using Query = std::function<QVariant(SqliteConnection&)>;
+    WatchQuery(AppDatabase& database, QSet<QString> tables, Query query, QObject* parent = nullptr);
+    // Runs the query for the first time.
+    void start();
+    const QVariant& current() const { return m_last; }
+
+Q_SIGNALS:
+    void changed(const QVariant& value);
+    void failed(const QString& error);
+
+private:
+    void refresh();
+
+    AppDatabase& m_database;
+    QSet<QString> m_tables;
+    Query m_query;
+    QVariant m_last;
+    bool m_hasValue = false;
+    bool m_running = false;
+    bool m_dirty = false;
+};
+
+inline const Provider<AppDatabase> databaseProvider{
+    [](ProviderRef& ref) {
+        auto database = std::make_shared<AppDatabase>();
+        ref.onDispose([d = database.get()] { d->close(); });
+        return database;
+    },
+    "databaseProvider"};
+
+} // namespace tarvo::db

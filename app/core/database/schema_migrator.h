@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/database/sqlite_connection.h"
+#include "core/database/table_family.h"
+
+#include <functional>
+
+namespace tarvo::db {
+
+// Brings a database file to the current schema: creates a new file whole, or walks an older file
+// through the upgrade steps of each schema version. Every step runs in its own transaction that
+// also records the step's version, so a failure leaves the file at the last completed step and a
+// later run goes on from there.
+class SchemaMigrator {
+public:
+    static constexpr int kSchemaVersion = 45;
+
+    struct Hooks {
+        // Called after each committed upgrade step (tests stop an upgrade here by throwing).
+        std::function<void(int version)> afterStep;
+    };
+
+    explicit SchemaMigrator(SqliteConnection& connection, Hooks hooks = {});
+
+    // Reads user_version and runs the creation or upgrade path, then the pre-open pragmas.
+    // Throws DatabaseException(NewerSchema) for a file of a newer schema, leaving it untouched.
+    void migrate();
+
+    void createSchema();
+    void upgrade(int from, int to);
+    void runPreOpenPragmas();
+
+    // Pieces also used on their own.
+    void ensureHistoryRevisionInfrastructure();
+    void ensureVaultCapacityLockRow();
+    void rebuildDownloadHistoryIndexes();
+
+    // The download history's entry key of a downloads row; its indexes and queries share it.
+    static QString historyEntryKeySql();
+
+    static bool isAlreadyAppliedDdlError(const QString& errorText);
+    // "sourceKind" -> "source_kind".
+    static QString camelToSnake(const QString& name);
+
+private:
+    void runStep(int version, const std::function<void()>& body);
+    void step(int version);
+    void v28PreStep();
+    void safeCreateTable(const QString& label, const TableDef& table);
+    void safeAddColumn(const QString& label, const TableDef& table, std::string_view column);
+    void exec(const QString& sql);
+    bool hasColumns(const QString& table, const QStringList& columns);
+
+    void indexSetV17();
+    void indexSetV22();
+    void indexSetV23();
+    void indexSetV26();
+    void indexSetV27();
+    void indexSetV33();
+    void indexSetV35();
+    void indexSetV36();
+    void indexSetV40();
+    void indexSetV41();
+
+    void backfillV27SourceIdentity();
+    void migrateV28();
+    void migrateV30VaultPrivacy();
+    void migrateV31MediaAnnotations();
+    void migrateV34LibraryTimestampStorage();
+    void migrateV35SourceExecutions();
+    void baselineV37SourceExecutionNotifications();
+
+    SqliteConnection& m_db;
+    Hooks m_hooks;
+};
+
+} // namespace tarvo::db

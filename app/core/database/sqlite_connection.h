@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/database/sql_value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarvo::db {
+
+// One SQLite connection. Not thread-safe: the database worker owns the one the application uses;
+// tests may use one directly.
+class SqliteConnection {
+public:
+    using Binds = std::vector<SqlValue>;
+    // Called for every row change SQLite reports: operation (SQLITE_INSERT/UPDATE/DELETE) and table.
+    using ChangeHook = std::function<void(int op, const QString& table)>;
+
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Opens (creating when missing) the file; throws DatabaseException.
+    void open(const QString& path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs one statement (or several without binds when binds is empty and multi is true).
+    // Returns the number of rows changed by the last statement.
+    qint64 execute(const QString& sql, const Binds& binds = {});
+    void executeScript(const QString& sql);
+    std::vector<ResultRow> select(const QString& sql, const Binds& binds = {});
+    // The first column of the first row, or NULL.
+    SqlValue selectValue(const QString& sql, const Binds& binds = {});
+    qint64 lastInsertRowId() const;
+    bool inTransaction() const;
+
+    int userVersion();
+    void setUserVersion(int version);
+    bool tableExists(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
+    QStringList columnNames(const QString& table);
+
+    void setChangeHook(ChangeHook hook);
+    // Called when a transaction (or a failed statement's implicit one) is rolled back.
+    void setRollbackHook(std::function<void()> hook);
+
+private:
+    [[noreturn]] void fail(const QString& context, int rc) const;
+    void run(const QString& sql, const Binds& binds, const std::function<bool(sqlite3_stmt*)>& onRow);
+
+    sqlite3* m_db = nullptr;
+    ChangeHook m_hook;
+    std::function<void()> m_rollbackHook;
+};
+
+// Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back when it throws.
+void inTransaction(SqliteConnection& connection, const std::function<void()>& body);
+
+} // namespace tarvo::db

@@ -1,0 +1,293 @@
+#include "core/database/app_database.h"
+#include "core/database/database_file.h"
+#include "core/database/schema_tables.h"
+#include "core/database/table_writes.h"
+#include "core/storage/app_paths.h"
+
+#include "database/database_test_support.h"
+#include "support/temp_environment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::db;
+using tarvo::test::awaitFuture;
+using tarvo::test::text;
+
+namespace {
+
+class AppDatabaseTest : public test::TempEnvTest {
+protected:
+    QString documentsFile(const QString& name) const { return QDir(AppPaths::documentsDir()).filePath(name); }
+
+    static int userVersion(AppDatabase& db)
+    {
+        return awaitFuture(db.run<int>([](SqliteConnection& c) { return c.userVersion(); }));
+    }
+
+    static qint64 insertDownload(SqliteConnection& c)
+    {
+        return insertInto(c, DownloadsCompanion{.url = QStringLiteral("https://example.test/v"),
+                                                .filename = QStringLiteral("v.mp4"),
+                                                .savePath = QStringLiteral("/tmp"),
+                                                .status = QStringLiteral("queued")});
+    }
+
+    template <class F> static DatabaseException failureOf(F&& f)
+    {
+        try {
+            f();
+        } catch (const DatabaseException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no failure";
+        return DatabaseException(DatabaseException::Kind::Sqlite, {});
+    }
+};
+
+TEST_F(AppDatabaseTest, OpensTheBrandFileLazilyOnItsOwnThreadAndRunsJobsInOrder)
+{
+    AppDatabase db;
+    EXPECT_FALSE(QFileInfo::exists(documentsFile(QStringLiteral("tarvo.db")))) << "nothing is touched before a job";
+
+    // Two jobs sent before the opening: both wait for it, run on the worker, in order.
+    std::vector<int> order;
+    QThread* workerThread = nullptr;
+    auto first = db.run<int>([&](SqliteConnection& c) {
+        workerThread = QThread::currentThread();
+        order.push_back(1);
+        return c.userVersion();
+    });
+    auto second = db.run<int>([&](SqliteConnection&) {
+        order.push_back(2);
+        return 2;
+    });
+    EXPECT_EQ(awaitFuture(first), 45);
+    EXPECT_EQ(awaitFuture(second), 2);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_NE(workerThread, QThread::currentThread());
+    EXPECT_TRUE(QFileInfo::exists(documentsFile(QStringLiteral("tarvo.db"))));
+    EXPECT_EQ(awaitFuture(db.run<qint64>([](SqliteConnection& c) {
+                  return std::get<qint64>(c.selectValue(QStringLiteral("PRAGMA foreign_keys")));
+              })),
+              1);
+}
+
+TEST_F(AppDatabaseTest, TheLegacyDoubleExtensionFileIsCopiedAndUpgraded)
+{
+    QDir().mkpath(AppPaths::documentsDir());
+    const QString orphan = documentsFile(QStringLiteral("tarvo.db.db"));
+    test::loadFixture(orphan, 19);
+    QFile(orphan + QStringLiteral("-shm")).open(QIODevice::WriteOnly);
+    {
+        AppDatabase db;
+        EXPECT_EQ(userVersion(db), 45);
+        EXPECT_EQ(awaitFuture(db.run<qint64>([](SqliteConnection& c) {
+                      return std::get<qint64>(c.selectValue(QStringLiteral("SELECT count(*) FROM downloads")));
+                  })),
+                  3);
+    }
+    EXPECT_TRUE(QFileInfo::exists(documentsFile(QStringLiteral("tarvo.db"))));
+    EXPECT_TRUE(QFileInfo::exists(orphan)) << "the orphan stays";
+    EXPECT_TRUE(QFileInfo::exists(orphan + QStringLiteral("-shm")));
+    const QString warning = QStringLiteral(
+        "DB recovery: restored the legacy double-extension database. The orphan remains in place for safety.");
+    EXPECT_EQ(test::todaysLog().count(warning), 1);
+    SqliteConnection old;
+    old.open(orphan);
+    EXPECT_EQ(old.userVersion(), 19) << "the orphan is only read";
+    old.close();
+
+    // With both files present nothing is copied again.
+    {
+        AppDatabase db;
+        EXPECT_EQ(userVersion(db), 45);
+    }
+    EXPECT_EQ(test::todaysLog().count(warning), 1);
+}
+
+TEST_F(AppDatabaseTest, OrphanSideFilesAreCopiedOnlyWhenPresent)
+{
+    QDir().mkpath(AppPaths::documentsDir());
+    const QString orphan = documentsFile(QStringLiteral("tarvo.db.db"));
+    struct Case {
+        bool wal;
+        bool shm;
+    };
+    for (const Case& k : {Case{true, true}, Case{false, true}}) {
+        QDir(AppPaths::documentsDir()).removeRecursively();
+        QDir().mkpath(AppPaths::documentsDir());
+        env.writeFile(QStringLiteral("documents/tarvo.db.db"), "main");
+        if (k.wal)
+            env.writeFile(QStringLiteral("documents/tarvo.db.db-wal"), "wal");
+        if (k.shm)
+            env.writeFile(QStringLiteral("documents/tarvo.db.db-shm"), "shm");
+        recoverLegacyOrphanIfNeeded(documentsFile(QStringLiteral("tarvo.db")), QStringLiteral("tarvo"));
+        EXPECT_TRUE(QFileInfo::exists(documentsFile(QStringLiteral("tarvo.db"))));
+        EXPECT_EQ(QFileInfo::exists(documentsFile(QStringLiteral("tarvo.db-wal"))), k.wal);
+        EXPECT_EQ(QFileInfo::exists(documentsFile(QStringLiteral("tarvo.db-shm"))), k.shm);
+        QFile copy(documentsFile(QStringLiteral("tarvo.db")));
+        copy.open(QIODevice::ReadOnly);
+        EXPECT_EQ(copy.readAll(), QByteArray("main"));
+    }
+    // resolveDatabaseFile makes missing folders.
+    const QString nested = env.path(QStringLiteral("a/b/c"));
+    EXPECT_EQ(QFileInfo(resolveDatabaseFile(QStringLiteral("x"), nested)).fileName(), QStringLiteral("x.db"));
+    EXPECT_TRUE(QFileInfo(nested).isDir());
+}
+
+TEST_F(AppDatabaseTest, ANewerFileIsRefusedWithAClearErrorAndKeepsItsVersion)
+{
+    QDir().mkpath(AppPaths::documentsDir());
+    const QString path = documentsFile(QStringLiteral("tarvo.db"));
+    {
+        SqliteConnection c;
+        c.open(path);
+        c.executeScript(QStringLiteral("CREATE TABLE downloads (id INTEGER PRIMARY KEY); PRAGMA user_version = 50;"));
+    }
+    AppDatabase db;
+    const DatabaseException e = failureOf([&] { userVersion(db); });
+    EXPECT_EQ(e.kind(), DatabaseException::Kind::NewerSchema);
+    EXPECT_TRUE(e.message().contains(QStringLiteral("newer version"))) << e.message().toStdString();
+    SqliteConnection c;
+    c.open(path);
+    EXPECT_EQ(c.userVersion(), 50);
+}
+
+TEST_F(AppDatabaseTest, AFailedSchemaStepIsReportedOnceAndFailsEveryLaterJobWithTheSameError)
+{
+    QDir().mkpath(AppPaths::documentsDir());
+    const QString path = test::loadFixture(documentsFile(QStringLiteral("tarvo.db")), 1);
+    {
+        SqliteConnection c;
+        c.open(path);
+        c.executeScript(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON downloads BEGIN SELECT RAISE(ABORT, "
+                                       "'disk says no'); END"));
+    }
+    {
+        AppDatabase db;
+        const DatabaseException first = failureOf([&] { userVersion(db); });
+        const DatabaseException second = failureOf([&] { userVersion(db); });
+        EXPECT_EQ(first.kind(), DatabaseException::Kind::OpenFailed);
+        EXPECT_TRUE(first.message().contains(QStringLiteral("disk says no"))) << first.message().toStdString();
+        EXPECT_EQ(second.message(), first.message());
+        EXPECT_EQ(test::todaysLog().count(QStringLiteral("[AppDatabase] opening failed")), 1);
+    }
+    SqliteConnection c;
+    c.open(path);
+    EXPECT_EQ(c.userVersion(), 3) << "the steps before the failure stay done";
+}
+
+TEST_F(AppDatabaseTest, JobsAfterCloseFailAndASecondCloseDoesNothing)
+{
+    AppDatabase db;
+    EXPECT_EQ(userVersion(db), 45);
+    db.close();
+    db.close();
+    EXPECT_EQ(failureOf([&] { userVersion(db); }).kind(), DatabaseException::Kind::Closed);
+
+    // Through the provider: disposing the container closes it.
+    ProviderContainer container;
+    AppDatabase& provided = container.read(databaseProvider);
+    EXPECT_EQ(userVersion(provided), 45);
+    auto shared = container.readShared(databaseProvider);
+    container.dispose();
+    EXPECT_TRUE(shared->isClosed());
+}
+
+TEST_F(AppDatabaseTest, TransactionsCommitWholeOrNotAtAll)
+{
+    AppDatabase db;
+    EXPECT_THROW(awaitFuture(db.transaction<void>([](SqliteConnection& c) {
+                     insertDownload(c);
+                     throw std::runtime_error("changed my mind");
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(awaitFuture(db.run<qint64>([](SqliteConnection& c) {
+                  return std::get<qint64>(c.selectValue(QStringLiteral("SELECT count(*) FROM downloads")));
+              })),
+              0);
+}
+
+TEST_F(AppDatabaseTest, WatchStreamsHearEachCommittedChangeOnceIncludingCascades)
+{
+    AppDatabase db;
+    QSignalSpy changes(&db, &AppDatabase::tablesChanged);
+    // A job's change signal is posted before the next job starts, so one more round trip
+    // delivers every signal of the jobs before it.
+    auto settle = [&db] { awaitFuture(db.run<int>([](SqliteConnection&) { return 0; })); };
+    auto takeOnly = [&changes]() -> QSet<QString> {
+        EXPECT_EQ(changes.count(), 1);
+        return changes.isEmpty() ? QSet<QString>() : changes.takeFirst().at(0).value<QSet<QString>>();
+    };
+
+    const qint64 id = awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); }));
+    settle();
+    EXPECT_EQ(takeOnly(), (QSet<QString>{QStringLiteral("downloads"), QStringLiteral("download_history_revisions")}));
+
+    // A transaction of many writes is one change.
+    awaitFuture(db.transaction<void>([id](SqliteConnection& c) {
+        for (const char* tag : {"a", "b", "c"})
+            insertInto(c, DownloadTagsCompanion{.downloadId = id, .tag = QLatin1String(tag)});
+    }));
+    settle();
+    EXPECT_EQ(takeOnly(), (QSet<QString>{QStringLiteral("download_tags"), QStringLiteral("download_history_revisions")}));
+
+    // A watch over the tags.
+    WatchQuery tags(db, {QStringLiteral("download_tags")}, [](SqliteConnection& c) {
+        return QVariant::fromValue(std::get<qint64>(c.selectValue(QStringLiteral("SELECT count(*) FROM download_tags"))));
+    });
+    QSignalSpy emitted(&tags, &WatchQuery::changed);
+    tags.start();
+    ASSERT_TRUE(emitted.count() > 0 || emitted.wait(10000));
+    EXPECT_EQ(emitted.takeFirst().at(0).toLongLong(), 3);
+
+    // A rolled back transaction reports nothing.
+    EXPECT_ANY_THROW(awaitFuture(db.transaction<void>([](SqliteConnection& c) {
+        c.execute(QStringLiteral("DELETE FROM download_tags"));
+        throw std::runtime_error("no");
+    })));
+    settle();
+    EXPECT_EQ(changes.count(), 0);
+
+    // A change elsewhere reaches the signal but not the tag watch.
+    awaitFuture(db.run<void>([](SqliteConnection& c) {
+        c.execute(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('k', 'v')"));
+    }));
+    settle();
+    EXPECT_EQ(takeOnly(), QSet<QString>{QStringLiteral("app_settings")});
+
+    // Deleting the download removes its tags by cascade: one signal naming the referring tables,
+    // and the tag watch emits the new count.
+    awaitFuture(db.run<void>([id](SqliteConnection& c) {
+        c.execute(QStringLiteral("DELETE FROM downloads WHERE id = ?"), {id});
+    }));
+    settle();
+    const QSet<QString> deleted = takeOnly();
+    for (const char* table : {"downloads", "download_tags", "download_engine_links", "playlist_execution_items",
+                              "subscription_discovered_items", "vault_items"})
+        EXPECT_TRUE(deleted.contains(QLatin1String(table))) << table;
+    ASSERT_TRUE(emitted.count() > 0 || emitted.wait(10000));
+    EXPECT_EQ(emitted.takeFirst().at(0).toLongLong(), 0);
+    settle();
+    EXPECT_EQ(emitted.count(), 0) << "the app_settings change did not re-emit the tag count";
+
+    // A change of the watched table that leaves the result as it was emits nothing.
+    awaitFuture(db.run<void>([](SqliteConnection& c) {
+        insertInto(c, DownloadTagsCompanion{.downloadId = insertDownload(c), .tag = QStringLiteral("x")});
+    }));
+    ASSERT_TRUE(emitted.count() > 0 || emitted.wait(10000));
+    EXPECT_EQ(emitted.takeFirst().at(0).toLongLong(), 1);
+    awaitFuture(db.run<void>([](SqliteConnection& c) { c.execute(QStringLiteral("UPDATE download_tags SET tag = 'y'")); }));
+    settle();
+    EXPECT_EQ(changes.count(), 2);
+    settle();
+    EXPECT_EQ(emitted.count(), 0);
+}
+
+} // namespace
