@@ -7,6 +7,7 @@
 #include "runtime/dispatcher.h"
 #include "runtime/telemetry.h"
 #include "runtime/worker_pool.h"
+#include "bridge/bridge_test_support.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ protected:
 
 TEST_F(DispatcherTest, EscapedExceptionBecomesPanicReplyAndReportRecoveredAtNextStart)
 {
-    const QString panicDir = QCoro::waitFor(NativePanicRecoveryService::instance().resolvePanicDirectory());
+    const QString panicDir = test::awaitTask(NativePanicRecoveryService::instance().resolvePanicDirectory());
     ASSERT_TRUE(QDir().mkpath(panicDir));
     telemetry.configure("tarvo@1.0.0", panicDir.toStdString());
 
@@ -84,7 +85,7 @@ TEST_F(DispatcherTest, EscapedExceptionBecomesPanicReplyAndReportRecoveredAtNext
 
     // The next start hands the report over and deletes its file.
     QList<NativePanicReport> delivered;
-    const int count = QCoro::waitFor(NativePanicRecoveryService::instance().recoverPending(
+    const int count = test::awaitTask(NativePanicRecoveryService::instance().recoverPending(
         panicDir, [&](NativePanicReport report) -> QCoro::Task<bool> {
             delivered.append(report);
             co_return true;
