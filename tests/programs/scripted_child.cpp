@@ -9,7 +9,8 @@
 //   pwd                prints the working directory
 //   ignore-term        ignores SIGTERM from now on
 //   grandchild FILE    starts a grandchild that ignores SIGTERM, keeps the output pipes open,
-//                      writes its pid into FILE and sleeps for ten minutes
+//                      writes its pid into FILE and sleeps for ten minutes; the child goes on
+//                      once FILE exists
 //   sleep MS           sleeps
 //   exit CODE          exits with CODE
 #include <csignal>
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
                 sleepMs(600000);
                 _exit(0);
             }
+            // Go on only once the grandchild is known, so a test can always find it.
+            for (int tries = 0; tries < 1000 && access(file.c_str(), F_OK) != 0; ++tries)
+                sleepMs(5);
             ++i;
         } else if (command == "sleep") {
             sleepMs(std::atol(value));

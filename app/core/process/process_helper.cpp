@@ -56,11 +56,29 @@ std::shared_ptr<QProcess> makeProcess(const QString& executable, const QStringLi
     return process;
 }
 
+// Waits for the start or the failure to start, whichever the process reports.
 QCoro::Task<> startOrThrow(std::shared_ptr<QProcess> process)
 {
+    auto outcome = std::make_shared<std::optional<bool>>();
+    OneShotSignal settled;
+    auto settle = [outcome, settled](bool started) mutable {
+        if (!*outcome) {
+            *outcome = started;
+            settled.complete();
+        }
+    };
+    const auto onStarted = QObject::connect(process.get(), &QProcess::started, [settle]() mutable { settle(true); });
+    const auto onError = QObject::connect(process.get(), &QProcess::errorOccurred,
+                                          [settle](QProcess::ProcessError error) mutable {
+                                              if (error == QProcess::FailedToStart)
+                                                  settle(false);
+                                          });
     process->start();
-    const bool started = co_await qCoro(*process).waitForStarted();
-    if (!started)
+    if (!*outcome)
+        co_await settled.wait();
+    QObject::disconnect(onStarted);
+    QObject::disconnect(onError);
+    if (!**outcome)
         throw ProcessException(process->program(), process->errorString(), static_cast<int>(process->error()));
 }
 
