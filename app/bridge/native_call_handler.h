@@ -72,8 +72,9 @@ public:
     template <class T>
     QCoro::Task<T> execute(NativeCall<T> call, std::optional<std::chrono::milliseconds> timeLimit = std::nullopt)
     {
-        auto pending = dispatch(call.operation, call.encode, timeLimit);
-        const QByteArray reply = co_await NativeReplyAwaitable{pending};
+        // A named awaitable: g++ 12 destroys a braced temporary inside co_await twice.
+        NativeReplyAwaitable awaitable{dispatch(call.operation, call.encode, timeLimit)};
+        const QByteArray reply = co_await awaitable;
         NativeWireReader reader = openReply(call.operation, reply);
         if constexpr (std::is_void_v<T>)
             co_return;

@@ -368,11 +368,12 @@ void ContainedProcess::supervise()
         while ((live = liveGroupMembers(m_pid)) > 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (live > 0 || abandonedStreams) {
-        addLine("stderr", "contained_process_tree_unsettled: " + std::to_string(live) +
-                              " process(es) of group " + std::to_string(m_pid) + " still running" +
-                              (abandonedStreams ? ", output still held open" : ""));
-    }
+    if (live > 0)
+        addLine("stderr", "contained_process_tree_unsettled: " + std::to_string(live) + " process(es) of group " +
+                              std::to_string(m_pid) + " still running");
+    else if (abandonedStreams)
+        addLine("stderr", "contained_process_tree_unsettled: a process outside group " + std::to_string(m_pid) +
+                              " still holds the output open");
     std::lock_guard lock(m_mutex);
     m_finished = true;
 }

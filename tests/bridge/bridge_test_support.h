@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/native_lib.h"
+#include "core/errors/app_exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,20 @@ T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::
         std::rethrow_exception(box->error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*box->value);
+}
+
+// The text form of the failure of type E that action throws; another failure or none says so.
+template <class E, class F>
+QString failureText(F action)
+{
+    try {
+        action();
+    } catch (const E& e) {
+        return e.toString();
+    } catch (const Exception& e) {
+        return QStringLiteral("wrong exception: ") + e.toString();
+    }
+    return QStringLiteral("no exception");
 }
 
 // The process-wide bridge, bound once to the library this build made.

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -182,6 +184,24 @@ TEST_F(ContainedProcessNativeTest, PollAfterEverythingWasTakenAnswersFinishedWit
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_FALSE(test::awaitTask(containedProcessPause(id))) << "nothing to pause after the end";
     EXPECT_TRUE(test::awaitTask(containedProcessCleanup(id)));
+}
+
+TEST_F(ContainedProcessNativeTest, ProcessThatLeftTheGroupIsReportedAsAnUnsettledTree)
+{
+    const QString pidFile = env.path("escapee.pid");
+    auto handle = test::awaitTask(runner.start({"escapee", pidFile, "lines", "1"}, "escape-1", {},
+                                               test::testProgram("scripted_child")));
+    auto stream = listen(handle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isDone(); }, 60000));
+    const auto escapee = test::readPidFile(pidFile);
+    ASSERT_TRUE(escapee.has_value());
+    ::kill(pid_t(*escapee), SIGKILL);
+    EXPECT_EQ(stream->error(), nullptr);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), (ContainedProcessOutput{"stdout", "line 1"}));
+    EXPECT_EQ(lines.last().stream, "stderr");
+    EXPECT_TRUE(lines.last().text.startsWith("contained_process_tree_unsettled")) << lines.last().text.toStdString();
+    EXPECT_EQ(exits, (QList<ContainedProcessExit>{{0}}));
 }
 
 TEST_F(ContainedProcessNativeTest, ProgramThatCannotBeSpawnedFailsTheStart)

@@ -22,23 +22,11 @@ QString qtCoreLibraryPath()
     return QString::fromLocal8Bit(info.dli_fname);
 }
 
-template <class E, class F>
-QString failureText(F action)
-{
-    try {
-        action();
-    } catch (const E& e) {
-        return e.toString();
-    } catch (const Exception& e) {
-        return QStringLiteral("wrong exception: ") + e.toString();
-    }
-    return QStringLiteral("no exception");
-}
 } // namespace
 
 TEST(NativeLibBinding, MissingLibraryFileIsReportedWithItsPath)
 {
-    const QString text = failureText<StateError>(
+    const QString text = test::failureText<StateError>(
         [] { NativeExternalLibrary::open(QStringLiteral("/nonexistent/dir/libnative.so")); });
     EXPECT_EQ(text, "Bad state: The native library is missing: /nonexistent/dir/libnative.so does not exist");
 }
@@ -48,7 +36,7 @@ TEST(NativeLibBinding, LibraryWithoutTheEntryPointsNamesTheMissingSymbolWithAHin
     const QString path = qtCoreLibraryPath();
     ASSERT_FALSE(path.isEmpty());
     NativeLib lib;
-    const QString text = failureText<ArgumentError>(
+    const QString text = test::failureText<ArgumentError>(
         [&] { test::awaitTask(lib.init(NativeExternalLibrary::open(path))); });
     EXPECT_TRUE(text.contains("tarvo_native_interface_hash")) << text.toStdString();
     EXPECT_TRUE(text.contains("may not have been loaded correctly")) << text.toStdString();
@@ -59,7 +47,7 @@ TEST(NativeLibBinding, LibraryWithoutTheEntryPointsNamesTheMissingSymbolWithAHin
 TEST(NativeLibBinding, InterfaceHashMismatchLeavesTheBridgeUninitialised)
 {
     NativeLib lib(native_abi::kInterfaceHash ^ 0x5a5a);
-    const QString text = failureText<StateError>(
+    const QString text = test::failureText<StateError>(
         [&] { test::awaitTask(lib.init(NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH)))); });
     EXPECT_TRUE(text.contains(QString::number(native_abi::kInterfaceHash))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::number(native_abi::kInterfaceHash ^ 0x5a5a))) << text.toStdString();
@@ -71,13 +59,13 @@ TEST(NativeLibBinding, InterfaceHashMismatchLeavesTheBridgeUninitialised)
 TEST(NativeLibBinding, OperationsBeforeInitAndASecondInitAreStateErrors)
 {
     NativeLib lib;
-    const QString before = failureText<StateError>([&] { lib.api(); });
+    const QString before = test::failureText<StateError>([&] { lib.api(); });
     EXPECT_TRUE(before.contains("has not been initialized")) << before.toStdString();
 
     auto library = NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH));
     test::awaitTask(lib.init(library));
     EXPECT_TRUE(lib.isInitialized());
-    const QString twice = failureText<StateError>([&] { test::awaitTask(lib.init(library)); });
+    const QString twice = test::failureText<StateError>([&] { test::awaitTask(lib.init(library)); });
     EXPECT_TRUE(twice.contains("must not be initialised twice")) << twice.toStdString();
     // The start-up treats only these texts as harmless; a second init is a real failure.
     EXPECT_FALSE(twice.toLower().contains("already initialized"));

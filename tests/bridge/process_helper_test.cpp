@@ -20,18 +20,6 @@ QString child()
     return test::testProgram("scripted_child");
 }
 
-template <class E, class F>
-QString failure(F action)
-{
-    try {
-        action();
-    } catch (const E& e) {
-        return e.toString();
-    } catch (const Exception& e) {
-        return "wrong exception: " + e.toString();
-    }
-    return "no exception";
-}
 } // namespace
 
 TEST(ProcessHelperBudget, BothStreamsShareTheBudgetAndTheExactBudgetPasses)
@@ -52,7 +40,7 @@ TEST(ProcessHelperBudget, BothStreamsShareTheBudgetAndTheExactBudgetPasses)
             EXPECT_EQ(result.exitCode, 0);
             EXPECT_GT(result.pid, 0);
         } else {
-            EXPECT_EQ(failure<ProcessOutputLimitException>(run),
+            EXPECT_EQ(test::failureText<ProcessOutputLimitException>(run),
                       QString("Process output exceeded the %1-byte capture limit").arg(row.budget));
         }
     }
@@ -62,7 +50,7 @@ TEST(ProcessHelperBudget, OverBudgetProcessThatKeepsRunningIsEndedAtOnce)
 {
     test::TempEnvironment env;
     const QString pidFile = env.path("grandchild.pid");
-    const QString text = failure<ProcessOutputLimitException>([&] {
+    const QString text = test::failureText<ProcessOutputLimitException>([&] {
         test::awaitTask(ProcessHelper::runDirect(child(), {"grandchild", pidFile, "out-bytes", "5000", "sleep", "120000"},
                                                  {.maxCapturedOutputBytes = 1000}));
     });
@@ -115,7 +103,7 @@ TEST(ProcessHelperCancellation, CompletedSignalCancelsAndOneThatNeverCompletesCh
     QPromise<void> cancel;
     cancel.start();
     QTimer::singleShot(300ms, [&] { cancel.finish(); });
-    EXPECT_EQ(failure<ProcessCancelledException>([&] {
+    EXPECT_EQ(test::failureText<ProcessCancelledException>([&] {
                   test::awaitTask(ProcessHelper::runDirectWithTimeout(child(), {"sleep", "120000"}, 60000ms,
                                                                       {.cancellation = cancel.future()}));
               }),

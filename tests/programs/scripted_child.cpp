@@ -11,6 +11,7 @@
 //   grandchild FILE    starts a grandchild that ignores SIGTERM, keeps the output pipes open,
 //                      writes its pid into FILE and sleeps for ten minutes; the child goes on
 //                      once FILE exists
+//   escapee FILE       like grandchild, but the grandchild leaves the process group (setsid)
 //   sleep MS           sleeps
 //   exit CODE          exits with CODE
 #include <csignal>
@@ -82,10 +83,12 @@ int main(int argc, char** argv)
             writeAll(1, std::string(getcwd(buffer, sizeof buffer) ? buffer : "?") + "\n");
         } else if (command == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
-        } else if (command == "grandchild") {
+        } else if (command == "grandchild" || command == "escapee") {
             const std::string file = value;
             const pid_t pid = fork();
             if (pid == 0) {
+                if (command == "escapee")
+                    setsid();
                 std::signal(SIGTERM, SIG_IGN);
                 if (FILE* f = std::fopen((file + ".tmp").c_str(), "w")) {
                     std::fprintf(f, "%d\n", static_cast<int>(getpid()));

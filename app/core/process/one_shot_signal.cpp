@@ -36,7 +36,8 @@ QCoro::Task<bool> OneShotSignal::wait(std::chrono::milliseconds timeLimit) const
     auto waiter = std::make_shared<Waiter>();
     state->waiters.push_back(waiter);
     QTimer::singleShot(timeLimit, QCoreApplication::instance(), [waiter] { waiter->resume(false); });
-    co_return co_await Awaitable{waiter};
+    Awaitable awaitable{waiter}; // named: g++ 12 destroys a braced temporary inside co_await twice
+    co_return co_await awaitable;
 }
 
 QCoro::Task<> OneShotSignal::wait() const
@@ -46,7 +47,8 @@ QCoro::Task<> OneShotSignal::wait() const
         co_return;
     auto waiter = std::make_shared<Waiter>();
     state->waiters.push_back(waiter);
-    co_await Awaitable{waiter};
+    Awaitable awaitable{waiter};
+    co_await awaitable;
 }
 
 } // namespace tarvo

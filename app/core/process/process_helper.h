@@ -66,7 +66,6 @@ class ProcessHelper {
 public:
     static constexpr qint64 kDefaultMaxCapturedOutputBytes = 33554432;
     static constexpr std::chrono::milliseconds kTerminationWait{2000};
-    static constexpr std::chrono::milliseconds kReadersSettleWait{2000};
     static constexpr std::chrono::milliseconds kOpenerTimeLimit{5000};
 
     // Runs the program to its end with the default budget and no time limit.
