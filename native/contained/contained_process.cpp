@@ -208,7 +208,16 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
         spawnFailed(request.executable, errnoText(childError));
     }
     auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0]));
-    process->m_supervisor = std::thread([raw = process.get()] { raw->supervise(); });
+    try {
+        process->m_supervisor = std::thread([raw = process.get()] { raw->supervise(); });
+    } catch (const std::exception& e) {
+        // Nothing would watch the child: end it rather than leave it running uncontained.
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        spawnFailed(request.executable, std::string("cannot supervise the child: ") + e.what());
+    }
     return process;
 }
 
