@@ -1,0 +1,55 @@
+#include "core/binaries/reply_waits.h"
+
+#include <QCoroFuture>
+#include <QNetworkReply>
+#include <QPromise>
+#include <QTimer>
+
+#include <memory>
+
+namespace tarvo {
+
+namespace {
+
+bool reached(QNetworkReply* reply, ReplyWait what)
+{
+    if (reply->isFinished())
+        return true;
+    switch (what) {
+    case ReplyWait::finished: return false;
+    case ReplyWait::head: return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    case ReplyWait::data: return reply->bytesAvailable() > 0;
+    }
+    return false;
+}
+
+} // namespace
+
+QCoro::Task<bool> awaitReply(QNetworkReply* reply, ReplyWait what, std::chrono::milliseconds limit)
+{
+    if (reached(reply, what))
+        co_return true;
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    auto settle = [promise](bool value) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(value);
+        promise->finish();
+    };
+    QObject guard;
+    auto check = [reply, what, settle] {
+        if (reached(reply, what))
+            settle(true);
+    };
+    QObject::connect(reply, &QNetworkReply::finished, &guard, [settle] { settle(true); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &guard, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, &guard, check);
+    QObject::connect(reply, &QNetworkReply::errorOccurred, &guard, check);
+    QTimer::singleShot(limit, &guard, [settle] { settle(false); });
+    const bool result = co_await future;
+    co_return result;
+}
+
+} // namespace tarvo
