@@ -32,7 +32,8 @@ using ReplyPtr = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
 ReplyPtr own(QNetworkReply* reply)
 {
     return ReplyPtr(reply, [](QNetworkReply* r) {
-        r->abort();
+        if (!r->isFinished())
+            r->abort();
         r->deleteLater();
     });
 }

@@ -18,11 +18,14 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -55,6 +58,45 @@ bool companionHealthy(const QString& executablePath, bool checkSize)
 QString versionSwitch(BinaryType type, bool ffprobe)
 {
     return ffprobe || type == BinaryType::ffmpeg ? QStringLiteral("-version") : QStringLiteral("--version");
+}
+
+// Runs the tool once with its version switch, within the probe's time limit, and collects its
+// output. Started through the process helper (own process group, no shell); the wait resumes
+// from the event loop, never from inside the process's own signal.
+QCoro::Task<ProcessResult> runVersionSwitch(QString path, QStringList arguments)
+{
+    std::shared_ptr<QProcess> process = co_await ProcessHelper::start(path, arguments);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> finished = promise->future();
+    auto settle = [promise](bool exited) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(exited);
+        promise->finish();
+    };
+    QObject guard;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(process.get(), &QProcess::finished, &guard, [settle] { settle(true); });
+    QObject::connect(&limit, &QTimer::timeout, &guard, [settle] { settle(false); });
+    if (process->state() == QProcess::NotRunning)
+        settle(true);
+    limit.start(BinaryManager::kProbeTimeLimit);
+    const bool exited = co_await finished;
+    if (!exited) {
+        if (const qint64 pid = process->processId(); pid > 0)
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        process->kill();
+        throw TimeoutException(QStringLiteral("Process timed out after %1ms").arg(BinaryManager::kProbeTimeLimit.count()),
+                               BinaryManager::kProbeTimeLimit);
+    }
+    ProcessResult result;
+    result.pid = process->processId();
+    result.exitCode = process->exitStatus() == QProcess::CrashExit ? -1 : process->exitCode();
+    result.stdoutText = QString::fromUtf8(process->readAllStandardOutput());
+    result.stderrText = QString::fromUtf8(process->readAllStandardError());
+    co_return result;
 }
 
 } // namespace
@@ -322,7 +364,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::probeBinaryExecution(BinaryTy
     QStringList arguments{versionSwitch(type, ffprobe)};
     std::optional<QString> startFailure;
     try {
-        const ProcessResult result = co_await ProcessHelper::runDirectWithTimeout(path, arguments, kProbeTimeLimit);
+        const ProcessResult result = co_await runVersionSwitch(path, arguments);
         if (result.exitCode == 0) {
             binaryLog(QStringLiteral("✅ [BinaryManager] %1 execution verified").arg(name));
             co_return std::nullopt;
@@ -439,7 +481,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::getBinaryPath(BinaryType type
 {
     co_await initialize();
     if (verifyCachedOnDisk(type))
-        co_return m_cachedPaths[type];
+        co_return std::optional<QString>(m_cachedPaths[type]);  // a copy: QCoro moves from lvalues
     co_return std::nullopt;
 }
 
@@ -465,7 +507,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::getVersion(BinaryType type)
 {
     co_await initialize();
     if (m_cachedVersions.count(type))
-        co_return m_cachedVersions[type];
+        co_return std::optional<QString>(m_cachedVersions[type]);  // a copy: QCoro moves from lvalues
     if (!m_cachedPaths.count(type))
         co_return std::nullopt;
     const auto version = co_await probeVersion(type, m_cachedPaths[type]);
@@ -480,7 +522,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::probeVersion(BinaryType type,
 {
     QStringList arguments{versionSwitch(type, false)};
     try {
-        const ProcessResult result = co_await ProcessHelper::runDirectWithTimeout(path, arguments, kProbeTimeLimit);
+        const ProcessResult result = co_await runVersionSwitch(path, arguments);
         if (result.exitCode != 0)
             co_return std::nullopt;
         co_return formatVersionOutput(type, result.stdoutText);

@@ -67,7 +67,9 @@ QCoro::Task<BinaryInfo> ManagedToolsManifest::resolve(BinaryType type)
 {
     if (!m_validated)
         m_validated = co_await fetchAndValidate();
-    co_return m_validated->at(type);
+    // A copy: QCoro's co_return moves from an lvalue and would empty the held entry.
+    BinaryInfo info = m_validated->at(type);
+    co_return info;
 }
 
 QCoro::Task<std::map<BinaryType, BinaryInfo>> ManagedToolsManifest::fetchAndValidate()

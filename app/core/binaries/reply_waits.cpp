@@ -47,7 +47,11 @@ QCoro::Task<bool> awaitReply(QNetworkReply* reply, ReplyWait what, std::chrono::
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &guard, check);
     QObject::connect(reply, &QNetworkReply::readyRead, &guard, check);
     QObject::connect(reply, &QNetworkReply::errorOccurred, &guard, check);
-    QTimer::singleShot(limit, &guard, [settle] { settle(false); });
+    // A timer owned by this frame: nothing of the wait outlives it.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &guard, [settle] { settle(false); });
+    timer.start(limit);
     const bool result = co_await future;
     co_return result;
 }
