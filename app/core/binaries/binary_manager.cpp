@@ -422,17 +422,20 @@ QCoro::Task<std::optional<QString>> BinaryManager::validateBinaryFull(BinaryType
 
 SignatureCheck BinaryManager::releaseCheck(BinaryType type, Signatures signatures)
 {
+    return [this, type, signatures](QString path) { return checkRelease(type, signatures, std::move(path)); };
+}
+
+QCoro::Task<std::optional<QString>> BinaryManager::checkRelease(BinaryType type, Signatures signatures, QString path)
+{
     // Every executable is checked, signature first and then one run, while it still has its
     // temporary name: a release that fails never replaces the working tool.
-    return [this, type, signatures](QString path) -> QCoro::Task<std::optional<QString>> {
-        const bool ffprobe = QFileInfo(path).fileName().startsWith(ffprobeExecutableName());
-        if (auto verdict = verifyToolSignature(path, ffprobe ? signatures.ffprobe : signatures.executable))
-            co_return verdict;
-        if (::chmod(QFile::encodeName(path).constData(), 0755) != 0)
-            co_return QStringLiteral("%1 cannot execute. Reinstall the official app package or contact support.")
-                .arg(binaryDisplayName(type));
-        co_return co_await probeBinaryExecution(type, path, ffprobe);
-    };
+    const bool ffprobe = QFileInfo(path).fileName().startsWith(ffprobeExecutableName());
+    if (auto verdict = verifyToolSignature(path, ffprobe ? signatures.ffprobe : signatures.executable))
+        co_return verdict;
+    if (::chmod(QFile::encodeName(path).constData(), 0755) != 0)
+        co_return QStringLiteral("%1 cannot execute. Reinstall the official app package or contact support.")
+            .arg(binaryDisplayName(type));
+    co_return co_await probeBinaryExecution(type, path, ffprobe);
 }
 
 bool BinaryManager::verifyCachedOnDisk(BinaryType type)

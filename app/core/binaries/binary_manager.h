@@ -132,6 +132,7 @@ private:
     QCoro::Task<std::optional<QString>> probeVersion(BinaryType type, QString path);
     QCoro::Task<BinaryInfo> resolveInfo(BinaryType type);
     SignatureCheck releaseCheck(BinaryType type, Signatures signatures);
+    QCoro::Task<std::optional<QString>> checkRelease(BinaryType type, Signatures signatures, QString path);
     void emitTelemetry(const QString& event, const QMap<QString, QString>& properties) const;
 
     QCoro::Task<BinaryDownloadProgress> downloadBinaryUnlocked(BinaryType type, BinaryProgressSink sink);

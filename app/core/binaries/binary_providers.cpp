@@ -12,6 +12,22 @@ namespace {
 template <class T>
 using AsyncProvider = Provider<AsyncValue<T>>;
 
+// The computations are plain functions of their arguments: a coroutine lambda's captures would
+// die with the value while a computation is still waiting.
+template <class T, class F>
+QCoro::Task<T> queryTool(std::shared_ptr<BinaryManager> manager, BinaryType type, F query)
+{
+    co_await manager->initialize();
+    co_return co_await query(*manager, type);
+}
+
+template <class T, class F>
+QCoro::Task<T> queryManager(std::shared_ptr<BinaryManager> manager, F query)
+{
+    co_await manager->initialize();
+    co_return co_await query(*manager);
+}
+
 template <class T, class F>
 std::array<std::unique_ptr<AsyncProvider<T>>, 4> perTool(const char* name, F query)
 {
@@ -20,10 +36,7 @@ std::array<std::unique_ptr<AsyncProvider<T>>, 4> perTool(const char* name, F que
         providers[static_cast<int>(type)] = std::make_unique<AsyncProvider<T>>(
             [type, query](ProviderRef& ref) {
                 auto manager = ref.readShared(binaryManagerProvider);
-                return std::make_shared<AsyncValue<T>>([manager, type, query]() -> QCoro::Task<T> {
-                    co_await manager->initialize();
-                    co_return co_await query(*manager, type);
-                });
+                return std::make_shared<AsyncValue<T>>([manager, type, query] { return queryTool<T>(manager, type, query); });
             },
             name);
     }
@@ -34,10 +47,7 @@ template <class T, class F>
 std::shared_ptr<AsyncValue<T>> managerValue(ProviderRef& ref, F query)
 {
     auto manager = ref.readShared(binaryManagerProvider);
-    return std::make_shared<AsyncValue<T>>([manager, query]() -> QCoro::Task<T> {
-        co_await manager->initialize();
-        co_return co_await query(*manager);
-    });
+    return std::make_shared<AsyncValue<T>>([manager, query] { return queryManager<T>(manager, query); });
 }
 
 QCoro::Task<> waitOn(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay)
