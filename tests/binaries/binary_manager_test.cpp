@@ -398,3 +398,82 @@ TEST(BinaryInstallTest, FailedPairInstallRestoresBothPreviousFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BinaryManagerTest, StalledSilentAndEndlesslyRedirectedDownloadsFail)
+{
+    auto manager = makeManager();
+    BinaryDownloader downloader(manager->network(), {server.url("/")});
+    downloader.stallTimeout = 300ms;
+    downloader.responseTimeout = 300ms;
+    const QByteArray body = toolScript("gallery-dl 1");
+    BinaryInfo info;
+    info.type = BinaryType::galleryDl;
+    info.sha256AfterSigning = QString::fromLatin1(sha256Hex(body));
+    info.size = body.size();
+
+    BytesRouteOptions stalling;
+    stalling.trickleBytes = 100;
+    stalling.trickleInterval = 3s;
+    server.routeBytes("/stall/gallery-dl", body, "application/octet-stream", stalling);
+    server.route("GET", "/silent/gallery-dl", [body](const HttpRequest&) {
+        HttpResponse response = HttpResponse::text(200, body);
+        response.headerDelay = 3s;
+        return response;
+    });
+    for (int i = 0; i < 11; ++i)
+        server.routeRedirect(QStringLiteral("/hop%1/gallery-dl").arg(i), QStringLiteral("/hop%1/gallery-dl").arg(i + 1));
+    server.routeBytes("/hop11/gallery-dl", body);
+
+    const std::pair<QString, QString> cases[] = {
+        {"/stall/gallery-dl", "Download timed out for gallery-dl. Server may be slow — try again."},
+        {"/silent/gallery-dl", "Request failed for gallery-dl: timeout."},
+        // The tenth location is taken as it is: a GET of a redirect is no release.
+        {"/hop0/gallery-dl", "Request failed for gallery-dl: HTTP 302."},
+    };
+    for (const auto& [path, expected] : cases) {
+        info.url = server.url(path).toString();
+        const auto result = wait(downloader.download(info, env.path("bin"), {}, {}));
+        EXPECT_EQ(result.error, expected) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(env.path("bin/gallery-dl.download"))) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(env.path("bin/gallery-dl"))) << path.toStdString();
+    }
+    EXPECT_EQ(server.requestCount("/hop10/gallery-dl"), 1);  // the GET after ten HEADs
+    EXPECT_EQ(server.requestCount("/hop11/gallery-dl"), 0);
+}
+
+TEST_F(BinaryManagerTest, ARepairQueuedBehindASuccessfulDownloadDoesNotDownloadAgain)
+{
+    publishAll(QStringLiteral("1.0"));
+    auto manager = makeManager();
+    auto download = manager->downloadBinary(BinaryType::ytDlp);
+    auto repair = manager->triggerRepair(BinaryType::ytDlp);
+    EXPECT_EQ(wait(std::move(download)).status, BinaryDownloadStatus::completed);
+    EXPECT_TRUE(wait(std::move(repair)));
+    int gets = 0;
+    for (const auto& request : server.requests())
+        gets += request.method == "GET" && request.path == "/tools/1.0/yt-dlp";
+    EXPECT_EQ(gets, 1);
+
+    // An empty marker asks for an update.
+    QFile marker(binPath("yt-dlp.managed-version"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    marker.close();
+    EXPECT_TRUE(wait(manager->hasManagedWindowsUpdate()));
+}
+
+TEST(BinaryVersionTest, FirstLineOfTheVersionRun)
+{
+    const std::tuple<BinaryType, QString, std::optional<QString>> cases[] = {
+        {BinaryType::ytDlp, "\n 2026.01.15 \nmore", "2026.01.15"},
+        {BinaryType::ffmpeg, "ffmpeg version 6.1.1-3 Copyright (c) 2000", "6.1.1-3"},
+        {BinaryType::ffmpeg, "ffmpeg version n7.0-https://example.org/builds more", "n7.0"},
+        {BinaryType::deno, QString(60, 'd'), QString(50, 'd')},
+        {BinaryType::galleryDl, "   \n", std::nullopt},
+    };
+    for (const auto& [type, output, expected] : cases)
+        EXPECT_EQ(BinaryManager::formatVersionOutput(type, output), expected) << output.toStdString();
+}
+
+} // namespace
