@@ -2,6 +2,7 @@
 
 #include "bridge/bridge_errors.h"
 #include "core/binaries/binary_log.h"
+#include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"
 #include "core/process/process_helper.h"
 #include "core/storage/app_paths.h"
@@ -18,7 +19,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <cerrno>
@@ -66,24 +66,14 @@ QString versionSwitch(BinaryType type, bool ffprobe)
 QCoro::Task<ProcessResult> runVersionSwitch(QString path, QStringList arguments)
 {
     std::shared_ptr<QProcess> process = co_await ProcessHelper::start(path, arguments);
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    QFuture<bool> finished = promise->future();
-    auto settle = [promise](bool exited) {
-        if (promise->future().isFinished())
-            return;
-        promise->addResult(exited);
-        promise->finish();
-    };
-    QObject guard;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(process.get(), &QProcess::finished, &guard, [settle] { settle(true); });
-    QObject::connect(&limit, &QTimer::timeout, &guard, [settle] { settle(false); });
-    if (process->state() == QProcess::NotRunning)
-        settle(true);
-    limit.start(BinaryManager::kProbeTimeLimit);
-    const bool exited = co_await finished;
+    QProcess* raw = process.get();
+    const bool exited = co_await awaitSettled(
+        [raw](QObject& guard, std::function<void(bool)> settle) {
+            QObject::connect(raw, &QProcess::finished, &guard, [settle] { settle(true); });
+            if (raw->state() == QProcess::NotRunning)
+                settle(true);
+        },
+        BinaryManager::kProbeTimeLimit);
     if (!exited) {
         if (const qint64 pid = process->processId(); pid > 0)
             ::kill(-static_cast<pid_t>(pid), SIGKILL);
@@ -127,8 +117,9 @@ BinaryManager::~BinaryManager() = default;
 
 BinaryManager& BinaryManager::instance()
 {
-    static BinaryManager manager;
-    return manager;
+    // Lives until the process ends: never destroyed after the application object is gone.
+    static BinaryManager* manager = new BinaryManager();
+    return *manager;
 }
 
 PreferencesStore& BinaryManager::preferences() const
@@ -679,14 +670,23 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinaryUnlocked(Binary
     co_return emitEvent(BinaryDownloadProgress::completed());
 }
 
-QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinary(BinaryType type, BinaryProgressSink sink)
+QCoro::Task<std::optional<BinaryMutationLease>> BinaryManager::acquireMutation(BinaryType type)
 {
     const int generation = m_installGenerations[type];
     auto& gate = m_mutationGates[type];
     if (!gate)
         gate = std::make_unique<BinaryMutationGate>();
     BinaryMutationLease lease = co_await gate->acquire();
-    if (lease.waited() && m_installGenerations[type] != generation) {
+    // Another installation of the tool finished while this caller waited: nothing to repeat.
+    if (lease.waited() && m_installGenerations[type] != generation)
+        co_return std::nullopt;
+    co_return std::optional<BinaryMutationLease>(std::move(lease));
+}
+
+QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinary(BinaryType type, BinaryProgressSink sink)
+{
+    const auto lease = co_await acquireMutation(type);
+    if (!lease) {
         if (sink)
             sink(BinaryDownloadProgress::completed());
         co_return BinaryDownloadProgress::completed();
@@ -766,12 +766,8 @@ QCoro::Task<bool> BinaryManager::triggerRepair(BinaryType type)
 
 QCoro::Task<bool> BinaryManager::runRepair(BinaryType type)
 {
-    const int generation = m_installGenerations[type];
-    auto& gate = m_mutationGates[type];
-    if (!gate)
-        gate = std::make_unique<BinaryMutationGate>();
-    BinaryMutationLease lease = co_await gate->acquire();
-    if (lease.waited() && m_installGenerations[type] != generation)
+    const auto lease = co_await acquireMutation(type);
+    if (!lease)
         co_return true;
     co_return co_await runRepairUnlocked(type);
 }
@@ -850,12 +846,8 @@ QCoro::Task<bool> BinaryManager::runRepairUnlocked(BinaryType type)
 QCoro::Task<BinaryDownloadProgress> BinaryManager::updateBinarySafely(BinaryProgressSink sink)
 {
     const BinaryType type = BinaryType::ytDlp;
-    const int generation = m_installGenerations[type];
-    auto& gate = m_mutationGates[type];
-    if (!gate)
-        gate = std::make_unique<BinaryMutationGate>();
-    BinaryMutationLease lease = co_await gate->acquire();
-    if (lease.waited() && m_installGenerations[type] != generation) {
+    const auto lease = co_await acquireMutation(type);
+    if (!lease) {
         if (sink)
             sink(BinaryDownloadProgress::completed());
         co_return BinaryDownloadProgress::completed();

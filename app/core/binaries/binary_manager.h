@@ -135,6 +135,8 @@ private:
     QCoro::Task<std::optional<QString>> checkRelease(BinaryType type, Signatures signatures, QString path);
     void emitTelemetry(const QString& event, const QMap<QString, QString>& properties) const;
 
+    // The tool's gate; nothing when another installation of it finished while this caller waited.
+    QCoro::Task<std::optional<BinaryMutationLease>> acquireMutation(BinaryType type);
     QCoro::Task<BinaryDownloadProgress> downloadBinaryUnlocked(BinaryType type, BinaryProgressSink sink);
     QCoro::Task<bool> runRepair(BinaryType type);
     QCoro::Task<bool> runRepairUnlocked(BinaryType type);
