@@ -239,6 +239,9 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
         if (url.scheme() != QLatin1String("https"))
             throw RequestFailure(QStringLiteral("Address %1 refused: only https is allowed")
                                      .arg(url.toString(QUrl::RemoveUserInfo)));
+        if (!isAllowed(url, url))
+            throw RequestFailure(QStringLiteral("Address %1 refused: host is not pinned")
+                                     .arg(url.toString(QUrl::RemoveUserInfo)));
         const QUrl finalUrl = co_await resolveRedirects(url);
         QNetworkRequest request(finalUrl);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
