@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -474,6 +475,30 @@ TEST(BinaryVersionTest, FirstLineOfTheVersionRun)
     };
     for (const auto& [type, output, expected] : cases)
         EXPECT_EQ(BinaryManager::formatVersionOutput(type, output), expected) << output.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BinaryManagerTest, TheDistributionsToolsServeWhenNothingIsManaged)
+{
+    const QString ytDlp = QStandardPaths::findExecutable("yt-dlp");
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ytDlp.isEmpty() || ffmpeg.isEmpty())
+        GTEST_SKIP() << "yt-dlp and ffmpeg packages are not installed";
+    auto manager = makeManager(std::nullopt);  // the PATH of this process
+    EXPECT_EQ(wait(manager->getBinaryPath(BinaryType::ytDlp)), ytDlp);
+    EXPECT_EQ(wait(manager->getBinaryPath(BinaryType::ffmpeg)), ffmpeg);
+    EXPECT_EQ(manager->cachedLocation(BinaryType::ffmpeg), BinaryLocation::system);
+    EXPECT_FALSE(wait(manager->isManaged(BinaryType::ffmpeg)));
+    const auto version = wait(manager->getVersion(BinaryType::ffmpeg));
+    ASSERT_TRUE(version.has_value());
+    EXPECT_FALSE(version->contains(' '));
+    // A real run of the real tools: healthy without our signature, nothing is downloaded.
+    EXPECT_TRUE(wait(manager->triggerRepair(BinaryType::ffmpeg)));
+    EXPECT_EQ(telemetry["binary_repair_outcome.outcome"], "already_healthy");
+    EXPECT_EQ(server.requests().size(), 0);
 }
 
 } // namespace
