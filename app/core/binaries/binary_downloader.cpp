@@ -1,0 +1,476 @@
+#include "core/binaries/binary_downloader.h"
+
+#include "bridge/bridge_errors.h"
+#include "core/binaries/binary_archive.h"
+#include "core/binaries/binary_log.h"
+#include "core/binaries/managed_tools_manifest.h"
+#include "core/binaries/reply_waits.h"
+#include "core/binaries/tool_signature.h"
+#include "core/config/brand_config.h"
+#include "core/utils/file_system_exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace tarvo {
+
+namespace {
+
+using ReplyPtr = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
+
+ReplyPtr own(QNetworkReply* reply)
+{
+    return ReplyPtr(reply, [](QNetworkReply* r) {
+        if (!r->isFinished())
+            r->abort();
+        r->deleteLater();
+    });
+}
+
+std::function<void(const QString&, const QString&)>& renameHook()
+{
+    static std::function<void(const QString&, const QString&)> hook;
+    return hook;
+}
+
+void renamePath(const QString& from, const QString& to)
+{
+    if (renameHook())
+        renameHook()(from, to);
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        throw FileSystemException(QStringLiteral("Cannot rename file to '%1'").arg(to), from,
+                                  QString::fromLocal8Bit(std::strerror(error)), error);
+    }
+}
+
+void deleteIfPresent(const QString& path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw FileSystemException(QStringLiteral("Cannot delete file"), path);
+}
+
+// Executables go live runnable: the mode is set while the file still has its temporary name.
+void makeExecutable(const QString& path)
+{
+    if (::chmod(QFile::encodeName(path).constData(), 0755) != 0) {
+        const int error = errno;
+        throw FileSystemException(QStringLiteral("Cannot make file executable"), path,
+                                  QString::fromLocal8Bit(std::strerror(error)), error);
+    }
+}
+
+QString userAgent()
+{
+    return BrandConfig::current().displayName() + QLatin1Char('/') + AppConstants::appVersion();
+}
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const Exception*>(&error))
+        return e->toString();
+    return QString::fromUtf8(error.what());
+}
+
+QString classifyFailure(const QString& displayName, const QString& text)
+{
+    const QString lower = text.toLower();
+    const auto any = [&](std::initializer_list<const char*> needles) {
+        for (const char* n : needles)
+            if (lower.contains(QLatin1String(n)))
+                return true;
+        return false;
+    };
+    if (any({"certificate_verify_failed", "handshakeexception", "bad certificate", "tlsexception"}))
+        return QStringLiteral("SSL certificate verification failed for %1. This is often caused by antivirus SSL "
+                              "scanning or corporate proxy.")
+            .arg(displayName);
+    if (any({"socketexception", "failed host lookup", "network is unreachable"}))
+        return QStringLiteral("Network error downloading %1. Check your internet connection.").arg(displayName);
+    if (any({"timeout", "timed out"}))
+        return QStringLiteral("Download timed out for %1. Server may be slow — try again.").arg(displayName);
+    return text;
+}
+
+class RequestFailure : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace
+
+BinaryDownloader::BinaryDownloader(QNetworkAccessManager* network, QList<QUrl> pinnedOrigins)
+    : m_network(network), m_pinnedOrigins(std::move(pinnedOrigins))
+{
+}
+
+void BinaryDownloader::setRenameHookForTesting(std::function<void(const QString&, const QString&)> hook)
+{
+    renameHook() = std::move(hook);
+}
+
+QString BinaryDownloader::boundedReason(const std::optional<QString>& text)
+{
+    if (!text || text->trimmed().isEmpty())
+        return QStringLiteral("unknown error");
+    static const QRegularExpression kLineBreaks(QStringLiteral("[\\r\\n]+"));
+    QString reason = QString(*text).replace(kLineBreaks, QStringLiteral(" ")).trimmed();
+    if (reason.size() > 220)
+        reason = reason.left(217) + QStringLiteral("...");
+    return reason;
+}
+
+bool BinaryDownloader::isAllowed(const QUrl& url, const QUrl& candidate) const
+{
+    if (m_pinnedOrigins.isEmpty())
+        return isPinnedHttpsUrl(url, candidate);
+    for (const QUrl& origin : m_pinnedOrigins)
+        if (isPinnedHttpsUrl(url, origin))
+            return true;
+    return false;
+}
+
+QCoro::Task<QUrl> BinaryDownloader::resolveRedirects(QUrl url)
+{
+    const QUrl candidate = url;
+    for (int hop = 0; hop < kMaxRedirects; ++hop) {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setRawHeader("User-Agent", userAgent().toUtf8());
+        auto reply = own(m_network->head(request));
+        if (!co_await awaitReply(reply.get(), ReplyWait::finished, redirectTimeout))
+            throw TimeoutException(QStringLiteral("Redirect check timed out"), redirectTimeout);
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            throw RequestFailure(reply->errorString());
+        const int code = status.toInt();
+        const QByteArray location = reply->rawHeader("Location");
+        if (code < 300 || code >= 400 || location.isEmpty())
+            break;
+        // Relative locations keep the current origin, port included.
+        const QUrl next = url.resolved(QUrl::fromEncoded(location));
+        if (next.scheme() != QLatin1String("https"))
+            throw RequestFailure(QStringLiteral("Redirect to %1 refused: only https is allowed")
+                                     .arg(next.toString(QUrl::RemoveUserInfo)));
+        if (!isAllowed(next, candidate))
+            throw RequestFailure(QStringLiteral("Redirect to %1 refused: host is not pinned")
+                                     .arg(next.toString(QUrl::RemoveUserInfo)));
+        url = next;
+    }
+    co_return url;
+}
+
+QCoro::Task<BinaryDownloadProgress> BinaryDownloader::download(BinaryInfo info, QString binDir,
+                                                               SignatureCheck check, BinaryProgressSink sink)
+{
+    const auto emitEvent = [&](const BinaryDownloadProgress& event) {
+        if (sink)
+            sink(event);
+        return event;
+    };
+    emitEvent(BinaryDownloadProgress::starting());
+    const QStringList candidates = info.allUrls();
+    const QString name = binaryDisplayName(info.type);
+    QStringList records;
+    std::optional<QString> lastError;
+    for (int i = 0; i < candidates.size(); ++i) {
+        lastError.reset();
+        bool completed = false;
+        const BinaryProgressSink forward = [&](const BinaryDownloadProgress& event) {
+            switch (event.status) {
+            case BinaryDownloadStatus::starting: return;
+            case BinaryDownloadStatus::error: lastError = event.error.value_or(QStringLiteral("unknown error")); return;
+            case BinaryDownloadStatus::completed: completed = true; [[fallthrough]];
+            default: emitEvent(event);
+            }
+        };
+        co_await downloadCandidate(QUrl(candidates[i]), info, binDir, check, forward);
+        if (completed)
+            co_return BinaryDownloadProgress::completed();
+        cleanupFailedCandidate(info, binDir, candidates[i]);
+        if (candidates.size() == 1)
+            co_return emitEvent(BinaryDownloadProgress::failed(lastError.value_or(
+                QStringLiteral("Unknown binary download error."))));
+        const QString host = QUrl(candidates[i]).host();
+        records << QStringLiteral("%1) %2: %3")
+                       .arg(i + 1)
+                       .arg(host.isEmpty() ? QStringLiteral("mirror %1").arg(i + 1) : host, boundedReason(lastError));
+        if (i + 1 < candidates.size())
+            binaryLog(QStringLiteral("⚠️ [BinaryDownloader] %1: candidate %2/%3 failed; trying next mirror")
+                          .arg(name)
+                          .arg(i + 1)
+                          .arg(candidates.size()));
+    }
+    co_return emitEvent(BinaryDownloadProgress::failed(
+        QStringLiteral("All %1 mirror(s) failed for %2: %3. Check your connection or retry when the providers are "
+                       "reachable.")
+            .arg(candidates.size())
+            .arg(name, records.join(QStringLiteral("; ")))));
+}
+
+QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url, BinaryInfo info, QString binDir,
+                                                                        SignatureCheck check, BinaryProgressSink sink)
+{
+    const auto emitEvent = [&](const BinaryDownloadProgress& event) {
+        sink(event);
+        return event;
+    };
+    const QString name = binaryDisplayName(info.type);
+    emitEvent(BinaryDownloadProgress::starting());
+    if (!QDir().mkpath(binDir))
+        co_return emitEvent(BinaryDownloadProgress::failed(classifyFailure(
+            name, FileSystemException(QStringLiteral("Cannot create directory"), binDir).toString())));
+
+    // Request phase.
+    std::optional<QString> requestFailure;
+    ReplyPtr reply = own(nullptr);
+    try {
+        if (url.scheme() != QLatin1String("https"))
+            throw RequestFailure(QStringLiteral("Address %1 refused: only https is allowed")
+                                     .arg(url.toString(QUrl::RemoveUserInfo)));
+        if (!isAllowed(url, url))
+            throw RequestFailure(QStringLiteral("Address %1 refused: host is not pinned")
+                                     .arg(url.toString(QUrl::RemoveUserInfo)));
+        const QUrl finalUrl = co_await resolveRedirects(url);
+        QNetworkRequest request(finalUrl);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setRawHeader("User-Agent", userAgent().toUtf8());
+        reply = own(m_network->get(request));
+        if (!co_await awaitReply(reply.get(), ReplyWait::head, responseTimeout))
+            throw TimeoutException(QStringLiteral("Binary CDN did not respond within 30 seconds."), responseTimeout);
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            throw RequestFailure(reply->errorString());
+        if (status.toInt() != 200)
+            requestFailure = QStringLiteral("HTTP %1").arg(status.toInt());
+    } catch (const TimeoutException&) {
+        requestFailure = QStringLiteral("timeout");
+    } catch (const Exception& e) {
+        requestFailure = e.message();
+    } catch (const std::exception& e) {
+        requestFailure = QString::fromUtf8(e.what());
+    }
+    if (requestFailure)
+        co_return emitEvent(
+            BinaryDownloadProgress::failed(QStringLiteral("Request failed for %1: %2.").arg(name, *requestFailure)));
+
+    const QDir dir(binDir);
+    const QString candidateUrl = url.toString(QUrl::FullyEncoded);
+    const QString downloadPath =
+        dir.filePath(binaryExecutableName(info.type) + archiveExtensionOf(candidateUrl) + QStringLiteral(".download"));
+    const QString target = dir.filePath(binaryExecutableName(info.type));
+    const QString pending = target + QStringLiteral(".pending");
+    const QString ffprobeTarget = dir.filePath(ffprobeExecutableName());
+    const QString ffprobePending = ffprobeTarget + QStringLiteral(".pending");
+
+    std::optional<QString> failure;  // an emitted verdict (size, digest, signature)
+    std::optional<QString> crash;    // an error's text, classified below
+    try {
+        QFile file(downloadPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw FileSystemException(QStringLiteral("Cannot open file"), downloadPath, file.errorString());
+        const qint64 total = qMax<qint64>(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        qint64 received = 0;
+        for (;;) {
+            if (reply->bytesAvailable() > 0) {
+                const QByteArray chunk = reply->readAll();
+                if (file.write(chunk) != chunk.size())
+                    throw FileSystemException(QStringLiteral("Cannot write file"), downloadPath, file.errorString());
+                received += chunk.size();
+                emitEvent(BinaryDownloadProgress::downloading(received, total));
+                continue;
+            }
+            if (reply->isFinished())
+                break;
+            if (!co_await awaitReply(reply.get(), ReplyWait::data, stallTimeout))
+                throw TimeoutException(QStringLiteral("Binary download stalled for %1 seconds.")
+                                           .arg(std::chrono::duration_cast<std::chrono::seconds>(stallTimeout).count()),
+                                       stallTimeout);
+        }
+        if (reply->error() != QNetworkReply::NoError)
+            throw RequestFailure(reply->errorString());
+        if (!file.flush())
+            throw FileSystemException(QStringLiteral("Cannot write file"), downloadPath, file.errorString());
+        file.close();
+        reply.reset();
+
+        const qint64 length = QFileInfo(downloadPath).size();
+        if (info.size && length != *info.size) {
+            QFile::remove(downloadPath);
+            failure = QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, downloaded %3 bytes.")
+                          .arg(name)
+                          .arg(*info.size)
+                          .arg(length);
+        }
+        if (!failure) {
+            const QString actual = sha256OfFile(downloadPath);
+            if (actual != info.sha256AfterSigning.toLower()) {
+                QFile::remove(downloadPath);
+                failure = QStringLiteral("Integrity verification failed for %1. Pinned SHA-256 expected %2, downloaded "
+                                         "file hashed to %3. This indicates either CDN compromise or that the pinned "
+                                         "hash is out of date — refuse the binary and report.")
+                              .arg(name, info.sha256AfterSigning, actual);
+            } else {
+                binaryLog(QStringLiteral("🔐 [BinaryDownloader] %1 SHA-256 verified against pinned manifest").arg(name));
+            }
+        }
+        if (!failure && !info.isArchive) {
+            if (check) {
+                if (auto verdict = co_await check(downloadPath)) {
+                    QFile::remove(downloadPath);
+                    failure = *verdict;
+                }
+            }
+            if (!failure) {
+                makeExecutable(downloadPath);
+                installDirectBinaryAtomically(downloadPath, target);
+            }
+        } else if (!failure) {
+            emitEvent(BinaryDownloadProgress::extracting());
+            deleteIfPresent(pending);
+            extractBinaryFromArchive(downloadPath, pending, info.archiveEntryPath, candidateUrl);
+            if (check) {
+                if (auto verdict = co_await check(pending)) {
+                    QFile::remove(pending);
+                    QFile::remove(downloadPath);
+                    failure = *verdict;
+                }
+            }
+            if (!failure && info.type == BinaryType::ffmpeg) {
+                deleteIfPresent(ffprobePending);
+                std::optional<QString> ffprobeFailure;
+                try {
+                    if (!info.archiveEntryPath)
+                        throw StateError(QStringLiteral("FFprobe archive path is missing for %1.").arg(info.version));
+                    static const QRegularExpression kFfmpegTail(QStringLiteral("ffmpeg(\\.exe)?$"));
+                    QString entry = *info.archiveEntryPath;
+                    entry.replace(kFfmpegTail, ffprobeExecutableName());
+                    extractBinaryFromArchive(downloadPath, ffprobePending, entry, candidateUrl);
+                } catch (const std::exception& e) {
+                    ffprobeFailure = errorText(e);
+                }
+                if (!ffprobeFailure && check) {
+                    if (auto verdict = co_await check(ffprobePending))
+                        ffprobeFailure = *verdict;
+                }
+                if (ffprobeFailure) {
+                    QFile::remove(ffprobePending);
+                    QFile::remove(pending);
+                    throw StateError(*ffprobeFailure);
+                }
+                makeExecutable(pending);
+                makeExecutable(ffprobePending);
+                installFfmpegPairAtomically(pending, ffprobePending, target, ffprobeTarget);
+            } else if (!failure) {
+                makeExecutable(pending);
+                installDirectBinaryAtomically(pending, target);
+            }
+            if (!failure)
+                QFile::remove(downloadPath);
+        }
+    } catch (const StateError& e) {
+        crash = e.message();
+    } catch (const RequestFailure& e) {
+        crash = e.message();
+    } catch (const std::exception& e) {
+        crash = errorText(e);
+    }
+    if (crash) {
+        reply.reset();
+        QFile::remove(downloadPath);
+        co_return emitEvent(BinaryDownloadProgress::failed(classifyFailure(name, *crash)));
+    }
+    if (failure)
+        co_return emitEvent(BinaryDownloadProgress::failed(*failure));
+    co_return emitEvent(BinaryDownloadProgress::completed());
+}
+
+void BinaryDownloader::cleanupFailedCandidate(const BinaryInfo& info, const QString& binDir, const QString& url) const
+{
+    const QDir dir(binDir);
+    QStringList paths{
+        dir.filePath(binaryExecutableName(info.type) + archiveExtensionOf(url) + QStringLiteral(".download")),
+        dir.filePath(binaryExecutableName(info.type) + QStringLiteral(".pending"))};
+    if (info.type == BinaryType::ffmpeg)
+        paths << dir.filePath(ffprobeExecutableName() + QStringLiteral(".pending"));
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            binaryLog(QStringLiteral("⚠️ [BinaryDownloader] Could not clean failed candidate artifact %1: %2")
+                          .arg(path, file.errorString()));
+    }
+}
+
+void BinaryDownloader::installDirectBinaryAtomically(const QString& source, const QString& target)
+{
+    const QString backup = target + QStringLiteral(".replace-backup");
+    deleteIfPresent(backup);
+    bool backedUp = false;
+    if (QFileInfo::exists(target)) {
+        renamePath(target, backup);
+        backedUp = true;
+    }
+    try {
+        renamePath(source, target);
+    } catch (...) {
+        if (backedUp && !QFileInfo::exists(target))
+            renamePath(backup, target);
+        throw;
+    }
+    if (backedUp)
+        QFile::remove(backup);
+}
+
+void BinaryDownloader::installFfmpegPairAtomically(const QString& ffmpegSource, const QString& ffprobeSource,
+                                                   const QString& ffmpegTarget, const QString& ffprobeTarget)
+{
+    const QString targets[2] = {ffmpegTarget, ffprobeTarget};
+    const QString sources[2] = {ffmpegSource, ffprobeSource};
+    bool backedUp[2] = {false, false};
+    bool installed[2] = {false, false};
+    try {
+        for (int i = 0; i < 2; ++i) {
+            const QString backup = targets[i] + QStringLiteral(".replace-backup");
+            deleteIfPresent(backup);
+            if (QFileInfo::exists(targets[i])) {
+                renamePath(targets[i], backup);
+                backedUp[i] = true;
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            renamePath(sources[i], targets[i]);
+            installed[i] = true;
+        }
+    } catch (...) {
+        for (int i = 0; i < 2; ++i) {
+            if (!backedUp[i] && !installed[i])
+                continue;
+            if (QFileInfo::exists(targets[i]))
+                QFile::remove(targets[i]);
+            if (backedUp[i]) {
+                try {
+                    renamePath(targets[i] + QStringLiteral(".replace-backup"), targets[i]);
+                } catch (const std::exception& e) {
+                    binaryLog(QStringLiteral("⚠️ [BinaryDownloader] Could not restore %1: %2")
+                                  .arg(targets[i], QString::fromUtf8(e.what())));
+                }
+            }
+        }
+        throw;
+    }
+    for (const QString& target : targets)
+        QFile::remove(target + QStringLiteral(".replace-backup"));
+}
+
+} // namespace tarvo

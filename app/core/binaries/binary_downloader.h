@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/binaries/binary_download_progress.h"
+#include "core/binaries/binary_type.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tarvo {
+
+// Checks an executable before it goes live: nothing when accepted, otherwise the verdict.
+using SignatureCheck = std::function<QCoro::Task<std::optional<QString>>(QString path)>;
+
+// Fetches one release of a managed tool into the managed folder and installs it there: follows
+// redirects itself (https only, pinned hosts only), streams the body to "<exe><ext>.download",
+// checks size and SHA-256, extracts archives, has every executable's signature checked and then
+// swaps the live executable by renames (FFmpeg and FFprobe as a pair).
+class BinaryDownloader {
+public:
+    // pinnedOrigins: the origins a download and its redirects may use; when empty, each candidate
+    // is pinned to its own origin.
+    BinaryDownloader(QNetworkAccessManager* network, QList<QUrl> pinnedOrigins = {});
+
+    std::chrono::milliseconds stallTimeout{45000};
+    std::chrono::milliseconds responseTimeout{30000};
+    std::chrono::milliseconds redirectTimeout{10000};
+    static constexpr int kMaxRedirects = 10;
+
+    // Reports starting, downloading..., [extracting], then one completed or error event to the
+    // sink; the last event is also the result. Never throws.
+    QCoro::Task<BinaryDownloadProgress> download(BinaryInfo info, QString binDir, SignatureCheck check,
+                                                 BinaryProgressSink sink);
+
+    // The shared network access stays open: there is nothing to release.
+    void dispose() {}
+
+    // Follows up to ten redirects with HEAD requests; throws when a hop leaves https or the pinned hosts.
+    QCoro::Task<QUrl> resolveRedirects(QUrl url);
+
+    static QString boundedReason(const std::optional<QString>& text);
+
+    // Replaces target by source with renames, keeping "<target>.replace-backup" until it worked.
+    static void installDirectBinaryAtomically(const QString& source, const QString& target);
+    // Installs both or neither: on a failure the previous pair is put back.
+    static void installFfmpegPairAtomically(const QString& ffmpegSource, const QString& ffprobeSource,
+                                            const QString& ffmpegTarget, const QString& ffprobeTarget);
+    // Called before every rename of an installation; a test makes one fail by throwing.
+    static void setRenameHookForTesting(std::function<void(const QString& from, const QString& to)> hook);
+
+private:
+    QCoro::Task<BinaryDownloadProgress> downloadCandidate(QUrl url, BinaryInfo info, QString binDir,
+                                                          SignatureCheck check, BinaryProgressSink sink);
+    void cleanupFailedCandidate(const BinaryInfo& info, const QString& binDir, const QString& url) const;
+    bool isAllowed(const QUrl& url, const QUrl& candidate) const;
+
+    QNetworkAccessManager* m_network;
+    QList<QUrl> m_pinnedOrigins;
+};
+
+} // namespace tarvo
