@@ -178,3 +178,21 @@ TEST(ProcessHelperOpeners, PathsGoToTheDesktopUnchangedAndRevealFallsBackToTheFo
     EXPECT_THROW(test::awaitTask(ProcessHelper::openWindowsSettings()), ProcessException);
     ProcessHelper::setDesktopOpenerForTesting(std::nullopt);
 }
+
+TEST(ProcessHelperRun, SeveralRunsInARowFromOneCoroutineEachFinishCleanly)
+{
+    // The finish of one run wakes its caller from inside the process's own signal; the next run
+    // must not start on top of a process object that is still being torn down.
+    auto sequence = []() -> QCoro::Task<QStringList> {
+        QStringList outputs;
+        for (int i = 0; i < 6; ++i) {
+            const QStringList args{QStringLiteral("-c"), QStringLiteral("echo run%1").arg(i)};
+            const ProcessResult result =
+                co_await ProcessHelper::runDirectWithTimeout(QStringLiteral("/bin/sh"), args, 10s);
+            outputs << result.stdoutText.trimmed();
+        }
+        co_return outputs;
+    };
+    const QStringList outputs = test::awaitTask(sequence());
+    EXPECT_EQ(outputs, (QStringList{"run0", "run1", "run2", "run3", "run4", "run5"}));
+}

@@ -13,8 +13,11 @@ void OneShotSignal::Waiter::resume(bool byFiring)
         return;
     resumed = true;
     fired = byFiring;
+    // The waiter runs on from the event loop, never inside whatever fired the signal: a waiter
+    // that finishes at once may destroy the object whose signal is still being delivered (a
+    // process deleted inside its own finished signal).
     if (auto h = std::exchange(handle, {}))
-        h.resume();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
 void OneShotSignal::complete()
