@@ -6,6 +6,7 @@
 #include "features/settings/data/settings_local_datasource.h"
 #include "features/settings/data/settings_repository_impl.h"
 #include "features/settings/domain/settings_section.h"
+#include "features/settings/presentation/platform_preferences_notifier.h"
 #include "features/settings/presentation/settings_notifier.h"
 
 #include <QObject>
@@ -33,6 +34,13 @@ inline const Provider<SettingsRepository> settingsRepositoryProvider{
 inline const Provider<SettingsNotifier> settingsProvider{
     [](ProviderRef& ref) { return std::make_shared<SettingsNotifier>(ref.readShared(settingsRepositoryProvider)); },
     "settingsProvider"};
+
+// The remembered per-platform choices, loaded from the store when first read.
+inline const Provider<PlatformPreferencesNotifier> platformPreferencesProvider{
+    [](ProviderRef& ref) {
+        return std::make_shared<PlatformPreferencesNotifier>(ref.readShared(settingsLocalDatasourceProvider));
+    },
+    "platformPreferencesProvider"};
 
 // One field of the current settings: its value now, and a callback whenever it changes.
 template <class T>
