@@ -345,16 +345,16 @@ QCoro::Task<void> SettingsNotifier::resetToDefaults()
     const bool cleared = co_await m_repository->clearSettings();
     if (!self)
         co_return;
-    if (!cleared) {
-        // Showing the defaults now would hide the values that the next start loads again.
-        appLogger().warning(QStringLiteral("[Settings] Could not remove every stored setting; showing what is stored"));
-        co_await init();
-        co_return;
-    }
+    // Loading again after the defaults shows what the next start will show, also when some
+    // entries could not be removed.
     setState(SettingsState{});
     co_await init();
-    if (self)
+    if (!self)
+        co_return;
+    if (cleared)
         appLogger().info(QStringLiteral("🔄 Reset settings to defaults"));
+    else
+        appLogger().warning(QStringLiteral("[Settings] Could not remove every stored setting; the reset is incomplete"));
 }
 
 QCoro::Task<void> SettingsNotifier::reloadFromDisk()
