@@ -16,12 +16,15 @@ protected:
 TEST_F(PlatformPreferencesTest, SavedChoicesArePerPlatformAndSurviveARestart)
 {
     auto notifier = make();
-    PlatformPreferenceChoice choice;
+    PlatformQualityPreference choice;
     choice.videoCodec = QStringLiteral("h264");
     choice.subtitlesLanguages = QStringList{"en", "de"};
     choice.qualityIntent = DownloadQualityIntent::specific;
     choice.qualityTarget = PortableQualityTarget::video(1080);
+    choice.forceRemux = true; // not remembered per platform
     QCoro::waitFor(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("1080p"), MediaType::video, choice));
+    EXPECT_FALSE(notifier->getPreference(VideoPlatform::youtube)->forceRemux.has_value());
+    EXPECT_EQ(notifier->getPreference(VideoPlatform::youtube)->videoCodec, QStringLiteral("h264"));
     QCoro::waitFor(notifier->savePreference(VideoPlatform::tiktok, QStringLiteral("720p"), MediaType::video));
     const QDateTime firstSave = notifier->getPreference(VideoPlatform::youtube)->savedAt;
     QCoro::waitFor(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("Audio"), MediaType::audio));
@@ -38,7 +41,7 @@ TEST_F(PlatformPreferencesTest, SavedChoicesArePerPlatformAndSurviveARestart)
 TEST_F(PlatformPreferencesTest, ATechnicalStreamChoiceIsNotKept)
 {
     auto notifier = make();
-    PlatformPreferenceChoice choice;
+    PlatformQualityPreference choice;
     choice.qualityIntent = DownloadQualityIntent::technicalStream;
     QCoro::waitFor(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("f137"), MediaType::video, choice));
     EXPECT_FALSE(preferences->containsKey(SettingsKeys::platformPreferences));

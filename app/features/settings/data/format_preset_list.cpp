@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/settings/data/builtin_presets_seeder.h"
+#include "features/settings/domain/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,12 +40,7 @@ QString textForm(const QJsonValue& value)
 
 QString legacyText(const QJsonObject& record, const char* key, const QString& fallback)
 {
-    const QJsonValue value = record.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return fallback;
-    if (!value.isString())
-        throw std::invalid_argument(QStringLiteral("type error: \"%1\" is not a text").arg(QLatin1String(key)).toStdString());
-    return value.toString();
+    return json_fields::optionalText(record, QLatin1String(key)).value_or(fallback);
 }
 
 } // namespace
@@ -78,12 +74,7 @@ FormatPresetExtended presetFromPrefsRecord(const QJsonObject& record)
     p.id = legacyPresetId(record);
     p.name = legacyText(record, "name", QStringLiteral("Untitled"));
     p.isBuiltIn = false;
-    const QJsonValue resolution = record.value(QStringLiteral("maxResolution"));
-    if (!resolution.isUndefined() && !resolution.isNull()) {
-        if (!resolution.isDouble())
-            throw std::invalid_argument("type error: \"maxResolution\" is not a number");
-        p.maxResolution = static_cast<int>(resolution.toDouble());
-    }
+    p.maxResolution = json_fields::optionalNumber(record, QStringLiteral("maxResolution")).value_or(0);
     p.videoCodec = legacyText(record, "videoCodec", QStringLiteral("auto"));
     p.audioCodec = legacyText(record, "audioCodec", QStringLiteral("auto"));
     p.fpsPreference = legacyText(record, "fpsPreference", QStringLiteral("auto"));
@@ -94,8 +85,8 @@ FormatPresetExtended presetFromPrefsRecord(const QJsonObject& record)
         const QDateTime parsed = QDateTime::fromString(created.toString(), Qt::ISODateWithMs);
         if (parsed.isValid())
             p.createdAt = parsed;
-    } else if (!created.isUndefined() && !created.isNull()) {
-        throw std::invalid_argument("type error: \"createdAt\" is not a text");
+    } else if (!json_fields::isAbsent(created)) {
+        json_fields::wrongType(QStringLiteral("createdAt"), "a text");
     }
     p.schemaVersion = FormatPresetExtended::currentSchemaVersion;
     return p;

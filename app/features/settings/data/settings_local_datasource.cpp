@@ -439,17 +439,10 @@ QCoro::Task<bool> SettingsLocalDatasource::savePostDownloadAction(PostDownloadAc
 
 QCoro::Task<bool> SettingsLocalDatasource::saveProxyList(QStringList entries)
 {
-    QStringList normalised;
-    for (const QString& entry : entries) {
-        const QString trimmed = entry.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        const auto proxy = settings_ext::normalizeProxyUrl(trimmed);
-        if (!proxy)
-            co_return false;
-        normalised << *proxy;
-    }
-    const QString text = normalised.join(QLatin1Char('\n'));
+    const auto normalised = settings_ext::normalizeProxyEntries(entries);
+    if (!normalised)
+        co_return false;
+    const QString text = normalised->join(QLatin1Char('\n'));
     if (text.isEmpty())
         co_return co_await removeSecret(K::proxyList);
     co_return co_await writeSecret(K::proxyList, text);

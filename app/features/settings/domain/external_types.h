@@ -12,6 +12,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -69,6 +70,9 @@ std::optional<int> parseHeight(const QString& label);
 // The trimmed text when it is a valid http, https or socks5 proxy URL with an explicit port,
 // none otherwise; never rewritten beyond trimming.
 std::optional<QString> normalizeProxyUrl(const std::optional<QString>& text);
+// Proxy entries as the user typed them: each trimmed, blank ones skipped, the others normalised;
+// none when any entry is not a valid proxy.
+std::optional<QStringList> normalizeProxyEntries(const QStringList& entries);
 // The URL without its user name and password, for log lines.
 QString redactProxyCredentials(const QString& url);
 

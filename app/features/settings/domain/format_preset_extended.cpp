@@ -1,5 +1,7 @@
 #include "features/settings/domain/format_preset_extended.h"
 
+#include "features/settings/domain/json_fields.h"
+
 #include <QJsonValue>
 
 #include <algorithm>
@@ -9,44 +11,17 @@ namespace tarvo {
 
 namespace {
 
-[[noreturn]] void wrongType(const char* key, const char* kind)
-{
-    throw std::invalid_argument(QStringLiteral("type error: \"%1\" is not %2")
-                                    .arg(QLatin1String(key), QLatin1String(kind))
-                                    .toStdString());
-}
-
-bool isAbsent(const QJsonValue& value) { return value.isUndefined() || value.isNull(); }
-
 std::optional<QString> optText(const QJsonObject& json, const char* key)
 {
-    const QJsonValue value = json.value(QLatin1String(key));
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isString())
-        wrongType(key, "a text");
-    return value.toString();
+    return json_fields::optionalText(json, QLatin1String(key));
 }
-
 std::optional<bool> optBool(const QJsonObject& json, const char* key)
 {
-    const QJsonValue value = json.value(QLatin1String(key));
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isBool())
-        wrongType(key, "a boolean");
-    return value.toBool();
+    return json_fields::optionalBool(json, QLatin1String(key));
 }
-
-// Any JSON number, truncated toward zero.
 std::optional<int> optNumber(const QJsonObject& json, const char* key)
 {
-    const QJsonValue value = json.value(QLatin1String(key));
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isDouble())
-        wrongType(key, "a number");
-    return static_cast<int>(value.toDouble());
+    return json_fields::optionalNumber(json, QLatin1String(key));
 }
 
 template <class T> QJsonValue nullable(const std::optional<T>& value)

@@ -1,5 +1,7 @@
 #include "features/settings/domain/platform_quality_preference.h"
 
+#include "features/settings/domain/json_fields.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -9,63 +11,12 @@ namespace tarvo {
 
 namespace {
 
-[[noreturn]] void wrongKind(const QString& key, const char* kind)
-{
-    throw std::invalid_argument(QStringLiteral("\"%1\" is not %2").arg(key, QLatin1String(kind)).toStdString());
-}
-
 QString requiredText(const QJsonObject& json, const QString& key)
 {
     const QJsonValue value = json.value(key);
     if (!value.isString())
-        wrongKind(key, "a text");
+        json_fields::wrongType(key, "a text");
     return value.toString();
-}
-
-std::optional<QString> optionalText(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        wrongKind(key, "a text");
-    return value.toString();
-}
-
-std::optional<bool> optionalBool(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isBool())
-        wrongKind(key, "a boolean");
-    return value.toBool();
-}
-
-std::optional<int> optionalInt(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isDouble() || value.toDouble() != static_cast<double>(static_cast<int>(value.toDouble())))
-        wrongKind(key, "an integer");
-    return static_cast<int>(value.toDouble());
-}
-
-std::optional<QStringList> optionalTextList(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isArray())
-        wrongKind(key, "a list");
-    QStringList list;
-    for (const QJsonValue& entry : value.toArray()) {
-        if (!entry.isString())
-            wrongKind(key, "a list of texts");
-        list << entry.toString();
-    }
-    return list;
 }
 
 } // namespace
@@ -127,31 +78,31 @@ PlatformQualityPreference PlatformQualityPreference::fromJson(const QJsonObject&
     p.mediaType = enumFromName(mediaType.isString() ? mediaType.toString() : QString(), MediaType::video);
     p.savedAt = QDateTime::fromString(requiredText(json, QStringLiteral("savedAt")), Qt::ISODateWithMs);
     if (!p.savedAt.isValid())
-        wrongKind(QStringLiteral("savedAt"), "an ISO-8601 date-time");
+        json_fields::wrongType(QStringLiteral("savedAt"), "an ISO-8601 date-time");
     if (const QJsonValue v = json.value(QStringLiteral("fileType")); v.isString())
         p.fileType = enumFromName(v.toString(), DownloadFileType::video);
     if (const QJsonValue v = json.value(QStringLiteral("qualityIntent")); v.isString())
         p.qualityIntent = enumFromName(v.toString(), DownloadQualityIntent::recommended);
     if (const QJsonValue v = json.value(QStringLiteral("qualityTarget")); v.isObject())
         p.qualityTarget = PortableQualityTarget::fromJson(v.toObject());
-    p.videoCodec = optionalText(json, QStringLiteral("videoCodec"));
-    p.audioCodec = optionalText(json, QStringLiteral("audioCodec"));
-    p.containerFormat = optionalText(json, QStringLiteral("containerFormat"));
-    p.fpsPreference = optionalText(json, QStringLiteral("fpsPreference"));
-    p.maxResolution = optionalInt(json, QStringLiteral("maxResolution"));
-    p.subtitlesEnabled = optionalBool(json, QStringLiteral("subtitlesEnabled"));
-    p.subtitlesLanguages = optionalTextList(json, QStringLiteral("subtitlesLanguages"));
-    p.subtitlesFormat = optionalText(json, QStringLiteral("subtitlesFormat"));
-    p.embedSubtitles = optionalBool(json, QStringLiteral("embedSubtitles"));
-    p.includeAutoSubs = optionalBool(json, QStringLiteral("includeAutoSubs"));
-    p.writeThumbnail = optionalBool(json, QStringLiteral("writeThumbnail"));
-    p.sponsorBlockEnabled = optionalBool(json, QStringLiteral("sponsorBlockEnabled"));
-    p.sponsorBlockAction = optionalText(json, QStringLiteral("sponsorBlockAction"));
-    p.sponsorBlockCategories = optionalTextList(json, QStringLiteral("sponsorBlockCategories"));
-    p.forceRemux = optionalBool(json, QStringLiteral("forceRemux"));
-    p.embedThumbnail = optionalBool(json, QStringLiteral("embedThumbnail"));
-    p.embedMetadata = optionalBool(json, QStringLiteral("embedMetadata"));
-    p.embedChapters = optionalBool(json, QStringLiteral("embedChapters"));
+    p.videoCodec = json_fields::optionalText(json, QStringLiteral("videoCodec"));
+    p.audioCodec = json_fields::optionalText(json, QStringLiteral("audioCodec"));
+    p.containerFormat = json_fields::optionalText(json, QStringLiteral("containerFormat"));
+    p.fpsPreference = json_fields::optionalText(json, QStringLiteral("fpsPreference"));
+    p.maxResolution = json_fields::optionalInteger(json, QStringLiteral("maxResolution"));
+    p.subtitlesEnabled = json_fields::optionalBool(json, QStringLiteral("subtitlesEnabled"));
+    p.subtitlesLanguages = json_fields::optionalTextList(json, QStringLiteral("subtitlesLanguages"));
+    p.subtitlesFormat = json_fields::optionalText(json, QStringLiteral("subtitlesFormat"));
+    p.embedSubtitles = json_fields::optionalBool(json, QStringLiteral("embedSubtitles"));
+    p.includeAutoSubs = json_fields::optionalBool(json, QStringLiteral("includeAutoSubs"));
+    p.writeThumbnail = json_fields::optionalBool(json, QStringLiteral("writeThumbnail"));
+    p.sponsorBlockEnabled = json_fields::optionalBool(json, QStringLiteral("sponsorBlockEnabled"));
+    p.sponsorBlockAction = json_fields::optionalText(json, QStringLiteral("sponsorBlockAction"));
+    p.sponsorBlockCategories = json_fields::optionalTextList(json, QStringLiteral("sponsorBlockCategories"));
+    p.forceRemux = json_fields::optionalBool(json, QStringLiteral("forceRemux"));
+    p.embedThumbnail = json_fields::optionalBool(json, QStringLiteral("embedThumbnail"));
+    p.embedMetadata = json_fields::optionalBool(json, QStringLiteral("embedMetadata"));
+    p.embedChapters = json_fields::optionalBool(json, QStringLiteral("embedChapters"));
     return p;
 }
 

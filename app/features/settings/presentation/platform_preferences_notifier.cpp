@@ -43,7 +43,7 @@ std::optional<PlatformQualityPreference> PlatformPreferencesNotifier::getPrefere
 }
 
 QCoro::Task<void> PlatformPreferencesNotifier::savePreference(VideoPlatform platform, QString qualityText,
-                                                              MediaType mediaType, PlatformPreferenceChoice choice)
+                                                              MediaType mediaType, PlatformQualityPreference choice)
 {
     if (choice.qualityIntent == DownloadQualityIntent::technicalStream) {
         appLogger().info(QStringLiteral("Skipping platform preference save for non-portable technical stream"));
@@ -51,28 +51,15 @@ QCoro::Task<void> PlatformPreferencesNotifier::savePreference(VideoPlatform plat
     }
     QPointer<PlatformPreferencesNotifier> self(this);
     try {
-        PlatformQualityPreference preference;
+        PlatformQualityPreference preference = std::move(choice);
         preference.platform = platform;
         preference.qualityText = qualityText;
         preference.mediaType = mediaType;
         preference.savedAt = QDateTime::currentDateTime();
-        preference.fileType = choice.fileType;
-        preference.qualityIntent = choice.qualityIntent;
-        preference.qualityTarget = choice.qualityTarget;
-        preference.videoCodec = choice.videoCodec;
-        preference.audioCodec = choice.audioCodec;
-        preference.containerFormat = choice.containerFormat;
-        preference.fpsPreference = choice.fpsPreference;
-        preference.maxResolution = choice.maxResolution;
-        preference.subtitlesEnabled = choice.subtitlesEnabled;
-        preference.subtitlesLanguages = choice.subtitlesLanguages;
-        preference.subtitlesFormat = choice.subtitlesFormat;
-        preference.sponsorBlockEnabled = choice.sponsorBlockEnabled;
-        preference.sponsorBlockAction = choice.sponsorBlockAction;
-        preference.sponsorBlockCategories = choice.sponsorBlockCategories;
-        preference.embedThumbnail = choice.embedThumbnail;
-        preference.embedMetadata = choice.embedMetadata;
-        preference.embedChapters = choice.embedChapters;
+        preference.embedSubtitles.reset();
+        preference.includeAutoSubs.reset();
+        preference.writeThumbnail.reset();
+        preference.forceRemux.reset();
 
         const bool saved = co_await m_datasource->savePlatformPreference(platform, preference);
         if (!self)

@@ -16,27 +16,6 @@ struct PlatformPreferencesState {
     bool operator==(const PlatformPreferencesState&) const = default;
 };
 
-// What a download start remembers for a platform besides its quality text and media type.
-struct PlatformPreferenceChoice {
-    std::optional<QString> videoCodec;
-    std::optional<QString> audioCodec;
-    std::optional<QString> containerFormat;
-    std::optional<QString> fpsPreference;
-    std::optional<int> maxResolution;
-    std::optional<bool> subtitlesEnabled;
-    std::optional<QStringList> subtitlesLanguages;
-    std::optional<QString> subtitlesFormat;
-    std::optional<bool> sponsorBlockEnabled;
-    std::optional<QString> sponsorBlockAction;
-    std::optional<QStringList> sponsorBlockCategories;
-    std::optional<bool> embedThumbnail;
-    std::optional<bool> embedMetadata;
-    std::optional<bool> embedChapters;
-    std::optional<DownloadFileType> fileType;
-    std::optional<DownloadQualityIntent> qualityIntent;
-    std::optional<PortableQualityTarget> qualityTarget;
-};
-
 // Holds the remembered choice of every platform, loaded from the store at creation.
 class PlatformPreferencesNotifier : public QObject {
     Q_OBJECT
@@ -47,10 +26,13 @@ public:
     const PlatformPreferencesState& state() const { return m_state; }
     std::optional<PlatformQualityPreference> getPreference(VideoPlatform platform) const;
 
-    // Remembers the choice for the platform; never fails to its caller (failures are logged and
-    // leave the state as it was). A technical-stream choice is not portable and is not kept.
+    // Remembers the choice for the platform: the overrides, file type, intent and target of
+    // `choice` (its platform, quality text, media type and time are set here; a download start
+    // never remembers embedSubtitles, includeAutoSubs, writeThumbnail or forceRemux). Never fails
+    // to its caller: failures are logged and leave the state as it was. A technical-stream
+    // choice is not portable and is not kept.
     QCoro::Task<void> savePreference(VideoPlatform platform, QString qualityText, MediaType mediaType,
-                                     PlatformPreferenceChoice choice = {});
+                                     PlatformQualityPreference choice = {});
 
 Q_SIGNALS:
     void stateChanged(const tarvo::PlatformPreferencesState& state);

@@ -98,58 +98,53 @@ QCoro::Task<void> SettingsNotifier::init()
 
 // ---- operations of the settings state ------------------------------------------------------
 
+QCoro::Task<void> SettingsNotifier::applyAndSave(Change change, Save save, QString key, QString logLine)
+{
+    SettingsState next = m_state;
+    change(next);
+    setState(std::move(next));
+    QPointer<SettingsNotifier> self(this);
+    const bool ok = co_await save();
+    if (self)
+        completeSave(ok, key, logLine);
+}
+
 QCoro::Task<void> SettingsNotifier::updateAutoClipboardDetection(bool value)
 {
     if (m_state.autoClipboardDetection == value)
-        co_return;
-    SettingsState next = m_state;
-    next.autoClipboardDetection = value;
-    setState(next);
-    QPointer<SettingsNotifier> self(this);
-    const bool ok = co_await m_repository->saveAutoClipboardDetection(value);
-    if (self)
-        completeSave(ok, K::autoClipboardDetection, saved("auto clipboard detection", boolText(value)));
+        return []() -> QCoro::Task<void> { co_return; }();
+    return applyAndSave([value](SettingsState& s) { s.autoClipboardDetection = value; },
+                        [this, value] { return m_repository->saveAutoClipboardDetection(value); },
+                        K::autoClipboardDetection, saved("auto clipboard detection", boolText(value)));
 }
 
 QCoro::Task<void> SettingsNotifier::toggleAutoClipboardDetection()
 {
-    co_await updateAutoClipboardDetection(!m_state.autoClipboardDetection);
+    return updateAutoClipboardDetection(!m_state.autoClipboardDetection);
 }
 
 QCoro::Task<void> SettingsNotifier::updateDownloadPath(QString path)
 {
-    SettingsState next = m_state;
-    next.downloadPath = path;
-    setState(next);
-    QPointer<SettingsNotifier> self(this);
-    const bool ok = co_await m_repository->saveDownloadPath(path);
-    if (self)
-        completeSave(ok, K::downloadPath, saved("download path", path));
+    return applyAndSave([path](SettingsState& s) { s.downloadPath = path; },
+                        [this, path] { return m_repository->saveDownloadPath(path); }, K::downloadPath,
+                        saved("download path", path));
 }
 
 QCoro::Task<void> SettingsNotifier::updatePostDownloadAction(PostDownloadAction action)
 {
-    SettingsState next = m_state;
-    next.postDownloadAction = action;
-    setState(next);
-    QPointer<SettingsNotifier> self(this);
-    const bool ok = co_await m_repository->savePostDownloadAction(action);
-    if (self)
-        completeSave(ok, K::postDownloadAction, QString());
+    return applyAndSave([action](SettingsState& s) { s.postDownloadAction = action; },
+                        [this, action] { return m_repository->savePostDownloadAction(action); }, K::postDownloadAction,
+                        QString());
 }
 
-// The toggles and setters that follow share one shape: new state, save, count and log.
+// Toggles negate the current value; setters take the value given.
 #define TARVO_TOGGLE(Method, field, Saver, key, what)                                              \
     QCoro::Task<void> SettingsNotifier::Method()                                                   \
     {                                                                                              \
-        SettingsState next = m_state;                                                              \
-        next.field = !next.field;                                                                  \
-        const bool value = next.field;                                                             \
-        setState(next);                                                                            \
-        QPointer<SettingsNotifier> self(this);                                                     \
-        const bool ok = co_await m_repository->Saver(value);                                       \
-        if (self)                                                                                  \
-            completeSave(ok, key, saved(what, boolText(value)));                                   \
+        const bool value = !m_state.field;                                                         \
+        return applyAndSave([value](SettingsState& s) { s.field = value; },                        \
+                            [this, value] { return m_repository->Saver(value); }, key,             \
+                            saved(what, boolText(value)));                                         \
     }
 
 TARVO_TOGGLE(toggleSponsorBlock, sponsorBlockEnabled, saveSponsorBlockEnabled, K::sponsorBlockEnabled,
@@ -175,13 +170,8 @@ TARVO_TOGGLE(toggleGeoBypass, geoBypass, saveGeoBypass, K::geoBypass, "geo-bypas
 #define TARVO_SETTER(Method, Type, field, Saver, key, logLine)                                     \
     QCoro::Task<void> SettingsNotifier::Method(Type value)                                         \
     {                                                                                              \
-        SettingsState next = m_state;                                                              \
-        next.field = value;                                                                        \
-        setState(next);                                                                            \
-        QPointer<SettingsNotifier> self(this);                                                     \
-        const bool ok = co_await m_repository->Saver(value);                                       \
-        if (self)                                                                                  \
-            completeSave(ok, key, logLine);                                                        \
+        return applyAndSave([value](SettingsState& s) { s.field = value; },                        \
+                            [this, value] { return m_repository->Saver(value); }, key, logLine);   \
     }
 
 TARVO_SETTER(updateMaxResolution, int, maxResolution, saveMaxResolution, K::maxResolution,
@@ -213,53 +203,33 @@ TARVO_SETTER(updateGeoBypassCountry, std::optional<QString>, geoBypassCountry, s
              K::geoBypassCountry, saved("geo-bypass country", value.value_or(QStringLiteral("auto"))))
 #undef TARVO_SETTER
 
-// Range-checked setters: a value outside the range changes nothing at all.
-#define TARVO_RANGED_SETTER(Method, low, high, field, Saver, key, logLine)                         \
-    QCoro::Task<void> SettingsNotifier::Method(int value)                                          \
-    {                                                                                              \
-        if (value < (low) || value > (high))                                                       \
-            co_return;                                                                             \
-        SettingsState next = m_state;                                                              \
-        next.field = value;                                                                        \
-        setState(next);                                                                            \
-        QPointer<SettingsNotifier> self(this);                                                     \
-        const bool ok = co_await m_repository->Saver(value);                                       \
-        if (self)                                                                                  \
-            completeSave(ok, key, logLine);                                                        \
-    }
-
-TARVO_RANGED_SETTER(updateMaxConcurrentDownloads, 1, 10, maxConcurrentDownloads, saveMaxConcurrentDownloads,
-                    K::maxConcurrentDownloads, saved("max concurrent downloads", QString::number(value)))
-TARVO_RANGED_SETTER(updateHttpChunkSizeMb, 1, 50, httpChunkSizeMb, saveHttpChunkSizeMb, K::httpChunkSizeMb,
-                    saved("HTTP chunk size", QString::number(value) + QStringLiteral("MB")))
-TARVO_RANGED_SETTER(updateMaxRetries, 1, 10, maxRetries, saveMaxRetries, K::maxRetries,
-                    saved("max retries", QString::number(value)))
-TARVO_RANGED_SETTER(updateSocketTimeout, 10, 120, socketTimeout, saveSocketTimeout, K::socketTimeout,
-                    saved("socket timeout", QString::number(value) + QLatin1Char('s')))
-#undef TARVO_RANGED_SETTER
-
-// Clamping setters: the value is brought into range first.
-#define TARVO_CLAMPED_SETTER(Method, low, high, field, Saver, key, logLine)                        \
+// Range-checked setters ignore a value outside the range; clamping setters bring it into range.
+#define TARVO_RANGED_SETTER(Method, low, high, clamps, field, Saver, key, logLine)                  \
     QCoro::Task<void> SettingsNotifier::Method(int requested)                                      \
     {                                                                                              \
+        if (!(clamps) && (requested < (low) || requested > (high)))                                 \
+            return []() -> QCoro::Task<void> { co_return; }();                                     \
         const int value = std::clamp(requested, low, high);                                        \
-        SettingsState next = m_state;                                                              \
-        next.field = value;                                                                        \
-        setState(next);                                                                            \
-        QPointer<SettingsNotifier> self(this);                                                     \
-        const bool ok = co_await m_repository->Saver(value);                                       \
-        if (self)                                                                                  \
-            completeSave(ok, key, logLine);                                                        \
+        return applyAndSave([value](SettingsState& s) { s.field = value; },                        \
+                            [this, value] { return m_repository->Saver(value); }, key, logLine);   \
     }
 
-TARVO_CLAMPED_SETTER(updateQuietHoursStart, 0, 1439, quietHoursStart, saveQuietHoursStart, K::quietHoursStartMinutes,
-                     saved("quiet hours start minute", QString::number(value)))
-TARVO_CLAMPED_SETTER(updateQuietHoursEnd, 0, 1439, quietHoursEnd, saveQuietHoursEnd, K::quietHoursEndMinutes,
-                     saved("quiet hours end minute", QString::number(value)))
-TARVO_CLAMPED_SETTER(updateQuietHoursBandwidthKbps, 64, 102400, quietHoursBandwidthKbps, saveQuietHoursBandwidthKbps,
-                     K::quietHoursBandwidthKbps,
-                     saved("quiet hours bandwidth", QString::number(value) + QStringLiteral(" KB/s")))
-#undef TARVO_CLAMPED_SETTER
+TARVO_RANGED_SETTER(updateMaxConcurrentDownloads, 1, 10, false, maxConcurrentDownloads, saveMaxConcurrentDownloads,
+                    K::maxConcurrentDownloads, saved("max concurrent downloads", QString::number(value)))
+TARVO_RANGED_SETTER(updateHttpChunkSizeMb, 1, 50, false, httpChunkSizeMb, saveHttpChunkSizeMb, K::httpChunkSizeMb,
+                    saved("HTTP chunk size", QString::number(value) + QStringLiteral("MB")))
+TARVO_RANGED_SETTER(updateMaxRetries, 1, 10, false, maxRetries, saveMaxRetries, K::maxRetries,
+                    saved("max retries", QString::number(value)))
+TARVO_RANGED_SETTER(updateSocketTimeout, 10, 120, false, socketTimeout, saveSocketTimeout, K::socketTimeout,
+                    saved("socket timeout", QString::number(value) + QLatin1Char('s')))
+TARVO_RANGED_SETTER(updateQuietHoursStart, 0, 1439, true, quietHoursStart, saveQuietHoursStart,
+                    K::quietHoursStartMinutes, saved("quiet hours start minute", QString::number(value)))
+TARVO_RANGED_SETTER(updateQuietHoursEnd, 0, 1439, true, quietHoursEnd, saveQuietHoursEnd, K::quietHoursEndMinutes,
+                    saved("quiet hours end minute", QString::number(value)))
+TARVO_RANGED_SETTER(updateQuietHoursBandwidthKbps, 64, 102400, true, quietHoursBandwidthKbps,
+                    saveQuietHoursBandwidthKbps, K::quietHoursBandwidthKbps,
+                    saved("quiet hours bandwidth", QString::number(value) + QStringLiteral(" KB/s")))
+#undef TARVO_RANGED_SETTER
 
 QCoro::Task<void> SettingsNotifier::updateDefaultDownloadSelection(DownloadFileType fileType,
                                                                    DownloadQualityIntent intent,
@@ -289,24 +259,13 @@ QCoro::Task<void> SettingsNotifier::updateDefaultDownloadSelection(DownloadFileT
 
 QCoro::Task<void> SettingsNotifier::updateProxyList(QStringList entries)
 {
-    QStringList normalised;
-    for (const QString& entry : entries) {
-        const QString trimmed = entry.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        const auto proxy = settings_ext::normalizeProxyUrl(trimmed);
-        if (!proxy)
-            co_return;
-        normalised << *proxy;
-    }
-    SettingsState next = m_state;
-    next.proxyList = normalised;
-    setState(next);
-    QPointer<SettingsNotifier> self(this);
-    const bool ok = co_await m_repository->saveProxyList(normalised);
-    if (self)
-        completeSave(ok, K::proxyList,
-                     saved("proxy list", QString::number(entries.size()) + QStringLiteral(" entries")));
+    const auto normalised = settings_ext::normalizeProxyEntries(entries);
+    if (!normalised)
+        return []() -> QCoro::Task<void> { co_return; }();
+    const QStringList list = *normalised;
+    return applyAndSave([list](SettingsState& s) { s.proxyList = list; },
+                        [this, list] { return m_repository->saveProxyList(list); }, K::proxyList,
+                        saved("proxy list", QString::number(entries.size()) + QStringLiteral(" entries")));
 }
 
 QCoro::Task<void> SettingsNotifier::updateProxyUrl(std::optional<QString> text)
@@ -315,16 +274,11 @@ QCoro::Task<void> SettingsNotifier::updateProxyUrl(std::optional<QString> text)
     if (text && !text->trimmed().isEmpty()) {
         proxy = settings_ext::normalizeProxyUrl(text);
         if (!proxy)
-            co_return;
+            return []() -> QCoro::Task<void> { co_return; }();
     }
-    SettingsState next = m_state;
-    next.proxyUrl = proxy;
-    setState(next);
-    QPointer<SettingsNotifier> self(this);
-    const bool ok = co_await m_repository->saveProxyUrl(proxy);
-    if (self)
-        completeSave(ok, K::proxyUrl,
-                     saved("proxy URL", proxy ? settings_ext::redactProxyCredentials(*proxy) : QStringLiteral("disabled")));
+    return applyAndSave([proxy](SettingsState& s) { s.proxyUrl = proxy; },
+                        [this, proxy] { return m_repository->saveProxyUrl(proxy); }, K::proxyUrl,
+                        saved("proxy URL", proxy ? settings_ext::redactProxyCredentials(*proxy) : QStringLiteral("disabled")));
 }
 
 QCoro::Task<void> SettingsNotifier::setMinimizeToTray(bool value)

@@ -84,8 +84,13 @@ Q_SIGNALS:
     void initialized();
 
 private:
+    using Change = std::function<void(SettingsState&)>;
+    using Save = std::function<QCoro::Task<bool>()>;
+
     void setState(SettingsState state);
     void markSaved();
+    // The common order of an update: replace the state, wait for the save, then count and log.
+    QCoro::Task<void> applyAndSave(Change change, Save save, QString key, QString logLine);
     // Finishes one save: counted and logged when it reached the store, a warning otherwise.
     void completeSave(bool saved, const QString& key, const QString& logLine);
     QCoro::Task<void> init();
