@@ -319,6 +319,21 @@ TEST_F(SettingsKeyTable, FirstLaunchIsToldApartFromAStoredConfiguration)
     EXPECT_EQ(SettingsState{}.videoCodecPreference, VideoCodecPreference::h264);
 }
 
+TEST_F(SettingsKeyTable, ThePelkinBrandOffersNoGeoBypass)
+{
+    ASSERT_TRUE(preferences->setBool(K::minimizeToTray, true));
+    ASSERT_TRUE(preferences->setBool(K::geoBypass, true));
+    ASSERT_TRUE(preferences->setString(K::geoBypassCountry, QStringLiteral("DE")));
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        SettingsRepositoryImpl branded(datasource, BrandConfig::forBrand(brand));
+        const auto loaded = QCoro::waitFor(branded.loadSettings());
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->geoBypass, brand != Brand::pelkin);
+        EXPECT_EQ(loaded->geoBypassCountry.has_value(), brand != Brand::pelkin);
+    }
+}
+
 struct DerivationCase {
     const char* preferred;
     DownloadFileType fileType;

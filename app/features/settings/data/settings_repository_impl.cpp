@@ -1,6 +1,5 @@
 #include "features/settings/data/settings_repository_impl.h"
 
-#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "features/settings/data/settings_keys.h"
 
@@ -92,7 +91,7 @@ QCoro::Task<std::optional<SettingsState>> SettingsRepositoryImpl::loadSettings()
         s.proxyUrl = proxyUrl;
         s.proxyList = proxyList;
         // The pelkin brand offers no geo bypass; its stored keys are not read.
-        if (BrandConfig::current().brand() != Brand::pelkin) {
+        if (m_brand.brand() != Brand::pelkin) {
             s.geoBypass = ds.getGeoBypass();
             s.geoBypassCountry = ds.getGeoBypassCountry();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/brand_config.h"
 #include "features/settings/data/settings_local_datasource.h"
 #include "features/settings/domain/settings_repository.h"
 
@@ -9,8 +10,10 @@ namespace tarvo {
 
 class SettingsRepositoryImpl : public SettingsRepository {
 public:
-    explicit SettingsRepositoryImpl(std::shared_ptr<SettingsLocalDatasource> datasource)
-        : m_datasource(std::move(datasource))
+    // The brand decides whether geo bypass is offered; the build's brand unless a test names one.
+    explicit SettingsRepositoryImpl(std::shared_ptr<SettingsLocalDatasource> datasource,
+                                    const BrandConfig& brand = BrandConfig::current())
+        : m_datasource(std::move(datasource)), m_brand(brand)
     {
     }
 
@@ -24,6 +27,7 @@ public:
 
 private:
     std::shared_ptr<SettingsLocalDatasource> m_datasource;
+    const BrandConfig& m_brand;
 };
 
 } // namespace tarvo
