@@ -84,6 +84,9 @@ void ProviderContainer::dispose()
                                        [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
         disposeEntry(newest->first);
     }
+    // Values handed in with overrideWithValue are held by their override: let go of them now, not
+    // whenever the container object happens to be destroyed.
+    m_overrides.clear();
     m_disposed = true;
 }
 

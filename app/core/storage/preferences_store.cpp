@@ -73,10 +73,13 @@ QString PreferencesStore::lastError() const
 bool PreferencesStore::loadLocked()
 {
     m_values.clear();
+    m_unreadable = false;
     QFile file(m_filePath);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
+        // Writing now would replace settings we could not even read: refuse writes until a reload works.
+        m_unreadable = true;
         m_lastError = QStringLiteral("Cannot read preferences file: ") + file.errorString();
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
         return false;
@@ -86,8 +89,13 @@ bool PreferencesStore::loadLocked()
     file.close();
     if (!doc.isObject() || !doc.object().value(QStringLiteral("values")).isObject()) {
         // Keep the unreadable file beside the new one rather than losing it on the next write.
-        const QString backup = m_filePath + QStringLiteral(".corrupt-") +
-                               QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        // A name of its own: a second bad file within the same second must not stay in place and
+        // be overwritten by the next write.
+        const QString stem = m_filePath + QStringLiteral(".corrupt-") +
+                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QString backup = stem;
+        for (int n = 1; QFileInfo::exists(backup); ++n)
+            backup = stem + QLatin1Char('-') + QString::number(n);
         QFile::rename(m_filePath, backup);
         m_lastError = QStringLiteral("Preferences file could not be read (%1); kept as %2")
                           .arg(parseError.error != QJsonParseError::NoError ? parseError.errorString()
@@ -114,7 +122,14 @@ bool PreferencesStore::loadLocked()
             double d = v.toDouble();
             if (v.isString()) {
                 const QString s = v.toString();
-                d = s == QLatin1String("nan") ? std::nan("") : s == QLatin1String("inf") ? INFINITY : -INFINITY;
+                if (s == QLatin1String("nan"))
+                    d = std::nan("");
+                else if (s == QLatin1String("inf"))
+                    d = INFINITY;
+                else if (s == QLatin1String("-inf"))
+                    d = -INFINITY;
+                else
+                    continue; // not a number this store wrote
             }
             value = {Type::real, d};
         } else if (type == QLatin1String("string") && v.isString()) {
@@ -136,6 +151,11 @@ bool PreferencesStore::loadLocked()
 
 bool PreferencesStore::writeLocked(const QMap<QString, Value>& values)
 {
+    if (m_unreadable) {
+        m_lastError = QStringLiteral("Preferences file could not be read; not overwriting it");
+        appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
+        return false;
+    }
     QJsonObject out;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QJsonObject entry{{QStringLiteral("type"), QLatin1String(typeName(it->type))}};
@@ -144,8 +164,10 @@ bool PreferencesStore::writeLocked(const QMap<QString, Value>& values)
         case Type::boolean: entry.insert(QStringLiteral("value"), v.toBool()); break;
         case Type::integer: {
             const qint64 n = v.toLongLong();
-            entry.insert(QStringLiteral("value"), std::llabs(n) < kMaxExactJsonInt ? QJsonValue(double(n))
-                                                                                   : QJsonValue(QString::number(n)));
+            // Beyond 2^53 a JSON number loses digits, so the value goes as text (no llabs: it
+            // overflows for the smallest qint64).
+            const bool exact = n > -kMaxExactJsonInt && n < kMaxExactJsonInt;
+            entry.insert(QStringLiteral("value"), exact ? QJsonValue(double(n)) : QJsonValue(QString::number(n)));
             break;
         }
         case Type::real: {

@@ -77,6 +77,7 @@ private:
     QMap<QString, Value> m_values;
     std::optional<QMap<QString, Value>> m_pending; // inside batch()
     QString m_lastError;
+    bool m_unreadable = false;
 };
 
 } // namespace tarvo

@@ -1,0 +1,261 @@
+#include "features/downloads/domain/entities/gallery_download_plan.h"
+#include "features/downloads/domain/entities/retry_download_plan.h"
+
+#include "downloads/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tarvo;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject parse(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+RetryDownloadPlan fullPlan()
+{
+    RetryDownloadPlan p;
+    p.format = QStringLiteral("bv*[height<=1080]+ba/b");
+    p.sortOptions = QStringLiteral("res,codec:avc");
+    p.videoFormat = QStringLiteral("mp4");
+    p.audioFormat = QStringLiteral("m4a");
+    p.audioBitrateKbps = 192;
+    p.mergeFormatPriority = QStringLiteral("mp4/mkv");
+    p.remuxVideo = QStringLiteral("mkv");
+    p.recodeVideo = QStringLiteral("mp4");
+    p.extractAudio = true;
+    p.enforceUniversalPlaybackProfile = true;
+    p.maxVideoHeight = 2160;
+    p.targetVideoHeight = 1080;
+    p.forceKeyframesAtCuts = true;
+    p.skipDownload = true;
+    p.youtubeAvailability = QStringLiteral("needs_auth");
+    p.subtitlesEnabled = true;
+    p.subtitlesLanguages = {QStringLiteral("de"), QStringLiteral("fr")};
+    p.subtitlesFormat = QStringLiteral("vtt");
+    p.embedSubtitles = p.includeAutoSubs = p.autoSubsOnly = p.requireSubtitles = true;
+    p.writeThumbnail = p.embedThumbnail = p.embedMetadata = p.embedChapters = true;
+    p.sponsorBlockEnabled = true;
+    p.sponsorBlockAction = QStringLiteral("remove");
+    p.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")};
+    p.forceRemux = p.splitChapters = p.liveFromStart = p.isLiveStream = true;
+    p.requireProcessTreeContainment = true;
+    p.tiktokRemoveWatermark = false;
+    p.proxyUrl = QStringLiteral("socks5://127.0.0.1:1080");
+    p.geoBypass = true;
+    p.geoBypassCountry = QStringLiteral("DE");
+    p.archiveEnabled = true;
+    p.archiveFile = QStringLiteral("/tmp/archive.txt");
+    p.dateAfter = QStringLiteral("20240101");
+    p.dateBefore = QStringLiteral("20241231");
+    p.minDuration = 10;
+    p.maxDuration = 3600;
+    p.socketTimeout = 45;
+    p.maxRetries = 7;
+    p.httpChunkSizeMb = 20;
+    p.numSegments = 8;
+    p.speedLimitBytes = 5'000'000'000LL;
+    p.customPostprocessorArgs = QStringLiteral("-movflags +faststart");
+    p.selectedChapterRanges = QList<TimeRange>{{0us, 5'000'999us}, {61'000ms, 120'500ms}};
+    return p;
+}
+
+} // namespace
+
+TEST(RetryDownloadPlanTest, RoundTripsEveryStoredFieldAndDropsTheMemoryOnlyOnes)
+{
+    RetryDownloadPlan plan = fullPlan();
+    plan.cookiesFile = QStringLiteral("/tmp/cookies.txt");
+    plan.cookiesNetscapeContent = QStringLiteral("# Netscape HTTP Cookie File\n.example.com\tTRUE\t/\tTRUE\t0\tSID\tsecret");
+    plan.cookiesFromBrowser = QStringLiteral("firefox");
+    plan.resolvedMediaInfoJson = QStringLiteral("{\"id\":\"x\"}");
+    plan.sourceUrlOverride = QStringLiteral("https://example.com/watch");
+
+    const QString text = plan.toJsonString();
+    for (const char* secret : {"cookiesFile", "cookiesNetscapeContent", "cookiesFromBrowser", "resolvedMediaInfoJson",
+                               "sourceUrlOverride", "secret", "firefox", "kind"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("{\"version\":1,\"format\":")));
+    EXPECT_EQ(parse(text).size(), 52); // version + 51 stored fields
+
+    const auto read = RetryDownloadPlan::tryFromJsonString(text);
+    ASSERT_TRUE(read.has_value());
+    RetryDownloadPlan expected = fullPlan();
+    // Sections come back to the millisecond.
+    expected.selectedChapterRanges = QList<TimeRange>{{0us, 5'000ms}, {61'000ms, 120'500ms}};
+    EXPECT_EQ(*read, expected);
+    EXPECT_EQ(read->speedLimitBytes, 5'000'000'000LL);
+}
+
+TEST(RetryDownloadPlanTest, AbsentFieldsWriteNullAndReadBackAsDefaults)
+{
+    const QJsonObject written = parse(RetryDownloadPlan{}.toJsonString());
+    EXPECT_TRUE(written.value(QStringLiteral("format")).isNull());
+    EXPECT_TRUE(written.value(QStringLiteral("selectedChapterRanges")).isNull());
+
+    const auto plan = RetryDownloadPlan::tryFromJsonString(QStringLiteral("{\"version\":1}"));
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(*plan, RetryDownloadPlan{});
+    EXPECT_TRUE(plan->tiktokRemoveWatermark);
+    EXPECT_EQ(plan->subtitlesLanguages, QStringList{QStringLiteral("en")});
+    EXPECT_EQ(plan->subtitlesFormat, QStringLiteral("srt"));
+    EXPECT_EQ(plan->sponsorBlockAction, QStringLiteral("skip"));
+    EXPECT_EQ(plan->sponsorBlockCategories, QStringList{QStringLiteral("sponsor")});
+    EXPECT_EQ(plan->socketTimeout, 30);
+    EXPECT_EQ(plan->maxRetries, 3);
+    EXPECT_EQ(plan->httpChunkSizeMb, 10);
+    EXPECT_EQ(plan->numSegments, 1);
+    EXPECT_EQ(plan->customPostprocessorArgs, QString());
+    EXPECT_FALSE(plan->selectedChapterRanges.has_value());
+
+    // Explicit nulls take defaults too.
+    const auto nulls = RetryDownloadPlan::tryFromJsonString(
+        QStringLiteral("{\"version\":1,\"socketTimeout\":null,\"subtitlesLanguages\":null}"));
+    ASSERT_TRUE(nulls.has_value());
+    EXPECT_EQ(nulls->socketTimeout, 30);
+    EXPECT_EQ(nulls->subtitlesLanguages, QStringList{QStringLiteral("en")});
+}
+
+TEST(RetryDownloadPlanTest, RejectsTextsThatAreNotVersionOneYtDlpPlans)
+{
+    const char* rejected[] = {
+        "",
+        "not json",
+        "[1]",
+        "{}",
+        "{\"version\":2}",
+        "{\"version\":\"1\"}",
+        "{\"version\":1,\"kind\":\"x\"}",
+        "{\"version\":1,\"kind\":null}",
+        "{\"version\":1,\"maxVideoHeight\":720.5}",
+        "{\"version\":1,\"maxRetries\":3000000000}",
+        "{\"version\":1,\"extractAudio\":\"true\"}",
+        "{\"version\":1,\"format\":5}",
+        "{\"version\":1,\"subtitlesLanguages\":\"en\"}",
+        "{\"version\":1,\"selectedChapterRanges\":[[0,\"a\"]]}",
+        "{\"version\":1,\"selectedChapterRanges\":{}}",
+    };
+    for (const char* text : rejected)
+        EXPECT_FALSE(RetryDownloadPlan::tryFromJsonString(QString::fromUtf8(text)).has_value()) << text;
+    EXPECT_FALSE(RetryDownloadPlan::tryFromJsonString(std::nullopt).has_value());
+
+    GalleryDownloadPlan gallery;
+    gallery.outputFilename = QStringLiteral("clip");
+    EXPECT_FALSE(RetryDownloadPlan::tryFromJsonString(gallery.toJsonString()).has_value());
+}
+
+TEST(RetryDownloadPlanTest, ListsKeepTheirTextElementsAndSectionsTheirPairs)
+{
+    const auto plan = RetryDownloadPlan::tryFromJsonString(QStringLiteral(
+        "{\"version\":1,\"subtitlesLanguages\":[\"en\",5,\"de\"],\"sponsorBlockCategories\":[],"
+        "\"selectedChapterRanges\":[[0,5000],[1,2,3],\"x\",[7000,9000]]}"));
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->subtitlesLanguages, (QStringList{QStringLiteral("en"), QStringLiteral("de")}));
+    EXPECT_TRUE(plan->sponsorBlockCategories.isEmpty());
+    ASSERT_TRUE(plan->selectedChapterRanges.has_value());
+    EXPECT_EQ(*plan->selectedChapterRanges, (QList<TimeRange>{{0ms, 5000ms}, {7000ms, 9000ms}}));
+}
+
+TEST(RetryDownloadPlanTest, CopyRulesForAuthenticationAndBrowserOverrides)
+{
+    RetryDownloadPlan plan = fullPlan();
+    plan.cookiesFile = QStringLiteral("/tmp/a.txt");
+    plan.cookiesNetscapeContent = QStringLiteral("cookie text");
+    plan.cookiesFromBrowser = QStringLiteral("chrome");
+    plan.resolvedMediaInfoJson = QStringLiteral("{}");
+    plan.sourceUrlOverride = QStringLiteral("https://example.com/v");
+
+    const RetryDownloadPlan authed = plan.withAuthentication(QStringLiteral("/tmp/b.txt"), std::nullopt);
+    EXPECT_EQ(authed.cookiesFile, QStringLiteral("/tmp/b.txt"));
+    EXPECT_FALSE(authed.cookiesFromBrowser.has_value());
+    EXPECT_FALSE(authed.cookiesNetscapeContent.has_value());
+    EXPECT_FALSE(authed.resolvedMediaInfoJson.has_value());
+    EXPECT_FALSE(authed.sourceUrlOverride.has_value());
+    EXPECT_EQ(authed.withoutCookies(), fullPlan());
+
+    EXPECT_EQ(plan.withoutCookies(), fullPlan());
+
+    // Not given keeps; given as none clears; the two flags ignore "not given".
+    const RetryDownloadPlan kept = plan.copyWithBrowserOverrides({});
+    EXPECT_EQ(kept, plan);
+    const RetryDownloadPlan cleared = plan.copyWithBrowserOverrides(
+        {.format = std::optional<QString>{}, .cookiesFile = std::optional<QString>{}});
+    EXPECT_FALSE(cleared.format.has_value());
+    EXPECT_FALSE(cleared.cookiesFile.has_value());
+    EXPECT_EQ(cleared.cookiesFromBrowser, QStringLiteral("chrome"));
+    EXPECT_TRUE(cleared.extractAudio);
+    const RetryDownloadPlan set = plan.copyWithBrowserOverrides(
+        {.format = QStringLiteral("best"), .extractAudio = false, .sourceUrlOverride = QStringLiteral("https://b")});
+    EXPECT_EQ(set.format, QStringLiteral("best"));
+    EXPECT_FALSE(set.extractAudio);
+    EXPECT_TRUE(set.forceKeyframesAtCuts);
+    EXPECT_EQ(set.sourceUrlOverride, QStringLiteral("https://b"));
+    EXPECT_EQ(set.cookiesFile, QStringLiteral("/tmp/a.txt"));
+}
+
+TEST(GalleryDownloadPlanTest, WritesVersionTwoAndRoundTrips)
+{
+    GalleryDownloadPlan plan{QStringLiteral("post"), QStringLiteral("browser-items:2,5"), 6, true, false,
+                             QStringLiteral("m4a"), 160, std::nullopt, true};
+    const QString text = plan.toJsonString();
+    EXPECT_EQ(text, QStringLiteral("{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\"post\","
+                                   "\"range\":\"browser-items:2,5\",\"expectedItemCount\":6,\"imageOnly\":true,"
+                                   "\"videoOnly\":false,\"audioFormat\":\"m4a\",\"audioBitrateKbps\":160,"
+                                   "\"proxyUrl\":null}"));
+    EXPECT_EQ(GalleryDownloadPlan::tryFromJsonString(text), plan);
+    EXPECT_EQ(plan.outputFilenameForDownload(12), QStringLiteral("d12_post"));
+
+    const GalleryDownloadPlan narrowed = plan.withRange(QStringLiteral("browser-items:5"));
+    EXPECT_EQ(narrowed.range, QStringLiteral("browser-items:5"));
+    EXPECT_EQ(narrowed.withRange(plan.range), plan);
+}
+
+TEST(GalleryDownloadPlanTest, ReadingRules)
+{
+    const auto mp3 = GalleryDownloadPlan::tryFromJsonString(QStringLiteral(
+        "{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\" clip \",\"expectedItemCount\":1,"
+        "\"audioFormat\":\" MP3 \"}"));
+    ASSERT_TRUE(mp3.has_value());
+    EXPECT_EQ(mp3->audioFormat, QStringLiteral("mp3"));
+    EXPECT_EQ(mp3->outputFilename, QStringLiteral(" clip ")); // stored untrimmed
+    EXPECT_FALSE(mp3->imageOnly);
+    EXPECT_FALSE(mp3->range.has_value());
+
+    const char* rejected[] = {
+        "{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\"a\",\"expectedItemCount\":1,\"audioFormat\":\"aac\"}",
+        "{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\"a\",\"expectedItemCount\":1,\"audioBitrateKbps\":0}",
+        "{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\"a\",\"expectedItemCount\":0}",
+        "{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\"   \",\"expectedItemCount\":1}",
+        "{\"kind\":\"gallerydl\",\"version\":2,\"expectedItemCount\":1}",
+        "{\"kind\":\"gallerydl\",\"version\":3,\"outputFilename\":\"a\",\"expectedItemCount\":1}",
+        "{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\"a\",\"expectedItemCount\":1,\"range\":5}",
+        "{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\"a\",\"expectedItemCount\":1,\"imageOnly\":1}",
+        "{\"kind\":\"gallerydl\",\"version\":2,\"outputFilename\":\"a\",\"expectedItemCount\":1,\"proxyUrl\":7}",
+        "{\"version\":1,\"outputFilename\":\"a\",\"expectedItemCount\":1}",
+        "",
+    };
+    for (const char* text : rejected)
+        EXPECT_FALSE(GalleryDownloadPlan::tryFromJsonString(QString::fromUtf8(text)).has_value()) << text;
+}
+
+TEST(GalleryDownloadPlanTest, VersionOneProxyIsNotARecordedChoice)
+{
+    const auto v1 = GalleryDownloadPlan::tryFromJsonString(QStringLiteral(
+        "{\"kind\":\"gallerydl\",\"version\":1,\"outputFilename\":\"a\",\"expectedItemCount\":2,"
+        "\"proxyUrl\":\"http://127.0.0.1:8080\"}"));
+    ASSERT_TRUE(v1.has_value());
+    EXPECT_FALSE(v1->proxyUrl.has_value());
+    EXPECT_FALSE(v1->hasProxySnapshot);
+
+    // Written back it becomes version 2 with a null proxy: a recorded choice of no proxy.
+    const QString rewritten = v1->toJsonString();
+    EXPECT_EQ(parse(rewritten).value(QStringLiteral("version")).toInt(), 2);
+    EXPECT_TRUE(parse(rewritten).value(QStringLiteral("proxyUrl")).isNull());
+    const auto v2 = GalleryDownloadPlan::tryFromJsonString(rewritten);
+    ASSERT_TRUE(v2.has_value());
+    EXPECT_TRUE(v2->hasProxySnapshot);
+    EXPECT_FALSE(v2->proxyUrl.has_value());
+}
