@@ -20,7 +20,7 @@ TEST_F(PlatformPreferencesTest, SavedChoicesArePerPlatformAndSurviveARestart)
     choice.videoCodec = QStringLiteral("h264");
     choice.subtitlesLanguages = QStringList{"en", "de"};
     choice.qualityIntent = DownloadQualityIntent::specific;
-    choice.qualityTarget = PortableQualityTarget::video(1080);
+    choice.qualityTarget = videoQualityTarget(1080);
     choice.forceRemux = true; // not remembered per platform
     QCoro::waitFor(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("1080p"), MediaType::video, choice));
     EXPECT_FALSE(notifier->getPreference(VideoPlatform::youtube)->forceRemux.has_value());
@@ -105,7 +105,7 @@ TEST(PlatformQualityPreference, FormatOverridesAndTextForm)
     p.savedAt = QDateTime::currentDateTime();
     p.fileType = DownloadFileType::video;
     p.qualityIntent = DownloadQualityIntent::specific;
-    p.qualityTarget = PortableQualityTarget::video(1080);
+    p.qualityTarget = videoQualityTarget(1080);
     EXPECT_FALSE(p.hasFormatOverrides());
     EXPECT_EQ(p.toString(), QStringLiteral("PlatformQualityPreference(platform: platforms.youtube, quality: 1080p, type: MediaType.video)"));
     p.embedChapters = true;

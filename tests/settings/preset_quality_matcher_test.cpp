@@ -4,8 +4,16 @@
 namespace tarvo::test {
 namespace {
 
-Quality video(const char* label) { return {QString::fromUtf8(label), MediaType::video, std::nullopt}; }
-Quality audio(const char* label, std::optional<double> tbr) { return {QString::fromUtf8(label), MediaType::audio, tbr}; }
+Quality quality(const char* label, MediaType type, std::optional<double> tbr)
+{
+    Quality q;
+    q.qualityText = QString::fromUtf8(label);
+    q.mediaType = type;
+    q.tbr = tbr;
+    return q;
+}
+Quality video(const char* label) { return quality(label, MediaType::video, std::nullopt); }
+Quality audio(const char* label, std::optional<double> tbr) { return quality(label, MediaType::audio, tbr); }
 
 FormatPresetExtended videoPreset(int height, FormatPresetFallback fallback = FormatPresetFallback::nearest,
                                  const char* container = "auto")

@@ -12,8 +12,7 @@ TEST(SettingsEnums, StoredNamesAreExactWithFixedFallbacks)
     EXPECT_EQ(fpsPreferenceFromDbString(QStringLiteral("prefer60")), FpsPreference::prefer60);
     EXPECT_EQ(containerFormatPreferenceFromDbString(QStringLiteral("ogg")), ContainerFormatPreference::mp4);
     EXPECT_EQ(qualityPreferenceFromDbString(QStringLiteral("audioOnly")), QualityPreference::audioOnly);
-    EXPECT_EQ(enumName(QualityPreference::auto_), QStringLiteral("auto"));
-    EXPECT_EQ(enumTextForm(QualityPreference::p720), QStringLiteral("QualityPreference.p720"));
+    EXPECT_EQ(toDbString(QualityPreference::auto_), QStringLiteral("auto"));
     EXPECT_EQ(displayNameKey(ContainerFormatPreference::webm), QStringLiteral("settingsContainer.webm"));
     EXPECT_EQ(displayNameKey(VideoCodecPreference::av1), QStringLiteral("settingsVideoCodec.av1"));
 }
@@ -64,14 +63,14 @@ TEST(ProxyUrls, OnlyValidProxiesWithAnExplicitPortPass)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto result = settings_ext::normalizeProxyUrl(QString::fromUtf8(c.text));
+        const auto result = normalizeProxyUrl(QString::fromUtf8(c.text));
         if (c.expected)
             EXPECT_EQ(result, QString::fromUtf8(c.expected));
         else
             EXPECT_FALSE(result.has_value());
     }
-    EXPECT_FALSE(settings_ext::normalizeProxyUrl(std::nullopt).has_value());
-    EXPECT_EQ(settings_ext::redactProxyCredentials(QStringLiteral("http://me:secret@proxy.example:8080")),
+    EXPECT_FALSE(normalizeProxyUrl(std::nullopt).has_value());
+    EXPECT_EQ(redactProxyCredentials(QStringLiteral("http://me:secret@proxy.example:8080")),
               QStringLiteral("http://proxy.example:8080"));
 }
 

@@ -40,17 +40,17 @@ std::vector<KeyCase> keyCases()
     return {
         {K::downloadPath, "/media/videos", "/media/videos", 5, "~/Downloads", [](S s) { return QVariant(s.downloadPath); }},
         {K::maxConcurrentDownloads, 7, 7, "7", 3, [](S s) { return QVariant(s.maxConcurrentDownloads); }},
-        {K::themeMode, "dark", "dark", true, "system", [](S s) { return QVariant(enumName(s.themeMode)); }},
+        {K::themeMode, "dark", "dark", true, "system", [](S s) { return QVariant(toDbString(s.themeMode)); }},
         {K::autoStartDownloads, false, false, "no", true, [](S s) { return QVariant(s.autoStartDownloads); }},
         {K::autoClipboardDetection, false, false, 0, true, [](S s) { return QVariant(s.autoClipboardDetection); }},
         {K::usePlatformSubfolders, false, false, 0, true, [](S s) { return QVariant(s.usePlatformSubfolders); }},
         {K::notificationsEnabled, false, false, 0, true, [](S s) { return QVariant(s.notificationsEnabled); }},
         {K::minimizeToTray, false, false, "x", true, [](S s) { return QVariant(s.minimizeToTray); }},
-        {K::preferredQuality, "best", "best", 1, "auto", [](S s) { return QVariant(enumName(s.preferredQuality)); }},
+        {K::preferredQuality, "best", "best", 1, "auto", [](S s) { return QVariant(toDbString(s.preferredQuality)); }},
         {K::defaultDownloadFileType, "audio", "audio", 2, "video",
-         [](S s) { return QVariant(enumName(s.defaultDownloadFileType)); }},
+         [](S s) { return QVariant(toDbString(s.defaultDownloadFileType)); }},
         {K::defaultDownloadQualityIntent, "specific", "specific", 2, "recommended",
-         [](S s) { return QVariant(enumName(s.defaultDownloadQualityIntent)); }, false, "bestAvailable"},
+         [](S s) { return QVariant(toDbString(s.defaultDownloadQualityIntent)); }, false, "bestAvailable"},
         {K::defaultDownloadQualityTarget, R"({"fileType":"video","targetHeight":720})",
          R"({"fileType":"video","targetHeight":720})", 5, none(),
          [](S s) {
@@ -59,16 +59,16 @@ std::vector<KeyCase> keyCases()
                               QJsonDocument(s.defaultDownloadQualityTarget->toJson()).toJson(QJsonDocument::Compact)))
                         : QVariant();
          }},
-        {K::downloadEngine, "auto", "ytdlpOnly", 3, "ytdlpOnly", [](S s) { return QVariant(enumName(s.downloadEngine)); }},
+        {K::downloadEngine, "auto", "ytdlpOnly", 3, "ytdlpOnly", [](S s) { return QVariant(toDbString(s.downloadEngine)); }},
         {K::enableApiFallback, true, true, "y", false, [](S s) { return QVariant(s.enableApiFallback); }},
         {K::autoUpdateYtdlp, false, false, "n", true, [](S s) { return QVariant(s.autoUpdateYtdlp); }},
         {K::ytdlpTimeout, 60, 60, 60.5, 30, [](S s) { return QVariant(s.ytdlpTimeout); }},
         {K::showDownloadMethodBadge, false, false, 1, true, [](S s) { return QVariant(s.showDownloadMethodBadge); }},
-        {K::videoCodecPreference, "vp9", "vp9", 1, "auto", [](S s) { return QVariant(enumName(s.videoCodecPreference)); }},
-        {K::audioCodecPreference, "opus", "opus", 1, "auto", [](S s) { return QVariant(enumName(s.audioCodecPreference)); }},
+        {K::videoCodecPreference, "vp9", "vp9", 1, "auto", [](S s) { return QVariant(toDbString(s.videoCodecPreference)); }},
+        {K::audioCodecPreference, "opus", "opus", 1, "auto", [](S s) { return QVariant(toDbString(s.audioCodecPreference)); }},
         {K::containerFormatPreference, "mkv", "mkv", 1, "mp4",
-         [](S s) { return QVariant(enumName(s.containerFormatPreference)); }},
-        {K::fpsPreference, "prefer60", "prefer60", 1, "auto", [](S s) { return QVariant(enumName(s.fpsPreference)); }},
+         [](S s) { return QVariant(toDbString(s.containerFormatPreference)); }},
+        {K::fpsPreference, "prefer60", "prefer60", 1, "auto", [](S s) { return QVariant(toDbString(s.fpsPreference)); }},
         {K::maxResolution, 1080, 1080, "1080", 0, [](S s) { return QVariant(s.maxResolution); }},
         {K::subtitlesEnabled, true, true, 1, false, [](S s) { return QVariant(s.subtitlesEnabled); }},
         {K::subtitlesLanguages, QStringList{"de", "en"}, QStringList{"de", "en"}, "de", en,
@@ -108,7 +108,7 @@ std::vector<KeyCase> keyCases()
          [](S s) { return QVariant(s.customPostprocessorArgs); }},
         {K::downloadsViewMode, "grid", "grid", 1, "list", [](S s) { return QVariant(s.downloadsViewMode); }},
         {K::postDownloadAction, "openFolder", "openFolder", 2, "none",
-         [](S s) { return QVariant(enumName(s.postDownloadAction)); }},
+         [](S s) { return QVariant(toDbString(s.postDownloadAction)); }},
         {K::postDownloadTargetFolder, "/media/done", "/media/done", 1, "",
          [](S s) { return QVariant(s.postDownloadTargetFolder); }},
         {K::backgroundAudioEnabled, false, false, 0, true, [](S s) { return QVariant(s.backgroundAudioEnabled); }},
@@ -243,15 +243,15 @@ TEST_F(SettingsKeyTable, GettersNormaliseStoredValues)
 {
     using S = const SettingsState&;
     const std::vector<NormalisationCase> cases = {
-        {"unknown theme", K::themeMode, "purple", [](S s) { return QVariant(enumName(s.themeMode)); }, "system"},
+        {"unknown theme", K::themeMode, "purple", [](S s) { return QVariant(toDbString(s.themeMode)); }, "system"},
         {"codec names are case-sensitive", K::videoCodecPreference, "H264",
-         [](S s) { return QVariant(enumName(s.videoCodecPreference)); }, "auto"},
+         [](S s) { return QVariant(toDbString(s.videoCodecPreference)); }, "auto"},
         {"unknown container", K::containerFormatPreference, "ogg",
-         [](S s) { return QVariant(enumName(s.containerFormatPreference)); }, "mp4"},
+         [](S s) { return QVariant(toDbString(s.containerFormatPreference)); }, "mp4"},
         {"unknown view mode", K::downloadsViewMode, "table", [](S s) { return QVariant(s.downloadsViewMode); }, "list"},
         {"compact view mode", K::downloadsViewMode, "compact", [](S s) { return QVariant(s.downloadsViewMode); }, "compact"},
         {"action with capital", K::postDownloadAction, "OpenFolder",
-         [](S s) { return QVariant(enumName(s.postDownloadAction)); }, "none"},
+         [](S s) { return QVariant(toDbString(s.postDownloadAction)); }, "none"},
         {"target lone brace", K::defaultDownloadQualityTarget, "{", [](S s) { return QVariant(s.defaultDownloadQualityTarget.has_value()); }, false},
         {"target list", K::defaultDownloadQualityTarget, "[]", [](S s) { return QVariant(s.defaultDownloadQualityTarget.has_value()); }, false},
         {"target empty", K::defaultDownloadQualityTarget, "", [](S s) { return QVariant(s.defaultDownloadQualityTarget.has_value()); }, false},
@@ -369,7 +369,7 @@ TEST_F(SettingsKeyTable, OlderQualityChoiceDerivesTheDefaultSelection)
     ASSERT_TRUE(preferences->setString(K::defaultDownloadQualityIntent, QStringLiteral("bestAvailable")));
     const SettingsState s = load();
     EXPECT_EQ(s.defaultDownloadQualityIntent, DownloadQualityIntent::bestAvailable);
-    EXPECT_EQ(s.defaultDownloadQualityTarget, PortableQualityTarget::video(720));
+    EXPECT_EQ(s.defaultDownloadQualityTarget, videoQualityTarget(720));
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST_F(SettingsNotifierTest, ChangesRoundTripThroughTheStoreFileAndResetRemovesO
     QCoro::waitFor(notifier->updateQuietHoursBandwidthKbps(200000));
     QCoro::waitFor(notifier->updateGeoBypassCountry(QStringLiteral("DE")));
     QCoro::waitFor(notifier->updateDefaultDownloadSelection(DownloadFileType::video, DownloadQualityIntent::specific,
-                                                            PortableQualityTarget::video(720)));
+                                                            videoQualityTarget(720)));
     QCoro::waitFor(notifier->updateVideoCodecPreference(VideoCodecPreference::av1));
     QCoro::waitFor(notifier->updateDownloadsViewMode(QStringLiteral("grid")));
     QCoro::waitFor(notifier->setMinimizeToTray(false));
@@ -226,7 +226,7 @@ TEST_F(SettingsNotifierTest, AFailedSaveIsNeitherCountedNorLoggedAsSaved)
     EXPECT_EQ(notifier->saveCounter(), 0);
 
     QCoro::waitFor(notifier->updateDefaultDownloadSelection(DownloadFileType::audio, DownloadQualityIntent::bestAvailable,
-                                                            PortableQualityTarget::video(480)));
+                                                            videoQualityTarget(480)));
     EXPECT_EQ(notifier->saveCounter(), 0);
 }
 

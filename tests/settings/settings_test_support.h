@@ -20,7 +20,6 @@
 #include <stdexcept>
 
 // Readable failure messages for the values these tests compare.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QVariant& value, std::ostream* os)
 {
     if (!value.isValid())

@@ -7,7 +7,7 @@
 
 namespace tarvo {
 
-QString cookiesArgument(BrowserType browser) { return enumName(browser); }
+QString cookiesArgument(BrowserType browser) { return enumName(kBrowserTypeNames, browser); }
 
 QString browserDisplayName(BrowserType browser)
 {
@@ -28,7 +28,7 @@ std::optional<BrowserType> browserTypeFromString(const std::optional<QString>& t
 {
     if (!text || text->isEmpty())
         return std::nullopt;
-    return enumFromName<BrowserType>(*text);
+    return enumFromName(kBrowserTypeNames, *text);
 }
 
 BrowserCookieImportService::BrowserCookieImportService(std::shared_ptr<PreferencesStore> preferences,

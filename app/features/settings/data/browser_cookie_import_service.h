@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
-#include "features/settings/domain/enum_names.h"
+#include "features/downloads/domain/entities/enum_names.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -16,7 +16,16 @@
 namespace tarvo {
 
 enum class BrowserType { chrome, firefox, edge, safari, brave, opera, chromium, vivaldi };
-TARVO_ENUM_NAMES(BrowserType, "chrome", "firefox", "edge", "safari", "brave", "opera", "chromium", "vivaldi");
+inline constexpr std::array<EnumName<BrowserType>, 8> kBrowserTypeNames{{
+    {BrowserType::chrome, "chrome"},
+    {BrowserType::firefox, "firefox"},
+    {BrowserType::edge, "edge"},
+    {BrowserType::safari, "safari"},
+    {BrowserType::brave, "brave"},
+    {BrowserType::opera, "opera"},
+    {BrowserType::chromium, "chromium"},
+    {BrowserType::vivaldi, "vivaldi"},
+}};
 
 // The browser's cookies-from-browser argument (also its stored form) and its display name.
 QString cookiesArgument(BrowserType browser);

@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/settings/data/builtin_presets_seeder.h"
-#include "features/settings/domain/json_fields.h"
+#include "features/downloads/domain/entities/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,11 +38,6 @@ QString textForm(const QJsonValue& value)
     return QStringLiteral("null");
 }
 
-QString legacyText(const QJsonObject& record, const char* key, const QString& fallback)
-{
-    return json_fields::optionalText(record, QLatin1String(key)).value_or(fallback);
-}
-
 } // namespace
 
 QString legacyPresetId(const QJsonObject& record)
@@ -71,23 +66,24 @@ FormatPresetExtended presetFromPrefsRecord(const QJsonObject& record)
         return FormatPresetExtended::fromJson(record);
 
     FormatPresetExtended p;
+    JsonFieldReader r(record);
     p.id = legacyPresetId(record);
-    p.name = legacyText(record, "name", QStringLiteral("Untitled"));
+    p.name = r.text(QStringLiteral("name"), QStringLiteral("Untitled"));
     p.isBuiltIn = false;
-    p.maxResolution = json_fields::optionalNumber(record, QStringLiteral("maxResolution")).value_or(0);
-    p.videoCodec = legacyText(record, "videoCodec", QStringLiteral("auto"));
-    p.audioCodec = legacyText(record, "audioCodec", QStringLiteral("auto"));
-    p.fpsPreference = legacyText(record, "fpsPreference", QStringLiteral("auto"));
-    p.containerFormat = legacyText(record, "containerFormat", QStringLiteral("mp4"));
+    p.maxResolution = static_cast<int>(r.number(QStringLiteral("maxResolution"), 0));
+    p.videoCodec = r.text(QStringLiteral("videoCodec"), QStringLiteral("auto"));
+    p.audioCodec = r.text(QStringLiteral("audioCodec"), QStringLiteral("auto"));
+    p.fpsPreference = r.text(QStringLiteral("fpsPreference"), QStringLiteral("auto"));
+    p.containerFormat = r.text(QStringLiteral("containerFormat"), QStringLiteral("mp4"));
     p.audioOnly = audioContainers.contains(p.containerFormat.trimmed().toLower());
-    const QJsonValue created = record.value(QStringLiteral("createdAt"));
-    if (created.isString()) {
-        const QDateTime parsed = QDateTime::fromString(created.toString(), Qt::ISODateWithMs);
+    // A creation time that does not parse is replaced by now; one that is not a text fails.
+    if (const auto created = r.optText(QStringLiteral("createdAt"))) {
+        const QDateTime parsed = QDateTime::fromString(*created, Qt::ISODateWithMs);
         if (parsed.isValid())
             p.createdAt = parsed;
-    } else if (!json_fields::isAbsent(created)) {
-        json_fields::wrongType(QStringLiteral("createdAt"), "a text");
     }
+    if (!r.ok())
+        throw std::invalid_argument("type error: a member of the older preset record has the wrong JSON type");
     p.schemaVersion = FormatPresetExtended::currentSchemaVersion;
     return p;
 }

@@ -1,6 +1,7 @@
 #include "features/settings/data/settings_local_datasource.h"
 
 #include "core/logging/app_logger.h"
+#include "features/downloads/domain/entities/json_fields.h"
 #include "features/settings/data/settings_keys.h"
 
 #include <QJsonDocument>
@@ -130,7 +131,7 @@ std::optional<DownloadFileType> SettingsLocalDatasource::getDefaultDownloadFileT
     const auto text = readString(K::defaultDownloadFileType);
     if (!text)
         return std::nullopt;
-    return enumFromName(*text, DownloadFileType::video);
+    return downloadFileTypeFromDbString(*text);
 }
 
 std::optional<DownloadQualityIntent> SettingsLocalDatasource::getDefaultDownloadQualityIntent() const
@@ -138,22 +139,13 @@ std::optional<DownloadQualityIntent> SettingsLocalDatasource::getDefaultDownload
     const auto text = readString(K::defaultDownloadQualityIntent);
     if (!text)
         return std::nullopt;
-    return enumFromName(*text, DownloadQualityIntent::recommended);
+    return downloadQualityIntentFromDbString(*text);
 }
 
 std::optional<PortableQualityTarget> SettingsLocalDatasource::getDefaultDownloadQualityTarget() const
 {
-    const auto text = readString(K::defaultDownloadQualityTarget);
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    try {
-        return PortableQualityTarget::fromJson(document.object());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const auto object = parseJsonObject(readString(K::defaultDownloadQualityTarget));
+    return object ? PortableQualityTarget::fromJson(*object) : std::nullopt;
 }
 
 DownloadEngine SettingsLocalDatasource::getDownloadEngine() const
@@ -229,7 +221,7 @@ bool SettingsLocalDatasource::getTiktokRemoveWatermark() const { return boolOr(K
 QCoro::Task<std::optional<QString>> SettingsLocalDatasource::getProxyUrl() const
 {
     const auto stored = co_await readSecret(K::proxyUrl);
-    co_return settings_ext::normalizeProxyUrl(stored);
+    co_return normalizeProxyUrl(stored);
 }
 
 QCoro::Task<QStringList> SettingsLocalDatasource::getProxyList() const
@@ -237,7 +229,7 @@ QCoro::Task<QStringList> SettingsLocalDatasource::getProxyList() const
     const auto stored = co_await readSecret(K::proxyList);
     QStringList proxies;
     for (const QString& line : stored.value_or(QString()).split(QLatin1Char('\n'))) {
-        if (auto proxy = settings_ext::normalizeProxyUrl(line))
+        if (auto proxy = normalizeProxyUrl(line))
             proxies << *proxy;
     }
     co_return proxies;
@@ -271,7 +263,7 @@ QString SettingsLocalDatasource::getDownloadsViewMode() const
 
 PostDownloadAction SettingsLocalDatasource::getPostDownloadAction() const
 {
-    return enumFromName(stringOr(K::postDownloadAction, QString()), PostDownloadAction::none);
+    return postDownloadActionFromDbString(stringOr(K::postDownloadAction, QString()));
 }
 
 QString SettingsLocalDatasource::getPostDownloadTargetFolder() const
@@ -318,19 +310,15 @@ int SettingsLocalDatasource::getQuietHoursBandwidthKbps() const { return intOr(K
 
 PlatformPreferenceMap SettingsLocalDatasource::getPlatformPreferences() const
 {
-    const auto text = readString(K::platformPreferences);
-    if (!text || text->isEmpty())
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    if (!document.isObject())
+    const auto object = parseJsonObject(readString(K::platformPreferences));
+    if (!object)
         return {};
     PlatformPreferenceMap map;
     try {
-        const QJsonObject object = document.object();
-        for (auto it = object.begin(); it != object.end(); ++it) {
+        for (auto it = object->begin(); it != object->end(); ++it) {
             if (!it.value().isObject())
                 return {};
-            map[enumFromName(it.key(), VideoPlatform::unknown)] = PlatformQualityPreference::fromJson(it.value().toObject());
+            map[videoPlatformFromDbString(it.key())] = PlatformQualityPreference::fromJson(it.value().toObject());
         }
     } catch (const std::exception&) {
         return {};
@@ -350,7 +338,7 @@ QCoro::Task<bool> SettingsLocalDatasource::saveMaxConcurrentDownloads(int count)
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveThemeMode(ThemeMode mode)
 {
-    co_return m_preferences->setString(K::themeMode, enumName(mode));
+    co_return m_preferences->setString(K::themeMode, toDbString(mode));
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveAutoStartDownloads(bool value)
 {
@@ -398,27 +386,27 @@ QCoro::Task<bool> SettingsLocalDatasource::saveSponsorBlockEnabled(bool value)
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveVideoCodecPreference(VideoCodecPreference value)
 {
-    co_return m_preferences->setString(K::videoCodecPreference, enumName(value));
+    co_return m_preferences->setString(K::videoCodecPreference, toDbString(value));
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveAudioCodecPreference(AudioCodecPreference value)
 {
-    co_return m_preferences->setString(K::audioCodecPreference, enumName(value));
+    co_return m_preferences->setString(K::audioCodecPreference, toDbString(value));
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveContainerFormatPreference(ContainerFormatPreference value)
 {
-    co_return m_preferences->setString(K::containerFormatPreference, enumName(value));
+    co_return m_preferences->setString(K::containerFormatPreference, toDbString(value));
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveFpsPreference(FpsPreference value)
 {
-    co_return m_preferences->setString(K::fpsPreference, enumName(value));
+    co_return m_preferences->setString(K::fpsPreference, toDbString(value));
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveDefaultDownloadFileType(DownloadFileType value)
 {
-    co_return m_preferences->setString(K::defaultDownloadFileType, enumName(value));
+    co_return m_preferences->setString(K::defaultDownloadFileType, toDbString(value));
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveDefaultDownloadQualityIntent(DownloadQualityIntent value)
 {
-    co_return m_preferences->setString(K::defaultDownloadQualityIntent, enumName(value));
+    co_return m_preferences->setString(K::defaultDownloadQualityIntent, toDbString(value));
 }
 QCoro::Task<bool> SettingsLocalDatasource::saveDefaultDownloadQualityTarget(std::optional<PortableQualityTarget> target)
 {
@@ -434,12 +422,12 @@ QCoro::Task<bool> SettingsLocalDatasource::saveDownloadsViewMode(QString mode)
 }
 QCoro::Task<bool> SettingsLocalDatasource::savePostDownloadAction(PostDownloadAction action)
 {
-    co_return m_preferences->setString(K::postDownloadAction, enumName(action));
+    co_return m_preferences->setString(K::postDownloadAction, toDbString(action));
 }
 
 QCoro::Task<bool> SettingsLocalDatasource::saveProxyList(QStringList entries)
 {
-    const auto normalised = settings_ext::normalizeProxyEntries(entries);
+    const auto normalised = normalizeProxyEntries(entries);
     if (!normalised)
         co_return false;
     const QString text = normalised->join(QLatin1Char('\n'));
@@ -452,7 +440,7 @@ QCoro::Task<bool> SettingsLocalDatasource::saveProxyUrl(std::optional<QString> u
 {
     if (!url || url->trimmed().isEmpty())
         co_return co_await removeSecret(K::proxyUrl);
-    const auto proxy = settings_ext::normalizeProxyUrl(url);
+    const auto proxy = normalizeProxyUrl(url);
     if (!proxy)
         co_return false;
     co_return co_await writeSecret(K::proxyUrl, *proxy);
@@ -528,7 +516,7 @@ QCoro::Task<bool> SettingsLocalDatasource::savePlatformPreference(VideoPlatform 
     map[platform] = std::move(preference);
     QJsonObject object;
     for (const auto& [entryPlatform, entry] : map)
-        object.insert(enumName(entryPlatform), entry.toJson());
+        object.insert(videoPlatformName(entryPlatform), entry.toJson());
     co_return m_preferences->setString(K::platformPreferences,
                                        QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }

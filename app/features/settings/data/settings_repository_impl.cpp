@@ -25,9 +25,9 @@ DownloadQualityIntent intentFromPreferredQuality(QualityPreference quality)
 std::optional<PortableQualityTarget> targetFromPreferredQuality(QualityPreference quality)
 {
     switch (quality) {
-    case QualityPreference::p1080: return PortableQualityTarget::video(1080);
-    case QualityPreference::p720: return PortableQualityTarget::video(720);
-    case QualityPreference::p480: return PortableQualityTarget::video(480);
+    case QualityPreference::p1080: return videoQualityTarget(1080);
+    case QualityPreference::p720: return videoQualityTarget(720);
+    case QualityPreference::p480: return videoQualityTarget(480);
     default: return std::nullopt;
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/settings/domain/enum_names.h"
 #include "features/settings/domain/external_types.h"
 
 #include <QDateTime>
@@ -20,18 +19,49 @@ enum class SubtitleTrackFallback { skip, automatic, block };
 enum class ConversionFallback { compatible, block };
 enum class PlaybackPlatformTarget { windows, macos, ios, android };
 
-TARVO_ENUM_NAMES(FormatPresetFallback, "nearest", "higher", "block");
-TARVO_ENUM_NAMES(LanguagePreferencePolicy, "sourceDefault", "preferredIfAvailable");
-TARVO_ENUM_NAMES(AudioTrackFallback, "original", "any", "block");
-TARVO_ENUM_NAMES(SubtitleTrackFallback, "skip", "automatic", "block");
-TARVO_ENUM_NAMES(ConversionFallback, "compatible", "block");
-TARVO_ENUM_NAMES(PlaybackPlatformTarget, "windows", "macos", "ios", "android");
+inline constexpr std::array<EnumName<FormatPresetFallback>, 3> kFormatPresetFallbackNames{{
+    {FormatPresetFallback::nearest, "nearest"},
+    {FormatPresetFallback::higher, "higher"},
+    {FormatPresetFallback::block, "block"},
+}};
+inline constexpr std::array<EnumName<LanguagePreferencePolicy>, 2> kLanguagePreferencePolicyNames{{
+    {LanguagePreferencePolicy::sourceDefault, "sourceDefault"},
+    {LanguagePreferencePolicy::preferredIfAvailable, "preferredIfAvailable"},
+}};
+inline constexpr std::array<EnumName<AudioTrackFallback>, 3> kAudioTrackFallbackNames{{
+    {AudioTrackFallback::original, "original"},
+    {AudioTrackFallback::any, "any"},
+    {AudioTrackFallback::block, "block"},
+}};
+inline constexpr std::array<EnumName<SubtitleTrackFallback>, 3> kSubtitleTrackFallbackNames{{
+    {SubtitleTrackFallback::skip, "skip"},
+    {SubtitleTrackFallback::automatic, "automatic"},
+    {SubtitleTrackFallback::block, "block"},
+}};
+inline constexpr std::array<EnumName<ConversionFallback>, 2> kConversionFallbackNames{{
+    {ConversionFallback::compatible, "compatible"},
+    {ConversionFallback::block, "block"},
+}};
+inline constexpr std::array<EnumName<PlaybackPlatformTarget>, 4> kPlaybackPlatformTargetNames{{
+    {PlaybackPlatformTarget::windows, "windows"},
+    {PlaybackPlatformTarget::macos, "macos"},
+    {PlaybackPlatformTarget::ios, "ios"},
+    {PlaybackPlatformTarget::android, "android"},
+}};
+
+inline QString toDbString(FormatPresetFallback value) { return enumName(kFormatPresetFallbackNames, value); }
+inline QString toDbString(LanguagePreferencePolicy value) { return enumName(kLanguagePreferencePolicyNames, value); }
+inline QString toDbString(AudioTrackFallback value) { return enumName(kAudioTrackFallbackNames, value); }
+inline QString toDbString(SubtitleTrackFallback value) { return enumName(kSubtitleTrackFallbackNames, value); }
+inline QString toDbString(ConversionFallback value) { return enumName(kConversionFallbackNames, value); }
+inline QString toDbString(PlaybackPlatformTarget value) { return enumName(kPlaybackPlatformTargetNames, value); }
 
 // A companion enumeration read from JSON: its value when the JSON value is a text naming one
 // (exactly), the fallback otherwise.
-template <class E> E enumFromJson(const QJsonValue& value, E fallback)
+template <class E, size_t N>
+E enumFromJson(const std::array<EnumName<E>, N>& names, const QJsonValue& value, E fallback)
 {
-    return value.isString() ? enumFromName(value.toString(), fallback) : fallback;
+    return value.isString() ? enumFromName(names, value.toString()).value_or(fallback) : fallback;
 }
 
 // The target whose name equals the value; none otherwise.

@@ -1,6 +1,6 @@
 #include "features/settings/domain/platform_quality_preference.h"
 
-#include "features/settings/domain/json_fields.h"
+#include "features/downloads/domain/entities/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -11,12 +11,23 @@ namespace tarvo {
 
 namespace {
 
-QString requiredText(const QJsonObject& json, const QString& key)
+[[noreturn]] void fail(const char* what)
 {
-    const QJsonValue value = json.value(key);
-    if (!value.isString())
-        json_fields::wrongType(key, "a text");
-    return value.toString();
+    throw std::invalid_argument(std::string("type error: ") + what);
+}
+
+std::optional<QStringList> optTextList(JsonFieldReader& r, const QString& key)
+{
+    const auto array = r.optArray(key);
+    if (!array)
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& entry : *array) {
+        if (!entry.isString())
+            r.fail();
+        list << entry.toString();
+    }
+    return list;
 }
 
 } // namespace
@@ -32,18 +43,18 @@ bool PlatformQualityPreference::hasFormatOverrides() const
 QJsonObject PlatformQualityPreference::toJson() const
 {
     QJsonObject json;
-    json.insert(QStringLiteral("platform"), enumName(platform));
+    json.insert(QStringLiteral("platform"), videoPlatformName(platform));
     json.insert(QStringLiteral("qualityText"), qualityText);
-    json.insert(QStringLiteral("mediaType"), enumName(mediaType));
-    json.insert(QStringLiteral("savedAt"), savedAt.toString(Qt::ISODateWithMs));
+    json.insert(QStringLiteral("mediaType"), toDbString(mediaType));
+    json.insert(QStringLiteral("savedAt"), isoDateTime(savedAt));
     auto put = [&json](const char* key, const auto& value) {
         if (value)
             json.insert(QLatin1String(key), *value);
     };
     if (fileType)
-        json.insert(QStringLiteral("fileType"), enumName(*fileType));
+        json.insert(QStringLiteral("fileType"), toDbString(*fileType));
     if (qualityIntent)
-        json.insert(QStringLiteral("qualityIntent"), enumName(*qualityIntent));
+        json.insert(QStringLiteral("qualityIntent"), toDbString(*qualityIntent));
     if (qualityTarget)
         json.insert(QStringLiteral("qualityTarget"), qualityTarget->toJson());
     put("videoCodec", videoCodec);
@@ -72,44 +83,55 @@ QJsonObject PlatformQualityPreference::toJson() const
 PlatformQualityPreference PlatformQualityPreference::fromJson(const QJsonObject& json)
 {
     PlatformQualityPreference p;
-    p.platform = enumFromName(requiredText(json, QStringLiteral("platform")), VideoPlatform::unknown);
-    p.qualityText = requiredText(json, QStringLiteral("qualityText"));
+    JsonFieldReader r(json);
+    const QJsonValue platform = json.value(QStringLiteral("platform"));
+    const QJsonValue qualityText = json.value(QStringLiteral("qualityText"));
+    const QJsonValue savedAt = json.value(QStringLiteral("savedAt"));
+    if (!platform.isString() || !qualityText.isString() || !savedAt.isString())
+        fail("platform, qualityText and savedAt must be texts");
+    p.platform = videoPlatformFromDbString(platform.toString());
+    p.qualityText = qualityText.toString();
     const QJsonValue mediaType = json.value(QStringLiteral("mediaType"));
-    p.mediaType = enumFromName(mediaType.isString() ? mediaType.toString() : QString(), MediaType::video);
-    p.savedAt = QDateTime::fromString(requiredText(json, QStringLiteral("savedAt")), Qt::ISODateWithMs);
+    p.mediaType = mediaTypeFromDbString(mediaType.isString() ? mediaType.toString() : QString());
+    p.savedAt = QDateTime::fromString(savedAt.toString(), Qt::ISODateWithMs);
     if (!p.savedAt.isValid())
-        json_fields::wrongType(QStringLiteral("savedAt"), "an ISO-8601 date-time");
+        fail("savedAt is not an ISO-8601 date-time");
     if (const QJsonValue v = json.value(QStringLiteral("fileType")); v.isString())
-        p.fileType = enumFromName(v.toString(), DownloadFileType::video);
+        p.fileType = downloadFileTypeFromDbString(v.toString());
     if (const QJsonValue v = json.value(QStringLiteral("qualityIntent")); v.isString())
-        p.qualityIntent = enumFromName(v.toString(), DownloadQualityIntent::recommended);
-    if (const QJsonValue v = json.value(QStringLiteral("qualityTarget")); v.isObject())
+        p.qualityIntent = downloadQualityIntentFromDbString(v.toString());
+    if (const QJsonValue v = json.value(QStringLiteral("qualityTarget")); v.isObject()) {
         p.qualityTarget = PortableQualityTarget::fromJson(v.toObject());
-    p.videoCodec = json_fields::optionalText(json, QStringLiteral("videoCodec"));
-    p.audioCodec = json_fields::optionalText(json, QStringLiteral("audioCodec"));
-    p.containerFormat = json_fields::optionalText(json, QStringLiteral("containerFormat"));
-    p.fpsPreference = json_fields::optionalText(json, QStringLiteral("fpsPreference"));
-    p.maxResolution = json_fields::optionalInteger(json, QStringLiteral("maxResolution"));
-    p.subtitlesEnabled = json_fields::optionalBool(json, QStringLiteral("subtitlesEnabled"));
-    p.subtitlesLanguages = json_fields::optionalTextList(json, QStringLiteral("subtitlesLanguages"));
-    p.subtitlesFormat = json_fields::optionalText(json, QStringLiteral("subtitlesFormat"));
-    p.embedSubtitles = json_fields::optionalBool(json, QStringLiteral("embedSubtitles"));
-    p.includeAutoSubs = json_fields::optionalBool(json, QStringLiteral("includeAutoSubs"));
-    p.writeThumbnail = json_fields::optionalBool(json, QStringLiteral("writeThumbnail"));
-    p.sponsorBlockEnabled = json_fields::optionalBool(json, QStringLiteral("sponsorBlockEnabled"));
-    p.sponsorBlockAction = json_fields::optionalText(json, QStringLiteral("sponsorBlockAction"));
-    p.sponsorBlockCategories = json_fields::optionalTextList(json, QStringLiteral("sponsorBlockCategories"));
-    p.forceRemux = json_fields::optionalBool(json, QStringLiteral("forceRemux"));
-    p.embedThumbnail = json_fields::optionalBool(json, QStringLiteral("embedThumbnail"));
-    p.embedMetadata = json_fields::optionalBool(json, QStringLiteral("embedMetadata"));
-    p.embedChapters = json_fields::optionalBool(json, QStringLiteral("embedChapters"));
+        if (!p.qualityTarget)
+            fail("qualityTarget is not a quality target");
+    }
+    p.videoCodec = r.optText(QStringLiteral("videoCodec"));
+    p.audioCodec = r.optText(QStringLiteral("audioCodec"));
+    p.containerFormat = r.optText(QStringLiteral("containerFormat"));
+    p.fpsPreference = r.optText(QStringLiteral("fpsPreference"));
+    p.maxResolution = r.optInt(QStringLiteral("maxResolution"));
+    p.subtitlesEnabled = r.optBoolean(QStringLiteral("subtitlesEnabled"));
+    p.subtitlesLanguages = optTextList(r, QStringLiteral("subtitlesLanguages"));
+    p.subtitlesFormat = r.optText(QStringLiteral("subtitlesFormat"));
+    p.embedSubtitles = r.optBoolean(QStringLiteral("embedSubtitles"));
+    p.includeAutoSubs = r.optBoolean(QStringLiteral("includeAutoSubs"));
+    p.writeThumbnail = r.optBoolean(QStringLiteral("writeThumbnail"));
+    p.sponsorBlockEnabled = r.optBoolean(QStringLiteral("sponsorBlockEnabled"));
+    p.sponsorBlockAction = r.optText(QStringLiteral("sponsorBlockAction"));
+    p.sponsorBlockCategories = optTextList(r, QStringLiteral("sponsorBlockCategories"));
+    p.forceRemux = r.optBoolean(QStringLiteral("forceRemux"));
+    p.embedThumbnail = r.optBoolean(QStringLiteral("embedThumbnail"));
+    p.embedMetadata = r.optBoolean(QStringLiteral("embedMetadata"));
+    p.embedChapters = r.optBoolean(QStringLiteral("embedChapters"));
+    if (!r.ok())
+        fail("a member has the wrong kind");
     return p;
 }
 
 QString PlatformQualityPreference::toString() const
 {
-    return QStringLiteral("PlatformQualityPreference(platform: ") + settings_ext::platformDisplayName(platform) +
-           QStringLiteral(", quality: ") + qualityText + QStringLiteral(", type: ") + enumTextForm(mediaType) +
+    return QStringLiteral("PlatformQualityPreference(platform: ") + platformDisplayName(platform) +
+           QStringLiteral(", quality: ") + qualityText + QStringLiteral(", type: ") + QStringLiteral("MediaType.") + toDbString(mediaType) +
            (hasFormatOverrides() ? QStringLiteral(" +overrides") : QString()) + QLatin1Char(')');
 }
 

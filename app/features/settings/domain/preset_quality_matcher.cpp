@@ -15,7 +15,7 @@ int heightOrZero(const Quality& quality) { return settings_ext::heightForQuality
 PresetMatchOutcome PresetQualityMatcher::match(const std::vector<Quality>& qualities,
                                                const FormatPresetExtended& preset, VideoPlatform platform)
 {
-    if (preset.platformScope && !preset.platformScope->isEmpty() && *preset.platformScope != enumName(platform))
+    if (preset.platformScope && !preset.platformScope->isEmpty() && *preset.platformScope != videoPlatformName(platform))
         return PresetScopeMismatch{};
     if (qualities.empty())
         return PresetNoCandidate{};

@@ -12,23 +12,23 @@ std::optional<ContainerFormatPreference> containerFormatFromExtension(const QStr
     const QString extension = (dot < 0 ? text : text.mid(dot + 1)).trimmed().toLower();
     if (extension.isEmpty())
         return std::nullopt;
-    return enumFromName<ContainerFormatPreference>(extension);
+    return enumFromName(kContainerFormatPreferenceNames, extension);
 }
 
 QString displayNameKey(VideoCodecPreference value)
 {
-    return QStringLiteral("settingsVideoCodec.") + enumName(value);
+    return QStringLiteral("settingsVideoCodec.") + toDbString(value);
 }
 QString displayNameKey(AudioCodecPreference value)
 {
-    return QStringLiteral("settingsAudioCodec.") + enumName(value);
+    return QStringLiteral("settingsAudioCodec.") + toDbString(value);
 }
 QString displayNameKey(ContainerFormatPreference value)
 {
-    return QStringLiteral("settingsContainer.") + enumName(value);
+    return QStringLiteral("settingsContainer.") + toDbString(value);
 }
-QString displayNameKey(FpsPreference value) { return QStringLiteral("settingsFps.") + enumName(value); }
-QString displayNameKey(DownloadEngine value) { return QStringLiteral("settingsEngine.") + enumName(value); }
+QString displayNameKey(FpsPreference value) { return QStringLiteral("settingsFps.") + toDbString(value); }
+QString displayNameKey(DownloadEngine value) { return QStringLiteral("settingsEngine.") + toDbString(value); }
 
 QString displayName(VideoCodecPreference value) { return settingsTranslate(displayNameKey(value)); }
 QString displayName(AudioCodecPreference value) { return settingsTranslate(displayNameKey(value)); }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/settings/domain/enum_names.h"
+#include "features/downloads/domain/entities/enum_names.h"
+#include "features/downloads/domain/entities/settings_preference_types.h"
 
 #include <QString>
 
@@ -19,36 +20,80 @@ enum class FpsPreference { auto_, prefer60, prefer30 };
 enum class DownloadEngine { auto_, ytdlpOnly };
 enum class ImageSelectionMode { all };
 
-TARVO_ENUM_NAMES(QualityPreference, "auto", "best", "p1080", "p720", "p480", "audioOnly");
-TARVO_ENUM_NAMES(VideoCodecPreference, "auto", "h264", "h265", "vp9", "av1");
-TARVO_ENUM_NAMES(AudioCodecPreference, "auto", "aac", "opus", "mp3");
-TARVO_ENUM_NAMES(ContainerFormatPreference, "mp4", "mkv", "webm", "avi", "mov", "m4v", "flv");
-TARVO_ENUM_NAMES(FpsPreference, "auto", "prefer60", "prefer30");
-TARVO_ENUM_NAMES(DownloadEngine, "auto", "ytdlpOnly");
-TARVO_ENUM_NAMES(ImageSelectionMode, "all");
+inline constexpr std::array<EnumName<QualityPreference>, 6> kQualityPreferenceNames{{
+    {QualityPreference::auto_, "auto"},
+    {QualityPreference::best, "best"},
+    {QualityPreference::p1080, "p1080"},
+    {QualityPreference::p720, "p720"},
+    {QualityPreference::p480, "p480"},
+    {QualityPreference::audioOnly, "audioOnly"},
+}};
+inline constexpr std::array<EnumName<VideoCodecPreference>, 5> kVideoCodecPreferenceNames{{
+    {VideoCodecPreference::auto_, "auto"},
+    {VideoCodecPreference::h264, "h264"},
+    {VideoCodecPreference::h265, "h265"},
+    {VideoCodecPreference::vp9, "vp9"},
+    {VideoCodecPreference::av1, "av1"},
+}};
+inline constexpr std::array<EnumName<AudioCodecPreference>, 4> kAudioCodecPreferenceNames{{
+    {AudioCodecPreference::auto_, "auto"},
+    {AudioCodecPreference::aac, "aac"},
+    {AudioCodecPreference::opus, "opus"},
+    {AudioCodecPreference::mp3, "mp3"},
+}};
+inline constexpr std::array<EnumName<ContainerFormatPreference>, 7> kContainerFormatPreferenceNames{{
+    {ContainerFormatPreference::mp4, "mp4"},
+    {ContainerFormatPreference::mkv, "mkv"},
+    {ContainerFormatPreference::webm, "webm"},
+    {ContainerFormatPreference::avi, "avi"},
+    {ContainerFormatPreference::mov, "mov"},
+    {ContainerFormatPreference::m4v, "m4v"},
+    {ContainerFormatPreference::flv, "flv"},
+}};
+inline constexpr std::array<EnumName<FpsPreference>, 3> kFpsPreferenceNames{{
+    {FpsPreference::auto_, "auto"},
+    {FpsPreference::prefer60, "prefer60"},
+    {FpsPreference::prefer30, "prefer30"},
+}};
+inline constexpr std::array<EnumName<DownloadEngine>, 2> kDownloadEngineNames{{
+    {DownloadEngine::auto_, "auto"},
+    {DownloadEngine::ytdlpOnly, "ytdlpOnly"},
+}};
+inline constexpr std::array<EnumName<ImageSelectionMode>, 1> kImageSelectionModeNames{{
+    {ImageSelectionMode::all, "all"},
+}};
 
-// Stored text to value; any text that names no value gives the enumeration's fallback.
-inline QualityPreference qualityPreferenceFromDbString(const QString& text)
+inline QString toDbString(QualityPreference value) { return enumName(kQualityPreferenceNames, value); }
+inline QString toDbString(VideoCodecPreference value) { return enumName(kVideoCodecPreferenceNames, value); }
+inline QString toDbString(AudioCodecPreference value) { return enumName(kAudioCodecPreferenceNames, value); }
+inline QString toDbString(ContainerFormatPreference value) { return enumName(kContainerFormatPreferenceNames, value); }
+inline QString toDbString(FpsPreference value) { return enumName(kFpsPreferenceNames, value); }
+inline QString toDbString(DownloadEngine value) { return enumName(kDownloadEngineNames, value); }
+inline QString toDbString(ImageSelectionMode value) { return enumName(kImageSelectionModeNames, value); }
+
+// Stored text to value; any text that names no value (names are case-sensitive) gives the
+// enumeration's fallback.
+inline QualityPreference qualityPreferenceFromDbString(QStringView text)
 {
-    return enumFromName(text, QualityPreference::auto_);
+    return enumFromName(kQualityPreferenceNames, text).value_or(QualityPreference::auto_);
 }
-inline VideoCodecPreference videoCodecPreferenceFromDbString(const QString& text)
+inline VideoCodecPreference videoCodecPreferenceFromDbString(QStringView text)
 {
-    return enumFromName(text, VideoCodecPreference::auto_);
+    return enumFromName(kVideoCodecPreferenceNames, text).value_or(VideoCodecPreference::auto_);
 }
-inline AudioCodecPreference audioCodecPreferenceFromDbString(const QString& text)
+inline AudioCodecPreference audioCodecPreferenceFromDbString(QStringView text)
 {
-    return enumFromName(text, AudioCodecPreference::auto_);
+    return enumFromName(kAudioCodecPreferenceNames, text).value_or(AudioCodecPreference::auto_);
 }
-inline ContainerFormatPreference containerFormatPreferenceFromDbString(const QString& text)
+inline ContainerFormatPreference containerFormatPreferenceFromDbString(QStringView text)
 {
-    return enumFromName(text, ContainerFormatPreference::mp4);
+    return enumFromName(kContainerFormatPreferenceNames, text).value_or(ContainerFormatPreference::mp4);
 }
-inline FpsPreference fpsPreferenceFromDbString(const QString& text) { return enumFromName(text, FpsPreference::auto_); }
-inline ImageSelectionMode imageSelectionModeFromDbString(const QString& text)
+inline FpsPreference fpsPreferenceFromDbString(QStringView text)
 {
-    return enumFromName(text, ImageSelectionMode::all);
+    return enumFromName(kFpsPreferenceNames, text).value_or(FpsPreference::auto_);
 }
+inline ImageSelectionMode imageSelectionModeFromDbString(QStringView) { return ImageSelectionMode::all; }
 
 // The container of a file name or bare extension: the part after the last ".", trimmed and
 // lower-cased ("Clip.MKV" gives mkv); none when that names no container.

@@ -73,7 +73,7 @@ QCoro::Task<void> PlatformPreferencesNotifier::savePreference(VideoPlatform plat
         next.preferences = m_state.preferences;
         next.preferences[platform] = preference;
         setState(std::move(next));
-        appLogger().info(QStringLiteral("💾 Saved preference for ") + settings_ext::platformDisplayName(platform) +
+        appLogger().info(QStringLiteral("💾 Saved preference for ") + platformDisplayName(platform) +
                          QStringLiteral(": ") + qualityText);
     } catch (const std::exception& e) {
         if (self)

@@ -188,7 +188,7 @@ TARVO_SETTER(updateVideoCodecPreference, VideoCodecPreference, videoCodecPrefere
 TARVO_SETTER(updateDownloadsViewMode, QString, downloadsViewMode, saveDownloadsViewMode, K::downloadsViewMode,
              QString())
 TARVO_SETTER(updateThemeMode, ThemeMode, themeMode, saveThemeMode, K::themeMode,
-             saved("theme mode", enumTextForm(value)))
+             saved("theme mode", QStringLiteral("ThemeMode.") + toDbString(value)))
 TARVO_SETTER(updateAdaptiveSegments, bool, adaptiveSegments, saveAdaptiveSegments, K::adaptiveSegments,
              saved("adaptive segments", boolText(value)))
 TARVO_SETTER(updateWifiOnlyMode, bool, wifiOnlyMode, saveWifiOnlyMode, K::wifiOnlyMode,
@@ -254,12 +254,12 @@ QCoro::Task<void> SettingsNotifier::updateDefaultDownloadSelection(DownloadFileT
         co_return;
     completeSave(targetSaved, K::defaultDownloadQualityTarget, QString());
     if (typeSaved && intentSaved && targetSaved)
-        appLogger().info(saved("default download selection", enumName(fileType) + QLatin1Char('/') + enumName(intent)));
+        appLogger().info(saved("default download selection", toDbString(fileType) + QLatin1Char('/') + toDbString(intent)));
 }
 
 QCoro::Task<void> SettingsNotifier::updateProxyList(QStringList entries)
 {
-    const auto normalised = settings_ext::normalizeProxyEntries(entries);
+    const auto normalised = normalizeProxyEntries(entries);
     if (!normalised)
         return []() -> QCoro::Task<void> { co_return; }();
     const QStringList list = *normalised;
@@ -272,13 +272,13 @@ QCoro::Task<void> SettingsNotifier::updateProxyUrl(std::optional<QString> text)
 {
     std::optional<QString> proxy;
     if (text && !text->trimmed().isEmpty()) {
-        proxy = settings_ext::normalizeProxyUrl(text);
+        proxy = normalizeProxyUrl(text);
         if (!proxy)
             return []() -> QCoro::Task<void> { co_return; }();
     }
     return applyAndSave([proxy](SettingsState& s) { s.proxyUrl = proxy; },
                         [this, proxy] { return m_repository->saveProxyUrl(proxy); }, K::proxyUrl,
-                        saved("proxy URL", proxy ? settings_ext::redactProxyCredentials(*proxy) : QStringLiteral("disabled")));
+                        saved("proxy URL", proxy ? redactProxyCredentials(*proxy) : QStringLiteral("disabled")));
 }
 
 QCoro::Task<void> SettingsNotifier::setMinimizeToTray(bool value)
