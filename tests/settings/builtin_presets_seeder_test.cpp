@@ -53,6 +53,7 @@ TEST_F(SeederTest, SeedsOnceAndReseedsMissingBuiltInsAtEveryStart)
 {
     EXPECT_EQ(seed(), 6);
     EXPECT_EQ(storedIds(), builtinIds);
+    EXPECT_TRUE(stored().startsWith(QStringLiteral(R"x([{"id":"auto","name":"Auto (highest)","isBuiltIn":true,"maxResolution":0,)x")));
     const QString afterFirst = fileText();
     EXPECT_EQ(seed(), 0);
     EXPECT_EQ(fileText(), afterFirst) << "nothing rewritten when nothing is missing";

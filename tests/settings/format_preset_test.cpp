@@ -118,11 +118,18 @@ TEST(FormatPresetJson, WritesAll33KeysWithNullsAndReadsItselfBack)
 
 TEST(FormatPresetJson, SchemaVersion4FixtureRoundTripsExactly)
 {
-    const QJsonArray stored = QJsonDocument::fromJson(fixture("format_presets_v4.json")).array();
-    ASSERT_EQ(stored.size(), 3);
-    for (const QJsonValue& element : stored) {
-        const auto preset = FormatPresetExtended::fromJson(element.toObject());
-        EXPECT_EQ(preset.toJson(), element.toObject()) << preset.id.toStdString();
+    // One record a line, written in the stored form: the same text comes back, member order included.
+    QStringList lines;
+    for (const QByteArray& line : fixture("format_presets_v4.json").split('\n')) {
+        const QByteArray record = line.trimmed();
+        if (record.startsWith('{'))
+            lines << QString::fromUtf8(record.endsWith(',') ? record.chopped(1) : record);
+    }
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString& line : lines) {
+        const auto preset = FormatPresetExtended::fromJson(QJsonDocument::fromJson(line.toUtf8()).object());
+        EXPECT_EQ(preset.toJsonText(), line);
+        EXPECT_EQ(preset.toJson(), QJsonDocument::fromJson(line.toUtf8()).object());
     }
 }
 

@@ -119,16 +119,21 @@ QCoro::Task<int> BuiltinPresetsSeeder::ensureSeeded()
         if (id.isString())
             ids.insert(id.toString());
     }
+    // Existing records are written back unchanged in content; the appended built-ins keep their
+    // members in declaration order.
+    QStringList elements;
+    for (const QJsonValue& element : existing)
+        elements << QString::fromUtf8(QJsonDocument(element.toObject()).toJson(QJsonDocument::Compact));
     int added = 0;
     for (const FormatPresetExtended& preset : canonicalBuiltins()) {
         if (ids.contains(preset.id))
             continue;
-        existing.append(preset.toJson());
+        elements << preset.toJsonText();
         ++added;
     }
     if (added == 0)
         co_return 0;
-    const QString encoded = QString::fromUtf8(QJsonDocument(existing).toJson(QJsonDocument::Compact));
+    const QString encoded = QLatin1Char('[') + elements.join(QLatin1Char(',')) + QLatin1Char(']');
     if (!m_preferences->setString(presetsKey, encoded))
         AppException::storage(QStringLiteral("Could not write the preset list: ") + m_preferences->lastError()).raise();
     co_return added;

@@ -127,6 +127,8 @@ struct FormatPresetExtended {
 
     // All 33 keys; absent optional values are written as null.
     QJsonObject toJson() const;
+    // The same members as compact JSON text, in declaration order.
+    QString toJsonText() const;
     // Throws std::invalid_argument when a key holds a value of the wrong JSON type.
     static FormatPresetExtended fromJson(const QJsonObject& json);
 

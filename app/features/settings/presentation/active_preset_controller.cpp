@@ -119,8 +119,7 @@ QCoro::Task<bool> ActivePresetController::updateConfig(FormatPresetExtended conf
     setState(std::move(next));
     if (!m_persist)
         co_return true;
-    co_return m_preferences->setString(currentConfigKey,
-                                       QString::fromUtf8(QJsonDocument(config.toJson()).toJson(QJsonDocument::Compact)));
+    co_return m_preferences->setString(currentConfigKey, config.toJsonText());
 }
 
 QCoro::Task<bool> ActivePresetController::setPlaybackTarget(PlaybackPlatformTarget target)
