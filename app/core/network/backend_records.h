@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors/app_exception.h"
+#include "core/network/network_errors.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -11,15 +11,6 @@
 #include <optional>
 
 namespace tarvo {
-
-// An answer that does not have the expected shape.
-class FormatException : public Exception {
-public:
-    explicit FormatException(QString message) : Exception(std::move(message)) {}
-    QString toString() const override { return QStringLiteral("FormatException: ") + message(); }
-    std::shared_ptr<const Exception> clone() const override { return std::make_shared<FormatException>(*this); }
-    [[noreturn]] void raise() const override { throw *this; }
-};
 
 // The answer formats of the maker's backend. Required keys must hold their type; keys with a
 // default or optional keys may be missing or null; any other type fails the whole read.
