@@ -2,6 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
+#include "core/network/network_errors.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/error_reporter_service.h"
 #include "core/services/hardware_fingerprint_service.h"
@@ -302,7 +303,7 @@ QCoro::Task<QJsonValue> BackendClient::unwrap(std::shared_ptr<Call> call, bool v
     }
     const Answer& answer = *outcome.answer;
     if (!answer.json.isObject())
-        throw Exception(QStringLiteral("FormatException: the backend answer is not a JSON object"));
+        throw FormatException(QStringLiteral("The backend answer is not a JSON object"));
     const QJsonObject body = answer.json.toObject();
     const QJsonValue success = body.value(QStringLiteral("success"));
     if (success.isBool() && success.toBool())
