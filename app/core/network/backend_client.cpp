@@ -505,7 +505,8 @@ QCoro::Task<QString> BackendClient::performReRegistration()
         const QJsonValue deviceId = data.value(QStringLiteral("device_id"));
         if (!key.isEmpty() && deviceId.isString() && m_credentials) {
             co_await m_credentials->write(kApiKey, key);
-            co_await m_credentials->write(kDeviceId, deviceId.toString());
+            const QString device = deviceId.toString();
+            co_await m_credentials->write(kDeviceId, device);
             appLogger().info(QStringLiteral("[Backend] Re-registered device successfully (%1)").arg(deviceId.toString()));
             co_return key;
         }

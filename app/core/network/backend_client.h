@@ -81,18 +81,21 @@ public:
     template <class T>
     QCoro::Task<T> get(QString path, Parser<T> parser, QUrlQuery query = {}, BackendRequestOptions options = {})
     {
-        co_return parser(co_await getData(std::move(path), std::move(query), std::move(options)));
+        const QJsonValue data = co_await getData(std::move(path), std::move(query), std::move(options));
+        co_return parser(data);
     }
     template <class T>
     QCoro::Task<T> post(QString path, QJsonObject body, Parser<T> parser, BackendRequestOptions options = {})
     {
-        co_return parser(co_await postData(std::move(path), std::move(body), std::move(options), false));
+        const QJsonValue data = co_await postData(std::move(path), std::move(body), std::move(options), false);
+        co_return parser(data);
     }
     // Sent without an API key.
     template <class T>
     QCoro::Task<T> postNoAuth(QString path, QJsonObject body, Parser<T> parser, BackendRequestOptions options = {})
     {
-        co_return parser(co_await postData(std::move(path), std::move(body), std::move(options), true));
+        const QJsonValue data = co_await postData(std::move(path), std::move(body), std::move(options), true);
+        co_return parser(data);
     }
 
     QCoro::Task<QJsonValue> getData(QString path, QUrlQuery query = {}, BackendRequestOptions options = {});

@@ -12,12 +12,6 @@ namespace tarvo {
 
 namespace {
 
-template <class T>
-QCoro::Task<Result<T>> catching(std::function<QCoro::Task<T>()> action)
-{
-    co_return co_await runCatching<T>(std::move(action));
-}
-
 BackendRequestOptions suppressed()
 {
     BackendRequestOptions options;
@@ -48,13 +42,17 @@ QCoro::Task<Result<void>> BackendService::trackEvents(QList<QVariantMap> events)
     if (!telemetryEnabled())
         co_return Result<void>::success();
     auto client = m_client;
-    co_return co_await catching<void>([client, events]() -> QCoro::Task<void> {
+    try {
         QJsonArray list;
         for (const QVariantMap& event : events)
             list.append(QJsonObject::fromVariantMap(scrubAnalyticsEvent(event)));
         QJsonObject body{{QStringLiteral("events"), list}};
-        co_await client->postData(QStringLiteral("/analytics/events"), body, suppressed());
-    });
+        const BackendRequestOptions options = suppressed();
+        co_await client->postData(QStringLiteral("/analytics/events"), body, options);
+        co_return Result<void>::success();
+    } catch (...) {
+        co_return Result<void>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<void>> BackendService::submitDownloadError(QString errorCode, QString errorMessage, QString errorPhase,
@@ -63,7 +61,7 @@ QCoro::Task<Result<void>> BackendService::submitDownloadError(QString errorCode,
     if (!telemetryEnabled())
         co_return Result<void>::success();
     auto client = m_client;
-    co_return co_await catching<void>([=]() -> QCoro::Task<void> {
+    try {
         QJsonObject body;
         body.insert(QStringLiteral("url"), QString()); // the download's address never leaves the machine
         body.insert(QStringLiteral("platform"), platformName);
@@ -72,132 +70,178 @@ QCoro::Task<Result<void>> BackendService::submitDownloadError(QString errorCode,
         body.insert(QStringLiteral("error_message"), scrubString(errorMessage));
         if (!metadataJson.isEmpty())
             body.insert(QStringLiteral("metadata"), scrubStructuredJson(metadataJson));
-        co_await client->postData(QStringLiteral("/analytics/download-errors"), body, suppressed());
-    });
+        const BackendRequestOptions options = suppressed();
+        co_await client->postData(QStringLiteral("/analytics/download-errors"), body, options);
+        co_return Result<void>::success();
+    } catch (...) {
+        co_return Result<void>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<QList<FeatureFlagResponse>>> BackendService::getFlags()
 {
     auto client = m_client;
-    co_return co_await catching<QList<FeatureFlagResponse>>([client]() -> QCoro::Task<QList<FeatureFlagResponse>> {
-        co_return listFromJson<FeatureFlagResponse>(co_await client->getData(QStringLiteral("/config/flags")));
-    });
+    try {
+        const QJsonValue data = co_await client->getData(QStringLiteral("/config/flags"));
+        co_return Result<QList<FeatureFlagResponse>>::success(listFromJson<FeatureFlagResponse>(data));
+    } catch (...) {
+        co_return Result<QList<FeatureFlagResponse>>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<QList<RemoteConfigResponse>>> BackendService::getRemoteConfig()
 {
     auto client = m_client;
-    co_return co_await catching<QList<RemoteConfigResponse>>([client]() -> QCoro::Task<QList<RemoteConfigResponse>> {
-        co_return listFromJson<RemoteConfigResponse>(co_await client->getData(QStringLiteral("/config/remote")));
-    });
+    try {
+        const QJsonValue data = co_await client->getData(QStringLiteral("/config/remote"));
+        co_return Result<QList<RemoteConfigResponse>>::success(listFromJson<RemoteConfigResponse>(data));
+    } catch (...) {
+        co_return Result<QList<RemoteConfigResponse>>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<QList<AnnouncementResponse>>> BackendService::getAnnouncements()
 {
     auto client = m_client;
-    co_return co_await catching<QList<AnnouncementResponse>>([client]() -> QCoro::Task<QList<AnnouncementResponse>> {
-        co_return listFromJson<AnnouncementResponse>(co_await client->getData(QStringLiteral("/announcements")));
-    });
+    try {
+        const QJsonValue data = co_await client->getData(QStringLiteral("/announcements"));
+        co_return Result<QList<AnnouncementResponse>>::success(listFromJson<AnnouncementResponse>(data));
+    } catch (...) {
+        co_return Result<QList<AnnouncementResponse>>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<UpdateCheckResponse>> BackendService::checkUpdate(QString installedVersion)
 {
     auto client = m_client;
-    co_return co_await catching<UpdateCheckResponse>([client, installedVersion]() -> QCoro::Task<UpdateCheckResponse> {
+    try {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("platform"), DeviceIdentity::platformOsName());
         query.addQueryItem(QStringLiteral("version"), installedVersion);
         query.addQueryItem(QStringLiteral("channel"), QStringLiteral("stable"));
         query.addQueryItem(QStringLiteral("brand"), DeviceIdentity::brandName());
-        co_return UpdateCheckResponse::fromJson(co_await client->getData(QStringLiteral("/updates/check"), query, suppressed()));
-    });
+        const BackendRequestOptions options = suppressed();
+        const QJsonValue data = co_await client->getData(QStringLiteral("/updates/check"), query, options);
+        co_return Result<UpdateCheckResponse>::success(UpdateCheckResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<UpdateCheckResponse>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<QList<TicketListResponse>>> BackendService::listTickets(bool suppressTransportErrorReport)
 {
     auto client = m_client;
-    co_return co_await catching<QList<TicketListResponse>>([=]() -> QCoro::Task<QList<TicketListResponse>> {
+    try {
         BackendRequestOptions options;
         options.suppressBackendErrorReport = suppressTransportErrorReport;
-        co_return listFromJson<TicketListResponse>(co_await client->getData(QStringLiteral("/tickets"), {}, options));
-    });
+        const QJsonValue data = co_await client->getData(QStringLiteral("/tickets"), QUrlQuery(), options);
+        co_return Result<QList<TicketListResponse>>::success(listFromJson<TicketListResponse>(data));
+    } catch (...) {
+        co_return Result<QList<TicketListResponse>>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<TicketResponse>> BackendService::getTicket(QString ticketId)
 {
     auto client = m_client;
-    co_return co_await catching<TicketResponse>([=]() -> QCoro::Task<TicketResponse> {
-        co_return TicketResponse::fromJson(co_await client->getData(QStringLiteral("/tickets/") + ticketId));
-    });
+    try {
+        const QString path = QStringLiteral("/tickets/") + ticketId;
+        const QJsonValue data = co_await client->getData(path);
+        co_return Result<TicketResponse>::success(TicketResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<TicketResponse>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<TicketResponse>> BackendService::createTicket(QString subject, QString category, QString message,
                                                                  std::optional<QString> diagnosticLog)
 {
     auto client = m_client;
-    co_return co_await catching<TicketResponse>([=]() -> QCoro::Task<TicketResponse> {
+    try {
         QJsonObject body{{QStringLiteral("subject"), subject},
                          {QStringLiteral("category"), category},
                          {QStringLiteral("message"), message}};
         if (diagnosticLog && !diagnosticLog->isEmpty())
             body.insert(QStringLiteral("diagnostic_log"), scrubDiagnosticLog(*diagnosticLog));
-        co_return TicketResponse::fromJson(co_await client->postData(QStringLiteral("/tickets"), body));
-    });
+        const QJsonValue data = co_await client->postData(QStringLiteral("/tickets"), body);
+        co_return Result<TicketResponse>::success(TicketResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<TicketResponse>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<MessageResponse>> BackendService::sendTicketMessage(QString ticketId, QString content)
 {
     auto client = m_client;
-    co_return co_await catching<MessageResponse>([=]() -> QCoro::Task<MessageResponse> {
+    try {
         const QJsonObject body{{QStringLiteral("content"), content}};
-        co_return MessageResponse::fromJson(
-            co_await client->postData(QStringLiteral("/tickets/") + ticketId + QStringLiteral("/messages"), body));
-    });
+        const QString path = QStringLiteral("/tickets/") + ticketId + QStringLiteral("/messages");
+        const QJsonValue data = co_await client->postData(path, body);
+        co_return Result<MessageResponse>::success(MessageResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<MessageResponse>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<QList<SessionListResponse>>> BackendService::listAiSessions()
 {
     auto client = m_client;
-    co_return co_await catching<QList<SessionListResponse>>([client]() -> QCoro::Task<QList<SessionListResponse>> {
-        co_return listFromJson<SessionListResponse>(co_await client->getData(QStringLiteral("/assistant/sessions")));
-    });
+    try {
+        const QJsonValue data = co_await client->getData(QStringLiteral("/assistant/sessions"));
+        co_return Result<QList<SessionListResponse>>::success(listFromJson<SessionListResponse>(data));
+    } catch (...) {
+        co_return Result<QList<SessionListResponse>>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<SessionResponse>> BackendService::createAiSession(QString firstMessage)
 {
     auto client = m_client;
-    co_return co_await catching<SessionResponse>([=]() -> QCoro::Task<SessionResponse> {
+    try {
         const QJsonObject body{{QStringLiteral("message"), firstMessage}};
-        co_return SessionResponse::fromJson(co_await client->postData(QStringLiteral("/assistant/sessions"), body));
-    });
+        const QJsonValue data = co_await client->postData(QStringLiteral("/assistant/sessions"), body);
+        co_return Result<SessionResponse>::success(SessionResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<SessionResponse>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<SessionResponse>> BackendService::getAiSession(QString sessionId)
 {
     auto client = m_client;
-    co_return co_await catching<SessionResponse>([=]() -> QCoro::Task<SessionResponse> {
-        co_return SessionResponse::fromJson(co_await client->getData(QStringLiteral("/assistant/sessions/") + sessionId));
-    });
+    try {
+        const QString path = QStringLiteral("/assistant/sessions/") + sessionId;
+        const QJsonValue data = co_await client->getData(path);
+        co_return Result<SessionResponse>::success(SessionResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<SessionResponse>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<ChatResponse>> BackendService::sendAiMessage(QString sessionId, QString message)
 {
     auto client = m_client;
-    co_return co_await catching<ChatResponse>([=]() -> QCoro::Task<ChatResponse> {
+    try {
         const QJsonObject body{{QStringLiteral("message"), message}};
-        co_return ChatResponse::fromJson(co_await client->postData(
-            QStringLiteral("/assistant/sessions/") + sessionId + QStringLiteral("/messages"), body));
-    });
+        const QString path = QStringLiteral("/assistant/sessions/") + sessionId + QStringLiteral("/messages");
+        const QJsonValue data = co_await client->postData(path, body);
+        co_return Result<ChatResponse>::success(ChatResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<ChatResponse>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<EscalationResponse>> BackendService::escalateSession(QString sessionId, QString subject)
 {
     auto client = m_client;
-    co_return co_await catching<EscalationResponse>([=]() -> QCoro::Task<EscalationResponse> {
+    try {
         const QJsonObject body{{QStringLiteral("subject"), subject}};
-        co_return EscalationResponse::fromJson(co_await client->postData(
-            QStringLiteral("/assistant/sessions/") + sessionId + QStringLiteral("/escalate"), body));
-    });
+        const QString path = QStringLiteral("/assistant/sessions/") + sessionId + QStringLiteral("/escalate");
+        const QJsonValue data = co_await client->postData(path, body);
+        co_return Result<EscalationResponse>::success(EscalationResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<EscalationResponse>::failure(currentExceptionValue());
+    }
 }
 
 QCoro::Task<Result<CrashResponse>> BackendService::submitCrash(QString message, std::optional<QString> metadataJson,
@@ -207,7 +251,7 @@ QCoro::Task<Result<CrashResponse>> BackendService::submitCrash(QString message, 
     if (!telemetryEnabled())
         co_return Result<CrashResponse>::failure(Exception(QStringLiteral("Diagnostic telemetry is disabled")));
     auto client = m_client;
-    co_return co_await catching<CrashResponse>([=]() -> QCoro::Task<CrashResponse> {
+    try {
         QJsonObject body;
         body.insert(QStringLiteral("stack_trace"), scrubString(stackTrace));
         body.insert(QStringLiteral("error_message"), scrubString(message));
@@ -221,8 +265,11 @@ QCoro::Task<Result<CrashResponse>> BackendService::submitCrash(QString message, 
             body.insert(QStringLiteral("diagnostic_log"), scrubDiagnosticLog(*diagnosticLog));
         BackendRequestOptions options;
         options.reporterInternal = true;
-        co_return CrashResponse::fromJson(co_await client->postData(QStringLiteral("/crashes"), body, options));
-    });
+        const QJsonValue data = co_await client->postData(QStringLiteral("/crashes"), body, options);
+        co_return Result<CrashResponse>::success(CrashResponse::fromJson(data));
+    } catch (...) {
+        co_return Result<CrashResponse>::failure(currentExceptionValue());
+    }
 }
 
 } // namespace tarvo

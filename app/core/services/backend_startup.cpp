@@ -40,7 +40,8 @@ QCoro::Task<std::shared_ptr<TicketPollService>> runBackendStartup(ProviderContai
     const auto flags = co_await backend->getFlags();
     if (const auto* list = flags.dataOrNull())
         container.read(featureFlagsProvider).set(*list);
-    container.read(remoteConfigProvider).set(co_await container.read(remoteConfigCacheServiceProvider).loadIfStale());
+    const QList<RemoteConfigResponse> remoteConfig = co_await container.read(remoteConfigCacheServiceProvider).loadIfStale();
+    container.read(remoteConfigProvider).set(remoteConfig);
     const auto announcements = co_await backend->getAnnouncements();
     if (const auto* list = announcements.dataOrNull()) {
         auto& preferences = container.read(sharedPreferencesProvider);

@@ -80,7 +80,8 @@ QCoro::Task<void> DeviceAuthService::heartbeat()
                                {QStringLiteral("brand"), m_sources.brandName()}};
         BackendRequestOptions options;
         options.suppressBackendErrorReport = true;
-        HeartbeatResponse::fromJson(co_await m_client->postData(QStringLiteral("/devices/heartbeat"), body, options));
+        const QJsonValue answer = co_await m_client->postData(QStringLiteral("/devices/heartbeat"), body, options);
+        HeartbeatResponse::fromJson(answer);
         appLogger().debug(QStringLiteral("Heartbeat sent"));
     } catch (const std::exception& e) {
         appLogger().debug(QStringLiteral("Heartbeat failed (non-critical): ") + QString::fromUtf8(e.what()));
@@ -132,7 +133,8 @@ void DeviceAuthService::trackBootstrapEvent(const QString& status, const QString
                    QVariantMap metadata) -> QCoro::Task<void> {
         try {
             QJsonObject body;
-            body.insert(QStringLiteral("install_id"), co_await self->getOrCreateBootstrapInstallId());
+            const QString installId = co_await self->getOrCreateBootstrapInstallId();
+            body.insert(QStringLiteral("install_id"), installId);
             body.insert(QStringLiteral("brand"), self->m_sources.brandName());
             body.insert(QStringLiteral("os"), self->m_sources.platformOsName());
             body.insert(QStringLiteral("os_version"), self->m_sources.osVersion());

@@ -132,8 +132,8 @@ QCoro::Task<void> dispatchCrash(std::shared_ptr<BackendService> backend, QString
                 log = lines;
         } catch (...) {
         }
-        co_await backend->submitCrash(message, metadata, severity,
-                                      stackTrace.isEmpty() ? QStringLiteral("No stack trace") : stackTrace, log);
+        const QString trace = stackTrace.isEmpty() ? QStringLiteral("No stack trace") : stackTrace;
+        co_await backend->submitCrash(message, metadata, severity, trace, log);
     } catch (...) {
     }
 }

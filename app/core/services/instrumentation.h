@@ -65,8 +65,9 @@ QCoro::Task<T> instrumentedAsync(QString operation, std::function<QCoro::Task<T>
         error = currentExceptionValue();
     }
     const auto scrubbed = scrubAttributes(attributes);
-    co_await safeCaptureException(reporter, error, {}, ReportScope::forOperation(operation, scrubbed.value_or(QVariantMap{})),
-                                  instrumentationMetadata(operation, scrubbed));
+    const std::optional<ReportScope> scope = ReportScope::forOperation(operation, scrubbed.value_or(QVariantMap{}));
+    const QVariantMap metadata = instrumentationMetadata(operation, scrubbed);
+    co_await safeCaptureException(reporter, error, QString(), scope, metadata);
     std::shared_ptr<const Exception> handlerError;
     try {
         co_return onError(*error, QString());
