@@ -103,6 +103,7 @@ T instrumentedSync(const QString& operation, const std::function<T()>& body, con
     if (reporter)
         safeCaptureException(reporter, handlerError);
     error->raise();
+    __builtin_unreachable();
 }
 
 } // namespace tarvo
