@@ -20,10 +20,7 @@ protected:
         backendService = std::make_shared<BackendService>(client, policy);
         analytics = std::make_shared<AnalyticsService>(backendService, policy, std::chrono::milliseconds(200));
         // Registered up front so that every upload is answered on its first attempt.
-        ASSERT_TRUE(awaitTask(std::make_shared<DeviceAuthService>(client, credentials, std::make_shared<TelemetryPolicy>(false),
-                                                                  testRegistrationSources())
-                                  ->registerDevice()));
-        backend.clearRequests();
+        registerForTest(client, credentials, backend);
     }
 
     QList<int> batchSizes() const

@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/network/backend_records.h"
+#include "core/network/network_monitor_service.h"
 #include "core/services/device_auth_service.h"
 #include "support/temp_environment.h"
 
@@ -28,10 +29,7 @@ protected:
     // Registers through the client the way start-up does and forgets the requests it made.
     void registerDevice()
     {
-        auto auth = std::make_shared<DeviceAuthService>(client, credentials, std::make_shared<TelemetryPolicy>(false),
-                                                        testRegistrationSources());
-        ASSERT_TRUE(awaitTask(auth->registerDevice()));
-        backend.clearRequests();
+        registerForTest(client, credentials, backend);
         reporter->breadcrumbs.clear();
     }
 
@@ -271,4 +269,20 @@ TEST_F(BackendClientTest, SilentServerTimesOutAndUnreachableHostCannotConnect)
     auto refused = networkFailure([&] { awaitTask(unreachable->getData(QStringLiteral("/tickets"))); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message(), QStringLiteral("Cannot connect to server"));
+}
+
+TEST_F(BackendClientTest, ReportsCarryTheConnectivityState)
+{
+    auto monitor = std::make_shared<NetworkMonitorService>([] { return std::optional<bool>(true); });
+    auto watched = std::make_shared<BackendClient>(credentials, reporter, monitor, fakeConfig(backend), testRegistrationSources());
+    ASSERT_TRUE(eventually([&] { return watched->onlineStateText() == QLatin1String("true"); }));
+    monitor->notifyOnline(false);
+    EXPECT_EQ(watched->onlineStateText(), QStringLiteral("false"));
+    backend.enqueue(QStringLiteral("GET"), QStringLiteral("/tickets"), {500, "{}"});
+    EXPECT_THROW(awaitTask(watched->getData(QStringLiteral("/tickets"))), NetworkException);
+    ASSERT_EQ(reporter->captures.size(), 1u);
+    EXPECT_EQ(reporter->captures[0].scope->tags.value(QStringLiteral("network.online")).toString(), QStringLiteral("false"));
+    watched->dispose();
+    monitor->notifyOnline(true);
+    EXPECT_EQ(watched->onlineStateText(), QStringLiteral("false"));
 }

@@ -22,10 +22,7 @@ protected:
         policy = std::make_shared<TelemetryPolicy>(true);
         client = std::make_shared<BackendClient>(credentials, reporter, nullptr, fakeConfig(backend), testRegistrationSources());
         service = std::make_shared<BackendService>(client, policy);
-        auto auth = std::make_shared<DeviceAuthService>(client, credentials, std::make_shared<TelemetryPolicy>(false),
-                                                        testRegistrationSources());
-        ASSERT_TRUE(awaitTask(auth->registerDevice()));
-        backend.clearRequests();
+        registerForTest(client, credentials, backend);
     }
 
     FakeBackend backend;

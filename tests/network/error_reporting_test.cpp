@@ -23,10 +23,7 @@ protected:
         CrashDeduper::resetForTesting();
         credentials = std::make_shared<InMemorySecureCredentialStore>();
         auto client = std::make_shared<BackendClient>(credentials, nullptr, nullptr, fakeConfig(backend), testRegistrationSources());
-        ASSERT_TRUE(awaitTask(std::make_shared<DeviceAuthService>(client, credentials, std::make_shared<TelemetryPolicy>(false),
-                                                                  testRegistrationSources())
-                                  ->registerDevice()));
-        backend.clearRequests();
+        registerForTest(client, credentials, backend);
         backendService = std::make_shared<BackendService>(client, policy);
         reporter = std::make_shared<NoOpErrorReporter>([this](int) { return logLines; });
         policy->addListener([this](bool enabled) { reporter->setEnabled(enabled); });

@@ -2,6 +2,7 @@
 
 #include "core/network/backend_client.h"
 #include "core/network/backend_service.h"
+#include "core/services/device_auth_service.h"
 #include "core/services/error_reporter_service.h"
 #include "core/services/instrumentation.h"
 #include "core/services/telemetry_policy.h"
@@ -10,6 +11,8 @@
 
 #include <QCoroTask>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <exception>
 #include <memory>
@@ -121,6 +124,17 @@ T awaitTask(QCoro::Task<T> task)
             std::rethrow_exception(error);
         return std::move(*out);
     }
+}
+
+// Registers the device through the client the way start-up does and forgets the requests that
+// took, so that a test sees only its own.
+inline void registerForTest(const std::shared_ptr<BackendClient>& client,
+                            const std::shared_ptr<SecureCredentialStore>& credentials, FakeBackend& backend)
+{
+    auto auth = std::make_shared<DeviceAuthService>(client, credentials, std::make_shared<TelemetryPolicy>(false),
+                                                    testRegistrationSources());
+    ASSERT_TRUE(awaitTask(auth->registerDevice()));
+    backend.clearRequests();
 }
 
 // Polls the event loop until the predicate holds or a generous deadline passes.

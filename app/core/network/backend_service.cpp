@@ -19,6 +19,18 @@ BackendRequestOptions suppressed()
     return options;
 }
 
+// One GET whose "data" is a list of records.
+template <class T>
+QCoro::Task<Result<QList<T>>> getList(std::shared_ptr<BackendClient> client, QString path)
+{
+    try {
+        const QJsonValue data = co_await client->getData(path);
+        co_return Result<QList<T>>::success(listFromJson<T>(data));
+    } catch (...) {
+        co_return Result<QList<T>>::failure(currentExceptionValue());
+    }
+}
+
 } // namespace
 
 BackendService::BackendService(std::shared_ptr<BackendClient> client, std::shared_ptr<TelemetryPolicy> telemetryPolicy)
@@ -80,35 +92,20 @@ QCoro::Task<Result<void>> BackendService::submitDownloadError(QString errorCode,
 
 QCoro::Task<Result<QList<FeatureFlagResponse>>> BackendService::getFlags()
 {
-    auto client = m_client;
-    try {
-        const QJsonValue data = co_await client->getData(QStringLiteral("/config/flags"));
-        co_return Result<QList<FeatureFlagResponse>>::success(listFromJson<FeatureFlagResponse>(data));
-    } catch (...) {
-        co_return Result<QList<FeatureFlagResponse>>::failure(currentExceptionValue());
-    }
+    const QString path = QStringLiteral("/config/flags");
+    co_return co_await getList<FeatureFlagResponse>(m_client, path);
 }
 
 QCoro::Task<Result<QList<RemoteConfigResponse>>> BackendService::getRemoteConfig()
 {
-    auto client = m_client;
-    try {
-        const QJsonValue data = co_await client->getData(QStringLiteral("/config/remote"));
-        co_return Result<QList<RemoteConfigResponse>>::success(listFromJson<RemoteConfigResponse>(data));
-    } catch (...) {
-        co_return Result<QList<RemoteConfigResponse>>::failure(currentExceptionValue());
-    }
+    const QString path = QStringLiteral("/config/remote");
+    co_return co_await getList<RemoteConfigResponse>(m_client, path);
 }
 
 QCoro::Task<Result<QList<AnnouncementResponse>>> BackendService::getAnnouncements()
 {
-    auto client = m_client;
-    try {
-        const QJsonValue data = co_await client->getData(QStringLiteral("/announcements"));
-        co_return Result<QList<AnnouncementResponse>>::success(listFromJson<AnnouncementResponse>(data));
-    } catch (...) {
-        co_return Result<QList<AnnouncementResponse>>::failure(currentExceptionValue());
-    }
+    const QString path = QStringLiteral("/announcements");
+    co_return co_await getList<AnnouncementResponse>(m_client, path);
 }
 
 QCoro::Task<Result<UpdateCheckResponse>> BackendService::checkUpdate(QString installedVersion)
@@ -185,13 +182,8 @@ QCoro::Task<Result<MessageResponse>> BackendService::sendTicketMessage(QString t
 
 QCoro::Task<Result<QList<SessionListResponse>>> BackendService::listAiSessions()
 {
-    auto client = m_client;
-    try {
-        const QJsonValue data = co_await client->getData(QStringLiteral("/assistant/sessions"));
-        co_return Result<QList<SessionListResponse>>::success(listFromJson<SessionListResponse>(data));
-    } catch (...) {
-        co_return Result<QList<SessionListResponse>>::failure(currentExceptionValue());
-    }
+    const QString path = QStringLiteral("/assistant/sessions");
+    co_return co_await getList<SessionListResponse>(m_client, path);
 }
 
 QCoro::Task<Result<SessionResponse>> BackendService::createAiSession(QString firstMessage)
