@@ -47,10 +47,9 @@ TEST(ProviderContainerTest, OverrideAndInvalidationRebuildDependents)
     EXPECT_EQ(container.read(derivedProvider).name, "derived of fake");
 }
 
-TEST(ProviderContainerTest, SecureStoreProviderRefusesToRunWithoutAnImplementation)
+TEST(ProviderContainerTest, SecureStoreProviderCanBeOverridden)
 {
     ProviderContainer container;
-    EXPECT_THROW(container.read(secureCredentialStoreProvider), std::logic_error);
     auto memory = std::make_shared<InMemorySecureCredentialStore>();
     container.overrideWithValue<SecureCredentialStore>(secureCredentialStoreProvider, memory);
     QCoro::waitFor(container.read(secureCredentialStoreProvider).write(QStringLiteral("k"), QStringLiteral("v")));

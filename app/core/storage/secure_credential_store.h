@@ -8,12 +8,13 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace tarvo {
 
 // Keeps credentials (API key, device id, proxy URLs with passwords) out of the plain preferences
 // file: the desktop's secret service when it answers, otherwise a file that only the user can read.
+// read, write, remove and containsKey never throw because of the secret service; the verified
+// forms throw every failure.
 class SecureCredentialStore {
 public:
     virtual ~SecureCredentialStore() = default;
@@ -65,12 +66,13 @@ private:
     std::map<QString, QString> m_values;
 };
 
-// The store of the root container. Until the platform store is wired in, reading it without an
-// override is a programming error rather than a silent plain-text fallback.
+// The platform store over the preferences store of the root container: the Secret Service when
+// one answers, otherwise a file that only the user can read (never the plain preferences file).
+std::shared_ptr<SecureCredentialStore> makePlatformSecureCredentialStore(ProviderRef& ref);
+
+// The store of the root container.
 inline const Provider<SecureCredentialStore> secureCredentialStoreProvider{
-    [](ProviderRef&) -> std::shared_ptr<SecureCredentialStore> {
-        throw std::logic_error("secureCredentialStoreProvider has no implementation configured");
-    },
+    [](ProviderRef& ref) -> std::shared_ptr<SecureCredentialStore> { return makePlatformSecureCredentialStore(ref); },
     "secureCredentialStoreProvider"};
 
 } // namespace tarvo

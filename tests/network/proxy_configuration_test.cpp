@@ -1,0 +1,154 @@
+#include "network_test_support.h"
+
+#include "core/network/network_errors.h"
+#include "core/network/proxy_configuration.h"
+#include "core/network/shared_http_client.h"
+#include "core/services/user_agent_service.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+TEST(ProxyUrl, NormalizeTable)
+{
+    const std::vector<std::pair<QString, std::optional<QString>>> rows = {
+        {QStringLiteral("  http://proxy.local:8080  "), QStringLiteral("http://proxy.local:8080")},
+        {QStringLiteral("HTTPS://proxy.local:443/"), QStringLiteral("HTTPS://proxy.local:443/")},
+        {QStringLiteral("socks5://user:p%40ss@10.0.0.1:1080"), QStringLiteral("socks5://user:p%40ss@10.0.0.1:1080")},
+        {QStringLiteral("http://[::1]:3128"), QStringLiteral("http://[::1]:3128")},
+        {QString(), std::nullopt},
+        {QStringLiteral("http://proxy.local"), std::nullopt},           // no port
+        {QStringLiteral("http://proxy.local:0"), std::nullopt},         // port out of range
+        {QStringLiteral("http://proxy.local:65536"), std::nullopt},
+        {QStringLiteral("ftp://proxy.local:21"), std::nullopt},         // scheme
+        {QStringLiteral("proxy.local:8080"), std::nullopt},             // no "://"
+        {QStringLiteral("http://proxy.local:8080/path"), std::nullopt}, // path
+        {QStringLiteral("http://proxy.local:8080?x=1"), std::nullopt},  // query
+        {QStringLiteral("http://proxy.local:8080#f"), std::nullopt},    // fragment
+        {QStringLiteral("http://a b:8080"), std::nullopt},              // whitespace
+        {QStringLiteral("http://:pw@proxy.local:8080"), std::nullopt},  // empty user
+        {QStringLiteral("http://u@v@proxy.local:8080"), std::nullopt},  // two "@"
+        {QStringLiteral("http://u:%zz@proxy.local:8080"), std::nullopt},
+        {QStringLiteral("http://::1:8080"), std::nullopt},              // IPv6 without brackets
+        {QStringLiteral("http://proxy.local:80a"), std::nullopt},
+    };
+    for (const auto& [input, expected] : rows)
+        EXPECT_EQ(normalizeProxyUrl(input), expected) << input.toStdString();
+    EXPECT_EQ(normalizeProxyUrl(std::nullopt), std::nullopt);
+}
+
+TEST(ProxyRotation, RotatesValidEntriesAndRestartsOnlyWhenTheListChanges)
+{
+    ProxyRotationService rotation({QStringLiteral("http://a:1"), QStringLiteral("bad"), QStringLiteral("http://b:2"),
+                                   QStringLiteral("http://a:1")});
+    QStringList got;
+    for (int i = 0; i < 5; ++i)
+        got << *rotation.nextProxy();
+    EXPECT_EQ(got, (QStringList{"http://a:1", "http://b:2", "http://a:1", "http://a:1", "http://b:2"}));
+    EXPECT_FALSE(ProxyRotationService({QStringLiteral("bad")}).nextProxy());
+
+    ProxySettings settings{{QStringLiteral("http://a:1"), QStringLiteral("http://b:2"), QStringLiteral("http://c:3")},
+                           QStringLiteral("http://single:9")};
+    ProxySnapshotResolver resolver([&settings] { return settings; });
+    const ProxyResolver resolve = resolver.asResolver();
+    EXPECT_EQ(captureProxyRoute(resolve).proxyUrl, QStringLiteral("http://a:1"));
+    EXPECT_EQ(captureProxyRoute(resolve).proxyUrl, QStringLiteral("http://b:2"));
+    settings.proxyUrl = QStringLiteral("http://other:9"); // unrelated change: the rotation goes on
+    EXPECT_EQ(captureProxyRoute(resolve).proxyUrl, QStringLiteral("http://c:3"));
+    settings.proxyList = {QStringLiteral("http://x:1"), QStringLiteral("http://y:2")}; // edited list: starts again
+    EXPECT_EQ(captureProxyRoute(resolve).proxyUrl, QStringLiteral("http://x:1"));
+
+    settings.proxyList = {QStringLiteral("invalid")}; // a list of invalid entries never falls back to the single proxy
+    EXPECT_EQ(captureProxyRoute(resolve).proxyUrl, std::nullopt);
+    settings.proxyList.clear();
+    EXPECT_EQ(captureProxyRoute(resolve).proxyUrl, QStringLiteral("http://other:9"));
+    settings.proxyUrl = QStringLiteral("  ");
+    EXPECT_EQ(captureProxyRoute(resolve), ProxyRouteSnapshot::empty());
+}
+
+TEST(HttpClientProxy, SettingsCredentialsAndRefusals)
+{
+    const auto s = httpClientProxySettings(QStringLiteral("http://user:p%40ss%3Aword@proxy.local:8080"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->directive, QStringLiteral("PROXY proxy.local:8080"));
+    EXPECT_EQ(s->user, QStringLiteral("user"));
+    EXPECT_EQ(s->password, QStringLiteral("p@ss:word"));
+
+    const auto noPassword = httpClientProxySettings(QStringLiteral("http://user@proxy.local:8080"));
+    EXPECT_EQ(noPassword->user, QStringLiteral("user"));
+    EXPECT_EQ(noPassword->password, QString());
+
+    const auto v6 = httpClientProxySettings(QStringLiteral("http://u:p@[::1]:3128"));
+    EXPECT_EQ(v6->directive, QStringLiteral("PROXY [::1]:3128"));
+    EXPECT_EQ(v6->host, QStringLiteral("::1"));
+
+    EXPECT_FALSE(httpClientProxySettings(QStringLiteral("   ")));
+    EXPECT_THROW(httpClientProxySettings(QStringLiteral("http://proxy.local")), FormatException);
+    EXPECT_THROW(httpClientProxySettings(QStringLiteral("socks5://proxy.local:1080")), UnsupportedOperationException);
+    EXPECT_THROW(httpClientProxySettings(QStringLiteral("https://proxy.local:443")), UnsupportedOperationException);
+
+    QNetworkAccessManager manager;
+    configureHttpClientProxy(manager, QStringLiteral("http://user:secret@proxy.local:8080"));
+    EXPECT_EQ(manager.proxy().type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(manager.proxy().hostName(), QStringLiteral("proxy.local"));
+    EXPECT_EQ(manager.proxy().port(), 8080);
+    EXPECT_EQ(manager.proxy().user(), QStringLiteral("user"));
+    EXPECT_EQ(manager.proxy().password(), QStringLiteral("secret"));
+}
+
+TEST(HttpClientProxy, RequestsGoThroughTheConfiguredProxy)
+{
+    // A minimal proxy on 127.0.0.1 that answers every request itself and remembers its first line.
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+    QByteArray requestLine;
+    QObject::connect(&proxy, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = proxy.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [socket, &requestLine] {
+            const QByteArray data = socket->readAll();
+            if (requestLine.isEmpty())
+                requestLine = data.left(data.indexOf("\r\n"));
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            socket->disconnectFromHost();
+        });
+    });
+    QNetworkAccessManager manager;
+    configureHttpClientProxy(manager, QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()));
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://media.invalid/video"))));
+    awaitTask(qCoro(reply).waitForFinished());
+    EXPECT_EQ(reply->readAll(), "ok");
+    EXPECT_EQ(requestLine, "GET http://media.invalid/video HTTP/1.1");
+    reply->deleteLater();
+}
+
+TEST(SharedHttpClient, CloseHasNoEffect)
+{
+    FakeBackend server;
+    SharedHttpClient::instance().close();
+    QNetworkReply* reply = SharedHttpClient::instance().get(QNetworkRequest(QUrl(server.baseUrl().toString() + QStringLiteral("/config/flags"))));
+    awaitTask(qCoro(reply).waitForFinished());
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    EXPECT_EQ(&SharedHttpClient::instance(), &SharedHttpClient::instance());
+    reply->deleteLater();
+}
+
+TEST(UserAgents, PickComesFromTheFixedList)
+{
+    UserAgentService service(42);
+    ASSERT_EQ(UserAgentService::userAgents().size(), 13);
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString agent = service.getRandomUserAgent();
+        EXPECT_TRUE(UserAgentService::userAgents().contains(agent));
+        seen.insert(agent);
+    }
+    EXPECT_GT(seen.size(), 5);
+}
