@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -16,6 +16,27 @@
 namespace tarvo {
 
 namespace {
+
+// Resumes the awaiting coroutine with the dialog's result once it finishes.
+struct DialogFinished {
+    QPointer<QDialog> dialog;
+    int result = QDialog::Rejected;
+    bool await_ready() const noexcept { return dialog.isNull(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(dialog.data(), &QDialog::finished, QCoreApplication::instance(),
+                                       [this, handle, connection](int r) {
+                                           QObject::disconnect(*connection);
+                                           result = r;
+                                           // Resumed from the event loop, not inside the dialog's signal.
+                                           QMetaObject::invokeMethod(
+                                               QCoreApplication::instance(), [handle] { handle.resume(); },
+                                               Qt::QueuedConnection);
+                                       });
+    }
+    int await_resume() const noexcept { return result; }
+};
 
 QString cssColor(QRgb c)
 {
@@ -83,10 +104,13 @@ QCoro::Task<bool> AppConfirmDialog::show(QWidget* context, const QString& title,
 {
     QWidget* parent = context ? (useRootNavigator ? context->window() : context) : nullptr;
     QPointer<AppConfirmDialog> dialog = new AppConfirmDialog(title, message, confirmLabel, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     dialog->cancelButton()->setFocus(Qt::OtherFocusReason);
-    const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
+    // A named awaiter: g++ 12 may destroy a temporary in a co_await expression twice.
+    DialogFinished finished{QPointer<QDialog>(dialog.data())};
+    const int result = co_await finished;
+    if (dialog)
+        dialog->deleteLater();
     co_return result == QDialog::Accepted;
 }
 
