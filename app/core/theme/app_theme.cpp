@@ -317,6 +317,10 @@ QString AppThemeData::styleSheet() const
             .arg(side(inputFocusedBorder)));
     if (inputErrorBorder)
         add(QStringLiteral("QLineEdit[error=\"true\"] { border: %1; }").arg(side(*inputErrorBorder)));
+    add(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; "
+                       "subcontrol-position: center right; }"));
+    add(QStringLiteral("QComboBox::down-arrow { image: url(:/assets/icons/ui/chevron_down_%1.svg); width: 12px; height: 12px; }")
+            .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light")));
     add(QStringLiteral("QComboBox QAbstractItemView, QMenu { background: %1; color: %2; border: %3; border-radius: %4; }")
             .arg(css(menuBackground), css(r.textPrimary), side(menuBorder), radius(inputRadius)));
     add(QStringLiteral("QMenu::item { padding: 6px 16px; } QMenu::item:selected { background: %1; color: %2; }")
@@ -330,14 +334,7 @@ QString AppThemeData::styleSheet() const
             .arg(css(r.surface1), css(r.textPrimary), css(r.selectionBg), css(r.onSelectionBg)));
     // Check boxes and radios.
     add(QStringLiteral("QCheckBox, QRadioButton { color: %1; spacing: 8px; }").arg(text));
-    add(QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border-radius: 2px; border: %1px solid %2; "
-                       "background: transparent; }")
-            .arg(highContrast ? 2 : 1)
-            .arg(css(highContrast ? r.borderStrong : r.textSecondary)));
-    add(QStringLiteral("QCheckBox::indicator:checked { background: %1; border-color: %1; }").arg(css(r.accent)));
-    add(QStringLiteral("QRadioButton::indicator { width: 16px; height: 16px; border-radius: 8px; border: 2px solid %1; }")
-            .arg(css(r.textSecondary)));
-    add(QStringLiteral("QRadioButton::indicator:checked { border: 5px solid %1; }").arg(css(r.accent)));
+    add(QStringLiteral("QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; }"));
     // Sliders and progress.
     add(QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }")
             .arg(css(sliderInactiveTrack)));

@@ -73,6 +73,9 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     messageLabel->setFont(text.bodyMedium.font(font()));
     messageLabel->setWordWrap(true);
     messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.roles.textSecondary)));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    messageLabel->setAutoFillBackground(false);
     scroll->setWidget(messageLabel);
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     column->addWidget(scroll, 1);
