@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,19 @@ TEST_F(AppLocalizationsCatalogueTest, EveryLanguageFileIsValidAndUsesOnlyKnownKe
             EXPECT_TRUE(reference.contains(it.key())) << lang.toStdString() << ": unknown key " << key.toStdString();
             if (it->isObject() && reference.value(it.key()).isObject())
                 walk(it->toObject(), reference.value(it.key()).toObject(), key, lang);
+            if (it->isString()) {
+                // A translation fills the same placeholders as the English text.
+                static const QRegularExpression placeholder(QStringLiteral(R"(\{\w*\})"));
+                auto holes = [](const QString& text) {
+                    QStringList found;
+                    for (auto m = placeholder.globalMatch(text); m.hasNext();)
+                        found << m.next().captured(0);
+                    found.sort();
+                    return found;
+                };
+                EXPECT_EQ(holes(it->toString()), holes(reference.value(it.key()).toString()))
+                    << lang.toStdString() << ": " << key.toStdString();
+            }
         }
     };
     for (const QString& language : Localization::supportedLanguages()) {
@@ -118,6 +132,25 @@ TEST_F(AppLocalizationsCatalogueTest, EveryLanguageFileIsValidAndUsesOnlyKnownKe
         // Whatever the language holds, a member never shows its key.
         EXPECT_NE(AppLocalizations::notificationOpenFolder(), QStringLiteral("notification.openFolder"));
         EXPECT_NE(AppLocalizations::commonCancel(), QStringLiteral("common.cancel"));
+    }
+}
+
+TEST_F(AppLocalizationsCatalogueTest, TranslatedTextsShowAndTheRestFallsBackToEnglish)
+{
+    struct Case {
+        const char* language;
+        QString cancel;
+        QString home;
+    };
+    for (const Case& c : std::vector<Case>{{"de", "Abbrechen", "Start"},
+                                           {"ja", "キャンセル", "ホーム"},
+                                           {"ar", "إلغاء", "الرئيسية"},
+                                           {"zh", "取消", "首页"}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+        EXPECT_EQ(AppLocalizations::commonCancel(), c.cancel) << c.language;
+        EXPECT_EQ(AppLocalizations::navHome(), c.home) << c.language;
+        EXPECT_TRUE(AppLocalizations::trayQuit().contains(AppLocalizations::appName())) << c.language;
+        EXPECT_EQ(AppLocalizations::homeUrlHint(), QStringLiteral("Paste a link to a video, playlist or post")) << c.language;
     }
 }
 
