@@ -63,6 +63,13 @@ TEST_F(LocalizationTest, TextLookupCases)
         EXPECT_EQ(tr(c.key, c.positional, c.named), c.expected) << c.key;
 }
 
+TEST_F(LocalizationTest, ASelfReferenceEndsInsteadOfRecursingForever)
+{
+    const QString text = tr("home.cycle");
+    EXPECT_TRUE(text.startsWith(QStringLiteral("x x ")));
+    EXPECT_LT(text.size(), 200);
+}
+
 TEST_F(LocalizationTest, WholeNumbersAreWrittenWithoutGrouping)
 {
     EXPECT_EQ(tr("home.progress", {}, {{"done", TrArg(12345).text()}, {"total", TrArg(qint64(-42)).text()}}),
