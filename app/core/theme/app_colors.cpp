@@ -60,6 +60,15 @@ QRgb AppColors::blend(QRgb top, QRgb bottom)
     return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)), mix(qBlue(top), qBlue(bottom)));
 }
 
+QString AppColors::css(QRgb c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(qRed(c))
+        .arg(qGreen(c))
+        .arg(qBlue(c))
+        .arg(QString::number(qAlpha(c) / 255.0, 'f', 3));
+}
+
 AppSemanticColors AppColors::rolesFor(Brightness brightness, bool highContrast)
 {
     const bool light = brightness == Brightness::light;

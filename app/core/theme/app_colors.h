@@ -107,6 +107,8 @@ public:
     // top composited over an opaque bottom.
     static QRgb blend(QRgb top, QRgb bottom);
     static QColor qcolor(QRgb color) { return QColor::fromRgba(color); }
+    // The colour as a style-sheet value, "rgba(r,g,b,a)".
+    static QString css(QRgb color);
 
 private:
     static QRgb pick(Brightness b, QRgb light, QRgb dark) { return b == Brightness::light ? light : dark; }

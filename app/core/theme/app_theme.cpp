@@ -22,11 +22,7 @@ QRgb at(QRgb c, double opacity)
 
 QString css(QRgb c)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(qRed(c))
-        .arg(qGreen(c))
-        .arg(qBlue(c))
-        .arg(QString::number(qAlpha(c) / 255.0, 'f', 3));
+    return AppColors::css(c);
 }
 
 QString px(double v)

@@ -38,11 +38,6 @@ struct DialogFinished {
     int await_resume() const noexcept { return result; }
 };
 
-QString cssColor(QRgb c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
-}
-
 } // namespace
 
 AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
@@ -72,7 +67,7 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     messageLabel->setObjectName(QStringLiteral("confirm-message"));
     messageLabel->setFont(text.bodyMedium.font(font()));
     messageLabel->setWordWrap(true);
-    messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.roles.textSecondary)));
+    messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     scroll->viewport()->setAutoFillBackground(false);
     messageLabel->setAutoFillBackground(false);
@@ -91,7 +86,7 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     m_confirm->setProperty("variant", QStringLiteral("filled"));
     m_confirm->setAutoDefault(false);
     m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                 .arg(cssColor(theme.scheme.error), cssColor(theme.scheme.onError)));
+                                 .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
     actions->addWidget(m_cancel);
     actions->addSpacing(8);
     actions->addWidget(m_confirm);

@@ -16,11 +16,6 @@ namespace tarvo {
 
 namespace {
 
-QString cssColor(QRgb c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
-}
-
 class BannerRow : public QWidget {
 public:
     BannerRow(const AppGlobalBanner& banner, QWidget* parent) : QWidget(parent)
@@ -44,7 +39,7 @@ public:
         f.setPixelSize(16);
         f.setWeight(QFont::Normal);
         message->setFont(f);
-        message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(m_foreground)));
+        message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(m_foreground)));
         row->addWidget(message, 1);
         if (banner.onAction) {
             row->addSpacing(8);
@@ -53,7 +48,7 @@ public:
             button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                                  "font-weight: 600; font-size: 16px; min-height: 24px; min-width: 0; "
                                                  "padding: 4px 12px; } QPushButton:hover { background: %2; }")
-                                      .arg(cssColor(m_foreground), cssColor(AppColors::withOpacity(m_foreground, 0.08))));
+                                      .arg(AppColors::css(m_foreground), AppColors::css(AppColors::withOpacity(m_foreground, 0.08))));
             const std::function<void()> callback = banner.onAction;
             connect(button, &QPushButton::clicked, this, [callback] { callback(); });
             row->addWidget(button);

@@ -34,11 +34,6 @@ QColor qc(QRgb c)
     return QColor::fromRgba(c);
 }
 
-QString cssColor(QRgb c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
-}
-
 bool isDark()
 {
     return AppTheme::installed().brightness == Brightness::dark;
@@ -346,7 +341,7 @@ SnackCard::SnackCard(Spec spec, QWidget* parent) : QWidget(parent), m_spec(std::
     message->setObjectName(QStringLiteral("snack-message"));
     message->setFont(style.font(font()));
     message->setContentsMargins(0, 12, 0, 12);
-    message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(m_spec.text)));
+    message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(m_spec.text)));
     row->addWidget(message, 1);
 
     if (m_spec.repeatCount > 1) {
@@ -356,7 +351,7 @@ SnackCard::SnackCard(Spec spec, QWidget* parent) : QWidget(parent), m_spec(std::
         badgeFont.setWeight(QFont::Bold);
         badge->setFont(badgeFont);
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 2px 6px;")
-                                 .arg(cssColor(m_spec.accent), cssColor(AppColors::withOpacity(m_spec.accent, 0.08))));
+                                 .arg(AppColors::css(m_spec.accent), AppColors::css(AppColors::withOpacity(m_spec.accent, 0.08))));
         row->addSpacing(4);
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
@@ -364,15 +359,15 @@ SnackCard::SnackCard(Spec spec, QWidget* parent) : QWidget(parent), m_spec(std::
         auto* action = new QPushButton(m_spec.action->label, this);
         action->setObjectName(QStringLiteral("snack-action"));
         action->setCursor(Qt::PointingHandCursor);
-        const QString accent = cssColor(m_spec.accent);
+        const QString accent = AppColors::css(m_spec.accent);
         action->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 2px; "
                            "padding: 4px 12px; font-weight: 600; font-size: 14px; min-width: 0; min-height: 0; }"
                            "QPushButton:hover { background: %4; border-color: %5; }")
-                .arg(accent, cssColor(AppColors::withOpacity(m_spec.accent, 0.08)),
-                     cssColor(AppColors::withOpacity(m_spec.accent, 0.25)),
-                     cssColor(AppColors::withOpacity(m_spec.accent, 0.12)),
-                     cssColor(AppColors::withOpacity(m_spec.accent, 0.7))));
+                .arg(accent, AppColors::css(AppColors::withOpacity(m_spec.accent, 0.08)),
+                     AppColors::css(AppColors::withOpacity(m_spec.accent, 0.25)),
+                     AppColors::css(AppColors::withOpacity(m_spec.accent, 0.12)),
+                     AppColors::css(AppColors::withOpacity(m_spec.accent, 0.7))));
         connect(action, &QPushButton::clicked, this, &SnackCard::pressAction);
         row->addSpacing(8);
         row->addWidget(action, 0, Qt::AlignVCenter);
@@ -494,7 +489,7 @@ ProgressSnackCard::ProgressSnackCard(SnackProgressHolder* holder, QRgb backgroun
     messageFont.setWeight(QFont::Medium);
     message->setFont(messageFont);
     message->setContentsMargins(0, 12, 0, 12);
-    message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(m_text)));
+    message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(m_text)));
     row->addWidget(message, 1);
     auto* percent = new QLabel(percentText(), this);
     percent->setObjectName(QStringLiteral("progress-percent"));
@@ -502,7 +497,7 @@ ProgressSnackCard::ProgressSnackCard(SnackProgressHolder* holder, QRgb backgroun
     percentFont.setPixelSize(14);
     percentFont.setWeight(QFont::Bold);
     percent->setFont(percentFont);
-    percent->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(m_secondaryText)));
+    percent->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(m_secondaryText)));
     row->addSpacing(12);
     row->addWidget(percent, 0, Qt::AlignVCenter);
     row->addSpacing(12 + 4);

@@ -15,11 +15,6 @@ namespace tarvo {
 
 namespace {
 
-QString cssColor(QRgb c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
-}
-
 // The spinner, or the type's icon, at the indicator size.
 class StateIndicator : public QWidget {
 public:
@@ -105,7 +100,7 @@ AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QSt
     titleLabel->setFont(text.titleMedium.font(font()));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setWordWrap(true);
-    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(roles.textPrimary)));
+    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textPrimary)));
     m_column->addWidget(titleLabel);
 
     if (!message.trimmed().isEmpty()) {
@@ -115,7 +110,7 @@ AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QSt
         m_message->setFont(text.bodyMedium.font(font()));
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setWordWrap(true);
-        m_message->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(roles.textSecondary)));
+        m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
         m_column->addWidget(m_message);
     }
     if (m_action) {
