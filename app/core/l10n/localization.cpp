@@ -1,0 +1,274 @@
+#include "core/l10n/localization.h"
+
+#include "core/logging/app_logger.h"
+#include "core/storage/preferences_store.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+namespace tarvo {
+
+namespace {
+
+QString& translationsFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+const QString kLocaleKey = QStringLiteral("locale");
+
+} // namespace
+
+std::optional<Translation> Translation::parse(const QByteArray& json, QString* error)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError
+                         ? parseError.errorString() + QStringLiteral(" at offset ") + QString::number(parseError.offset)
+                         : QStringLiteral("the document is not a JSON object");
+        return std::nullopt;
+    }
+    return Translation(doc.object());
+}
+
+QJsonValue Translation::find(const QString& key) const
+{
+    const auto top = m_root.constFind(key);
+    if (top != m_root.constEnd())
+        return *top;
+    const QStringList segments = key.split(QLatin1Char('.'));
+    QJsonValue node(m_root);
+    for (const QString& segment : segments) {
+        if (!node.isObject())
+            return QJsonValue(QJsonValue::Undefined);
+        node = node.toObject().value(segment);
+    }
+    return node;
+}
+
+std::optional<QString> Translation::text(const QString& key) const
+{
+    const QJsonValue value = find(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+Localization& Localization::instance()
+{
+    static Localization* root = new Localization();
+    return *root;
+}
+
+const QStringList& Localization::supportedLanguages()
+{
+    static const QStringList languages{
+        QStringLiteral("en"), QStringLiteral("vi"), QStringLiteral("es"), QStringLiteral("pt"), QStringLiteral("ja"),
+        QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("hi"), QStringLiteral("id"),
+        QStringLiteral("ko"), QStringLiteral("ru"), QStringLiteral("th"), QStringLiteral("tr"), QStringLiteral("zh")};
+    return languages;
+}
+
+QString Localization::resolveLanguage(const QString& localeName)
+{
+    QString code = localeName.section(QRegularExpression(QStringLiteral("[-_.@]")), 0, 0).toLower();
+    if (code == QLatin1String("in"))
+        code = QStringLiteral("id");
+    return supportedLanguages().contains(code) ? code : QStringLiteral("en");
+}
+
+QString Localization::chooseLanguage(const PreferencesStore* store, const QString& deviceLocaleName)
+{
+    if (store) {
+        const std::optional<QString> saved = store->getString(kLocaleKey);
+        if (saved && !saved->isEmpty())
+            return resolveLanguage(*saved);
+    }
+    return resolveLanguage(deviceLocaleName);
+}
+
+QString Localization::translationPath(const QString& language)
+{
+    const QString file = language + QStringLiteral(".json");
+    if (!translationsFolderOverride().isEmpty())
+        return translationsFolderOverride() + QLatin1Char('/') + file;
+    return QStringLiteral(":/assets/translations/") + file;
+}
+
+void Localization::setTranslationsFolderForTesting(const QString& folder)
+{
+    translationsFolderOverride() = folder;
+}
+
+namespace {
+
+std::optional<Translation> readTranslation(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
+    }
+    QString parseError;
+    auto translation = Translation::parse(file.readAll(), &parseError);
+    if (!translation)
+        *error = path + QStringLiteral(" is not a valid translation: ") + parseError;
+    return translation;
+}
+
+} // namespace
+
+bool Localization::load(const QString& language)
+{
+    const QString lang = resolveLanguage(language);
+    m_lastError.clear();
+    QString error;
+    const std::optional<Translation> english = readTranslation(translationPath(QStringLiteral("en")), &error);
+    m_english = english.value_or(Translation());
+    if (!english)
+        appLogger().error(QStringLiteral("[Localization] English texts unavailable"), error);
+
+    bool ok = english.has_value();
+    if (lang == QLatin1String("en")) {
+        m_current = Translation();
+        m_lastError = error;
+    } else {
+        QString ownError;
+        const std::optional<Translation> own = readTranslation(translationPath(lang), &ownError);
+        m_current = own.value_or(Translation());
+        ok = own.has_value();
+        if (!own) {
+            m_lastError = ownError;
+            // A broken language file must not take the application down: English serves instead.
+            appLogger().warning(QStringLiteral("[Localization] Falling back to English for ") + lang, ownError);
+        }
+    }
+    m_language = lang;
+    m_loaded = true;
+    return ok;
+}
+
+bool Localization::setLanguage(const QString& language, PreferencesStore* store)
+{
+    const bool ok = load(language);
+    if (store)
+        store->setString(kLocaleKey, m_language);
+    Q_EMIT languageChanged(m_language);
+    return ok;
+}
+
+void Localization::unload()
+{
+    m_current = Translation();
+    m_english = Translation();
+    m_language.clear();
+    m_loaded = false;
+}
+
+QJsonValue Localization::findValue(const QString& key) const
+{
+    QJsonValue value = m_current.find(key);
+    if (value.isUndefined() || value.isNull())
+        value = m_english.find(key);
+    return value;
+}
+
+std::optional<QString> Localization::plainText(const QString& key) const
+{
+    if (auto own = m_current.text(key))
+        return own;
+    return m_english.text(key);
+}
+
+bool Localization::hasText(const QString& key) const
+{
+    return plainText(key).has_value();
+}
+
+QString Localization::resolveReferences(const QString& text, int depth) const
+{
+    // "@:key", "@:(key)", "@.upper:key", "@.lower:key", "@.capitalize:key".
+    static const QRegularExpression reference(
+        QStringLiteral(R"(@(?:\.(\w+))?:(?:\(([\w.]+)\)|([A-Za-z0-9]+(?:\.[A-Za-z0-9]+)*)))"));
+    if (!text.contains(QLatin1Char('@')) || depth > 8)
+        return text;
+    QString result;
+    qsizetype last = 0;
+    auto it = reference.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += text.mid(last, match.capturedStart() - last);
+        last = match.capturedEnd();
+        const QString modifier = match.captured(1);
+        const QString key = match.captured(2).isEmpty() ? match.captured(3) : match.captured(2);
+        const std::optional<QString> found = plainText(key);
+        if (!found) {
+            result += key;
+            continue;
+        }
+        if (found->isEmpty()) {
+            result += match.captured(0);
+            continue;
+        }
+        QString referenced = resolveReferences(*found, depth + 1);
+        if (modifier == QLatin1String("upper"))
+            referenced = referenced.toUpper();
+        else if (modifier == QLatin1String("lower"))
+            referenced = referenced.toLower();
+        else if (modifier == QLatin1String("capitalize") && !referenced.isEmpty())
+            referenced[0] = referenced.at(0).toUpper();
+        result += referenced;
+    }
+    result += text.mid(last);
+    return result;
+}
+
+QString fillPlaceholders(QString text, const TrNamedArgs& named, const QStringList& positional)
+{
+    for (const auto& [name, value] : named)
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    qsizetype from = 0;
+    for (const QString& value : positional) {
+        const qsizetype at = text.indexOf(QStringLiteral("{}"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+        // A value that itself holds "{}" is not filled again.
+        from = at + value.size();
+    }
+    return text;
+}
+
+QString Localization::tr(const QString& key, const QStringList& positional, const TrNamedArgs& named) const
+{
+    const std::optional<QString> found = plainText(key);
+    if (!found) {
+        if (m_loaded)
+            appLogger().debug(QStringLiteral("[Localization] No text for ") + key);
+        return key;
+    }
+    return fillPlaceholders(resolveReferences(*found, 0), named, positional);
+}
+
+QString Localization::plural(const QString& key, qint64 count, const TrNamedArgs& named) const
+{
+    const char* category = count == 0 ? "zero" : count == 1 ? "one" : count == 2 ? "two" : "other";
+    // The plural object of the current language, or English's when the language has none.
+    QJsonValue forms = m_current.find(key);
+    if (!forms.isObject())
+        forms = m_english.find(key);
+    const QJsonObject object = forms.toObject();
+    QJsonValue chosen = object.value(QLatin1String(category));
+    if (!chosen.isString())
+        chosen = object.value(QLatin1String("other"));
+    if (!chosen.isString())
+        return key + QStringLiteral(".other");
+    return fillPlaceholders(chosen.toString(), named, {QString::number(count)});
+}
+
+} // namespace tarvo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/theme/app_theme.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QApplication;
+
+namespace tarvo {
+
+// Keeps the application's theme in step with the user's theme mode and the desktop's requests for
+// dark colours and high contrast, reinstalling it whenever either changes.
+class AppThemeController : public QObject {
+    Q_OBJECT
+public:
+    explicit AppThemeController(QApplication& app, ThemeMode mode = ThemeMode::system, QObject* parent = nullptr);
+
+    ThemeMode mode() const { return m_mode; }
+    void setMode(ThemeMode mode);
+    // Installs the theme for the current mode and desktop state.
+    void apply();
+
+Q_SIGNALS:
+    void themeChanged(const tarvo::AppThemeData& theme);
+
+private:
+    QApplication& m_app;
+    ThemeMode m_mode;
+};
+
+} // namespace tarvo

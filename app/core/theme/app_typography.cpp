@@ -1,0 +1,98 @@
+#include "core/theme/app_typography.h"
+
+#include "core/theme/brand_colors.h"
+#include "core/theme/desktop_appearance.h"
+
+namespace tarvo {
+
+namespace {
+
+QFont::Weight qtWeight(int weight)
+{
+    return static_cast<QFont::Weight>(qBound(100, weight, 900));
+}
+
+// Radii chosen as norpeqx/pelkin, corvanta, everyone else (tarvo).
+double byBrand(double norpeqxOrPelkin, double corvanta, double other)
+{
+    switch (themeBrand()) {
+    case Brand::norpeqx:
+    case Brand::pelkin: return norpeqxOrPelkin;
+    case Brand::corvanta: return corvanta;
+    default: return other;
+    }
+}
+
+} // namespace
+
+QFont AppTextStyle::font(const QFont& base) const
+{
+    QFont f(base);
+    f.setFamilies(AppTypography::fontFamilies());
+    f.setPixelSize(qRound(size));
+    f.setWeight(qtWeight(weight));
+    if (letterSpacing)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
+    return f;
+}
+
+QString AppTypography::fontFamily()
+{
+    return QStringLiteral("Inter");
+}
+
+const QStringList& AppTypography::fontFamilies()
+{
+    static const QStringList families{
+        QStringLiteral("Inter"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("Helvetica Neue"),
+        QStringLiteral("Arial"), QStringLiteral("Hiragino Sans"), QStringLiteral("Yu Gothic"), QStringLiteral("Meiryo"),
+        QStringLiteral("Apple SD Gothic Neo"), QStringLiteral("Malgun Gothic"), QStringLiteral("PingFang SC"),
+        QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")};
+    return families;
+}
+
+const AppTextTheme& AppTypography::textTheme()
+{
+    static const AppTextTheme theme{
+        {700, 48, 1.2, 0}, {700, 40, 1.2, 0}, {600, 32, 1.2, {}},
+        {600, 32, 1.2, {}}, {600, 28, 1.2, {}}, {600, 24, 1.2, {}},
+        {600, 20, 1.2, {}}, {500, 16, 1.2, 0}, {500, 16, 1.2, 0},
+        {400, 16, 1.5, 0}, {400, 16, 1.5, 0}, {400, 14, 1.5, 0},
+        {500, 16, 1.5, 0}, {500, 14, 1.5, 0}, {500, 14, 1.5, 0}};
+    return theme;
+}
+
+double AppRadius::card() { return byBrand(12, 12, 3); }
+double AppRadius::dialog() { return byBrand(14, 12, 3); }
+double AppRadius::input() { return byBrand(10, 8, 3); }
+double AppRadius::button() { return byBrand(10, 999, 3); }
+double AppRadius::chip() { return byBrand(8, 999, 3); }
+
+int AppTransitions::durationMs()
+{
+    return DesktopAppearance::instance().animationsDisabled() ? 0 : standardMs;
+}
+
+QString AppAssets::brandFolder()
+{
+    return QStringLiteral("assets/brands/") + brandName(themeBrand());
+}
+
+QString AppAssets::logo()
+{
+    return brandFolder() + QStringLiteral("/logo.png");
+}
+
+QString AppAssets::logoMark()
+{
+    const Brand b = themeBrand();
+    const bool ownMark = b == Brand::tarvo || b == Brand::corvanta;
+    return brandFolder() + (ownMark ? QStringLiteral("/logo_mark.png") : QStringLiteral("/logo.png"));
+}
+
+QString AppAssets::trayIconWindows()
+{
+    return brandFolder() + QStringLiteral("/tray_icon_windows.ico");
+}
+
+} // namespace tarvo

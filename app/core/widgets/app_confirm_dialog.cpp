@@ -1,0 +1,121 @@
+#include "core/widgets/app_confirm_dialog.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+// Resumes the awaiting coroutine with the dialog's result once it finishes.
+struct DialogFinished {
+    QPointer<QDialog> dialog;
+    int result = QDialog::Rejected;
+    bool await_ready() const noexcept { return dialog.isNull(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(dialog.data(), &QDialog::finished, QCoreApplication::instance(),
+                                       [this, handle, connection](int r) {
+                                           QObject::disconnect(*connection);
+                                           result = r;
+                                           // Resumed from the event loop, not inside the dialog's signal.
+                                           QMetaObject::invokeMethod(
+                                               QCoreApplication::instance(), [handle] { handle.resume(); },
+                                               Qt::QueuedConnection);
+                                       });
+    }
+    int await_resume() const noexcept { return result; }
+};
+
+} // namespace
+
+AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
+                                   QWidget* parent)
+    : QDialog(parent)
+{
+    const AppThemeData theme = AppTheme::installed();
+    const AppTextTheme& text = AppTypography::textTheme();
+    setWindowTitle(title);
+    setModal(true);
+    setMinimumWidth(360);
+    setMaximumWidth(520);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(16);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("confirm-title"));
+    titleLabel->setFont(text.titleLarge.font(font()));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* messageLabel = new QLabel(message);
+    messageLabel->setObjectName(QStringLiteral("confirm-message"));
+    messageLabel->setFont(text.bodyMedium.font(font()));
+    messageLabel->setWordWrap(true);
+    messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    messageLabel->setAutoFillBackground(false);
+    scroll->setWidget(messageLabel);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    column->addWidget(scroll, 1);
+
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    m_cancel = new QPushButton(Localization::instance().tr(QStringLiteral("common.cancel")), this);
+    m_cancel->setObjectName(QStringLiteral("confirm-cancel"));
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    m_cancel->setDefault(true);
+    m_confirm = new QPushButton(confirmLabel, this);
+    m_confirm->setObjectName(QStringLiteral("confirm-confirm"));
+    m_confirm->setProperty("variant", QStringLiteral("filled"));
+    m_confirm->setAutoDefault(false);
+    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                                 .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
+    actions->addWidget(m_cancel);
+    actions->addSpacing(8);
+    actions->addWidget(m_confirm);
+    column->addLayout(actions);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    m_cancel->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<bool> AppConfirmDialog::show(QWidget* context, const QString& title, const QString& message,
+                                         const QString& confirmLabel, bool useRootNavigator)
+{
+    QWidget* parent = context ? (useRootNavigator ? context->window() : context) : nullptr;
+    QPointer<AppConfirmDialog> dialog = new AppConfirmDialog(title, message, confirmLabel, parent);
+    dialog->open();
+    dialog->cancelButton()->setFocus(Qt::OtherFocusReason);
+    // A named awaiter: g++ 12 may destroy a temporary in a co_await expression twice.
+    DialogFinished finished{QPointer<QDialog>(dialog.data())};
+    const int result = co_await finished;
+    if (dialog)
+        dialog->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+bool AppConfirmDialog::exec(QWidget* context, const QString& title, const QString& message, const QString& confirmLabel)
+{
+    AppConfirmDialog dialog(title, message, confirmLabel, context ? context->window() : nullptr);
+    return dialog.QDialog::exec() == QDialog::Accepted;
+}
+
+} // namespace tarvo

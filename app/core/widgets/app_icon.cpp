@@ -1,0 +1,201 @@
+#include "core/widgets/app_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+#include <map>
+
+namespace tarvo {
+
+namespace {
+
+// Each drawing works in a 24 x 24 box, like the Material grid.
+using Drawing = std::function<void(QPainter&, const QColor&)>;
+
+QPen stroke(const QColor& c, double w = 2.0)
+{
+    QPen pen(c, w);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+void disc(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(2, 2, 20, 20));
+}
+
+void ring(QPainter& p, const QColor& c)
+{
+    p.setPen(stroke(c));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(3, 3, 18, 18));
+}
+
+// Cuts a shape out of what was drawn, so a glyph on a filled disc shows the background.
+void cut(QPainter& p, const std::function<void()>& draw)
+{
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    draw();
+    p.restore();
+}
+
+const std::map<QString, Drawing>& drawings()
+{
+    static const std::map<QString, Drawing> table{
+        {QStringLiteral("check_circle_rounded"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawPolyline(QPolygonF({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}})); });
+         }},
+        {QStringLiteral("info_rounded"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawLine(QPointF(12, 11), QPointF(12, 17)); p.drawPoint(QPointF(12, 7.5)); });
+         }},
+        {QStringLiteral("error_rounded"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawLine(QPointF(12, 7), QPointF(12, 13)); p.drawPoint(QPointF(12, 16.5)); });
+         }},
+        {QStringLiteral("error_outline"), [](QPainter& p, const QColor& c) {
+             ring(p, c);
+             p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(12, 7.5), QPointF(12, 13)); p.drawPoint(QPointF(12, 16.5));
+         }},
+        {QStringLiteral("warning_rounded"), [](QPainter& p, const QColor& c) {
+             QPainterPath tri; tri.moveTo(12, 2.5); tri.lineTo(22.5, 20.5); tri.lineTo(1.5, 20.5); tri.closeSubpath();
+             p.setPen(stroke(c, 1.5)); p.setBrush(c); p.drawPath(tri);
+             cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawLine(QPointF(12, 9), QPointF(12, 14)); p.drawPoint(QPointF(12, 17.2)); });
+         }},
+        {QStringLiteral("schedule_rounded"), [](QPainter& p, const QColor& c) {
+             ring(p, c); p.setPen(stroke(c)); p.drawPolyline(QPolygonF({{12, 7}, {12, 12}, {15.5, 14}}));
+         }},
+        {QStringLiteral("close_rounded"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(6, 6), QPointF(18, 18)); p.drawLine(QPointF(18, 6), QPointF(6, 18));
+         }},
+        {QStringLiteral("content_copy"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
+             p.drawRoundedRect(QRectF(8, 7, 12, 14), 2, 2); p.drawPolyline(QPolygonF({{5, 17}, {5, 4}, {15, 4}}));
+         }},
+        {QStringLiteral("image_not_supported_outlined"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+             p.drawPolyline(QPolygonF({{7, 16}, {10.5, 12}, {13, 14.5}, {17, 10}})); p.drawLine(QPointF(3, 3), QPointF(21, 21));
+         }},
+        {QStringLiteral("search_off_rounded"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawEllipse(QRectF(4, 4, 11, 11));
+             p.drawLine(QPointF(13.5, 13.5), QPointF(20, 20)); p.drawLine(QPointF(7, 7), QPointF(12, 12)); p.drawLine(QPointF(12, 7), QPointF(7, 12));
+         }},
+        {QStringLiteral("public"), [](QPainter& p, const QColor& c) {
+             ring(p, c); p.setPen(stroke(c, 1.5)); p.drawEllipse(QRectF(8, 3, 8, 18)); p.drawLine(QPointF(3, 12), QPointF(21, 12));
+         }},
+        {QStringLiteral("play_circle_fill"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(Qt::NoPen); p.setBrush(Qt::black); p.drawPolygon(QPolygonF({{10, 8}, {16, 12}, {10, 16}})); });
+         }},
+        {QStringLiteral("music_note"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawEllipse(QRectF(6, 14, 7, 6));
+             p.setPen(stroke(c)); p.drawPolyline(QPolygonF({{12, 17}, {12, 4}, {18, 6}}));
+         }},
+        {QStringLiteral("audiotrack"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawEllipse(QRectF(6, 14, 7, 6));
+             p.setPen(stroke(c)); p.drawPolyline(QPolygonF({{12, 17}, {12, 4}, {18, 6}}));
+         }},
+        {QStringLiteral("videocam"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(3, 7, 13, 10), 2, 2);
+             p.drawPolygon(QPolygonF({{16, 11}, {21, 7.5}, {21, 16.5}, {16, 13}}));
+         }},
+        {QStringLiteral("movie"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3, 5, 18, 14), 2, 2);
+             p.drawLine(QPointF(3, 9), QPointF(21, 9)); p.drawLine(QPointF(8, 5), QPointF(10, 9)); p.drawLine(QPointF(14, 5), QPointF(16, 9));
+         }},
+        {QStringLiteral("tv"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3, 5, 18, 12), 2, 2);
+             p.drawLine(QPointF(8, 20), QPointF(16, 20));
+         }},
+        {QStringLiteral("camera_alt"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2); p.drawRect(QRectF(9, 4.5, 6, 3));
+             cut(p, [&] { p.setPen(Qt::NoPen); p.setBrush(Qt::black); p.drawEllipse(QRectF(8.5, 9.5, 7, 7)); });
+         }},
+        {QStringLiteral("comment"), [](QPainter& p, const QColor& c) {
+             QPainterPath b; b.addRoundedRect(QRectF(3, 4, 18, 13), 2, 2); b.moveTo(15, 17); b.lineTo(20, 21); b.lineTo(19, 17);
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawPath(b);
+         }},
+        {QStringLiteral("forum"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(2, 3, 14, 10), 2, 2);
+             p.setBrush(c.darker(115)); p.drawRoundedRect(QRectF(8, 9, 14, 10), 2, 2);
+         }},
+        {QStringLiteral("push_pin"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawPolygon(QPolygonF({{8, 3}, {16, 3}, {15, 10}, {18, 14}, {6, 14}, {9, 10}}));
+             p.setPen(stroke(c)); p.drawLine(QPointF(12, 14), QPointF(12, 21));
+         }},
+        {QStringLiteral("work"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRect(QRectF(9, 4, 6, 3));
+         }},
+        {QStringLiteral("facebook"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(stroke(Qt::black, 2.4)); p.drawPolyline(QPolygonF({{15, 7}, {13, 7}, {12, 8.5}, {12, 21}})); p.drawLine(QPointF(9.5, 12), QPointF(15, 12)); });
+         }},
+        {QStringLiteral("wifi_off"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(3, 6, 18, 18), 40 * 16, 100 * 16);
+             p.drawArc(QRectF(7, 10, 10, 10), 40 * 16, 100 * 16); p.drawPoint(QPointF(12, 19)); p.drawLine(QPointF(4, 4), QPointF(20, 20));
+         }},
+        {QStringLiteral("inbox"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+             p.drawPolyline(QPolygonF({{3, 14}, {8, 14}, {9.5, 16.5}, {14.5, 16.5}, {16, 14}, {21, 14}}));
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+bool AppIcon::hasDrawing(const QString& name)
+{
+    return drawings().count(name) > 0;
+}
+
+void AppIcon::paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color)
+{
+    const double side = std::min(box.width(), box.height());
+    if (side <= 0)
+        return;
+    // Drawn on a layer of its own so that cut-outs clear only the icon.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = std::max(1, qRound(side * dpr));
+    QImage layer(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixels / 24.0, pixels / 24.0);
+        const auto found = drawings().find(name);
+        if (found != drawings().end()) {
+            found->second(p, color);
+        } else {
+            ring(p, color);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawEllipse(QRectF(9, 9, 6, 6));
+        }
+    }
+    layer.setDevicePixelRatio(dpr);
+    const QRectF target(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    painter.drawImage(target, layer);
+}
+
+QIcon AppIcon::icon(const QString& name, const QColor& color, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(2.0);
+    {
+        QPainter p(&pixmap);
+        paint(p, QRectF(0, 0, size, size), name, color);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace tarvo

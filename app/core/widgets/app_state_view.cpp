@@ -1,0 +1,154 @@
+#include "core/widgets/app_state_view.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/app_icon.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+// The spinner, or the type's icon, at the indicator size.
+class StateIndicator : public QWidget {
+public:
+    StateIndicator(AppStateViewType type, QString icon, QWidget* parent)
+        : QWidget(parent), m_type(type), m_icon(std::move(icon))
+    {
+        setAccessibleName(QString());
+        if (m_type == AppStateViewType::loading) {
+            auto* timer = new QTimer(this);
+            timer->setInterval(16);
+            connect(timer, &QTimer::timeout, this, [this] {
+                m_angle = (m_angle + 6) % 360;
+                update();
+            });
+            timer->start();
+        }
+    }
+    void setSide(int side) { setFixedSize(side, side); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppSemanticColors roles = AppColors::roles();
+        if (m_type == AppStateViewType::loading) {
+            QPen pen(QColor::fromRgba(roles.accent), 2.5);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.drawArc(QRectF(rect()).adjusted(4 + 1.25, 4 + 1.25, -4 - 1.25, -4 - 1.25), -m_angle * 16, 270 * 16);
+            return;
+        }
+        const QRgb color = m_type == AppStateViewType::error ? roles.danger : roles.textMuted;
+        AppIcon::paint(p, QRectF(rect()), m_icon, QColor::fromRgba(color));
+    }
+
+private:
+    AppStateViewType m_type;
+    QString m_icon;
+    int m_angle = 0;
+};
+
+} // namespace
+
+AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QString& title, const QString& message,
+                           QWidget* action, QWidget* parent)
+    : QWidget(parent), m_type(type), m_action(action)
+{
+    setObjectName(QStringLiteral("app-state-view-semantics"));
+    setAccessibleName(title);
+    const AppSemanticColors roles = AppColors::roles();
+    const AppTextTheme& text = AppTypography::textTheme();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto* page = new QWidget();
+    page->setAutoFillBackground(false);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addStretch(1);
+    m_content = new QWidget(page);
+    m_content->setMaximumWidth(420);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setSpacing(0);
+    pageLayout->addWidget(m_content, 0, Qt::AlignHCenter);
+    pageLayout->addStretch(1);
+    m_scroll->setWidget(page);
+
+    auto* indicator = new StateIndicator(type, icon, m_content);
+    m_indicator = indicator;
+    m_column->addWidget(indicator, 0, Qt::AlignHCenter);
+    m_column->addSpacing(16);
+
+    auto* titleLabel = new QLabel(title, m_content);
+    titleLabel->setObjectName(QStringLiteral("state-title"));
+    titleLabel->setFont(text.titleMedium.font(font()));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setWordWrap(true);
+    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textPrimary)));
+    m_column->addWidget(titleLabel);
+
+    if (!message.trimmed().isEmpty()) {
+        m_column->addSpacing(4);
+        m_message = new QLabel(message, m_content);
+        m_message->setObjectName(QStringLiteral("state-message"));
+        m_message->setFont(text.bodyMedium.font(font()));
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setWordWrap(true);
+        m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
+        m_column->addWidget(m_message);
+    }
+    if (m_action) {
+        m_column->addSpacing(24);
+        m_action->setParent(m_content);
+        m_column->addWidget(m_action, 0, Qt::AlignHCenter);
+    }
+    applyCompactness(false);
+}
+
+bool AppStateView::showsMessage() const
+{
+    return m_message != nullptr;
+}
+
+void AppStateView::applyCompactness(bool compact)
+{
+    m_compact = compact;
+    const int padding = outerPadding();
+    m_column->setContentsMargins(padding, padding, padding, padding);
+    static_cast<StateIndicator*>(m_indicator)->setSide(indicatorSize());
+    // Spacer items follow the indicator (index 1) and precede the action.
+    if (auto* gap = m_column->itemAt(1)->spacerItem())
+        gap->changeSize(0, compact ? 8 : 16);
+    if (m_action) {
+        const int actionIndex = m_column->indexOf(m_action);
+        if (auto* gap = m_column->itemAt(actionIndex - 1)->spacerItem())
+            gap->changeSize(0, compact ? 16 : 24);
+    }
+    m_column->invalidate();
+}
+
+void AppStateView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = height() < 260;
+    if (compact != m_compact)
+        applyCompactness(compact);
+}
+
+} // namespace tarvo

@@ -1,0 +1,182 @@
+#include "core/widgets/brand_switch.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/app_icon.h"
+
+#include <QAccessible>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace tarvo {
+
+BrandSwitch::BrandSwitch(bool value, std::function<void(bool)> onChanged, std::optional<QRgb> activeTrackColor,
+                         std::optional<QRgb> activeThumbColor, QWidget* parent)
+    : QWidget(parent), m_value(value), m_onChanged(std::move(onChanged)), m_activeTrack(activeTrackColor),
+      m_activeThumb(activeThumbColor), m_position(value ? 1.0 : 0.0), m_animation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("brand_switch_track"));
+    setFixedSize(sizeHint());
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("switch"));
+    m_animation->setDuration(160);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_position = v.toDouble();
+        update();
+    });
+}
+
+void BrandSwitch::setValue(bool value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    m_animation->stop();
+    m_animation->setStartValue(m_position);
+    m_animation->setEndValue(value ? 1.0 : 0.0);
+    m_animation->start();
+    QAccessible::State state;
+    state.checked = true;
+    QAccessibleStateChangeEvent event(this, state);
+    QAccessible::updateAccessibility(&event);
+}
+
+QRgb BrandSwitch::trackFill() const
+{
+    const AppSemanticColors r = AppColors::roles();
+    return m_value ? m_activeTrack.value_or(r.accent) : r.surface3;
+}
+
+QRgb BrandSwitch::trackBorder() const
+{
+    const AppSemanticColors r = AppColors::roles();
+    if (m_focusHighlight)
+        return r.focus;
+    return m_value ? m_activeTrack.value_or(r.accent) : r.borderStrong;
+}
+
+double BrandSwitch::trackBorderWidth() const
+{
+    return m_focusHighlight ? 2 : 1;
+}
+
+QRgb BrandSwitch::thumbColor() const
+{
+    const AppSemanticColors r = AppColors::roles();
+    return m_value ? m_activeThumb.value_or(r.onAccent) : r.textSecondary;
+}
+
+void BrandSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppSemanticColors r = AppColors::roles();
+    const QRgb on = m_activeTrack.value_or(r.accent);
+    // Fill and border move with the thumb.
+    auto mix = [this](QRgb a, QRgb b) {
+        const double t = m_position;
+        return QColor::fromRgbF(qRed(a) / 255.0 * (1 - t) + qRed(b) / 255.0 * t,
+                                qGreen(a) / 255.0 * (1 - t) + qGreen(b) / 255.0 * t,
+                                qBlue(a) / 255.0 * (1 - t) + qBlue(b) / 255.0 * t,
+                                qAlpha(a) / 255.0 * (1 - t) + qAlpha(b) / 255.0 * t);
+    };
+    const QRectF track(2, 6, m_size.trackWidth, m_size.trackHeight);
+    const double bw = trackBorderWidth();
+    p.setBrush(mix(r.surface3, on));
+    p.setPen(QPen(m_focusHighlight ? QColor::fromRgba(r.focus) : mix(r.borderStrong, on), bw));
+    p.drawRoundedRect(track.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), 11, 11);
+    const double travel = m_size.trackWidth - 2 * m_size.thumbInset - m_size.thumbDiameter;
+    const double x = track.left() + m_size.thumbInset + travel * m_position;
+    const QRectF thumb(x, track.center().y() - m_size.thumbDiameter / 2, m_size.thumbDiameter, m_size.thumbDiameter);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 41));
+    p.drawEllipse(thumb.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
+    p.setBrush(QColor::fromRgba(thumbColor()));
+    p.drawEllipse(thumb);
+}
+
+void BrandSwitch::toggle()
+{
+    if (m_onChanged)
+        m_onChanged(!m_value);
+}
+
+void BrandSwitch::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (rect().contains(event->position().toPoint()))
+        toggle();
+}
+
+void BrandSwitch::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        toggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BrandSwitch::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The highlight is for keyboard focus, not for a click.
+    m_focusHighlight = event->reason() != Qt::MouseFocusReason;
+    update();
+}
+
+void BrandSwitch::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    m_focusHighlight = false;
+    update();
+}
+
+BrandSwitchListTile::BrandSwitchListTile(bool value, std::function<void(bool)> onChanged, const QString& title,
+                                         const QString& subtitle, const QString& leadingIcon, bool dense,
+                                         QWidget* parent)
+    : QWidget(parent), m_onChanged(std::move(onChanged))
+{
+    const AppSemanticColors r = AppColors::roles();
+    const AppTextTheme& text = AppTypography::textTheme();
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, dense ? 4 : 8, 16, dense ? 4 : 8);
+    row->setSpacing(16);
+    if (!leadingIcon.isEmpty()) {
+        auto* icon = new QLabel(this);
+        icon->setPixmap(AppIcon::icon(leadingIcon, QColor::fromRgba(r.textSecondary), 24).pixmap(24, 24));
+        row->addWidget(icon);
+    }
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setFont(text.bodyLarge.font(font()));
+    texts->addWidget(titleLabel);
+    if (!subtitle.isEmpty()) {
+        auto* sub = new QLabel(subtitle, this);
+        sub->setWordWrap(true);
+        sub->setFont(text.bodySmall.font(font()));
+        sub->setProperty("role", QStringLiteral("secondary"));
+        texts->addWidget(sub);
+    }
+    row->addLayout(texts, 1);
+    m_switch = new BrandSwitch(value, m_onChanged, std::nullopt, std::nullopt, this);
+    row->addWidget(m_switch);
+}
+
+void BrandSwitchListTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (rect().contains(event->position().toPoint()) && m_onChanged)
+        m_onChanged(!m_switch->value());
+}
+
+} // namespace tarvo

@@ -1,0 +1,199 @@
+// Notices and progress toasts in a real (offscreen) window: replacement, in-place progress
+// updates, completion, the repeat badge, reading times and placement.
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_snack_bar.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+class SnackBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppSnackBar::resetForTesting();
+        AppSnackBar::setClockForTesting([this] { return now; });
+        window.resize(1280, 720);
+        window.show();
+        content = new QWidget(&window);
+    }
+    void TearDown() override { AppSnackBar::resetForTesting(); }
+
+    SnackCard* notice() { return qobject_cast<SnackCard*>(AppSnackBar::currentCard(content)); }
+    ProgressSnackCard* toast() { return qobject_cast<ProgressSnackCard*>(AppSnackBar::currentCard(content)); }
+    // Lets deleteLater and queued work run.
+    static void settle() { QTest::qWait(0); QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
+    QWidget window;
+    QWidget* content = nullptr;
+};
+
+TEST_F(SnackBarTest, ANewNoticeReplacesItsPredecessor)
+{
+    AppSnackBar::info(content, QStringLiteral("First"));
+    QPointer<SnackCard> first = notice();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->spec().accent, AppSnackBar::infoAccent);
+    AppSnackBar::error(content, QStringLiteral("Second"));
+    settle();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(notice()->spec().message, QStringLiteral("Second"));
+    EXPECT_EQ(notice()->spec().accent, AppSnackBar::errorAccent);
+    EXPECT_EQ(window.findChildren<SnackCard*>().size(), 1);
+    AppSnackBar::dismiss(content);
+    settle();
+    EXPECT_EQ(AppSnackBar::currentCard(content), nullptr);
+}
+
+TEST_F(SnackBarTest, RepeatBadgeCountsMessagesWithinTenSeconds)
+{
+    struct Step {
+        qint64 afterMs;
+        const char* message;
+        bool asError;
+        int expectedCount;
+    };
+    const std::vector<Step> steps{
+        {0, "Saved", false, 1},     {5000, "Saved", true, 2}, // the tone plays no part
+        {9000, "Saved", false, 3},  {9000, "Saved", false, 4}, // counts on without limit
+        {1000, "Other", false, 1},  {1000, "Saved", false, 1}, // another message resets
+        {10000, "Saved", false, 1}, // ten seconds or more: a fresh notice
+    };
+    for (const Step& s : steps) {
+        now = now.addMSecs(s.afterMs);
+        if (s.asError)
+            AppSnackBar::error(content, QString::fromLatin1(s.message));
+        else
+            AppSnackBar::info(content, QString::fromLatin1(s.message));
+        ASSERT_TRUE(notice());
+        EXPECT_EQ(notice()->spec().repeatCount, s.expectedCount) << s.message << " +" << s.afterMs;
+        EXPECT_EQ(notice()->findChild<QLabel*>(QStringLiteral("snack-badge")) != nullptr, s.expectedCount > 1);
+    }
+    EXPECT_EQ(notice()->badgeText(), QStringLiteral("×1"));
+}
+
+TEST_F(SnackBarTest, ReadingTimeAndDurations)
+{
+    struct Case {
+        int length;
+        bool error;
+        int expected;
+    };
+    for (const Case& c : std::vector<Case>{{1, false, 6000},
+                                           {40, false, 6000},
+                                           {40, true, 10000},
+                                           {200, false, 12000},
+                                           {300, false, 14000},
+                                           {300, true, 17500},
+                                           {500, true, 24000}})
+        EXPECT_EQ(AppSnackBar::readingTimeMs(QString(c.length, QLatin1Char('a')), c.error), c.expected) << c.length;
+    // Graphemes, not code units: a family emoji is one character.
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+    EXPECT_EQ(AppSnackBar::readingTimeMs(family.repeated(200), false), 12000);
+
+    AppSnackBar::info(content, QStringLiteral("x"), std::nullopt, 2000);
+    EXPECT_EQ(notice()->spec().durationMs, 2000);
+    EXPECT_TRUE(notice()->hasCountdown());
+    AppSnackBar::info(content, QStringLiteral("x"), std::nullopt, 60000);
+    EXPECT_FALSE(notice()->hasCountdown());
+    AppSnackBar::prompt(content, SnackAction{QStringLiteral("Go"), [] {}}, QString(400, QLatin1Char('p')));
+    EXPECT_EQ(notice()->spec().durationMs, 6000);
+    EXPECT_EQ(notice()->spec().accent, AppTheme::installed().roles.accent);
+}
+
+TEST_F(SnackBarTest, NoticeClosesAfterItsDuration)
+{
+    AppSnackBar::success(content, QStringLiteral("Quick"), std::nullopt, 50);
+    QPointer<SnackCard> card = notice();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 5000));
+    EXPECT_EQ(AppSnackBar::currentCard(content), nullptr);
+}
+
+TEST_F(SnackBarTest, ActionClosesTheNoticeFirstThenRuns)
+{
+    bool cardGoneWhenRun = false;
+    AppSnackBar::info(content, QStringLiteral("Deleted"),
+                      SnackAction{QStringLiteral("Undo"), [&] { cardGoneWhenRun = AppSnackBar::currentCard(content) == nullptr; }});
+    auto* button = notice()->findChild<QPushButton*>(QStringLiteral("snack-action"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Undo"));
+    button->click();
+    EXPECT_TRUE(cardGoneWhenRun);
+}
+
+TEST_F(SnackBarTest, PlacementKeepsToTheBottomRightCorner)
+{
+    AppSnackBar::info(content, QStringLiteral("Wide window"));
+    QTest::qWait(0);
+    EXPECT_EQ(notice()->width(), 420);
+    EXPECT_EQ(notice()->geometry().right() + 1, 1280 - 16);
+    EXPECT_EQ(notice()->geometry().bottom() + 1, 720 - 16);
+    EXPECT_GE(notice()->height(), 48);
+    window.resize(300, 400);
+    QTest::qWait(0);
+    EXPECT_EQ(notice()->width(), 268);
+    EXPECT_EQ(notice()->x(), 16);
+}
+
+TEST_F(SnackBarTest, ProgressToastUpdatesInPlaceAndCompletes)
+{
+    AppSnackBar::progress(content, QStringLiteral("batch"), QStringLiteral("Starting 1 of 4"), 0.25);
+    QPointer<ProgressSnackCard> card = toast();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->percentText(), QStringLiteral("25%"));
+    EXPECT_TRUE(AppSnackBar::hasProgress(QStringLiteral("batch")));
+
+    AppSnackBar::progress(content, QStringLiteral("batch"), QStringLiteral("Starting 2 of 4"), 0.004);
+    EXPECT_EQ(toast(), card.data()) << "the same toast, updated in place";
+    EXPECT_EQ(card->percentText(), QStringLiteral("0%"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("progress-message"))->text(), QStringLiteral("Starting 2 of 4"));
+    AppSnackBar::progress(content, QStringLiteral("batch"), QStringLiteral("Almost"), 0.995);
+    EXPECT_EQ(card->percentText(), QStringLiteral("100%"));
+    AppSnackBar::progress(content, QStringLiteral("batch"), QStringLiteral("Over"), 1.7);
+    EXPECT_EQ(card->holder()->value().fraction, 1.0);
+
+    AppSnackBar::completeProgress(content, QStringLiteral("batch"), QStringLiteral("All started"), true);
+    EXPECT_TRUE(card->holder()->value().done);
+    EXPECT_EQ(card->holder()->value().accent, AppSnackBar::successAccent);
+    EXPECT_EQ(toast(), card.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 5000)) << "closes 900 ms later";
+    EXPECT_FALSE(AppSnackBar::hasProgress(QStringLiteral("batch")));
+
+    // Completing a toast that is gone shows a plain notice of the outcome.
+    AppSnackBar::completeProgress(content, QStringLiteral("batch"), QStringLiteral("Some failed"), false);
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(notice()->spec().accent, AppSnackBar::warningAccent);
+    EXPECT_EQ(notice()->spec().message, QStringLiteral("Some failed"));
+}
+
+TEST_F(SnackBarTest, ANoticeEndsTheProgressRegistration)
+{
+    AppSnackBar::progress(content, QStringLiteral("k"), QStringLiteral("Working"), 0.5);
+    QPointer<ProgressSnackCard> first = toast();
+    now = now.addSecs(1);
+    AppSnackBar::info(content, QStringLiteral("Meanwhile"));
+    EXPECT_FALSE(AppSnackBar::hasProgress(QStringLiteral("k")));
+    // Progress toasts leave the repeat memory alone: the same text twice still counts.
+    AppSnackBar::info(content, QStringLiteral("Meanwhile"));
+    EXPECT_EQ(notice()->spec().repeatCount, 2);
+    AppSnackBar::progress(content, QStringLiteral("k"), QStringLiteral("Working"), 0.75);
+    settle();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->percentText(), QStringLiteral("75%"));
+    AppSnackBar::completeProgress(content, QStringLiteral("k"), QStringLiteral("Partly"), false);
+    EXPECT_EQ(toast()->holder()->value().accent, AppSnackBar::warningAccent);
+}
+
+} // namespace

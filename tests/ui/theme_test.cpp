@@ -1,0 +1,368 @@
+// Brand colour sets, schemes, semantic roles, the four themes and their state resolvers, radii,
+// assets and platform styling, against the values the brands are specified with.
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/desktop_appearance.h"
+#include "core/theme/platform_style_helper.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+class ThemeTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        setThemeBrandOverride(std::nullopt);
+        AppTheme::resetInstalled();
+        DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    }
+    static void use(Brand brand) { setThemeBrandOverride(brand); }
+};
+
+const Brand kBrands[] = {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin};
+
+TEST_F(ThemeTest, ReadableForeground)
+{
+    const std::vector<std::pair<QRgb, QRgb>> cases{
+        {0xFFD73555, 0xFFFFFFFF}, {0xFF03BEFE, 0xFF07111F}, {0xFF4EA1FF, 0xFF07111F}, {0xFF0865F2, 0xFFFFFFFF},
+        {0xFFFFFFFF, 0xFF07111F}, {0xFF000000, 0xFFFFFFFF}, {0xFF767676, 0xFFFFFFFF}, {0xFF808080, 0xFF07111F}};
+    for (const auto& [background, expected] : cases)
+        EXPECT_EQ(AppColors::readableForeground(background), expected) << std::hex << background;
+    EXPECT_NEAR(AppColors::contrastRatio(0xFFFFFFFF, 0xFFD73555), 4.64, 0.01);
+    EXPECT_NEAR(AppColors::contrastRatio(0xFF07111F, 0xFFD73555), 4.08, 0.01);
+}
+
+TEST_F(ThemeTest, BrandSetsAndDerivedColours)
+{
+    struct Case {
+        Brand brand;
+        QRgb brandColor, downloadAction, onDownloadAction, onCtaBg, controlBorder;
+        bool hasOptionalEntries;
+    };
+    const std::vector<Case> cases{
+        {Brand::tarvo, 0xFF8D021F, 0xFFD73555, 0xFFFFFFFF, 0xFFFFFFFF, 0x24FFFFFF, false},
+        {Brand::corvanta, 0xFF0066CC, 0xFF03BEFE, 0xFF07111F, 0xFF07111F, 0x24FFFFFF, false},
+        {Brand::norpeqx, 0xFF0055B9, 0xFF4EA1FF, 0xFF07111F, 0xFF07111F, 0x24FFFFFF, false},
+        {Brand::pelkin, 0xFF0055B9, 0xFF4EA1FF, 0xFF07111F, 0xFFFFFFFF, 0xFF243A56, true},
+    };
+    for (const Case& c : cases) {
+        use(c.brand);
+        const BrandColors& set = AppColors::set();
+        EXPECT_EQ(AppColors::brand(), c.brandColor);
+        EXPECT_EQ(set.downloadAction, c.downloadAction);
+        EXPECT_EQ(AppColors::onDownloadAction(), c.onDownloadAction);
+        EXPECT_EQ(AppColors::rolesFor(Brightness::light).onCtaBg, c.onCtaBg);
+        EXPECT_EQ(AppColors::homeDarkControlBorder(), c.controlBorder);
+        EXPECT_EQ(set.navRailBg.has_value(), c.hasOptionalEntries);
+        EXPECT_EQ(set.listHoverBg.has_value(), c.hasOptionalEntries);
+        EXPECT_EQ(AppColors::lightElevated(), 0xFFFFFFFFu);
+        EXPECT_EQ(AppColors::elevated(Brightness::light), 0xFFFFFFFFu);
+        EXPECT_EQ(AppColors::darkMuted(), AppColors::homeDarkTextMuted());
+        EXPECT_EQ(AppColors::homeDarkTextSecondary(), AppColors::homeDarkTextMuted());
+        EXPECT_EQ(AppColors::lightSurface1(), AppColors::lightColorScheme().surfaceContainerLowest);
+        EXPECT_EQ(AppColors::darkSurface3(), AppColors::darkColorScheme().surfaceContainerHighest);
+        EXPECT_EQ(AppColors::border(Brightness::dark), AppColors::darkColorScheme().outlineVariant);
+    }
+    use(Brand::pelkin);
+    EXPECT_EQ(AppColors::set().ctaHighlight, std::optional<QRgb>(0x38FFFFFF));
+    EXPECT_EQ(AppColors::set().lightCtaHoverOverlay, 0x0FFFFFFFu);
+}
+
+// The semantic roles of every brand in light, dark and high contrast.
+TEST_F(ThemeTest, SemanticRolesTable)
+{
+    struct Case {
+        Brand brand;
+        Brightness brightness;
+        bool highContrast;
+        QRgb background, surface1, textPrimary, textSecondary, accent, onAccent, actionBg, selectionBg,
+            onSelectionBg, brandStrong, ctaBg, danger;
+    };
+    const AppColorScheme& hcLight = AppColorScheme::highContrast(Brightness::light);
+    const AppColorScheme& hcDark = AppColorScheme::highContrast(Brightness::dark);
+    const std::vector<Case> cases{
+        {Brand::tarvo, Brightness::light, false, 0xFFF7F8FA, 0xFFFFFFFF, 0xFF1B1C1F, 0xFF4B5159, 0xFF8D021F,
+         0xFFFFFFFF, 0xFF8D021F, 0xFFFCDDE3, 0xFF3B0010, 0xFF5E0115, 0xFFD73555, 0xFFB91C1C},
+        {Brand::tarvo, Brightness::dark, false, 0xFF07080A, 0xFF202127, 0xFFF7F4F5, 0xFFC0BBC0, 0xFFF08EA0,
+         0xFF3F0010, 0xFFF08EA0, 0xFF7A071F, 0xFFFFD9DF, 0xFFF08EA0, 0xFFD73555, 0xFFFF8A8C},
+        {Brand::corvanta, Brightness::light, false, 0xFFF5F6F8, 0xFFFFFFFF, 0xFF181C1E, 0xFF2F3640, 0xFF1D4ED8,
+         0xFFFFFFFF, 0xFF1D4ED8, 0xFFE8F0FE, 0xFF1D2128, 0xFF0041CC, 0xFF03BEFE, 0xFFB91C1C},
+        {Brand::corvanta, Brightness::dark, false, 0xFF0D0F11, 0xFF282A2E, 0xFFF2F4F7, 0xFFBCC8D1, 0xFF93C5FD,
+         0xFF07111F, 0xFF1A73E8, 0xFF17345A, 0xFFF2F4F7, 0xFF8DD6FF, 0xFF03BEFE, 0xFFFF8A8C},
+        {Brand::norpeqx, Brightness::light, false, 0xFFF6F6F6, 0xFFFFFFFF, 0xFF002438, 0xFF385261, 0xFF1D4ED8,
+         0xFFFFFFFF, 0xFF1D4ED8, 0xFFE8F0FE, 0xFF1D2128, 0xFF004199, 0xFF4EA1FF, 0xFFB91C1C},
+        {Brand::pelkin, Brightness::dark, false, 0xFF06111F, 0xFF1B1B1C, 0xFFF4F6F8, 0xFF93A4BC, 0xFF93C5FD,
+         0xFF07111F, 0xFF1A73E8, 0xFF17345A, 0xFFF2F4F7, 0xFF4EA1FF, 0xFF0865F2, 0xFFFF8A8C},
+        {Brand::tarvo, Brightness::light, true, hcLight.surface, hcLight.surfaceContainerLowest, hcLight.onSurface,
+         hcLight.onSurfaceVariant, hcLight.primary, hcLight.onPrimary, hcLight.primary, hcLight.primaryContainer,
+         hcLight.onPrimaryContainer, 0xFF5E0115, 0xFFD73555, hcLight.error},
+        {Brand::pelkin, Brightness::light, true, hcLight.surface, hcLight.surfaceContainerLowest, hcLight.onSurface,
+         hcLight.onSurfaceVariant, hcLight.primary, hcLight.onPrimary, hcLight.primary, hcLight.primaryContainer,
+         hcLight.onPrimaryContainer, 0xFF004199, 0xFF0865F2, hcLight.error},
+        {Brand::corvanta, Brightness::dark, true, hcDark.surface, hcDark.surfaceContainerLowest, hcDark.onSurface,
+         hcDark.onSurfaceVariant, hcDark.primary, hcDark.onPrimary, hcDark.primary, hcDark.primaryContainer,
+         hcDark.onPrimaryContainer, hcDark.primary, 0xFF03BEFE, hcDark.error},
+    };
+    for (const Case& c : cases) {
+        use(c.brand);
+        const AppSemanticColors r = AppColors::rolesFor(c.brightness, c.highContrast);
+        const std::string at = brandName(c.brand).toStdString() + (c.brightness == Brightness::light ? " light" : " dark")
+                               + (c.highContrast ? " hc" : "");
+        EXPECT_EQ(r.background, c.background) << at;
+        EXPECT_EQ(r.surface1, c.surface1) << at;
+        EXPECT_EQ(r.textPrimary, c.textPrimary) << at;
+        EXPECT_EQ(r.textSecondary, c.textSecondary) << at;
+        EXPECT_EQ(r.textMuted, r.textSecondary) << at;
+        EXPECT_EQ(r.accent, c.accent) << at;
+        EXPECT_EQ(r.focus, r.accent) << at;
+        EXPECT_EQ(r.onAccent, c.onAccent) << at;
+        EXPECT_EQ(r.actionBg, c.actionBg) << at;
+        EXPECT_EQ(r.selectionBg, c.selectionBg) << at;
+        EXPECT_EQ(r.onSelectionBg, c.onSelectionBg) << at;
+        EXPECT_EQ(r.brandStrong, c.brandStrong) << at;
+        EXPECT_EQ(r.ctaBg, c.ctaBg) << at;
+        EXPECT_EQ(r.onCtaBg, AppColors::readableForeground(c.ctaBg)) << at;
+        EXPECT_EQ(r.danger, c.danger) << at;
+        EXPECT_EQ(r.success, c.brightness == Brightness::light ? 0xFF166534u : 0xFF4ADE80u) << at;
+    }
+    EXPECT_EQ(AppColors::rolesFor(Brightness::light), AppColors::rolesFor(Brightness::light, false));
+}
+
+TEST_F(ThemeTest, HighContrastRolesDifferBetweenBrandsOnlyInBrandColours)
+{
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        use(Brand::tarvo);
+        AppSemanticColors first = AppColors::rolesFor(b, true);
+        for (Brand brand : kBrands) {
+            use(brand);
+            AppSemanticColors other = AppColors::rolesFor(b, true);
+            other.brand = first.brand;
+            other.brandStrong = b == Brightness::light ? first.brandStrong : other.brandStrong;
+            other.ctaBg = first.ctaBg;
+            other.onCtaBg = first.onCtaBg;
+            EXPECT_EQ(other, first) << brandName(brand).toStdString();
+        }
+    }
+    // High-contrast text must read: at least 7:1 on its surfaces.
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        const AppSemanticColors r = AppColors::rolesFor(b, true);
+        EXPECT_GE(AppColors::contrastRatio(r.textPrimary, r.background), 7.0);
+        EXPECT_GE(AppColors::contrastRatio(r.textSecondary, r.surface1), 7.0);
+        EXPECT_GE(AppColors::contrastRatio(r.onAccent, r.accent), 7.0);
+        EXPECT_GE(AppColors::contrastRatio(r.onSelectionBg, r.selectionBg), 7.0);
+        EXPECT_GE(AppColors::contrastRatio(r.borderStrong, r.surface1), 4.5);
+    }
+}
+
+TEST_F(ThemeTest, ThemesByBrandAndMode)
+{
+    struct Case {
+        Brand brand;
+        double card, dialog, input, button, chip, cardElevation;
+        bool cardBorder;
+    };
+    for (const Case& c : std::vector<Case>{{Brand::tarvo, 3, 3, 3, 3, 3, 0, true},
+                                           {Brand::corvanta, 12, 12, 8, 999, 999, 2, false},
+                                           {Brand::norpeqx, 12, 14, 10, 10, 8, 0, true},
+                                           {Brand::pelkin, 12, 14, 10, 10, 8, 0, true}}) {
+        use(c.brand);
+        const std::string at = brandName(c.brand).toStdString();
+        EXPECT_EQ(AppRadius::card(), c.card) << at;
+        EXPECT_EQ(AppRadius::dialog(), c.dialog) << at;
+        EXPECT_EQ(AppRadius::input(), c.input) << at;
+        EXPECT_EQ(AppRadius::button(), c.button) << at;
+        EXPECT_EQ(AppRadius::chip(), c.chip) << at;
+        for (const AppThemeData& t : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+            EXPECT_FALSE(t.highContrast);
+            EXPECT_EQ(t.buttonRadius, c.button) << at;
+            EXPECT_EQ(t.cardElevation, c.cardElevation) << at;
+            EXPECT_EQ(t.cardBorder.has_value(), c.cardBorder) << at;
+            if (t.cardBorder) {
+                EXPECT_EQ(t.cardBorder->color, AppColors::withOpacity(t.roles.border, 0.5));
+            }
+            EXPECT_EQ(t.focusColor, AppColors::withOpacity(t.roles.focus, 0.12));
+            EXPECT_EQ(t.scrollbarThickness, 6);
+            EXPECT_EQ(t.inputFocusedBorder, (BorderSide{1.5, t.roles.focus}));
+            EXPECT_FALSE(t.inputErrorBorder.has_value());
+            EXPECT_EQ(t.fabElevation, 2);
+            EXPECT_EQ(t.badgeBackground, t.roles.surface3);
+            EXPECT_EQ(t.sliderOverlay, AppColors::withOpacity(t.roles.accent, 0.12));
+            EXPECT_EQ(t.tooltipBackground, t.scheme.inverseSurface);
+        }
+        const AppThemeData light = AppTheme::lightTheme();
+        const AppThemeData dark = AppTheme::darkTheme();
+        EXPECT_EQ(light.inputFill, light.roles.surface1);
+        EXPECT_EQ(dark.inputFill, dark.roles.surface2);
+        EXPECT_EQ(light.menuBackground, light.roles.surface1);
+        EXPECT_EQ(dark.menuBackground, dark.roles.surface2);
+        EXPECT_EQ(light.dialogShadow, AppColors::withOpacity(0xFF000000, 0.25));
+        EXPECT_EQ(dark.dialogShadow, AppColors::withOpacity(0xFF000000, 0.5));
+
+        for (const AppThemeData& t : {AppTheme::highContrastLightTheme(), AppTheme::highContrastDarkTheme()}) {
+            const BorderSide strong{1, t.roles.borderStrong};
+            EXPECT_TRUE(t.highContrast);
+            EXPECT_EQ(t.cardElevation, 0) << at;
+            EXPECT_EQ(t.cardBorder, strong) << at;
+            EXPECT_EQ(t.dialogBorder, strong);
+            EXPECT_EQ(t.tooltipBorder, strong);
+            EXPECT_EQ(t.snackBarBorder, strong);
+            EXPECT_EQ(t.dialogShadow, 0xFF000000u);
+            EXPECT_EQ(t.focusColor, AppColors::withOpacity(t.roles.focus, 0.5));
+            EXPECT_EQ(t.sliderOverlay, AppColors::withOpacity(t.roles.accent, 0.5));
+            EXPECT_EQ(t.scrollbarThickness, 8);
+            EXPECT_EQ(t.inputFocusedBorder, (BorderSide{2, t.roles.focus}));
+            EXPECT_EQ(t.inputErrorBorder, (BorderSide{2, t.roles.danger}));
+            EXPECT_EQ(t.fabElevation, 0);
+            EXPECT_EQ(t.badgeBackground, t.roles.selectionBg);
+            EXPECT_EQ(t.textThemeColor, std::optional<QRgb>(t.roles.textPrimary));
+            EXPECT_FALSE(t.sliderDisabledThumb.has_value());
+            EXPECT_EQ(t.buttonRadius, c.button) << at;
+        }
+    }
+    // The same high-contrast colours for every brand; only the radii differ.
+    use(Brand::tarvo);
+    const AppThemeData tarvo = AppTheme::highContrastDarkTheme();
+    use(Brand::norpeqx);
+    const AppThemeData norpeqx = AppTheme::highContrastDarkTheme();
+    EXPECT_EQ(tarvo.scheme, norpeqx.scheme);
+    EXPECT_EQ(tarvo.cardBorder, norpeqx.cardBorder);
+    EXPECT_NE(tarvo.cardRadius, norpeqx.cardRadius);
+}
+
+TEST_F(ThemeTest, ThemeSelectionAndInstallation)
+{
+    use(Brand::tarvo);
+    struct Case {
+        ThemeMode mode;
+        bool desktopDark, desktopHighContrast;
+        Brightness brightness;
+        bool highContrast;
+    };
+    for (const Case& c : std::vector<Case>{{ThemeMode::system, false, false, Brightness::light, false},
+                                           {ThemeMode::system, true, false, Brightness::dark, false},
+                                           {ThemeMode::light, true, false, Brightness::light, false},
+                                           {ThemeMode::dark, false, false, Brightness::dark, false},
+                                           {ThemeMode::system, true, true, Brightness::dark, true},
+                                           {ThemeMode::light, false, true, Brightness::light, true}}) {
+        const AppThemeData t = AppTheme::select(c.mode, c.desktopDark, c.desktopHighContrast);
+        EXPECT_EQ(t.brightness, c.brightness);
+        EXPECT_EQ(t.highContrast, c.highContrast);
+    }
+    const AppThemeData dark = AppTheme::darkTheme();
+    AppTheme::install(*qApp, dark);
+    EXPECT_EQ(AppTheme::installed().brightness, Brightness::dark);
+    EXPECT_EQ(qApp->palette().color(QPalette::Window).rgba(), dark.roles.background);
+    EXPECT_EQ(qApp->palette().color(QPalette::Text).rgba(), dark.roles.textPrimary);
+    EXPECT_EQ(qApp->palette().color(QPalette::Highlight).rgba(), dark.roles.selectionBg);
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QPushButton[variant=\"filled\"]")));
+    EXPECT_EQ(qApp->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+    EXPECT_EQ(AppColors::roles(), dark.roles);
+    qApp->setStyleSheet(QString());
+}
+
+TEST_F(ThemeTest, StateResolvers)
+{
+    use(Brand::corvanta);
+    const AppSemanticColors r = AppColors::rolesFor(Brightness::light);
+    using S = WidgetState;
+    EXPECT_EQ(AppTheme::selectionBackground(r, S::selected | S::disabled), r.surface3);
+    EXPECT_EQ(AppTheme::selectionForeground(r, S::selected | S::disabled), r.textMuted);
+    EXPECT_EQ(AppTheme::selectionBackground(r, {}), 0x00000000u);
+    EXPECT_EQ(AppTheme::selectionBackground(r, S::selected), r.selectionBg);
+    EXPECT_EQ(AppTheme::whenEnabledAndSelected(r.accent, S::selected | S::disabled), std::nullopt);
+    EXPECT_EQ(AppTheme::whenEnabledAndSelected(r.accent, S::selected), std::optional<QRgb>(r.accent));
+    EXPECT_EQ(AppTheme::selectedIconBackground(r, S::pressed), std::nullopt);
+    EXPECT_EQ(AppTheme::utilityOverlay(r, S::pressed), AppColors::withOpacity(r.accent, 0.12));
+    EXPECT_EQ(AppTheme::utilityOverlay(r, S::hovered), AppColors::withOpacity(r.accent, 0.08));
+    EXPECT_EQ(AppTheme::utilityOverlay(r, {}), std::nullopt);
+    const QRgb error = 0xFFB91C1C;
+    EXPECT_EQ(AppTheme::floatingLabelColor(r, error, S::error | S::focused), error);
+    EXPECT_EQ(AppTheme::floatingLabelColor(r, error, S::disabled), r.textMuted);
+    EXPECT_EQ(AppTheme::floatingLabelColor(r, error, S::focused), r.focus);
+    EXPECT_EQ(AppTheme::floatingLabelColor(r, error, {}), r.textSecondary);
+    EXPECT_EQ(AppTheme::dialTextForeground(r, S::selected), r.onAccent);
+    EXPECT_EQ(AppTheme::timeSelectorBackground(r, S::disabled | S::selected), r.surface2);
+    EXPECT_EQ(AppTheme::segmentOverlay(r, S::focused), AppColors::withOpacity(r.focus, 0.12));
+    EXPECT_EQ(AppTheme::segmentOverlay(r, S::pressed), std::nullopt);
+    EXPECT_EQ(AppTheme::segmentSide(r, S::selected), (BorderSide{1, r.borderStrong}));
+    EXPECT_EQ(AppTheme::segmentSide(r, {}), (BorderSide{1, r.border}));
+    EXPECT_EQ(AppTheme::todayForeground(r, {}), r.accent);
+    EXPECT_EQ(AppTheme::todayForeground(r, S::selected), r.onSelectionBg);
+}
+
+TEST_F(ThemeTest, TypographyTransitionsAndAssets)
+{
+    EXPECT_EQ(AppTypography::fontFamily(), QStringLiteral("Inter"));
+    EXPECT_EQ(AppTypography::fontFamilies().last(), QStringLiteral("sans-serif"));
+    EXPECT_EQ(AppTypography::metadata(), (AppTextStyle{500, 14, 1.5, 0}));
+    EXPECT_EQ(AppTypography::platformName(), (AppTextStyle{500, 14, 1.5, std::nullopt}));
+    EXPECT_EQ(AppTypography::textTheme().titleLarge, (AppTextStyle{600, 20, 1.2, std::nullopt}));
+    EXPECT_EQ(AppTypography::textTheme().bodySmall, (AppTextStyle{400, 14, 1.5, 0}));
+    // An unset letter spacing keeps the surrounding one; 0 resets it.
+    QFont spaced;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    EXPECT_EQ(AppTypography::platformName().font(spaced).letterSpacing(), 2);
+    EXPECT_EQ(AppTypography::metadata().font(spaced).letterSpacing(), 0);
+    EXPECT_EQ(AppTypography::buttonPrimary().font().weight(), QFont::DemiBold);
+    EXPECT_EQ(AppTypography::buttonPrimary().font().pixelSize(), 16);
+
+    EXPECT_EQ(AppTransitions::durationMs(), 200);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    EXPECT_EQ(AppTransitions::durationMs(), 0);
+    EXPECT_EQ(AppTransitions::pageForwardMs, 250);
+
+    for (Brand brand : kBrands) {
+        use(brand);
+        const QString word = brandName(brand);
+        EXPECT_EQ(AppAssets::logo(), QStringLiteral("assets/brands/") + word + QStringLiteral("/logo.png"));
+        const bool ownMark = brand == Brand::tarvo || brand == Brand::corvanta;
+        EXPECT_EQ(AppAssets::logoMark() == AppAssets::logo(), !ownMark);
+        for (const QString& asset : {AppAssets::logo(), AppAssets::logoMark(), AppAssets::trayIconWindows()})
+            EXPECT_TRUE(QFile::exists(AppAssets::resource(asset))) << asset.toStdString();
+    }
+}
+
+TEST_F(ThemeTest, PlatformStyling)
+{
+    struct Case {
+        QString name;
+        QString display;
+        QRgb color;
+        QString icon;
+        bool logo;
+    };
+    const std::vector<Case> cases{
+        {"YouTube", "YouTube", 0xFFFF0000, "play_circle_fill", true},
+        {"YOUTUBE", "YouTube", 0xFFFF0000, "play_circle_fill", true},
+        {" youtube", " youtube", 0xFF757575, "public", false},
+        {"twitter", "Twitter", 0xFF000000, "comment", true},
+        {"x", "X", 0xFF000000, "comment", true},
+        {"generic", "generic", 0xFF757575, "public", false},
+        {"dailymotion", "Dailymotion", 0xFF0066DC, "movie", false},
+        {"LinkedIn", "LinkedIn", 0xFF0077B5, "work", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlatformStyleHelper::getNameForPlatform(c.name), c.display) << c.name.toStdString();
+        EXPECT_EQ(PlatformStyleHelper::getColorForPlatform(c.name), c.color) << c.name.toStdString();
+        EXPECT_EQ(PlatformStyleHelper::getIconForPlatform(c.name), c.icon) << c.name.toStdString();
+        EXPECT_EQ(PlatformStyleHelper::hasSvgIcon(c.name), c.logo) << c.name.toStdString();
+    }
+    EXPECT_EQ(PlatformStyleHelper::getSvgPathForPlatform(QStringLiteral("twitter")),
+              PlatformStyleHelper::getSvgPathForPlatform(QStringLiteral("x")));
+    for (const char* platform : {"youtube", "facebook", "instagram", "tiktok", "x", "reddit", "pinterest"})
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + *PlatformStyleHelper::getSvgPathForPlatform(QString::fromLatin1(platform))))
+            << platform;
+    // Pinterest's red is just above the tint threshold, TikTok's black far below it.
+    EXPECT_GT(AppColors::relativeLuminance(0xFFE60023), 0.15);
+    EXPECT_LT(AppColors::relativeLuminance(0xFF000000), 0.15);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// The content transition, the theme following the desktop, and platform icons drawn per theme.
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/theme/desktop_appearance.h"
+#include "core/widgets/fade_slide.h"
+#include "core/widgets/gap.h"
+#include "core/widgets/platform_icon.h"
+
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+class TransitionsAndIconsTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        DesktopAppearance& desktop = DesktopAppearance::instance();
+        desktop.setAnimationsDisabledOverride(std::nullopt);
+        desktop.setDarkOverride(std::nullopt);
+        desktop.setHighContrastOverride(std::nullopt);
+        AppTheme::resetInstalled();
+        qApp->setStyleSheet(QString());
+    }
+};
+
+TEST_F(TransitionsAndIconsTest, FadeSlideEndsInPlaceAndRespectsTheDesktop)
+{
+    QWidget parent;
+    parent.resize(400, 400);
+    auto* child = new QWidget(&parent);
+    child->setGeometry(10, 20, 300, 200);
+    parent.show();
+    QAbstractAnimation* animation = fadeSlideTransition(child, 120);
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(child->pos(), QPoint(10, 26)) << "starts 3 % of its height lower";
+    QPointer<QAbstractAnimation> guard(animation);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    EXPECT_EQ(child->pos(), QPoint(10, 20));
+    EXPECT_EQ(child->graphicsEffect(), nullptr);
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    EXPECT_EQ(responsiveFadeSlideTransition(child), nullptr);
+    EXPECT_EQ(child->graphicsEffect(), nullptr);
+    QAbstractAnimation* page = pageRouteTransition(child);
+    ASSERT_TRUE(page) << "page routes animate regardless";
+    EXPECT_EQ(page->totalDuration(), 250);
+    page->stop();
+}
+
+TEST_F(TransitionsAndIconsTest, ThemeFollowsModeAndDesktop)
+{
+    DesktopAppearance& desktop = DesktopAppearance::instance();
+    desktop.setDarkOverride(false);
+    desktop.setHighContrastOverride(false);
+    AppThemeController controller(*qApp);
+    EXPECT_EQ(AppTheme::installed().brightness, Brightness::light);
+    QSignalSpy changed(&controller, &AppThemeController::themeChanged);
+    desktop.setDarkOverride(true);
+    EXPECT_EQ(AppTheme::installed().brightness, Brightness::dark);
+    desktop.setHighContrastOverride(true);
+    EXPECT_TRUE(AppTheme::installed().highContrast);
+    controller.setMode(ThemeMode::light);
+    EXPECT_EQ(AppTheme::installed().brightness, Brightness::light);
+    EXPECT_TRUE(AppTheme::installed().highContrast);
+    EXPECT_EQ(changed.count(), 3);
+}
+
+QImage render(const char* platform, bool dark, std::optional<QColor> color = std::nullopt)
+{
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    PlatformIcon::paint(p, QRectF(0, 0, 48, 48), QString::fromLatin1(platform), color, dark);
+    return image;
+}
+
+// The most common opaque colour of an icon.
+QRgb dominant(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255)
+                ++counts[c.rgba()];
+        }
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return best;
+}
+
+TEST_F(TransitionsAndIconsTest, PlatformIconsTintNearBlackLogosWhiteInDarkThemes)
+{
+    EXPECT_EQ(dominant(render("tiktok", false)), 0xFF000000u);
+    EXPECT_EQ(dominant(render("tiktok", true)), 0xFFFFFFFFu);
+    EXPECT_EQ(dominant(render("twitter", true)), 0xFFFFFFFFu);
+    EXPECT_EQ(dominant(render("pinterest", true)), 0xFFE60023u) << "above the threshold, kept";
+    EXPECT_EQ(dominant(render("youtube", true, QColor(Qt::green))), 0xFFFF0000u) << "a caller colour never tints a logo";
+    // No logo: the fallback icon in the platform's colour, or the caller's, never tinted.
+    EXPECT_EQ(dominant(render("dailymotion", true)), 0xFF0066DCu);
+    EXPECT_EQ(dominant(render("vimeo", false, QColor(0, 128, 0))), QColor(0, 128, 0).rgba());
+
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new Gap(16));
+    auto* icon = new PlatformIcon(QStringLiteral("x"), 24);
+    layout->addWidget(icon);
+    row.show();
+    EXPECT_EQ(icon->size(), QSize(24, 24));
+    EXPECT_EQ(icon->x(), 16) << "a gap is as wide as its extent";
+    EXPECT_EQ(icon->logoResource(), QStringLiteral(":/assets/icons/platforms/x.svg"));
+}
+
+} // namespace

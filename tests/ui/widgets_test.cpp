@@ -1,0 +1,206 @@
+// State views, banners, the confirmation dialog, the brand switch and shimmer colours.
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_global_banner.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_state_view.h"
+#include "core/widgets/brand_switch.h"
+#include "core/widgets/custom_error_widget.h"
+#include "core/widgets/shimmer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+class WidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        AppTheme::install(*qApp, AppTheme::lightTheme());
+    }
+    void TearDown() override
+    {
+        AppTheme::resetInstalled();
+        qApp->setStyleSheet(QString());
+        AppSnackBar::resetForTesting();
+    }
+};
+
+TEST_F(WidgetsTest, StateViewCompactnessAndParts)
+{
+    AppStateView view(AppStateViewType::error, QStringLiteral("error_outline"), QStringLiteral("Failed"),
+                      QStringLiteral("   "), new QPushButton(QStringLiteral("Retry")));
+    view.resize(400, 200);
+    view.show();
+    QTest::qWait(0);
+    EXPECT_TRUE(view.isCompact());
+    EXPECT_EQ(view.outerPadding(), 16);
+    EXPECT_EQ(view.indicatorSize(), 36);
+    EXPECT_FALSE(view.showsMessage()) << "a blank message shows no line";
+    EXPECT_TRUE(view.isLiveRegion());
+    view.resize(400, 260);
+    QTest::qWait(0);
+    EXPECT_FALSE(view.isCompact());
+    EXPECT_EQ(view.indicatorSize(), 48);
+
+    AppEmptyWidget empty(QStringLiteral("search_off_rounded"), QStringLiteral("No results"), QStringLiteral("Try again"));
+    EXPECT_EQ(empty.type(), AppStateViewType::empty);
+    EXPECT_TRUE(empty.showsMessage());
+    EXPECT_FALSE(empty.isLiveRegion());
+}
+
+TEST_F(WidgetsTest, BannerStackOrdersByPriority)
+{
+    AppGlobalStatusBannerStack stack;
+    EXPECT_FALSE(stack.isVisibleTo(nullptr));
+    auto banner = [](const char* id, AppGlobalBannerPriority priority) {
+        return AppGlobalBanner{QString::fromLatin1(id), QStringLiteral("wifi_off"), QString::fromLatin1(id),
+                               AppGlobalBannerTone::warning, priority, {}, {}};
+    };
+    using P = AppGlobalBannerPriority;
+    struct Case {
+        std::vector<AppGlobalBanner> given;
+        QStringList shown;
+    };
+    const std::vector<Case> cases{
+        {{banner("block", P::blocking), banner("net", P::connectivity)}, {"net", "block"}},
+        {{banner("b", P::blocking), banner("a", P::advisory), banner("c", P::connectivity)}, {"a", "c", "b"}},
+        {{banner("a2", P::advisory), banner("a1", P::advisory)}, {"a2", "a1"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        stack.setBanners(c.given);
+        EXPECT_EQ(stack.shownIds(), c.shown);
+        EXPECT_EQ(stack.isVisibleTo(nullptr), !c.given.empty());
+    }
+    bool pressed = false;
+    stack.setBanners({AppGlobalBanner{QStringLiteral("tools"), QStringLiteral("error_rounded"), QStringLiteral("Missing"),
+                                      AppGlobalBannerTone::error, P::blocking, QStringLiteral("Repair"),
+                                      [&pressed] { pressed = true; }},
+                      AppGlobalBanner{QStringLiteral("quiet"), QStringLiteral("info_rounded"), QStringLiteral("No action"),
+                                      AppGlobalBannerTone::warning, P::advisory, QStringLiteral("Ignored"), {}}});
+    auto* row = stack.findChild<QWidget*>(QStringLiteral("app-global-banner-tools"));
+    ASSERT_TRUE(row);
+    row->findChild<QPushButton*>(QStringLiteral("banner-action"))->click();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(stack.findChild<QWidget*>(QStringLiteral("app-global-banner-quiet"))->findChild<QPushButton*>(), nullptr);
+
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    const auto [background, foreground] = AppGlobalStatusBannerStack::colorsFor(AppGlobalBannerTone::warning);
+    EXPECT_EQ(background, 0xFF78350Fu);
+    EXPECT_EQ(foreground, 0xFFFCD34Du);
+    EXPECT_EQ(AppGlobalStatusBannerStack::colorsFor(AppGlobalBannerTone::error).first,
+              AppTheme::installed().scheme.errorContainer);
+}
+
+bool answerDialog(const std::function<void(AppConfirmDialog*)>& act)
+{
+    QWidget window;
+    window.show();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = window.findChild<AppConfirmDialog*>();
+        if (dialog)
+            act(dialog);
+    });
+    return QCoro::waitFor(AppConfirmDialog::show(&window, QStringLiteral("Delete?"), QStringLiteral("It goes away."),
+                                                 QStringLiteral("Delete")));
+}
+
+TEST_F(WidgetsTest, ConfirmDialogAnswersTrueOnlyForTheConfirmButton)
+{
+    EXPECT_TRUE(answerDialog([](AppConfirmDialog* d) { d->confirmButton()->click(); }));
+    EXPECT_FALSE(answerDialog([](AppConfirmDialog* d) { d->cancelButton()->click(); }));
+    EXPECT_FALSE(answerDialog([](AppConfirmDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }));
+    EXPECT_FALSE(answerDialog([](AppConfirmDialog* d) {
+        EXPECT_EQ(d->cancelButton()->text(), QStringLiteral("Cancel"));
+        QTest::keyClick(d, Qt::Key_Return); // the focused cancel button
+    }));
+    EXPECT_FALSE(answerDialog([](AppConfirmDialog* d) { d->close(); }));
+}
+
+TEST_F(WidgetsTest, BrandSwitchShowsOnlyWhatItIsGiven)
+{
+    std::vector<bool> asked;
+    BrandSwitch sw(false, [&asked](bool v) { asked.push_back(v); });
+    sw.show();
+    QTest::mouseClick(&sw, Qt::LeftButton);
+    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_FALSE(sw.value()) << "the owner did not change it";
+    QApplication::setActiveWindow(&sw);
+    sw.setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(sw.focusHighlight());
+    EXPECT_EQ(sw.trackBorder(), AppColors::roles().focus);
+    EXPECT_EQ(sw.trackBorderWidth(), 2);
+    QTest::keyClick(&sw, Qt::Key_Space);
+    EXPECT_EQ(asked, (std::vector<bool>{true, true}));
+    sw.setValue(true);
+    sw.clearFocus();
+    EXPECT_EQ(sw.trackFill(), AppColors::roles().accent);
+    EXPECT_EQ(sw.thumbColor(), AppColors::roles().onAccent);
+    EXPECT_EQ(sw.trackBorderWidth(), 1);
+    sw.setValue(false);
+    EXPECT_EQ(sw.trackFill(), AppColors::roles().surface3);
+    EXPECT_EQ(sw.trackBorder(), AppColors::roles().borderStrong);
+    EXPECT_EQ(sw.size(), QSize(44, 34));
+
+    BrandSwitch custom(true, {}, 0xFF0865F2, 0xFFFFFFFF);
+    EXPECT_EQ(custom.trackFill(), 0xFF0865F2u);
+
+    bool tileAsked = false;
+    BrandSwitchListTile tile(true, [&tileAsked](bool v) { tileAsked = !v; }, QStringLiteral("Auto start"));
+    tile.resize(300, 56);
+    tile.show();
+    QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(tileAsked);
+}
+
+TEST_F(WidgetsTest, ShimmerColoursFollowTheTheme)
+{
+    const AppThemeData light = AppTheme::installed();
+    EXPECT_EQ(ShimmerColors::bone(), AppColors::blend(AppColors::withOpacity(light.scheme.onSurface, 0.12), light.scheme.surface));
+    EXPECT_EQ(ShimmerColors::highlight(),
+              AppColors::blend(AppColors::withOpacity(light.scheme.onSurface, 0.06), light.scheme.surface));
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    const AppThemeData dark = AppTheme::installed();
+    EXPECT_EQ(ShimmerColors::bone(), AppColors::blend(AppColors::withOpacity(dark.scheme.onSurface, 0.08), dark.scheme.surface));
+    EXPECT_EQ(qAlpha(ShimmerColors::bone()), 255);
+    const auto stops = Shimmer::stopsFor(0.1);
+    ASSERT_EQ(stops.size(), 5);
+    EXPECT_EQ(stops[1].first, 0.0);
+    EXPECT_EQ(stops[2].second, ShimmerColors::highlight());
+    EXPECT_DOUBLE_EQ(stops[3].first, 0.25);
+}
+
+TEST_F(WidgetsTest, ErrorViewCopiesItsDetails)
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto* view = new CustomErrorWidget(BuildFailureDetails{QStringLiteral("Exception: boom"),
+                                                           QStringLiteral("#0 build\n#1 main"), QStringLiteral("Home")},
+                                       &window);
+    window.show();
+    view->findChild<QPushButton*>(QStringLiteral("error-copy"))->click();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("Exception: boom")));
+    EXPECT_TRUE(copied.contains(QStringLiteral("#1 main")));
+    EXPECT_GE(copied.count(QLatin1Char('\n')), 2);
+    auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(view));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->spec().message, QStringLiteral("Error details copied"));
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("error-title"))->text(), QStringLiteral("Something went wrong"));
+}
+
+} // namespace
