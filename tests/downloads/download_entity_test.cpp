@@ -3,7 +3,7 @@
 #include "features/downloads/domain/entities/download_priority.h"
 #include "features/downloads/domain/entities/post_download_action.h"
 
-#include "downloads/qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

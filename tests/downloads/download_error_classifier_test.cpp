@@ -1,6 +1,6 @@
 #include "features/downloads/domain/services/download_error_classifier.h"
 
-#include "downloads/qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "features/downloads/domain/entities/download_error_code.h"
 
-#include "downloads/qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
 
-#include "downloads/qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

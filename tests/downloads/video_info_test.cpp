@@ -1,7 +1,7 @@
 #include "features/downloads/domain/entities/url_type.h"
 #include "features/downloads/domain/entities/video_info.h"
 
-#include "downloads/qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@ protected:
 
     const QString kPlatform = QStringLiteral("youtube");
     ManualClock clock;
-    CircuitBreakerService breaker{clock.clock()};
+    CircuitBreakerService breaker{clock.timeSource()};
 };
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(ErrorReportingTest, FailingErrorHandlerReportsBothAndRethrowsTheFirst)
 TEST(CrashDeduper, OncePerFiveMinutesAndAtMost32Remembered)
 {
     ManualClock clock;
-    CrashDeduper deduper(clock.clock());
+    CrashDeduper deduper(clock.timeSource());
     const Exception error(QStringLiteral("same"));
     const QString trace = QStringLiteral("a\n\nb\nc\nd-differs");
     EXPECT_TRUE(deduper.shouldReport(error, trace));
@@ -147,7 +147,7 @@ TEST(CrashDeduper, OncePerFiveMinutesAndAtMost32Remembered)
     clock.advanceSeconds(301);
     EXPECT_TRUE(deduper.shouldReport(error, trace));
 
-    CrashDeduper many(clock.clock());
+    CrashDeduper many(clock.timeSource());
     for (int i = 0; i < 33; ++i)
         EXPECT_TRUE(many.shouldReport(Exception(QStringLiteral("e%1").arg(i))));
     EXPECT_TRUE(many.shouldReport(Exception(QStringLiteral("e0")))); // evicted by the 33rd

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/qt_printers.h"
+
 #include "core/network/backend_client.h"
 #include "core/network/backend_service.h"
 #include "core/services/device_auth_service.h"
@@ -22,7 +24,6 @@
 #include <ostream>
 
 // Readable QString values in assertion messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tarvo::test {
 

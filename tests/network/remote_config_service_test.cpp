@@ -51,7 +51,7 @@ protected:
     }
     std::shared_ptr<RemoteConfigCacheService> makeService()
     {
-        return std::make_shared<RemoteConfigCacheService>(preferences, fetch.fn(), clock.clock());
+        return std::make_shared<RemoteConfigCacheService>(preferences, fetch.fn(), clock.timeSource());
     }
 
     std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(env.path("prefs.json"));
@@ -142,7 +142,7 @@ TEST_F(RemoteConfigTest, RefreshAgainstTheBackend)
     auto client = std::make_shared<BackendClient>(credentials, nullptr, nullptr, fakeConfig(backend), testRegistrationSources());
     auto backendService = std::make_shared<BackendService>(client, std::make_shared<TelemetryPolicy>());
     auto service = std::make_shared<RemoteConfigCacheService>(
-        preferences, [backendService] { return backendService->getRemoteConfig(); }, clock.clock());
+        preferences, [backendService] { return backendService->getRemoteConfig(); }, clock.timeSource());
     // Not registered: the backend refuses the key, the client registers and repeats.
     const auto entries = awaitTask(service->loadIfStale());
     ASSERT_EQ(entries.size(), 1);

@@ -56,7 +56,7 @@ class SecureStoreTest : public TempEnvTest {
 protected:
     std::shared_ptr<PlatformSecureCredentialStore> makeStore(std::shared_ptr<SecretBackend> secure)
     {
-        return std::make_shared<PlatformSecureCredentialStore>(preferences, std::move(secure), file, reporter, clock.clock());
+        return std::make_shared<PlatformSecureCredentialStore>(preferences, std::move(secure), file, reporter, clock.timeSource());
     }
 
     std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(env.path("prefs.json"));

@@ -283,10 +283,11 @@ TEST_F(SettingsNotifierTest, ProvidersShareOneStateHolderAndSelectionsFollowIt)
     container.dispose();
 }
 
-TEST(SettingsProviders, ReadingWithoutACredentialStoreFails)
+TEST(SettingsProviders, WithoutOverridesTheDatasourceUsesThePlatformCredentialStore)
 {
+    TempEnvironment env;
     ProviderContainer container;
-    EXPECT_ANY_THROW(container.read(settingsLocalDatasourceProvider));
+    EXPECT_NO_THROW(container.read(settingsLocalDatasourceProvider));
 }
 
 } // namespace

@@ -14,21 +14,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 
-// Readable failure messages for the values these tests compare.
-inline void PrintTo(const QVariant& value, std::ostream* os)
-{
-    if (!value.isValid())
-        *os << "(none)";
-    else if (value.typeId() == QMetaType::QStringList)
-        *os << '[' << value.toStringList().join(QStringLiteral(", ")).toStdString() << ']';
-    else
-        *os << value.typeName() << ' ' << value.toString().toStdString();
-}
 
 namespace tarvo::test {
 

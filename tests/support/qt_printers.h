@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 
 #include <ostream>
 
@@ -17,4 +18,13 @@ inline void PrintTo(const QStringList& value, std::ostream* os)
     for (qsizetype i = 0; i < value.size(); ++i)
         *os << (i ? ", " : "") << '"' << value.at(i).toStdString() << '"';
     *os << '}';
+}
+inline void PrintTo(const QVariant& value, std::ostream* os)
+{
+    if (!value.isValid())
+        *os << "(none)";
+    else if (value.typeId() == QMetaType::QStringList)
+        *os << '[' << value.toStringList().join(QStringLiteral(", ")).toStdString() << ']';
+    else
+        *os << value.typeName() << ' ' << value.toString().toStdString();
 }

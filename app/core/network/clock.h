@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/clock.h"
+
 #include <QDateTime>
 
 #include <functional>
@@ -7,16 +9,22 @@
 
 namespace tarvo {
 
-// The time source of services whose behaviour depends on elapsed time (cooldowns, freshness,
-// leases). Production code uses the wall clock; tests hand in a ManualClock and move it.
-using Clock = std::function<QDateTime()>;
+// What services that only read the time (cooldowns, freshness, leases) take: the current
+// instant. Production code uses the wall clock; tests hand in a ManualClock and move it.
+using TimeSource = std::function<QDateTime()>;
 
-inline Clock systemClock()
+inline TimeSource systemTimeSource()
 {
     return [] { return QDateTime::currentDateTime(); };
 }
 
-// A clock that stands still until it is moved. Copies of clock() follow the same instant.
+// The time of a full Clock (one that also runs timers), for services that only read it.
+inline TimeSource timeSourceOf(std::shared_ptr<Clock> clock)
+{
+    return [clock = std::move(clock)] { return clock->now(); };
+}
+
+// A time source that stands still until it is moved. Copies of timeSource() follow the same instant.
 class ManualClock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0)))
@@ -26,7 +34,7 @@ public:
     void set(const QDateTime& now) { *m_now = now; }
     void advanceMs(qint64 ms) { *m_now = m_now->addMSecs(ms); }
     void advanceSeconds(qint64 seconds) { *m_now = m_now->addSecs(seconds); }
-    Clock clock() const
+    TimeSource timeSource() const
     {
         return [now = m_now] { return *now; };
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/utils/proxy_arguments.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,12 +12,6 @@
 class QNetworkAccessManager;
 
 namespace tarvo {
-
-// The trimmed proxy URL when it is usable: scheme http, https or socks5; a host; an explicit port
-// 1-65535 in digits (IPv6 in brackets); at most one "@" with a non-empty user name and valid
-// percent escapes; no path other than "/", no query, no fragment, no whitespace or control
-// characters. nullopt otherwise; never throws.
-std::optional<QString> normalizeProxyUrl(const std::optional<QString>& text);
 
 // A plain rotation over the user's proxy list (entries that do not normalize are dropped,
 // duplicates stay): with A, B, C the calls give A, B, C, A, ...

@@ -19,7 +19,7 @@ QString circuitBreakerStateName(CircuitBreakerState state);
 // Nothing is persisted; every circuit starts closed.
 class CircuitBreakerService {
 public:
-    explicit CircuitBreakerService(Clock clock = systemClock()) : m_clock(std::move(clock)) {}
+    explicit CircuitBreakerService(TimeSource clock = systemTimeSource()) : m_clock(std::move(clock)) {}
 
     bool isRequestAllowed(const QString& platform);
     void recordSuccess(const QString& platform);
@@ -63,7 +63,7 @@ private:
     CircuitBreakerState stateOf(const QString& platform, PlatformCircuit& circuit, const QDateTime& now);
     bool leaseLive(const QString& platform, PlatformCircuit& circuit, const QDateTime& now);
 
-    Clock m_clock;
+    TimeSource m_clock;
     std::map<QString, PlatformCircuit> m_circuits;
 };
 

@@ -19,7 +19,7 @@ namespace tarvo {
 // in 300 seconds, and at most 32 distinct fingerprints are remembered.
 class CrashDeduper {
 public:
-    explicit CrashDeduper(Clock clock = systemClock()) : m_clock(std::move(clock)) {}
+    explicit CrashDeduper(TimeSource clock = systemTimeSource()) : m_clock(std::move(clock)) {}
 
     bool shouldReport(const Exception& error, const QString& stackTrace = {});
     static QString fingerprint(const Exception& error, const QString& stackTrace);
@@ -27,13 +27,13 @@ public:
     // The process-wide instance that safeCaptureException consults.
     static CrashDeduper& instance();
     // Tests: forget everything and read time from the given clock.
-    static void resetForTesting(Clock clock = systemClock());
+    static void resetForTesting(TimeSource clock = systemTimeSource());
 
     static constexpr qint64 kWindowMs = 300'000;
     static constexpr int kMaxEntries = 32;
 
 private:
-    Clock m_clock;
+    TimeSource m_clock;
     std::vector<std::pair<QString, QDateTime>> m_entries; // insertion order
 };
 

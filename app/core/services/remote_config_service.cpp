@@ -16,7 +16,7 @@ constexpr qint64 kFailurePauseMs = 60'000;
 const QString kDismissedKey = QStringLiteral("announcements_dismissed_v1");
 } // namespace
 
-RemoteConfigCacheService::RemoteConfigCacheService(std::shared_ptr<PreferencesStore> preferences, Fetch fetch, Clock clock)
+RemoteConfigCacheService::RemoteConfigCacheService(std::shared_ptr<PreferencesStore> preferences, Fetch fetch, TimeSource clock)
     : m_preferences(std::move(preferences)), m_fetch(std::move(fetch)), m_clock(std::move(clock))
 {
 }

@@ -31,7 +31,7 @@ class RemoteConfigCacheService : public std::enable_shared_from_this<RemoteConfi
 public:
     using Fetch = std::function<QCoro::Task<Result<QList<RemoteConfigResponse>>>()>;
 
-    RemoteConfigCacheService(std::shared_ptr<PreferencesStore> preferences, Fetch fetch, Clock clock = systemClock());
+    RemoteConfigCacheService(std::shared_ptr<PreferencesStore> preferences, Fetch fetch, TimeSource clock = systemTimeSource());
 
     // The cached entries at once; starts a refresh when the cache is older than 15 minutes, none
     // is running and the last one did not fail within the last 60 seconds.
@@ -53,7 +53,7 @@ private:
 
     std::shared_ptr<PreferencesStore> m_preferences;
     Fetch m_fetch;
-    Clock m_clock;
+    TimeSource m_clock;
     std::optional<QFuture<QList<RemoteConfigResponse>>> m_inFlight;
     std::optional<QDateTime> m_lastFailedRefresh;
 };

@@ -17,7 +17,7 @@ const QStringList kMigratedCredentials{QStringLiteral("backend_api_key"), QStrin
 PlatformSecureCredentialStore::PlatformSecureCredentialStore(std::shared_ptr<PreferencesStore> preferences,
                                                              std::shared_ptr<SecretBackend> secure,
                                                              std::shared_ptr<PrivateFileSecretBackend> fallback,
-                                                             std::shared_ptr<ErrorReporterService> reporter, Clock clock)
+                                                             std::shared_ptr<ErrorReporterService> reporter, TimeSource clock)
     : m_preferences(std::move(preferences)),
       m_secure(std::move(secure)),
       m_fallback(std::move(fallback)),

@@ -21,7 +21,7 @@ public:
     // secure may be null (no secret service on this platform); reporter may be null.
     PlatformSecureCredentialStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecretBackend> secure,
                                   std::shared_ptr<PrivateFileSecretBackend> fallback,
-                                  std::shared_ptr<ErrorReporterService> reporter = nullptr, Clock clock = systemClock());
+                                  std::shared_ptr<ErrorReporterService> reporter = nullptr, TimeSource clock = systemTimeSource());
 
     QCoro::Task<std::optional<QString>> read(const QString& key) override;
     QCoro::Task<void> write(const QString& key, const QString& value) override;
@@ -43,7 +43,7 @@ private:
     std::shared_ptr<SecretBackend> m_secure;
     std::shared_ptr<PrivateFileSecretBackend> m_fallback;
     std::shared_ptr<ErrorReporterService> m_reporter;
-    Clock m_clock;
+    TimeSource m_clock;
     std::optional<bool> m_available;
 };
 

@@ -1,5 +1,7 @@
 #include "features/settings/domain/external_types.h"
 
+#include "core/l10n/localization.h"
+
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QUrl>
@@ -7,16 +9,6 @@
 #include <stdexcept>
 
 namespace tarvo::settings_ext {
-
-namespace {
-
-std::function<QString(const QString&)>& translatorSlot()
-{
-    static std::function<QString(const QString&)> translator;
-    return translator;
-}
-
-} // namespace
 
 std::optional<int> parseHeight(const QString& label)
 {
@@ -49,13 +41,7 @@ std::optional<int> heightForQuality(const Quality& quality)
     return parseHeight(quality.qualityText);
 }
 
-QString translate(const QString& key)
-{
-    const auto& translator = translatorSlot();
-    return translator ? translator(key) : key;
-}
-
-void setTranslator(std::function<QString(const QString&)> translator) { translatorSlot() = std::move(translator); }
+QString translate(const QString& key) { return Localization::instance().tr(key); }
 
 } // namespace tarvo::settings_ext
 

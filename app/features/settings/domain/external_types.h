@@ -14,6 +14,7 @@
 #include "features/downloads/domain/entities/portable_quality_target.h"
 #include "features/downloads/domain/entities/post_download_action.h"
 #include "features/downloads/domain/entities/quality.h"
+#include "core/theme/app_theme.h"
 #include "features/settings/domain/settings_enums.h"
 
 #include <QString>
@@ -24,22 +25,16 @@
 
 namespace tarvo::settings_ext {
 
-enum class ThemeMode { system, light, dark };
-
 // Height in pixels of a video quality's label; none for other kinds and unreadable labels.
 std::optional<int> heightForQuality(const Quality& quality);
 std::optional<int> parseHeight(const QString& label);
 
-// The translated text of a key. Until the localisation layer is wired in, every key shows as
-// itself, which is what that layer does for a key without a text.
+// The translated text of a key in the current language (English when it has none).
 QString translate(const QString& key);
-void setTranslator(std::function<QString(const QString&)> translator);
 
 } // namespace tarvo::settings_ext
 
 namespace tarvo {
-
-using settings_ext::ThemeMode;
 
 inline constexpr std::array<EnumName<ThemeMode>, 3> kThemeModeNames{{
     {ThemeMode::system, "system"},
