@@ -1,13 +1,23 @@
 #include "core/database/queries/download_state_writes.h"
 
 #include "core/database/queries/media_identity_rows.h"
+#include "features/downloads/domain/download_status.h"
 
 namespace tarvo::db {
 
 namespace {
 
-const QString kCancelled = QStringLiteral("cancelled");
-const QString kCompleted = QStringLiteral("completed");
+const QString kCancelled = toDbString(DownloadStatus::cancelled);
+const QString kCompleted = toDbString(DownloadStatus::completed);
+const QString kFailed = toDbString(DownloadStatus::failed);
+
+QStringList names(std::initializer_list<DownloadStatus> statuses)
+{
+    QStringList out;
+    for (DownloadStatus s : statuses)
+        out << toDbString(s);
+    return out;
+}
 
 SqlValue optionalText(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue{}; }
 
@@ -64,22 +74,27 @@ qint64 hideWhere(SqliteConnection& c, const QString& condition, const SqliteConn
 
 const QStringList& cancellableDownloadStatuses()
 {
-    static const QStringList s{"pending",  "queued",     "downloading", "postProcessing",    "merging",
-                               "remuxing", "converting", "paused",      "waitingForNetwork", "cancelled"};
+    static const QStringList s = names({DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
+                                        DownloadStatus::postProcessing, DownloadStatus::merging,
+                                        DownloadStatus::remuxing, DownloadStatus::converting, DownloadStatus::paused,
+                                        DownloadStatus::waitingForNetwork, DownloadStatus::cancelled});
     return s;
 }
 
 const QStringList& progressWritableDownloadStatuses()
 {
-    static const QStringList s{"pending",  "queued",     "downloading",      "postProcessing",
-                               "merging",  "remuxing",   "converting",       "waitingForNetwork"};
+    static const QStringList s = names({DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
+                                        DownloadStatus::postProcessing, DownloadStatus::merging,
+                                        DownloadStatus::remuxing, DownloadStatus::converting,
+                                        DownloadStatus::waitingForNetwork});
     return s;
 }
 
 const QStringList& completableDownloadStatuses()
 {
-    static const QStringList s{"pending", "downloading", "postProcessing", "merging", "remuxing", "converting",
-                               "paused"};
+    static const QStringList s = names({DownloadStatus::pending, DownloadStatus::downloading,
+                                        DownloadStatus::postProcessing, DownloadStatus::merging,
+                                        DownloadStatus::remuxing, DownloadStatus::converting, DownloadStatus::paused});
     return s;
 }
 
@@ -282,7 +297,7 @@ QFuture<void> hideDownloadFromHistory(AppDatabase& database, qint64 id, bool rem
 qint64 deleteFailedDownloads(SqliteConnection& connection)
 {
     return hideWhere(connection, QStringLiteral("status = ? AND history_visible = ?"),
-                     {QStringLiteral("failed"), qint64(1)});
+                     {kFailed, qint64(1)});
 }
 
 QFuture<qint64> deleteFailedDownloads(AppDatabase& database)
