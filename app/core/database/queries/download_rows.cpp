@@ -156,8 +156,7 @@ Downloads getDownloadsByIdsAndStatuses(SqliteConnection& connection, const QList
     for (qsizetype start = 0; start < idSet.size(); start += kMaxIdsPerStatement) {
         const QList<qint64> chunk = idSet.mid(start, kMaxIdsPerStatement);
         SqliteConnection::Binds binds;
-        for (qint64 id : chunk)
-            binds.push_back(id);
+        appendIdBinds(binds, chunk);
         for (const QString& status : statusSet)
             binds.push_back(status);
         Downloads part = mapDownloads(

@@ -24,6 +24,14 @@ QString sqlPlaceholders(qsizetype count)
     return marks.join(QStringLiteral(", "));
 }
 
+void appendIdBinds(SqliteConnection::Binds& binds, const QList<qint64>& ids)
+{
+    binds.reserve(binds.size() + ids.size());
+    // Constructed in place: g++ 12 at -O3 warns falsely about a pushed temporary variant.
+    for (qint64 id : ids)
+        binds.emplace_back(std::in_place_type<qint64>, id);
+}
+
 void atomically(SqliteConnection& connection, const std::function<void()>& body)
 {
     if (!connection.inTransaction()) {
@@ -114,8 +122,7 @@ void deleteItemProjectedExecutionsForDownloadIds(SqliteConnection& connection, c
     for (qsizetype start = 0; start < unique.size(); start += kIdsPerStatement) {
         const QList<qint64> chunk = unique.mid(start, kIdsPerStatement);
         SqliteConnection::Binds binds{QStringLiteral("item")};
-        for (qint64 id : chunk)
-            binds.push_back(id);
+        appendIdBinds(binds, chunk);
         const auto rows = connection.select(
             QStringLiteral("SELECT items.execution_id AS execution_id FROM playlist_execution_items items "
                            "INNER JOIN playlist_execution_sessions sessions ON sessions.id = items.execution_id "

@@ -39,6 +39,9 @@ void atomically(SqliteConnection& connection, const std::function<void()>& body)
 // "?, ?, ..." with `count` marks, for an IN list of bound values.
 QString sqlPlaceholders(qsizetype count);
 
+// Appends the ids to binds, in order.
+void appendIdBinds(SqliteConnection::Binds& binds, const QList<qint64>& ids);
+
 // The ids a download's media identity gets: "media_download_<id>" and "asset_download_<id>".
 QString mediaItemIdOfDownload(qint64 downloadId);
 QString assetIdOfDownload(qint64 downloadId);
