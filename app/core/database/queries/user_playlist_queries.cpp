@@ -29,6 +29,17 @@ std::optional<qint64> optionalInteger(const SqlValue& v)
 qint64 integer(const SqlValue& v) { return optionalInteger(v).value_or(0); }
 QString text(const SqlValue& v) { return optionalText(v).value_or(QString()); }
 
+// A page request's limit must lie in 1..maxLimit and its cursor come whole or not at all.
+std::optional<ArgumentError> pageRequestError(int limit, int maxLimit, bool hasCursorFirst, bool hasCursorSecond,
+                                              const QString& cursorNames)
+{
+    if (limit < 1 || limit > maxLimit)
+        return ArgumentError(QStringLiteral("limit"), QStringLiteral("must be between 1 and %1").arg(maxLimit));
+    if (hasCursorFirst != hasCursorSecond)
+        return ArgumentError(QString(), cursorNames + QStringLiteral(" must be supplied together"));
+    return std::nullopt;
+}
+
 qint64 highestPosition(SqliteConnection& c, const QString& playlistId)
 {
     const SqlValue v =
@@ -291,11 +302,9 @@ QFuture<QList<UserPlaylistSummaryPageRecord>> getUserPlaylistSummaryPage(AppData
                                                                           const UserPlaylistSummaryPageQuery& query)
 {
     using Result = QList<UserPlaylistSummaryPageRecord>;
-    if (query.limit < 1 || query.limit > 200)
-        return failedFuture<Result>(ArgumentError(QStringLiteral("limit"), QStringLiteral("must be between 1 and 200")));
-    if (query.afterUpdatedAt.has_value() != query.afterPlaylistId.has_value())
-        return failedFuture<Result>(
-            ArgumentError(QString(), QStringLiteral("afterUpdatedAt and afterPlaylistId must be supplied together")));
+    if (const auto error = pageRequestError(query.limit, 200, query.afterUpdatedAt.has_value(),
+                                            query.afterPlaylistId.has_value(), QStringLiteral("afterUpdatedAt and afterPlaylistId")))
+        return failedFuture<Result>(*error);
     QStringList conditions;
     SqliteConnection::Binds binds;
     if (query.playlistId) {
@@ -353,11 +362,9 @@ QFuture<QList<UserPlaylistDetailRecord>> getUserPlaylistDetailPage(AppDatabase& 
                                                                     const UserPlaylistDetailPageQuery& query)
 {
     using Result = QList<UserPlaylistDetailRecord>;
-    if (query.limit < 1 || query.limit > 500)
-        return failedFuture<Result>(ArgumentError(QStringLiteral("limit"), QStringLiteral("must be between 1 and 500")));
-    if (query.afterPosition.has_value() != query.afterMediaItemId.has_value())
-        return failedFuture<Result>(
-            ArgumentError(QString(), QStringLiteral("afterPosition and afterMediaItemId must be supplied together")));
+    if (const auto error = pageRequestError(query.limit, 500, query.afterPosition.has_value(),
+                                            query.afterMediaItemId.has_value(), QStringLiteral("afterPosition and afterMediaItemId")))
+        return failedFuture<Result>(*error);
     QStringList conditions{QStringLiteral("i.playlist_id = ?")};
     SqliteConnection::Binds binds{query.playlistId};
     if (query.search && !query.search->trimmed().isEmpty()) {
