@@ -1,4 +1,4 @@
-#include "core/database/queries/media_identity_errors.h"
+#include "core/database/queries/query_errors.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/media_notes_queries.h"
 #include "core/database/queries/media_tags_queries.h"

@@ -161,7 +161,7 @@ Downloads getDownloadsByIdsAndStatuses(SqliteConnection& connection, const QList
             binds.push_back(status);
         Downloads part = mapDownloads(
             connection.select(QStringLiteral("SELECT * FROM downloads WHERE id IN (%1) AND status IN (%2)")
-                                  .arg(sqlPlaceholders(chunk.size()), sqlPlaceholders(statusSet.size())),
+                                  .arg(bindMarks(chunk.size()), bindMarks(statusSet.size())),
                               binds));
         out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }

@@ -1,6 +1,8 @@
 #include "core/database/queries/download_state_writes.h"
 
+
 #include "core/database/queries/media_identity_rows.h"
+#include "core/database/queries/vault_queries.h"
 #include "features/downloads/domain/download_status.h"
 
 namespace tarvo::db {
@@ -26,7 +28,7 @@ QString statusIn(const QStringList& statuses, SqliteConnection::Binds& binds)
 {
     for (const QString& s : statuses)
         binds.push_back(s);
-    return QStringLiteral("status IN (%1)").arg(sqlPlaceholders(statuses.size()));
+    return QStringLiteral("status IN (%1)").arg(bindMarks(statuses.size()));
 }
 
 // The completed download's asset now holds its final folder, file name and size.
@@ -39,14 +41,6 @@ void markAssetAvailable(SqliteConnection& c, qint64 id, qint64 now)
     c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, filename = ?, size_bytes = ?, availability = ?, "
                              "updated_at = ? WHERE media_item_id = ?"),
               {row->savePath, row->filename, row->totalBytes, QStringLiteral("available"), now, mediaItemId});
-}
-
-// The vault decides on capacity reservations under this lock; a write that changes one takes it
-// first so that it is serialised with those decisions.
-void takeVaultCapacityWriteLock(SqliteConnection& c)
-{
-    c.execute(QStringLiteral("INSERT OR IGNORE INTO vault_capacity_locks (id, revision) VALUES (1, 0)"));
-    c.execute(QStringLiteral("UPDATE vault_capacity_locks SET revision = revision + 1 WHERE id = 1"));
 }
 
 void updateById(SqliteConnection& c, qint64 id, const QString& column, const SqlValue& value)
@@ -233,7 +227,8 @@ QFuture<void> updateScheduledAt(AppDatabase& database, qint64 id, const std::opt
 void updateRecurrenceRuleJson(SqliteConnection& connection, qint64 id, const std::optional<QString>& ruleJson)
 {
     atomically(connection, [&] {
-        takeVaultCapacityWriteLock(connection);
+        // Serialised with the vault's capacity decisions, which run under the same lock.
+        acquireVaultCapacityWriteLock(connection);
         const qint64 now = nowSeconds();
         connection.execute(QStringLiteral("UPDATE downloads SET recurrence_rule_json = ?, updated_at = ? WHERE id = ?"),
                            {optionalText(ruleJson), now, id});

@@ -1,6 +1,6 @@
 #include "core/database/queries/feed_queries.h"
 
-#include "core/database/queries/media_identity_query_support.h"
+#include "core/database/queries/query_support.h"
 
 #include <algorithm>
 

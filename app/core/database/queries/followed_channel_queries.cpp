@@ -1,6 +1,6 @@
 #include "core/database/queries/followed_channel_queries.h"
 
-#include "core/database/queries/media_identity_query_support.h"
+#include "core/database/queries/query_support.h"
 #include "core/database/table_writes.h"
 
 namespace tarvo::db {

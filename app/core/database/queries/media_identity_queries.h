@@ -5,6 +5,7 @@
 // caller's job (and its transaction, when it has one); those taking the AppDatabase send a job.
 
 #include "core/database/app_database.h"
+#include "core/database/queries/media_identity_rows.h"
 #include "core/database/sqlite_connection.h"
 
 #include <QFuture>
@@ -15,12 +16,6 @@
 
 namespace tarvo::db {
 
-QString mediaItemIdDerivedFromDownload(qint64 downloadId); // "media_download_<id>"
-QString assetIdDerivedFromDownload(qint64 downloadId);     // "asset_download_<id>"
-
-// Creates or refreshes the media item and asset of a download from its row; returns the item id.
-// A missing download row fails the single-row read.
-QString materializeMediaIdentity(SqliteConnection& c, qint64 downloadId);
 // The download's media item id, or none; never creates anything.
 std::optional<QString> existingMediaItemIdForDownload(SqliteConnection& c, qint64 downloadId);
 // The download's media item id, created when the row has none; StateError
@@ -30,9 +25,6 @@ QFuture<QString> mediaItemIdForDownload(AppDatabase& db, qint64 downloadId);
 // Deletes the media item without its download, with its playlist entries, collection assignment
 // and asset first; note, tags and cached metadata go with the item.
 void deleteMediaIdentity(SqliteConnection& c, const QString& mediaItemId);
-// Deletes whole playlist executions projected item by item in the history that hold any of the
-// downloads; ids are bound kQueryIdChunkSize at a time.
-void deleteItemProjectedExecutionsForDownloadIds(SqliteConnection& c, const QList<qint64>& downloadIds);
 
 // One transaction: the download row with its media item (and through the foreign keys its tags,
 // engine link, reservation, ...); with removeHistoryProjection also its item-projected executions.

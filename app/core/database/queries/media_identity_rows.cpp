@@ -15,15 +15,6 @@ constexpr qsizetype kIdsPerStatement = 400;
 
 } // namespace
 
-QString sqlPlaceholders(qsizetype count)
-{
-    QStringList marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 void appendIdBinds(SqliteConnection::Binds& binds, const QList<qint64>& ids)
 {
     binds.reserve(binds.size() + ids.size());
@@ -92,7 +83,7 @@ QString ensureMediaIdentity(SqliteConnection& connection, qint64 downloadId)
     const auto rows =
         connection.select(QStringLiteral("SELECT media_item_id FROM downloads WHERE id = ?"), {downloadId});
     if (rows.empty())
-        throw QueryStateError(QStringLiteral("download_media_identity_missing"));
+        throw StateError(QStringLiteral("download_media_identity_missing"));
     if (const auto* id = std::get_if<QString>(rows.front().find(QStringLiteral("media_item_id"))))
         return *id;
     return materializeMediaIdentity(connection, downloadId);
@@ -127,7 +118,7 @@ void deleteItemProjectedExecutionsForDownloadIds(SqliteConnection& connection, c
             QStringLiteral("SELECT items.execution_id AS execution_id FROM playlist_execution_items items "
                            "INNER JOIN playlist_execution_sessions sessions ON sessions.id = items.execution_id "
                            "WHERE sessions.history_projection = ? AND items.download_id IN (%1)")
-                .arg(sqlPlaceholders(chunk.size())),
+                .arg(bindMarks(chunk.size())),
             binds);
         for (const ResultRow& row : rows) {
             const QString session = std::get<QString>(row.value(QStringLiteral("execution_id")));
@@ -143,7 +134,7 @@ void deleteItemProjectedExecutionsForDownloadIds(SqliteConnection& connection, c
         for (const QString& id : chunk)
             binds.push_back(id);
         connection.execute(QStringLiteral("DELETE FROM playlist_execution_sessions WHERE id IN (%1)")
-                               .arg(sqlPlaceholders(chunk.size())),
+                               .arg(bindMarks(chunk.size())),
                            binds);
     }
 }

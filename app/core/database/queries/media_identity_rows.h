@@ -6,6 +6,8 @@
 // `atomically`.
 
 #include "core/database/schema_tables.h"
+#include "core/database/queries/query_errors.h"
+#include "core/database/queries/query_support.h"
 #include "core/database/sqlite_connection.h"
 #include "core/errors/app_exception.h"
 
@@ -18,26 +20,9 @@
 
 namespace tarvo::db {
 
-// A query refused because of the state of the rows it found; the message is a fixed snake_case
-// code that callers test for ("download_media_identity_missing", ...).
-class QueryStateError : public Exception {
-public:
-    explicit QueryStateError(QString code) : Exception(std::move(code)) {}
-    const QString& code() const { return message(); }
-    QString toString() const override { return QStringLiteral("Bad state: ") + message(); }
-    std::shared_ptr<const Exception> clone() const override { return std::make_shared<QueryStateError>(*this); }
-    [[noreturn]] void raise() const override { throw *this; }
-};
-
-// Whole seconds since the epoch, from the local clock: the "now" that one write stores.
-inline qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
-
 // Runs `body` so that it either fully applies or leaves nothing: in a transaction of its own
 // when the connection has none, else in a savepoint of the caller's transaction.
 void atomically(SqliteConnection& connection, const std::function<void()>& body);
-
-// "?, ?, ..." with `count` marks, for an IN list of bound values.
-QString sqlPlaceholders(qsizetype count);
 
 // Appends the ids to binds, in order.
 void appendIdBinds(SqliteConnection::Binds& binds, const QList<qint64>& ids);
@@ -54,7 +39,7 @@ std::optional<Download> selectDownloadRow(SqliteConnection& connection, qint64 d
 QString materializeMediaIdentity(SqliteConnection& connection, qint64 downloadId);
 
 // The download's media item id, materialising the identity when the row has none. Throws
-// QueryStateError("download_media_identity_missing") when there is no such download.
+// StateError("download_media_identity_missing") when there is no such download.
 QString ensureMediaIdentity(SqliteConnection& connection, qint64 downloadId);
 
 // Inserts the download and its media identity; returns the new id. Not atomic by itself: call it

@@ -1,7 +1,7 @@
 #include "core/database/queries/media_notes_queries.h"
 
 #include "core/database/queries/media_identity_queries.h"
-#include "core/database/queries/media_identity_query_support.h"
+#include "core/database/queries/query_support.h"
 
 namespace tarvo::db {
 

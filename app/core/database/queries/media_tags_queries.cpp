@@ -1,6 +1,6 @@
 #include "core/database/queries/media_tags_queries.h"
 
-#include "core/database/queries/media_identity_query_support.h"
+#include "core/database/queries/query_support.h"
 
 namespace tarvo::db {
 

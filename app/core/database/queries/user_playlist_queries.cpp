@@ -1,8 +1,8 @@
 #include "core/database/queries/user_playlist_queries.h"
 
-#include "core/database/queries/media_identity_errors.h"
+#include "core/database/queries/query_errors.h"
 #include "core/database/queries/media_identity_queries.h"
-#include "core/database/queries/media_identity_query_support.h"
+#include "core/database/queries/query_support.h"
 
 #include <QSet>
 

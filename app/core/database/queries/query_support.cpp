@@ -1,4 +1,4 @@
-#include "core/database/queries/media_identity_query_support.h"
+#include "core/database/queries/query_support.h"
 
 #include <QStringList>
 
