@@ -1,6 +1,5 @@
 #include "core/database/queries/download_state_writes.h"
 
-
 #include "core/database/queries/media_identity_rows.h"
 #include "core/database/queries/vault_queries.h"
 #include "features/downloads/domain/download_status.h"
