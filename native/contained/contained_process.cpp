@@ -1,0 +1,437 @@
+#include "contained/contained_process.h"
+
+#include "codec/wire.h"
+#include "runtime/dispatcher.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarvo::native {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file to execute: a name with a slash as it is, otherwise the first match on the PATH the
+// child will see.
+std::optional<std::string> resolveExecutable(const std::string& executable, const std::string& path)
+{
+    if (executable.find('/') != std::string::npos)
+        return isExecutableFile(executable) ? std::optional(executable) : std::nullopt;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string directory = path.substr(start, end - start);
+        if (directory.empty())
+            directory = ".";
+        const std::string candidate = directory + "/" + executable;
+        if (isExecutableFile(candidate))
+            return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+[[noreturn]] void spawnFailed(const std::string& executable, const std::string& reason)
+{
+    throw OperationError("contained_process_spawn_failed: " + executable + ": " + reason);
+}
+
+} // namespace
+
+int liveGroupMembers(pid_t processGroup)
+{
+    int count = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return ::kill(-processGroup, 0) == 0 ? 1 : 0;
+    while (dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size())
+            continue;
+        char state = 0;
+        long parent = 0;
+        long group = 0;
+        if (std::sscanf(line.c_str() + close + 2, "%c %ld %ld", &state, &parent, &group) != 3)
+            continue;
+        if (group == processGroup && state != 'Z' && state != 'X')
+            ++count;
+    }
+    ::closedir(proc);
+    return count;
+}
+
+std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRequest& request)
+{
+    if (request.executable.empty())
+        spawnFailed(request.executable, "no executable given");
+    auto hasNul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+    if (hasNul(request.executable))
+        spawnFailed(request.executable, "executable contains a NUL character");
+    for (const auto& argument : request.arguments)
+        if (hasNul(argument))
+            throw OperationError("contained process argument contains a NUL character");
+
+    // Everything the child needs is prepared before fork: the child only calls async-signal-safe
+    // functions.
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view item(*entry);
+        const auto name = item.substr(0, item.find('='));
+        bool overridden = false;
+        for (const auto& [key, value] : request.environment)
+            overridden = overridden || key == name;
+        if (!overridden)
+            environment.emplace_back(item);
+    }
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/local/bin:/usr/bin:/bin";
+    for (const auto& [key, value] : request.environment) {
+        if (key.empty() || key.find('=') != std::string::npos || hasNul(key) || hasNul(value))
+            throw OperationError("invalid environment variable name: " + key);
+        environment.push_back(key + "=" + value);
+        if (key == "PATH")
+            path = value;
+    }
+    const auto file = resolveExecutable(request.executable, path);
+    if (!file)
+        spawnFailed(request.executable, "not found or not executable");
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(request.executable.c_str()));
+    for (const auto& argument : request.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& item : environment)
+        envp.push_back(item.data());
+    envp.push_back(nullptr);
+    const char* workingDirectory = request.workingDirectory ? request.workingDirectory->c_str() : nullptr;
+
+    int out[2], err[2], report[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        spawnFailed(request.executable, errnoText(errno));
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        const int e = errno;
+        ::close(out[0]), ::close(out[1]);
+        spawnFailed(request.executable, errnoText(e));
+    }
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        ::close(out[0]), ::close(out[1]), ::close(err[0]), ::close(err[1]);
+        spawnFailed(request.executable, errnoText(e));
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
+            ::signal(sig, SIG_DFL);
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull >= 0)
+            ::dup2(devNull, 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        int error = 0;
+        if (workingDirectory && ::chdir(workingDirectory) != 0)
+            error = errno;
+        if (error == 0) {
+            ::execve(file->c_str(), argv.data(), envp.data());
+            error = errno;
+        }
+        [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    ::close(out[1]);
+    ::close(err[1]);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(out[0]), ::close(err[0]), ::close(report[0]);
+        spawnFailed(request.executable, errnoText(forkError));
+    }
+    ::setpgid(pid, pid); // also from this side, so the group exists before anyone signals it
+    int childError = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof childError)) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(out[0]), ::close(err[0]);
+        spawnFailed(request.executable, errnoText(childError));
+    }
+    auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0]));
+    process->m_supervisor = std::thread([raw = process.get()] { raw->supervise(); });
+    return process;
+}
+
+ContainedProcess::ContainedProcess(pid_t pid, int outFd, int errFd) : m_pid(pid), m_fds{outFd, errFd}
+{
+    ::fcntl(m_fds[0], F_SETFL, ::fcntl(m_fds[0], F_GETFL) | O_NONBLOCK);
+    ::fcntl(m_fds[1], F_SETFL, ::fcntl(m_fds[1], F_GETFL) | O_NONBLOCK);
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_wake[0] = m_wake[1] = -1;
+}
+
+ContainedProcess::~ContainedProcess()
+{
+    terminateAndJoin();
+    closeFd(m_fds[0]);
+    closeFd(m_fds[1]);
+    closeFd(m_wake[0]);
+    closeFd(m_wake[1]);
+}
+
+void ContainedProcess::signalGroup(int signal) const
+{
+    ::kill(-m_pid, signal);
+}
+
+void ContainedProcess::wake()
+{
+    if (m_wake[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] auto written = ::write(m_wake[1], &byte, 1);
+    }
+}
+
+void ContainedProcess::addLine(const char* stream, std::string_view bytes)
+{
+    if (!bytes.empty() && bytes.back() == '\r')
+        bytes.remove_suffix(1);
+    std::lock_guard lock(m_mutex);
+    if (m_lines.size() >= kMaxBufferedLines) {
+        ++m_dropped;
+        return;
+    }
+    m_lines.push_back({stream, sanitizeUtf8(bytes)});
+}
+
+void ContainedProcess::flushPartial(int index)
+{
+    if (!m_partial[index].empty()) {
+        addLine(index == 0 ? "stdout" : "stderr", m_partial[index]);
+        m_partial[index].clear();
+    }
+}
+
+void ContainedProcess::supervise()
+{
+    bool open[2] = {true, true};
+    std::optional<Clock::time_point> exitedAt;
+    std::optional<Clock::time_point> cancelAt;
+    bool killSent = false;
+    bool abandonedStreams = false;
+    char buffer[65536];
+
+    for (;;) {
+        pollfd fds[3];
+        nfds_t count = 0;
+        int index[3] = {-1, -1, -1};
+        for (int i = 0; i < 2; ++i)
+            if (open[i]) {
+                fds[count] = {m_fds[i], POLLIN, 0};
+                index[count++] = i;
+            }
+        if (m_wake[0] >= 0) {
+            fds[count] = {m_wake[0], POLLIN, 0};
+            index[count++] = 2;
+        }
+        ::poll(fds, count, 50);
+        for (nfds_t k = 0; k < count; ++k) {
+            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (index[k] == 2) {
+                while (::read(m_wake[0], buffer, sizeof buffer) > 0) {
+                }
+                continue;
+            }
+            const int i = index[k];
+            for (;;) {
+                const ssize_t n = ::read(m_fds[i], buffer, sizeof buffer);
+                if (n > 0) {
+                    std::string& partial = m_partial[i];
+                    size_t start = 0;
+                    for (ssize_t j = 0; j < n; ++j) {
+                        if (buffer[j] == '\n') {
+                            partial.append(buffer + start, static_cast<size_t>(j) - start);
+                            addLine(i == 0 ? "stdout" : "stderr", partial);
+                            partial.clear();
+                            start = static_cast<size_t>(j) + 1;
+                        }
+                    }
+                    partial.append(buffer + start, static_cast<size_t>(n) - start);
+                    if (partial.size() >= kMaxLineBytes)
+                        flushPartial(i);
+                    continue;
+                }
+                if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    open[i] = false;
+                    flushPartial(i);
+                }
+                break;
+            }
+        }
+
+        bool cancelRequested = false;
+        {
+            std::lock_guard lock(m_mutex);
+            cancelRequested = m_cancelRequested;
+        }
+        const auto now = Clock::now();
+        if (!exitedAt) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                exitedAt = now;
+                std::lock_guard lock(m_mutex);
+                m_exited = true;
+                m_paused = false;
+                m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+        }
+        if (cancelRequested && !cancelAt) {
+            cancelAt = now;
+            signalGroup(SIGTERM);
+            signalGroup(SIGCONT); // a paused group must run to act on the request
+        }
+        if (!killSent && ((cancelAt && now - *cancelAt >= kTerminateGrace) ||
+                          (exitedAt && (open[0] || open[1]) && now - *exitedAt >= kOutputDrainGrace))) {
+            // The grace period is over, or the child has ended while others of its tree still
+            // hold its output open.
+            signalGroup(SIGKILL);
+            killSent = true;
+        }
+        if (exitedAt && !open[0] && !open[1])
+            break;
+        if (exitedAt && (open[0] || open[1]) && now - *exitedAt >= kOutputDrainGrace + kSettleWait &&
+            (!cancelAt || now - *cancelAt >= kTerminateGrace + kSettleWait)) {
+            // Something outside the group holds the pipes: stop reading.
+            abandonedStreams = true;
+            flushPartial(0);
+            flushPartial(1);
+            break;
+        }
+    }
+
+    // Settle the tree: nothing of the group may outlive the attempt.
+    int live = liveGroupMembers(m_pid);
+    if (live > 0) {
+        signalGroup(SIGKILL);
+        const auto deadline = Clock::now() + kSettleWait;
+        while ((live = liveGroupMembers(m_pid)) > 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (live > 0 || abandonedStreams) {
+        addLine("stderr", "contained_process_tree_unsettled: " + std::to_string(live) +
+                              " process(es) of group " + std::to_string(m_pid) + " still running" +
+                              (abandonedStreams ? ", output still held open" : ""));
+    }
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
+}
+
+ContainedPollResult ContainedProcess::poll(size_t maxLines)
+{
+    ContainedPollResult result;
+    std::lock_guard lock(m_mutex);
+    const size_t take = std::min(maxLines, m_lines.size());
+    result.lines.reserve(take);
+    for (size_t i = 0; i < take; ++i) {
+        result.lines.push_back(std::move(m_lines.front()));
+        m_lines.pop_front();
+    }
+    result.finished = m_finished && m_lines.empty();
+    result.paused = m_paused;
+    result.exitCode = m_exited ? m_exitCode : std::nullopt;
+    result.droppedLineCount = m_dropped;
+    m_dropped = 0;
+    return result;
+}
+
+bool ContainedProcess::pause()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_exited || m_cancelRequested || m_paused)
+        return false;
+    if (::kill(-m_pid, SIGSTOP) != 0)
+        return false;
+    m_paused = true;
+    return true;
+}
+
+bool ContainedProcess::resume()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_exited || !m_paused)
+        return false;
+    if (::kill(-m_pid, SIGCONT) != 0)
+        return false;
+    m_paused = false;
+    return true;
+}
+
+bool ContainedProcess::cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelRequested = true;
+    }
+    wake();
+    return true;
+}
+
+void ContainedProcess::terminateAndJoin()
+{
+    cancel();
+    if (m_supervisor.joinable() && m_supervisor.get_id() != std::this_thread::get_id())
+        m_supervisor.join();
+}
+
+} // namespace tarvo::native

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace tarvo::native {
+
+struct ContainedLine {
+    std::string stream; // "stdout" or "stderr"
+    std::string text;   // valid UTF-8, without the line break
+};
+
+struct ContainedSpawnRequest {
+    std::string attemptId;
+    std::string executable;
+    std::vector<std::string> arguments;
+    std::optional<std::string> workingDirectory;
+    // Added to (or replacing in) the environment the child inherits.
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+struct ContainedPollResult {
+    std::vector<ContainedLine> lines;
+    bool finished = false;
+    bool paused = false;
+    std::optional<int32_t> exitCode;
+    uint64_t droppedLineCount = 0;
+};
+
+// One child process in its own process group, with parent-death signal, whose output lines are
+// buffered up to a bound until polled. A supervisor thread reads both pipes, reaps the child,
+// carries out cancellation (SIGTERM to the group, SIGKILL after a grace period) and settles the
+// tree when the child has ended.
+class ContainedProcess {
+public:
+    static constexpr size_t kMaxBufferedLines = 10000;
+    static constexpr size_t kMaxLineBytes = 1 << 20;
+    static constexpr std::chrono::milliseconds kTerminateGrace{2000};
+    static constexpr std::chrono::milliseconds kOutputDrainGrace{2000};
+    static constexpr std::chrono::milliseconds kSettleWait{2000};
+
+    // Throws OperationError with "contained_process_spawn_failed" when the program cannot run.
+    static std::shared_ptr<ContainedProcess> spawn(const ContainedSpawnRequest& request);
+    ~ContainedProcess();
+    ContainedProcess(const ContainedProcess&) = delete;
+    ContainedProcess& operator=(const ContainedProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    ContainedPollResult poll(size_t maxLines);
+    bool pause();
+    bool resume();
+    // Accepted unless the process was already finished and settled.
+    bool cancel();
+    // Cancels when still running and waits for the supervisor to end.
+    void terminateAndJoin();
+
+private:
+    ContainedProcess(pid_t pid, int outFd, int errFd);
+    void supervise();
+    void addLine(const char* stream, std::string_view bytes);
+    void flushPartial(int index);
+    void signalGroup(int signal) const;
+    void wake();
+
+    const pid_t m_pid;
+    int m_fds[2];
+    int m_wake[2] = {-1, -1};
+    std::string m_partial[2];
+    std::thread m_supervisor;
+
+    std::mutex m_mutex;
+    std::deque<ContainedLine> m_lines;
+    uint64_t m_dropped = 0;
+    bool m_exited = false;
+    bool m_finished = false;
+    bool m_paused = false;
+    bool m_cancelRequested = false;
+    std::optional<int32_t> m_exitCode;
+};
+
+// Processes of the group that are alive (zombies excluded).
+int liveGroupMembers(pid_t processGroup);
+
+} // namespace tarvo::native
