@@ -73,7 +73,10 @@ public:
     QCoro::Task<T> execute(NativeCall<T> call, std::optional<std::chrono::milliseconds> timeLimit = std::nullopt)
     {
         auto pending = dispatch(call.operation, call.encode, timeLimit);
-        const QByteArray reply = co_await NativeReplyAwaitable{pending};
+        // A named awaiter: g++ 12 destroys a temporary operand of co_await twice, which here
+        // released the reply state early and let a stale time-limit timer fail a later call.
+        NativeReplyAwaitable awaiter{pending};
+        const QByteArray reply = co_await awaiter;
         NativeWireReader reader = openReply(call.operation, reply);
         if constexpr (std::is_void_v<T>)
             co_return;

@@ -124,9 +124,9 @@ std::pair<DaemonJob, bool> DownloadDaemon::createJob(const std::string& commandI
     m_order.push_back(job.jobId);
     m_createdBy[commandId] = job.jobId;
     emit(*entry, "created");
-    const DaemonJob created = job;
     schedule();
-    return {created, true};
+    // The job as it is now (it may already be transferring), so that its revision is current.
+    return {entry->job, true};
 }
 
 DaemonCommandResult DownloadDaemon::command(DaemonCommand command, const std::string& commandId,

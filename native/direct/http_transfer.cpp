@@ -471,8 +471,10 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
         curl_easy_setopt(easy, CURLOPT_PROXY, request.proxyUrl->c_str());
     if (request.cookieHeader && !request.cookieHeader->empty())
         curl_easy_setopt(easy, CURLOPT_COOKIE, request.cookieHeader->c_str());
+    // A plain Range header: the answer to it is judged here, with the tags the callers read.
+    const std::string range = std::to_string(request.resumeOffset) + "-";
     if (request.resumeOffset > 0)
-        curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(request.resumeOffset));
+        curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
     if (request.method == "HEAD")
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else if (request.method != "GET")
