@@ -123,6 +123,26 @@ QList<T> decodeList(NativeWireReader& in)
     return in.list([&] { return T::decode(in); });
 }
 
+// A playlist or channel listing: its own details and the entries of the window.
+template <class Details>
+QCoro::Task<std::pair<Details, QList<PlaylistVideoDto>>> listing(Operation operation, const QString& ytdlpPath,
+                                                                 const QString& url, uint32_t startIndex,
+                                                                 uint32_t endIndex, const SourceOptions& options)
+{
+    return call<std::pair<Details, QList<PlaylistVideoDto>>>(
+        operation,
+        [=](NativeWireWriter& out) {
+            out.text(ytdlpPath);
+            out.text(url);
+            out.u32(startIndex);
+            out.u32(endIndex);
+            options.encode(out);
+        },
+        [](NativeWireReader& in) {
+            Details details = Details::decode(in);
+            return std::make_pair(std::move(details), decodeList<PlaylistVideoDto>(in));
+        });
+}
 } // namespace
 
 QCoro::Task<> downloadManagerInit(uint32_t maxConcurrent)
@@ -288,20 +308,8 @@ QCoro::Task<std::pair<PlaylistInfoDto, QList<PlaylistVideoDto>>> ytdlpGetPlaylis
     const std::optional<QString>& cookiesFile, const std::optional<QString>& cookiesFromBrowser,
     const std::optional<QString>& proxyUrl, const std::optional<QString>& denoPath)
 {
-    const SourceOptions options{cookiesFile, cookiesFromBrowser, proxyUrl, denoPath};
-    return call<std::pair<PlaylistInfoDto, QList<PlaylistVideoDto>>>(
-        Operation::ytdlpGetPlaylistInfo,
-        [=](NativeWireWriter& out) {
-            out.text(ytdlpPath);
-            out.text(url);
-            out.u32(startIndex);
-            out.u32(endIndex);
-            options.encode(out);
-        },
-        [](NativeWireReader& in) {
-            PlaylistInfoDto info = PlaylistInfoDto::decode(in);
-            return std::make_pair(std::move(info), decodeList<PlaylistVideoDto>(in));
-        });
+    return listing<PlaylistInfoDto>(Operation::ytdlpGetPlaylistInfo, ytdlpPath, url, startIndex, endIndex,
+                                    {cookiesFile, cookiesFromBrowser, proxyUrl, denoPath});
 }
 
 QCoro::Task<std::pair<ChannelInfoDto, QList<PlaylistVideoDto>>> ytdlpGetChannelInfo(
@@ -309,20 +317,8 @@ QCoro::Task<std::pair<ChannelInfoDto, QList<PlaylistVideoDto>>> ytdlpGetChannelI
     const std::optional<QString>& cookiesFile, const std::optional<QString>& cookiesFromBrowser,
     const std::optional<QString>& proxyUrl, const std::optional<QString>& denoPath)
 {
-    const SourceOptions options{cookiesFile, cookiesFromBrowser, proxyUrl, denoPath};
-    return call<std::pair<ChannelInfoDto, QList<PlaylistVideoDto>>>(
-        Operation::ytdlpGetChannelInfo,
-        [=](NativeWireWriter& out) {
-            out.text(ytdlpPath);
-            out.text(url);
-            out.u32(startIndex);
-            out.u32(endIndex);
-            options.encode(out);
-        },
-        [](NativeWireReader& in) {
-            ChannelInfoDto info = ChannelInfoDto::decode(in);
-            return std::make_pair(std::move(info), decodeList<PlaylistVideoDto>(in));
-        });
+    return listing<ChannelInfoDto>(Operation::ytdlpGetChannelInfo, ytdlpPath, url, startIndex, endIndex,
+                                   {cookiesFile, cookiesFromBrowser, proxyUrl, denoPath});
 }
 
 QCoro::Task<ChannelInfoDto> ytdlpGetChannelMetadata(const QString& ytdlpPath, const QString& url,

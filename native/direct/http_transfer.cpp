@@ -400,11 +400,16 @@ bool isKnownHttpMethod(const std::string& method)
     return false;
 }
 
+bool isWebUrl(const std::string& url)
+{
+    const std::string scheme = lower(url.substr(0, 8));
+    return (scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0) && !hasLineBreak(url) &&
+           url.find_first_of(" \t") == std::string::npos;
+}
+
 void validateTransferRequest(const TransferRequest& request)
 {
-    const std::string url = lower(request.url.substr(0, 8));
-    if (!(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) || hasLineBreak(request.url) ||
-        request.url.find_first_of(" \t") != std::string::npos)
+    if (!isWebUrl(request.url))
         throw OperationError("only http and https URLs can be downloaded: " + request.url);
     if (request.outputPath.empty() || request.outputPath.front() != '/' || hasLineBreak(request.outputPath))
         throw OperationError("the output path must be an absolute path: " + request.outputPath);

@@ -64,6 +64,9 @@ private:
 // method that carries one.
 void validateTransferRequest(const TransferRequest& request);
 
+// An http or https URL with no blanks or line breaks in it.
+bool isWebUrl(const std::string& url);
+
 // Accepted request methods.
 bool isKnownHttpMethod(const std::string& method);
 

@@ -156,27 +156,21 @@ void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& at
         return std::make_pair(std::move(run), window);
     };
 
-    table.add(Operation::ytdlpGetPlaylistInfo, [listing](WireReader& in, WireWriter& out) {
-        auto [run, window] = listing(in);
-        const json document = runYtDlpJson(run);
-        const json& entries = entriesOf(document);
-        PlaylistInfo info = playlistInfoFromJson(document, run.target);
-        if (!info.videoCount)
-            info.videoCount = window.countFrom(objectCount(entries));
-        write(out, info);
-        writeEntries<PlaylistVideo>(out, entries, playlistVideoFromJson);
-    });
-
-    table.add(Operation::ytdlpGetChannelInfo, [listing](WireReader& in, WireWriter& out) {
-        auto [run, window] = listing(in);
-        const json document = runYtDlpJson(run);
-        const json& entries = entriesOf(document);
-        ChannelInfo info = channelInfoFromJson(document, run.target);
-        if (!info.videoCount)
-            info.videoCount = window.countFrom(objectCount(entries));
-        write(out, info);
-        writeEntries<PlaylistVideo>(out, entries, playlistVideoFromJson);
-    });
+    // A listing's own details, then its entries in the window.
+    auto addListing = [listing, &table](Operation operation, auto detailsFromJson) {
+        table.add(operation, [listing, detailsFromJson](WireReader& in, WireWriter& out) {
+            auto [run, window] = listing(in);
+            const json document = runYtDlpJson(run);
+            const json& entries = entriesOf(document);
+            auto details = detailsFromJson(document, run.target);
+            if (!details.videoCount)
+                details.videoCount = window.countFrom(objectCount(entries));
+            write(out, details);
+            writeEntries<PlaylistVideo>(out, entries, playlistVideoFromJson);
+        });
+    };
+    addListing(Operation::ytdlpGetPlaylistInfo, playlistInfoFromJson);
+    addListing(Operation::ytdlpGetChannelInfo, channelInfoFromJson);
 
     table.add(Operation::ytdlpGetChannelMetadata, [](WireReader& in, WireWriter& out) {
         YtDlpInvocation run;

@@ -1,6 +1,7 @@
 #include "ytdlp/ytdlp_runner.h"
 
 #include "contained/contained_process.h"
+#include "direct/http_transfer.h"
 #include "runtime/dispatcher.h"
 
 #include <nlohmann/json.hpp>
@@ -15,12 +16,6 @@ namespace tarvo::native {
 namespace {
 
 constexpr size_t kOutputBudgetBytes = 64u << 20;
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 bool hasControl(const std::string& text)
 {
@@ -87,9 +82,7 @@ std::string failureText(const std::vector<std::string>& stderrLines)
 
 void requireWebUrl(const std::string& url, const char* argument)
 {
-    const std::string start = lower(url.substr(0, 8));
-    if (!(start.rfind("http://", 0) == 0 || start.rfind("https://", 0) == 0) || hasControl(url) ||
-        url.find_first_of(" \t") != std::string::npos)
+    if (!isWebUrl(url))
         throw OperationError(std::string(argument) + " must be an http or https URL: " + url);
 }
 
