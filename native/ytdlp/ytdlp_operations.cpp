@@ -27,6 +27,15 @@ std::optional<std::string> optText(WireReader& in)
     return in.option([&] { return in.text(); });
 }
 
+// The cookie, proxy and Deno arguments that close every listing and search request.
+void readSourceOptions(WireReader& in, YtDlpSourceOptions& source)
+{
+    source.cookiesFile = optText(in);
+    source.cookiesFromBrowser = optText(in);
+    source.proxyUrl = optText(in);
+    source.denoPath = optText(in);
+}
+
 // A 1-based inclusive window; 0 as start means the first entry, 0 as end no upper bound.
 struct Window {
     uint32_t start = 0;
@@ -146,10 +155,7 @@ void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& at
         run.executable = in.text();
         run.target = in.text();
         Window window{in.u32(), in.u32()};
-        run.source.cookiesFile = optText(in);
-        run.source.cookiesFromBrowser = optText(in);
-        run.source.proxyUrl = optText(in);
-        run.source.denoPath = optText(in);
+        readSourceOptions(in, run.source);
         requireWebUrl(run.target, "url");
         run.options = listingOptions(window);
         run.timeLimit = kListingTimeLimit;
@@ -176,10 +182,7 @@ void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& at
         YtDlpInvocation run;
         run.executable = in.text();
         run.target = in.text();
-        run.source.cookiesFile = optText(in);
-        run.source.cookiesFromBrowser = optText(in);
-        run.source.proxyUrl = optText(in);
-        run.source.denoPath = optText(in);
+        readSourceOptions(in, run.source);
         requireWebUrl(run.target, "url");
         // The channel's own details come with the listing; one entry keeps the run short.
         run.options = {"-J", "--flat-playlist", "--playlist-items", "1"};
@@ -192,10 +195,7 @@ void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& at
         run.executable = in.text();
         const std::string query = in.text();
         const uint32_t maxResults = std::min(in.u32(), kMaxSearchResults);
-        run.source.cookiesFile = optText(in);
-        run.source.cookiesFromBrowser = optText(in);
-        run.source.proxyUrl = optText(in);
-        run.source.denoPath = optText(in);
+        readSourceOptions(in, run.source);
         if (query.find_first_not_of(" \t") == std::string::npos)
             throw OperationError("the search query must not be empty");
         if (query.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
@@ -223,10 +223,7 @@ void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& at
         run.target = in.text();
         const uint32_t start = in.u32();
         const uint32_t end = in.u32();
-        run.source.cookiesFile = optText(in);
-        run.source.cookiesFromBrowser = optText(in);
-        run.source.proxyUrl = optText(in);
-        run.source.denoPath = optText(in);
+        readSourceOptions(in, run.source);
         if (start < 1 || end < start || end - start + 1 > kMaxSearchPageEntries)
             throw OperationError("Invalid YouTube search page range");
         requireWebUrl(run.target, "sourceUrl");
