@@ -207,7 +207,8 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
         ::close(out[0]), ::close(err[0]);
         spawnFailed(request.executable, errnoText(childError));
     }
-    auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0], request.maxLineBytes ? request.maxLineBytes : kMaxLineBytes));
+    const size_t maxLineBytes = request.maxLineBytes ? request.maxLineBytes : kMaxLineBytes;
+    auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0], maxLineBytes));
     process->m_supervisor = std::thread([raw = process.get()] { raw->supervise(); });
     return process;
 }
