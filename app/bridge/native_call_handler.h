@@ -72,9 +72,11 @@ public:
     template <class T>
     QCoro::Task<T> execute(NativeCall<T> call, std::optional<std::chrono::milliseconds> timeLimit = std::nullopt)
     {
-        // A named awaitable: g++ 12 destroys a braced temporary inside co_await twice.
-        NativeReplyAwaitable awaitable{dispatch(call.operation, call.encode, timeLimit)};
-        const QByteArray reply = co_await awaitable;
+        auto pending = dispatch(call.operation, call.encode, timeLimit);
+        // A named awaiter: g++ 12 destroys a temporary operand of co_await twice, which here
+        // released the reply state early and let a stale time-limit timer fail a later call.
+        NativeReplyAwaitable awaiter{pending};
+        const QByteArray reply = co_await awaiter;
         NativeWireReader reader = openReply(call.operation, reply);
         if constexpr (std::is_void_v<T>)
             co_return;

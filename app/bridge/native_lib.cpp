@@ -97,4 +97,10 @@ NativeLibApi& NativeLib::api() const
     return *m_state->api;
 }
 
+std::shared_ptr<NativeCallHandler> NativeLib::callHandler() const
+{
+    api();
+    return m_state->handler;
+}
+
 } // namespace tarvo

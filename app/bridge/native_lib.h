@@ -38,6 +38,9 @@ public:
     bool isInitialized() const { return m_state != nullptr; }
     // The operations; StateError before init has completed.
     NativeLibApi& api() const;
+    // The call handler behind api(), for operation families typed outside NativeLibApi;
+    // StateError before init has completed.
+    std::shared_ptr<NativeCallHandler> callHandler() const;
 
 private:
     struct State {

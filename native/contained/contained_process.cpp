@@ -207,7 +207,8 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
         ::close(out[0]), ::close(err[0]);
         spawnFailed(request.executable, errnoText(childError));
     }
-    auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0]));
+    const size_t maxLineBytes = request.maxLineBytes ? request.maxLineBytes : kMaxLineBytes;
+    auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0], maxLineBytes));
     try {
         process->m_supervisor = std::thread([raw = process.get()] { raw->supervise(); });
     } catch (const std::exception& e) {
@@ -221,7 +222,8 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
     return process;
 }
 
-ContainedProcess::ContainedProcess(pid_t pid, int outFd, int errFd) : m_pid(pid), m_fds{outFd, errFd}
+ContainedProcess::ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes)
+    : m_pid(pid), m_maxLineBytes(maxLineBytes), m_fds{outFd, errFd}
 {
     ::fcntl(m_fds[0], F_SETFL, ::fcntl(m_fds[0], F_GETFL) | O_NONBLOCK);
     ::fcntl(m_fds[1], F_SETFL, ::fcntl(m_fds[1], F_GETFL) | O_NONBLOCK);
@@ -317,7 +319,7 @@ void ContainedProcess::supervise()
                         }
                     }
                     partial.append(buffer + start, static_cast<size_t>(n) - start);
-                    if (partial.size() >= kMaxLineBytes)
+                    if (partial.size() >= m_maxLineBytes)
                         flushPartial(i);
                     continue;
                 }

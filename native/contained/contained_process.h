@@ -28,6 +28,9 @@ struct ContainedSpawnRequest {
     std::optional<std::string> workingDirectory;
     // Added to (or replacing in) the environment the child inherits.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Longest line kept whole; 0 for ContainedProcess::kMaxLineBytes. A program that prints one
+    // large JSON document needs more.
+    size_t maxLineBytes = 0;
 };
 
 struct ContainedPollResult {
@@ -66,7 +69,7 @@ public:
     void terminateAndJoin();
 
 private:
-    ContainedProcess(pid_t pid, int outFd, int errFd);
+    ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes);
     void supervise();
     void addLine(const char* stream, std::string_view bytes);
     void flushPartial(int index);
@@ -74,6 +77,7 @@ private:
     void wake();
 
     const pid_t m_pid;
+    const size_t m_maxLineBytes;
     int m_fds[2];
     int m_wake[2] = {-1, -1};
     std::string m_partial[2];

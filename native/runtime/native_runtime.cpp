@@ -1,5 +1,7 @@
 #include "runtime/native_runtime.h"
 
+#include "ytdlp/ytdlp_operations.h"
+
 namespace tarvo::native {
 
 NativeRuntime::NativeRuntime() : m_dispatcher(buildOperationTable(), m_telemetry, m_pool) {}
@@ -14,11 +16,16 @@ OperationTable NativeRuntime::buildOperationTable()
     OperationTable table;
     registerTelemetryOperations(table, m_telemetry);
     registerContainedProcessOperations(table, m_containedProcesses);
+    registerDirectDownloadOperations(table, m_directDownloads);
+    registerDownloadDaemonOperations(table, m_downloadDaemon);
+    registerYtDlpOperations(table, m_containedProcesses);
     return table;
 }
 
 void NativeRuntime::shutdown()
 {
+    m_directDownloads.shutdown();
+    m_downloadDaemon.shutdown();
     m_containedProcesses.shutdown();
     m_pool.shutdown();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "contained/contained_process_registry.h"
+#include "daemon/download_daemon.h"
+#include "direct/direct_download_manager.h"
 #include "runtime/dispatcher.h"
 #include "runtime/telemetry.h"
 #include "runtime/worker_pool.h"
@@ -25,6 +27,8 @@ private:
     Telemetry m_telemetry;
     WorkerPool m_pool;
     ContainedProcessRegistry m_containedProcesses;
+    DirectDownloadManager m_directDownloads;
+    DownloadDaemon m_downloadDaemon;
     Dispatcher m_dispatcher;
 };
 

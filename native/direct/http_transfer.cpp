@@ -1,0 +1,584 @@
+#include "direct/http_transfer.h"
+
+#include "runtime/dispatcher.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvo::native {
+
+namespace {
+
+bool hasLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos;
+}
+
+// RFC 9110 token characters.
+bool isTokenChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string trim(std::string_view text)
+{
+    const auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return {};
+    const auto end = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(start, end - start + 1));
+}
+
+bool startsWithInsensitive(const std::string& text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == prefix;
+}
+
+std::string errnoCode(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "diskFull";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "permissionDenied";
+    case ENOENT:
+    case ENOTDIR:
+        return "pathNotFound";
+    default:
+        return "unknown";
+    }
+}
+
+std::string httpErrorCode(long status)
+{
+    if (status == 401 || status == 407)
+        return "authenticationRequired";
+    if (status == 403)
+        return "accessDenied";
+    if (status == 404 || status == 410)
+        return "sourceNotFound";
+    if (status == 416)
+        return "rangeNotSatisfiable";
+    if (status == 429)
+        return "rateLimited";
+    if (status >= 500)
+        return "serverError";
+    return "unknown";
+}
+
+std::string curlErrorCode(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "networkOffline";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "networkTimeout";
+    case CURLE_COULDNT_CONNECT:
+        return "connectionRefused";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return "sslError";
+    default:
+        return "unknown";
+    }
+}
+
+struct ContentRange {
+    uint64_t first = 0;
+    std::optional<uint64_t> last;
+    std::optional<uint64_t> total;
+    bool unsatisfied = false; // "bytes */N"
+};
+
+std::optional<uint64_t> parseNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 19)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    return value;
+}
+
+std::optional<ContentRange> parseContentRange(const std::string& header)
+{
+    std::string value = trim(header);
+    if (!startsWithInsensitive(value, "bytes "))
+        return std::nullopt;
+    value = trim(std::string_view(value).substr(6));
+    const auto slash = value.find('/');
+    if (slash == std::string::npos)
+        return std::nullopt;
+    const std::string range = value.substr(0, slash);
+    const std::string total = value.substr(slash + 1);
+    ContentRange result;
+    if (total != "*") {
+        result.total = parseNumber(total);
+        if (!result.total)
+            return std::nullopt;
+    }
+    if (range == "*") {
+        result.unsatisfied = true;
+        return result;
+    }
+    const auto dash = range.find('-');
+    if (dash == std::string::npos)
+        return std::nullopt;
+    const auto first = parseNumber(range.substr(0, dash));
+    const auto last = parseNumber(range.substr(dash + 1));
+    if (!first || !last || *last < *first)
+        return std::nullopt;
+    result.first = *first;
+    result.last = *last;
+    return result;
+}
+
+bool pathLooksLikePage(const std::string& url)
+{
+    std::string path = url;
+    for (char stop : {'?', '#'})
+        if (const auto at = path.find(stop); at != std::string::npos)
+            path.resize(at);
+    path = lower(path);
+    for (std::string_view ending : {".html", ".htm", ".xhtml"})
+        if (path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    return false;
+}
+
+// The state of one run, shared with libcurl's callbacks.
+struct Run {
+    const TransferRequest& request;
+    TransferControl& control;
+    const HttpTransfer::ProgressFn& progress;
+    CURL* easy = nullptr;
+
+    // Headers of the response in hand (reset at every new status line, so after a redirect only
+    // the final response's headers remain).
+    std::string contentRange;
+    std::optional<uint64_t> contentLength;
+    std::string contentType;
+
+    bool responseChecked = false;
+    std::optional<TransferOutcome> failure;
+    bool alreadyComplete = false; // 416 for a file that is already whole
+    int fd = -1;
+    uint64_t written = 0; // bytes in the file, kept offset included
+    std::optional<uint64_t> expectedTotal;
+    int writeErrno = 0;
+    std::chrono::steady_clock::time_point lastReport{};
+
+    void fail(std::string message, std::string code)
+    {
+        if (!failure)
+            failure = TransferOutcome{TransferEnd::failed, std::move(message), std::move(code)};
+    }
+
+    void report(bool force)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - lastReport < std::chrono::milliseconds(100))
+            return;
+        lastReport = now;
+        if (progress)
+            progress(written, expectedTotal.value_or(0));
+    }
+
+    // Decides on the final response before its first body byte is written, or at the end when
+    // it has no body. Answers false when the body must not be written.
+    bool checkResponse()
+    {
+        if (responseChecked)
+            return !failure && !alreadyComplete;
+        responseChecked = true;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        const uint64_t offset = request.resumeOffset;
+        if (status == 416 && offset > 0) {
+            const auto range = parseContentRange(contentRange);
+            if (range && range->unsatisfied && range->total && *range->total == offset) {
+                alreadyComplete = true;
+                expectedTotal = offset;
+                return false;
+            }
+            fail("HTTP_416: range from byte " + std::to_string(offset) + " not satisfiable", "rangeNotSatisfiable");
+            return false;
+        }
+        if (status >= 300 && status < 400) {
+            fail("HTTP_REDIRECT_INVALID: HTTP " + std::to_string(status) + " without a usable Location",
+                 "serverError");
+            return false;
+        }
+        if (status >= 400) {
+            std::string message;
+            if (status == 404)
+                message = "HTTP_404_NOT_FOUND: the server has no file at this address";
+            else if (status == 410)
+                message = "HTTP_410_GONE: the file is no longer available";
+            else if (status == 429 && request.oneShot())
+                message = "HTTP_429_ONE_SHOT_POST: too many requests for a request that cannot be repeated";
+            else if (status == 429)
+                message = "HTTP_429_TOO_MANY_REQUESTS: the server asks to slow down";
+            else
+                message = "HTTP_" + std::to_string(status) + ": the server answered HTTP " + std::to_string(status);
+            fail(std::move(message), httpErrorCode(status));
+            return false;
+        }
+        if (status < 200) {
+            fail("INVALID_MEDIA_RESPONSE: unexpected HTTP " + std::to_string(status), "serverError");
+            return false;
+        }
+        if (startsWithInsensitive(trim(contentType), "text/html") && !pathLooksLikePage(request.url)) {
+            fail("INVALID_MEDIA_RESPONSE: the server sent a web page instead of the file", "sourceChanged");
+            return false;
+        }
+        if (status == 206) {
+            const auto range = parseContentRange(contentRange);
+            if (!range || range->unsatisfied || range->first != offset) {
+                fail("RANGE_MISMATCH: asked for bytes from " + std::to_string(offset) + ", got Content-Range \"" +
+                         trim(contentRange) + "\"",
+                     "sourceChanged");
+                return false;
+            }
+            if (range->total)
+                expectedTotal = *range->total;
+            else if (range->last)
+                expectedTotal = *range->last + 1;
+        } else {
+            if (offset > 0) {
+                fail("RANGE_NOT_HONORED: asked for bytes from " + std::to_string(offset) +
+                         ", the server sent the whole file (HTTP " + std::to_string(status) + ")",
+                     "rangeNotSatisfiable");
+                return false;
+            }
+            if (contentLength)
+                expectedTotal = *contentLength;
+        }
+        return openFile();
+    }
+
+    bool openFile()
+    {
+        const uint64_t offset = request.resumeOffset;
+        const int flags = O_WRONLY | O_CLOEXEC | (offset > 0 ? 0 : (O_CREAT | O_TRUNC));
+        fd = ::open(request.outputPath.c_str(), flags, 0644);
+        if (fd < 0) {
+            const int e = errno;
+            fail(std::string("cannot open ") + request.outputPath + ": " + std::strerror(e), errnoCode(e));
+            return false;
+        }
+        if (offset > 0 && (::ftruncate(fd, off_t(offset)) != 0 || ::lseek(fd, off_t(offset), SEEK_SET) < 0)) {
+            const int e = errno;
+            fail(std::string("cannot resume ") + request.outputPath + ": " + std::strerror(e), errnoCode(e));
+            return false;
+        }
+        written = offset;
+        report(true);
+        return true;
+    }
+
+    size_t write(const char* data, size_t length)
+    {
+        if (!checkResponse())
+            return 0; // stops the transfer; the failure is already recorded
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(fd, data + done, length - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                writeErrno = errno;
+                return 0;
+            }
+            done += size_t(n);
+        }
+        written += length;
+        report(false);
+        return length;
+    }
+
+    void header(std::string_view line)
+    {
+        if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+            contentRange.clear();
+            contentLength.reset();
+            contentType.clear();
+            return;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        const std::string name = lower(std::string(line.substr(0, colon)));
+        const std::string value = trim(line.substr(colon + 1));
+        if (name == "content-range")
+            contentRange = value;
+        else if (name == "content-length")
+            contentLength = parseNumber(value);
+        else if (name == "content-type")
+            contentType = value;
+    }
+};
+
+size_t writeCallback(char* data, size_t size, size_t count, void* user)
+{
+    return static_cast<Run*>(user)->write(data, size * count);
+}
+
+size_t headerCallback(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<Run*>(user)->header(std::string_view(data, size * count));
+    return size * count;
+}
+
+int progressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Run*>(user)->control.aborted() ? 1 : 0;
+}
+
+std::once_flag curlOnce;
+
+} // namespace
+
+void ensureCurlInitialised()
+{
+    std::call_once(curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void TransferControl::abort()
+{
+    m_aborted.store(true);
+    std::lock_guard lock(m_mutex);
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+void TransferControl::attach(void* multi)
+{
+    std::lock_guard lock(m_mutex);
+    m_multi = multi;
+}
+
+void TransferControl::detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_multi = nullptr;
+}
+
+bool isKnownHttpMethod(const std::string& method)
+{
+    for (std::string_view known : {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"})
+        if (method == known)
+            return true;
+    return false;
+}
+
+bool isWebUrl(const std::string& url)
+{
+    const std::string scheme = lower(url.substr(0, 8));
+    return (scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0) && !hasLineBreak(url) &&
+           url.find_first_of(" \t") == std::string::npos;
+}
+
+void validateTransferRequest(const TransferRequest& request)
+{
+    if (!isWebUrl(request.url))
+        throw OperationError("only http and https URLs can be downloaded: " + request.url);
+    if (request.outputPath.empty() || request.outputPath.front() != '/' || hasLineBreak(request.outputPath))
+        throw OperationError("the output path must be an absolute path: " + request.outputPath);
+    if (!isKnownHttpMethod(request.method))
+        throw OperationError("unsupported request method: " + request.method);
+    if (request.body && (request.method == "GET" || request.method == "HEAD"))
+        throw OperationError("a " + request.method + " request cannot carry a body");
+    for (const auto& [name, value] : request.headers) {
+        if (name.empty() || !std::all_of(name.begin(), name.end(), isTokenChar))
+            throw OperationError("invalid request header name: " + name);
+        if (hasLineBreak(value))
+            throw OperationError("request header value with a line break: " + name);
+    }
+    for (const auto* value : {&request.userAgent, &request.cookieHeader, &request.proxyUrl})
+        if (*value && hasLineBreak(**value))
+            throw OperationError("request value with a line break");
+}
+
+TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferControl& control, const ProgressFn& progress)
+{
+    ensureCurlInitialised();
+    Run run{request, control, progress};
+
+    if (request.resumeOffset > 0) {
+        struct stat info {};
+        if (::stat(request.outputPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            uint64_t(info.st_size) < request.resumeOffset)
+            return {TransferEnd::failed,
+                    "RESUME_TARGET_INVALID: " + request.outputPath + " does not hold the " +
+                        std::to_string(request.resumeOffset) + " bytes to resume from",
+                    "sourceChanged"};
+    }
+
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    run.easy = easy;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_slist* headers = nullptr;
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.maxRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &run);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &run);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &run);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A connection that delivers nothing for a minute is given up.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
+    if (request.maxSpeedBytes && *request.maxSpeedBytes > 0)
+        curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(*request.maxSpeedBytes));
+    if (request.userAgent)
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent->c_str());
+    if (request.proxyUrl && !request.proxyUrl->empty())
+        curl_easy_setopt(easy, CURLOPT_PROXY, request.proxyUrl->c_str());
+    if (request.cookieHeader && !request.cookieHeader->empty())
+        curl_easy_setopt(easy, CURLOPT_COOKIE, request.cookieHeader->c_str());
+    // A plain Range header: the answer to it is judged here, with the tags the callers read.
+    const std::string range = std::to_string(request.resumeOffset) + "-";
+    if (request.resumeOffset > 0)
+        curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+    if (request.method == "HEAD")
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (request.method != "GET")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+        // A redirect of a one-shot request keeps its method; it is the same request.
+        curl_easy_setopt(easy, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+    }
+    for (const auto& [name, value] : request.headers) {
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    if (headers)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    curl_multi_add_handle(multi, easy);
+    control.attach(multi);
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    while (!done && !control.aborted()) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (!done)
+            curl_multi_poll(multi, nullptr, 0, 250, nullptr);
+    }
+    control.detach();
+    curl_multi_remove_handle(multi, easy);
+
+    TransferOutcome outcome;
+    long redirects = 0;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    const std::string curlText = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(result);
+    const bool oneShotStarted = request.oneShot() && run.written > request.resumeOffset;
+
+    if (!done || control.aborted()) {
+        outcome = {TransferEnd::aborted, {}, {}};
+    } else if (run.failure) {
+        outcome = *run.failure;
+    } else if (run.alreadyComplete) {
+        run.written = request.resumeOffset;
+        outcome = {TransferEnd::completed, {}, {}};
+    } else if (run.writeErrno) {
+        outcome = {TransferEnd::failed,
+                   std::string("cannot write ") + request.outputPath + ": " + std::strerror(run.writeErrno),
+                   errnoCode(run.writeErrno)};
+    } else if (result == CURLE_OK) {
+        if (!run.responseChecked && !run.checkResponse() && run.failure) {
+            outcome = *run.failure;
+        } else if (run.alreadyComplete) {
+            run.written = request.resumeOffset;
+            outcome = {TransferEnd::completed, {}, {}};
+        } else if (run.expectedTotal && run.written != *run.expectedTotal) {
+            outcome = {TransferEnd::failed,
+                       "INCOMPLETE_RESPONSE: received " + std::to_string(run.written) + " of " +
+                           std::to_string(*run.expectedTotal) + " bytes",
+                       "serverError"};
+        } else {
+            outcome = {TransferEnd::completed, {}, {}};
+        }
+    } else if (result == CURLE_TOO_MANY_REDIRECTS) {
+        outcome = {TransferEnd::failed, "HTTP_REDIRECT_LIMIT: more than " + std::to_string(request.maxRedirects) +
+                                            " redirects",
+                   "serverError"};
+    } else if ((result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT) && redirects > 0) {
+        outcome = {TransferEnd::failed, "HTTP_REDIRECT_INVALID: " + curlText, "serverError"};
+    } else if (oneShotStarted) {
+        outcome = {TransferEnd::failed, "ONE_SHOT_POST_STREAM_FAILED: " + curlText, curlErrorCode(result)};
+    } else if (result == CURLE_PARTIAL_FILE || (run.responseChecked && (result == CURLE_RECV_ERROR ||
+                                                                          result == CURLE_GOT_NOTHING))) {
+        outcome = {TransferEnd::failed,
+                   "INCOMPLETE_RESPONSE: received " + std::to_string(run.written) +
+                       (run.expectedTotal ? " of " + std::to_string(*run.expectedTotal) : std::string()) +
+                       " bytes: " + curlText,
+                   "serverError"};
+    } else {
+        outcome = {TransferEnd::failed, curlText, curlErrorCode(result)};
+    }
+
+    if (run.fd >= 0 && ::close(run.fd) != 0 && outcome.end == TransferEnd::completed) {
+        const int e = errno;
+        outcome = {TransferEnd::failed, std::string("cannot write ") + request.outputPath + ": " + std::strerror(e),
+                   errnoCode(e)};
+    }
+    run.report(true);
+
+    curl_slist_free_all(headers);
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(easy);
+    return outcome;
+}
+
+} // namespace tarvo::native
