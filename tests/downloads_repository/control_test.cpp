@@ -246,3 +246,47 @@ TEST_F(ControlTest, BulkDeletesCountEveryRecordOfTheStatus)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControlTest, StopAndSaveKeepsTheCapturedLiveRecording)
+{
+    const QString plan = QStringLiteral("{\"isLiveStream\":true}");
+    const auto liveRecording = [&](const QString& name) {
+        const DownloadEntity d = create(download_method::ytdlp, name);
+        setStatus(d.id, DownloadStatus::downloading);
+        setColumn(d.id, "execution_plan_json", plan);
+        QDir().mkpath(env.path("ws-") + name);
+        setColumn(d.id, "temp_dir_path", env.path("ws-") + name);
+        return d;
+    };
+
+    const DownloadEntity saved = liveRecording("a.mp4");
+    ok(repository->stopAndSaveDownload(saved.id));
+    DownloadEntity after = read(saved.id);
+    EXPECT_EQ(after.status, DownloadStatus::completed);
+    EXPECT_EQ(after.filename, "live.mp4");
+    EXPECT_EQ(after.totalBytes, 8);
+    EXPECT_EQ(after.tempDirPath, std::nullopt);
+
+    // An empty capture fails and keeps the checkpoint for another attempt.
+    ytDlp->liveOutput = QByteArray();
+    const DownloadEntity empty = liveRecording("b.mp4");
+    EXPECT_EQ(failureOf(repository->stopAndSaveDownload(empty.id)), "The live recording could not be saved.");
+    after = read(empty.id);
+    EXPECT_EQ(after.status, DownloadStatus::failed);
+    EXPECT_EQ(after.errorMessage, "ffmpegError:The live recording could not be saved.");
+    EXPECT_EQ(after.tempDirPath, env.path("ws-b.mp4"));
+
+    // A capture that is not playable fails with the checker's verdict.
+    ytDlp->liveOutput = QByteArray("broken");
+    integrity->verdict = {.valid = false, .fatalIssue = true, .message = std::nullopt, .errorCode = std::nullopt};
+    const DownloadEntity broken = liveRecording("c.mp4");
+    EXPECT_EQ(failureOf(repository->stopAndSaveDownload(broken.id)), "The saved live recording is not playable.");
+    EXPECT_EQ(read(broken.id).errorMessage, "ffmpegError:The saved live recording is not playable.");
+
+    const DownloadEntity notLive = create(download_method::ytdlp, "d.mp4");
+    EXPECT_EQ(failureOf(repository->stopAndSaveDownload(notLive.id)), "This download is not a savable live recording.");
+}
+
+} // namespace

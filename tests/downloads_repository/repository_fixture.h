@@ -9,6 +9,8 @@
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,8 @@ public:
     bool hasJob = true;
     bool workspaceRemovable = true;
     bool orphanedHls = false;
+    // What a stopped live recording leaves as "live.mp4" in the save folder; none: no file.
+    std::optional<QByteArray> liveOutput = QByteArray("captured");
 
     QCoro::Task<void> cancelByDownloadId(qint64 id, bool) override { note("cancel", id); co_return; }
     QCoro::Task<bool> discardTempDownload(qint64 id, QString) override { note("discard", id); co_return workspaceRemovable; }
@@ -36,6 +40,17 @@ public:
     QCoro::Task<bool> pauseNativeYouTubeByDownloadId(qint64 id) override { note("pauseNativeYouTube", id); co_return nativeYouTubeOwns; }
     QCoro::Task<bool> resumeNativeYouTubeByDownloadId(qint64 id) override { note("resumeNativeYouTube", id); co_return nativeYouTubeOwns; }
     bool hasOrphanedHlsPartial(const std::optional<QString>&) override { return orphanedHls; }
+    QCoro::Task<QString> stopAndFinalizeLiveHls(QString, qint64 id, QString savePath, QString) override
+    {
+        note("stopLive", id);
+        const QString path = QDir(savePath).filePath(QStringLiteral("live.mp4"));
+        if (liveOutput) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(*liveOutput);
+        }
+        co_return path;
+    }
 
 private:
     void note(const char* what, qint64 id) { *m_log << QStringLiteral("ytdlp.%1 %2").arg(QLatin1String(what)).arg(id); }
@@ -114,6 +129,12 @@ private:
     CallLog m_log;
 };
 
+class FixedIntegrity : public FileIntegrityService {
+public:
+    FileIntegrityResult verdict;
+    QCoro::Task<FileIntegrityResult> verifyFile(QString, bool) override { co_return verdict; }
+};
+
 class ClosedGate : public ProcessWorkAdmission {
 public:
     std::shared_ptr<void> tryAcquireForDownload(qint64) override { return nullptr; }
@@ -141,6 +162,7 @@ protected:
             .galleryDl = gallery,
             .galleryRunner = gallery,
             .starter = std::make_shared<RecordingStarter>(calls),
+            .fileIntegrity = integrity,
             .daemon = daemon,
             .workAdmission = std::move(gate),
             .sleep = {}});
@@ -202,6 +224,7 @@ protected:
     std::shared_ptr<RecordingNative> native;
     std::shared_ptr<RecordingGalleryDl> gallery;
     std::shared_ptr<RecordingDaemon> daemon;
+    std::shared_ptr<FixedIntegrity> integrity = std::make_shared<FixedIntegrity>();
     std::unique_ptr<DownloadRepositoryImpl> repository;
 };
 

@@ -271,6 +271,71 @@ QCoro::Task<void> DownloadRepositoryImpl::resumeAdmitted(qint64 downloadId)
     co_await m_deps.starter->startDownload(downloadId);
 }
 
+// ---- stop and save a live recording ------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::stopAndSaveDownload(qint64 downloadId)
+{
+    return runCatching<void>([this, downloadId] { return stopAndSaveBody(downloadId); });
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::stopAndSaveBody(qint64 downloadId)
+{
+    const DownloadEntity download = co_await requireDownload(downloadId);
+    if (!download.canStopAndSaveLiveRecording())
+        downloadFailure(QStringLiteral("This download is not a savable live recording."));
+    if (!download.tempDirPath)
+        downloadFailure(QStringLiteral("The live recording checkpoint is unavailable."));
+    const QString workspace = *download.tempDirPath;
+    co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::postProcessing);
+
+    std::optional<QString> chosenMessage;
+    std::optional<DownloadErrorCode> chosenCode;
+    QString errorText;
+    bool saved = false;
+    try {
+        const QString output =
+            co_await m_deps.ytDlp->stopAndFinalizeLiveHls(download.filename, downloadId, download.savePath, workspace);
+        const QFileInfo info(output);
+        if (info.exists() && info.size() > 0) {
+            const FileIntegrityResult verdict =
+                co_await m_deps.fileIntegrity->verifyFile(output, FileUtils::isVideoFile(output));
+            if (!verdict.valid && verdict.fatalIssue) {
+                chosenMessage = verdict.message.value_or(QStringLiteral("The saved live recording is not playable."));
+                chosenCode = verdict.errorCode.value_or(DownloadErrorCode::ffmpegError);
+            } else {
+                if (co_await commitCompletionIfActive(downloadId, info.size(), info.size(), info.fileName(),
+                                                      download)) {
+                    co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+                    appLogger().info(QStringLiteral("[Live HLS] Download %1 stopped and saved at %2")
+                                         .arg(id(downloadId), output));
+                }
+                saved = true;
+            }
+        } else {
+            chosenMessage = QStringLiteral("The live recording could not be saved.");
+            chosenCode = info.exists() ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound;
+        }
+    } catch (const Exception& e) {
+        errorText = e.message();
+    } catch (const std::exception& e) {
+        errorText = QString::fromUtf8(e.what());
+    }
+    if (saved)
+        co_return;
+
+    // The checkpoint stays usable for another attempt while its folder exists.
+    if (QFileInfo(workspace).isDir())
+        co_await m_local.updateTempDirPath(downloadId, workspace);
+    else
+        co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+    const QString message = chosenMessage.value_or(errorText);
+    const DownloadErrorCode code = chosenCode.value_or(DownloadErrorClassifier::classifyMessage(message));
+    co_await m_local.updateDownloadStatus(
+        downloadId, DownloadStatus::failed,
+        storedDownloadFailure(dc::looksLikeVaultInboxPath(download.savePath), code, message));
+    downloadFailure(message);
+}
+
 // ---- complete ------------------------------------------------------------------------------
 
 QCoro::Task<Result<void>> DownloadRepositoryImpl::completeDownload(qint64 downloadId, qint64 downloadedBytes,

@@ -5,6 +5,7 @@
 #include "features/downloads/domain/engines/download_native_data_source.h"
 #include "features/downloads/domain/engines/download_starter.h"
 #include "features/downloads/domain/engines/gallery_dl_data_source.h"
+#include "features/downloads/domain/engines/file_integrity_service.h"
 #include "features/downloads/domain/engines/gallery_download_runner.h"
 #include "features/downloads/domain/engines/process_work_admission.h"
 #include "features/downloads/domain/engines/yt_dlp_data_source.h"
@@ -25,6 +26,7 @@ struct DownloadRepositoryDependencies {
     std::shared_ptr<GalleryDlDataSource> galleryDl;
     std::shared_ptr<GalleryDownloadRunner> galleryRunner;
     std::shared_ptr<DownloadStarter> starter;
+    std::shared_ptr<FileIntegrityService> fileIntegrity;
     std::shared_ptr<DaemonDownloadOwnershipService> daemon;
     std::shared_ptr<ProcessWorkAdmission> workAdmission;
     // Waits between attempts of a record creation that met a busy or unopenable database.
@@ -72,6 +74,7 @@ public:
     QCoro::Task<Result<void>> cancelDownload(qint64 id) override;
     QCoro::Task<Result<void>> pauseDownload(qint64 id) override;
     QCoro::Task<Result<void>> resumeDownload(qint64 id) override;
+    QCoro::Task<Result<void>> stopAndSaveDownload(qint64 id) override;
     QCoro::Task<Result<void>> completeDownload(qint64 id, qint64 downloadedBytes, qint64 totalBytes,
                                                std::optional<QString> filename = std::nullopt) override;
     QCoro::Task<Result<void>> failDownload(qint64 id, QString errorMessage,
@@ -107,6 +110,7 @@ private:
     QCoro::Task<void> cancelBody(qint64 id);
     QCoro::Task<void> pauseBody(qint64 id);
     QCoro::Task<void> resumeAdmitted(qint64 id);
+    QCoro::Task<void> stopAndSaveBody(qint64 id);
     QCoro::Task<void> failBody(qint64 id, QString errorMessage, std::optional<QString> classificationMessage,
                                std::optional<DownloadErrorCode> errorCode);
     QCoro::Task<void> deleteBody(qint64 id, bool deleteFile, bool removeHistoryProjection);

@@ -24,6 +24,10 @@ public:
     // True when the native YouTube engine owned the download and took the command.
     virtual QCoro::Task<bool> pauseNativeYouTubeByDownloadId(qint64 downloadId) = 0;
     virtual QCoro::Task<bool> resumeNativeYouTubeByDownloadId(qint64 downloadId) = 0;
+    // Stops a live HLS recording and writes what it captured into the save folder; returns the
+    // output path, throws with a readable message.
+    virtual QCoro::Task<QString> stopAndFinalizeLiveHls(QString filename, qint64 downloadId, QString savePath,
+                                                        QString tempDir) = 0;
     // True when the workspace holds ".part" bytes of an HLS format.
     virtual bool hasOrphanedHlsPartial(const std::optional<QString>& tempDir) = 0;
 };

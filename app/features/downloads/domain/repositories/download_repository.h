@@ -118,6 +118,8 @@ public:
     virtual QCoro::Task<Result<void>> cancelDownload(qint64 id) = 0;
     virtual QCoro::Task<Result<void>> pauseDownload(qint64 id) = 0;
     virtual QCoro::Task<Result<void>> resumeDownload(qint64 id) = 0;
+    // Ends a live recording and keeps what it captured as the completed file.
+    virtual QCoro::Task<Result<void>> stopAndSaveDownload(qint64 id) = 0;
     virtual QCoro::Task<Result<void>> completeDownload(qint64 id, qint64 downloadedBytes, qint64 totalBytes,
                                                        std::optional<QString> filename = std::nullopt) = 0;
     virtual QCoro::Task<Result<void>> failDownload(qint64 id, QString errorMessage,
