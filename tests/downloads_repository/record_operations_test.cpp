@@ -26,26 +26,29 @@ TEST_F(RecordTest, CreateMakesTheFolderAndWatchEmitsAfterEveryChange)
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     ASSERT_EQ(seen.last().size(), 1);
 
-    // Each change is seen, in order, as the current list.
-    const auto expectNext = [&](auto check) {
+    // Each change is seen, in order, as the current list. The emission may already arrive while
+    // the change itself is awaited, so the count is taken before it.
+    const auto afterChange = [&](const std::function<void()>& change, auto check) {
         const qsizetype before = seen.size();
+        change();
         ASSERT_TRUE(waitUntil([&] { return seen.size() == before + 1; }));
         check(seen.last());
     };
-    ok(repository->updateDownloadStatus(created.id, DownloadStatus::downloading));
-    expectNext([](const auto& l) { EXPECT_EQ(l[0].status, DownloadStatus::downloading); });
-    ok(repository->updateDownloadProgress(created.id, 500, 50, 1000));
-    expectNext([](const auto& l) {
-        EXPECT_EQ(l[0].downloadedBytes, 500);
-        EXPECT_EQ(l[0].totalBytes, 1000);
-    });
-    const DownloadEntity second = create(download_method::native, "b.bin");
-    expectNext([&](const auto& l) { EXPECT_EQ(l.size(), 2); });
-    ok(repository->deleteDownload(second.id));
-    expectNext([&](const auto& l) {
-        ASSERT_EQ(l.size(), 1);
-        EXPECT_EQ(l[0].id, created.id);
-    });
+    afterChange([&] { ok(repository->updateDownloadStatus(created.id, DownloadStatus::downloading)); },
+                [](const auto& l) { EXPECT_EQ(l[0].status, DownloadStatus::downloading); });
+    afterChange([&] { ok(repository->updateDownloadProgress(created.id, 500, 50, 1000)); },
+                [](const auto& l) {
+                    EXPECT_EQ(l[0].downloadedBytes, 500);
+                    EXPECT_EQ(l[0].totalBytes, 1000);
+                });
+    qint64 second = 0;
+    afterChange([&] { second = create(download_method::native, "b.bin").id; },
+                [&](const auto& l) { EXPECT_EQ(l.size(), 2); });
+    afterChange([&] { ok(repository->deleteDownload(second)); },
+                [&](const auto& l) {
+                    ASSERT_EQ(l.size(), 1);
+                    EXPECT_EQ(l[0].id, created.id);
+                });
 }
 
 TEST_F(RecordTest, CreateRefusesAFolderWithoutWritePermission)
@@ -228,7 +231,7 @@ TEST_F(RecordTest, UserPlaylistReorderDetectsRevisionConflicts)
     ok(repository->reorderUserPlaylist({}, "user_gone"));
     ok(repository->renameUserPlaylist(made.playlistId, " Renamed "));
     EXPECT_EQ(ok(repository->getUserPlaylists()),
-              (QList<UserPlaylistSummary>{{made.playlistId, QStringLiteral("Renamed"), 3}}));
+              (QList<UserPlaylistSummary>{{3, made.playlistId, QStringLiteral("Renamed")}}));
     EXPECT_EQ(failureOf(repository->renameUserPlaylist("user_gone", "x")), "Playlist user_gone no longer exists");
 }
 

@@ -96,7 +96,7 @@ QCoro::Task<void> DownloadRepositoryImpl::cancelBody(qint64 downloadId)
             co_await m_local.updateTempDirPath(downloadId, std::nullopt);
         }
         appLogger().info(QStringLiteral("❌ Download %1 cancelled (yt-dlp process killed)").arg(downloadId));
-    } else if (dc::isGalleryMethod(download.downloadMethod)
+    } else if (download.isGalleryDlDownload()
                && (busy || m_deps.galleryRunner->isRunning(downloadId))) {
         if (const auto plan = GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson))
             co_await m_deps.galleryDl->cancelDownloadForPlan(plan->outputFilenameForDownload(downloadId),
@@ -120,7 +120,7 @@ QCoro::Task<void> DownloadRepositoryImpl::pauseBody(qint64 downloadId)
         appLogger().info(QStringLiteral("Download %1 completed before pause started").arg(downloadId));
         co_return;
     }
-    if (dc::isOneShotPostMethod(download.downloadMethod))
+    if (download.isOneShotBrowserPost())
         downloadFailure(QStringLiteral("A one-shot browser POST cannot be paused or resumed."));
     if (co_await daemonOwned(downloadId)) {
         co_await requireDaemon().pause(downloadId);
@@ -128,7 +128,7 @@ QCoro::Task<void> DownloadRepositoryImpl::pauseBody(qint64 downloadId)
         appLogger().info(QStringLiteral("[TDM] Download %1 paused by daemon").arg(downloadId));
         co_return;
     }
-    if (dc::isGalleryMethod(download.downloadMethod)) {
+    if (download.isGalleryDlDownload()) {
         co_await m_deps.galleryRunner->pauseGalleryDownload(downloadId);
         appLogger().info(QStringLiteral("Gallery download %1 pause request settled").arg(downloadId));
         co_return;
@@ -413,7 +413,7 @@ QCoro::Task<void> DownloadRepositoryImpl::failBody(qint64 downloadId, QString er
 
     const bool vaultBound = download && dc::looksLikeVaultInboxPath(download->savePath);
     const QString stored = storedDownloadFailure(vaultBound, code, errorMessage);
-    const bool oneShot = download && dc::isOneShotPostMethod(download->downloadMethod);
+    const bool oneShot = download && download->isOneShotBrowserPost();
     if (code == DownloadErrorCode::networkOffline && !oneShot) {
         co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::waitingForNetwork, stored);
         appLogger().info(QStringLiteral("📶 Download %1 waiting for network (%2)").arg(id(downloadId), name(code)));

@@ -353,20 +353,14 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::updatePriority(qint64 id, int 
 QCoro::Task<Result<QList<UserPlaylistSummary>>> DownloadRepositoryImpl::getUserPlaylists()
 {
     return runCatching<QList<UserPlaylistSummary>>([this]() -> QCoro::Task<QList<UserPlaylistSummary>> {
-        QList<UserPlaylistSummary> out;
-        for (const auto& r : co_await m_local.getUserPlaylistSummaries())
-            out << UserPlaylistSummary{r.playlistId, r.title, r.count};
-        co_return out;
+        co_return co_await m_local.getUserPlaylistSummaries();
     });
 }
 
 QCoro::Task<Result<QList<UserPlaylistMembership>>> DownloadRepositoryImpl::getUserPlaylistMemberships()
 {
     return runCatching<QList<UserPlaylistMembership>>([this]() -> QCoro::Task<QList<UserPlaylistMembership>> {
-        QList<UserPlaylistMembership> out;
-        for (const auto& r : co_await m_local.getUserPlaylistMemberships())
-            out << UserPlaylistMembership{r.downloadId, r.playlistId, r.playlistTitle, r.position};
-        co_return out;
+        co_return co_await m_local.getUserPlaylistMemberships();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/queries/user_playlist_queries.h"
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/repositories/download_list_watch.h"
@@ -14,20 +15,10 @@
 
 namespace tarvo {
 
-struct UserPlaylistSummary {
-    QString playlistId;
-    QString title;
-    qint64 itemCount = 0;
-    bool operator==(const UserPlaylistSummary&) const = default;
-};
-
-struct UserPlaylistMembership {
-    qint64 downloadId = 0;
-    QString playlistId;
-    QString playlistTitle;
-    qint64 position = 0;
-    bool operator==(const UserPlaylistMembership&) const = default;
-};
+// A user playlist with its item count, and one download's place in a playlist: the records the
+// playlist queries return.
+using UserPlaylistSummary = db::UserPlaylistSummaryRecord;
+using UserPlaylistMembership = db::UserPlaylistMembershipRecord;
 
 // What the playlist operations report: how many downloads went in, and the playlist.
 struct UserPlaylistWriteResult {

@@ -20,13 +20,6 @@ bool isYtDlpMethod(const QString& method)
         || method == download_method::ytdlpPostOnce;
 }
 
-bool isGalleryMethod(const QString& method) { return method == download_method::gallerydl; }
-
-bool isOneShotPostMethod(const QString& method)
-{
-    return method == download_method::nativePostOnce || method == download_method::ytdlpPostOnce;
-}
-
 bool isCancellable(DownloadStatus status)
 {
     return status != DownloadStatus::completed && status != DownloadStatus::failed

@@ -14,9 +14,6 @@ namespace download_control {
 
 bool isNativeMethod(const QString& method);
 bool isYtDlpMethod(const QString& method);
-bool isGalleryMethod(const QString& method);
-// Their browser POST request can be sent once only: never paused or resumed.
-bool isOneShotPostMethod(const QString& method);
 
 // Every status but completed, failed and cancelled.
 bool isCancellable(DownloadStatus status);
