@@ -139,6 +139,24 @@ TEST_F(ControlTest, EngineOutcomesAndRefusals)
     EXPECT_EQ(read(spent.id).status, DownloadStatus::queued);
     EXPECT_EQ(read(spent.id).retryCount, 0);
 
+    // A paused live HLS download whose process is gone restarts from zero.
+    const DownloadEntity orphan = create(download_method::ytdlp, "live.ts");
+    ok(repository->updateDownloadProgress(orphan.id, 300, 3, 900));
+    setStatus(orphan.id, DownloadStatus::paused);
+    ok(repository->updateTempDirPath(orphan.id, env.path("ws-live")));
+    ytDlp->hasJob = false;
+    ytDlp->orphanedHls = true;
+    ytDlp->workspaceRemovable = true;
+    calls->clear();
+    ok(repository->resumeDownload(orphan.id));
+    EXPECT_TRUE(calls->contains(QStringLiteral("ytdlp.discard %1").arg(orphan.id)));
+    const DownloadEntity restarted = read(orphan.id);
+    EXPECT_EQ(restarted.status, DownloadStatus::queued);
+    EXPECT_EQ(restarted.downloadedBytes, 0);
+    EXPECT_EQ(restarted.totalBytes, 0);
+    EXPECT_EQ(restarted.tempDirPath, std::nullopt);
+    ytDlp->orphanedHls = false;
+
     // Daemon-owned vault downloads are not resumed by the daemon.
     const DownloadEntity vault = create(download_method::native, "v.bin", "vault/inbox/r1");
     awaitFuture(local->prepareDaemonOwnership("cmd-vault", vault.id));

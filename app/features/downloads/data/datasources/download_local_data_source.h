@@ -4,6 +4,7 @@
 #include "core/database/queries/download_rows.h"
 #include "core/database/queries/user_playlist_queries.h"
 #include "core/database/schema_tables.h"
+#include "core/providers/provider_container.h"
 #include "features/downloads/domain/download_status.h"
 
 #include <QDateTime>
@@ -147,5 +148,10 @@ public:
 private:
     db::AppDatabase& m_db;
 };
+
+// The one store of downloads over the application database; lives as long as the container.
+inline const Provider<DownloadLocalDataSource> downloadLocalDataSourceProvider{
+    [](ProviderRef& ref) { return std::make_shared<DownloadLocalDataSource>(ref.read(db::databaseProvider)); },
+    "downloadLocalDataSourceProvider"};
 
 } // namespace tarvo
