@@ -1,0 +1,436 @@
+#include "features/downloads/data/datasources/download_local_data_source.h"
+
+#include "core/database/queries/download_state_writes.h"
+#include "core/database/queries/download_tag_queries.h"
+#include "core/database/queries/engine_link_queries.h"
+#include "core/database/queries/media_identity_queries.h"
+#include "core/database/queries/media_notes_queries.h"
+#include "core/database/queries/query_support.h"
+#include "core/database/queries/vault_queries.h"
+#include "core/network/network_errors.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+
+namespace tarvo {
+
+using db::SqliteConnection;
+
+namespace {
+
+QStringList statusNames(const QList<DownloadStatus>& statuses)
+{
+    QStringList out;
+    for (DownloadStatus s : statuses)
+        out << toDbString(s);
+    return out;
+}
+
+template <class T> db::Value<std::optional<T>> optionalValue(const std::optional<T>& v)
+{
+    return db::Value<std::optional<T>>(v);
+}
+
+db::DownloadsCompanion companionOf(const NewDownloadRow& r)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(db::nowSeconds());
+    db::DownloadsCompanion c;
+    c.url = r.url;
+    c.filename = r.filename;
+    c.savePath = r.savePath;
+    c.status = toDbString(r.status);
+    c.platform = r.platform;
+    c.downloadMethod = r.downloadMethod;
+    c.title = optionalValue(r.title);
+    c.sourceUrl = r.sourceUrl;
+    c.browserIntentId = optionalValue(r.browserIntentId);
+    c.thumbnail = optionalValue(r.thumbnail);
+    c.uploader = optionalValue(r.uploader);
+    c.duration = optionalValue(r.duration);
+    c.viewCount = optionalValue(r.viewCount);
+    c.uploadDate = optionalValue(r.uploadDate);
+    c.qualityLabel = optionalValue(r.qualityLabel);
+    c.chaptersJson = optionalValue(r.chaptersJson);
+    c.errorMessage = optionalValue(DownloadLocalDataSource::storedErrorForStatus(r.status, r.errorMessage));
+    c.sectionStartMs = optionalValue(r.sectionStartMs);
+    c.sectionEndMs = optionalValue(r.sectionEndMs);
+    c.executionPlanJson = optionalValue(r.executionPlanJson);
+    c.playlistId = optionalValue(r.playlistId);
+    c.playlistTitle = optionalValue(r.playlistTitle);
+    c.playlistIndex = optionalValue(r.playlistIndex);
+    c.sourceKind = optionalValue(r.sourceKind);
+    c.sourceId = optionalValue(r.sourceId);
+    c.sourceSelectionId = optionalValue(r.sourceSelectionId);
+    c.sourceCollectionUrl = optionalValue(r.sourceCollectionUrl);
+    c.createdAt = now;
+    c.updatedAt = now;
+    return c;
+}
+
+void setColumns(SqliteConnection& c, qint64 id, const QString& sets, SqliteConnection::Binds binds)
+{
+    binds.push_back(id);
+    c.execute(QStringLiteral("UPDATE downloads SET %1 WHERE id = ?").arg(sets), binds);
+}
+
+void updateTotalBytes(SqliteConnection& c, qint64 id, qint64 totalBytes)
+{
+    setColumns(c, id, QStringLiteral("total_bytes = ?, updated_at = ?"), {totalBytes, db::nowSeconds()});
+}
+
+} // namespace
+
+std::optional<QString> DownloadLocalDataSource::storedErrorForStatus(DownloadStatus status,
+                                                                     const std::optional<QString>& message)
+{
+    if (message && !message->isEmpty()
+        && (status == DownloadStatus::failed || status == DownloadStatus::waitingForNetwork))
+        return DownloadErrorCodeX::normalizeStoredMessage(*message);
+    return message;
+}
+
+// ---- reads ---------------------------------------------------------------------------------
+
+QFuture<db::Downloads> DownloadLocalDataSource::getAllDownloads() { return db::getAllDownloads(m_db); }
+
+std::unique_ptr<db::WatchQuery> DownloadLocalDataSource::watchAllDownloads(QObject* parent)
+{
+    return db::visibleDownloads()
+        .orderBy(QStringLiteral("queue_position IS NULL"))
+        .orderBy(QStringLiteral("queue_position ASC"))
+        .orderBy(QStringLiteral("created_at DESC"))
+        .orderBy(QStringLiteral("id DESC"))
+        .watch(m_db, parent);
+}
+
+QFuture<std::optional<db::Download>> DownloadLocalDataSource::getDownloadById(qint64 id)
+{
+    return db::getDownloadById(m_db, id);
+}
+
+QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsByStatus(DownloadStatus status)
+{
+    return db::getDownloadsByStatus(m_db, toDbString(status));
+}
+
+QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsByStatuses(const QList<DownloadStatus>& statuses)
+{
+    const QStringList names = statusNames(statuses);
+    if (names.isEmpty())
+        return db::readyFuture(db::Downloads{});
+    SqliteConnection::Binds binds{qint64(0)};
+    for (const QString& n : names)
+        binds.push_back(n);
+    return db::DownloadSelect()
+        .where(QStringLiteral("is_vaulted = ? AND status IN (%1)").arg(db::bindMarks(names.size())), binds)
+        .get(m_db);
+}
+
+QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsWithTempDir()
+{
+    return db::DownloadSelect().where(QStringLiteral("temp_dir_path IS NOT NULL")).get(m_db);
+}
+
+QFuture<std::optional<db::Download>> DownloadLocalDataSource::getDownloadByBrowserIntentId(const QString& intentId)
+{
+    return db::getDownloadByBrowserIntentId(m_db, intentId);
+}
+
+QFuture<std::optional<db::BrowserIntentJournalEntry>>
+DownloadLocalDataSource::getBrowserIntentJournalByDownloadId(qint64 id)
+{
+    return db::getBrowserIntentJournalByDownloadId(m_db, id);
+}
+
+QFuture<std::optional<db::DownloadEngineLink>> DownloadLocalDataSource::getDaemonOwnership(qint64 id)
+{
+    return db::getDownloadEngineLink(m_db, id);
+}
+
+QFuture<std::optional<db::DownloadEngineLink>>
+DownloadLocalDataSource::getDaemonOwnershipByCommandId(const QString& commandId)
+{
+    return db::getDownloadEngineLinkByCommandId(m_db, commandId);
+}
+
+QFuture<std::optional<db::DownloadEngineLink>> DownloadLocalDataSource::getDaemonOwnershipByJobId(const QString& jobId)
+{
+    return db::getDownloadEngineLinkByJobId(m_db, jobId);
+}
+
+QFuture<QSet<qint64>> DownloadLocalDataSource::getDaemonOwnedDownloadIds()
+{
+    return m_db.run<QSet<qint64>>([](SqliteConnection& c) {
+        QSet<qint64> ids;
+        for (const db::ResultRow& row : c.select(QStringLiteral("SELECT download_id FROM download_engine_links")))
+            ids.insert(std::get<qint64>(row.value(QStringLiteral("download_id"))));
+        return ids;
+    });
+}
+
+QFuture<QList<db::UserPlaylistSummaryRecord>> DownloadLocalDataSource::getUserPlaylistSummaries()
+{
+    return db::getUserPlaylistSummaries(m_db);
+}
+
+QFuture<QList<db::UserPlaylistMembershipRecord>> DownloadLocalDataSource::getUserPlaylistMemberships()
+{
+    return db::getUserPlaylistMemberships(m_db);
+}
+
+std::unique_ptr<db::WatchQuery> DownloadLocalDataSource::watchUserPlaylistChanges()
+{
+    return db::watchUserPlaylistChanges(m_db);
+}
+
+// ---- writes to one download ----------------------------------------------------------------
+
+QFuture<qint64> DownloadLocalDataSource::insertDownload(const NewDownloadRow& row)
+{
+    const db::DownloadsCompanion values = companionOf(row);
+    if (row.vaultReservationId)
+        return db::insertDownloadAndBindVaultReservation(m_db, values, *row.vaultReservationId);
+    const std::optional<QString> playlistTarget = row.userPlaylistId ? row.userPlaylistId : row.newUserPlaylistId;
+    if (!playlistTarget)
+        return db::insertDownload(m_db, values);
+    return m_db.transaction<qint64>([=](SqliteConnection& c) {
+        const qint64 id = db::insertDownload(c, values);
+        if (row.newUserPlaylistId) {
+            const QString title = row.newUserPlaylistTitle.value_or(QString()).trimmed();
+            if (title.isEmpty())
+                throw FormatException(QStringLiteral("Playlist title cannot be empty"));
+            db::upsertUserPlaylist(c, *row.newUserPlaylistId, title);
+        }
+        db::appendDownloadsToUserPlaylist(c, {id}, *playlistTarget);
+        return id;
+    });
+}
+
+QFuture<void> DownloadLocalDataSource::updateDownloadStatus(qint64 id, DownloadStatus status,
+                                                            const std::optional<QString>& errorMessage)
+{
+    return db::updateDownloadStatus(m_db, id, toDbString(status), storedErrorForStatus(status, errorMessage));
+}
+
+QFuture<bool> DownloadLocalDataSource::transitionDownloadStatusIfCurrent(const QList<DownloadStatus>& expectedStatuses,
+                                                                         qint64 id, DownloadStatus status,
+                                                                         const std::optional<QString>& errorMessage)
+{
+    return db::transitionDownloadStatusIfCurrent(m_db, id, statusNames(expectedStatuses), toDbString(status),
+                                                 storedErrorForStatus(status, errorMessage));
+}
+
+QFuture<void> DownloadLocalDataSource::failDownload(qint64 id, const QString& errorMessage)
+{
+    const auto stored = storedErrorForStatus(DownloadStatus::failed, errorMessage);
+    return m_db.transaction<void>([=](SqliteConnection& c) {
+        db::updateDownloadStatus(c, id, toDbString(DownloadStatus::failed), stored);
+    });
+}
+
+QFuture<bool> DownloadLocalDataSource::completeDownloadIfActive(qint64 id, qint64 downloadedBytes, qint64 totalBytes,
+                                                                const std::optional<QString>& filename)
+{
+    return db::completeDownloadIfActive(m_db, id, downloadedBytes, totalBytes, filename);
+}
+
+QFuture<void> DownloadLocalDataSource::updateDownloadProgress(qint64 id, qint64 downloadedBytes, qint64 speed)
+{
+    return db::updateDownloadProgress(m_db, id, downloadedBytes, speed);
+}
+
+QFuture<void> DownloadLocalDataSource::updateTotalBytes(qint64 id, qint64 totalBytes)
+{
+    return m_db.run<void>([=](SqliteConnection& c) { tarvo::updateTotalBytes(c, id, totalBytes); });
+}
+
+QFuture<void> DownloadLocalDataSource::updateDownloadProgressWithTotal(qint64 id, qint64 downloadedBytes,
+                                                                       qint64 speed, qint64 totalBytes)
+{
+    return m_db.transaction<void>([=](SqliteConnection& c) {
+        const std::optional<db::Download> row = db::getDownloadById(c, id);
+        if (row && totalBytes > 0 && totalBytes != row->totalBytes)
+            tarvo::updateTotalBytes(c, id, totalBytes);
+        db::updateDownloadProgress(c, id, downloadedBytes, speed);
+    });
+}
+
+QFuture<void> DownloadLocalDataSource::updateDownloadMetadata(qint64 id, const std::optional<QString>& title,
+                                                              const std::optional<QString>& thumbnail,
+                                                              const std::optional<QString>& uploader,
+                                                              const std::optional<QString>& qualityLabel)
+{
+    QStringList sets;
+    SqliteConnection::Binds binds;
+    const auto add = [&](const char* column, const std::optional<QString>& v) {
+        if (!v)
+            return;
+        sets << QLatin1String(column) + QStringLiteral(" = ?");
+        binds.push_back(*v);
+    };
+    add("title", title);
+    add("thumbnail", thumbnail);
+    add("uploader", uploader);
+    add("quality_label", qualityLabel);
+    if (sets.isEmpty())
+        return db::readyFuture();
+    sets << QStringLiteral("updated_at = ?");
+    binds.push_back(db::nowSeconds());
+    return m_db.run<void>([=](SqliteConnection& c) { setColumns(c, id, sets.join(QStringLiteral(", ")), binds); });
+}
+
+QFuture<void> DownloadLocalDataSource::updateLocalThumbnailPath(qint64 id, const QString& path)
+{
+    return m_db.run<void>([=](SqliteConnection& c) {
+        setColumns(c, id, QStringLiteral("local_thumbnail_path = ?, updated_at = ?"), {path, db::nowSeconds()});
+    });
+}
+
+QFuture<void> DownloadLocalDataSource::updateTempDirPath(qint64 id, const std::optional<QString>& path)
+{
+    return db::updateTempDirPath(m_db, id, path);
+}
+
+QFuture<void> DownloadLocalDataSource::updateExecutionPlanJson(qint64 id, const std::optional<QString>& json)
+{
+    return m_db.run<void>([=](SqliteConnection& c) {
+        setColumns(c, id, QStringLiteral("execution_plan_json = ?, updated_at = ?"),
+                   {db::textOrNull(json), db::nowSeconds()});
+    });
+}
+
+QFuture<void> DownloadLocalDataSource::updateUrl(qint64 id, const QString& url) { return db::updateUrl(m_db, id, url); }
+
+QFuture<void> DownloadLocalDataSource::updateLocation(qint64 id, const QString& filename, const QString& savePath)
+{
+    return db::updateDownloadAndMediaAssetLocation(m_db, id, filename, savePath);
+}
+
+QFuture<void> DownloadLocalDataSource::updateScheduledAt(qint64 id, const std::optional<QDateTime>& time)
+{
+    return db::updateScheduledAt(m_db, id, time);
+}
+
+QFuture<void> DownloadLocalDataSource::updateRecurrenceRuleJson(qint64 id, const std::optional<QString>& json)
+{
+    return db::updateRecurrenceRuleJson(m_db, id, json);
+}
+
+QFuture<void> DownloadLocalDataSource::updatePriority(qint64 id, int priority)
+{
+    return m_db.run<void>(
+        [=](SqliteConnection& c) { setColumns(c, id, QStringLiteral("priority = ?"), {qint64(priority)}); });
+}
+
+QFuture<void> DownloadLocalDataSource::updateIsWatched(qint64 id, bool isWatched)
+{
+    return db::updateIsWatched(m_db, id, isWatched);
+}
+
+QFuture<void> DownloadLocalDataSource::saveUserNote(qint64 id, const QString& note)
+{
+    return db::saveUserNote(m_db, id, note);
+}
+
+QFuture<void> DownloadLocalDataSource::incrementRetryCount(qint64 id) { return db::incrementRetryCount(m_db, id); }
+
+QFuture<void> DownloadLocalDataSource::resetRetryCount(qint64 id) { return db::resetRetryCount(m_db, id); }
+
+QFuture<void> DownloadLocalDataSource::hideDownloadFromHistory(qint64 id, bool removeHistoryProjection)
+{
+    return db::hideDownloadFromHistory(m_db, id, removeHistoryProjection);
+}
+
+QFuture<void> DownloadLocalDataSource::deleteDurableMediaAndDownload(qint64 id, bool removeHistoryProjection)
+{
+    return db::deleteDurableMediaAndDownload(m_db, id, removeHistoryProjection);
+}
+
+QFuture<qint64> DownloadLocalDataSource::deleteFailedDownloads() { return db::deleteFailedDownloads(m_db); }
+
+QFuture<qint64> DownloadLocalDataSource::deleteCompletedDownloads() { return db::deleteCompletedDownloads(m_db); }
+
+// ---- engine links --------------------------------------------------------------------------
+
+QFuture<void> DownloadLocalDataSource::prepareDaemonOwnership(const QString& commandId, qint64 id)
+{
+    return db::prepareDownloadDaemonOwnership(m_db, commandId, id);
+}
+
+QFuture<bool> DownloadLocalDataSource::confirmDaemonOwnership(const QString& commandId, const QString& jobId,
+                                                              qint64 revision)
+{
+    return db::confirmDownloadDaemonOwnership(m_db, commandId, jobId, revision);
+}
+
+QFuture<bool> DownloadLocalDataSource::reconcileDaemonOwnership(const QString& jobId, qint64 revision,
+                                                                qint64 lastSequence)
+{
+    return db::reconcileDownloadEngineLink(m_db, jobId, revision, lastSequence);
+}
+
+QFuture<bool> DownloadLocalDataSource::projectDaemonDownload(const QString& jobId, qint64 revision,
+                                                             qint64 downloadedBytes, qint64 speed, qint64 totalBytes,
+                                                             DownloadStatus status,
+                                                             const std::optional<QString>& errorMessage)
+{
+    const auto stored = storedErrorForStatus(status, errorMessage);
+    return m_db.transaction<bool>([=](SqliteConnection& c) {
+        const std::optional<db::DownloadEngineLink> link = db::getDownloadEngineLinkByJobId(c, jobId);
+        if (!link || link->engineRevision != revision)
+            return false;
+        db::updateDownloadProgress(c, link->downloadId, downloadedBytes, speed);
+        if (totalBytes > 0)
+            tarvo::updateTotalBytes(c, link->downloadId, totalBytes);
+        db::updateDownloadStatus(c, link->downloadId, toDbString(status), stored);
+        return true;
+    });
+}
+
+// ---- user playlists ------------------------------------------------------------------------
+
+QFuture<void> DownloadLocalDataSource::upsertUserPlaylist(const QString& playlistId, const QString& title)
+{
+    return db::upsertUserPlaylist(m_db, playlistId, title);
+}
+
+QFuture<qint64> DownloadLocalDataSource::renameUserPlaylist(const QString& playlistId, const QString& title)
+{
+    return db::renameUserPlaylist(m_db, playlistId, title);
+}
+
+QFuture<qint64> DownloadLocalDataSource::deleteUserPlaylist(const QString& playlistId)
+{
+    return db::deleteUserPlaylist(m_db, playlistId);
+}
+
+QFuture<qint64> DownloadLocalDataSource::createUserPlaylistWithDownloads(const QList<qint64>& downloadIds,
+                                                                         const QString& playlistId,
+                                                                         const QString& title)
+{
+    return db::createUserPlaylistWithDownloads(m_db, downloadIds, playlistId, title);
+}
+
+QFuture<qint64> DownloadLocalDataSource::addDownloadsToUserPlaylist(const QList<qint64>& downloadIds,
+                                                                    const QString& playlistId)
+{
+    return db::addDownloadsToUserPlaylist(m_db, downloadIds, playlistId);
+}
+
+QFuture<qint64> DownloadLocalDataSource::removeDownloadFromUserPlaylist(qint64 id, const QString& playlistId)
+{
+    return db::removeDownloadFromUserPlaylist(m_db, id, playlistId);
+}
+
+QFuture<void> DownloadLocalDataSource::reorderUserPlaylist(const QList<qint64>& orderedDownloadIds,
+                                                           const QString& playlistId)
+{
+    return db::reorderUserPlaylist(m_db, orderedDownloadIds, playlistId);
+}
+
+QFuture<qint64> DownloadLocalDataSource::reorderUserPlaylistAtRevision(qint64 expectedRevision,
+                                                                       const QList<qint64>& orderedDownloadIds,
+                                                                       const QString& playlistId)
+{
+    return db::reorderUserPlaylistAtRevision(m_db, expectedRevision, orderedDownloadIds, playlistId);
+}
+
+} // namespace tarvo

@@ -1,0 +1,515 @@
+// The control operations of the download repository: cancel, pause, resume, complete, fail and
+// delete, each sent to the engine that runs the record.
+
+#include "features/downloads/data/repositories/download_repository_impl.h"
+
+#include "core/logging/app_logger.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/platform_detector.h"
+#include "features/downloads/data/mappers/download_mapper.h"
+#include "features/downloads/domain/entities/gallery_download_plan.h"
+#include "features/downloads/domain/services/download_control_rules.h"
+#include "features/downloads/domain/services/download_error_classifier.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarvo {
+
+namespace dc = download_control;
+
+namespace {
+
+[[noreturn]] void downloadFailure(const QString& message) { AppException::download(message).raise(); }
+
+QString id(qint64 v) { return QString::number(v); }
+
+const QList<DownloadStatus>& cancellableStatuses()
+{
+    static const QList<DownloadStatus> s{DownloadStatus::pending,     DownloadStatus::queued,
+                                         DownloadStatus::downloading, DownloadStatus::postProcessing,
+                                         DownloadStatus::merging,     DownloadStatus::remuxing,
+                                         DownloadStatus::converting,  DownloadStatus::paused,
+                                         DownloadStatus::waitingForNetwork};
+    return s;
+}
+
+constexpr int kQueueRetryLimit = 3;
+
+} // namespace
+
+// ---- cancel --------------------------------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::cancelDownload(qint64 downloadId)
+{
+    return runCatching<void>([this, downloadId] { return cancelBody(downloadId); });
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::cancelBody(qint64 downloadId)
+{
+    const std::optional<DownloadEntity> found = co_await findDownload(downloadId);
+    if (!found) {
+        appLogger().info(QStringLiteral("Cancel ignored because download %1 no longer exists.").arg(downloadId));
+        co_return;
+    }
+    const DownloadEntity& download = *found;
+    // The status moves first, so an engine finishing meanwhile finds the record cancelled.
+    if (!co_await m_local.transitionDownloadStatusIfCurrent(cancellableStatuses(), downloadId,
+                                                            DownloadStatus::cancelled)) {
+        const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+        if (!now || now->status != DownloadStatus::cancelled)
+            downloadFailure(QStringLiteral("This download can no longer be cancelled."));
+        appLogger().info(
+            QStringLiteral("Download %1 was already cancelled; retrying engine cleanup.").arg(downloadId));
+    }
+
+    if (co_await daemonOwned(downloadId)) {
+        co_await requireDaemon().cancel(downloadId);
+        appLogger().info(QStringLiteral("[TDM] Download %1 cancelled by daemon").arg(downloadId));
+        co_return;
+    }
+
+    const bool busy = dc::wasBusy(download.status);
+    if (dc::isNativeMethod(download.downloadMethod)) {
+        const QString nativeId = DownloadNativeDataSource::generateNativeId(download.url, download.filename);
+        bool absent = false;
+        try {
+            co_await m_deps.native->cancelDownload(nativeId);
+        } catch (const Exception& e) {
+            if (!dc::isMissingNativeDownload(e.toString()))
+                throw;
+            absent = true;
+        }
+        co_await m_deps.native->cleanupDownload(nativeId);
+        if (absent)
+            appLogger().info(QStringLiteral("Native task of download %1 was already absent.").arg(downloadId));
+        appLogger().info(QStringLiteral("Download %1 cancelled via native engine").arg(downloadId));
+    } else if (dc::isYtDlpMethod(download.downloadMethod)) {
+        co_await m_deps.ytDlp->cancelByDownloadId(downloadId);
+        if (download.tempDirPath) {
+            const QString workspace = *download.tempDirPath;
+            if (!co_await m_deps.ytDlp->discardTempDownload(downloadId, workspace)) {
+                co_await m_local.updateTempDirPath(downloadId, workspace);
+                downloadFailure(QStringLiteral("The download checkpoint could not be removed."));
+            }
+            co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+        }
+        appLogger().info(QStringLiteral("❌ Download %1 cancelled (yt-dlp process killed)").arg(downloadId));
+    } else if (download.isGalleryDlDownload()
+               && (busy || m_deps.galleryRunner->isRunning(downloadId))) {
+        if (const auto plan = GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson))
+            co_await m_deps.galleryDl->cancelDownloadForPlan(plan->outputFilenameForDownload(downloadId),
+                                                             plan->range, download.url);
+        appLogger().info(QStringLiteral("❌ Download %1 cancelled (gallery-dl process killed)").arg(downloadId));
+    }
+    appLogger().info(QStringLiteral("Download %1 cancelled").arg(downloadId));
+}
+
+// ---- pause ---------------------------------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::pauseDownload(qint64 downloadId)
+{
+    return runCatching<void>([this, downloadId] { return pauseBody(downloadId); });
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::pauseBody(qint64 downloadId)
+{
+    const DownloadEntity download = co_await requireDownload(downloadId);
+    if (download.status == DownloadStatus::completed) {
+        appLogger().info(QStringLiteral("Download %1 completed before pause started").arg(downloadId));
+        co_return;
+    }
+    if (download.isOneShotBrowserPost())
+        downloadFailure(QStringLiteral("A one-shot browser POST cannot be paused or resumed."));
+    if (co_await daemonOwned(downloadId)) {
+        co_await requireDaemon().pause(downloadId);
+        co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::paused);
+        appLogger().info(QStringLiteral("[TDM] Download %1 paused by daemon").arg(downloadId));
+        co_return;
+    }
+    if (download.isGalleryDlDownload()) {
+        co_await m_deps.galleryRunner->pauseGalleryDownload(downloadId);
+        appLogger().info(QStringLiteral("Gallery download %1 pause request settled").arg(downloadId));
+        co_return;
+    }
+    // The engine stops before the status is written, so a completion arriving meanwhile stays.
+    if (download.downloadMethod == download_method::native) {
+        co_await m_deps.native->pauseDownload(
+            DownloadNativeDataSource::generateNativeId(download.url, download.filename));
+        appLogger().info(QStringLiteral("Download %1 paused via native engine").arg(downloadId));
+    } else if (download.downloadMethod == download_method::ytdlp) {
+        if (co_await m_deps.ytDlp->pauseNativeYouTubeByDownloadId(downloadId)) {
+            appLogger().info(QStringLiteral("Download %1 paused via native YouTube engine").arg(downloadId));
+        } else {
+            if (!co_await m_deps.ytDlp->pauseByDownloadId(downloadId))
+                downloadFailure(QStringLiteral("The active yt-dlp process could not be found."));
+            appLogger().info(QStringLiteral("Download %1 suspended via yt-dlp process tree").arg(downloadId));
+        }
+    }
+    if (co_await commitPauseUnlessCompleted(downloadId))
+        appLogger().info(QStringLiteral("⏸️ Download %1 paused").arg(downloadId));
+}
+
+QCoro::Task<bool> DownloadRepositoryImpl::commitPauseUnlessCompleted(qint64 downloadId)
+{
+    const QList<DownloadStatus> fromDownloading{DownloadStatus::downloading};
+    if (co_await m_local.transitionDownloadStatusIfCurrent(fromDownloading, downloadId, DownloadStatus::paused))
+        co_return true;
+    const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+    if (now && now->status == DownloadStatus::completed) {
+        appLogger().info(QStringLiteral("Download %1 completed while pause was in flight").arg(downloadId));
+        co_return false;
+    }
+    if (now && now->status == DownloadStatus::paused)
+        co_return true;
+    downloadFailure(QStringLiteral("This download can no longer be paused."));
+}
+
+// ---- resume --------------------------------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::resumeDownload(qint64 downloadId)
+{
+    return runCatching<void>([this, downloadId]() -> QCoro::Task<void> {
+        std::shared_ptr<void> lease;
+        if (m_deps.workAdmission) {
+            lease = m_deps.workAdmission->tryAcquireForDownload(downloadId);
+            if (!lease)
+                downloadFailure(QStringLiteral("process_work_admission_closed_for_update"));
+        }
+        co_await resumeAdmitted(downloadId);
+    });
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::resumeAdmitted(qint64 downloadId)
+{
+    const DownloadEntity download = co_await requireDownload(downloadId);
+    const QString& method = download.downloadMethod;
+    if (method == download_method::ytdlpPostOnce
+        || (method == download_method::nativePostOnce && download.status != DownloadStatus::pending
+            && download.status != DownloadStatus::queued))
+        downloadFailure(QStringLiteral("A one-shot browser POST cannot be paused or resumed."));
+
+    if (co_await daemonOwned(downloadId)) {
+        if (dc::looksLikeVaultInboxPath(download.savePath))
+            downloadFailure(QStringLiteral("Vault downloads cannot be resumed by the daemon."));
+        co_await requireDaemon().resume(downloadId);
+        co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::queued);
+        appLogger().info(QStringLiteral("[TDM] Download %1 resumed by daemon").arg(downloadId));
+        co_return;
+    }
+
+    if (!dc::isNativeMethod(method)) {
+        bool restartFromZero = false;
+        if (method == download_method::ytdlp && download.status == DownloadStatus::paused) {
+            bool viaNativeYouTube = false;
+            try {
+                viaNativeYouTube = co_await m_deps.ytDlp->resumeNativeYouTubeByDownloadId(downloadId);
+            } catch (...) {
+                viaNativeYouTube = false;
+            }
+            if (viaNativeYouTube) {
+                co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::downloading);
+                appLogger().info(QStringLiteral("Download %1 resumed via native YouTube engine").arg(downloadId));
+                co_return;
+            }
+            if (co_await m_deps.ytDlp->resumeByDownloadId(downloadId)) {
+                co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::downloading);
+                appLogger().info(QStringLiteral("Download %1 resumed in its yt-dlp process tree").arg(downloadId));
+                co_return;
+            }
+            if (PlatformDetector::detectPlatform(download.url) != VideoPlatform::youtube
+                && m_deps.ytDlp->hasOrphanedHlsPartial(download.tempDirPath)) {
+                appLogger().warning(QStringLiteral("The original HLS process for paused download %1 is no longer "
+                                                   "available; restarting the row from the beginning.")
+                                        .arg(downloadId));
+                if (!co_await m_deps.ytDlp->discardTempDownload(downloadId, *download.tempDirPath))
+                    downloadFailure(QStringLiteral("The previous live HLS partial could not be cleared safely. Try "
+                                                   "again or remove this download before starting a new one."));
+                co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+                co_await m_local.updateTotalBytes(downloadId, 0);
+                restartFromZero = true;
+            }
+        }
+        if (download.retryCount >= kQueueRetryLimit) {
+            co_await m_local.resetRetryCount(downloadId);
+            appLogger().info(QStringLiteral("🔄 Resume reset retry budget for download %1 (was %2/%3)")
+                                 .arg(downloadId)
+                                 .arg(download.retryCount)
+                                 .arg(kQueueRetryLimit));
+        }
+        co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::queued);
+        // Progress is stored only while a record is active, so the zeroing follows the queueing.
+        if (restartFromZero)
+            co_await m_local.updateDownloadProgress(downloadId, 0, 0);
+        appLogger().info(
+            QStringLiteral("▶️ Download %1 resumed (queued for retry with resume support)").arg(downloadId));
+        co_return;
+    }
+
+    if (download.status == DownloadStatus::paused) {
+        bool missing = false;
+        try {
+            co_await m_deps.native->resumeDownload(
+                DownloadNativeDataSource::generateNativeId(download.url, download.filename));
+        } catch (const Exception& e) {
+            if (!dc::isMissingNativeDownload(e.toString()))
+                throw;
+            missing = true;
+        }
+        if (!missing) {
+            co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::downloading);
+            appLogger().info(QStringLiteral("Download %1 resumed via native engine").arg(downloadId));
+            co_return;
+        }
+        if (method == download_method::nativePostOnce)
+            downloadFailure(QStringLiteral("A one-shot browser POST cannot be replayed after restart."));
+        appLogger().info(QStringLiteral("Native task of download %1 was not retained; restarting from the persisted "
+                                        "offset.")
+                             .arg(downloadId));
+    }
+    co_await m_deps.starter->startDownload(downloadId);
+}
+
+// ---- stop and save a live recording ------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::stopAndSaveDownload(qint64 downloadId)
+{
+    return runCatching<void>([this, downloadId] { return stopAndSaveBody(downloadId); });
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::stopAndSaveBody(qint64 downloadId)
+{
+    const DownloadEntity download = co_await requireDownload(downloadId);
+    if (!download.canStopAndSaveLiveRecording())
+        downloadFailure(QStringLiteral("This download is not a savable live recording."));
+    if (!download.tempDirPath)
+        downloadFailure(QStringLiteral("The live recording checkpoint is unavailable."));
+    const QString workspace = *download.tempDirPath;
+    co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::postProcessing);
+
+    std::optional<QString> chosenMessage;
+    std::optional<DownloadErrorCode> chosenCode;
+    QString errorText;
+    bool saved = false;
+    try {
+        const QString output =
+            co_await m_deps.ytDlp->stopAndFinalizeLiveHls(download.filename, downloadId, download.savePath, workspace);
+        const QFileInfo info(output);
+        if (info.exists() && info.size() > 0) {
+            const FileIntegrityResult verdict =
+                co_await m_deps.fileIntegrity->verifyFile(output, FileUtils::isVideoFile(output));
+            if (!verdict.valid && verdict.fatalIssue) {
+                chosenMessage = verdict.message.value_or(QStringLiteral("The saved live recording is not playable."));
+                chosenCode = verdict.errorCode.value_or(DownloadErrorCode::ffmpegError);
+            } else {
+                if (co_await commitCompletionIfActive(downloadId, info.size(), info.size(), info.fileName(),
+                                                      download)) {
+                    co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+                    appLogger().info(QStringLiteral("[Live HLS] Download %1 stopped and saved at %2")
+                                         .arg(id(downloadId), output));
+                }
+                saved = true;
+            }
+        } else {
+            chosenMessage = QStringLiteral("The live recording could not be saved.");
+            chosenCode = info.exists() ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound;
+        }
+    } catch (const Exception& e) {
+        errorText = e.message();
+    } catch (const std::exception& e) {
+        errorText = QString::fromUtf8(e.what());
+    }
+    if (saved)
+        co_return;
+
+    // The checkpoint stays usable for another attempt while its folder exists.
+    if (QFileInfo(workspace).isDir())
+        co_await m_local.updateTempDirPath(downloadId, workspace);
+    else
+        co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+    const QString message = chosenMessage.value_or(errorText);
+    const DownloadErrorCode code = chosenCode.value_or(DownloadErrorClassifier::classifyMessage(message));
+    co_await m_local.updateDownloadStatus(
+        downloadId, DownloadStatus::failed,
+        storedDownloadFailure(dc::looksLikeVaultInboxPath(download.savePath), code, message));
+    downloadFailure(message);
+}
+
+// ---- complete ------------------------------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::completeDownload(qint64 downloadId, qint64 downloadedBytes,
+                                                                   qint64 totalBytes, std::optional<QString> filename)
+{
+    return runCatching<void>([this, downloadId, downloadedBytes, totalBytes, filename]() -> QCoro::Task<void> {
+        const std::optional<DownloadEntity> snapshot = co_await findDownload(downloadId);
+        co_await commitCompletionIfActive(downloadId, downloadedBytes, totalBytes, filename, snapshot);
+    });
+}
+
+QCoro::Task<bool> DownloadRepositoryImpl::commitCompletionIfActive(qint64 downloadId, qint64 downloadedBytes,
+                                                                   qint64 totalBytes, std::optional<QString> filename,
+                                                                   std::optional<DownloadEntity> snapshot)
+{
+    if (!snapshot)
+        snapshot = co_await findDownload(downloadId);
+    if (co_await m_local.completeDownloadIfActive(downloadId, downloadedBytes, totalBytes, filename))
+        co_return true;
+    const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+    if (now && now->status == DownloadStatus::cancelled && snapshot)
+        deleteCancelledOperationOutput(*snapshot, QDir(snapshot->savePath).filePath(filename.value_or(snapshot->filename)));
+    co_return false;
+}
+
+void DownloadRepositoryImpl::deleteCancelledOperationOutput(const DownloadEntity& snapshot, const QString& outputPath)
+{
+    const QString relative = QDir(snapshot.savePath).relativeFilePath(QDir::cleanPath(outputPath));
+    const std::optional<QString> resolved = dc::resolveOwnedPathWithinFolder(relative, snapshot.savePath);
+    if (!resolved) {
+        appLogger().warning(
+            QStringLiteral("Refused to remove cancelled output outside its save directory: #%1").arg(snapshot.id));
+        return;
+    }
+    const QFileInfo info(*resolved);
+    if (info.exists() && info.lastModified() < snapshot.createdAt.addSecs(-2)) {
+        appLogger().warning(
+            QStringLiteral("Preserved pre-existing output while finalizing cancellation for download %1.")
+                .arg(snapshot.id));
+        return;
+    }
+    if (FileUtils::deleteFile(*resolved))
+        appLogger().info(QStringLiteral("Removed output produced after cancellation for download %1.").arg(snapshot.id));
+    else
+        appLogger().warning(QStringLiteral("Could not remove output produced after cancellation for download %1: %2")
+                                .arg(snapshot.id)
+                                .arg(*resolved));
+}
+
+// ---- fail ----------------------------------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::failDownload(qint64 downloadId, QString errorMessage,
+                                                               std::optional<QString> classificationMessage,
+                                                               std::optional<DownloadErrorCode> errorCode)
+{
+    return runCatching<void>([this, downloadId, errorMessage, classificationMessage, errorCode] {
+        return failBody(downloadId, errorMessage, classificationMessage, errorCode);
+    });
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::failBody(qint64 downloadId, QString errorMessage,
+                                                   std::optional<QString> classificationMessage,
+                                                   std::optional<DownloadErrorCode> errorCode)
+{
+    const std::optional<DownloadEntity> download = co_await findDownload(downloadId);
+    DownloadErrorCode code = DownloadErrorCode::unknown;
+    if (errorCode)
+        code = *errorCode;
+    else if (classificationMessage)
+        code = DownloadErrorClassifier::classifyMessage(*classificationMessage);
+    else if (const auto carried = DownloadErrorCodeX::fromStoredMessage(errorMessage))
+        code = *carried;
+    else
+        code = DownloadErrorClassifier::classifyMessage(errorMessage);
+
+    const bool vaultBound = download && dc::looksLikeVaultInboxPath(download->savePath);
+    const QString stored = storedDownloadFailure(vaultBound, code, errorMessage);
+    const bool oneShot = download && download->isOneShotBrowserPost();
+    if (code == DownloadErrorCode::networkOffline && !oneShot) {
+        co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::waitingForNetwork, stored);
+        appLogger().info(QStringLiteral("📶 Download %1 waiting for network (%2)").arg(id(downloadId), name(code)));
+        co_return;
+    }
+    co_await m_local.failDownload(downloadId, stored);
+    appLogger().info(QStringLiteral("❌ Download %1 failed (%2)").arg(id(downloadId), name(code)));
+}
+
+// ---- delete --------------------------------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::deleteDownload(qint64 downloadId, bool deleteFile,
+                                                                 bool removeHistoryProjection)
+{
+    return runCatching<void>([this, downloadId, deleteFile, removeHistoryProjection] {
+        return deleteBody(downloadId, deleteFile, removeHistoryProjection);
+    });
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool deleteFile, bool removeHistoryProjection)
+{
+    if (const std::optional<DownloadEntity> download = co_await findDownload(downloadId)) {
+        co_await releaseDaemonOwnershipForDelete(*download);
+        if (deleteFile)
+            deleteOwnedDownloadFile(*download);
+        if (download->tempDirPath && QFileInfo(*download->tempDirPath).isDir()) {
+            if (QDir(*download->tempDirPath).removeRecursively())
+                appLogger().info(QStringLiteral("🧹 Cleaned up temp dir for #%1: %2")
+                                     .arg(id(downloadId), *download->tempDirPath));
+        }
+    }
+    if (deleteFile)
+        co_await m_local.deleteDurableMediaAndDownload(downloadId, removeHistoryProjection);
+    else
+        co_await m_local.hideDownloadFromHistory(downloadId, removeHistoryProjection);
+    appLogger().info(QStringLiteral("Download %1 deleted").arg(downloadId));
+}
+
+QCoro::Task<Result<qint64>> DownloadRepositoryImpl::deleteFailedDownloads(bool deleteFiles)
+{
+    return runCatching<qint64>([this, deleteFiles] { return deleteAllBody(DownloadStatus::failed, deleteFiles); });
+}
+
+QCoro::Task<Result<qint64>> DownloadRepositoryImpl::deleteCompletedDownloads(bool deleteFiles)
+{
+    return runCatching<qint64>(
+        [this, deleteFiles] { return deleteAllBody(DownloadStatus::completed, deleteFiles); });
+}
+
+QCoro::Task<qint64> DownloadRepositoryImpl::deleteAllBody(DownloadStatus status, bool deleteFiles)
+{
+    QList<DownloadStatus> statuses;
+    statuses << status;
+    const db::Downloads rows = co_await m_local.getDownloadsByStatuses(statuses);
+    const QList<DownloadEntity> downloads = DownloadMapper::toDomainList(rows);
+    if (deleteFiles)
+        for (const DownloadEntity& d : downloads)
+            deleteOwnedDownloadFile(d);
+    for (const DownloadEntity& d : downloads)
+        co_await releaseDaemonOwnershipForDelete(d);
+    if (deleteFiles) {
+        for (const DownloadEntity& d : downloads)
+            co_await m_local.deleteDurableMediaAndDownload(d.id, true);
+    } else if (status == DownloadStatus::failed) {
+        co_await m_local.deleteFailedDownloads();
+    } else {
+        co_await m_local.deleteCompletedDownloads();
+    }
+    const qint64 count = downloads.size();
+    appLogger().info(QStringLiteral("Deleted %1 %2 downloads").arg(count).arg(toDbString(status)));
+    co_return count;
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::releaseDaemonOwnershipForDelete(const DownloadEntity& download)
+{
+    const qint64 downloadId = download.id;
+    if (co_await daemonOwned(downloadId))
+        co_await requireDaemon().removeForLibraryDelete(downloadId);
+}
+
+void DownloadRepositoryImpl::deleteOwnedDownloadFile(const DownloadEntity& download)
+{
+    // A native transfer still in its workspace has produced no file in the save folder yet.
+    if (dc::isNativeMethod(download.downloadMethod) && download.status != DownloadStatus::completed
+        && download.tempDirPath)
+        return;
+    const std::optional<QString> path = dc::resolveOwnedPathWithinFolder(download.filename, download.savePath);
+    if (!path) {
+        appLogger().warning(
+            QStringLiteral("Refused to delete download file outside its save directory: #%1").arg(download.id));
+        return;
+    }
+    if (FileUtils::deleteFile(*path))
+        appLogger().info(QStringLiteral("Deleted file: ") + *path);
+    else
+        appLogger().warning(QStringLiteral("Could not delete download file: ") + *path);
+}
+
+} // namespace tarvo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoroTask>
+
+namespace tarvo {
+
+// Commands to the download daemon for downloads it owns. Each fails when the download is not
+// daemon-owned or its receipt conflicts with the local state.
+class DaemonDownloadOwnershipService {
+public:
+    virtual ~DaemonDownloadOwnershipService() = default;
+
+    virtual QCoro::Task<void> cancel(qint64 downloadId) = 0;
+    virtual QCoro::Task<void> pause(qint64 downloadId) = 0;
+    virtual QCoro::Task<void> resume(qint64 downloadId) = 0;
+    // Sends "priority-<n>".
+    virtual QCoro::Task<void> setPriority(qint64 downloadId, int priority) = 0;
+    // Cancels when still running and waits (bounded) until the job is removed.
+    virtual QCoro::Task<void> removeForLibraryDelete(qint64 downloadId) = 0;
+};
+
+} // namespace tarvo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_error_code.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace tarvo {
+
+struct FileIntegrityResult {
+    bool valid = true;
+    bool fatalIssue = false;
+    std::optional<QString> message;
+    std::optional<DownloadErrorCode> errorCode;
+    bool operator==(const FileIntegrityResult&) const = default;
+};
+
+// Checks that a finished media file is playable.
+class FileIntegrityService {
+public:
+    virtual ~FileIntegrityService() = default;
+    virtual QCoro::Task<FileIntegrityResult> verifyFile(QString path, bool requireAudioStream) = 0;
+};
+
+} // namespace tarvo

@@ -1,0 +1,1 @@
+#include "features/downloads/domain/repositories/download_list_watch.h"

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/database/queries/user_playlist_queries.h"
+#include "core/errors/result.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/repositories/download_list_watch.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+// A user playlist with its item count, and one download's place in a playlist: the records the
+// playlist queries return.
+using UserPlaylistSummary = db::UserPlaylistSummaryRecord;
+using UserPlaylistMembership = db::UserPlaylistMembershipRecord;
+
+// What the playlist operations report: how many downloads went in, and the playlist.
+struct UserPlaylistWriteResult {
+    qint64 addedCount = 0;
+    QString playlistId;
+    QString title;
+    bool operator==(const UserPlaylistWriteResult&) const = default;
+};
+
+// The arguments of createDownload; sourceUrl defaults to "" and the status to pending.
+struct CreateDownloadRequest {
+    QString url;
+    QString title;
+    QString filename;
+    QString savePath;
+    QString platform;
+    QString downloadMethod;
+    QString sourceUrl;
+    std::optional<QString> thumbnail;
+    std::optional<QString> uploader;
+    std::optional<qint64> duration;
+    std::optional<qint64> viewCount;
+    std::optional<QString> uploadDate;
+    std::optional<QString> qualityLabel;
+    std::optional<QString> chaptersJson;
+    std::optional<QString> errorMessage;
+    std::optional<qint64> sectionStartMs;
+    std::optional<qint64> sectionEndMs;
+    std::optional<QString> browserIntentId;
+    std::optional<QString> executionPlanJson;
+    std::optional<QString> vaultReservationId;
+    DownloadStatus initialStatus = DownloadStatus::pending;
+};
+
+// The metadata fields to store; a field left empty keeps its stored value.
+struct DownloadMetadataUpdate {
+    std::optional<QString> title;
+    std::optional<QString> thumbnail;
+    std::optional<QString> uploader;
+    std::optional<QString> qualityLabel;
+};
+
+// The one way the rest of the application creates, reads, watches, changes, controls and deletes
+// download records. Every operation but the two watches returns a Result and never throws.
+class DownloadRepository {
+public:
+    virtual ~DownloadRepository() = default;
+
+    // ---- reads and watches
+    virtual QCoro::Task<Result<QList<DownloadEntity>>> getAllDownloads() = 0;
+    // Failure "Download not found" for an unknown id.
+    virtual QCoro::Task<Result<DownloadEntity>> getDownloadById(qint64 id) = 0;
+    virtual QCoro::Task<Result<std::optional<DownloadEntity>>> getDownloadByBrowserIntentId(QString intentId) = 0;
+    virtual QCoro::Task<Result<QSet<qint64>>> getDaemonOwnedDownloadIds() = 0;
+    virtual QCoro::Task<Result<bool>> isDaemonOwned(qint64 id) = 0;
+    virtual std::unique_ptr<DownloadListWatch> watchAllDownloads() = 0;
+
+    // ---- records
+    virtual QCoro::Task<Result<DownloadEntity>> createDownload(CreateDownloadRequest request) = 0;
+    virtual QCoro::Task<Result<void>> updateDownloadStatus(qint64 id, DownloadStatus status,
+                                                           std::optional<QString> errorMessage = std::nullopt) = 0;
+    virtual QCoro::Task<Result<void>> updateDownloadProgress(qint64 id, qint64 downloadedBytes, qint64 speed,
+                                                             qint64 totalBytes) = 0;
+    virtual QCoro::Task<Result<void>> updateUrl(qint64 id, QString url) = 0;
+    virtual QCoro::Task<Result<void>> updateLocation(qint64 id, QString filename, QString savePath) = 0;
+    virtual QCoro::Task<Result<void>> updateTempDirPath(qint64 id, std::optional<QString> path) = 0;
+    virtual QCoro::Task<Result<void>> updateScheduledAt(qint64 id, std::optional<QDateTime> time) = 0;
+    virtual QCoro::Task<Result<void>> updateRecurrenceRuleJson(qint64 id, std::optional<QString> json) = 0;
+    virtual QCoro::Task<Result<void>> updateDownloadMetadata(qint64 id, DownloadMetadataUpdate metadata) = 0;
+    virtual QCoro::Task<Result<void>> updateIsWatched(qint64 id, bool isWatched) = 0;
+    virtual QCoro::Task<Result<void>> saveUserNote(qint64 id, QString note) = 0;
+    virtual QCoro::Task<Result<void>> updatePriority(qint64 id, int priority) = 0;
+
+    // ---- user playlists
+    virtual QCoro::Task<Result<QList<UserPlaylistSummary>>> getUserPlaylists() = 0;
+    virtual QCoro::Task<Result<QList<UserPlaylistMembership>>> getUserPlaylistMemberships() = 0;
+    virtual std::unique_ptr<UserPlaylistChangesWatch> watchUserPlaylistChanges() = 0;
+    virtual QCoro::Task<Result<UserPlaylistWriteResult>> createUserPlaylist(QString title) = 0;
+    virtual QCoro::Task<Result<UserPlaylistWriteResult>>
+    addToUserPlaylist(QList<qint64> downloadIds, std::optional<QString> playlistId = std::nullopt,
+                      std::optional<QString> newPlaylistTitle = std::nullopt) = 0;
+    virtual QCoro::Task<Result<void>> renameUserPlaylist(QString playlistId, QString title) = 0;
+    virtual QCoro::Task<Result<void>> reorderUserPlaylist(QList<qint64> orderedDownloadIds, QString playlistId) = 0;
+    virtual QCoro::Task<Result<void>> removeFromUserPlaylist(qint64 downloadId, QString playlistId) = 0;
+    virtual QCoro::Task<Result<void>> deleteUserPlaylist(QString playlistId) = 0;
+
+    // ---- control
+    virtual QCoro::Task<Result<void>> cancelDownload(qint64 id) = 0;
+    virtual QCoro::Task<Result<void>> pauseDownload(qint64 id) = 0;
+    virtual QCoro::Task<Result<void>> resumeDownload(qint64 id) = 0;
+    // Ends a live recording and keeps what it captured as the completed file.
+    virtual QCoro::Task<Result<void>> stopAndSaveDownload(qint64 id) = 0;
+    virtual QCoro::Task<Result<void>> completeDownload(qint64 id, qint64 downloadedBytes, qint64 totalBytes,
+                                                       std::optional<QString> filename = std::nullopt) = 0;
+    virtual QCoro::Task<Result<void>> failDownload(qint64 id, QString errorMessage,
+                                                   std::optional<QString> classificationMessage = std::nullopt,
+                                                   std::optional<DownloadErrorCode> errorCode = std::nullopt) = 0;
+    virtual QCoro::Task<Result<void>> deleteDownload(qint64 id, bool deleteFile = false,
+                                                     bool removeHistoryProjection = false) = 0;
+    virtual QCoro::Task<Result<qint64>> deleteFailedDownloads(bool deleteFiles) = 0;
+    virtual QCoro::Task<Result<qint64>> deleteCompletedDownloads(bool deleteFiles) = 0;
+};
+
+} // namespace tarvo
