@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/await.h"
+
 #include "bridge/native_lib.h"
 #include "core/errors/app_exception.h"
 
@@ -19,40 +21,6 @@
 #include <variant>
 
 namespace tarvo::test {
-
-// Runs the task to its end on a nested event loop and answers its result or rethrows its failure
-// (QCoro::waitFor never returns when the task fails).
-template <class T>
-T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
-{
-    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    struct Box {
-        bool done = false;
-        std::optional<Value> value;
-        std::exception_ptr error;
-    };
-    auto box = std::make_shared<Box>();
-    auto run = [](QCoro::Task<T> inner, std::shared_ptr<Box> out) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await inner;
-                out->value.emplace();
-            } else {
-                out->value = co_await inner;
-            }
-        } catch (...) {
-            out->error = std::current_exception();
-        }
-        out->done = true;
-    };
-    run(std::move(task), box);
-    if (!QTest::qWaitFor([&] { return box->done; }, static_cast<int>(limit.count())))
-        throw std::runtime_error("the task did not finish in time");
-    if (box->error)
-        std::rethrow_exception(box->error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*box->value);
-}
 
 // The text form of the failure of type E that action throws; another failure or none says so.
 template <class E, class F>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/await.h"
+
 #include "core/database/sqlite_connection.h"
 #include "core/logging/app_logger.h"
 
@@ -92,32 +94,5 @@ inline QString todaysLog()
     return QString::fromUtf8(f.readAll());
 }
 
-// Waits for a database job from a coroutine, as callers do. QCoro 0.8's waitFor never returns
-// when the awaited code throws, so the failure is carried out as a value and rethrown here.
-template <class T> struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <class T> T awaitFuture(QFuture<T> future)
-{
-    Outcome<T> outcome = QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<Outcome<T>> {
-        Outcome<T> r;
-        try {
-            r.value = co_await f;
-        } catch (...) {
-            r.error = std::current_exception();
-        }
-        co_return r;
-    }(future));
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    return std::move(*outcome.value);
-}
-
-inline void awaitFuture(QFuture<void> future)
-{
-    awaitFuture(future.then([] { return true; }));
-}
 
 } // namespace tarvo::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/await.h"
 #include "support/qt_printers.h"
 
 #include "core/network/backend_client.h"
@@ -92,39 +93,6 @@ inline DeviceRegistrationSources testRegistrationSources(std::optional<QString> 
     s.deviceName = [] { return QStringLiteral("testhost"); };
     s.osVersion = [] { return QStringLiteral("Debian GNU/Linux 12 (bookworm)"); };
     return s;
-}
-
-// Waits for a task in a nested event loop and rethrows what it threw (a bare QCoro::waitFor never
-// returns when the task throws).
-template <class T>
-T awaitTask(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        auto wrap = [](QCoro::Task<void> t, std::exception_ptr* err) -> QCoro::Task<void> {
-            try {
-                co_await std::move(t);
-            } catch (...) {
-                *err = std::current_exception();
-            }
-        };
-        QCoro::waitFor(wrap(std::move(task), &error));
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> out;
-        auto wrap = [](QCoro::Task<T> t, std::exception_ptr* err, std::optional<T>* result) -> QCoro::Task<void> {
-            try {
-                *result = co_await std::move(t);
-            } catch (...) {
-                *err = std::current_exception();
-            }
-        };
-        QCoro::waitFor(wrap(std::move(task), &error, &out));
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*out);
-    }
 }
 
 // Registers the device through the client the way start-up does and forgets the requests that
