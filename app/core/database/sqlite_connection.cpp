@@ -329,9 +329,9 @@ void SqliteConnection::run(const QString& sql, const Binds& binds, const std::fu
     }
     if (!s.stmt)
         return;
-    if (columns) {
-        // The labels are read fresh each time: a changed schema re-prepares the statement and a
-        // "SELECT *" may then have other columns.
+    // The labels are read at the first row, not before: a changed schema re-prepares the
+    // statement inside its first step, and a "SELECT *" may then have other columns.
+    auto readColumns = [&] {
         const int count = sqlite3_column_count(s.stmt);
         std::vector<const char*> names(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
@@ -343,12 +343,15 @@ void SqliteConnection::run(const QString& sql, const Binds& binds, const std::fu
             if (s.cached)
                 s.cached->columns = *columns;
         }
-    }
+    };
     bindAll(s.stmt, binds);
     int rc;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        if (columns && !*columns)
+            readColumns();
         if (!onRow(s.stmt))
             return;
+    }
     if (rc != SQLITE_DONE)
         fail(sql, rc);
 }

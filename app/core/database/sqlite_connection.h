@@ -56,7 +56,8 @@ public:
 private:
     [[noreturn]] void fail(const QString& context, int rc) const;
     // Prepares (or reuses), binds and steps one statement; `onRow` gets each row and returns
-    // whether to go on. With `columns` it also receives the result's shared column labels.
+    // whether to go on. With `columns` it also receives the result's shared column labels
+    // (left empty when there is no row).
     void run(const QString& sql, const Binds& binds, const std::function<bool(sqlite3_stmt*)>& onRow,
              std::shared_ptr<const ResultColumns>* columns = nullptr);
 
