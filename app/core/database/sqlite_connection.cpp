@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace tarvo::db {
 
 namespace {
@@ -20,13 +22,175 @@ void rollbackHookTrampoline(void* context)
         (*hook)();
 }
 
-struct Statement {
+QStringList labelsOf(sqlite3_stmt* stmt)
+{
+    QStringList labels;
+    const int columns = sqlite3_column_count(stmt);
+    labels.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    return labels;
+}
+
+constexpr qsizetype kCachedStatements = 64;
+
+} // namespace
+
+// ---- result columns and rows ----
+
+ResultColumns::ResultColumns(QStringList labels) : m_labels(std::move(labels))
+{
+    m_index.reserve(m_labels.size());
+    m_utf8.reserve(size_t(m_labels.size()));
+    for (int i = 0; i < count(); ++i) {
+        m_index.insert(m_labels[i], i); // a later column of the same label wins
+        m_utf8.push_back(m_labels[i].toUtf8());
+    }
+}
+
+ResultColumns::~ResultColumns()
+{
+    for (auto& slot : m_resolutions)
+        delete slot.load(std::memory_order_relaxed);
+}
+
+bool ResultColumns::sameLabels(const char* const* names, int count) const
+{
+    if (count != this->count())
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!names[i] || std::strcmp(names[i], m_utf8[size_t(i)].constData()) != 0)
+            return false;
+    return true;
+}
+
+const std::vector<int>* ResultColumns::resolvedOverflow(const void* key, const QString& prefix) const
+{
+    std::lock_guard lock(m_resolving);
+    for (const auto& r : m_overflow)
+        if (r->key == key && r->prefix == prefix)
+            return &r->indexes;
+    return nullptr;
+}
+
+const std::vector<int>& ResultColumns::storeResolution(const void* key, const QString& prefix,
+                                                       std::vector<int> indexes) const
+{
+    std::lock_guard lock(m_resolving);
+    for (auto& slot : m_resolutions) {
+        const Resolution* r = slot.load(std::memory_order_acquire);
+        if (r && r->key == key && r->prefix == prefix)
+            return r->indexes; // another thread got there first
+        if (!r) {
+            auto* added = new Resolution{key, prefix, std::move(indexes)};
+            slot.store(added, std::memory_order_release);
+            return added->indexes;
+        }
+    }
+    for (const auto& r : m_overflow)
+        if (r->key == key && r->prefix == prefix)
+            return r->indexes;
+    m_overflow.push_back(std::make_unique<Resolution>(Resolution{key, prefix, std::move(indexes)}));
+    return m_overflow.back()->indexes;
+}
+
+void ResultRow::insert(const QString& label, SqlValue value)
+{
+    if (m_columns) {
+        const int i = m_columns->indexOf(label);
+        if (i >= 0) {
+            m_values[size_t(i)] = std::move(value);
+            return;
+        }
+    }
+    // A new label: this row alone gets a widened column list; the result's other rows keep theirs.
+    QStringList labels = m_columns ? m_columns->labels() : QStringList();
+    labels << label;
+    m_columns = std::make_shared<const ResultColumns>(std::move(labels));
+    m_values.push_back(std::move(value));
+}
+
+bool ResultRow::operator==(const ResultRow& other) const
+{
+    if (m_columns == other.m_columns && (!m_columns || m_columns->distinctCount() == m_columns->count()))
+        return m_values == other.m_values;
+    if (size() != other.size())
+        return false;
+    if (!m_columns)
+        return true;
+    const QStringList& labels = m_columns->labels();
+    for (int i = 0; i < m_columns->count(); ++i) {
+        if (m_columns->indexOf(labels[i]) != i)
+            continue; // shadowed by a later column of the same label
+        const SqlValue* theirs = other.find(labels[i]);
+        if (!theirs || *theirs != m_values[size_t(i)])
+            return false;
+    }
+    return true;
+}
+
+// ---- prepared statements ----
+
+namespace {
+
+struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
+    std::shared_ptr<const ResultColumns> columns;
+    quint64 lastUse = 0;
+    bool busy = false;
 };
 
 } // namespace
 
+struct SqliteConnection::StatementCache {
+    // Held by pointer so that an entry stays put while the hash changes.
+    QHash<QString, std::shared_ptr<CachedStatement>> entries;
+    quint64 clock = 0;
+
+    ~StatementCache() { clear(); }
+    void clear()
+    {
+        for (auto& e : entries)
+            sqlite3_finalize(e->stmt);
+        entries.clear();
+    }
+    // Makes room for one more by finalizing the statement least recently used.
+    void evictOne()
+    {
+        auto oldest = entries.end();
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (!(*it)->busy && (oldest == entries.end() || (*it)->lastUse < (*oldest)->lastUse))
+                oldest = it;
+        if (oldest != entries.end()) {
+            sqlite3_finalize((*oldest)->stmt);
+            entries.erase(oldest);
+        }
+    }
+};
+
+namespace {
+
+// A statement in use: a cached one goes back reset and unbound (a later run must see unbound
+// parameters as NULL, and a reset statement holds no read transaction open); an uncached one
+// is finalized.
+struct StatementLease {
+    sqlite3_stmt* stmt = nullptr;
+    CachedStatement* cached = nullptr;
+    ~StatementLease()
+    {
+        if (cached) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            cached->busy = false;
+        } else {
+            sqlite3_finalize(stmt);
+        }
+    }
+};
+
+} // namespace
+
+SqliteConnection::SqliteConnection() = default;
 SqliteConnection::~SqliteConnection() { close(); }
 
 void SqliteConnection::fail(const QString& context, int rc) const
@@ -58,6 +222,7 @@ void SqliteConnection::open(const QString& path)
 
 void SqliteConnection::close()
 {
+    m_statements.reset();
     if (m_db) {
         sqlite3_update_hook(m_db, nullptr, nullptr);
         sqlite3_rollback_hook(m_db, nullptr, nullptr);
@@ -130,20 +295,63 @@ void SqliteConnection::executeScript(const QString& sql)
         fail(sql.left(200), rc);
 }
 
-// Prepares, binds and steps one statement; `onRow` gets each row and returns whether to go on.
-void SqliteConnection::run(const QString& sql, const Binds& binds, const std::function<bool(sqlite3_stmt*)>& onRow)
+void SqliteConnection::run(const QString& sql, const Binds& binds, const std::function<bool(sqlite3_stmt*)>& onRow,
+                           std::shared_ptr<const ResultColumns>* columns)
 {
     if (!m_db)
         throw DatabaseException(DatabaseException::Kind::Closed, QStringLiteral("The database is closed"));
-    Statement s;
-    const QByteArray utf8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &s.stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(sql, rc);
+    if (!m_statements)
+        m_statements = std::make_unique<StatementCache>();
+    StatementLease s;
+    auto found = m_statements->entries.find(sql);
+    if (found != m_statements->entries.end() && !(*found)->busy) {
+        s.stmt = (*found)->stmt;
+        s.cached = found->get();
+    } else {
+        const QByteArray utf8 = sql.toUtf8();
+        const bool cache = found == m_statements->entries.end();
+        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
+                                          cache ? SQLITE_PREPARE_PERSISTENT : 0, &s.stmt, nullptr);
+        if (rc != SQLITE_OK)
+            fail(sql, rc);
+        // An empty text prepares to no statement; there is nothing to keep.
+        if (cache && s.stmt) {
+            if (m_statements->entries.size() >= kCachedStatements)
+                m_statements->evictOne();
+            auto entry = std::make_shared<CachedStatement>(CachedStatement{s.stmt, nullptr, 0, false});
+            s.cached = entry.get();
+            m_statements->entries.insert(sql, std::move(entry));
+        }
+    }
+    if (s.cached) {
+        s.cached->busy = true;
+        s.cached->lastUse = ++m_statements->clock;
+    }
+    if (!s.stmt)
+        return;
+    // The labels are read at the first row, not before: a changed schema re-prepares the
+    // statement inside its first step, and a "SELECT *" may then have other columns.
+    auto readColumns = [&] {
+        const int count = sqlite3_column_count(s.stmt);
+        std::vector<const char*> names(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            names[size_t(i)] = sqlite3_column_name(s.stmt, i);
+        if (s.cached && s.cached->columns && s.cached->columns->sameLabels(names.data(), count)) {
+            *columns = s.cached->columns;
+        } else {
+            *columns = std::make_shared<const ResultColumns>(labelsOf(s.stmt));
+            if (s.cached)
+                s.cached->columns = *columns;
+        }
+    };
     bindAll(s.stmt, binds);
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        if (columns && !*columns)
+            readColumns();
         if (!onRow(s.stmt))
             return;
+    }
     if (rc != SQLITE_DONE)
         fail(sql, rc);
 }
@@ -151,18 +359,19 @@ void SqliteConnection::run(const QString& sql, const Binds& binds, const std::fu
 std::vector<ResultRow> SqliteConnection::select(const QString& sql, const Binds& binds)
 {
     std::vector<ResultRow> rows;
-    QStringList labels;
-    run(sql, binds, [&](sqlite3_stmt* stmt) {
-        const int columns = sqlite3_column_count(stmt);
-        if (labels.isEmpty())
-            for (int i = 0; i < columns; ++i)
-                labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
-        ResultRow row;
-        for (int i = 0; i < columns; ++i)
-            row.insert(labels[i], columnValue(stmt, i));
-        rows.push_back(std::move(row));
-        return true;
-    });
+    std::shared_ptr<const ResultColumns> columns;
+    run(
+        sql, binds,
+        [&](sqlite3_stmt* stmt) {
+            const int count = columns->count();
+            std::vector<SqlValue> values;
+            values.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                values.push_back(columnValue(stmt, i));
+            rows.emplace_back(columns, std::move(values));
+            return true;
+        },
+        &columns);
     return rows;
 }
 

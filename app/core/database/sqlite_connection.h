@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -21,7 +22,7 @@ public:
     // Called for every row change SQLite reports: operation (SQLITE_INSERT/UPDATE/DELETE) and table.
     using ChangeHook = std::function<void(int op, const QString& table)>;
 
-    SqliteConnection() = default;
+    SqliteConnection();
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -54,7 +55,15 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& context, int rc) const;
-    void run(const QString& sql, const Binds& binds, const std::function<bool(sqlite3_stmt*)>& onRow);
+    // Prepares (or reuses), binds and steps one statement; `onRow` gets each row and returns
+    // whether to go on. With `columns` it also receives the result's shared column labels
+    // (left empty when there is no row).
+    void run(const QString& sql, const Binds& binds, const std::function<bool(sqlite3_stmt*)>& onRow,
+             std::shared_ptr<const ResultColumns>* columns = nullptr);
+
+    // Recently used statements, kept prepared: the same few queries run again and again.
+    struct StatementCache;
+    std::unique_ptr<StatementCache> m_statements;
 
     sqlite3* m_db = nullptr;
     ChangeHook m_hook;

@@ -175,6 +175,16 @@ QString addColumnSql(const TableDef& t, std::string_view column)
            + columnDefinitionSql(*c) + QLatin1Char(';');
 }
 
+std::vector<int> resolveColumns(const ResultColumns& result, const TableDef& table, const QString& tablePrefix)
+{
+    const QString prefix = tablePrefix.isEmpty() ? QString() : tablePrefix + QLatin1Char('.');
+    std::vector<int> indexes;
+    indexes.reserve(table.columns.size());
+    for (const ColumnDef& c : table.columns)
+        indexes.push_back(result.indexOf(prefix + c.sqlNameQ()));
+    return indexes;
+}
+
 QString TableRef::columnRef(std::string_view sqlColumn) const
 {
     return quoteIdentifier(aliasedName()) + QLatin1Char('.') + quoteIdentifier(q(sqlColumn));

@@ -190,12 +190,29 @@ QByteArray orderedJsonText(const std::vector<std::pair<QString, QJsonValue>>& en
 
 // ---- generic record operations (instantiated once per table in schema_tables.cpp) --------
 
+// The result column of each of the table's columns under "prefix.column" (bare when the prefix
+// is empty), -1 where the result has none; in declaration order.
+std::vector<int> resolveColumns(const ResultColumns& result, const TableDef& table, const QString& tablePrefix);
+
 template <class Row> Row mapRow(const ResultRow& result, const QString& tablePrefix)
 {
-    const QString prefix = tablePrefix.isEmpty() ? QString() : tablePrefix + QLatin1Char('.');
+    const TableDef& table = Row::table();
+    const ResultColumns* columns = result.columns();
+    const std::vector<int>* indexes = nullptr;
+    std::vector<int> none;
+    if (columns) {
+        indexes = columns->resolved(&table, tablePrefix);
+        if (!indexes)
+            indexes = &columns->storeResolution(&table, tablePrefix, resolveColumns(*columns, table, tablePrefix));
+    } else {
+        none.assign(table.columns.size(), -1);
+        indexes = &none;
+    }
+    const ColumnDef* first = table.columns.data();
     Row row;
     Row::visit(row, [&](const ColumnDef& c, auto& field) {
-        const SqlValue* v = result.find(prefix + c.sqlNameQ());
+        const int index = (*indexes)[size_t(&c - first)];
+        const SqlValue* v = index < 0 ? nullptr : &result.at(index);
         using F = std::remove_cvref_t<decltype(field)>;
         if (!v || isNull(*v)) {
             if constexpr (requires { field.reset(); }) {
@@ -204,7 +221,7 @@ template <class Row> Row mapRow(const ResultRow& result, const QString& tablePre
             } else {
                 throw DatabaseException(DatabaseException::Kind::Mapping,
                                         QStringLiteral("Null value for the NOT NULL column %1.%2")
-                                            .arg(Row::table().name(), c.sqlNameQ()));
+                                            .arg(table.name(), c.sqlNameQ()));
             }
         }
         if constexpr (requires { field.reset(); }) {
