@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -218,9 +219,13 @@ TEST_F(AppDatabaseTest, WatchStreamsHearEachCommittedChangeOnceIncludingCascades
 {
     AppDatabase db;
     QSignalSpy changes(&db, &AppDatabase::tablesChanged);
-    // A job's change signal is posted before the next job starts, so one more round trip
-    // delivers every signal of the jobs before it.
-    auto settle = [&db] { awaitFuture(db.run<int>([](SqliteConnection&) { return 0; })); };
+    // A job's change signal is posted before the next job starts, so after one more round trip
+    // every signal of the jobs before it waits in this thread's queue. The round trip can finish
+    // without the event loop turning (an already-finished future), so deliver them explicitly.
+    auto settle = [&db] {
+        awaitFuture(db.run<int>([](SqliteConnection&) { return 0; }));
+        QCoreApplication::sendPostedEvents();
+    };
     auto takeOnly = [&changes]() -> QSet<QString> {
         EXPECT_EQ(changes.count(), 1);
         return changes.isEmpty() ? QSet<QString>() : changes.takeFirst().at(0).value<QSet<QString>>();
