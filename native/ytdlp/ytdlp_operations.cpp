@@ -64,8 +64,8 @@ struct Window {
 std::vector<std::string> listingOptions(const Window& window)
 {
     std::vector<std::string> options{"-J", "--flat-playlist", "--yes-playlist"};
-    if (auto spec = window.itemsSpec())
-        options.insert(options.end(), {"--playlist-items", *spec});
+    if (auto items = window.itemsSpec())
+        options.insert(options.end(), {"--playlist-items", *items});
     return options;
 }
 

@@ -42,13 +42,13 @@ TEST_F(SnackBarTest, ANewNoticeReplacesItsPredecessor)
     AppSnackBar::info(content, QStringLiteral("First"));
     QPointer<SnackCard> first = notice();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->spec().accent, AppSnackBar::infoAccent);
+    EXPECT_EQ(first->look().accent, AppSnackBar::infoAccent);
     AppSnackBar::error(content, QStringLiteral("Second"));
     settle();
     EXPECT_TRUE(first.isNull());
     ASSERT_TRUE(notice());
-    EXPECT_EQ(notice()->spec().message, QStringLiteral("Second"));
-    EXPECT_EQ(notice()->spec().accent, AppSnackBar::errorAccent);
+    EXPECT_EQ(notice()->look().message, QStringLiteral("Second"));
+    EXPECT_EQ(notice()->look().accent, AppSnackBar::errorAccent);
     EXPECT_EQ(window.findChildren<SnackCard*>().size(), 1);
     AppSnackBar::dismiss(content);
     settle();
@@ -76,7 +76,7 @@ TEST_F(SnackBarTest, RepeatBadgeCountsMessagesWithinTenSeconds)
         else
             AppSnackBar::info(content, QString::fromLatin1(s.message));
         ASSERT_TRUE(notice());
-        EXPECT_EQ(notice()->spec().repeatCount, s.expectedCount) << s.message << " +" << s.afterMs;
+        EXPECT_EQ(notice()->look().repeatCount, s.expectedCount) << s.message << " +" << s.afterMs;
         EXPECT_EQ(notice()->findChild<QLabel*>(QStringLiteral("snack-badge")) != nullptr, s.expectedCount > 1);
     }
     EXPECT_EQ(notice()->badgeText(), QStringLiteral("×1"));
@@ -102,13 +102,13 @@ TEST_F(SnackBarTest, ReadingTimeAndDurations)
     EXPECT_EQ(AppSnackBar::readingTimeMs(family.repeated(200), false), 12000);
 
     AppSnackBar::info(content, QStringLiteral("x"), std::nullopt, 2000);
-    EXPECT_EQ(notice()->spec().durationMs, 2000);
+    EXPECT_EQ(notice()->look().durationMs, 2000);
     EXPECT_TRUE(notice()->hasCountdown());
     AppSnackBar::info(content, QStringLiteral("x"), std::nullopt, 60000);
     EXPECT_FALSE(notice()->hasCountdown());
     AppSnackBar::prompt(content, SnackAction{QStringLiteral("Go"), [] {}}, QString(400, QLatin1Char('p')));
-    EXPECT_EQ(notice()->spec().durationMs, 6000);
-    EXPECT_EQ(notice()->spec().accent, AppTheme::installed().roles.accent);
+    EXPECT_EQ(notice()->look().durationMs, 6000);
+    EXPECT_EQ(notice()->look().accent, AppTheme::installed().roles.accent);
 }
 
 TEST_F(SnackBarTest, NoticeClosesAfterItsDuration)
@@ -173,8 +173,8 @@ TEST_F(SnackBarTest, ProgressToastUpdatesInPlaceAndCompletes)
     // Completing a toast that is gone shows a plain notice of the outcome.
     AppSnackBar::completeProgress(content, QStringLiteral("batch"), QStringLiteral("Some failed"), false);
     ASSERT_TRUE(notice());
-    EXPECT_EQ(notice()->spec().accent, AppSnackBar::warningAccent);
-    EXPECT_EQ(notice()->spec().message, QStringLiteral("Some failed"));
+    EXPECT_EQ(notice()->look().accent, AppSnackBar::warningAccent);
+    EXPECT_EQ(notice()->look().message, QStringLiteral("Some failed"));
 }
 
 TEST_F(SnackBarTest, ANoticeEndsTheProgressRegistration)
@@ -186,7 +186,7 @@ TEST_F(SnackBarTest, ANoticeEndsTheProgressRegistration)
     EXPECT_FALSE(AppSnackBar::hasProgress(QStringLiteral("k")));
     // Progress toasts leave the repeat memory alone: the same text twice still counts.
     AppSnackBar::info(content, QStringLiteral("Meanwhile"));
-    EXPECT_EQ(notice()->spec().repeatCount, 2);
+    EXPECT_EQ(notice()->look().repeatCount, 2);
     AppSnackBar::progress(content, QStringLiteral("k"), QStringLiteral("Working"), 0.75);
     settle();
     EXPECT_TRUE(first.isNull());

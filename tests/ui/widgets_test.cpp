@@ -199,7 +199,7 @@ TEST_F(WidgetsTest, ErrorViewCopiesItsDetails)
     EXPECT_GE(copied.count(QLatin1Char('\n')), 2);
     auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(view));
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->spec().message, QStringLiteral("Error details copied"));
+    EXPECT_EQ(notice->look().message, QStringLiteral("Error details copied"));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("error-title"))->text(), QStringLiteral("Something went wrong"));
 }
 

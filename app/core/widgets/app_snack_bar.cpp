@@ -286,27 +286,27 @@ void showNotice(QWidget* context, QRgb accent, const QString& icon, const QStrin
         count = memory.lastCount + 1;
     memory = RepeatMemory{message, now, count, true};
 
-    SnackCard::Spec spec;
-    spec.message = message;
-    spec.repeatCount = count;
-    spec.icon = icon;
-    spec.accent = accent;
-    spec.background = backgroundForAccent(accent);
-    spec.text = textColor();
-    spec.secondaryText = secondaryTextColor();
-    spec.border = hairline();
-    spec.durationMs = durationMs.value_or(AppSnackBar::readingTimeMs(message, accent == AppSnackBar::errorAccent));
+    SnackCard::Look look;
+    look.message = message;
+    look.repeatCount = count;
+    look.icon = icon;
+    look.accent = accent;
+    look.background = backgroundForAccent(accent);
+    look.text = textColor();
+    look.secondaryText = secondaryTextColor();
+    look.border = hairline();
+    look.durationMs = durationMs.value_or(AppSnackBar::readingTimeMs(message, accent == AppSnackBar::errorAccent));
     if (action && action->onPressed) {
         QPointer<QWidget> window = context->window();
         const std::function<void()> callback = action->onPressed;
-        spec.action = SnackAction{action->label, [window, callback] {
+        look.action = SnackAction{action->label, [window, callback] {
                                       if (window)
                                           if (SnackHost* h = SnackHost::of(window))
                                               h->hideCurrent();
                                       callback();
                                   }};
     }
-    auto* card = new SnackCard(spec, nullptr);
+    auto* card = new SnackCard(look, nullptr);
     QPointer<SnackCard> guard(card);
     QObject::connect(card, &SnackCard::closeRequested, card, [host, guard] {
         if (guard && host->current() == guard)
@@ -317,7 +317,7 @@ void showNotice(QWidget* context, QRgb accent, const QString& icon, const QStrin
 
 } // namespace
 
-SnackCard::SnackCard(Spec spec, QWidget* parent) : QWidget(parent), m_spec(std::move(spec))
+SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::move(look))
 {
     setAttribute(Qt::WA_StyledBackground, false);
     setMinimumHeight(48);
@@ -329,7 +329,7 @@ SnackCard::SnackCard(Spec spec, QWidget* parent) : QWidget(parent), m_spec(std::
     row->setSpacing(0);
     column->addLayout(row, 1);
 
-    auto* icon = new IconBox(m_spec.icon, m_spec.accent, this);
+    auto* icon = new IconBox(m_look.icon, m_look.accent, this);
     auto* iconColumn = new QVBoxLayout();
     iconColumn->setContentsMargins(0, 16, 0, 16);
     iconColumn->addWidget(icon, 0, Qt::AlignVCenter);
@@ -337,43 +337,43 @@ SnackCard::SnackCard(Spec spec, QWidget* parent) : QWidget(parent), m_spec(std::
     row->addSpacing(12);
 
     const AppTextStyle style = AppTypography::platformName();
-    auto* message = new ElidedLabel(m_spec.message, 3, this);
+    auto* message = new ElidedLabel(m_look.message, 3, this);
     message->setObjectName(QStringLiteral("snack-message"));
     message->setFont(style.font(font()));
     message->setContentsMargins(0, 12, 0, 12);
-    message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(m_spec.text)));
+    message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(m_look.text)));
     row->addWidget(message, 1);
 
-    if (m_spec.repeatCount > 1) {
+    if (m_look.repeatCount > 1) {
         auto* badge = new QLabel(badgeText(), this);
         badge->setObjectName(QStringLiteral("snack-badge"));
         QFont badgeFont = AppTypography::statusBadge().font(font());
         badgeFont.setWeight(QFont::Bold);
         badge->setFont(badgeFont);
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 2px 6px;")
-                                 .arg(AppColors::css(m_spec.accent), AppColors::css(AppColors::withOpacity(m_spec.accent, 0.08))));
+                                 .arg(AppColors::css(m_look.accent), AppColors::css(AppColors::withOpacity(m_look.accent, 0.08))));
         row->addSpacing(4);
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
-    if (m_spec.action && !m_spec.action->label.isEmpty()) {
-        auto* action = new QPushButton(m_spec.action->label, this);
+    if (m_look.action && !m_look.action->label.isEmpty()) {
+        auto* action = new QPushButton(m_look.action->label, this);
         action->setObjectName(QStringLiteral("snack-action"));
         action->setCursor(Qt::PointingHandCursor);
-        const QString accent = AppColors::css(m_spec.accent);
+        const QString accent = AppColors::css(m_look.accent);
         action->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 2px; "
                            "padding: 4px 12px; font-weight: 600; font-size: 14px; min-width: 0; min-height: 0; }"
                            "QPushButton:hover { background: %4; border-color: %5; }")
-                .arg(accent, AppColors::css(AppColors::withOpacity(m_spec.accent, 0.08)),
-                     AppColors::css(AppColors::withOpacity(m_spec.accent, 0.25)),
-                     AppColors::css(AppColors::withOpacity(m_spec.accent, 0.12)),
-                     AppColors::css(AppColors::withOpacity(m_spec.accent, 0.7))));
+                .arg(accent, AppColors::css(AppColors::withOpacity(m_look.accent, 0.08)),
+                     AppColors::css(AppColors::withOpacity(m_look.accent, 0.25)),
+                     AppColors::css(AppColors::withOpacity(m_look.accent, 0.12)),
+                     AppColors::css(AppColors::withOpacity(m_look.accent, 0.7))));
         connect(action, &QPushButton::clicked, this, &SnackCard::pressAction);
         row->addSpacing(8);
         row->addWidget(action, 0, Qt::AlignVCenter);
         row->addSpacing(8);
     }
-    auto* close = new CloseButton(m_spec.secondaryText, this);
+    auto* close = new CloseButton(m_look.secondaryText, this);
     close->setObjectName(QStringLiteral("snack-close"));
     connect(close, &QPushButton::clicked, this, &SnackCard::pressClose);
     row->addWidget(close, 0, Qt::AlignVCenter);
@@ -384,15 +384,15 @@ SnackCard::SnackCard(Spec spec, QWidget* parent) : QWidget(parent), m_spec(std::
     m_countdown = new QVariantAnimation(this);
     m_countdown->setStartValue(0.0);
     m_countdown->setEndValue(1.0);
-    m_countdown->setDuration(std::max(1, m_spec.durationMs));
+    m_countdown->setDuration(std::max(1, m_look.durationMs));
     connect(m_countdown, &QVariantAnimation::valueChanged, this, [this] { update(); });
     m_countdown->start();
-    QTimer::singleShot(m_spec.durationMs, this, [this] { Q_EMIT closeRequested(); });
+    QTimer::singleShot(m_look.durationMs, this, [this] { Q_EMIT closeRequested(); });
 }
 
 QString SnackCard::badgeText() const
 {
-    return QStringLiteral("×") + QString::number(m_spec.repeatCount);
+    return QStringLiteral("×") + QString::number(m_look.repeatCount);
 }
 
 double SnackCard::countdownValue() const
@@ -402,8 +402,8 @@ double SnackCard::countdownValue() const
 
 void SnackCard::pressAction()
 {
-    if (m_spec.action && m_spec.action->onPressed)
-        m_spec.action->onPressed();
+    if (m_look.action && m_look.action->onPressed)
+        m_look.action->onPressed();
 }
 
 void SnackCard::pressClose()
@@ -419,25 +419,25 @@ void SnackCard::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
-    p.fillPath(shape, qc(m_spec.background));
+    p.fillPath(shape, qc(m_look.background));
     p.save();
     p.setClipPath(shape);
     const double barHeight = hasCountdown() ? height() - 2 : height();
     QPainterPath bar;
     bar.addRoundedRect(QRectF(0, 0, 3 + 3, barHeight), 3, 3);
     p.setClipRect(QRectF(0, 0, 3, barHeight), Qt::IntersectClip);
-    p.fillPath(bar, qc(m_spec.accent));
+    p.fillPath(bar, qc(m_look.accent));
     p.restore();
     if (hasCountdown()) {
         p.save();
         p.setClipPath(shape);
         const double w = (1.0 - countdownValue()) * width();
         p.setPen(Qt::NoPen);
-        p.setBrush(qc(AppColors::withOpacity(m_spec.accent, 0.6)));
+        p.setBrush(qc(AppColors::withOpacity(m_look.accent, 0.6)));
         p.drawRoundedRect(QRectF(0, height() - 2, w, 2), 1, 1);
         p.restore();
     }
-    p.setPen(QPen(qc(m_spec.border), 1));
+    p.setPen(QPen(qc(m_look.border), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }

@@ -25,7 +25,7 @@ struct SnackAction {
 class SnackCard : public QWidget {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Look {
         QString message;
         int repeatCount = 1;
         QString icon;
@@ -37,11 +37,11 @@ public:
         int durationMs = 6000;
         std::optional<SnackAction> action;
     };
-    SnackCard(Spec spec, QWidget* parent);
+    SnackCard(Look look, QWidget* parent);
 
-    const Spec& spec() const { return m_spec; }
+    const Look& look() const { return m_look; }
     // Countdown line only for notices shorter than a minute.
-    bool hasCountdown() const { return m_spec.durationMs < 60000; }
+    bool hasCountdown() const { return m_look.durationMs < 60000; }
     QString badgeText() const;
     // The countdown value 0..1 (1: time is up).
     double countdownValue() const;
@@ -58,7 +58,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    Spec m_spec;
+    Look m_look;
     QVariantAnimation* m_countdown = nullptr;
     QPoint m_pressAt;
     bool m_dragging = false;
