@@ -1,5 +1,6 @@
 #include "core/network/clock.h"
 #include "core/services/circuit_breaker_service.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ protected:
     }
 
     const QString kPlatform = QStringLiteral("youtube");
-    ManualClock clock;
+    test::FakeClock clock;
     CircuitBreakerService breaker{clock.timeSource()};
 };
 
@@ -37,9 +38,9 @@ TEST_F(CircuitBreakerTest, UnknownPlatformIsClosedAndCreatesNothing)
 TEST_F(CircuitBreakerTest, WindowStartsAtTheFirstFailureAndDoesNotSlide)
 {
     breaker.recordFailure(kPlatform);
-    clock.advanceSeconds(100);
+    clock.advance(std::chrono::seconds(100));
     breaker.recordFailure(kPlatform);
-    clock.advanceSeconds(201); // 301 s after the first
+    clock.advance(std::chrono::seconds(201)); // 301 s after the first
     breaker.recordFailure(kPlatform);
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::closed);
     breaker.recordFailure(kPlatform);
@@ -53,11 +54,11 @@ TEST_F(CircuitBreakerTest, OpensCoolsDownAndLetsOneProbeThrough)
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::open);
     EXPECT_FALSE(breaker.isRequestAllowed(kPlatform));
     EXPECT_EQ(breaker.getRemainingCooldownSeconds(kPlatform), 60);
-    clock.advanceMs(500);
+    clock.advance(std::chrono::milliseconds(500));
     EXPECT_EQ(breaker.getRemainingCooldownSeconds(kPlatform), 59);
 
     // A failure after the cooldown but before any reading is ignored as "already open".
-    clock.advanceMs(60'000);
+    clock.advance(std::chrono::milliseconds(60'000));
     breaker.recordFailure(kPlatform);
     EXPECT_EQ(breaker.getRemainingCooldownSeconds(kPlatform), 0);
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::halfOpen);
@@ -70,9 +71,9 @@ TEST_F(CircuitBreakerTest, OpensCoolsDownAndLetsOneProbeThrough)
     EXPECT_TRUE(breaker.isRequestAllowed(kPlatform));
 
     // A probe that never reports loses its lease after 120 seconds.
-    clock.advanceSeconds(119);
+    clock.advance(std::chrono::seconds(119));
     EXPECT_FALSE(breaker.isRequestAllowed(kPlatform));
-    clock.advanceSeconds(1);
+    clock.advance(std::chrono::seconds(1));
     EXPECT_FALSE(breaker.hasHalfOpenProbeInFlight(kPlatform));
     EXPECT_TRUE(breaker.isRequestAllowed(kPlatform));
 }
@@ -80,22 +81,22 @@ TEST_F(CircuitBreakerTest, OpensCoolsDownAndLetsOneProbeThrough)
 TEST_F(CircuitBreakerTest, ExactlySixtySecondsAfterOpeningIsHalfOpen)
 {
     openCircuit();
-    clock.advanceMs(59'999);
+    clock.advance(std::chrono::milliseconds(59'999));
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::open);
-    clock.advanceMs(1);
+    clock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::halfOpen);
 }
 
 TEST_F(CircuitBreakerTest, FailedProbeReopensWithFreshCooldownAndSuccessResets)
 {
     openCircuit();
-    clock.advanceSeconds(60);
+    clock.advance(std::chrono::seconds(60));
     ASSERT_TRUE(breaker.isRequestAllowed(kPlatform));
     breaker.recordFailure(kPlatform);
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::open);
     EXPECT_EQ(breaker.getRemainingCooldownSeconds(kPlatform), 60);
 
-    clock.advanceSeconds(60);
+    clock.advance(std::chrono::seconds(60));
     ASSERT_TRUE(breaker.isRequestAllowed(kPlatform));
     breaker.recordSuccess(kPlatform);
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::closed);
@@ -114,7 +115,7 @@ TEST_F(CircuitBreakerTest, ParserFailureClosesAHalfOpenCircuitAndIsNeverCounted)
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::closed);
     breaker.recordFailure(kPlatform);
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::open);
-    clock.advanceSeconds(60);
+    clock.advance(std::chrono::seconds(60));
     ASSERT_TRUE(breaker.isRequestAllowed(kPlatform));
     breaker.recordParserFailure(kPlatform, QStringLiteral("parser"));
     EXPECT_EQ(breaker.getState(kPlatform), CircuitBreakerState::closed);

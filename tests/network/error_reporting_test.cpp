@@ -6,6 +6,7 @@
 #include "core/services/pii_scrubber.h"
 #include "core/storage/preferences_store.h"
 #include "support/temp_environment.h"
+#include "support/fake_clock.h"
 
 #include <QJsonDocument>
 
@@ -138,13 +139,13 @@ TEST_F(ErrorReportingTest, FailingErrorHandlerReportsBothAndRethrowsTheFirst)
 
 TEST(CrashDeduper, OncePerFiveMinutesAndAtMost32Remembered)
 {
-    ManualClock clock;
+    test::FakeClock clock;
     CrashDeduper deduper(clock.timeSource());
     const Exception error(QStringLiteral("same"));
     const QString trace = QStringLiteral("a\n\nb\nc\nd-differs");
     EXPECT_TRUE(deduper.shouldReport(error, trace));
     EXPECT_FALSE(deduper.shouldReport(error, QStringLiteral("a\nb\nc\nother")));
-    clock.advanceSeconds(301);
+    clock.advance(std::chrono::seconds(301));
     EXPECT_TRUE(deduper.shouldReport(error, trace));
 
     CrashDeduper many(clock.timeSource());

@@ -3,6 +3,7 @@
 #include "core/services/remote_config_service.h"
 #include "core/storage/preferences_store.h"
 #include "support/temp_environment.h"
+#include "support/fake_clock.h"
 
 #include <QCoroFuture>
 #include <QPromise>
@@ -56,7 +57,7 @@ protected:
 
     std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(env.path("prefs.json"));
     ControlledFetch fetch;
-    ManualClock clock;
+    test::FakeClock clock;
 };
 
 const qint64 kMinute = 60'000;
@@ -72,7 +73,7 @@ TEST_F(RemoteConfigTest, QuickReadIsFreshFor15MinutesThenRefreshesOnce)
     EXPECT_EQ(read.entries.size(), 1);
     EXPECT_EQ(fetch.calls, 0);
 
-    clock.advanceMs(10 * kMinute); // 20 minutes old
+    clock.advance(std::chrono::milliseconds(10 * kMinute)); // 20 minutes old
     read = service->loadCachedAndRefreshIfStale();
     EXPECT_FALSE(read.fresh);
     EXPECT_EQ(read.entries.first().key, QStringLiteral("a"));
@@ -95,10 +96,10 @@ TEST_F(RemoteConfigTest, FailedRefreshPausesFurtherAttemptsFor60Seconds)
     service->loadCachedAndRefreshIfStale();
     fetch.answer(Result<QList<RemoteConfigResponse>>::failure(Exception(QStringLiteral("offline"))));
     ASSERT_TRUE(eventually([&] { return !service->refreshInFlight(); }));
-    clock.advanceSeconds(59);
+    clock.advance(std::chrono::seconds(59));
     service->loadCachedAndRefreshIfStale();
     EXPECT_EQ(fetch.calls, 1);
-    clock.advanceSeconds(1);
+    clock.advance(std::chrono::seconds(1));
     const auto read = service->loadCachedAndRefreshIfStale();
     EXPECT_EQ(fetch.calls, 2);
     EXPECT_EQ(read.entries.size(), 1); // the cache survives a failure
@@ -111,7 +112,7 @@ TEST_F(RemoteConfigTest, WaitingReadUsesSixHoursAndKeepsOldEntriesOnFailure)
     EXPECT_EQ(awaitTask(service->loadIfStale()).first().key, QStringLiteral("a"));
     EXPECT_EQ(fetch.calls, 0);
 
-    clock.advanceMs(2 * 60 * kMinute); // 7 hours
+    clock.advance(std::chrono::milliseconds(2 * 60 * kMinute)); // 7 hours
     auto task = service->loadIfStale();
     ASSERT_TRUE(eventually([&] { return fetch.calls == 1; }));
     fetch.answer(Result<QList<RemoteConfigResponse>>::failure(Exception(QStringLiteral("offline"))));

@@ -5,6 +5,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/secure_credential_store_impl.h"
 #include "support/temp_environment.h"
+#include "support/fake_clock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +64,7 @@ protected:
     std::shared_ptr<PrivateFileSecretBackend> file = std::make_shared<PrivateFileSecretBackend>(env.path("support/credentials.json"));
     std::shared_ptr<RecordingReporter> reporter = std::make_shared<RecordingReporter>();
     std::shared_ptr<FakeSecretBackend> secret = std::make_shared<FakeSecretBackend>();
-    ManualClock clock;
+    test::FakeClock clock;
 };
 
 } // namespace
@@ -107,7 +108,7 @@ TEST_F(SecureStoreTest, FailedProbeFallsBackToThePrivateFileFor24Hours)
     EXPECT_EQ(secret->writes, writesBefore);
 
     // After the 24 hours the marker goes and the secret service is probed again.
-    clock.advanceSeconds(86'401);
+    clock.advance(std::chrono::seconds(86'401));
     secret->garbleProbe = false;
     auto third = makeStore(secret);
     awaitTask(third->write(QStringLiteral("device_id"), QStringLiteral("dev-2")));

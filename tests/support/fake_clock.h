@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/clock.h"
 #include "core/utils/clock.h"
 
 #include <QDateTime>
@@ -23,6 +24,11 @@ public:
                                              std::function<void()> callback) override;
 
     void setNow(const QDateTime& now) { m_now = now; }
+    // The current time for services that only read it; follows this clock while it lives.
+    TimeSource timeSource() const
+    {
+        return [this] { return m_now; };
+    }
     // Moves time forward by step, running every call that falls due on the way (also calls
     // scheduled by those calls, when they fall due within the step).
     void advance(std::chrono::milliseconds step);
