@@ -1,4 +1,4 @@
-#include "core/network/clock.h"
+#include "core/utils/clock.h"
 #include "core/services/circuit_breaker_service.h"
 #include "support/fake_clock.h"
 

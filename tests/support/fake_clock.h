@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/network/clock.h"
 #include "core/utils/clock.h"
 
 #include <QDateTime>

@@ -38,9 +38,9 @@ AppLogger::Scrubber& scrubberSlot()
     return scrubber;
 }
 
-AppLogger::Clock& pendingClock()
+TimeSource& pendingClock()
 {
-    static AppLogger::Clock clock;
+    static TimeSource clock;
     return clock;
 }
 
@@ -102,11 +102,11 @@ AppLogger& appLogger()
 
 AppLogger::AppLogger()
 {
-    m_clock = pendingClock() ? pendingClock() : Clock([] { return QDateTime::currentDateTime(); });
+    m_clock = pendingClock() ? pendingClock() : systemTimeSource();
     initLogFile();
 }
 
-void AppLogger::resetForTesting(Clock clock)
+void AppLogger::resetForTesting(TimeSource clock)
 {
     pendingClock() = std::move(clock);
     instanceSlot().reset();

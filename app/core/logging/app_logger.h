@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/clock.h"
+
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
@@ -16,7 +18,6 @@ enum class LogLevel { debug, info, warning, error, fatal };
 // application-support directory; debug and info are dropped before any rendering.
 class AppLogger {
 public:
-    using Clock = std::function<QDateTime()>;
     using Scrubber = std::function<QString(const QString&)>;
 
     // A null error text means no error is attached; an empty stack trace means "use the current stack".
@@ -47,7 +48,7 @@ public:
                                    const QString& stackTrace);
 
     // Tests: start over with a new clock (the output is created again, so the day is re-read).
-    static void resetForTesting(Clock clock = {});
+    static void resetForTesting(TimeSource clock = {});
 
 private:
     friend AppLogger& appLogger();
@@ -56,7 +57,7 @@ private:
     void initLogFile();
 
     mutable QMutex m_mutex;
-    Clock m_clock;
+    TimeSource m_clock;
     QString m_filePath;
     bool m_initialised = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/clock.h"
+#include "core/utils/clock.h"
 #include "core/providers/provider_container.h"
 
 #include <QDateTime>

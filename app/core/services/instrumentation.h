@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "core/network/clock.h"
+#include "core/utils/clock.h"
 #include "core/services/error_reporter_service.h"
 
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "core/errors/result.h"
 #include "core/network/backend_records.h"
-#include "core/network/clock.h"
+#include "core/utils/clock.h"
 
 #include <QCoroTask>
 #include <QDateTime>

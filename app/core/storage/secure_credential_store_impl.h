@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/clock.h"
+#include "core/utils/clock.h"
 #include "core/storage/secure_credential_backends.h"
 #include "core/storage/secure_credential_store.h"
 

@@ -34,6 +34,15 @@ public:
                                                                    std::function<void()> callback) = 0;
 };
 
+// What code that only reads the time (cooldowns, freshness, leases, log file days) takes: the
+// current instant. Tests hand in a fake clock's time source and move it.
+using TimeSource = std::function<QDateTime()>;
+
+inline TimeSource systemTimeSource()
+{
+    return [] { return QDateTime::currentDateTime(); };
+}
+
 // The real clock: QDateTime::currentDateTime() and QTimer.
 std::shared_ptr<Clock> systemClock();
 
