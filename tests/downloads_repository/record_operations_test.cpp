@@ -1,7 +1,7 @@
 #include "downloads_repository/repository_fixture.h"
 
 #include "core/database/queries/user_playlist_queries.h"
-#include "features/downloads/domain/context/download_call_context.h"
+#include "features/downloads/domain/entities/download_call_context.h"
 
 #include <QFileInfo>
 

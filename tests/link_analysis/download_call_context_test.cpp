@@ -1,6 +1,6 @@
-#include "features/downloads/domain/context/download_call_context.h"
-#include "features/downloads/domain/context/download_referer_holder.h"
-#include "features/downloads/domain/context/extraction_browser_cookie_source_registry.h"
+#include "features/downloads/domain/entities/download_call_context.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
+#include "features/downloads/domain/services/extraction_browser_cookie_source_registry.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>

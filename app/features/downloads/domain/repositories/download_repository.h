@@ -2,7 +2,7 @@
 
 #include "core/database/queries/user_playlist_queries.h"
 #include "core/errors/result.h"
-#include "features/downloads/domain/context/download_source_identity_scope.h"
+#include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/repositories/download_list_watch.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/domain/settings_enums.h"
+#include "features/downloads/domain/entities/settings_preference_types.h"
 
 #include <QList>
 #include <QString>

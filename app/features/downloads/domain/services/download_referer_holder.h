@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/downloads/domain/context/download_call_context.h"
-#include "features/downloads/domain/context/sniff_context.h"
+#include "features/downloads/domain/entities/download_call_context.h"
+#include "features/downloads/domain/entities/sniff_context.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/context/download_referer_holder.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QList>
 #include <QMutex>

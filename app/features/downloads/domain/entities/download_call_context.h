@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/downloads/domain/context/download_source_identity_scope.h"
-#include "features/downloads/domain/context/sniff_context.h"
+#include "features/downloads/domain/entities/download_source_identity_scope.h"
+#include "features/downloads/domain/entities/sniff_context.h"
 
 #include <optional>
 
@@ -41,6 +41,12 @@ struct DownloadCallContext {
     }
 
     bool hasSourceIdentity() const { return sourceIdentity.has_value(); }
+
+    // The chain's own sniff context when it is bound to exactly this URL.
+    const SniffContext* sniffFor(const QString& url) const
+    {
+        return sniff && sniff->url == url ? &sniff->context : nullptr;
+    }
 };
 
 } // namespace tarvo

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/context/download_source_identity_scope.h"
+#include "features/downloads/domain/entities/download_source_identity_scope.h"
 
 #include <QRegularExpression>
 #include <QUuid>

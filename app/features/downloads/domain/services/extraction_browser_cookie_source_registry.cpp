@@ -1,4 +1,4 @@
-#include "features/downloads/domain/context/extraction_browser_cookie_source_registry.h"
+#include "features/downloads/domain/services/extraction_browser_cookie_source_registry.h"
 
 #include <QUrl>
 
