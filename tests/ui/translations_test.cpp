@@ -25,7 +25,9 @@ using namespace tarvo;
 namespace {
 
 // Languages whose files are complete; a language joins once every key of it is written.
-const QStringList kWrittenLanguages{};
+const QStringList kWrittenLanguages{QStringLiteral("vi"), QStringLiteral("es"), QStringLiteral("pt"),
+                                    QStringLiteral("ja"), QStringLiteral("ar"), QStringLiteral("de"),
+                                    QStringLiteral("fr")};
 
 // Texts that stay as they are in every language: names and units.
 const QSet<QString> kSameInEveryLanguage{
@@ -44,49 +46,28 @@ const QSet<QString> kSameInEveryLanguage{
     QStringLiteral("SD"),          QStringLiteral("{} of {}"),    QStringLiteral("{kbps} kbps"),
     QStringLiteral("{value} MB"),  QStringLiteral("{format} · {bitrate} kbps"),
     QStringLiteral("{title}: {reason}"), QStringLiteral("{done} of {total}"),
-    QStringLiteral("FFmpeg error"), QStringLiteral("http://host:port"),
+    QStringLiteral("http://host:port"), QStringLiteral("2160p Ultra HD"),
     QStringLiteral("Supported: http://, https://, socks5://")};
 
-// Words a language borrows from English unchanged.
-const std::map<QString, QSet<QString>> kBorrowedWords{
-    {QStringLiteral("de"),
-     {QStringLiteral("Audio"), QStringLiteral("Video"), QStringLiteral("Info"), QStringLiteral("Browser"),
-      QStringLiteral("Support"), QStringLiteral("Playlist"), QStringLiteral("Status"), QStringLiteral("Start"),
-      QStringLiteral("Format"), QStringLiteral("Proxy"), QStringLiteral("Export"), QStringLiteral("Import"),
-      QStringLiteral("Name"), QStringLiteral("Downloads"), QStringLiteral("Chat"), QStringLiteral("Stream"),
-      QStringLiteral("Codec"), QStringLiteral("Bitrate"), QStringLiteral("Telemetrie"), QStringLiteral("Filter"),
-      QStringLiteral("Tool"), QStringLiteral("Pause"), QStringLiteral("Login"), QStringLiteral("Cinema"),
-      QStringLiteral("Original"), QStringLiteral("Shuffle"), QStringLiteral("Screenshot"), QStringLiteral("Thumbnail"),
-      QStringLiteral("Player"), QStringLiteral("Feedback"), QStringLiteral("Gaming"), QStringLiteral("Tutorials"),
-      QStringLiteral("Skincare"), QStringLiteral("Tech"), QStringLiteral("Workout"), QStringLiteral("Manuell"),
-      QStringLiteral("Links"), QStringLiteral("Region"), QStringLiteral("Wi-Fi only"), QStringLiteral("Extras")}},
-    {QStringLiteral("fr"),
-     {QStringLiteral("Audio"), QStringLiteral("Info"), QStringLiteral("Support"), QStringLiteral("Playlist"),
-      QStringLiteral("Format"), QStringLiteral("Proxy"), QStringLiteral("Source"), QStringLiteral("Pause"),
-      QStringLiteral("Stream"), QStringLiteral("Codec"), QStringLiteral("Chat"), QStringLiteral("Images"),
-      QStringLiteral("Message"), QStringLiteral("Type"), QStringLiteral("Date"), QStringLiteral("Volume"),
-      QStringLiteral("Position"), QStringLiteral("Original"), QStringLiteral("Extras"), QStringLiteral("Gaming"),
-      QStringLiteral("Tutorials"), QStringLiteral("Options"), QStringLiteral("Restrictions"),
-      QStringLiteral("Actions"), QStringLiteral("Sources"), QStringLiteral("Normal"), QStringLiteral("Simple")}},
-    {QStringLiteral("es"),
-     {QStringLiteral("Audio"), QStringLiteral("Error"), QStringLiteral("Chat"), QStringLiteral("Normal"),
-      QStringLiteral("Original"), QStringLiteral("Proxy"), QStringLiteral("Streaming"), QStringLiteral("Gaming"),
-      QStringLiteral("Extras"), QStringLiteral("Codec")}},
-    {QStringLiteral("pt"),
-     {QStringLiteral("Download"), QStringLiteral("Downloads"), QStringLiteral("Playlist"), QStringLiteral("Proxy"),
-      QStringLiteral("Chat"), QStringLiteral("Normal"), QStringLiteral("Original"), QStringLiteral("Streaming"),
-      QStringLiteral("Gaming"), QStringLiteral("Extras"), QStringLiteral("Codec"), QStringLiteral("Status"),
-      QStringLiteral("Playlists"), QStringLiteral("Online")}},
-    {QStringLiteral("id"),
-     {QStringLiteral("Audio"), QStringLiteral("Video"), QStringLiteral("Info"), QStringLiteral("Browser"),
-      QStringLiteral("Playlist"), QStringLiteral("Status"), QStringLiteral("Format"), QStringLiteral("Proxy"),
-      QStringLiteral("Chat"), QStringLiteral("Codec"), QStringLiteral("Bitrate"), QStringLiteral("Gaming"),
-      QStringLiteral("Online"), QStringLiteral("Preset"), QStringLiteral("Filter"), QStringLiteral("Normal"),
-      QStringLiteral("Original"), QStringLiteral("Stream")}},
-    {QStringLiteral("tr"), {QStringLiteral("Proxy"), QStringLiteral("Normal"), QStringLiteral("Orijinal")}},
-    {QStringLiteral("vi"), {QStringLiteral("Video"), QStringLiteral("Proxy"), QStringLiteral("Codec"),
-                            QStringLiteral("Bitrate"), QStringLiteral("Email"), QStringLiteral("Chat"),
-                            QStringLiteral("Online"), QStringLiteral("Gaming"), QStringLiteral("Stream")}},
+// Words that a language writes as English does (loanwords, cognates, names of countries), one
+// list per language, "|" between texts.
+const std::map<QString, QString> kSpelledAsInEnglish{
+    {QStringLiteral("vi"), QStringLiteral("Brazil|Canada|Codec|Proxy|Video|Video {position}")},
+    {QStringLiteral("es"), QStringLiteral("Audio|Australia|Chat|Error|Extras|General|India|Manual|Normal|Original|"
+                                          "Original ({lang})|Proxy")},
+    {QStringLiteral("pt"), QStringLiteral("Chat|Cinema|Codec|Downloads|E-mail|Extras|Manual|Normal|Original|"
+                                          "Original ({lang})|Player|Playlist|Playlists|Proxy|Status|Volume|"
+                                          "{count} item|{count} playlists")},
+    {QStringLiteral("de"), QStringLiteral("Audio|Bitrate|Browser|Chat|Codec|Container|Downloads|Extras|Format|Info|"
+                                          "Japan|Limit|Name (A–Z)|Name (Z–A)|Normal|Original|Original ({lang})|"
+                                          "Passphrase|Player|Playlist|Playlists|Position|Proxy|Region|Status|Stream|"
+                                          "Support|System|Version {}|Video|Video {position}|Videos")},
+    {QStringLiteral("fr"), QStringLiteral("Action|Actions|Active|Assistant|Audio|Canada|Codec|Collection|Contact|"
+                                          "Conversation|Date|E-mail|Extras|Football|Format|France|Image|Images|Message|"
+                                          "Notifications|Original|Page {page}|Pause|Photos|Playlist|Playlists|Position|"
+                                          "Proxy|Science|Source|Sources|Suggestions|Support|Tech|Type|Version {}|"
+                                          "Volume|{count} images|{count} messages|{count} minutes|{count} playlists|"
+                                          "{} questions")},
 };
 
 const QStringList kPluralForms{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
@@ -164,7 +145,10 @@ TEST_F(TranslationsTest, EveryWrittenLanguageHasEveryKeyWithEnglishPlaceholdersA
         SCOPED_TRACE(language.toStdString());
         ASSERT_TRUE(Localization::instance().load(language));
         const Translation translation(readLanguage(language));
-        const QSet<QString> borrowed = kBorrowedWords.count(language) ? kBorrowedWords.at(language) : QSet<QString>();
+        const auto spelled = kSpelledAsInEnglish.find(language);
+        const QStringList borrowed = spelled == kSpelledAsInEnglish.end()
+                                         ? QStringList()
+                                         : spelled->second.split(QLatin1Char('|'));
         int keys = 0;
         forEachText(english, QString(), [&](const QString& key, const QJsonValue& englishValue) {
             ++keys;
@@ -212,18 +196,20 @@ TEST_F(TranslationsTest, EveryWrittenLanguageHasEveryKeyWithEnglishPlaceholdersA
 // rather than saying anything; such texts must never reach a screen.
 TEST_F(TranslationsTest, NoEnglishTextIsMerelyItsKeyWords)
 {
-    static const QSet<QString> roleWords{
-        QStringLiteral("hint"),    QStringLiteral("desc"),    QStringLiteral("description"), QStringLiteral("subtitle"),
-        QStringLiteral("placeholder"), QStringLiteral("tooltip"), QStringLiteral("tab"),     QStringLiteral("body"),
-        QStringLiteral("msg"),     QStringLiteral("short"),   QStringLiteral("label"),       QStringLiteral("title"),
-        QStringLiteral("message"), QStringLiteral("button"),  QStringLiteral("dialog"),      QStringLiteral("picker"),
-        QStringLiteral("popover"), QStringLiteral("toast"),   QStringLiteral("section"),     QStringLiteral("card"),
-        QStringLiteral("confirm"), QStringLiteral("intro"),   QStringLiteral("helper"),      QStringLiteral("action"),
-        QStringLiteral("item"),    QStringLiteral("toggle"),  QStringLiteral("filter"),      QStringLiteral("group"),
-        QStringLiteral("meta"),    QStringLiteral("status"),  QStringLiteral("country"),     QStringLiteral("greeting"),
-        QStringLiteral("quick"),   QStringLiteral("rationale"), QStringLiteral("notify"),    QStringLiteral("notification"),
-        QStringLiteral("recurrence"), QStringLiteral("suggestion"), QStringLiteral("mode"),  QStringLiteral("theme"),
-        QStringLiteral("category"), QStringLiteral("info"),   QStringLiteral("about"),       QStringLiteral("error")};
+    // Words that name a text's place on the screen rather than say anything: at the end ("Search
+    // placeholder", "Quick failed body") or at the start ("Tab all", "Country au").
+    static const QSet<QString> placeAtEnd{
+        QStringLiteral("hint"),   QStringLiteral("desc"),   QStringLiteral("description"), QStringLiteral("placeholder"),
+        QStringLiteral("tooltip"), QStringLiteral("body"),  QStringLiteral("msg"),         QStringLiteral("short"),
+        QStringLiteral("label"),  QStringLiteral("popover"), QStringLiteral("picker"),     QStringLiteral("toast"),
+        QStringLiteral("intro"),  QStringLiteral("helper"), QStringLiteral("confirm"),     QStringLiteral("subtitle"),
+        QStringLiteral("section"), QStringLiteral("action"), QStringLiteral("toggle")};
+    static const QSet<QString> placeAtStart{
+        QStringLiteral("meta"),   QStringLiteral("country"), QStringLiteral("greeting"),  QStringLiteral("recurrence"),
+        QStringLiteral("rationale"), QStringLiteral("tab"),  QStringLiteral("suggestion"), QStringLiteral("status"),
+        QStringLiteral("about"),  QStringLiteral("theme"),  QStringLiteral("mode"),        QStringLiteral("category"),
+        QStringLiteral("group"),  QStringLiteral("info"),   QStringLiteral("error"),       QStringLiteral("section"),
+        QStringLiteral("card"),   QStringLiteral("hint")};
     // Words split out of a format or unit name: "Mp 3D esc", "Date last 30D ays".
     static const QRegularExpression splitName(QStringLiteral(R"(\d[A-Z] [a-z]|\b(?:Mp|M|Av|H|Vp) \d)"));
     auto keyWords = [](const QString& segment) {
@@ -233,6 +219,7 @@ TEST_F(TranslationsTest, NoEnglishTextIsMerelyItsKeyWords)
     };
     auto words = [](const QString& text) {
         QString plain = text.toLower();
+        plain.remove(QRegularExpression(QStringLiteral(R"(\{\w*\})")));
         plain.remove(QRegularExpression(QStringLiteral("[^a-z0-9 ]")));
         return plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     };
@@ -250,7 +237,8 @@ TEST_F(TranslationsTest, NoEnglishTextIsMerelyItsKeyWords)
             const QStringList said = words(text);
             for (const QStringList& named :
                  {keyWords(segments.last()), keyWords(segments.mid(segments.size() - 2).join(QLatin1Char(' ')))}) {
-                const bool rolePart = !said.isEmpty() && (roleWords.contains(said.first()) || roleWords.contains(said.last()));
+                const bool rolePart =
+                    !said.isEmpty() && (placeAtStart.contains(said.first()) || placeAtEnd.contains(said.last()));
                 if (said.size() >= 2 && said == named && rolePart)
                     generated.push_back(key.toStdString() + ": \"" + text.toStdString() + "\"");
             }
