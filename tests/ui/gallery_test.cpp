@@ -283,7 +283,7 @@ TEST_F(GalleryTest, RendersNoticesDialogsAndStateViewsInOtherScripts)
 
         auto page = std::make_unique<QWidget>();
         page->setAutoFillBackground(true);
-        page->resize(960, 420);
+        page->resize(960, 480);
         auto* column = new QVBoxLayout(page.get());
         column->setContentsMargins(24, 24, 24, 24);
         auto* heading = new QLabel(AppLocalizations::downloadsTitle());
@@ -300,7 +300,7 @@ TEST_F(GalleryTest, RendersNoticesDialogsAndStateViewsInOtherScripts)
                                 new AppStateView(AppStateViewType::error, QStringLiteral("error_outline"),
                                                  AppLocalizations::errorUnexpected(), AppLocalizations::errorWidgetSubtitle(),
                                                  retry)}) {
-            v->setFixedSize(290, 230);
+            v->setFixedSize(290, 300);
             statesLayout->addWidget(v);
         }
         column->addWidget(states);

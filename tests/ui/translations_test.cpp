@@ -44,7 +44,7 @@ const QSet<QString> kSameInEveryLanguage{
     QStringLiteral("MOV"),         QStringLiteral("MP4"),         QStringLiteral("WebM"),
     QStringLiteral("PIN"),         QStringLiteral("FAQ"),         QStringLiteral("HD"),
     QStringLiteral("SD"),          QStringLiteral("{} of {}"),    QStringLiteral("{kbps} kbps"),
-    QStringLiteral("{value} MB"),  QStringLiteral("{format} · {bitrate} kbps"),
+    QStringLiteral("{value} MB"),  QStringLiteral("{value} s"),   QStringLiteral("{format} · {bitrate} kbps"),
     QStringLiteral("{title}: {reason}"), QStringLiteral("{done} of {total}"),
     QStringLiteral("http://host:port"), QStringLiteral("2160p Ultra HD"),
     QStringLiteral("Supported: http://, https://, socks5://")};
@@ -160,12 +160,14 @@ TEST_F(TranslationsTest, EveryWrittenLanguageHasEveryKeyWithEnglishPlaceholdersA
                 const QString englishText = englishValue.toString();
                 EXPECT_FALSE(text.trimmed().isEmpty()) << where << ": empty";
                 EXPECT_EQ(placeholders(text), placeholders(englishText)) << where << ": \"" << text.toStdString() << "\"";
-                if (text == englishText)
+                if (text == englishText) {
                     EXPECT_TRUE(kSameInEveryLanguage.contains(text) || borrowed.contains(text))
                         << where << ": still English: \"" << text.toStdString() << "\"";
+                }
                 // The real lookup shows the language's own text, not the English fallback.
-                if (!placeholders(text).contains(QStringLiteral("{}")) && !text.contains(QLatin1Char('@')))
+                if (!text.contains(QLatin1Char('@'))) {
                     EXPECT_EQ(Localization::instance().tr(key), text) << where;
+                }
                 return;
             }
             ASSERT_TRUE(isPluralObject(own)) << where << ": not a plural text";
@@ -174,11 +176,14 @@ TEST_F(TranslationsTest, EveryWrittenLanguageHasEveryKeyWithEnglishPlaceholdersA
             const QStringList englishOther = placeholders(englishValue.toObject().value(QStringLiteral("other")).toString());
             for (auto form = forms.begin(); form != forms.end(); ++form) {
                 ASSERT_TRUE(form->isString()) << where << "." << form.key().toStdString();
-                const QStringList own = placeholders(form->toString());
-                if (form.key() == QLatin1String("other"))
-                    EXPECT_EQ(own, englishOther) << where << ".other";
-                for (const QString& p : own)
-                    EXPECT_TRUE(englishOther.contains(p)) << where << "." << form.key().toStdString() << ": " << p.toStdString();
+                const QStringList holes = placeholders(form->toString());
+                if (form.key() == QLatin1String("other")) {
+                    EXPECT_EQ(holes, englishOther) << where << ".other";
+                }
+                for (const QString& p : holes) {
+                    EXPECT_TRUE(englishOther.contains(p))
+                        << where << "." << form.key().toStdString() << ": " << p.toStdString();
+                }
             }
             // Counts 0, 1, 2 and many each read as a text of the language with the count in it where
             // the form shows one.
