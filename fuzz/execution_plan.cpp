@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    fromStoredMessage(text);
+    DownloadErrorCodeX::fromStoredMessage(text);
     DownloadErrorClassifier::classifyMessage(text);
     DownloadErrorClassifier::fileSystemCodeFromMessage(text);
 

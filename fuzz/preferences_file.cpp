@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "support/await.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstdlib>
@@ -37,8 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test::awaitTask(repository.loadSettings());
     readAvailablePresets(*store);
 
+    // Reading changes nothing: the file is as it was, or, when it could not be read, kept whole
+    // beside the path under a name of its own.
     QFile after(path);
-    if (!after.open(QIODevice::ReadOnly) || after.readAll() != content)
+    if (after.open(QIODevice::ReadOnly)) {
+        if (after.readAll() != content)
+            std::abort();
+        return 0;
+    }
+    QDir folder(fuzz::scratchFolder());
+    const QStringList kept = folder.entryList({QStringLiteral("preferences.json.*")}, QDir::Files);
+    if (kept.size() != 1)
         std::abort();
+    QFile backup(folder.filePath(kept.first()));
+    if (!backup.open(QIODevice::ReadOnly) || backup.readAll() != content)
+        std::abort();
+    backup.remove();
     return 0;
 }

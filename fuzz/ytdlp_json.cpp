@@ -38,32 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (json.is_discarded())
         return 0;
     const std::string url = "https://example.test/list";
-    try {
-        WireWriter info;
-        write(info, videoInfoFromJson(json));
-        decodeBack<tarvo::YtDlpVideoInfoDto>(info);
-    } catch (const OperationError&) {
-    }
-    try {
-        WireWriter playlist;
-        write(playlist, playlistInfoFromJson(json, url));
-        decodeBack<tarvo::PlaylistInfoDto>(playlist);
-    } catch (const OperationError&) {
-    }
-    try {
-        WireWriter channel;
-        write(channel, channelInfoFromJson(json, url));
-        decodeBack<tarvo::ChannelInfoDto>(channel);
-    } catch (const OperationError&) {
-    }
-    try {
-        WireWriter video;
-        write(video, playlistVideoFromJson(json));
-        decodeBack<tarvo::PlaylistVideoDto>(video);
-        WireWriter result;
-        write(result, searchResultFromJson(json));
-        decodeBack<tarvo::YouTubeSearchResultDto>(result);
-    } catch (const OperationError&) {
-    }
+    // The records take any JSON: a reader that throws here would be a panic of the native library.
+    WireWriter info;
+    write(info, videoInfoFromJson(json));
+    decodeBack<tarvo::YtDlpVideoInfoDto>(info);
+    WireWriter playlist;
+    write(playlist, playlistInfoFromJson(json, url));
+    decodeBack<tarvo::PlaylistInfoDto>(playlist);
+    WireWriter channel;
+    write(channel, channelInfoFromJson(json, url));
+    decodeBack<tarvo::ChannelInfoDto>(channel);
+    WireWriter video;
+    write(video, playlistVideoFromJson(json));
+    decodeBack<tarvo::PlaylistVideoDto>(video);
+    WireWriter result;
+    write(result, searchResultFromJson(json));
+    decodeBack<tarvo::YouTubeSearchResultDto>(result);
     return 0;
 }

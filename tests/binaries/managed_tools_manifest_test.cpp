@@ -91,6 +91,7 @@ TEST(ManagedToolsManifestTest, RefusesInvalidEntriesWithTheirMessages)
     const Case cases[] = {
         {"upper-case digest", [](QJsonArray& t) { setField(t, 0, "sha256_after_signing", QString(64, 'A')); }, entryError},
         {"one byte under the minimum", [](QJsonArray& t) { setField(t, 0, "size", double(binaryMinimumSize(BinaryType::ytDlp) - 1)); }, entryError},
+        {"size beyond any integer", [](QJsonArray& t) { setField(t, 0, "size", 1e81); }, entryError},
         {"empty version", [](QJsonArray& t) { setField(t, 0, "version", ""); }, entryError},
         {"other file name", [](QJsonArray& t) { setField(t, 0, "filename", "yt-dlp.exe"); }, entryError},
         {"no signature", [](QJsonArray& t) { QJsonObject o = t[0].toObject(); o.remove("signature"); t[0] = o; }, entryError},

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <memory>
 
 namespace tarvo {
@@ -39,7 +40,9 @@ bool isInteger(const QJsonValue& value)
     if (!value.isDouble())
         return false;
     const double d = value.toDouble();
-    return d == static_cast<double>(static_cast<qint64>(d));
+    // Outside the 64-bit range the conversion itself is undefined: such a number is no size or version.
+    constexpr double kLimit = 9007199254740992.0; // 2^53, the largest range a JSON number keeps exact
+    return std::isfinite(d) && std::fabs(d) <= kLimit && d == static_cast<double>(static_cast<qint64>(d));
 }
 
 } // namespace

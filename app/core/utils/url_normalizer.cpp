@@ -74,7 +74,7 @@ std::optional<UrlParts> platformAlias(const QUrl& uri, const QString& host)
     if (host == QLatin1String("m.facebook.com"))
         return UrlParts{uri.scheme(), QStringLiteral("facebook.com"), uri.port(), uri.path(QUrl::FullyEncoded),
                         url::queryItems(uri)};
-    if (host.startsWith(QLatin1String("www.")))
+    if (host.startsWith(QLatin1String("www.")) && host.size() > 4)
         return UrlParts{uri.scheme(), host.mid(4), uri.port(), uri.path(QUrl::FullyEncoded), url::queryItems(uri)};
     return std::nullopt;
 }

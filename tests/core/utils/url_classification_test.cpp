@@ -147,12 +147,16 @@ TEST(UrlNormalizerTest, NormalForms)
         {"https://example.com:8443/x", "https://example.com:8443/x"},
         {"ftp://example.com:21/x", "ftp://example.com/x"},
         {"https://user:pw@example.com/x", "https://example.com/x"},
+        {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
         {"  Plain Words #tag ", "plain words "},
         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UrlNormalizer::normalize(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
     EXPECT_EQ(UrlNormalizer::normalize(std::nullopt), QString());
+    // A normal form is its own normal form.
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlNormalizer::normalize(QString::fromUtf8(c.expected)), QString::fromUtf8(c.expected)) << c.expected;
 }
 
 TEST(UrlNormalizerTest, SameVideoFromEveryYouTubeFormIsTheSame)

@@ -34,8 +34,9 @@ std::optional<QString> queryWithout(const QUrl& url, const QSet<QString>& tracki
 {
     // A repeated name keeps its last value at the place of its first appearance.
     std::vector<std::pair<QString, QString>> params;
-    for (const auto& [name, value] : url::queryItems(url)) {
-        auto it = std::find_if(params.begin(), params.end(), [&](const auto& p) { return p.first == name; });
+    for (const auto& item : url::queryItems(url)) {
+        const auto& [name, value] = item;
+        auto it = std::find_if(params.begin(), params.end(), [&item](const auto& p) { return p.first == item.first; });
         if (it != params.end())
             it->second = value;
         else
