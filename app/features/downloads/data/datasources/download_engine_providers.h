@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/binaries/binary_providers.h"
+#include "core/providers/provider_container.h"
+#include "features/downloads/data/datasources/download_native_data_source_impl.h"
+#include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
+#include "features/downloads/data/datasources/native_youtube_data_source.h"
+#include "features/downloads/data/datasources/tiktok_catalog_data_source.h"
+#include "features/downloads/data/datasources/tikwm_data_source.h"
+
+namespace tarvo {
+
+// Whether direct downloads are owned by the native download daemon; off in this system, so
+// direct downloads run as polled native jobs.
+inline const Provider<bool> daemonDirectEngineEnabledProvider{[](ProviderRef&) { return std::make_shared<bool>(false); },
+                                                              "daemonDirectEngineEnabledProvider"};
+
+inline const Provider<DownloadNativeDataSource> downloadNativeDataSourceProvider{
+    [](ProviderRef&) { return std::make_shared<DownloadNativeDataSourceImpl>(); }, "downloadNativeDataSourceProvider"};
+
+inline const Provider<NativeYouTubeDataSource> nativeYouTubeDataSourceProvider{
+    [](ProviderRef&) { return std::make_shared<NativeYouTubeDataSource>(); }, "nativeYouTubeDataSourceProvider"};
+
+inline const Provider<TikwmDataSource> tikwmDataSourceProvider{[](ProviderRef&) { return std::make_shared<TikwmDataSource>(); },
+                                                               "tikwmDataSourceProvider"};
+
+inline const Provider<TikTokCatalogDataSource> tiktokCatalogDataSourceProvider{
+    [](ProviderRef& ref) { return std::make_shared<TikTokCatalogDataSource>(ref.readShared(tikwmDataSourceProvider)); },
+    "tiktokCatalogDataSourceProvider"};
+
+inline const Provider<GalleryDlDataSource> galleryDlDataSourceProvider{
+    [](ProviderRef& ref) {
+        GalleryDlDataSourceDependencies deps = GalleryDlDataSourceDependencies::fromBinaryManager(ref.read(binaryManagerProvider));
+        deps.native = ref.readShared(downloadNativeDataSourceProvider);
+        const std::shared_ptr<TikTokCatalogDataSource> catalog = ref.readShared(tiktokCatalogDataSourceProvider);
+        deps.tiktokInfoRefresher = [catalog](QString url, std::optional<QString> proxyUrl) {
+            return catalog->refreshInfo(url, proxyUrl);
+        };
+        return std::make_shared<GalleryDlDataSourceImpl>(std::move(deps));
+    },
+    "galleryDlDataSourceProvider"};
+
+} // namespace tarvo
