@@ -115,10 +115,10 @@ TEST(AudioExtractionArgs, PerFormat)
 {
     using gallery_dl_internal::audioExtractionArgs;
     const QStringList head{"-y", "-i", "in", "-map", "0:a:0", "-vn"};
-    EXPECT_EQ(audioExtractionArgs(std::nullopt, "mp3", "in", "out"), head + QStringList{"-c:a", "libmp3lame", "-q:a", "0", "out"});
-    EXPECT_EQ(audioExtractionArgs(192, "mp3", "in", "out"), head + QStringList{"-c:a", "libmp3lame", "-b:a", "192k", "out"});
-    EXPECT_EQ(audioExtractionArgs(0, "opus", "in", "out"), head + QStringList{"-c:a", "libopus", "out"});
-    EXPECT_EQ(audioExtractionArgs(std::nullopt, "m4a", "in", "out"), head + QStringList{"-c:a", "aac", "-movflags", "+faststart", "out"});
+    EXPECT_EQ(audioExtractionArgs(std::nullopt, "mp3", "in", "out"), (head + QStringList{"-c:a", "libmp3lame", "-q:a", "0", "out"}));
+    EXPECT_EQ(audioExtractionArgs(192, "mp3", "in", "out"), (head + QStringList{"-c:a", "libmp3lame", "-b:a", "192k", "out"}));
+    EXPECT_EQ(audioExtractionArgs(0, "opus", "in", "out"), (head + QStringList{"-c:a", "libopus", "out"}));
+    EXPECT_EQ(audioExtractionArgs(std::nullopt, "m4a", "in", "out"), (head + QStringList{"-c:a", "aac", "-movflags", "+faststart", "out"}));
     EXPECT_EQ(gallery_dl_internal::normalizedAudioFormat(QStringLiteral("aac")), std::nullopt);
 }
 

@@ -38,7 +38,7 @@ TEST_P(GalleryDlDownloadArgs, RangeFormsBuildTheirCommandLine)
     ASSERT_TRUE(std::holds_alternative<GalleryDlDownloadComplete>(event));
     const QStringList args = argvOf(runs().last());
     EXPECT_EQ(args.mid(0, 4), (QStringList{"-d", outputDir, "-o", "extractor.skip=enumerate"}));
-    EXPECT_EQ(args.mid(4), c.tail + QStringList{"--directory", "", "--", kGallery});
+    EXPECT_EQ(args.mid(4), (c.tail + QStringList{"--directory", "", "--", kGallery}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"
+#include "features/downloads/data/datasources/daemon_download_ownership_service_impl.h"
 #include "features/downloads/data/datasources/download_native_data_source_impl.h"
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
 #include "features/downloads/data/datasources/native_youtube_data_source.h"
@@ -39,5 +40,15 @@ inline const Provider<GalleryDlDataSource> galleryDlDataSourceProvider{
         return std::make_shared<GalleryDlDataSourceImpl>(std::move(deps));
     },
     "galleryDlDataSourceProvider"};
+
+// Made only where the daemon direct engine is switched on; disposing it stops following the daemon.
+inline const Provider<DaemonDownloadOwnershipServiceImpl> daemonDownloadOwnershipServiceProvider{
+    [](ProviderRef& ref) {
+        auto service = std::make_shared<DaemonDownloadOwnershipServiceImpl>(ref.readShared(downloadLocalDataSourceProvider),
+                                                                            ref.readShared(downloadNativeDataSourceProvider));
+        ref.onDispose([service] { service->dispose(); });
+        return service;
+    },
+    "daemonDownloadOwnershipServiceProvider"};
 
 } // namespace tarvo
