@@ -71,10 +71,10 @@ TEST_F(GalleryDlTest, RunOutcomes)
         {"last_exception_line", QJsonObject{{"stderr", "starting\nValueError Exception raised\n"}, {"exit", 1}},
          QStringLiteral("ValueError Exception raised")},
         {"bare_exit_code", QJsonObject{{"exit", 3}}, QStringLiteral("Download failed (exit code: 3)")},
+        {"paths_outside_the_folder_do_not_count", QJsonObject{{"stdout", outside + "\n"}}, QStringLiteral("No files were downloaded")},
         // A run that fails part-way keeps what it saved but is not a success.
         {"exit_1_with_files", QJsonObject{{"files", QJsonArray{"a.jpg", "b.jpg"}}, {"stderr", "[error] HTTP 500\n"}, {"exit", 1}},
          QStringLiteral("[error] HTTP 500 (2 files saved)")},
-        {"paths_outside_the_folder_do_not_count", QJsonObject{{"stdout", outside + "\n"}}, QStringLiteral("No files were downloaded")},
     };
     auto source = makeSource();
     for (const Case& c : cases) {

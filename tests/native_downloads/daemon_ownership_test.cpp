@@ -27,7 +27,8 @@ public:
 
     QCoro::Task<NativeDownloadDaemonProjection> readDaemonProjection(qint64 after, std::chrono::milliseconds wait) override
     {
-        ++projectionReads;
+        if (wait.count() == 0)
+            ++projectionReads;
         NativeDownloadDaemonProjection projection = co_await DownloadNativeDataSourceImpl::readDaemonProjection(after, wait);
         co_return projection;
     }
@@ -114,25 +115,6 @@ TEST_F(DaemonOwnershipTest, ClaimProjectCommandAndRemove)
         EXPECT_EQ(e.message(), QStringLiteral("Download %1 is already claimed by another daemon command").arg(id));
     }
 
-    // Speed comes from two projections of the same revision 2 s apart.
-    const db::DownloadEngineLink current = *awaitFuture(local->getDaemonOwnership(id));
-    NativeDownloadDaemonJob job = created.job;
-    job.revision = current.engineRevision;
-    job.state = QStringLiteral("transferring");
-    job.downloadedBytes = 1000000;
-    job.totalBytes = 5000000;
-    job.updatedAtMs = 1700000000000;
-    NativeDownloadDaemonProjection projection{true, {{job.jobId, job}}, current.lastEventSequence + 1};
-    EXPECT_EQ(awaitTask(service->reconcileProjection(projection)), 1);
-    job.downloadedBytes = 3000000;
-    job.updatedAtMs += 2000;
-    projection = NativeDownloadDaemonProjection{true, {{job.jobId, job}}, current.lastEventSequence + 2};
-    EXPECT_EQ(awaitTask(service->reconcileProjection(projection)), 1);
-    const std::optional<db::Download> record = awaitFuture(local->getDownloadById(id));
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->speed, 1000000);
-    EXPECT_EQ(record->downloadedBytes, 3000000);
-
     // Two stale revisions are repaired from fresh projections; the third attempt goes through.
     native->conflictsLeft = 2;
     const int readsBefore = native->projectionReads;
@@ -151,6 +133,38 @@ TEST_F(DaemonOwnershipTest, ClaimProjectCommandAndRemove)
     EXPECT_TRUE(native->commands.last().startsWith(QStringLiteral("tdm-remove-")));
     const NativeDownloadDaemonProjection after = awaitTask(native->DownloadNativeDataSourceImpl::readDaemonProjection(0, {}));
     EXPECT_TRUE(!after.jobs.contains(created.job.jobId) || after.jobs.value(created.job.jobId).state == QStringLiteral("removed"));
+}
+
+TEST_F(DaemonOwnershipTest, SpeedComesFromTwoProjectionsOfOneJob)
+{
+    const qint64 id = insertRecord();
+    awaitFuture(local->prepareDaemonOwnership(QStringLiteral("tdm-create-speed"), id));
+    ASSERT_TRUE(awaitFuture(local->confirmDaemonOwnership(QStringLiteral("tdm-create-speed"), QStringLiteral("job-speed"), 4)));
+    NativeDownloadDaemonJob job;
+    job.jobId = QStringLiteral("job-speed");
+    job.commandId = QStringLiteral("tdm-create-speed");
+    job.revision = 4;
+    job.state = QStringLiteral("transferring");
+    job.downloadedBytes = 1000000;
+    job.totalBytes = 5000000;
+    job.updatedAtMs = 1700000000000;
+    EXPECT_EQ(awaitTask(service->reconcileProjection(NativeDownloadDaemonProjection{true, {{job.jobId, job}}, 10})), 1);
+    EXPECT_EQ(awaitFuture(local->getDownloadById(id))->speed, 0);
+    job.downloadedBytes = 3000000;
+    job.updatedAtMs += 2000;
+    EXPECT_EQ(awaitTask(service->reconcileProjection(NativeDownloadDaemonProjection{true, {{job.jobId, job}}, 11})), 1);
+    const std::optional<db::Download> record = awaitFuture(local->getDownloadById(id));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->speed, 1000000);
+    EXPECT_EQ(record->downloadedBytes, 3000000);
+    EXPECT_EQ(record->totalBytes, 5000000);
+
+    // An older sequence changes nothing; a failure stores its coded text.
+    job.state = QStringLiteral("failed");
+    job.errorCode = QStringLiteral("sourceChanged");
+    EXPECT_EQ(awaitTask(service->reconcileProjection(NativeDownloadDaemonProjection{true, {{job.jobId, job}}, 9})), 0);
+    EXPECT_EQ(awaitTask(service->reconcileProjection(NativeDownloadDaemonProjection{true, {{job.jobId, job}}, 12})), 1);
+    EXPECT_EQ(awaitFuture(local->getDownloadById(id))->errorMessage, QStringLiteral("contentUnavailable:sourceChanged"));
 }
 
 TEST(DaemonOwnershipRules, StatesAndFailureTexts)

@@ -300,6 +300,8 @@ QCoro::Task<ArticleVisualMetadata> loadArticleVisualMetadata(QString url, std::o
     };
     auto state = std::make_shared<ReadState>();
     const auto check = [reply, state] {
+        if (state->failed)
+            return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400)
             return; // a redirect on its way

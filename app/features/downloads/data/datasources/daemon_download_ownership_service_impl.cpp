@@ -92,8 +92,8 @@ void DaemonDownloadOwnershipServiceImpl::startProjection()
         if (*stopped)
             return false;
         if (projection.connected) {
-            m_queue.push_back(projection);
-            if (!m_applying)
+            m_apply->queue.push_back(projection);
+            if (!m_apply->applying)
                 applyQueued();
         }
         return true;
@@ -110,20 +110,19 @@ void DaemonDownloadOwnershipServiceImpl::startProjection()
 
 QCoro::Task<void> DaemonDownloadOwnershipServiceImpl::applyQueued()
 {
-    m_applying = true;
-    const auto stopped = m_stopped;
-    while (!m_queue.empty() && !*stopped) {
-        NativeDownloadDaemonProjection projection = m_queue.front();
-        m_queue.pop_front();
+    // Only the shared state is touched once the service has been stopped (it may be gone).
+    const std::shared_ptr<ApplyState> state = m_apply;
+    state->applying = true;
+    while (!state->queue.empty() && !*state->stopped) {
+        NativeDownloadDaemonProjection projection = state->queue.front();
+        state->queue.pop_front();
         try {
             co_await reconcileProjection(projection);
         } catch (...) {
             appLogger().error(QStringLiteral("[TDM] Failed to apply daemon projection"), failureTextOf(std::current_exception()));
         }
-        if (*stopped)
-            co_return;
     }
-    m_applying = false;
+    state->applying = false;
 }
 
 QCoro::Task<bool> DaemonDownloadOwnershipServiceImpl::confirmOwnership(QString commandId, QString jobId, qint64 revision)
@@ -344,7 +343,8 @@ QCoro::Task<void> DaemonDownloadOwnershipServiceImpl::removeForLibraryDelete(qin
 QCoro::Task<void> DaemonDownloadOwnershipServiceImpl::dispose()
 {
     *m_stopped = true;
-    while (m_applying)
+    const std::shared_ptr<ApplyState> state = m_apply;
+    while (state->applying)
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     m_speedSamples.clear();
 }

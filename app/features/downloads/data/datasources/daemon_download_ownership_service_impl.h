@@ -63,8 +63,12 @@ private:
     TimeSource m_clock;
     bool m_started = false;
     std::shared_ptr<bool> m_stopped = std::make_shared<bool>(false);
-    std::deque<NativeDownloadDaemonProjection> m_queue;
-    bool m_applying = false;
+    struct ApplyState {
+        std::shared_ptr<bool> stopped;
+        std::deque<NativeDownloadDaemonProjection> queue;
+        bool applying = false;
+    };
+    std::shared_ptr<ApplyState> m_apply = std::make_shared<ApplyState>(ApplyState{m_stopped, {}, false});
     QHash<QString, SpeedSample> m_speedSamples;
 };
 
