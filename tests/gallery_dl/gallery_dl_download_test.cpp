@@ -110,14 +110,15 @@ TEST_F(GalleryDlTest, TikTokAddressesNeverRunGalleryDl)
 
 TEST_F(GalleryDlTest, CancelForPlanEndsTheRunningProcessGroup)
 {
-    setScenario({{kGallery, QJsonObject{{"files", QJsonArray{"first.jpg"}}, {"sleep", 30}}}});
+    const QString printed = env.path(QStringLiteral("printed"));
+    setScenario({{kGallery, QJsonObject{{"files", QJsonArray{"first.jpg"}}, {"sleep", 30}, {"printedMarker", printed}}}});
     auto source = makeSource();
     GalleryDlDownloadRequest r = request(kGallery);
     std::optional<GalleryDlFinalEvent> event;
     auto run = [&]() -> QCoro::Task<void> { event = co_await source->downloadWithProgress(r); };
     auto running = run();
     const QString key = gallery_dl_internal::processKey(r.outputFilename, r.range, r.url);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs().isEmpty() && QDir(outputDir).exists(QStringLiteral("first.jpg")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(printed); }, 10000));
     ASSERT_TRUE(source->hasRunningProcess(key));
     QElapsedTimer timer;
     timer.start();

@@ -2,6 +2,7 @@
 
 #include "bridge/bridge_errors.h"
 #include "core/logging/app_logger.h"
+#include "features/downloads/data/datasources/caught_error_text.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QCoroFuture>
@@ -12,19 +13,6 @@
 namespace tarvo {
 
 namespace {
-
-QString failureTextOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 bool isTerminalState(const QString& state)
 {
@@ -103,7 +91,7 @@ void DaemonDownloadOwnershipServiceImpl::startProjection()
         try {
             co_await source->watchDaemonProjection(onProjection);
         } catch (...) {
-            appLogger().error(QStringLiteral("[TDM] Projection stream failed"), failureTextOf(std::current_exception()));
+            appLogger().error(QStringLiteral("[TDM] Projection stream failed"), caughtErrorText(std::current_exception()));
         }
     }(native, listener);
 }
@@ -119,7 +107,7 @@ QCoro::Task<void> DaemonDownloadOwnershipServiceImpl::applyQueued()
         try {
             co_await reconcileProjection(projection);
         } catch (...) {
-            appLogger().error(QStringLiteral("[TDM] Failed to apply daemon projection"), failureTextOf(std::current_exception()));
+            appLogger().error(QStringLiteral("[TDM] Failed to apply daemon projection"), caughtErrorText(std::current_exception()));
         }
     }
     state->applying = false;
@@ -268,7 +256,7 @@ QCoro::Task<NativeDownloadDaemonCommandOutcome> DaemonDownloadOwnershipServiceIm
         } catch (...) {
             failure = std::current_exception();
         }
-        if (attempt >= 3 || !failureTextOf(failure).contains(QLatin1String("revisionConflict")))
+        if (attempt >= 3 || !caughtErrorText(failure).contains(QLatin1String("revisionConflict")))
             std::rethrow_exception(failure);
         const NativeDownloadDaemonProjection fresh = co_await m_native->readDaemonProjection(0, std::chrono::milliseconds(0));
         co_await reconcileProjection(fresh);

@@ -2,6 +2,7 @@
 
 #include "bridge/native_download_operations.h"
 #include "core/logging/app_logger.h"
+#include "features/downloads/data/datasources/caught_error_text.h"
 
 #include <QCoroTimer>
 
@@ -14,19 +15,6 @@ NativeDownloadDaemonJob jobFrom(const DownloadDaemonJobDto& dto)
     return NativeDownloadDaemonJob{dto.jobId, dto.commandId, dto.browserIntentId, dto.url, dto.outputPath, dto.state,
                                    dto.revision, static_cast<qint64>(dto.downloadedBytes), static_cast<qint64>(dto.totalBytes),
                                    dto.errorCode, dto.updatedAtMs};
-}
-
-QString failureText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -88,7 +76,7 @@ QCoro::Task<void> DownloadNativeDataSourceImpl::watchProgress(QString nativeId, 
             failure = std::current_exception();
         }
         if (failure) {
-            const QString text = failureText(failure);
+            const QString text = caughtErrorText(failure);
             appLogger().error(QStringLiteral("Progress poll error for ") + nativeId, text);
             listener(NativeDownloadProgress{0, 0, QStringLiteral("failed"), QStringLiteral("Progress poll error: ") + text});
             co_return;
@@ -123,7 +111,7 @@ QCoro::Task<void> DownloadNativeDataSourceImpl::cleanupDownload(QString nativeId
     try {
         co_await downloadCleanup(nativeId);
     } catch (...) {
-        appLogger().debug(QStringLiteral("Cleanup skipped for %1: %2").arg(nativeId, failureText(std::current_exception())));
+        appLogger().debug(QStringLiteral("Cleanup skipped for %1: %2").arg(nativeId, caughtErrorText(std::current_exception())));
     }
 }
 
@@ -159,7 +147,7 @@ QCoro::Task<void> DownloadNativeDataSourceImpl::watchDaemonProjection(Projection
                 co_return;
             continue;
         }
-        appLogger().debug(QStringLiteral("[TDM] Shadow projection disconnected: ") + failureText(failure));
+        appLogger().debug(QStringLiteral("[TDM] Shadow projection disconnected: ") + caughtErrorText(failure));
         current = NativeDownloadDaemonProjection::disconnected(current.jobs, current.lastSequence);
         if (!listener(current))
             co_return;

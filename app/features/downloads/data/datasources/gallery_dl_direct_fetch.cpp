@@ -3,6 +3,7 @@
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
 
 #include "core/logging/app_logger.h"
+#include "features/downloads/data/datasources/caught_error_text.h"
 #include "core/network/proxy_configuration.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/no_replace_move.h"
@@ -45,19 +46,6 @@ QString createUniquePartial(const QString& folder, const QString& finalName)
     const QString path = partial.fileName();
     partial.close();
     return path;
-}
-
-QString typeNameOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        const QString text = e.toString();
-        const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[:(]")));
-        return end > 0 ? text.left(end) : QStringLiteral("Exception");
-    } catch (...) {
-        return QStringLiteral("Exception");
-    }
 }
 
 bool isRejectedContentType(const QString& mediaType)
@@ -142,7 +130,7 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::downloadDirectItem(Gal
     } catch (...) {
     }
     appLogger().warning(QStringLiteral("[gallery-dl] Resolved media request failed; refreshing once %1 (%2)")
-                            .arg(message, typeNameOf(failure)));
+                            .arg(message, caughtErrorTypeName(failure)));
     co_return GalleryDlDownloadError{message};
 }
 

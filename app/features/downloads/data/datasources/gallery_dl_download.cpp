@@ -3,6 +3,7 @@
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
 
 #include "core/logging/app_logger.h"
+#include "features/downloads/data/datasources/caught_error_text.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 
@@ -232,19 +233,6 @@ std::optional<GalleryDlItem> selectTikTokItem(const GalleryDlInfo& info, const T
     return std::nullopt;
 }
 
-QString typeNameOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        const QString text = e.toString();
-        const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[:(]")));
-        return end > 0 ? text.left(end) : QStringLiteral("Exception");
-    } catch (...) {
-        return QStringLiteral("Exception");
-    }
-}
-
 } // namespace
 
 std::optional<GalleryDlItem> GalleryDlDataSourceImpl::resolvedItem(const QString& url, int index,
@@ -291,7 +279,7 @@ QCoro::Task<std::optional<GalleryDlItem>> GalleryDlDataSourceImpl::refreshResolv
             const GalleryDlInfo info = co_await resolveTikTokInfo(url, proxyUrl);
             co_return itemAt(info, index);
         } catch (...) {
-            appLogger().warning(QStringLiteral("[TikTok] Direct media refresh failed (%1)").arg(typeNameOf(std::current_exception())));
+            appLogger().warning(QStringLiteral("[TikTok] Direct media refresh failed (%1)").arg(caughtErrorTypeName(std::current_exception())));
             co_return std::nullopt;
         }
     }
@@ -303,7 +291,7 @@ QCoro::Task<std::optional<GalleryDlItem>> GalleryDlDataSourceImpl::refreshResolv
         co_return itemAt(info, index);
     } catch (...) {
         appLogger().warning(QStringLiteral("[gallery-dl] Could not refresh resolved media; trying final fallback (%1)")
-                                .arg(typeNameOf(std::current_exception())));
+                                .arg(caughtErrorTypeName(std::current_exception())));
     }
     co_return std::nullopt;
 }
@@ -317,7 +305,7 @@ QCoro::Task<std::optional<GalleryDlItem>> GalleryDlDataSourceImpl::refreshResolv
         const GalleryDlInfo info = co_await resolveTikTokInfo(url, proxyUrl);
         co_return selectTikTokItem(info, selector);
     } catch (...) {
-        appLogger().warning(QStringLiteral("[TikTok] Stable media refresh failed (%1)").arg(typeNameOf(std::current_exception())));
+        appLogger().warning(QStringLiteral("[TikTok] Stable media refresh failed (%1)").arg(caughtErrorTypeName(std::current_exception())));
     }
     co_return std::nullopt;
 }
