@@ -5,7 +5,6 @@
 #include "features/downloads/data/datasources/daemon_download_ownership_service_impl.h"
 #include "features/downloads/data/datasources/download_native_data_source_impl.h"
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
-#include "features/downloads/data/datasources/native_youtube_data_source.h"
 #include "features/downloads/data/datasources/tiktok_catalog_data_source.h"
 #include "features/downloads/data/datasources/tikwm_data_source.h"
 
@@ -18,9 +17,6 @@ inline const Provider<bool> daemonDirectEngineEnabledProvider{[](ProviderRef&) {
 
 inline const Provider<DownloadNativeDataSource> downloadNativeDataSourceProvider{
     [](ProviderRef&) { return std::make_shared<DownloadNativeDataSourceImpl>(); }, "downloadNativeDataSourceProvider"};
-
-inline const Provider<NativeYouTubeDataSource> nativeYouTubeDataSourceProvider{
-    [](ProviderRef&) { return std::make_shared<NativeYouTubeDataSource>(); }, "nativeYouTubeDataSourceProvider"};
 
 inline const Provider<TikwmDataSource> tikwmDataSourceProvider{[](ProviderRef&) { return std::make_shared<TikwmDataSource>(); },
                                                                "tikwmDataSourceProvider"};

@@ -4,7 +4,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/utils/file_system_exception.h"
-#include "core/utils/no_replace_move.h"
+#include "core/utils/no_replace_promotion.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,7 +177,7 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::completeWithOptionalAu
             co_return GalleryDlDownloadError{error.isEmpty() ? QStringLiteral("Audio extraction failed.")
                                                              : QStringLiteral("Audio extraction failed: ") + error};
         }
-        const QString output = moveFileToUniqueName(scratchPath, folder, outputName);
+        const QString output = NoReplacePromotion::promote(scratchPath, folder, outputName);
         converted.append(output);
         if (QDir::cleanPath(sourceInfo.absoluteFilePath()) != QDir::cleanPath(QFileInfo(output).absoluteFilePath())
             && !QFile::remove(source))

@@ -6,7 +6,7 @@
 #include "features/downloads/data/datasources/caught_error_text.h"
 #include "core/network/proxy_configuration.h"
 #include "core/utils/file_utils.h"
-#include "core/utils/no_replace_move.h"
+#include "core/utils/no_replace_promotion.h"
 #include "core/utils/proxy_arguments.h"
 #include "features/downloads/data/datasources/direct_download_exception.h"
 #include "features/downloads/data/datasources/gallery_dl_output_parser.h"
@@ -292,7 +292,7 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
     if (state->length && *state->length > 0 && *state->length != state->received)
         throw DirectDownloadException(
             QStringLiteral("Incomplete media response (%1 of %2 bytes)").arg(state->received).arg(*state->length));
-    const QString finalPath = moveFileToUniqueName(partialPath, request.outputDir, finalName);
+    const QString finalPath = NoReplacePromotion::promote(partialPath, request.outputDir, finalName);
     co_return finalPath;
 }
 
@@ -418,7 +418,7 @@ QCoro::Task<std::optional<GalleryDlFinalEvent>> GalleryDlDataSourceImpl::fetchOv
                 if (watch->total > 0 && watch->total != info.size())
                     throw DirectDownloadException(
                         QStringLiteral("Incomplete media response (%1 of %2 bytes)").arg(info.size()).arg(watch->total));
-                const QString finalPath = moveFileToUniqueName(partialPath, request.outputDir, finalName);
+                const QString finalPath = NoReplacePromotion::promote(partialPath, request.outputDir, finalName);
                 appLogger().info(QStringLiteral("[gallery-dl] Reused resolved media URL through native proxy"));
                 result = GalleryDlDownloadComplete{{finalPath}};
             }
