@@ -252,6 +252,13 @@ QCoro::Task<NativeDownloadDaemonCommandOutcome> DaemonDownloadOwnershipServiceIm
             const NativeDownloadDaemonCommandOutcome outcome = co_await send(name, commandId, link->engineRevision, jobId);
             if (co_await m_local->reconcileDaemonOwnership(jobId, outcome.revision, link->lastEventSequence))
                 co_return outcome;
+            // A projection applied meanwhile may already hold this receipt or a newer state: the
+            // accepted command is then no failure.
+            const std::optional<db::DownloadEngineLink> fresh = co_await m_local->getDaemonOwnership(downloadId);
+            if (fresh && fresh->engineJobId == jobId
+                && (fresh->engineRevision >= outcome.revision
+                    || co_await m_local->reconcileDaemonOwnership(jobId, outcome.revision, fresh->lastEventSequence)))
+                co_return outcome;
             throw StateError(QStringLiteral("Daemon command receipt is stale or conflicts locally"));
         } catch (...) {
             failure = std::current_exception();
