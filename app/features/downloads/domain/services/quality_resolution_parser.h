@@ -8,13 +8,12 @@
 
 namespace tarvo {
 
-// The pixel height a quality label names.
+// The pixel height a quality label names ("1080p60", "1920 × 1080", "4K").
 class QualityResolutionParser {
 public:
-    // "NNNp" (with an optional frame rate), else "W x H" as the smaller side, else the tokens 8k,
-    // 4k, uhd, 2k and qhd; none for a blank label or one that names no height.
+    // None for an empty label or one that names no height.
     static std::optional<int> parseHeight(const QString& label);
-    // The label's height for a video quality; none for every other media kind.
+    // The label's height for a video quality; none for every other kind.
     static std::optional<int> heightForQuality(const Quality& quality);
 };
 
