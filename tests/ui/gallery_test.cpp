@@ -204,6 +204,19 @@ QWidget* buildPage(const AppThemeData& theme)
     return page;
 }
 
+// The delete confirmation as shown, and the direction it was laid out in.
+QImage deleteDialogShot(Qt::LayoutDirection* direction = nullptr)
+{
+    AppConfirmDialog dialog(AppLocalizations::downloadsDeleteDialogTitle(),
+                            AppLocalizations::downloadsDeleteDialogMessage(QStringLiteral("holiday.mp4")),
+                            AppLocalizations::commonDelete(), nullptr);
+    dialog.QDialog::show();
+    QTest::qWait(10);
+    if (direction)
+        *direction = dialog.layoutDirection();
+    return dialog.grab().toImage();
+}
+
 QString galleryFolder(Brand brand)
 {
     const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/gallery/") + brandName(brand);
@@ -250,12 +263,8 @@ TEST_F(GalleryTest, RendersEveryBrandAndTheme)
                                                                   + QString::fromLatin1(mode.name) + QStringLiteral("-progress.png"));
             AppSnackBar::dismiss(page.get());
 
-            AppConfirmDialog dialog(AppLocalizations::downloadsDeleteDialogTitle(),
-                                    AppLocalizations::downloadsDeleteDialogMessage(QStringLiteral("holiday.mp4")),
-                                    AppLocalizations::commonDelete(), nullptr);
-            dialog.QDialog::show();
-            QTest::qWait(10);
-            dialog.grab().save(galleryFolder(brand) + QLatin1Char('/') + QString::fromLatin1(mode.name) + QStringLiteral("-dialog.png"));
+            deleteDialogShot().save(galleryFolder(brand) + QLatin1Char('/') + QString::fromLatin1(mode.name)
+                                    + QStringLiteral("-dialog.png"));
 
             CustomErrorWidget error(BuildFailureDetails{QStringLiteral("Exception: gallery"), QStringLiteral("#0"), {}});
             error.resize(480, 360);
@@ -264,6 +273,69 @@ TEST_F(GalleryTest, RendersEveryBrandAndTheme)
             error.grab().save(galleryFolder(brand) + QLatin1Char('/') + QString::fromLatin1(mode.name) + QStringLiteral("-error.png"));
         }
     }
+}
+
+// The notices, dialogs and state views in scripts unlike Latin: Arabic (laid out right to left),
+// Japanese, Thai and Hindi, to gallery/languages/<lang>*.png.
+TEST_F(GalleryTest, RendersNoticesDialogsAndStateViewsInOtherScripts)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/gallery/languages");
+    QDir().mkpath(folder);
+    const AppThemeData theme = AppTheme::lightTheme();
+    AppTheme::install(*qApp, theme);
+    for (const char* code : {"ar", "ja", "th", "hi"}) {
+        const QString language = QString::fromLatin1(code);
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(Localization::instance().load(language));
+        const Qt::LayoutDirection direction = language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+        AppSnackBar::resetForTesting();
+
+        auto page = std::make_unique<QWidget>();
+        page->setAutoFillBackground(true);
+        page->resize(960, 480);
+        auto* column = new QVBoxLayout(page.get());
+        column->setContentsMargins(24, 24, 24, 24);
+        auto* heading = new QLabel(AppLocalizations::downloadsTitle());
+        heading->setFont(AppTypography::textTheme().headlineSmall.font());
+        column->addWidget(heading);
+        auto* states = new QWidget();
+        auto* statesLayout = new QHBoxLayout(states);
+        statesLayout->setContentsMargins(0, 0, 0, 0);
+        auto* retry = button(AppLocalizations::commonRetry(), "outlined");
+        for (AppStateView* v : {new AppStateView(AppStateViewType::loading, {}, AppLocalizations::commonLoading()),
+                                new AppStateView(AppStateViewType::empty, QStringLiteral("inbox"),
+                                                 AppLocalizations::downloadsEmptyTitle(),
+                                                 AppLocalizations::downloadsEmptySubtitle()),
+                                new AppStateView(AppStateViewType::error, QStringLiteral("error_outline"),
+                                                 AppLocalizations::errorUnexpected(), AppLocalizations::errorWidgetSubtitle(),
+                                                 retry)}) {
+            v->setFixedSize(290, 300);
+            statesLayout->addWidget(v);
+        }
+        column->addWidget(states);
+        column->addStretch(1);
+        page->show();
+        EXPECT_EQ(page->layoutDirection(), direction);
+        AppSnackBar::info(page.get(), AppLocalizations::errorWidgetDetailsCopied(),
+                          SnackAction{AppLocalizations::commonUndo(), [] {}});
+        QTest::qWait(30);
+        if (direction == Qt::RightToLeft) {
+            // The retry button of the third view sits left of the first view's centre when mirrored.
+            EXPECT_LT(retry->mapTo(page.get(), QPoint(0, 0)).x(), page->width() / 2);
+        }
+        ASSERT_TRUE(page->grab().save(folder + QLatin1Char('/') + language + QStringLiteral(".png")));
+        AppSnackBar::dismiss(page.get());
+
+        AppSnackBar::progress(page.get(), QStringLiteral("gallery"), AppLocalizations::homeStartingBatchProgress(3, 8), 0.375);
+        QTest::qWait(10);
+        ASSERT_TRUE(page->grab().save(folder + QLatin1Char('/') + language + QStringLiteral("-progress.png")));
+        AppSnackBar::dismiss(page.get());
+
+        Qt::LayoutDirection dialogDirection = Qt::LayoutDirectionAuto;
+        ASSERT_TRUE(deleteDialogShot(&dialogDirection).save(folder + QLatin1Char('/') + language + QStringLiteral("-dialog.png")));
+        EXPECT_EQ(dialogDirection, direction);
+    }
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 } // namespace
