@@ -3,6 +3,8 @@
 #include "features/downloads/domain/engines/yt_dlp_download_request.h"
 #include "features/downloads/domain/engines/yt_dlp_progress_event.h"
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/recovery/youtube_attempt_policy.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -61,6 +63,17 @@ public:
     virtual std::optional<QString> ffmpegPath() const = 0;
     // The installed yt-dlp version; "unknown" when not known yet.
     virtual QString ytDlpVersion() const = 0;
+
+    // The YouTube attempt policy for the installed yt-dlp; the built-in one unless a newer is known.
+    virtual QCoro::Task<YouTubeAttemptPolicy> resolveYouTubeAttemptPolicy() { co_return YouTubeAttemptPolicy{}; }
+    // Records how one YouTube attempt of an analysis ended, for the recovery history.
+    virtual void emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,
+                                           std::optional<DownloadErrorCode> errorCode)
+    {
+        Q_UNUSED(attempt);
+        Q_UNUSED(success);
+        Q_UNUSED(errorCode);
+    }
 };
 
 } // namespace tarvo
