@@ -27,7 +27,9 @@ namespace {
 // Languages whose files are complete; a language joins once every key of it is written.
 const QStringList kWrittenLanguages{QStringLiteral("vi"), QStringLiteral("es"), QStringLiteral("pt"),
                                     QStringLiteral("ja"), QStringLiteral("ar"), QStringLiteral("de"),
-                                    QStringLiteral("fr")};
+                                    QStringLiteral("fr"), QStringLiteral("hi"), QStringLiteral("id"),
+                                    QStringLiteral("ko"), QStringLiteral("ru"), QStringLiteral("th"),
+                                    QStringLiteral("tr"), QStringLiteral("zh")};
 
 // Texts that stay as they are in every language: names and units.
 const QSet<QString> kSameInEveryLanguage{
@@ -68,6 +70,9 @@ const std::map<QString, QString> kSpelledAsInEnglish{
                                           "Proxy|Science|Source|Sources|Suggestions|Support|Tech|Type|Version {}|"
                                           "Volume|{count} images|{count} messages|{count} minutes|{count} playlists|"
                                           "{} questions")},
+    {QStringLiteral("id"), QStringLiteral("Audio|Australia|Edit|File|Format|India|Info|Lossless|Manual|Platform|"
+                                          "Playlist|Status|Video|Volume|{format} · lossless")},
+    {QStringLiteral("tr"), QStringLiteral("HD video|Normal|Platform|Proxy|SD video|Video")},
 };
 
 const QStringList kPluralForms{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
