@@ -3,7 +3,6 @@
 #include "features/downloads/domain/engines/yt_dlp_download_request.h"
 #include "features/downloads/domain/engines/yt_dlp_progress_event.h"
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
-#include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/recovery/youtube_attempt_policy.h"
 
 #include <QCoroTask>
@@ -59,21 +58,17 @@ public:
 
     // True when the FFmpeg path is known, after asking the tool manager or a repair.
     virtual QCoro::Task<bool> ensureFFmpegOrRepair() = 0;
+    // The YouTube attempt policy for the installed yt-dlp: the supplied remote one, else the built-in.
+    virtual QCoro::Task<YouTubeAttemptPolicy> resolveYouTubeAttemptPolicy() = 0;
+    // Reports one YouTube attempt's outcome; a report with a malformed chain id, an unknown reason,
+    // a negative index or byte count, or an over-long engine revision is dropped.
+    virtual void emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,
+                                           const YouTubeAttemptOutcome& outcome) = 0;
+
     // The FFmpeg path the engine knows, if any.
     virtual std::optional<QString> ffmpegPath() const = 0;
     // The installed yt-dlp version; "unknown" when not known yet.
     virtual QString ytDlpVersion() const = 0;
-
-    // The YouTube attempt policy for the installed yt-dlp; the built-in one unless a newer is known.
-    virtual QCoro::Task<YouTubeAttemptPolicy> resolveYouTubeAttemptPolicy() { co_return YouTubeAttemptPolicy{}; }
-    // Records how one YouTube attempt of an analysis ended, for the recovery history.
-    virtual void emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,
-                                           std::optional<DownloadErrorCode> errorCode)
-    {
-        Q_UNUSED(attempt);
-        Q_UNUSED(success);
-        Q_UNUSED(errorCode);
-    }
 };
 
 } // namespace tarvo
