@@ -1,14 +1,17 @@
 #include "features/downloads/data/datasources/download_local_data_source.h"
 
+#include "core/database/queries/download_rows.h"
 #include "core/database/queries/download_state_writes.h"
 #include "core/database/queries/download_tag_queries.h"
 #include "core/database/queries/engine_link_queries.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/media_notes_queries.h"
+#include "core/database/queries/query_errors.h"
 #include "core/database/queries/query_support.h"
 #include "core/database/queries/vault_queries.h"
 #include "core/network/network_errors.h"
 #include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/services/download_control_rules.h"
 
 namespace tarvo {
 
@@ -22,6 +25,27 @@ QStringList statusNames(const QList<DownloadStatus>& statuses)
     for (DownloadStatus s : statuses)
         out << toDbString(s);
     return out;
+}
+
+db::StatusGuard statusGuardFor(DownloadStatus status)
+{
+    const download_control::StatusWriteGuard rule = download_control::statusWriteGuard(status);
+    db::StatusGuard guard;
+    if (rule.onlyFrom)
+        guard.anyOf = statusNames(*rule.onlyFrom);
+    guard.noneOf = statusNames(rule.never);
+    return guard;
+}
+
+void writeStatus(SqliteConnection& c, qint64 id, DownloadStatus status, const std::optional<QString>& stored)
+{
+    db::updateDownloadStatus(c, id, toDbString(status), stored, statusGuardFor(status));
+}
+
+void writeProgress(SqliteConnection& c, qint64 id, qint64 downloadedBytes, qint64 speed)
+{
+    db::updateDownloadProgress(c, id, downloadedBytes, speed,
+                               statusNames(download_control::progressWritableStatuses()));
 }
 
 template <class T> db::Value<std::optional<T>> optionalValue(const std::optional<T>& v)
@@ -207,7 +231,8 @@ QFuture<qint64> DownloadLocalDataSource::insertDownload(const NewDownloadRow& ro
 QFuture<void> DownloadLocalDataSource::updateDownloadStatus(qint64 id, DownloadStatus status,
                                                             const std::optional<QString>& errorMessage)
 {
-    return db::updateDownloadStatus(m_db, id, toDbString(status), storedErrorForStatus(status, errorMessage));
+    const auto stored = storedErrorForStatus(status, errorMessage);
+    return m_db.run<void>([=](SqliteConnection& c) { writeStatus(c, id, status, stored); });
 }
 
 QFuture<bool> DownloadLocalDataSource::transitionDownloadStatusIfCurrent(const QList<DownloadStatus>& expectedStatuses,
@@ -222,19 +247,20 @@ QFuture<void> DownloadLocalDataSource::failDownload(qint64 id, const QString& er
 {
     const auto stored = storedErrorForStatus(DownloadStatus::failed, errorMessage);
     return m_db.transaction<void>([=](SqliteConnection& c) {
-        db::updateDownloadStatus(c, id, toDbString(DownloadStatus::failed), stored);
+        writeStatus(c, id, DownloadStatus::failed, stored);
     });
 }
 
 QFuture<bool> DownloadLocalDataSource::completeDownloadIfActive(qint64 id, qint64 downloadedBytes, qint64 totalBytes,
                                                                 const std::optional<QString>& filename)
 {
-    return db::completeDownloadIfActive(m_db, id, downloadedBytes, totalBytes, filename);
+    return db::completeDownloadIfActive(m_db, id, downloadedBytes, totalBytes,
+                                        statusNames(download_control::completableStatuses()), filename);
 }
 
 QFuture<void> DownloadLocalDataSource::updateDownloadProgress(qint64 id, qint64 downloadedBytes, qint64 speed)
 {
-    return db::updateDownloadProgress(m_db, id, downloadedBytes, speed);
+    return m_db.run<void>([=](SqliteConnection& c) { writeProgress(c, id, downloadedBytes, speed); });
 }
 
 QFuture<void> DownloadLocalDataSource::updateTotalBytes(qint64 id, qint64 totalBytes)
@@ -249,7 +275,7 @@ QFuture<void> DownloadLocalDataSource::updateDownloadProgressWithTotal(qint64 id
         const std::optional<db::Download> row = db::getDownloadById(c, id);
         if (row && totalBytes > 0 && totalBytes != row->totalBytes)
             tarvo::updateTotalBytes(c, id, totalBytes);
-        db::updateDownloadProgress(c, id, downloadedBytes, speed);
+        writeProgress(c, id, downloadedBytes, speed);
     });
 }
 
@@ -361,6 +387,28 @@ QFuture<bool> DownloadLocalDataSource::confirmDaemonOwnership(const QString& com
     return db::confirmDownloadDaemonOwnership(m_db, commandId, jobId, revision);
 }
 
+QFuture<std::optional<qint64>> DownloadLocalDataSource::adoptBrowserDaemonJob(
+    const QString& browserIntentId, const QString& commandId, const std::optional<NewDownloadRow>& rowWhenMissing)
+{
+    const std::optional<db::DownloadsCompanion> values =
+        rowWhenMissing ? std::optional<db::DownloadsCompanion>(companionOf(*rowWhenMissing)) : std::nullopt;
+    return m_db.transaction<std::optional<qint64>>([=](SqliteConnection& c) -> std::optional<qint64> {
+        std::optional<qint64> id;
+        if (const std::optional<db::Download> found = db::getDownloadByBrowserIntentId(c, browserIntentId))
+            id = found->id;
+        else if (values)
+            id = db::insertDownload(c, *values);
+        if (!id)
+            return std::nullopt;
+        const std::optional<db::DownloadEngineLink> link = db::getDownloadEngineLink(c, *id);
+        if (!link)
+            db::prepareDownloadDaemonOwnership(c, commandId, *id);
+        else if (link->commandId != commandId)
+            throw db::StateError(QStringLiteral("Browser intent %1 is already owned by another command").arg(browserIntentId));
+        return id;
+    });
+}
+
 QFuture<bool> DownloadLocalDataSource::reconcileDaemonOwnership(const QString& jobId, qint64 revision,
                                                                 qint64 lastSequence)
 {
@@ -377,10 +425,10 @@ QFuture<bool> DownloadLocalDataSource::projectDaemonDownload(const QString& jobI
         const std::optional<db::DownloadEngineLink> link = db::getDownloadEngineLinkByJobId(c, jobId);
         if (!link || link->engineRevision != revision)
             return false;
-        db::updateDownloadProgress(c, link->downloadId, downloadedBytes, speed);
+        writeProgress(c, link->downloadId, downloadedBytes, speed);
         if (totalBytes > 0)
             tarvo::updateTotalBytes(c, link->downloadId, totalBytes);
-        db::updateDownloadStatus(c, link->downloadId, toDbString(status), stored);
+        writeStatus(c, link->downloadId, status, stored);
         return true;
     });
 }

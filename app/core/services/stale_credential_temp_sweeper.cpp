@@ -1,0 +1,75 @@
+#include "core/services/stale_credential_temp_sweeper.h"
+
+#include "core/logging/app_logger.h"
+#include "core/storage/app_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarvo {
+
+namespace {
+
+struct CredentialFolderKind {
+    const char* prefix;
+    const char* expectedFile;
+};
+
+const CredentialFolderKind kKinds[] = {
+    {".tarvo-ytdlp-auth-", "headers.conf"},
+    {".pelkin-gallery-proxy-", "proxy.json"},
+};
+
+const CredentialFolderKind* kindOf(const QString& name)
+{
+    for (const auto& kind : kKinds) {
+        const QLatin1String prefix(kind.prefix);
+        if (name.startsWith(prefix) && name.size() > prefix.size())
+            return &kind;
+    }
+    return nullptr;
+}
+
+// Empty, or exactly one regular file (not a link) with the expected name.
+bool holdsOnlyCredentials(const QString& folder, const CredentialFolderKind& kind)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return true;
+    return entries.size() == 1 && entries.first().isFile() && !entries.first().isSymLink() &&
+           entries.first().fileName() == QLatin1String(kind.expectedFile);
+}
+
+} // namespace
+
+int StaleCredentialTempSweeper::run(const Clock& clock, const QString& tempDir)
+{
+    const QDir temp(tempDir.isEmpty() ? AppPaths::temporaryDir() : tempDir);
+    if (!temp.exists())
+        return 0;
+    const QDateTime cutoff = clock.now().addSecs(-kMaxAgeSeconds);
+    int removed = 0;
+    // NoSymLinks: a link named like a credential folder may point anywhere; it is never followed.
+    const QFileInfoList entries =
+        temp.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        const CredentialFolderKind* kind = kindOf(entry.fileName());
+        if (!kind || entry.isSymLink() || !entry.isDir())
+            continue;
+        if (!holdsOnlyCredentials(entry.absoluteFilePath(), *kind))
+            continue;
+        const QDateTime modified = entry.lastModified();
+        if (!modified.isValid() || modified >= cutoff)
+            continue;
+        if (QDir(entry.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    if (removed > 0)
+        appLogger().info(QStringLiteral("Reclaimed %1 stale credential temp director%2")
+                             .arg(removed)
+                             .arg(removed == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
+    return removed;
+}
+
+} // namespace tarvo
