@@ -7,6 +7,7 @@
 #include "database/database_test_support.h"
 #include "support/temp_environment.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -69,8 +70,13 @@ protected:
             return out;
         });
     }
-    // One round trip: every change signal of the jobs before it has been delivered.
-    void settle() { onConnection([](db::SqliteConnection&) { return 0; }); }
+    // After one more round trip every change signal of the jobs before it waits in this thread's
+    // queue; the round trip can finish without the event loop turning, so deliver them here.
+    void settle()
+    {
+        onConnection([](db::SqliteConnection&) { return 0; });
+        QCoreApplication::sendPostedEvents();
+    }
 
     // The exception a future fails with.
     template <class E, class T> E failureOf(QFuture<T> future)
