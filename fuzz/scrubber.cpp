@@ -1,7 +1,7 @@
 // The personal-data scrubber runs over every crash text, log line and metadata value sent to the
 // backend: any text answers (in time linear enough for libFuzzer's time limit), and scrubbing is
 // stable: a scrubbed text scrubs to itself.
-#include "core/services/pii_scrubber.h"
+#include "core/utils/pii_scrubber.h"
 #include "fuzz_support.h"
 
 #include <QUrl>
