@@ -2,7 +2,6 @@
 #include "features/downloads/domain/services/download_dispatch_guard.h"
 #include "features/downloads/domain/services/network_throughput_monitor.h"
 #include "features/downloads/domain/services/smart_queue_service.h"
-#include "features/settings/domain/settings_state.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +57,6 @@ TEST(SmartQueueTest, SuggestsPriorityFromCompletedDownloadsOfThePlatform)
 
 TEST(AdaptiveSegmentTest, SegmentsFollowTheThroughputOfRunningDownloads)
 {
-    SettingsState settings;
-    settings.maxSegments = 6;
     struct Case {
         qint64 speed;
         int segments;
@@ -73,11 +70,10 @@ TEST(AdaptiveSegmentTest, SegmentsFollowTheThroughputOfRunningDownloads)
                                               download(DownloadStatus::paused, {}, 90'000'000),
                                               download(DownloadStatus::completed, {}, 90'000'000)};
         EXPECT_EQ(NetworkThroughputMonitor::aggregateThroughput(downloads), c.speed);
-        EXPECT_EQ(AdaptiveSegmentService::recommendedSegmentCount(settings, downloads), c.segments);
+        EXPECT_EQ(AdaptiveSegmentService::recommendedSegmentCount(true, 6, downloads), c.segments);
     }
-    settings.adaptiveSegments = false;
     EXPECT_EQ(AdaptiveSegmentService::recommendedSegmentCount(
-                  settings, {download(DownloadStatus::downloading, {}, 52'428'800)}),
+                  false, 6, {download(DownloadStatus::downloading, {}, 52'428'800)}),
               6);
     EXPECT_EQ(AdaptiveSegmentService::logMessage(8, 31'457'280), "Adaptive segments: 8 (bandwidth: 30 MiB/s)");
 }

@@ -2,7 +2,6 @@
 
 #include "core/logging/app_logger.h"
 #include "features/downloads/domain/services/network_throughput_monitor.h"
-#include "features/settings/domain/settings_state.h"
 
 #include <cmath>
 
@@ -12,15 +11,15 @@ namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 } // namespace
 
-int AdaptiveSegmentService::recommendedSegmentCount(const SettingsState& settings,
+int AdaptiveSegmentService::recommendedSegmentCount(bool adaptiveSegments, int configuredSegments,
                                                     const QList<DownloadEntity>& downloads)
 {
-    if (!settings.adaptiveSegments)
-        return settings.maxSegments;
+    if (!adaptiveSegments)
+        return configuredSegments;
     const qint64 throughput = NetworkThroughputMonitor::aggregateThroughput(downloads);
     int segments = 16;
     if (throughput <= 0)
-        segments = settings.maxSegments;
+        segments = configuredSegments;
     else if (throughput < 5 * kMiB)
         segments = 2;
     else if (throughput < 20 * kMiB)

@@ -7,14 +7,14 @@
 
 namespace tarvo {
 
-struct SettingsState;
-
 // How many parallel segments a download started now should use: more when the connection is
 // already shown to carry a lot, the configured count when nothing runs to measure it by.
 class AdaptiveSegmentService {
 public:
-    // With adaptive segments off, the configured count, and nothing is logged.
-    static int recommendedSegmentCount(const SettingsState& settings, const QList<DownloadEntity>& downloads);
+    // adaptiveSegments and configuredSegments are the settings' own values. With adaptive segments
+    // off, the configured count, and nothing is logged.
+    static int recommendedSegmentCount(bool adaptiveSegments, int configuredSegments,
+                                       const QList<DownloadEntity>& downloads);
     // bandwidth in bytes per second, shown in whole MiB/s.
     static QString logMessage(int segments, qint64 bandwidth);
 };
