@@ -21,9 +21,17 @@ std::optional<bool> systemReachability()
         return std::nullopt;
     return info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
+std::optional<bool> systemWifi()
+{
+    QNetworkInformation* info = loadedInformation();
+    if (!info || !info->supports(QNetworkInformation::Feature::TransportMedium))
+        return std::nullopt;
+    return info->transportMedium() == QNetworkInformation::TransportMedium::WiFi;
+}
 } // namespace
 
-NetworkMonitorService::NetworkMonitorService(QObject* parent) : QObject(parent), m_probe(systemReachability)
+NetworkMonitorService::NetworkMonitorService(QObject* parent)
+    : QObject(parent), m_probe(systemReachability), m_wifiProbe(systemWifi)
 {
     if (QNetworkInformation* info = loadedInformation()) {
         connect(info, &QNetworkInformation::reachabilityChanged, this,
@@ -50,6 +58,22 @@ QCoro::Task<bool> NetworkMonitorService::isOnline(bool assumeOnlineOnError)
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Connectivity online check failed: "), QString::fromUtf8(e.what()));
         co_return assumeOnlineOnError;
+    }
+}
+
+QCoro::Task<bool> NetworkMonitorService::isWifi()
+{
+    try {
+        const std::optional<bool> wifi = m_wifiProbe ? m_wifiProbe() : std::nullopt;
+        if (!wifi) {
+            appLogger().warning(QStringLiteral("Connectivity WiFi check failed: "),
+                                QStringLiteral("connection kind unavailable"));
+            co_return false;
+        }
+        co_return *wifi;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Connectivity WiFi check failed: "), QString::fromUtf8(e.what()));
+        co_return false;
     }
 }
 
