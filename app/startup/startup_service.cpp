@@ -8,6 +8,8 @@
 #include "core/services/analytics_service.h"
 #include "core/services/backend_startup.h"
 #include "core/services/notification_center_service.h"
+#include "core/update/app_update_check_coordinator.h"
+#include "startup/app_update_checks.h"
 
 #include <QCoreApplication>
 
@@ -47,6 +49,11 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
         registerUrlScheme();
     }
     container.read(analyticsServiceProvider).start();
+    // Tests of the whole program serve the version file from 127.0.0.1; a user's environment
+    // cannot move it.
+    if (isTestRuntime() && qEnvironmentVariableIsSet("TARVO_RELEASE_BASE_URL"))
+        AppUpdateChecks::setReleaseHost(QUrl(qEnvironmentVariable("TARVO_RELEASE_BASE_URL")));
+    AppUpdateChecks::coordinator(container).start();
     try {
         auto* root = &container;
         QCoro::Task<std::shared_ptr<TicketPollService>> backend =

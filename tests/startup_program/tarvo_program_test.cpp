@@ -49,6 +49,7 @@ protected:
         e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
         // Nothing leaves the machine: the backend is a closed port on this host.
         e.insert(QStringLiteral("TARVO_BACKEND_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api/v1"));
+        e.insert(QStringLiteral("TARVO_RELEASE_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
         return e;
     }
 
