@@ -87,7 +87,6 @@ void installQuitOnSignals(QApplication& app)
 int runApplication(int argc, char** argv)
 {
     StartupProfiler::instance().reset(QStringLiteral("cold_start"));
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TarvoApplication app(argc, argv);
     StartupProfiler::instance().mark(QStringLiteral("binding_ready"));
 

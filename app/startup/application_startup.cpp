@@ -257,6 +257,11 @@ void ApplicationStartup::onFirstFrame()
         return;
     m_firstFrameSeen = true;
     profiler().mark(QStringLiteral("first_frame_presented"));
+    // Smoke runs and the start-up benchmark time the first frame from outside.
+    if (qEnvironmentVariable("TARVO_SMOKE_QUIT") == QLatin1String("1")) {
+        std::printf("first frame\n");
+        std::fflush(stdout);
+    }
     profiler().logSummary(QStringLiteral("first_frame"));
     runPostFrameStartupWork();
     bootFloatingCapture();

@@ -10,6 +10,8 @@
 #include "core/services/notification_center_service.h"
 #include "core/update/app_update_check_coordinator.h"
 #include "startup/app_update_checks.h"
+#include "startup/startup_providers.h"
+#include "startup/subscription_poll_service.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +20,22 @@ namespace tarvo {
 namespace {
 
 bool urlSchemeRegistered = false;
+std::unique_ptr<SubscriptionPollService> subscriptionPoll;
+
+void startSubscriptionPolling(ProviderContainer& container)
+{
+    try {
+        auto sources = container.read(startupSubsystemsProvider).followedSources();
+        if (!sources)
+            throw std::runtime_error("followed channels are not part of this build");
+        if (!subscriptionPoll) {
+            subscriptionPoll = std::make_unique<SubscriptionPollService>(std::move(sources));
+            subscriptionPoll->start();
+        }
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Subscription polling start failed (non-critical): ") + QString::fromUtf8(e.what()));
+    }
+}
 
 QCoro::Task<> registerUrlScheme()
 {
@@ -39,7 +57,11 @@ bool StartupService::heartbeatRefreshDue(const std::optional<QDateTime>& lastHea
     return lastHeartbeatAt && lastHeartbeatAt->secsTo(now) >= 6 * 3600;
 }
 
-void StartupService::resetForTesting() { urlSchemeRegistered = false; }
+void StartupService::resetForTesting()
+{
+    urlSchemeRegistered = false;
+    subscriptionPoll.reset();
+}
 
 QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringList arguments)
 {
@@ -69,6 +91,7 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Backend startup failed (non-critical): ") + QString::fromUtf8(e.what()));
     }
+    startSubscriptionPolling(container);
 }
 
 } // namespace tarvo

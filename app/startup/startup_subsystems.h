@@ -9,6 +9,7 @@
 namespace tarvo {
 
 class ProviderContainer;
+class FollowedSources;
 
 // What start-up asks of subsystems that are built elsewhere (media engine, browser hand-off,
 // vault, library, floating capture, picture-in-picture, extraction history, clipboard radar). Each
@@ -40,6 +41,9 @@ public:
     // Deep-link hand-offs of the companion browser.
     virtual QCoro::Task<> handleDownloadInbox(ProviderContainer&, QUrl) { co_return; }
     virtual QCoro::Task<> handleBrowserUpdateInbox(ProviderContainer&, QUrl) { co_return; }
+
+    // The followed-channels feature the background poll works through; none when not built.
+    virtual std::shared_ptr<FollowedSources> followedSources() { return nullptr; }
 
     // Secondary windows; false when the window type is not built.
     virtual QCoro::Task<bool> runFloatingWindow(QJsonObject) { co_return false; }
