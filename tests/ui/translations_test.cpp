@@ -24,11 +24,6 @@ using namespace tarvo;
 
 namespace {
 
-// Languages whose files are complete; a language joins once every key of it is written.
-const QStringList kWrittenLanguages{QStringLiteral("vi"), QStringLiteral("es"), QStringLiteral("pt"),
-                                    QStringLiteral("ja"), QStringLiteral("ar"), QStringLiteral("de"),
-                                    QStringLiteral("fr")};
-
 // Texts that stay as they are in every language: names and units.
 const QSet<QString> kSameInEveryLanguage{
     QStringLiteral("OK"),          QStringLiteral("YouTube"),     QStringLiteral("TikTok"),
@@ -68,6 +63,9 @@ const std::map<QString, QString> kSpelledAsInEnglish{
                                           "Proxy|Science|Source|Sources|Suggestions|Support|Tech|Type|Version {}|"
                                           "Volume|{count} images|{count} messages|{count} minutes|{count} playlists|"
                                           "{} questions")},
+    {QStringLiteral("id"), QStringLiteral("Audio|Australia|Edit|File|Format|India|Info|Lossless|Manual|Platform|"
+                                          "Playlist|Status|Video|Volume|{format} · lossless")},
+    {QStringLiteral("tr"), QStringLiteral("HD video|Normal|Platform|Proxy|SD video|Video")},
 };
 
 const QStringList kPluralForms{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
@@ -137,11 +135,13 @@ protected:
     void TearDown() override { Localization::instance().unload(); }
 };
 
-TEST_F(TranslationsTest, EveryWrittenLanguageHasEveryKeyWithEnglishPlaceholdersAndPluralForms)
+TEST_F(TranslationsTest, EveryLanguageHasEveryKeyWithEnglishPlaceholdersAndPluralForms)
 {
     const QJsonObject english = readLanguage(QStringLiteral("en"));
     ASSERT_FALSE(english.isEmpty());
-    for (const QString& language : kWrittenLanguages) {
+    for (const QString& language : Localization::supportedLanguages()) {
+        if (language == QLatin1String("en"))
+            continue;
         SCOPED_TRACE(language.toStdString());
         ASSERT_TRUE(Localization::instance().load(language));
         const Translation translation(readLanguage(language));
