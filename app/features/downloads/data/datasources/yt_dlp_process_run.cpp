@@ -14,6 +14,7 @@
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
+#include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 
 #include <QDir>
 #include <QFile>
@@ -366,6 +367,10 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
             continue;
         items.append({entry.absoluteFilePath(), name.mid(stem.size())});
     }
+    // The receipt lets a start after a crash between this move and the record's completion find
+    // the file; it counts only once it names the final file.
+    YouTubePromotionReceipt receipt{m_request.downloadId, mainName, QFileInfo(output).size(), false, false};
+    receipt.write(workspace);
     QStringList placed;
     try {
         placed = NoReplacePromotion::promoteGroup(items, m_request.outputDir, stem);
@@ -375,6 +380,10 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
                              QStringLiteral("The finished file could not be moved to the save folder: ") + readableMessage(e));
     }
     complete.outputPath = placed.first();
+    receipt.outputName = QFileInfo(complete.outputPath).fileName();
+    receipt.promoted = true;
+    if (!receipt.write(workspace))
+        appLogger().warning(QStringLiteral("[yt-dlp] Could not record the promoted output"));
     co_return complete;
 }
 
