@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Times exec to first window shown for tarvo and for a bare Qt Widgets window, alternating the two
-# in the same run on one X server (xvfb-run), with a temporary HOME; prints the medians and their
-# ratio. Usage: bench/startup_vs_empty_window.sh [runs] [build folder]
+# in the same run on one X server (xvfb-run) with a session bus of its own (as on a desktop) and a
+# temporary HOME; prints the medians and their ratio.
+# Usage: bench/startup_vs_empty_window.sh [runs] [build folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-10}"
 build="${2:-$root/build/test}"
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$runs" "$build"
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$runs" "$build"
 fi
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
