@@ -4,7 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/logging/startup_profiler.h"
 #include "core/services/error_reporter_service.h"
-#include "core/services/instrumentation.h"
+#include "core/errors/instrumentation.h"
 #include "startup/app_launch_intent.h"
 #include "startup/application_startup.h"
 #include "startup/startup_providers.h"

@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
-#include "core/network/backend_providers.h"
+#include "core/services/backend_providers.h"
 #include "core/network/shared_http_client.h"
 #include "core/update/app_update_check_coordinator.h"
 #include "core/update/app_updater.h"

@@ -1,6 +1,6 @@
 #include "startup/native_bridge_startup.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "bridge/native_download_operations.h"
 #include "bridge/native_lib.h"
 #include "bridge/native_operations.h"

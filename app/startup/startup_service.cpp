@@ -3,7 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/desktop/window_service.h"
 #include "core/logging/app_logger.h"
-#include "core/network/backend_providers.h"
+#include "core/services/backend_providers.h"
 #include "core/platform/url_scheme_registration.h"
 #include "core/services/analytics_service.h"
 #include "core/services/backend_startup.h"

@@ -1,4 +1,4 @@
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/services/process_work_admission_gate.h"
 #include "support/await.h"
 

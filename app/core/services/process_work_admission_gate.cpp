@@ -1,6 +1,6 @@
 #include "core/services/process_work_admission_gate.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 
 namespace tarvo {
 

@@ -1,7 +1,7 @@
 #include "core/services/process_work_admission_gate.h"
 
 #include "core/config/brand_config.h"
-#include "core/network/backend_providers.h"
+#include "core/services/backend_providers.h"
 
 namespace tarvo {
 
