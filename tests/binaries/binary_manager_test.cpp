@@ -1,4 +1,5 @@
 #include "fake_tool_host.h"
+#include "support/await.h"
 
 #include "core/binaries/binary_downloader.h"
 #include "core/binaries/tool_signature.h"
@@ -23,7 +24,7 @@ namespace {
 template <class T>
 T wait(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return tarvo::test::awaitTask(std::move(task));
 }
 
 QString runTool(const QString& path)

@@ -67,13 +67,14 @@ QCoro::Task<ProcessResult> runVersionSwitch(QString path, QStringList arguments)
 {
     std::shared_ptr<QProcess> process = co_await ProcessHelper::start(path, arguments);
     QProcess* raw = process.get();
-    const bool exited = co_await awaitSettled(
+    // Awaited temporaries are named: g++ 12 destroys a temporary operand of co_await twice.
+    const std::function<void(QObject&, std::function<void(bool)>)> connectFinished =
         [raw](QObject& guard, std::function<void(bool)> settle) {
             QObject::connect(raw, &QProcess::finished, &guard, [settle] { settle(true); });
             if (raw->state() == QProcess::NotRunning)
                 settle(true);
-        },
-        BinaryManager::kProbeTimeLimit);
+        };
+    const bool exited = co_await awaitSettled(connectFinished, BinaryManager::kProbeTimeLimit);
     if (!exited) {
         if (const qint64 pid = process->processId(); pid > 0)
             ::kill(-static_cast<pid_t>(pid), SIGKILL);
@@ -641,12 +642,12 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinaryUnlocked(Binary
             QStringLiteral("Could not load the managed %1 manifest: %2").arg(name, *manifestError)));
 
     const Signatures signatures{info.signature, info.ffprobeSignature};
+    const BinaryProgressSink passOn = [&](const BinaryDownloadProgress& event) {
+        if (event.status != BinaryDownloadStatus::completed)
+            emitEvent(event);
+    };
     const BinaryDownloadProgress last =
-        co_await m_downloader.download(info, m_binDir, releaseCheck(type, signatures),
-                                       [&](const BinaryDownloadProgress& event) {
-                                           if (event.status != BinaryDownloadStatus::completed)
-                                               emitEvent(event);
-                                       });
+        co_await m_downloader.download(info, m_binDir, releaseCheck(type, signatures), passOn);
     if (last.status != BinaryDownloadStatus::completed)
         co_return last;
 
@@ -712,7 +713,7 @@ QCoro::Task<BinaryManagerProgress> BinaryManager::downloadAllMissing(BinaryManag
         const bool optional = binaryIsOptional(type);
         emitEvent({BinaryDownloadProgress::starting(), completed, total, BinaryManagerStatus::downloading, std::nullopt});
         std::optional<QString> failure;
-        co_await downloadBinary(type, [&](const BinaryDownloadProgress& event) {
+        const BinaryProgressSink passOn = [&](const BinaryDownloadProgress& event) {
             const bool isError = event.status == BinaryDownloadStatus::error;
             if (isError)
                 failure = event.error.value_or(QString());
@@ -721,7 +722,8 @@ QCoro::Task<BinaryManagerProgress> BinaryManager::downloadAllMissing(BinaryManag
                        fatal ? event.error : std::nullopt});
             if (event.status == BinaryDownloadStatus::completed)
                 ++completed;
-        });
+        };
+        co_await downloadBinary(type, passOn);
         if (!failure)
             continue;
         if (!optional)
@@ -813,7 +815,8 @@ QCoro::Task<bool> BinaryManager::runRepairUnlocked(BinaryType type)
     binaryLog(QStringLiteral("🔧 [BinaryManager] Repairing %1 in background...").arg(name));
     QString reason = QStringLiteral("download_error");
     try {
-        const BinaryDownloadProgress last = co_await downloadBinaryUnlocked(type, {});
+        const BinaryProgressSink noProgress;
+        const BinaryDownloadProgress last = co_await downloadBinaryUnlocked(type, noProgress);
         if (last.status == BinaryDownloadStatus::error) {
             binaryLog(QStringLiteral("❌ [BinaryManager] Repair failed for %1: %2").arg(name, last.error.value_or(QString())));
         } else if (last.status == BinaryDownloadStatus::completed) {
@@ -897,10 +900,11 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::updateBinarySafelyUnlocked(Bi
     bool completed = false;
     QString failureText;
     try {
-        const BinaryDownloadProgress last = co_await downloadBinaryUnlocked(type, [&](const BinaryDownloadProgress& event) {
+        const BinaryProgressSink passOn = [&](const BinaryDownloadProgress& event) {
             if (event.status != BinaryDownloadStatus::error)
                 emitEvent(event);
-        });
+        };
+        const BinaryDownloadProgress last = co_await downloadBinaryUnlocked(type, passOn);
         if (last.status == BinaryDownloadStatus::completed)
             completed = true;
         else if (last.status == BinaryDownloadStatus::error)

@@ -2,6 +2,7 @@
 
 #include "core/database/schema_migrator.h"
 #include "core/database/sqlite_connection.h"
+#include "core/database/transaction.h"
 #include "core/providers/provider_container.h"
 
 #include <QFuture>
@@ -56,17 +57,11 @@ public:
         return future;
     }
 
-    // One job inside BEGIN IMMEDIATE ... COMMIT, rolled back when it throws.
+    // One job as one unit of work (a Transaction), rolled back when it throws.
     template <class T> QFuture<T> transaction(std::function<T(SqliteConnection&)> job)
     {
         return run<T>([job = std::move(job)](SqliteConnection& c) -> T {
-            if constexpr (std::is_void_v<T>) {
-                inTransaction(c, [&] { job(c); });
-            } else {
-                T result{};
-                inTransaction(c, [&] { result = job(c); });
-                return result;
-            }
+            return Transaction::run(c, [&]() -> T { return job(c); });
         });
     }
 

@@ -1,6 +1,7 @@
 #include "core/database/schema_migrator.h"
 
 #include "core/database/schema_tables.h"
+#include "core/database/transaction.h"
 #include "core/logging/app_logger.h"
 
 #include <QRegularExpression>
@@ -291,7 +292,7 @@ void SchemaMigrator::runPreOpenPragmas()
 
 void SchemaMigrator::createSchema()
 {
-    inTransaction(m_db, [&] {
+    Transaction::run(m_db, [&] {
         for (const TableDef* t : schema::allSchemaEntities())
             exec(createTableSql(*t));
         indexSetV17();
@@ -312,7 +313,7 @@ void SchemaMigrator::createSchema()
 
 void SchemaMigrator::runStep(int version, const std::function<void()>& body)
 {
-    inTransaction(m_db, [&] {
+    Transaction::run(m_db, [&] {
         body();
         m_db.setUserVersion(version);
     });
@@ -323,7 +324,7 @@ void SchemaMigrator::runStep(int version, const std::function<void()>& body)
 void SchemaMigrator::upgrade(int from, int to)
 {
     if (from <= 27 && to >= 28)
-        inTransaction(m_db, [&] { v28PreStep(); });
+        Transaction::run(m_db, [&] { v28PreStep(); });
     for (int n = 2; n <= to; ++n) {
         if (from < n && n != 43)
             runStep(n, [&] { step(n); });

@@ -423,17 +423,4 @@ bool SqliteConnection::hasColumn(const QString& table, const QString& column)
     return columnNames(table).contains(column, Qt::CaseSensitive);
 }
 
-void inTransaction(SqliteConnection& connection, const std::function<void()>& body)
-{
-    connection.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        body();
-        connection.executeScript(QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (connection.inTransaction())
-            connection.executeScript(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-}
-
 } // namespace tarvo::db

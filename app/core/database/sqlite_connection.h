@@ -70,7 +70,4 @@ private:
     std::function<void()> m_rollbackHook;
 };
 
-// Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back when it throws.
-void inTransaction(SqliteConnection& connection, const std::function<void()>& body);
-
 } // namespace tarvo::db
