@@ -44,8 +44,8 @@ template <class T> T sample(int n)
 // request's qint64 carried; an empty optional reads "none").
 QString textOf(const QString& v) { return v; }
 QString textOf(qint64 v) { return QString::number(v); }
-template <class T> QString textOf(const std::optional<T>& v) { return v ? textOf(*v) : QStringLiteral("none"); }
 QString textOf(int v) { return QString::number(v); }
+template <class T> QString textOf(const std::optional<T>& v) { return v ? textOf(*v) : QStringLiteral("none"); }
 
 TEST_F(RecordMappingTest, EveryRequestFieldReachesTheRowAndComesBackInTheRecord)
 {
