@@ -191,16 +191,19 @@ QCoro::Task<void> PlatformSecureCredentialStore::migrateIfNeeded()
     }
 }
 
+std::shared_ptr<DesktopKeyring> makeDesktopKeyring()
+{
+    return std::make_shared<DesktopKeyring>(
+        DesktopKeyring{std::make_shared<KeychainSecretBackend>(BrandConfig::current().applicationId())});
+}
+
 std::shared_ptr<SecureCredentialStore> makePlatformSecureCredentialStore(ProviderRef& ref)
 {
     auto preferences = ref.readShared(sharedPreferencesProvider);
     auto reporter = ref.readShared(errorReporterServiceProvider);
-    // Test runs never touch the desktop's keyring.
-    std::shared_ptr<SecretBackend> secure;
-    if (!isTestRuntime())
-        secure = std::make_shared<KeychainSecretBackend>(BrandConfig::current().applicationId());
+    std::shared_ptr<SecretBackend> secure = ref.read(desktopKeyringProvider).backend;
     return std::make_shared<PlatformSecureCredentialStore>(
-        preferences, secure, std::make_shared<PrivateFileSecretBackend>(PrivateFileSecretBackend::defaultFilePath()), reporter);
+        preferences, std::move(secure), std::make_shared<PrivateFileSecretBackend>(PrivateFileSecretBackend::defaultFilePath()), reporter);
 }
 
 } // namespace tarvo
