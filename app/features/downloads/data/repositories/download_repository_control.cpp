@@ -3,7 +3,9 @@
 
 #include "features/downloads/data/repositories/download_repository_impl.h"
 
+#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
+#include "core/storage/app_paths.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/mappers/download_mapper.h"
@@ -440,7 +442,14 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool del
         if (deleteFile)
             deleteOwnedDownloadFile(*download);
         if (download->tempDirPath && QFileInfo(*download->tempDirPath).isDir()) {
-            if (QDir(*download->tempDirPath).removeRecursively())
+            // The path comes from the record: only a workspace of this download is emptied,
+            // never a folder of the user's or the place a link points to.
+            if (!dc::isOwnedWorkspaceFolder(*download->tempDirPath, downloadId, download->savePath,
+                                            AppPaths::temporaryDir(), BrandConfig::current().brandWord()))
+                appLogger().warning(QStringLiteral("Left temp dir of #%1 in place: it is no workspace of the "
+                                                   "download")
+                                        .arg(id(downloadId)));
+            else if (QDir(*download->tempDirPath).removeRecursively())
                 appLogger().info(QStringLiteral("🧹 Cleaned up temp dir for #%1: %2")
                                      .arg(id(downloadId), *download->tempDirPath));
         }
