@@ -1,6 +1,7 @@
 #include "downloads_repository/repository_fixture.h"
 
 #include "core/database/queries/user_playlist_queries.h"
+#include "features/downloads/domain/entities/download_call_context.h"
 
 #include <QFileInfo>
 
@@ -61,6 +62,25 @@ TEST_F(RecordTest, CreateRefusesAFolderWithoutWritePermission)
     CreateDownloadRequest request{.url = "https://media.test/a", .filename = "a.mp4", .savePath = folder};
     EXPECT_EQ(failureOf(repository->createDownload(request)), "No write permission to download folder");
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(RecordTest, ARecordMadeInATikTokPostScopeCarriesThePostIdentity)
+{
+    const DownloadCallContext call = DownloadCallContext{}.forTikTokPost(" https://www.tiktok.com/@a/video/7301 ");
+    CreateDownloadRequest request{.url = "https://media.test/t.mp4", .filename = "t.mp4", .savePath = env.path("tt")};
+    request.sourceIdentity = call.sourceIdentity;
+    const DownloadEntity created = ok(repository->createDownload(request));
+    const DownloadEntity stored = read(created.id);
+    EXPECT_EQ(stored.sourceKind, "tiktok_post");
+    EXPECT_EQ(stored.sourceId, "7301");
+    EXPECT_EQ(stored.sourceSelectionId, call.sourceIdentity->sourceSelectionId);
+    EXPECT_TRUE(isTikTokPostSelectionId(stored.sourceSelectionId));
+    EXPECT_EQ(stored.sourceCollectionUrl, "https://www.tiktok.com/@a/video/7301");
+
+    // Outside a scope the four fields stay empty.
+    const DownloadEntity plain = create(download_method::ytdlp, "plain.mp4");
+    EXPECT_FALSE(plain.sourceKind.has_value());
+    EXPECT_FALSE(plain.sourceSelectionId.has_value());
 }
 
 TEST_F(RecordTest, GuardedWritesNeverMoveACancelledRecord)

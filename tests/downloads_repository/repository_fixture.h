@@ -4,6 +4,7 @@
 #include "database/database_test_support.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
+#include "support/stub_yt_dlp_data_source.h"
 #include "support/temp_environment.h"
 
 #include <QCoroTask>
@@ -23,7 +24,7 @@ namespace tarvo::test {
 // Every engine command the repository sends, in order, as "<engine>.<command> <argument>".
 using CallLog = std::shared_ptr<QStringList>;
 
-class RecordingYtDlp : public YtDlpDataSource {
+class RecordingYtDlp : public StubYtDlpDataSource {
 public:
     explicit RecordingYtDlp(CallLog log) : m_log(std::move(log)) {}
     bool nativeYouTubeOwns = false;

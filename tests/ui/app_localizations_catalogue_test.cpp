@@ -100,8 +100,25 @@ TEST_F(AppLocalizationsCatalogueTest, EveryLanguageFileIsValidAndUsesOnlyKnownKe
     const QJsonObject englishRoot = QJsonDocument::fromJson(english.readAll()).object();
     std::function<void(const QJsonObject&, const QJsonObject&, const QString&, const QString&)> walk;
     walk = [&walk](const QJsonObject& node, const QJsonObject& reference, const QString& prefix, const QString& lang) {
+        // A plural text carries the forms its language needs ("zero", "one", "two", "other"), whichever
+        // of them English has; each form fills a subset of English's "other" placeholders.
+        static const QStringList pluralForms{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
+                                             QStringLiteral("other")};
+        bool plural = reference.contains(QStringLiteral("other"));
+        for (auto r = reference.begin(); plural && r != reference.end(); ++r)
+            plural = pluralForms.contains(r.key());
         for (auto it = node.begin(); it != node.end(); ++it) {
             const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
+            if (plural) {
+                EXPECT_TRUE(pluralForms.contains(it.key())) << lang.toStdString() << ": unknown form " << key.toStdString();
+                static const QRegularExpression hole(QStringLiteral(R"(\{\w*\})"));
+                const QString other = reference.value(QStringLiteral("other")).toString();
+                for (auto m = hole.globalMatch(it->toString()); m.hasNext();) {
+                    const QString p = m.next().captured(0);
+                    EXPECT_TRUE(other.contains(p)) << lang.toStdString() << ": " << key.toStdString() << " fills " << p.toStdString();
+                }
+                continue;
+            }
             EXPECT_TRUE(reference.contains(it.key())) << lang.toStdString() << ": unknown key " << key.toStdString();
             if (it->isObject() && reference.value(it.key()).isObject())
                 walk(it->toObject(), reference.value(it.key()).toObject(), key, lang);
@@ -150,7 +167,14 @@ TEST_F(AppLocalizationsCatalogueTest, TranslatedTextsShowAndTheRestFallsBackToEn
         EXPECT_EQ(AppLocalizations::commonCancel(), c.cancel) << c.language;
         EXPECT_EQ(AppLocalizations::navHome(), c.home) << c.language;
         EXPECT_TRUE(AppLocalizations::trayQuit().contains(AppLocalizations::appName())) << c.language;
-        EXPECT_EQ(AppLocalizations::homeUrlHint(), QStringLiteral("Paste a link to a video, playlist or post")) << c.language;
+        // Key by key: the file's own text where it has one, English where it has none.
+        QFile file(Localization::translationPath(QString::fromLatin1(c.language)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::optional<Translation> own = Translation::parse(file.readAll());
+        ASSERT_TRUE(own.has_value());
+        EXPECT_EQ(AppLocalizations::homeUrlHint(),
+                  own->text(QStringLiteral("home.urlHint")).value_or(QStringLiteral("Paste a link to a video, playlist or post")))
+            << c.language;
     }
 }
 

@@ -266,4 +266,72 @@ TEST_F(GalleryTest, RendersEveryBrandAndTheme)
     }
 }
 
+// The notices, dialogs and state views in scripts unlike Latin: Arabic (laid out right to left),
+// Japanese, Thai and Hindi, to gallery/languages/<lang>*.png.
+TEST_F(GalleryTest, RendersNoticesDialogsAndStateViewsInOtherScripts)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/gallery/languages");
+    QDir().mkpath(folder);
+    const AppThemeData theme = AppTheme::lightTheme();
+    AppTheme::install(*qApp, theme);
+    for (const char* code : {"ar", "ja", "th", "hi"}) {
+        const QString language = QString::fromLatin1(code);
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(Localization::instance().load(language));
+        const Qt::LayoutDirection direction = language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+        AppSnackBar::resetForTesting();
+
+        auto page = std::make_unique<QWidget>();
+        page->setAutoFillBackground(true);
+        page->resize(960, 480);
+        auto* column = new QVBoxLayout(page.get());
+        column->setContentsMargins(24, 24, 24, 24);
+        auto* heading = new QLabel(AppLocalizations::downloadsTitle());
+        heading->setFont(AppTypography::textTheme().headlineSmall.font());
+        column->addWidget(heading);
+        auto* states = new QWidget();
+        auto* statesLayout = new QHBoxLayout(states);
+        statesLayout->setContentsMargins(0, 0, 0, 0);
+        auto* retry = button(AppLocalizations::commonRetry(), "outlined");
+        for (AppStateView* v : {new AppStateView(AppStateViewType::loading, {}, AppLocalizations::commonLoading()),
+                                new AppStateView(AppStateViewType::empty, QStringLiteral("inbox"),
+                                                 AppLocalizations::downloadsEmptyTitle(),
+                                                 AppLocalizations::downloadsEmptySubtitle()),
+                                new AppStateView(AppStateViewType::error, QStringLiteral("error_outline"),
+                                                 AppLocalizations::errorUnexpected(), AppLocalizations::errorWidgetSubtitle(),
+                                                 retry)}) {
+            v->setFixedSize(290, 300);
+            statesLayout->addWidget(v);
+        }
+        column->addWidget(states);
+        column->addStretch(1);
+        page->show();
+        EXPECT_EQ(page->layoutDirection(), direction);
+        AppSnackBar::info(page.get(), AppLocalizations::errorWidgetDetailsCopied(),
+                          SnackAction{AppLocalizations::commonUndo(), [] {}});
+        QTest::qWait(30);
+        if (direction == Qt::RightToLeft) {
+            // The retry button of the third view sits left of the first view's centre when mirrored.
+            EXPECT_LT(retry->mapTo(page.get(), QPoint(0, 0)).x(), page->width() / 2);
+        }
+        ASSERT_TRUE(page->grab().save(folder + QLatin1Char('/') + language + QStringLiteral(".png")));
+        AppSnackBar::dismiss(page.get());
+
+        AppSnackBar::progress(page.get(), QStringLiteral("gallery"), AppLocalizations::homeStartingBatchProgress(3, 8), 0.375);
+        QTest::qWait(10);
+        ASSERT_TRUE(page->grab().save(folder + QLatin1Char('/') + language + QStringLiteral("-progress.png")));
+        AppSnackBar::dismiss(page.get());
+
+        AppConfirmDialog dialog(AppLocalizations::downloadsDeleteDialogTitle(),
+                                AppLocalizations::downloadsDeleteDialogMessage(QStringLiteral("holiday.mp4")),
+                                AppLocalizations::commonDelete(), nullptr);
+        dialog.QDialog::show();
+        QTest::qWait(10);
+        EXPECT_EQ(dialog.layoutDirection(), direction);
+        ASSERT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + language + QStringLiteral("-dialog.png")));
+        dialog.close();
+    }
+    Localization::instance().load(QStringLiteral("en"));
+}
+
 } // namespace

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace tarvo;
 
 namespace {
@@ -194,6 +197,44 @@ TEST_F(SnackBarTest, ANoticeEndsTheProgressRegistration)
     EXPECT_EQ(toast()->percentText(), QStringLiteral("75%"));
     AppSnackBar::completeProgress(content, QStringLiteral("k"), QStringLiteral("Partly"), false);
     EXPECT_EQ(toast()->holder()->value().accent, AppSnackBar::warningAccent);
+}
+
+// Right to left, a card starts at its right edge: the accent bar there, the text beside it, and a
+// progress line that grows leftwards.
+TEST_F(SnackBarTest, AMirroredWindowMirrorsTheCards)
+{
+    window.setLayoutDirection(Qt::RightToLeft);
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> show;
+        std::function<QRgb(QWidget*)> accent;
+        const char* label;
+    };
+    const std::vector<Case> cases{
+        {"notice", [this]() -> QWidget* { AppSnackBar::info(content, QStringLiteral("Mirrored")); return notice(); },
+         [](QWidget* card) { return qobject_cast<SnackCard*>(card)->look().accent; }, "snack-message"},
+        {"progress",
+         [this]() -> QWidget* {
+             AppSnackBar::progress(content, QStringLiteral("rtl"), QStringLiteral("Mirrored"), 0.25);
+             return toast();
+         },
+         [](QWidget* card) { return qobject_cast<ProgressSnackCard*>(card)->holder()->value().accent; },
+         "progress-message"}};
+    for (const Case& c : cases) {
+        QWidget* card = c.show();
+        ASSERT_TRUE(card) << c.what;
+        QTest::qWait(20);
+        EXPECT_EQ(card->layoutDirection(), Qt::RightToLeft) << c.what;
+        const QImage shot = card->grab().toImage();
+        const QRgb accent = QColor(c.accent(card)).rgb();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() / 2).rgb(), accent) << c.what << ": bar on the right";
+        EXPECT_NE(shot.pixelColor(1, shot.height() / 2).rgb(), accent) << c.what << ": nothing of it on the left";
+        auto* message = card->findChild<QLabel*>(QString::fromLatin1(c.label));
+        ASSERT_TRUE(message) << c.what;
+        EXPECT_GT(message->geometry().right(), card->width() * 3 / 4) << c.what << ": the text starts on the right";
+        AppSnackBar::dismiss(content);
+        settle();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/storage/preferences_store.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -82,6 +83,11 @@ QString Localization::resolveLanguage(const QString& localeName)
     return supportedLanguages().contains(code) ? code : QStringLiteral("en");
 }
 
+Qt::LayoutDirection Localization::layoutDirection(const QString& language)
+{
+    return resolveLanguage(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 QString Localization::chooseLanguage(const PreferencesStore* store, const QString& deviceLocaleName)
 {
     if (store) {
@@ -150,6 +156,9 @@ bool Localization::load(const QString& language)
     }
     m_language = lang;
     m_loaded = true;
+    // Every window mirrors with the language, including the ones already open.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setLayoutDirection(layoutDirection(lang));
     return ok;
 }
 
@@ -168,6 +177,8 @@ void Localization::unload()
     m_english = Translation();
     m_language.clear();
     m_loaded = false;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 QJsonValue Localization::findValue(const QString& key) const

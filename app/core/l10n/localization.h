@@ -63,6 +63,8 @@ public:
     // The supported language for a saved choice or a device locale name ("pt_BR", "in", "nl"):
     // the language part only, "in" counts as "id", English when none matches.
     static QString resolveLanguage(const QString& localeName);
+    // The direction a language is written in: right to left for Arabic, left to right otherwise.
+    static Qt::LayoutDirection layoutDirection(const QString& language);
     // The start-up choice: the language saved under "locale" if any, else the device's.
     static QString chooseLanguage(const PreferencesStore* store, const QString& deviceLocaleName);
     // Where a language's translation file is read from; a folder for tests, the embedded assets
@@ -72,7 +74,8 @@ public:
 
     // Loads a language. English is always loaded as the fallback. A file that is missing or not
     // valid JSON leaves that language empty (every text then comes from English) and is logged;
-    // the application keeps running. Returns whether the language's own file loaded.
+    // the application keeps running. The application's layout direction follows the language.
+    // Returns whether the language's own file loaded.
     bool load(const QString& language);
     // load() plus the saved choice under "locale"; announces languageChanged.
     bool setLanguage(const QString& language, PreferencesStore* store);

@@ -35,6 +35,8 @@ QString AppPaths::temporaryDir() { return resolve("tmp", QStandardPaths::TempLoc
 
 QString AppPaths::downloadsDir() { return resolve("downloads", QStandardPaths::DownloadLocation, false); }
 
+QString AppPaths::cacheDir() { return resolve("cache", QStandardPaths::GenericCacheLocation, false); }
+
 void AppPaths::overrideRoot(const QString& root)
 {
     QMutexLocker lock(&g_mutex);

@@ -315,6 +315,29 @@ void showNotice(QWidget* context, QRgb accent, const QString& icon, const QStrin
     host->show(card, kNoticeMaxWidth, true);
 }
 
+// The accent bar and the indicator sit at the start of the reading direction: the left edge, the
+// right edge when the layout is mirrored. Qt mirrors the widgets of a layout, not its margins nor
+// what a card paints itself.
+QRectF visualRect(const QWidget* widget, const QRectF& logical)
+{
+    if (widget->layoutDirection() != Qt::RightToLeft)
+        return logical;
+    return QRectF(widget->width() - logical.right(), logical.top(), logical.width(), logical.height());
+}
+
+void setLeadingMargins(QWidget* widget, QHBoxLayout* row, int leading, int trailing)
+{
+    if (widget->layoutDirection() == Qt::RightToLeft)
+        row->setContentsMargins(trailing, 0, leading, 0);
+    else
+        row->setContentsMargins(leading, 0, trailing, 0);
+}
+
+constexpr int kNoticeLeading = 3 + 12;
+// Accent bar 3, gap 12, indicator 18, gap 12.
+constexpr int kProgressLeading = 3 + 12 + 18 + 12;
+constexpr int kTrailing = 4;
+
 } // namespace
 
 SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::move(look))
@@ -325,7 +348,8 @@ SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* row = new QHBoxLayout();
-    row->setContentsMargins(3 + 12, 0, 4, 0);
+    m_row = row;
+    setLeadingMargins(this, row, kNoticeLeading, kTrailing);
     row->setSpacing(0);
     column->addLayout(row, 1);
 
@@ -411,6 +435,13 @@ void SnackCard::pressClose()
     Q_EMIT closeRequested();
 }
 
+void SnackCard::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange && m_row)
+        setLeadingMargins(this, m_row, kNoticeLeading, kTrailing);
+    QWidget::changeEvent(event);
+}
+
 void SnackCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -424,8 +455,8 @@ void SnackCard::paintEvent(QPaintEvent*)
     p.setClipPath(shape);
     const double barHeight = hasCountdown() ? height() - 2 : height();
     QPainterPath bar;
-    bar.addRoundedRect(QRectF(0, 0, 3 + 3, barHeight), 3, 3);
-    p.setClipRect(QRectF(0, 0, 3, barHeight), Qt::IntersectClip);
+    bar.addRoundedRect(visualRect(this, QRectF(0, 0, 3 + 3, barHeight)), 3, 3);
+    p.setClipRect(visualRect(this, QRectF(0, 0, 3, barHeight)), Qt::IntersectClip);
     p.fillPath(bar, qc(m_look.accent));
     p.restore();
     if (hasCountdown()) {
@@ -434,7 +465,7 @@ void SnackCard::paintEvent(QPaintEvent*)
         const double w = (1.0 - countdownValue()) * width();
         p.setPen(Qt::NoPen);
         p.setBrush(qc(AppColors::withOpacity(m_look.accent, 0.6)));
-        p.drawRoundedRect(QRectF(0, height() - 2, w, 2), 1, 1);
+        p.drawRoundedRect(visualRect(this, QRectF(0, height() - 2, w, 2)), 1, 1);
         p.restore();
     }
     p.setPen(QPen(qc(m_look.border), 1));
@@ -480,8 +511,8 @@ ProgressSnackCard::ProgressSnackCard(SnackProgressHolder* holder, QRgb backgroun
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* row = new QHBoxLayout();
-    // Accent bar 3, gap 12, indicator 18, gap 12.
-    row->setContentsMargins(3 + 12 + 18 + 12, 0, 4, 0);
+    m_row = row;
+    setLeadingMargins(this, row, kProgressLeading, kTrailing);
     auto* message = new ElidedLabel(holder->value().message, 2, this);
     message->setObjectName(QStringLiteral("progress-message"));
     QFont messageFont = font();
@@ -531,8 +562,8 @@ void ProgressSnackCard::paintEvent(QPaintEvent*)
     p.fillPath(shape, qc(m_background));
     p.save();
     p.setClipPath(shape);
-    p.fillRect(QRectF(0, 0, 3, height() - 2), qc(data.accent));
-    const QRectF indicator(15, (height() - 2 - 18) / 2.0, 18, 18);
+    p.fillRect(visualRect(this, QRectF(0, 0, 3, height() - 2)), qc(data.accent));
+    const QRectF indicator = visualRect(this, QRectF(15, (height() - 2 - 18) / 2.0, 18, 18));
     if (data.done) {
         AppIcon::paint(p, indicator, QStringLiteral("check_circle_rounded"), qc(data.accent));
     } else {
@@ -546,11 +577,18 @@ void ProgressSnackCard::paintEvent(QPaintEvent*)
     }
     // The progress line under the row.
     p.fillRect(QRectF(0, height() - 2, width(), 2), qc(AppColors::withOpacity(data.accent, 0.08)));
-    p.fillRect(QRectF(0, height() - 2, width() * qBound(0.0, data.fraction, 1.0), 2), qc(data.accent));
+    p.fillRect(visualRect(this, QRectF(0, height() - 2, width() * qBound(0.0, data.fraction, 1.0), 2)), qc(data.accent));
     p.restore();
     p.setPen(QPen(qc(m_border), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
+}
+
+void ProgressSnackCard::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange && m_row)
+        setLeadingMargins(this, m_row, kProgressLeading, kTrailing);
+    QWidget::changeEvent(event);
 }
 
 void ProgressSnackCard::mousePressEvent(QMouseEvent* event)

@@ -12,6 +12,8 @@
 class QLabel;
 class QVariantAnimation;
 
+class QHBoxLayout;
+
 namespace tarvo {
 
 // The inline action of a notice: its label and what pressing it does.
@@ -53,11 +55,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QHBoxLayout* m_row = nullptr;
     Look m_look;
     QVariantAnimation* m_countdown = nullptr;
     QPoint m_pressAt;
@@ -104,10 +108,12 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QHBoxLayout* m_row = nullptr;
     QPointer<SnackProgressHolder> m_holder;
     QRgb m_background, m_text, m_secondaryText, m_border;
     QPoint m_pressAt;

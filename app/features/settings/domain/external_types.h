@@ -14,6 +14,7 @@
 #include "features/downloads/domain/entities/portable_quality_target.h"
 #include "features/downloads/domain/entities/post_download_action.h"
 #include "features/downloads/domain/entities/quality.h"
+#include "features/downloads/domain/services/quality_resolution_parser.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/domain/settings_enums.h"
 
@@ -26,8 +27,11 @@
 namespace tarvo::settings_ext {
 
 // Height in pixels of a video quality's label; none for other kinds and unreadable labels.
-std::optional<int> heightForQuality(const Quality& quality);
-std::optional<int> parseHeight(const QString& label);
+inline std::optional<int> heightForQuality(const Quality& quality)
+{
+    return QualityResolutionParser::heightForQuality(quality);
+}
+inline std::optional<int> parseHeight(const QString& label) { return QualityResolutionParser::parseHeight(label); }
 
 // The translated text of a key in the current language (English when it has none).
 QString translate(const QString& key);

@@ -12,12 +12,8 @@ namespace tarvo {
 // The user's preference enumerations, each stored in the preferences store by its value's name.
 
 enum class QualityPreference { auto_, best, p1080, p720, p480, audioOnly };
-enum class VideoCodecPreference { auto_, h264, h265, vp9, av1 };
-enum class AudioCodecPreference { auto_, aac, opus, mp3 };
-enum class ContainerFormatPreference { mp4, mkv, webm, avi, mov, m4v, flv };
-enum class FpsPreference { auto_, prefer60, prefer30 };
-// The first value is only ever shown: loading always yields ytdlpOnly.
-enum class DownloadEngine { auto_, ytdlpOnly };
+// VideoCodecPreference, AudioCodecPreference, ContainerFormatPreference, FpsPreference and
+// DownloadEngine are defined with the download options that carry them (settings_preference_types.h).
 enum class ImageSelectionMode { all };
 
 inline constexpr std::array<EnumName<QualityPreference>, 6> kQualityPreferenceNames{{

@@ -234,6 +234,12 @@ QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadReq
     row.sectionEndMs = request.sectionEndMs;
     row.executionPlanJson = request.executionPlanJson;
     row.vaultReservationId = request.vaultReservationId;
+    if (request.sourceIdentity) {
+        row.sourceKind = request.sourceIdentity->sourceKind;
+        row.sourceId = request.sourceIdentity->sourceId;
+        row.sourceSelectionId = request.sourceIdentity->sourceSelectionId;
+        row.sourceCollectionUrl = request.sourceIdentity->sourceCollectionUrl;
+    }
 
     // g++ 12 destroys a lambda temporary inside a co_await expression twice: the bodies are named.
     const std::function<QFuture<qint64>()> insert = [this, row] { return m_local.insertDownload(row); };

@@ -1,22 +1,39 @@
 #pragma once
 
+#include "features/downloads/domain/engines/yt_dlp_download_request.h"
+#include "features/downloads/domain/engines/yt_dlp_progress_event.h"
+#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tarvo {
 
-// What the download controls need of the yt-dlp engine. Methods throw the engine's errors.
+// The yt-dlp engine: analyses and download runs, and the controls by download id that the
+// repository, queue and shell send. Methods throw YtDlpException unless said otherwise.
 class YtDlpDataSource {
 public:
     virtual ~YtDlpDataSource() = default;
 
+    // yt-dlp's information on one media URL (absolute http(s) only).
+    virtual QCoro::Task<YtDlpVideoInfo> extractInfo(QString url, YtDlpExtractOptions options = {}) = 0;
+
+    // A run that has not started yet: connect to it, then start() it.
+    virtual std::shared_ptr<YtDlpDownloadRun> downloadWithProgress(YtDlpDownloadRequest request) = 0;
+
     // Stops the download's run (recovery loop, native YouTube job or process); with
     // preserveWorkspace the workspace stays for a later resume.
     virtual QCoro::Task<void> cancelByDownloadId(qint64 downloadId, bool preserveWorkspace = false) = 0;
+    // False while a run of the id is still registered; else clears its cancel and pause marks.
+    virtual bool prepareRetryAfterCancellation(qint64 downloadId) = 0;
     // Deletes the download's workspace; true when it is gone.
     virtual QCoro::Task<bool> discardTempDownload(qint64 downloadId, QString tempDir) = 0;
+    // Deletes workspaces older than a day that are not among the protected paths; never fails.
+    virtual QCoro::Task<void> cleanupTempDownloads(QSet<QString> protectedPaths) = 0;
     // False when the download has no yt-dlp job.
     virtual QCoro::Task<bool> pauseByDownloadId(qint64 downloadId) = 0;
     // False when there is no suspended process tree to resume.
@@ -24,12 +41,26 @@ public:
     // True when the native YouTube engine owned the download and took the command.
     virtual QCoro::Task<bool> pauseNativeYouTubeByDownloadId(qint64 downloadId) = 0;
     virtual QCoro::Task<bool> resumeNativeYouTubeByDownloadId(qint64 downloadId) = 0;
+    // Downloads the native YouTube engine runs now; may fail.
+    virtual QCoro::Task<int> activeNativeYouTubeDownloads() = 0;
+    // Stops every YouTube recovery run, then the native YouTube engine; true when it completed.
+    virtual QCoro::Task<bool> shutdownNativeYouTube() = 0;
+    // Ends every run with YtDlpDownloadInterrupted (application quit); workspaces stay.
+    virtual QCoro::Task<void> interruptAll() = 0;
+
     // Stops a live HLS recording and writes what it captured into the save folder; returns the
     // output path, throws with a readable message.
     virtual QCoro::Task<QString> stopAndFinalizeLiveHls(QString filename, qint64 downloadId, QString savePath,
                                                         QString tempDir) = 0;
     // True when the workspace holds ".part" bytes of an HLS format.
     virtual bool hasOrphanedHlsPartial(const std::optional<QString>& tempDir) = 0;
+
+    // True when the FFmpeg path is known, after asking the tool manager or a repair.
+    virtual QCoro::Task<bool> ensureFFmpegOrRepair() = 0;
+    // The FFmpeg path the engine knows, if any.
+    virtual std::optional<QString> ffmpegPath() const = 0;
+    // The installed yt-dlp version; "unknown" when not known yet.
+    virtual QString ytDlpVersion() const = 0;
 };
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "core/database/queries/user_playlist_queries.h"
 #include "core/errors/result.h"
+#include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/repositories/download_list_watch.h"
 
@@ -51,6 +52,8 @@ struct CreateDownloadRequest {
     std::optional<QString> executionPlanJson;
     std::optional<QString> vaultReservationId;
     DownloadStatus initialStatus = DownloadStatus::pending;
+    // The TikTok post the record comes from: the request chain's identity scope, when it has one.
+    std::optional<DownloadSourceIdentityScope> sourceIdentity;
 };
 
 // The metadata fields to store; a field left empty keeps its stored value.

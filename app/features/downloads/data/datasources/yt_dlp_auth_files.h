@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+// A private folder (".tarvo-ytdlp-auth-XXXXXX", mode 0700, in the temporary folder) holding the
+// files through which a run hands secrets to yt-dlp, each 0600. Removed with its contents when
+// the object goes; a crash leaves it to the start-up sweep.
+class YtDlpAuthFiles {
+public:
+    static constexpr const char* kPrefix = ".tarvo-ytdlp-auth-";
+
+    // Throws FileSystemException when the folder cannot be made.
+    explicit YtDlpAuthFiles(const QString& tempDir);
+    ~YtDlpAuthFiles();
+    YtDlpAuthFiles(const YtDlpAuthFiles&) = delete;
+    YtDlpAuthFiles& operator=(const YtDlpAuthFiles&) = delete;
+
+    const QString& folder() const { return m_folder; }
+    // Writes "headers.conf"; returns its path.
+    QString writeConfig(const QString& text);
+    // Writes "cookies.txt"; returns its path.
+    QString writeCookies(const QString& text);
+
+    // Writes a new file readable by its owner only; throws FileSystemException.
+    static void writePrivateFile(const QString& path, const QByteArray& bytes);
+
+private:
+    QString m_folder;
+};
+
+} // namespace tarvo

@@ -1,0 +1,322 @@
+#include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
+
+#include "bridge/bridge_errors.h"
+#include "core/errors/result.h"
+#include "core/logging/app_logger.h"
+#include "core/process/process_helper.h"
+#include "core/services/circuit_breaker_service.h"
+#include "core/services/user_agent_service.h"
+#include "core/storage/app_paths.h"
+#include "core/utils/no_replace_promotion.h"
+#include "core/utils/platform_detector.h"
+#include "core/utils/video_platform.h"
+#include "features/downloads/data/datasources/yt_dlp_arguments.h"
+#include "features/downloads/data/datasources/yt_dlp_auth_files.h"
+#include "features/downloads/data/datasources/yt_dlp_failure.h"
+#include "features/downloads/data/datasources/yt_dlp_info_json.h"
+#include "features/downloads/data/datasources/yt_dlp_process_run.h"
+#include "features/downloads/data/datasources/yt_dlp_workspace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tarvo {
+
+YtDlpDataSourceImpl::YtDlpDataSourceImpl(YtDlpDataSourceDependencies deps)
+    : m_state(std::make_shared<YtDlpEngineState>())
+{
+    m_state->deps = std::move(deps);
+}
+
+YtDlpDataSourceImpl::~YtDlpDataSourceImpl() = default;
+
+QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpExtractOptions options)
+{
+    auto state = m_state;
+    const YtDlpDataSourceDependencies& deps = state->deps;
+    const QString platform = videoPlatformName(PlatformDetector::detectPlatform(url));
+    if (deps.circuitBreaker && !deps.circuitBreaker->isRequestAllowed(platform)) {
+        if (deps.circuitBreaker->getState(platform) == CircuitBreakerState::halfOpen)
+            throw YtDlpException(YtDlpErrorType::circuitBreakerOpen,
+                                 QStringLiteral("Circuit breaker half-open for %1 — a probe is already in flight").arg(platform));
+        throw YtDlpException(YtDlpErrorType::circuitBreakerOpen,
+                             QStringLiteral("Circuit breaker open for %1 — cooldown %2s remaining")
+                                 .arg(platform)
+                                 .arg(deps.circuitBreaker->getRemainingCooldownSeconds(platform)));
+    }
+    if (!YtDlpArguments::isAcceptableUrl(url))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The address is not an absolute http(s) URL"));
+    if (options.extractorClient && !YtDlpArguments::isAcceptableExtractorClient(*options.extractorClient))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The player-client list is not valid"));
+
+    auto pathOf = deps.tools.path;
+    const std::optional<QString> ytDlpPath = co_await pathOf(BinaryType::ytDlp);
+    if (!ytDlpPath)
+        throw YtDlpException(YtDlpErrorType::binaryNotFound, QStringLiteral("yt-dlp is not installed"));
+    if (!state->ytDlpVersion) {
+        auto versionOf = deps.tools.version;
+        state->ytDlpVersion = co_await versionOf(BinaryType::ytDlp);
+    }
+
+    // An anonymous YouTube attempt goes without any of the user's cookies.
+    const bool anonymous = options.youtubeAttempt && !options.youtubeAttempt->usesCookies();
+    if (anonymous) {
+        options.cookiesFile.reset();
+        options.cookiesFromBrowser.reset();
+    }
+    std::unique_ptr<YtDlpAuthFiles> auth;
+    auto authFiles = [&]() -> YtDlpAuthFiles& {
+        if (!auth)
+            auth = std::make_unique<YtDlpAuthFiles>(deps.authTempDir.isEmpty() ? AppPaths::temporaryDir() : deps.authTempDir);
+        return *auth;
+    };
+    YtDlpRunFiles files;
+    QMap<QString, QString> headers = YtDlpArguments::forwardedHeaders(options.callContext, url);
+    if (options.callContext.sniff && !headers.contains(QStringLiteral("User-Agent")) && deps.userAgents)
+        headers.insert(QStringLiteral("User-Agent"), deps.userAgents->getRandomUserAgent());
+    const QString config = YtDlpArguments::configText(options.proxyUrl, headers);
+    if (!config.isEmpty())
+        files.configFile = authFiles().writeConfig(config);
+    if (options.cookiesFile && !options.cookiesFile->isEmpty()) {
+        files.cookiesFile = options.cookiesFile;
+    } else if (options.allowCookieSnapshot && !anonymous && deps.cookieSnapshot &&
+               !(options.cookiesFromBrowser && !options.cookiesFromBrowser->trimmed().isEmpty())) {
+        auto snapshotOf = deps.cookieSnapshot;
+        const std::optional<QString> snapshot = co_await snapshotOf(url);
+        if (snapshot && !snapshot->isEmpty())
+            files.cookiesFile = authFiles().writeCookies(*snapshot);
+    }
+    const QStringList arguments = YtDlpArguments::extract(url, options.extractorClient, options.cookiesFromBrowser, files);
+
+    const int timeoutSecs = options.timeoutSecs.value_or(kDefaultExtractTimeoutSecs);
+    ProcessResult result;
+    try {
+        result = co_await ProcessHelper::runDirectWithTimeout(*ytDlpPath, arguments, std::chrono::seconds(timeoutSecs));
+    } catch (const TimeoutException&) {
+        throw YtDlpException(YtDlpErrorType::timeout, QStringLiteral("yt-dlp extraction timeout (%1s)").arg(timeoutSecs));
+    } catch (const ProcessException& e) {
+        throw YtDlpException(YtDlpErrorType::binaryUnavailable, QStringLiteral("yt-dlp could not be started: ") + e.message());
+    }
+    auth.reset();
+    if (result.exitCode != 0) {
+        const QStringList lines = result.stderrText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList tail = lines.mid(std::max<qsizetype>(0, lines.size() - YtDlpProcessRun::kStderrTailLines));
+        YtDlpException failure = YtDlpFailure::fromRun(tail, result.exitCode, 0);
+        throw failure;
+    }
+    std::optional<YtDlpVideoInfo> info = YtDlpInfoJson::parseDumpOutput(result.stdoutText);
+    if (!info)
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp returned no media information"));
+    co_return *info;
+}
+
+std::shared_ptr<YtDlpDownloadRun> YtDlpDataSourceImpl::downloadWithProgress(YtDlpDownloadRequest request)
+{
+    const qint64 id = request.downloadId;
+    auto run = std::make_shared<YtDlpProcessRun>(std::move(request), m_state);
+    m_state->cancelled.remove(id);
+    m_state->paused.remove(id);
+    m_state->runs.insert(id, run);
+    return run;
+}
+
+QCoro::Task<void> YtDlpDataSourceImpl::cancelByDownloadId(qint64 downloadId, bool preserveWorkspace)
+{
+    Q_UNUSED(preserveWorkspace) // a run never deletes its workspace; only discard and the sweep do
+    auto state = m_state;
+    if (auto native = state->deps.nativeYouTube) {
+        if (co_await native->cancelByDownloadId(downloadId))
+            co_return;
+    }
+    state->cancelled.insert(downloadId);
+    const std::shared_ptr<YtDlpProcessRun> run = state->runs.value(downloadId);
+    if (run)
+        co_await run->stop(YtDlpProcessRun::StopReason::cancel);
+}
+
+bool YtDlpDataSourceImpl::prepareRetryAfterCancellation(qint64 downloadId)
+{
+    if (m_state->runs.contains(downloadId))
+        return false;
+    m_state->cancelled.remove(downloadId);
+    m_state->paused.remove(downloadId);
+    return true;
+}
+
+QCoro::Task<bool> YtDlpDataSourceImpl::discardTempDownload(qint64 downloadId, QString tempDir)
+{
+    co_return co_await YtDlpWorkspace::discard(downloadId, tempDir);
+}
+
+QCoro::Task<void> YtDlpDataSourceImpl::cleanupTempDownloads(QSet<QString> protectedPaths)
+{
+    try {
+        const int removed = YtDlpWorkspace::sweep(protectedPaths, QDateTime::currentDateTimeUtc());
+        if (removed > 0)
+            appLogger().info(QStringLiteral("[yt-dlp] Removed %1 stale download workspaces").arg(removed));
+    } catch (...) {
+    }
+    co_return;
+}
+
+QCoro::Task<bool> YtDlpDataSourceImpl::pauseByDownloadId(qint64 downloadId)
+{
+    auto state = m_state;
+    const std::shared_ptr<YtDlpProcessRun> run = state->runs.value(downloadId);
+    if (!run)
+        co_return false;
+    state->paused.insert(downloadId);
+    if (co_await run->suspend())
+        co_return true;
+    // No process to suspend yet (or any more): end the run as paused.
+    co_await run->stop(YtDlpProcessRun::StopReason::pause);
+    co_return true;
+}
+
+QCoro::Task<bool> YtDlpDataSourceImpl::resumeByDownloadId(qint64 downloadId)
+{
+    auto state = m_state;
+    const std::shared_ptr<YtDlpProcessRun> run = state->runs.value(downloadId);
+    if (!run || !run->isSuspended())
+        co_return false;
+    const bool resumed = co_await run->resume();
+    if (resumed)
+        state->paused.remove(downloadId);
+    co_return resumed;
+}
+
+QCoro::Task<bool> YtDlpDataSourceImpl::pauseNativeYouTubeByDownloadId(qint64 downloadId)
+{
+    auto native = m_state->deps.nativeYouTube;
+    if (!native)
+        co_return false;
+    co_return co_await native->pauseByDownloadId(downloadId);
+}
+
+QCoro::Task<bool> YtDlpDataSourceImpl::resumeNativeYouTubeByDownloadId(qint64 downloadId)
+{
+    auto native = m_state->deps.nativeYouTube;
+    if (!native)
+        co_return false;
+    co_return co_await native->resumeByDownloadId(downloadId);
+}
+
+QCoro::Task<int> YtDlpDataSourceImpl::activeNativeYouTubeDownloads()
+{
+    auto native = m_state->deps.nativeYouTube;
+    if (!native)
+        co_return 0;
+    co_return co_await native->activeCount();
+}
+
+QCoro::Task<bool> YtDlpDataSourceImpl::shutdownNativeYouTube()
+{
+    auto native = m_state->deps.nativeYouTube;
+    if (!native)
+        co_return true;
+    co_return co_await native->shutdown();
+}
+
+QCoro::Task<void> YtDlpDataSourceImpl::interruptAll()
+{
+    auto state = m_state;
+    const QList<std::shared_ptr<YtDlpProcessRun>> runs = state->runs.values();
+    for (const auto& run : runs) {
+        auto stopping = run->stop(YtDlpProcessRun::StopReason::interrupt);
+        co_await stopping;
+    }
+}
+
+QCoro::Task<QString> YtDlpDataSourceImpl::stopAndFinalizeLiveHls(QString filename, qint64 downloadId, QString savePath,
+                                                                 QString tempDir)
+{
+    auto state = m_state;
+    const std::optional<QString> workspace = YtDlpWorkspace::ownedWorkspace(downloadId, tempDir);
+    if (!workspace)
+        throw YtDlpException(YtDlpErrorType::unknown,
+                             QStringLiteral("The live recording checkpoint is outside the app temp directory."));
+    // The run ends as paused: the record is the caller's to complete, not the monitor's to cancel.
+    if (const std::shared_ptr<YtDlpProcessRun> run = state->runs.value(downloadId))
+        co_await run->stop(YtDlpProcessRun::StopReason::pause);
+
+    QString captured;
+    qint64 capturedSize = 0;
+    QDirIterator it(*workspace, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = info.fileName();
+        if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String(".tarvo-checkpoint")) ||
+            name.contains(QLatin1String("-Frag")))
+            continue;
+        if (info.size() > capturedSize) {
+            captured = info.absoluteFilePath();
+            capturedSize = info.size();
+        }
+    }
+    if (captured.isEmpty() || capturedSize <= 0)
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The live recording contains no captured media bytes."));
+    const bool haveFfmpeg = co_await ensureFFmpegOrRepair();
+    if (!haveFfmpeg || !state->ffmpegPath)
+        throw YtDlpException(YtDlpErrorType::postProcessingFailed,
+                             QStringLiteral("FFmpeg is required to save a live HLS recording."));
+
+    const QString staged = QDir(*workspace).filePath(QStringLiteral(".tarvo-live-output.mp4"));
+    QFile::remove(staged);
+    const QStringList arguments{QStringLiteral("-y"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                QStringLiteral("error"), QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
+                                QStringLiteral("-i"), QStringLiteral("file:") + captured, QStringLiteral("-c"),
+                                QStringLiteral("copy"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                                QStringLiteral("file:") + staged};
+    const ProcessResult result =
+        co_await ProcessHelper::runDirectWithTimeout(*state->ffmpegPath, arguments, std::chrono::minutes(10));
+    if (result.exitCode != 0 || !QFileInfo(staged).isFile() || QFileInfo(staged).size() == 0) {
+        QFile::remove(staged);
+        throw YtDlpException(YtDlpErrorType::postProcessingFailed,
+                             QStringLiteral("FFmpeg could not save the live recording: ") +
+                                 YtDlpFailure::errorText(result.stderrText.split(QLatin1Char('\n'))));
+    }
+    QDir().mkpath(savePath);
+    const QString stem = NoReplacePromotion::splitName(QFileInfo(filename).fileName()).first;
+    co_return NoReplacePromotion::promote(staged, savePath, (stem.isEmpty() ? QStringLiteral("live") : stem) + QStringLiteral(".mp4"));
+}
+
+bool YtDlpDataSourceImpl::hasOrphanedHlsPartial(const std::optional<QString>& tempDir)
+{
+    // Only an identity sidecar can tell that the partial bytes are of an HLS format; this engine
+    // writes none yet, so no workspace qualifies.
+    Q_UNUSED(tempDir)
+    return false;
+}
+
+QCoro::Task<bool> YtDlpDataSourceImpl::ensureFFmpegOrRepair()
+{
+    auto state = m_state;
+    auto pathOf = state->deps.tools.path;
+    std::optional<QString> path = co_await pathOf(BinaryType::ffmpeg);
+    if (!path && state->deps.tools.repair) {
+        appLogger().info(QStringLiteral("[yt-dlp] FFmpeg missing; attempting repair"));
+        auto repair = state->deps.tools.repair;
+        const bool repaired = co_await repair(BinaryType::ffmpeg);
+        if (repaired)
+            path = co_await pathOf(BinaryType::ffmpeg);
+        if (!path)
+            appLogger().warning(QStringLiteral("[yt-dlp] FFmpeg repair failed"));
+    }
+    if (path)
+        state->ffmpegPath = path;
+    co_return path.has_value();
+}
+
+std::optional<QString> YtDlpDataSourceImpl::ffmpegPath() const { return m_state->ffmpegPath; }
+
+QString YtDlpDataSourceImpl::ytDlpVersion() const
+{
+    return m_state->ytDlpVersion.value_or(QStringLiteral("unknown"));
+}
+
+} // namespace tarvo

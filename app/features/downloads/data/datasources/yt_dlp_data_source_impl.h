@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/process/contained_process_gateway.h"
+#include "features/downloads/data/datasources/yt_dlp_tools.h"
+#include "features/downloads/domain/engines/native_youtube_engine.h"
+#include "features/downloads/domain/engines/yt_dlp_data_source.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace tarvo {
+
+class CircuitBreakerService;
+class UserAgentService;
+class YtDlpProcessRun;
+
+struct YtDlpDataSourceDependencies {
+    YtDlpTools tools;
+    std::shared_ptr<CircuitBreakerService> circuitBreaker;
+    // Netscape cookie text of the built-in browser for a URL, or none.
+    std::function<QCoro::Task<std::optional<QString>>(QString url)> cookieSnapshot;
+    std::shared_ptr<NativeYouTubeEngine> nativeYouTube;
+    // Called with the requested languages when yt-dlp could not get subtitles.
+    std::function<void(QStringList languages)> onSubtitleFailure;
+    std::shared_ptr<UserAgentService> userAgents;
+    std::function<void(QString event, QVariantMap properties)> analytics;
+    // Whether the built-in browser holds a YouTube web-view snapshot for a URL.
+    std::function<bool(QString url)> hasWebViewSnapshot;
+    // The native library's contained processes unless a test hands in another gateway.
+    std::shared_ptr<ContainedProcessGateway> processGateway;
+    // Where the private auth folders go; the application's temporary folder when empty.
+    QString authTempDir;
+};
+
+// The engine's shared registry of runs by download id, kept apart from the data source so that a
+// run can outlive it.
+struct YtDlpEngineState {
+    YtDlpDataSourceDependencies deps;
+    QHash<qint64, std::shared_ptr<YtDlpProcessRun>> runs;
+    QSet<qint64> cancelled;
+    QSet<qint64> paused;
+    std::optional<QString> ytDlpVersion;
+    std::optional<QString> ffmpegPath;
+    quint64 attemptCounter = 0;
+};
+
+class YtDlpDataSourceImpl : public YtDlpDataSource {
+public:
+    explicit YtDlpDataSourceImpl(YtDlpDataSourceDependencies deps);
+    ~YtDlpDataSourceImpl() override;
+
+    QCoro::Task<YtDlpVideoInfo> extractInfo(QString url, YtDlpExtractOptions options = {}) override;
+    std::shared_ptr<YtDlpDownloadRun> downloadWithProgress(YtDlpDownloadRequest request) override;
+    QCoro::Task<void> cancelByDownloadId(qint64 downloadId, bool preserveWorkspace = false) override;
+    bool prepareRetryAfterCancellation(qint64 downloadId) override;
+    QCoro::Task<bool> discardTempDownload(qint64 downloadId, QString tempDir) override;
+    QCoro::Task<void> cleanupTempDownloads(QSet<QString> protectedPaths) override;
+    QCoro::Task<bool> pauseByDownloadId(qint64 downloadId) override;
+    QCoro::Task<bool> resumeByDownloadId(qint64 downloadId) override;
+    QCoro::Task<bool> pauseNativeYouTubeByDownloadId(qint64 downloadId) override;
+    QCoro::Task<bool> resumeNativeYouTubeByDownloadId(qint64 downloadId) override;
+    QCoro::Task<int> activeNativeYouTubeDownloads() override;
+    QCoro::Task<bool> shutdownNativeYouTube() override;
+    QCoro::Task<void> interruptAll() override;
+    QCoro::Task<QString> stopAndFinalizeLiveHls(QString filename, qint64 downloadId, QString savePath,
+                                                QString tempDir) override;
+    bool hasOrphanedHlsPartial(const std::optional<QString>& tempDir) override;
+    QCoro::Task<bool> ensureFFmpegOrRepair() override;
+    std::optional<QString> ffmpegPath() const override;
+    QString ytDlpVersion() const override;
+
+    // The engine's time limit of an analysis when the caller gives none.
+    static constexpr int kDefaultExtractTimeoutSecs = 60;
+
+private:
+    std::shared_ptr<YtDlpEngineState> m_state;
+};
+
+} // namespace tarvo

@@ -1,0 +1,462 @@
+#include "features/downloads/data/datasources/yt_dlp_process_run.h"
+
+#include "bridge/bridge_errors.h"
+#include "bridge/native_download_operations.h"
+#include "core/errors/result.h"
+#include "core/logging/app_logger.h"
+#include "core/services/user_agent_service.h"
+#include "core/storage/app_paths.h"
+#include "core/utils/no_replace_promotion.h"
+#include "features/downloads/data/datasources/yt_dlp_arguments.h"
+#include "features/downloads/data/datasources/yt_dlp_auth_files.h"
+#include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
+#include "features/downloads/data/datasources/yt_dlp_failure.h"
+#include "features/downloads/data/datasources/yt_dlp_info_json.h"
+#include "features/downloads/data/datasources/yt_dlp_workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+constexpr const char* kFinalPathFile = ".tarvo-final-path";
+constexpr const char* kFormatIdsFile = ".tarvo-format-ids";
+constexpr const char* kInfoJsonFile = ".tarvo-resolved-media.info.json";
+
+// The phase a post-processor's output line announces.
+std::optional<YtDlpDownloadStatus> phaseOf(const QString& line)
+{
+    if (!line.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype close = line.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return std::nullopt;
+    const QStringView tag = QStringView(line).mid(1, close - 1);
+    if (tag == QLatin1String("Merger"))
+        return YtDlpDownloadStatus::merging;
+    if (tag == QLatin1String("VideoRemuxer"))
+        return YtDlpDownloadStatus::remuxing;
+    if (tag == QLatin1String("VideoConvertor"))
+        return YtDlpDownloadStatus::converting;
+    static const QStringList postProcessors{
+        QStringLiteral("ExtractAudio"), QStringLiteral("FixupM3u8"), QStringLiteral("FixupM4a"),
+        QStringLiteral("FixupStretched"), QStringLiteral("FixupDuplicateMoov"), QStringLiteral("FixupTimestamp"),
+        QStringLiteral("EmbedSubtitle"), QStringLiteral("EmbedThumbnail"), QStringLiteral("Metadata"),
+        QStringLiteral("ThumbnailsConvertor"), QStringLiteral("SubtitlesConvertor"), QStringLiteral("SponsorBlock"),
+        QStringLiteral("ModifyChapters"), QStringLiteral("SplitChapters"), QStringLiteral("FFmpegPostProcessor")};
+    if (postProcessors.contains(tag.toString()))
+        return YtDlpDownloadStatus::postProcessing;
+    return std::nullopt;
+}
+
+YtDlpDownloadStatus statusFromNative(const QString& status)
+{
+    if (status == QLatin1String("postprocessing"))
+        return YtDlpDownloadStatus::postProcessing;
+    return YtDlpDownloadStatus::downloading;
+}
+
+QString lastLineOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+YtDlpException asYtDlpException(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const YtDlpException& e) {
+        return e;
+    } catch (const Exception& e) {
+        return YtDlpException(YtDlpErrorType::unknown, readableMessage(e));
+    } catch (const std::exception& e) {
+        return YtDlpException(YtDlpErrorType::unknown, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return YtDlpException(YtDlpErrorType::unknown, QStringLiteral("Unknown yt-dlp engine failure"));
+    }
+}
+
+} // namespace
+
+YtDlpProcessRun::YtDlpProcessRun(YtDlpDownloadRequest request, std::weak_ptr<YtDlpEngineState> engine)
+    : m_request(std::move(request)), m_engine(std::move(engine))
+{
+    m_pumpIdle.complete();
+}
+
+YtDlpProcessRun::~YtDlpProcessRun() = default;
+
+void YtDlpProcessRun::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // Resumed from the event loop: the caller has connected and returned before the first event.
+    QTimer::singleShot(0, this, [self = shared_from_this()] { self->execute(); });
+}
+
+void YtDlpProcessRun::cancel()
+{
+    if (auto engine = m_engine.lock())
+        engine->cancelled.insert(m_request.downloadId);
+    stop(StopReason::cancel);
+}
+
+QCoro::Task<void> YtDlpProcessRun::waitForEnd() const
+{
+    const OneShotSignal ended = m_ended;
+    co_await ended.wait();
+}
+
+QCoro::Task<void> YtDlpProcessRun::stop(StopReason reason)
+{
+    auto self = shared_from_this();
+    if (m_stop == StopReason::none)
+        m_stop = reason;
+    if (!m_started) {
+        m_started = true;
+        QTimer::singleShot(0, this, [self] { self->execute(); });
+    }
+    if (auto handle = m_handle) {
+        // The library sends SIGTERM to the group, SIGKILL after its grace, and reaps the tree.
+        co_await handle->cancelAndWait();
+    }
+    co_await self->waitForEnd();
+}
+
+QCoro::Task<bool> YtDlpProcessRun::suspend()
+{
+    auto handle = m_handle;
+    if (!handle || m_stop != StopReason::none)
+        co_return false;
+    co_return co_await handle->pause();
+}
+
+QCoro::Task<bool> YtDlpProcessRun::resume()
+{
+    auto handle = m_handle;
+    if (!handle)
+        co_return false;
+    co_return co_await handle->resume();
+}
+
+void YtDlpProcessRun::end(YtDlpTerminalEvent event)
+{
+    if (auto engine = m_engine.lock()) {
+        auto it = engine->runs.find(m_request.downloadId);
+        if (it != engine->runs.end() && it->get() == this)
+            engine->runs.erase(it);
+    }
+    finish(std::move(event));
+    m_ended.complete();
+}
+
+QCoro::Task<void> YtDlpProcessRun::execute()
+{
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        co_await runProcess();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (isFinished())
+        co_return;
+    if (failure) {
+        const YtDlpException error = asYtDlpException(failure);
+        appLogger().warning(m_request.contentBlind ? QStringLiteral("[yt-dlp] Vault run failed")
+                                                   : QStringLiteral("[yt-dlp] Run failed: ") + error.message());
+        end(YtDlpDownloadError{error});
+    }
+}
+
+QCoro::Task<void> YtDlpProcessRun::runProcess()
+{
+    auto self = shared_from_this();
+    auto engine = m_engine.lock();
+    if (!engine)
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The yt-dlp engine is gone"));
+    const YtDlpDataSourceDependencies& deps = engine->deps;
+    const YtDlpDownloadRequest& r = m_request;
+
+    auto stopped = [this]() -> std::optional<YtDlpTerminalEvent> {
+        switch (m_stop) {
+        case StopReason::none: return std::nullopt;
+        case StopReason::cancel: return YtDlpDownloadCancelled{};
+        case StopReason::pause: return YtDlpDownloadPaused{};
+        case StopReason::interrupt: return YtDlpDownloadInterrupted{};
+        }
+        return std::nullopt;
+    };
+    if (auto event = stopped()) {
+        end(*event);
+        co_return;
+    }
+
+    if (!YtDlpArguments::isAcceptableUrl(r.url))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The download address is not an absolute http(s) URL"));
+    if (!YtDlpArguments::isAcceptableOutputTemplate(r.outputTemplate))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The output template must be a relative name"));
+    if (r.adaptiveOneShotRequest)
+        // A one-shot POST replay can only be carried out by the browser that holds its context.
+        throw YtDlpException(YtDlpErrorType::browserContextRequired,
+                             QStringLiteral("This stream can only be downloaded from the built-in browser."));
+    if (r.requireWebViewSnapshot && !(deps.hasWebViewSnapshot && deps.hasWebViewSnapshot(r.url)))
+        throw YtDlpException(YtDlpErrorType::browserContextRequired,
+                             QStringLiteral("Open the video in the built-in browser and play it, then try again."));
+    if (r.resolvedMediaInfoJson && !YtDlpInfoJson::isAcceptableResolvedMediaInfo(*r.resolvedMediaInfoJson))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The resolved media information was refused"));
+
+    auto pathOf = deps.tools.path;
+    const std::optional<QString> ytDlpPath = co_await pathOf(BinaryType::ytDlp);
+    if (!ytDlpPath)
+        throw YtDlpException(YtDlpErrorType::binaryNotFound, QStringLiteral("yt-dlp is not installed"));
+    const std::optional<QString> ffmpegPath = co_await pathOf(BinaryType::ffmpeg);
+    if (ffmpegPath)
+        engine->ffmpegPath = ffmpegPath;
+    if (!engine->ytDlpVersion) {
+        auto versionOf = deps.tools.version;
+        engine->ytDlpVersion = co_await versionOf(BinaryType::ytDlp);
+    }
+
+    std::optional<QString> workspace;
+    if (r.existingTempDir)
+        workspace = YtDlpWorkspace::ownedWorkspace(r.downloadId, *r.existingTempDir);
+    if (!workspace)
+        workspace = YtDlpWorkspace::create(r.downloadId);
+    m_workspace = *workspace;
+    if (r.onTempDir) {
+        auto callback = r.onTempDir;
+        co_await callback(m_workspace);
+    }
+    if (auto event = stopped()) {
+        end(*event);
+        co_return;
+    }
+
+    // Secrets for this run only, removed when the run ends on any road.
+    std::unique_ptr<YtDlpAuthFiles> auth;
+    auto authFiles = [&]() -> YtDlpAuthFiles& {
+        if (!auth)
+            auth = std::make_unique<YtDlpAuthFiles>(deps.authTempDir.isEmpty() ? AppPaths::temporaryDir() : deps.authTempDir);
+        return *auth;
+    };
+    YtDlpRunFiles files;
+    files.finalPathFile = QDir(m_workspace).filePath(QLatin1String(kFinalPathFile));
+    files.formatIdsFile = QDir(m_workspace).filePath(QLatin1String(kFormatIdsFile));
+    QFile::remove(files.finalPathFile);
+    QFile::remove(files.formatIdsFile);
+
+    QMap<QString, QString> headers = YtDlpArguments::forwardedHeaders(r.callContext, r.url);
+    if (r.callContext.sniff && !headers.contains(QStringLiteral("User-Agent")) && deps.userAgents)
+        headers.insert(QStringLiteral("User-Agent"), deps.userAgents->getRandomUserAgent());
+    const QString config = YtDlpArguments::configText(r.proxyUrl, headers);
+    if (!config.isEmpty())
+        files.configFile = authFiles().writeConfig(config);
+
+    const bool anonymous = r.youtubeAttempt && !r.youtubeAttempt->usesCookies();
+    YtDlpDownloadRequest effective = r;
+    if (anonymous) {
+        effective.cookiesFile.reset();
+        effective.cookiesFromBrowser.reset();
+    }
+    if (!anonymous && r.cookiesNetscapeContent && !r.cookiesNetscapeContent->isEmpty()) {
+        files.cookiesFile = authFiles().writeCookies(*r.cookiesNetscapeContent);
+    } else if (effective.cookiesFile && !effective.cookiesFile->isEmpty()) {
+        files.cookiesFile = effective.cookiesFile;
+    } else if (r.allowCookieSnapshot && !anonymous && !effective.cookiesFromBrowser && deps.cookieSnapshot) {
+        auto snapshotOf = deps.cookieSnapshot;
+        const std::optional<QString> snapshot = co_await snapshotOf(r.url);
+        if (snapshot && !snapshot->isEmpty())
+            files.cookiesFile = authFiles().writeCookies(*snapshot);
+    }
+    if (r.resolvedMediaInfoJson) {
+        const QString infoPath = QDir(m_workspace).filePath(QLatin1String(kInfoJsonFile));
+        QFile::remove(infoPath);
+        YtDlpAuthFiles::writePrivateFile(infoPath, r.resolvedMediaInfoJson->toUtf8());
+        files.infoJsonFile = infoPath;
+    }
+
+    QStringList arguments;
+    try {
+        arguments = YtDlpArguments::download(effective, m_workspace, files, ffmpegPath);
+    } catch (const ArgumentError& e) {
+        throw YtDlpException(YtDlpErrorType::unknown, readableMessage(e));
+    }
+
+    ContainedProcessRunner runner(deps.processGateway ? deps.processGateway
+                                                      : std::make_shared<NativeContainedProcessGateway>());
+    const QString attemptId = QStringLiteral("ytdlp-%1-%2").arg(r.downloadId).arg(++engine->attemptCounter);
+    const ContainedProcessRunner::Environment environment{{QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1")}};
+    try {
+        m_handle = co_await runner.start(arguments, attemptId, environment, *ytDlpPath);
+    } catch (const YtDlpException&) {
+        throw;
+    } catch (...) {
+        const YtDlpException cause = asYtDlpException(std::current_exception());
+        throw YtDlpException(YtDlpErrorType::binaryUnavailable,
+                             QStringLiteral("yt-dlp could not be started: ") + cause.message());
+    }
+    auto stream = m_handle->events();
+    OneShotSignal done;
+    QObject::connect(stream.get(), &ContainedProcessEventStream::output, this,
+                     [this](const ContainedProcessOutput& line) { onOutput(line); });
+    QObject::connect(stream.get(), &ContainedProcessEventStream::exited, this,
+                     [this](const ContainedProcessExit& exit) { m_exitCode = exit.exitCode; });
+    QObject::connect(stream.get(), &ContainedProcessEventStream::done, this, [done]() mutable { done.complete(); });
+    stream->listen();
+    if (m_stop != StopReason::none) {
+        auto handle = m_handle;
+        co_await handle->cancelAndWait();
+    }
+    co_await done.wait();
+    const OneShotSignal pumpIdle = m_pumpIdle;
+    co_await pumpIdle.wait();
+    auth.reset();
+    QFile::remove(QDir(m_workspace).filePath(QLatin1String(kInfoJsonFile)));
+
+    if (auto event = stopped()) {
+        end(*event);
+        co_return;
+    }
+    if (stream->error()) {
+        const std::shared_ptr<const Exception> error = stream->error();
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp output was lost: ") + readableMessage(*error));
+    }
+    const QString stderrText = m_stderrTail.join(QLatin1Char('\n'));
+    if ((r.subtitlesEnabled || r.requireSubtitles) && deps.onSubtitleFailure &&
+        (stderrText.contains(QLatin1String("There are no subtitles for the requested languages")) ||
+         stderrText.contains(QLatin1String("Unable to download video subtitles"))))
+        deps.onSubtitleFailure(r.subtitleLanguages);
+    if (m_exitCode != 0)
+        throw YtDlpFailure::fromRun(m_stderrTail, m_exitCode, YtDlpWorkspace::partialBytesInDirectory(m_workspace));
+
+    YtDlpDownloadComplete complete = co_await promote(m_workspace);
+    complete.engineRevision = engine->ytDlpVersion;
+    end(complete);
+}
+
+QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
+{
+    YtDlpDownloadComplete complete;
+    const QString formats = lastLineOf(QDir(workspace).filePath(QLatin1String(kFormatIdsFile)));
+    if (!formats.isEmpty() && formats != QLatin1String("NA"))
+        complete.selectedFormatIdentity = formats.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+
+    QString output = lastLineOf(QDir(workspace).filePath(QLatin1String(kFinalPathFile)));
+    if (!output.isEmpty() && !isInside(output, workspace))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp wrote its output outside the workspace"));
+    if (output.isEmpty() || !QFileInfo(output).isFile()) {
+        if (m_request.skipDownload)
+            co_return complete; // nothing was to be downloaded, only side files
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp finished without an output file"));
+    }
+
+    QDir().mkpath(m_request.outputDir);
+    const QString mainName = QFileInfo(output).fileName();
+    const auto [stem, mainSuffix] = NoReplacePromotion::splitName(mainName);
+    QList<NoReplacePromotion::Item> items{{output, mainSuffix}};
+    // Side files of the same output: subtitles, thumbnail, kept per-format originals.
+    const QFileInfoList entries = QDir(QFileInfo(output).path()).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name == mainName || !name.startsWith(stem + QLatin1Char('.')) || name.endsWith(QLatin1String(".part")) ||
+            name.endsWith(QLatin1String(".ytdl")))
+            continue;
+        items.append({entry.absoluteFilePath(), name.mid(stem.size())});
+    }
+    QStringList placed;
+    try {
+        placed = NoReplacePromotion::promoteGroup(items, m_request.outputDir, stem);
+    } catch (const Exception& e) {
+        const bool full = e.message().contains(QLatin1String("No space")) || readableMessage(e).contains(QLatin1String("No space"));
+        throw YtDlpException(full ? YtDlpErrorType::diskFull : YtDlpErrorType::unknown,
+                             QStringLiteral("The finished file could not be moved to the save folder: ") + readableMessage(e));
+    }
+    complete.outputPath = placed.first();
+    co_return complete;
+}
+
+void YtDlpProcessRun::onOutput(const ContainedProcessOutput& line)
+{
+    if (line.stream == QLatin1String("stderr")) {
+        m_stderrTail.append(line.text);
+        if (m_stderrTail.size() > kStderrTailLines)
+            m_stderrTail.removeFirst();
+        return;
+    }
+    if (line.text.startsWith(QLatin1String("[download]")) || phaseOf(line.text)) {
+        m_pending.push_back(line.text);
+        if (!m_pumping) {
+            m_pumping = true;
+            m_pumpIdle = OneShotSignal();
+            pumpProgress();
+        }
+    } else if (line.text.startsWith(QLatin1String("ERROR:")) || line.text.startsWith(QLatin1String("WARNING:"))) {
+        m_stderrTail.append(line.text);
+    }
+}
+
+QCoro::Task<void> YtDlpProcessRun::pumpProgress()
+{
+    auto self = shared_from_this();
+    while (!m_pending.empty()) {
+        QString line = std::move(m_pending.front());
+        m_pending.pop_front();
+        // Of a burst of progress lines only the newest matters.
+        if (line.startsWith(QLatin1String("[download]")) && !m_pending.empty() &&
+            m_pending.front().startsWith(QLatin1String("[download]")))
+            continue;
+        if (const auto phase = phaseOf(line)) {
+            YtDlpProgress update = m_last;
+            update.percentage = 100;
+            update.speed.reset();
+            update.etaSeconds.reset();
+            update.status = *phase;
+            m_last = update;
+            Q_EMIT progress(update);
+            continue;
+        }
+        std::optional<YtDlpProgressDto> parsed;
+        try {
+            parsed = co_await ytdlpParseProgress(line);
+        } catch (...) {
+            parsed.reset();
+        }
+        if (!parsed)
+            continue;
+        YtDlpProgress update;
+        update.percentage = std::clamp(parsed->percent, 0.0, 100.0);
+        if (parsed->downloadedBytes)
+            update.downloadedBytes = qint64(*parsed->downloadedBytes);
+        if (parsed->totalBytes)
+            update.totalBytes = qint64(*parsed->totalBytes);
+        update.speed = parsed->speed;
+        if (parsed->eta)
+            update.etaSeconds = qint64(*parsed->eta);
+        update.status = statusFromNative(parsed->status);
+        m_last = update;
+        Q_EMIT progress(update);
+    }
+    m_pumping = false;
+    m_pumpIdle.complete();
+}
+
+} // namespace tarvo

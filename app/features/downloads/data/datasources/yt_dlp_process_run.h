@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/process/contained_process_runner.h"
+#include "core/process/one_shot_signal.h"
+#include "features/downloads/domain/engines/yt_dlp_progress_event.h"
+#include "features/downloads/domain/engines/yt_dlp_download_request.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+
+namespace tarvo {
+
+struct YtDlpEngineState;
+
+// One yt-dlp process attempt of a download, inside the native library's process containment.
+class YtDlpProcessRun : public YtDlpDownloadRun, public std::enable_shared_from_this<YtDlpProcessRun> {
+    Q_OBJECT
+public:
+    enum class StopReason { none, cancel, pause, interrupt };
+
+    YtDlpProcessRun(YtDlpDownloadRequest request, std::weak_ptr<YtDlpEngineState> engine);
+    ~YtDlpProcessRun() override;
+
+    void start() override;
+    void cancel() override;
+
+    qint64 downloadId() const { return m_request.downloadId; }
+    // Ends the run for the reason; a stop that is already under way keeps its reason.
+    QCoro::Task<void> stop(StopReason reason);
+    // Suspends or continues the process tree; false when there is no running process.
+    QCoro::Task<bool> suspend();
+    QCoro::Task<bool> resume();
+    bool isSuspended() const { return m_handle && m_handle->isPaused(); }
+    // Waits until the run has ended.
+    QCoro::Task<void> waitForEnd() const;
+
+    static constexpr int kStderrTailLines = 200;
+
+private:
+    QCoro::Task<void> execute();
+    QCoro::Task<void> runProcess();
+    void onOutput(const ContainedProcessOutput& line);
+    QCoro::Task<void> pumpProgress();
+    QCoro::Task<YtDlpDownloadComplete> promote(QString workspace);
+    void end(YtDlpTerminalEvent event);
+
+    YtDlpDownloadRequest m_request;
+    std::weak_ptr<YtDlpEngineState> m_engine;
+    std::shared_ptr<ContainedProcessHandle> m_handle;
+    StopReason m_stop = StopReason::none;
+    bool m_started = false;
+    OneShotSignal m_ended;
+    QString m_workspace;
+
+    // Output waiting for the progress pump, in arrival order.
+    std::deque<QString> m_pending;
+    bool m_pumping = false;
+    OneShotSignal m_pumpIdle;
+    QStringList m_stderrTail;
+    std::optional<int> m_exitCode;
+    YtDlpProgress m_last;
+};
+
+} // namespace tarvo

@@ -1,0 +1,13 @@
+#include "features/downloads/domain/engines/yt_dlp_progress_event.h"
+
+namespace tarvo {
+
+void YtDlpDownloadRun::finish(YtDlpTerminalEvent event)
+{
+    if (m_terminal)
+        return;
+    m_terminal = std::move(event);
+    Q_EMIT finished();
+}
+
+} // namespace tarvo

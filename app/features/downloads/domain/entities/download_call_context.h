@@ -1,0 +1,52 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_source_identity_scope.h"
+#include "features/downloads/domain/entities/sniff_context.h"
+
+#include <optional>
+
+namespace tarvo {
+
+// What one download request carries from where it was asked for down to the engine that runs it:
+// the browser's view of the media URL the chain works on, and the TikTok post identity of the
+// records it creates. It is handed down by value, so two chains running at once never see each
+// other's values, and work a chain starts later sees what the chain had when it started it.
+struct DownloadCallContext {
+    std::optional<ScopedSniffContext> sniff;
+    std::optional<DownloadSourceIdentityScope> sourceIdentity;
+
+    bool operator==(const DownloadCallContext&) const = default;
+
+    // The context below a step that works on url with the browser's view context; an empty url
+    // leaves it as it was.
+    DownloadCallContext withSniffContext(const QString& url, const SniffContext& context) const
+    {
+        DownloadCallContext next = *this;
+        if (!url.isEmpty())
+            next.sniff = ScopedSniffContext{url, context};
+        return next;
+    }
+
+    DownloadCallContext withSourceIdentity(const DownloadSourceIdentityScope& scope) const
+    {
+        DownloadCallContext next = *this;
+        next.sourceIdentity = scope;
+        return next;
+    }
+
+    // The context of one start of a TikTok post, under a fresh selection id.
+    DownloadCallContext forTikTokPost(const QString& url) const
+    {
+        return withSourceIdentity(DownloadSourceIdentityScope::forTikTokPost(url));
+    }
+
+    bool hasSourceIdentity() const { return sourceIdentity.has_value(); }
+
+    // The chain's own sniff context when it is bound to exactly this URL.
+    const SniffContext* sniffFor(const QString& url) const
+    {
+        return sniff && sniff->url == url ? &sniff->context : nullptr;
+    }
+};
+
+} // namespace tarvo

@@ -1,0 +1,92 @@
+#pragma once
+// A file server on 127.0.0.1 for benchmarks: every GET gets the whole file, one connection at a
+// time, sent with sendfile, so the server costs the measured client as little as it can.
+
+#include <QString>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdint>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <string_view>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tarvo::bench {
+
+class LoopbackFileServer {
+public:
+    LoopbackFileServer(std::string path, int64_t size, QString name, std::string contentType = "application/octet-stream")
+        : m_path(std::move(path)), m_size(size), m_name(std::move(name)), m_contentType(std::move(contentType))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int yes = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~LoopbackFileServer()
+    {
+        m_stopping = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(m_name); }
+
+private:
+    void serve()
+    {
+        while (!m_stopping) {
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            char request[8192];
+            size_t got = 0;
+            while (got < sizeof request) {
+                const ssize_t n = ::recv(client, request + got, sizeof request - got, 0);
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+                if (std::string_view(request, got).find("\r\n\r\n") != std::string_view::npos)
+                    break;
+            }
+            const int file = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+            const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType + "\r\nContent-Length: " +
+                                       std::to_string(m_size) + "\r\nConnection: close\r\n\r\n";
+            if (file >= 0 && ::send(client, header.data(), header.size(), MSG_NOSIGNAL) == ssize_t(header.size())) {
+                off_t offset = 0;
+                while (offset < m_size) {
+                    if (::sendfile(client, file, &offset, size_t(m_size - offset)) <= 0)
+                        break;
+                }
+            }
+            if (file >= 0)
+                ::close(file);
+            ::close(client);
+        }
+    }
+
+    std::string m_path;
+    int64_t m_size;
+    QString m_name;
+    std::string m_contentType;
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+} // namespace tarvo::bench
