@@ -1,5 +1,5 @@
 #include "core/config/brand_config.h"
-#include "core/storage/app_paths.h"
+#include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "downloads_repository/repository_fixture.h"
 
 #include "features/downloads/domain/entities/gallery_download_plan.h"
@@ -246,7 +246,7 @@ TEST_F(ControlTest, DeleteRemovesOnlyTheDownloadsOwnWorkspaceAndNeverFollowsALin
 {
     const QString userFolder = env.path("elsewhere/photos");
     const QString photo = env.writeFile("elsewhere/photos/holiday.jpg", "precious");
-    const QString tempRoot = QDir(AppPaths::temporaryDir()).filePath(BrandConfig::current().brandWord() + "_downloads");
+    const QString tempRoot = YtDlpWorkspace::root();
     const QString saveFolder = env.path("videos");
     // A folder with a file in it.
     const auto folder = [](const QString& path) {

@@ -3,11 +3,10 @@
 
 #include "features/downloads/data/repositories/download_repository_impl.h"
 
-#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
-#include "core/storage/app_paths.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
+#include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/data/mappers/download_mapper.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
@@ -445,7 +444,7 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool del
             // The path comes from the record: only a workspace of this download is emptied,
             // never a folder of the user's or the place a link points to.
             if (!dc::isOwnedWorkspaceFolder(*download->tempDirPath, downloadId, download->savePath,
-                                            AppPaths::temporaryDir(), BrandConfig::current().brandWord()))
+                                            YtDlpWorkspace::root()))
                 appLogger().warning(QStringLiteral("Left temp dir of #%1 in place: it is no workspace of the "
                                                    "download")
                                         .arg(id(downloadId)));

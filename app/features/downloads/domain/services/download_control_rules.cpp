@@ -107,7 +107,7 @@ std::optional<QString> resolveOwnedPathWithinFolder(const QString& name, const Q
 }
 
 bool isOwnedWorkspaceFolder(const QString& path, qint64 downloadId, const QString& saveFolder,
-                            const QString& temporaryRoot, const QString& brandWord)
+                            const QString& workspaceRoot)
 {
     if (path.trimmed().isEmpty() || !QDir::isAbsolutePath(path))
         return false;
@@ -120,8 +120,7 @@ bool isOwnedWorkspaceFolder(const QString& path, qint64 downloadId, const QStrin
     const QString name = QString::fromStdString(resolved->filename().string());
     const fs::path parent = resolved->parent_path();
     const QString id = QString::number(downloadId);
-    const std::optional<fs::path> downloadsTemp =
-        canonicalFolder(QDir(temporaryRoot).filePath(brandWord + QStringLiteral("_downloads")));
+    const std::optional<fs::path> downloadsTemp = canonicalFolder(workspaceRoot);
     if (downloadsTemp && parent == *downloadsTemp && name.startsWith(id + QLatin1Char('_')))
         return true;
     static const QRegularExpression directWorkspace(QStringLiteral("^\\.[a-z0-9]+-direct-(\\d+)-"));

@@ -36,11 +36,11 @@ bool isMissingNativeDownload(const QString& errorText);
 std::optional<QString> resolveOwnedPathWithinFolder(const QString& name, const QString& folder);
 
 // Whether `path` is a workspace of download `downloadId` that may be removed with its contents:
-// a real folder (not a link) named "<id>_..." directly inside "<temporaryRoot>/<brandWord>_downloads",
-// or named ".<word>-direct-<id>-..." directly inside the download's save folder; folders on the
-// way are resolved first. Anything else (a folder of the user's, a link) is not ours to empty.
+// a real folder (not a link) named "<id>_..." directly inside the engine's workspace root, or
+// named ".<word>-direct-<id>-..." directly inside the download's save folder; folders on the way
+// are resolved first. Anything else (a folder of the user's, a link) is not ours to empty.
 bool isOwnedWorkspaceFolder(const QString& path, qint64 downloadId, const QString& saveFolder,
-                            const QString& temporaryRoot, const QString& brandWord);
+                            const QString& workspaceRoot);
 
 } // namespace download_control
 
