@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <atomic>
 #include <cstdint>
 #include <fcntl.h>
@@ -24,6 +25,9 @@ public:
     LoopbackFileServer(std::string path, int64_t size, QString name, std::string contentType = "application/octet-stream")
         : m_path(std::move(path)), m_size(size), m_name(std::move(name)), m_contentType(std::move(contentType))
     {
+        // A client may hang up early (yt-dlp's probe reads a few bytes): sendfile would then raise
+        // SIGPIPE and end the benchmark.
+        ::signal(SIGPIPE, SIG_IGN);
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int yes = 1;
         ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

@@ -134,6 +134,10 @@ class FixedIntegrity : public FileIntegrityService {
 public:
     FileIntegrityResult verdict;
     QCoro::Task<FileIntegrityResult> verifyFile(QString, bool) override { co_return verdict; }
+    QCoro::Task<std::optional<FileIntegrityResult>> verifyFileAgainstSource(QString, bool, QString) override
+    {
+        co_return verdict;
+    }
 };
 
 class ClosedGate : public ProcessWorkAdmission {

@@ -31,6 +31,11 @@ public:
         co_return {};
     }
     bool hasOrphanedHlsPartial(const std::optional<QString>&) override { return false; }
+    QCoro::Task<YouTubeAttemptPolicy> resolveYouTubeAttemptPolicy() override
+    {
+        co_return YouTubeAttemptPolicy::builtIn(QStringLiteral("unknown"));
+    }
+    void emitYouTubeAttemptOutcome(const YouTubeAttempt&, bool, const YouTubeAttemptOutcome&) override {}
     QCoro::Task<bool> ensureFFmpegOrRepair() override { co_return false; }
     std::optional<QString> ffmpegPath() const override { return std::nullopt; }
     QString ytDlpVersion() const override { return QStringLiteral("unknown"); }

@@ -204,6 +204,19 @@ QWidget* buildPage(const AppThemeData& theme)
     return page;
 }
 
+// The delete confirmation as shown, and the direction it was laid out in.
+QImage deleteDialogShot(Qt::LayoutDirection* direction = nullptr)
+{
+    AppConfirmDialog dialog(AppLocalizations::downloadsDeleteDialogTitle(),
+                            AppLocalizations::downloadsDeleteDialogMessage(QStringLiteral("holiday.mp4")),
+                            AppLocalizations::commonDelete(), nullptr);
+    dialog.QDialog::show();
+    QTest::qWait(10);
+    if (direction)
+        *direction = dialog.layoutDirection();
+    return dialog.grab().toImage();
+}
+
 QString galleryFolder(Brand brand)
 {
     const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/gallery/") + brandName(brand);
@@ -250,12 +263,8 @@ TEST_F(GalleryTest, RendersEveryBrandAndTheme)
                                                                   + QString::fromLatin1(mode.name) + QStringLiteral("-progress.png"));
             AppSnackBar::dismiss(page.get());
 
-            AppConfirmDialog dialog(AppLocalizations::downloadsDeleteDialogTitle(),
-                                    AppLocalizations::downloadsDeleteDialogMessage(QStringLiteral("holiday.mp4")),
-                                    AppLocalizations::commonDelete(), nullptr);
-            dialog.QDialog::show();
-            QTest::qWait(10);
-            dialog.grab().save(galleryFolder(brand) + QLatin1Char('/') + QString::fromLatin1(mode.name) + QStringLiteral("-dialog.png"));
+            deleteDialogShot().save(galleryFolder(brand) + QLatin1Char('/') + QString::fromLatin1(mode.name)
+                                    + QStringLiteral("-dialog.png"));
 
             CustomErrorWidget error(BuildFailureDetails{QStringLiteral("Exception: gallery"), QStringLiteral("#0"), {}});
             error.resize(480, 360);
@@ -322,14 +331,9 @@ TEST_F(GalleryTest, RendersNoticesDialogsAndStateViewsInOtherScripts)
         ASSERT_TRUE(page->grab().save(folder + QLatin1Char('/') + language + QStringLiteral("-progress.png")));
         AppSnackBar::dismiss(page.get());
 
-        AppConfirmDialog dialog(AppLocalizations::downloadsDeleteDialogTitle(),
-                                AppLocalizations::downloadsDeleteDialogMessage(QStringLiteral("holiday.mp4")),
-                                AppLocalizations::commonDelete(), nullptr);
-        dialog.QDialog::show();
-        QTest::qWait(10);
-        EXPECT_EQ(dialog.layoutDirection(), direction);
-        ASSERT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + language + QStringLiteral("-dialog.png")));
-        dialog.close();
+        Qt::LayoutDirection dialogDirection = Qt::LayoutDirectionAuto;
+        ASSERT_TRUE(deleteDialogShot(&dialogDirection).save(folder + QLatin1Char('/') + language + QStringLiteral("-dialog.png")));
+        EXPECT_EQ(dialogDirection, direction);
     }
     Localization::instance().load(QStringLiteral("en"));
 }

@@ -24,13 +24,6 @@ using namespace tarvo;
 
 namespace {
 
-// Languages whose files are complete; a language joins once every key of it is written.
-const QStringList kWrittenLanguages{QStringLiteral("vi"), QStringLiteral("es"), QStringLiteral("pt"),
-                                    QStringLiteral("ja"), QStringLiteral("ar"), QStringLiteral("de"),
-                                    QStringLiteral("fr"), QStringLiteral("hi"), QStringLiteral("id"),
-                                    QStringLiteral("ko"), QStringLiteral("ru"), QStringLiteral("th"),
-                                    QStringLiteral("tr"), QStringLiteral("zh")};
-
 // Texts that stay as they are in every language: names and units.
 const QSet<QString> kSameInEveryLanguage{
     QStringLiteral("OK"),          QStringLiteral("YouTube"),     QStringLiteral("TikTok"),
@@ -142,11 +135,13 @@ protected:
     void TearDown() override { Localization::instance().unload(); }
 };
 
-TEST_F(TranslationsTest, EveryWrittenLanguageHasEveryKeyWithEnglishPlaceholdersAndPluralForms)
+TEST_F(TranslationsTest, EveryLanguageHasEveryKeyWithEnglishPlaceholdersAndPluralForms)
 {
     const QJsonObject english = readLanguage(QStringLiteral("en"));
     ASSERT_FALSE(english.isEmpty());
-    for (const QString& language : kWrittenLanguages) {
+    for (const QString& language : Localization::supportedLanguages()) {
+        if (language == QLatin1String("en"))
+            continue;
         SCOPED_TRACE(language.toStdString());
         ASSERT_TRUE(Localization::instance().load(language));
         const Translation translation(readLanguage(language));

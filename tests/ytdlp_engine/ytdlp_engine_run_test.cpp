@@ -5,6 +5,7 @@
 #include "core/services/circuit_breaker_service.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
+#include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -154,6 +155,11 @@ TEST_F(YtDlpEngineTest, DownloadsAnMp4BesideASameNamedFile)
     EXPECT_DOUBLE_EQ(record->progress.last().percentage, 100.0);
     ASSERT_EQ(workspaces.size(), 1);
     EXPECT_TRUE(QFileInfo(workspaces[0]).fileName().startsWith(QStringLiteral("1_")));
+    // What a start after a crash before the record's completion would find.
+    const auto reconciled = YouTubePromotionReceipt::reconcile(workspaces[0], 1, save);
+    ASSERT_TRUE(reconciled);
+    EXPECT_EQ(reconciled->path, done->outputPath);
+    EXPECT_EQ(reconciled->bytes, QFileInfo(mp4).size());
     EXPECT_TRUE(ytdlp->prepareRetryAfterCancellation(1));
 }
 

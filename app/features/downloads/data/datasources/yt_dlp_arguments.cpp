@@ -134,7 +134,7 @@ QStringList YtDlpArguments::download(const YtDlpDownloadRequest& r, const QStrin
         a << QStringLiteral("--config-locations") << *files.configFile;
     a << QStringLiteral("-P") << workspace;
     a << QStringLiteral("-o") << r.outputTemplate;
-    a << QStringLiteral("--print-to-file") << QStringLiteral("before_dl:%(format_id)s")
+    a << QStringLiteral("--print-to-file") << QStringLiteral("before_dl:%(format_id)s\t%(protocol)s")
       << templateLiteral(files.formatIdsFile);
     a << QStringLiteral("--print-to-file") << QStringLiteral("after_move:filepath") << templateLiteral(files.finalPathFile);
     if (ffmpegPath)
@@ -147,7 +147,10 @@ QStringList YtDlpArguments::download(const YtDlpDownloadRequest& r, const QStrin
     if (files.infoJsonFile)
         a << QStringLiteral("--load-info-json") << *files.infoJsonFile;
 
-    if (r.format && !r.format->isEmpty())
+    if (r.youtubeAttempt && r.youtubeAttempt->transport == YouTubeTransport::hls)
+        // The HLS fallback takes HLS formats only, whatever the stored selector asked for.
+        a << QStringLiteral("-f") << QStringLiteral("bv*[protocol^=m3u8]+ba[protocol^=m3u8]/b[protocol^=m3u8]");
+    else if (r.format && !r.format->isEmpty())
         a << QStringLiteral("-f") << *r.format;
     if (r.sortOptions && !r.sortOptions->isEmpty())
         a << QStringLiteral("-S") << *r.sortOptions;

@@ -33,4 +33,21 @@ private:
     QString m_folder;
 };
 
+// Makes the private folder at the first file a run needs, not before; removes it when reset or gone.
+class LazyYtDlpAuthFiles {
+public:
+    explicit LazyYtDlpAuthFiles(QString tempDir) : m_tempDir(std::move(tempDir)) {}
+    YtDlpAuthFiles& get()
+    {
+        if (!m_files)
+            m_files = std::make_unique<YtDlpAuthFiles>(m_tempDir);
+        return *m_files;
+    }
+    void reset() { m_files.reset(); }
+
+private:
+    QString m_tempDir;
+    std::unique_ptr<YtDlpAuthFiles> m_files;
+};
+
 } // namespace tarvo

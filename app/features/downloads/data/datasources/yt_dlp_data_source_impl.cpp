@@ -13,6 +13,7 @@
 #include "features/downloads/data/datasources/yt_dlp_arguments.h"
 #include "features/downloads/data/datasources/yt_dlp_auth_files.h"
 #include "features/downloads/data/datasources/yt_dlp_failure.h"
+#include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
 #include "features/downloads/data/datasources/yt_dlp_process_run.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
@@ -25,6 +26,30 @@
 #include <algorithm>
 
 namespace tarvo {
+
+QCoro::Task<QString> YtDlpEngineState::locateYtDlp()
+{
+    auto pathOf = deps.tools.path;
+    const std::optional<QString> path = co_await pathOf(BinaryType::ytDlp);
+    if (!path)
+        throw YtDlpException(YtDlpErrorType::binaryNotFound, QStringLiteral("yt-dlp is not installed"));
+    if (!ytDlpVersion && deps.tools.version) {
+        auto versionOf = deps.tools.version;
+        ytDlpVersion = co_await versionOf(BinaryType::ytDlp);
+    }
+    co_return *path;
+}
+
+void YtDlpEngineState::writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
+                                   const DownloadCallContext& context, const QString& url) const
+{
+    QMap<QString, QString> headers = YtDlpArguments::forwardedHeaders(context, url);
+    if (context.sniff && !headers.contains(QStringLiteral("User-Agent")) && deps.userAgents)
+        headers.insert(QStringLiteral("User-Agent"), deps.userAgents->getRandomUserAgent());
+    const QString config = YtDlpArguments::configText(proxyUrl, headers);
+    if (!config.isEmpty())
+        files.configFile = auth.get().writeConfig(config);
+}
 
 YtDlpDataSourceImpl::YtDlpDataSourceImpl(YtDlpDataSourceDependencies deps)
     : m_state(std::make_shared<YtDlpEngineState>())
@@ -53,14 +78,7 @@ QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpE
     if (options.extractorClient && !YtDlpArguments::isAcceptableExtractorClient(*options.extractorClient))
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The player-client list is not valid"));
 
-    auto pathOf = deps.tools.path;
-    const std::optional<QString> ytDlpPath = co_await pathOf(BinaryType::ytDlp);
-    if (!ytDlpPath)
-        throw YtDlpException(YtDlpErrorType::binaryNotFound, QStringLiteral("yt-dlp is not installed"));
-    if (!state->ytDlpVersion) {
-        auto versionOf = deps.tools.version;
-        state->ytDlpVersion = co_await versionOf(BinaryType::ytDlp);
-    }
+    const QString ytDlpPath = co_await state->locateYtDlp();
 
     // An anonymous YouTube attempt goes without any of the user's cookies.
     const bool anonymous = options.youtubeAttempt && !options.youtubeAttempt->usesCookies();
@@ -68,19 +86,9 @@ QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpE
         options.cookiesFile.reset();
         options.cookiesFromBrowser.reset();
     }
-    std::unique_ptr<YtDlpAuthFiles> auth;
-    auto authFiles = [&]() -> YtDlpAuthFiles& {
-        if (!auth)
-            auth = std::make_unique<YtDlpAuthFiles>(deps.authTempDir.isEmpty() ? AppPaths::temporaryDir() : deps.authTempDir);
-        return *auth;
-    };
+    LazyYtDlpAuthFiles auth(deps.authTempDir.isEmpty() ? AppPaths::temporaryDir() : deps.authTempDir);
     YtDlpRunFiles files;
-    QMap<QString, QString> headers = YtDlpArguments::forwardedHeaders(options.callContext, url);
-    if (options.callContext.sniff && !headers.contains(QStringLiteral("User-Agent")) && deps.userAgents)
-        headers.insert(QStringLiteral("User-Agent"), deps.userAgents->getRandomUserAgent());
-    const QString config = YtDlpArguments::configText(options.proxyUrl, headers);
-    if (!config.isEmpty())
-        files.configFile = authFiles().writeConfig(config);
+    state->writeConfig(auth, files, options.proxyUrl, options.callContext, url);
     if (options.cookiesFile && !options.cookiesFile->isEmpty()) {
         files.cookiesFile = options.cookiesFile;
     } else if (options.allowCookieSnapshot && !anonymous && deps.cookieSnapshot &&
@@ -88,14 +96,21 @@ QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpE
         auto snapshotOf = deps.cookieSnapshot;
         const std::optional<QString> snapshot = co_await snapshotOf(url);
         if (snapshot && !snapshot->isEmpty())
-            files.cookiesFile = authFiles().writeCookies(*snapshot);
+            files.cookiesFile = auth.get().writeCookies(*snapshot);
+    }
+    std::optional<YouTubeAttemptPolicy> policy;
+    if (options.youtubeAttempt) {
+        auto resolving = resolveYouTubeAttemptPolicy();
+        policy = co_await resolving;
+        if (!options.extractorClient && !policy->playerClients.isEmpty())
+            options.extractorClient = policy->playerClients.join(QLatin1Char(','));
     }
     const QStringList arguments = YtDlpArguments::extract(url, options.extractorClient, options.cookiesFromBrowser, files);
 
     const int timeoutSecs = options.timeoutSecs.value_or(kDefaultExtractTimeoutSecs);
     ProcessResult result;
     try {
-        result = co_await ProcessHelper::runDirectWithTimeout(*ytDlpPath, arguments, std::chrono::seconds(timeoutSecs));
+        result = co_await ProcessHelper::runDirectWithTimeout(ytDlpPath, arguments, std::chrono::seconds(timeoutSecs));
     } catch (const TimeoutException&) {
         throw YtDlpException(YtDlpErrorType::timeout, QStringLiteral("yt-dlp extraction timeout (%1s)").arg(timeoutSecs));
     } catch (const ProcessException& e) {
@@ -111,6 +126,9 @@ QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpE
     std::optional<YtDlpVideoInfo> info = YtDlpInfoJson::parseDumpOutput(result.stdoutText);
     if (!info)
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp returned no media information"));
+    if (policy)
+        info->youtubeExtractionReceipt =
+            std::make_shared<const YouTubeExtractionReceipt>(policy->receiptFor(*options.youtubeAttempt));
     co_return *info;
 }
 
@@ -287,10 +305,58 @@ QCoro::Task<QString> YtDlpDataSourceImpl::stopAndFinalizeLiveHls(QString filenam
 
 bool YtDlpDataSourceImpl::hasOrphanedHlsPartial(const std::optional<QString>& tempDir)
 {
-    // Only an identity sidecar can tell that the partial bytes are of an HLS format; this engine
-    // writes none yet, so no workspace qualifies.
-    Q_UNUSED(tempDir)
-    return false;
+    if (!tempDir || tempDir->isEmpty() || YtDlpWorkspace::partialBytesInDirectory(*tempDir) <= 0)
+        return false;
+    const std::optional<YtDlpIdentitySidecar> sidecar = YtDlpIdentitySidecar::read(*tempDir);
+    return sidecar && sidecar->declaresHls();
+}
+
+QCoro::Task<YouTubeAttemptPolicy> YtDlpDataSourceImpl::resolveYouTubeAttemptPolicy()
+{
+    auto state = m_state;
+    if (!state->ytDlpVersion && state->deps.tools.version) {
+        auto versionOf = state->deps.tools.version;
+        state->ytDlpVersion = co_await versionOf(BinaryType::ytDlp);
+    }
+    const QString version = state->ytDlpVersion.value_or(QStringLiteral("unknown"));
+    if (auto loader = state->deps.remotePolicyLoader) {
+        try {
+            const std::optional<YouTubeAttemptPolicy> remote = co_await loader(version);
+            if (remote)
+                co_return *remote;
+        } catch (...) {
+            appLogger().warning(QStringLiteral("[yt-dlp] Remote YouTube policy unavailable; using the built-in one"));
+        }
+    }
+    co_return YouTubeAttemptPolicy::builtIn(version);
+}
+
+void YtDlpDataSourceImpl::emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,
+                                                    const YouTubeAttemptOutcome& outcome)
+{
+    if (!outcome.isWellFormed()) {
+        appLogger().debug(QStringLiteral("[yt-dlp] Dropped a malformed YouTube attempt outcome"));
+        return;
+    }
+    if (!m_state->deps.analytics)
+        return;
+    QVariantMap properties{{QStringLiteral("auth_mode"), name(attempt.authMode)},
+                           {QStringLiteral("transport"), name(attempt.transport)},
+                           {QStringLiteral("attempt_index"), attempt.index},
+                           {QStringLiteral("success"), success},
+                           {QStringLiteral("recovery_reason"), outcome.recoveryReason},
+                           {QStringLiteral("process_attempt_index"), outcome.processAttemptIndex},
+                           {QStringLiteral("partial_bytes"), outcome.partialBytes},
+                           {QStringLiteral("yt_dlp_version"), ytDlpVersion()}};
+    if (outcome.recoveryChainId)
+        properties.insert(QStringLiteral("recovery_chain_id"), *outcome.recoveryChainId);
+    if (!outcome.selectedFormatIdentity.isEmpty())
+        properties.insert(QStringLiteral("selected_format_identity"), outcome.selectedFormatIdentity.join(QLatin1Char('+')));
+    if (outcome.engineRevision)
+        properties.insert(QStringLiteral("engine_revision"), *outcome.engineRevision);
+    if (outcome.errorCode)
+        properties.insert(QStringLiteral("error_code"), name(*outcome.errorCode));
+    m_state->deps.analytics(QStringLiteral("youtube_attempt_outcome"), properties);
 }
 
 QCoro::Task<bool> YtDlpDataSourceImpl::ensureFFmpegOrRepair()

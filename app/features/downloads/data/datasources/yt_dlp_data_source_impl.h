@@ -15,6 +15,8 @@
 namespace tarvo {
 
 class CircuitBreakerService;
+class LazyYtDlpAuthFiles;
+struct YtDlpRunFiles;
 class UserAgentService;
 class YtDlpProcessRun;
 
@@ -32,6 +34,8 @@ struct YtDlpDataSourceDependencies {
     std::function<bool(QString url)> hasWebViewSnapshot;
     // The native library's contained processes unless a test hands in another gateway.
     std::shared_ptr<ContainedProcessGateway> processGateway;
+    // The backend's YouTube policy for a yt-dlp version, or none.
+    std::function<QCoro::Task<std::optional<YouTubeAttemptPolicy>>(QString ytDlpVersion)> remotePolicyLoader;
     // Where the private auth folders go; the application's temporary folder when empty.
     QString authTempDir;
 };
@@ -46,6 +50,13 @@ struct YtDlpEngineState {
     std::optional<QString> ytDlpVersion;
     std::optional<QString> ffmpegPath;
     quint64 attemptCounter = 0;
+
+    // yt-dlp's path (the version is read once beside it); YtDlpException binaryNotFound without one.
+    QCoro::Task<QString> locateYtDlp();
+    // The private config for a run: proxy and forwarded headers (a browser user agent when the
+    // media came from a page and none was seen); nothing is written when there is nothing to hand over.
+    void writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
+                     const DownloadCallContext& context, const QString& url) const;
 };
 
 class YtDlpDataSourceImpl : public YtDlpDataSource {
@@ -69,6 +80,9 @@ public:
     QCoro::Task<QString> stopAndFinalizeLiveHls(QString filename, qint64 downloadId, QString savePath,
                                                 QString tempDir) override;
     bool hasOrphanedHlsPartial(const std::optional<QString>& tempDir) override;
+    QCoro::Task<YouTubeAttemptPolicy> resolveYouTubeAttemptPolicy() override;
+    void emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,
+                                   const YouTubeAttemptOutcome& outcome) override;
     QCoro::Task<bool> ensureFFmpegOrRepair() override;
     std::optional<QString> ffmpegPath() const override;
     QString ytDlpVersion() const override;

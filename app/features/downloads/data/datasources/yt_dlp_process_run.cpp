@@ -11,8 +11,10 @@
 #include "features/downloads/data/datasources/yt_dlp_auth_files.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "features/downloads/data/datasources/yt_dlp_failure.h"
+#include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
+#include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,17 +226,11 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     if (r.resolvedMediaInfoJson && !YtDlpInfoJson::isAcceptableResolvedMediaInfo(*r.resolvedMediaInfoJson))
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The resolved media information was refused"));
 
+    const QString ytDlpPath = co_await engine->locateYtDlp();
     auto pathOf = deps.tools.path;
-    const std::optional<QString> ytDlpPath = co_await pathOf(BinaryType::ytDlp);
-    if (!ytDlpPath)
-        throw YtDlpException(YtDlpErrorType::binaryNotFound, QStringLiteral("yt-dlp is not installed"));
     const std::optional<QString> ffmpegPath = co_await pathOf(BinaryType::ffmpeg);
     if (ffmpegPath)
         engine->ffmpegPath = ffmpegPath;
-    if (!engine->ytDlpVersion) {
-        auto versionOf = deps.tools.version;
-        engine->ytDlpVersion = co_await versionOf(BinaryType::ytDlp);
-    }
 
     std::optional<QString> workspace;
     if (r.existingTempDir)
@@ -252,24 +248,14 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     }
 
     // Secrets for this run only, removed when the run ends on any road.
-    std::unique_ptr<YtDlpAuthFiles> auth;
-    auto authFiles = [&]() -> YtDlpAuthFiles& {
-        if (!auth)
-            auth = std::make_unique<YtDlpAuthFiles>(deps.authTempDir.isEmpty() ? AppPaths::temporaryDir() : deps.authTempDir);
-        return *auth;
-    };
+    LazyYtDlpAuthFiles auth(deps.authTempDir.isEmpty() ? AppPaths::temporaryDir() : deps.authTempDir);
     YtDlpRunFiles files;
     files.finalPathFile = QDir(m_workspace).filePath(QLatin1String(kFinalPathFile));
     files.formatIdsFile = QDir(m_workspace).filePath(QLatin1String(kFormatIdsFile));
     QFile::remove(files.finalPathFile);
     QFile::remove(files.formatIdsFile);
 
-    QMap<QString, QString> headers = YtDlpArguments::forwardedHeaders(r.callContext, r.url);
-    if (r.callContext.sniff && !headers.contains(QStringLiteral("User-Agent")) && deps.userAgents)
-        headers.insert(QStringLiteral("User-Agent"), deps.userAgents->getRandomUserAgent());
-    const QString config = YtDlpArguments::configText(r.proxyUrl, headers);
-    if (!config.isEmpty())
-        files.configFile = authFiles().writeConfig(config);
+    engine->writeConfig(auth, files, r.proxyUrl, r.callContext, r.url);
 
     const bool anonymous = r.youtubeAttempt && !r.youtubeAttempt->usesCookies();
     YtDlpDownloadRequest effective = r;
@@ -278,14 +264,14 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         effective.cookiesFromBrowser.reset();
     }
     if (!anonymous && r.cookiesNetscapeContent && !r.cookiesNetscapeContent->isEmpty()) {
-        files.cookiesFile = authFiles().writeCookies(*r.cookiesNetscapeContent);
+        files.cookiesFile = auth.get().writeCookies(*r.cookiesNetscapeContent);
     } else if (effective.cookiesFile && !effective.cookiesFile->isEmpty()) {
         files.cookiesFile = effective.cookiesFile;
     } else if (r.allowCookieSnapshot && !anonymous && !effective.cookiesFromBrowser && deps.cookieSnapshot) {
         auto snapshotOf = deps.cookieSnapshot;
         const std::optional<QString> snapshot = co_await snapshotOf(r.url);
         if (snapshot && !snapshot->isEmpty())
-            files.cookiesFile = authFiles().writeCookies(*snapshot);
+            files.cookiesFile = auth.get().writeCookies(*snapshot);
     }
     if (r.resolvedMediaInfoJson) {
         const QString infoPath = QDir(m_workspace).filePath(QLatin1String(kInfoJsonFile));
@@ -306,7 +292,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     const QString attemptId = QStringLiteral("ytdlp-%1-%2").arg(r.downloadId).arg(++engine->attemptCounter);
     const ContainedProcessRunner::Environment environment{{QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1")}};
     try {
-        m_handle = co_await runner.start(arguments, attemptId, environment, *ytDlpPath);
+        m_handle = co_await runner.start(arguments, attemptId, environment, ytDlpPath);
     } catch (const YtDlpException&) {
         throw;
     } catch (...) {
@@ -340,6 +326,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         const std::shared_ptr<const Exception> error = stream->error();
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp output was lost: ") + readableMessage(*error));
     }
+    writeIdentitySidecar();
     const QString stderrText = m_stderrTail.join(QLatin1Char('\n'));
     if ((r.subtitlesEnabled || r.requireSubtitles) && deps.onSubtitleFailure &&
         (stderrText.contains(QLatin1String("There are no subtitles for the requested languages")) ||
@@ -356,9 +343,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
 QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
 {
     YtDlpDownloadComplete complete;
-    const QString formats = lastLineOf(QDir(workspace).filePath(QLatin1String(kFormatIdsFile)));
-    if (!formats.isEmpty() && formats != QLatin1String("NA"))
-        complete.selectedFormatIdentity = formats.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    complete.selectedFormatIdentity = chosenFormats(workspace).first;
 
     QString output = lastLineOf(QDir(workspace).filePath(QLatin1String(kFinalPathFile)));
     if (!output.isEmpty() && !isInside(output, workspace))
@@ -382,6 +367,10 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
             continue;
         items.append({entry.absoluteFilePath(), name.mid(stem.size())});
     }
+    // The receipt lets a start after a crash between this move and the record's completion find
+    // the file; it counts only once it names the final file.
+    YouTubePromotionReceipt receipt{m_request.downloadId, mainName, QFileInfo(output).size(), false, false};
+    receipt.write(workspace);
     QStringList placed;
     try {
         placed = NoReplacePromotion::promoteGroup(items, m_request.outputDir, stem);
@@ -391,7 +380,35 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
                              QStringLiteral("The finished file could not be moved to the save folder: ") + readableMessage(e));
     }
     complete.outputPath = placed.first();
+    receipt.outputName = QFileInfo(complete.outputPath).fileName();
+    receipt.promoted = true;
+    if (!receipt.write(workspace))
+        appLogger().warning(QStringLiteral("[yt-dlp] Could not record the promoted output"));
     co_return complete;
+}
+
+std::pair<QStringList, QStringList> YtDlpProcessRun::chosenFormats(const QString& workspace)
+{
+    const QStringList fields = lastLineOf(QDir(workspace).filePath(QLatin1String(kFormatIdsFile))).split(QLatin1Char('\t'));
+    auto parts = [](const QString& text) {
+        return text.isEmpty() || text == QLatin1String("NA") ? QStringList() : text.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    };
+    return {parts(fields.value(0)), parts(fields.value(1))};
+}
+
+void YtDlpProcessRun::writeIdentitySidecar()
+{
+    const auto [formatIds, protocols] = chosenFormats(m_workspace);
+    if (formatIds.isEmpty())
+        return;
+    YtDlpIdentitySidecar sidecar;
+    sidecar.downloadId = m_request.downloadId;
+    sidecar.url = m_request.url;
+    sidecar.formatIds = formatIds;
+    sidecar.protocols = protocols;
+    sidecar.authMode = m_request.youtubeAttempt ? std::optional(m_request.youtubeAttempt->authMode) : std::nullopt;
+    if (!sidecar.write(m_workspace))
+        appLogger().warning(QStringLiteral("[yt-dlp] Could not write the workspace identity"));
 }
 
 void YtDlpProcessRun::onOutput(const ContainedProcessOutput& line)

@@ -45,6 +45,9 @@ private:
     QCoro::Task<void> pumpProgress();
     QCoro::Task<YtDlpDownloadComplete> promote(QString workspace);
     void end(YtDlpTerminalEvent event);
+    void writeIdentitySidecar();
+    // The format ids and protocols yt-dlp chose, from the file it printed them to.
+    static std::pair<QStringList, QStringList> chosenFormats(const QString& workspace);
 
     YtDlpDownloadRequest m_request;
     std::weak_ptr<YtDlpEngineState> m_engine;

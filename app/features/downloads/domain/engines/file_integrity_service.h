@@ -22,6 +22,10 @@ class FileIntegrityService {
 public:
     virtual ~FileIntegrityService() = default;
     virtual QCoro::Task<FileIntegrityResult> verifyFile(QString path, bool requireAudioStream) = 0;
+    // The same check, judged against the source the file came from (a source without audio makes
+    // a missing audio stream acceptable); none when the checking tool is not available.
+    virtual QCoro::Task<std::optional<FileIntegrityResult>> verifyFileAgainstSource(QString path, bool requireAudioStream,
+                                                                                    QString sourceUrl) = 0;
 };
 
 } // namespace tarvo

@@ -3,6 +3,7 @@
 #include "features/downloads/domain/engines/yt_dlp_download_request.h"
 #include "features/downloads/domain/engines/yt_dlp_progress_event.h"
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/recovery/youtube_attempt_policy.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -57,6 +58,13 @@ public:
 
     // True when the FFmpeg path is known, after asking the tool manager or a repair.
     virtual QCoro::Task<bool> ensureFFmpegOrRepair() = 0;
+    // The YouTube attempt policy for the installed yt-dlp: the supplied remote one, else the built-in.
+    virtual QCoro::Task<YouTubeAttemptPolicy> resolveYouTubeAttemptPolicy() = 0;
+    // Reports one YouTube attempt's outcome; a report with a malformed chain id, an unknown reason,
+    // a negative index or byte count, or an over-long engine revision is dropped.
+    virtual void emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,
+                                           const YouTubeAttemptOutcome& outcome) = 0;
+
     // The FFmpeg path the engine knows, if any.
     virtual std::optional<QString> ffmpegPath() const = 0;
     // The installed yt-dlp version; "unknown" when not known yet.

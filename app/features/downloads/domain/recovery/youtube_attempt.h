@@ -26,6 +26,8 @@ struct YouTubeAttempt {
     YouTubeAuthMode authMode = YouTubeAuthMode::anonymous;
     YouTubeTransport transport = YouTubeTransport::direct;
     int index = 0;
+    // False for attempts that may not be switched to another mode (a forced web-view attempt).
+    bool recoveryAllowed = true;
 
     bool usesCookies() const { return authMode == YouTubeAuthMode::authenticated; }
     bool operator==(const YouTubeAttempt&) const = default;

@@ -1,0 +1,81 @@
+#include "features/downloads/data/datasources/youtube_promotion_receipt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace tarvo {
+
+namespace {
+
+constexpr qint64 kMaxReceiptBytes = 64 * 1024;
+
+bool isBareName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+} // namespace
+
+bool YouTubePromotionReceipt::write(const QString& workspace) const
+{
+    const QJsonObject o{{QStringLiteral("downloadId"), downloadId},
+                        {QStringLiteral("outputName"), outputName},
+                        {QStringLiteral("bytes"), bytes},
+                        {QStringLiteral("hlsVideoFallback"), hlsVideoFallback},
+                        {QStringLiteral("state"), promoted ? QStringLiteral("promoted") : QStringLiteral("staged")}};
+    QSaveFile file(QDir(workspace).filePath(QLatin1String(kFileName)));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+bool YouTubePromotionReceipt::hasReceipt(const QString& workspace)
+{
+    const QString path = QDir(workspace).filePath(QLatin1String(kFileName));
+    return QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".write"));
+}
+
+std::optional<YouTubePromotionReceipt> YouTubePromotionReceipt::read(const QString& workspace)
+{
+    QFile file(QDir(workspace).filePath(QLatin1String(kFileName)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxReceiptBytes)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxReceiptBytes));
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    const QJsonValue id = o.value(QLatin1String("downloadId"));
+    const QJsonValue name = o.value(QLatin1String("outputName"));
+    const QJsonValue bytes = o.value(QLatin1String("bytes"));
+    const QJsonValue hls = o.value(QLatin1String("hlsVideoFallback"));
+    const QJsonValue state = o.value(QLatin1String("state"));
+    if (!id.isDouble() || !name.isString() || !bytes.isDouble() || !hls.isBool() || !state.isString())
+        return std::nullopt;
+    if (!isBareName(name.toString()) || bytes.toDouble() < 1 ||
+        (state.toString() != QLatin1String("promoted") && state.toString() != QLatin1String("staged")))
+        return std::nullopt;
+    return YouTubePromotionReceipt{qint64(id.toDouble()), name.toString(), qint64(bytes.toDouble()), hls.toBool(),
+                                   state.toString() == QLatin1String("promoted")};
+}
+
+std::optional<YouTubePromotionReceipt::Reconciled> YouTubePromotionReceipt::reconcile(const QString& workspace,
+                                                                                      qint64 downloadId,
+                                                                                      const QString& saveFolder)
+{
+    const std::optional<YouTubePromotionReceipt> receipt = read(workspace);
+    if (!receipt || !receipt->promoted || receipt->downloadId != downloadId)
+        return std::nullopt;
+    const QString path = QDir(saveFolder).filePath(receipt->outputName);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() != receipt->bytes)
+        return std::nullopt;
+    return Reconciled{path, receipt->bytes, receipt->hlsVideoFallback};
+}
+
+} // namespace tarvo

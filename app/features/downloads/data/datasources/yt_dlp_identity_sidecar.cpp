@@ -1,0 +1,81 @@
+#include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace tarvo {
+
+namespace {
+
+constexpr qint64 kMaxSidecarBytes = 64 * 1024;
+
+std::optional<QStringList> texts(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList result;
+    for (const QJsonValue& v : value.toArray()) {
+        if (!v.isString() || v.toString().isEmpty() || v.toString().size() > 256)
+            return std::nullopt;
+        result << v.toString();
+    }
+    return result;
+}
+
+} // namespace
+
+bool YtDlpIdentitySidecar::declaresHls() const
+{
+    for (const QString& protocol : protocols)
+        if (protocol.startsWith(QLatin1String("m3u8")))
+            return true;
+    return false;
+}
+
+bool YtDlpIdentitySidecar::write(const QString& workspace) const
+{
+    QJsonObject o{{QStringLiteral("downloadId"), downloadId},
+                  {QStringLiteral("url"), url},
+                  {QStringLiteral("formatIds"), QJsonArray::fromStringList(formatIds)},
+                  {QStringLiteral("protocols"), QJsonArray::fromStringList(protocols)}};
+    if (authMode)
+        o.insert(QStringLiteral("authMode"), name(*authMode));
+    QSaveFile file(QDir(workspace).filePath(QLatin1String(kFileName)));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+std::optional<YtDlpIdentitySidecar> YtDlpIdentitySidecar::read(const QString& workspace)
+{
+    QFile file(QDir(workspace).filePath(QLatin1String(kFileName)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSidecarBytes)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxSidecarBytes));
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    const QJsonValue id = o.value(QLatin1String("downloadId"));
+    const QJsonValue url = o.value(QLatin1String("url"));
+    const auto formatIds = texts(o.value(QLatin1String("formatIds")));
+    const auto protocols = texts(o.value(QLatin1String("protocols")));
+    if (!id.isDouble() || !url.isString() || !formatIds || !protocols)
+        return std::nullopt;
+    YtDlpIdentitySidecar sidecar{qint64(id.toDouble()), url.toString(), *formatIds, *protocols, std::nullopt};
+    const QJsonValue mode = o.value(QLatin1String("authMode"));
+    if (mode.isString()) {
+        sidecar.authMode = enumFromName(kYouTubeAuthModeNames, mode.toString());
+        if (!sidecar.authMode)
+            return std::nullopt;
+    } else if (!mode.isUndefined()) {
+        return std::nullopt;
+    }
+    return sidecar;
+}
+
+} // namespace tarvo
