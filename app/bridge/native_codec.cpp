@@ -1,6 +1,6 @@
 #include "bridge/native_codec.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #include "bridge/native_library.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "bridge/native_panic_recovery_service.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/config/brand_config.h"
 #include "core/errors/result.h"
 #include "core/logging/app_logger.h"

@@ -1,6 +1,6 @@
 #include "core/binaries/binary_type.h"
 #include "core/binaries/managed_tools_manifest.h"
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

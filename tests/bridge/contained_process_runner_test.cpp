@@ -1,6 +1,6 @@
 // The runner's event stream, teardown and flags against a scripted gateway: the exact sequences
 // of native calls for each way a stream can end.
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "bridge_test_support.h"
 #include "core/process/contained_process_runner.h"
 #include "support/temp_environment.h"

@@ -1,5 +1,5 @@
 // Recovery of native panic reports left in the panic-report folder.
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "bridge/native_panic_recovery_service.h"
 #include "bridge_test_support.h"
 #include "core/storage/app_paths.h"

@@ -1,6 +1,6 @@
 // The process helper: output budget edges, time-out, cancellation, tree termination, decoding and
 // the desktop openers.
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "bridge_test_support.h"
 #include "core/process/process_helper.h"
 #include "support/temp_environment.h"

@@ -1,5 +1,5 @@
 #include "core/providers/provider_container.h"
-#include "core/storage/secure_credential_store.h"
+#include "core/services/secure_credential_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "core/database/queries/download_rows.h"
 #include "core/database/schema_tables.h"
 #include "core/database/sqlite_connection.h"
 #include "core/database/table_writes.h"
@@ -536,6 +537,10 @@ TEST(DownloadStatusTest, StoredNamesRoundTripAndUnknownReadsPending)
     EXPECT_EQ(toDbString(DownloadStatus::postProcessing), QStringLiteral("postProcessing"));
     EXPECT_EQ(downloadStatusFromDbString(QStringLiteral("Completed")), DownloadStatus::pending);
     EXPECT_EQ(downloadStatusFromDbString(QString()), DownloadStatus::pending);
+    // The names the database's own queries read are the feature's.
+    EXPECT_EQ(db::stored_status::completed(), toDbString(DownloadStatus::completed));
+    EXPECT_EQ(db::stored_status::failed(), toDbString(DownloadStatus::failed));
+    EXPECT_EQ(db::stored_status::cancelled(), toDbString(DownloadStatus::cancelled));
 }
 
 } // namespace

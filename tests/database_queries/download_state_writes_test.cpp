@@ -3,6 +3,7 @@
 #include "core/database/queries/media_identity_rows.h"
 
 #include "database_queries/download_query_fixture.h"
+#include "features/downloads/domain/services/download_control_rules.h"
 
 using namespace tarvo;
 using namespace tarvo::db;
@@ -21,6 +22,30 @@ protected:
         return awaitFuture(insertDownload(*db, v));
     }
     Download row(qint64 id) { return *awaitFuture(getDownloadById(*db, id)); }
+
+    // The writes under the downloads feature's own guards, as the feature sends them.
+    static QStringList names(const QList<DownloadStatus>& statuses)
+    {
+        QStringList out;
+        for (DownloadStatus s : statuses)
+            out << toDbString(s);
+        return out;
+    }
+    QFuture<void> writeStatus(qint64 id, const QString& status, const std::optional<QString>& error)
+    {
+        const auto rule = download_control::statusWriteGuard(downloadStatusFromDbString(status));
+        StatusGuard guard{rule.onlyFrom ? std::optional(names(*rule.onlyFrom)) : std::nullopt, names(rule.never)};
+        return updateDownloadStatus(*db, id, status, error, guard);
+    }
+    QFuture<bool> complete(qint64 id, qint64 downloaded, qint64 total, std::optional<QString> filename = std::nullopt)
+    {
+        return completeDownloadIfActive(*db, id, downloaded, total, names(download_control::completableStatuses()),
+                                        filename);
+    }
+    QFuture<void> progress(qint64 id, qint64 downloaded, qint64 speed)
+    {
+        return updateDownloadProgress(*db, id, downloaded, speed, names(download_control::progressWritableStatuses()));
+    }
     QString assetOf(qint64 id)
     {
         return text("SELECT path || '|' || filename || '|' || size_bytes || '|' || availability FROM physical_assets "
@@ -92,7 +117,7 @@ TEST_F(DownloadStateWritesTest, GuardedStatusWritesAsOneTableOfCases)
         const Download before = row(id);
         switch (c.op) {
         case Op::Update:
-            awaitFuture(updateDownloadStatus(*db, id, to, QStringLiteral("new error")));
+            awaitFuture(writeStatus(id, to, QStringLiteral("new error")));
             EXPECT_EQ(row(id).errorMessage == QStringLiteral("new error"), c.reports) << "written or untouched";
             break;
         case Op::Transition:
@@ -100,11 +125,11 @@ TEST_F(DownloadStateWritesTest, GuardedStatusWritesAsOneTableOfCases)
             EXPECT_EQ(row(id).errorMessage == std::nullopt, c.reports) << "null clears the error";
             break;
         case Op::Complete:
-            EXPECT_EQ(awaitFuture(completeDownloadIfActive(*db, id, 900, 950)), c.reports);
+            EXPECT_EQ(awaitFuture(complete(id, 900, 950)), c.reports);
             EXPECT_EQ(row(id).downloadedBytes == 900, c.reports);
             break;
         case Op::Progress:
-            awaitFuture(updateDownloadProgress(*db, id, 500, 77));
+            awaitFuture(progress(id, 500, 77));
             EXPECT_EQ(row(id).downloadedBytes == 500 && row(id).speed == 77, c.reports);
             break;
         }
@@ -121,8 +146,8 @@ TEST_F(DownloadStateWritesTest, CompletionHappensOnceAndMakesTheAssetAvailable)
     EXPECT_EQ(assetOf(id), QStringLiteral("/media/clips|clip.mp4|1000|pending"));
 
     // Two completions sent together: exactly one wins.
-    auto first = completeDownloadIfActive(*db, id, 2000, 0, QStringLiteral("final.mkv"));
-    auto second = completeDownloadIfActive(*db, id, 3000, 3000);
+    auto first = complete(id, 2000, 0, QStringLiteral("final.mkv"));
+    auto second = complete(id, 3000, 3000);
     EXPECT_NE(awaitFuture(first), awaitFuture(second));
     const Download done = row(id);
     EXPECT_EQ(done.status, QStringLiteral("completed"));
@@ -135,16 +160,16 @@ TEST_F(DownloadStateWritesTest, CompletionHappensOnceAndMakesTheAssetAvailable)
 
     // Without a file name the stored one stays; a row without an identity gets one.
     const qint64 bare = rawDownload(download(QStringLiteral("https://v.test/raw"), QStringLiteral("merging")));
-    EXPECT_TRUE(awaitFuture(completeDownloadIfActive(*db, bare, 10, 10)));
+    EXPECT_TRUE(awaitFuture(complete(bare, 10, 10)));
     EXPECT_EQ(row(bare).filename, QStringLiteral("clip.mp4"));
     EXPECT_EQ(assetOf(bare), QStringLiteral("/media/clips|clip.mp4|10|available"));
 
     // The status write to "completed" does the same; on a cancelled row it does neither.
     const qint64 viaStatus = make(QStringLiteral("downloading"));
-    awaitFuture(updateDownloadStatus(*db, viaStatus, QStringLiteral("completed"), std::nullopt));
+    awaitFuture(writeStatus(viaStatus, QStringLiteral("completed"), std::nullopt));
     EXPECT_EQ(assetOf(viaStatus), QStringLiteral("/media/clips|clip.mp4|1000|available"));
     const qint64 cancelled = make(QStringLiteral("cancelled"));
-    awaitFuture(updateDownloadStatus(*db, cancelled, QStringLiteral("completed"), std::nullopt));
+    awaitFuture(writeStatus(cancelled, QStringLiteral("completed"), std::nullopt));
     EXPECT_EQ(assetOf(cancelled), QStringLiteral("/media/clips|clip.mp4|1000|pending"));
 }
 
@@ -155,14 +180,14 @@ TEST_F(DownloadStateWritesTest, AFailingIdentityStepKeepsTheStatusWriteAndReache
     exec(QStringLiteral("INSERT INTO media_items (id) VALUES (?)"), {QStringLiteral("media_download_%1").arg(id)});
     exec(QStringLiteral("INSERT INTO physical_assets (id, media_item_id, path, filename) VALUES ('other', ?, '/', 'x')"),
          {QStringLiteral("media_download_%1").arg(id)});
-    EXPECT_THROW(awaitFuture(updateDownloadStatus(*db, id, QStringLiteral("completed"), std::nullopt)),
+    EXPECT_THROW(awaitFuture(writeStatus(id, QStringLiteral("completed"), std::nullopt)),
                  DatabaseException);
     EXPECT_EQ(row(id).status, QStringLiteral("completed"));
     EXPECT_EQ(row(id).mediaItemId, std::nullopt) << "the identity step rolled back as one";
 
     // The completion is one unit: its status write rolls back too.
     exec(QStringLiteral("UPDATE downloads SET status = 'downloading' WHERE id = ?"), {id});
-    EXPECT_THROW(awaitFuture(completeDownloadIfActive(*db, id, 5, 5)), DatabaseException);
+    EXPECT_THROW(awaitFuture(complete(id, 5, 5)), DatabaseException);
     EXPECT_EQ(row(id).status, QStringLiteral("downloading"));
 
     // Asking for the identity of a download that does not exist is a state error.
@@ -185,7 +210,7 @@ TEST_F(DownloadStateWritesTest, RetriesScheduleAndFieldWritesCountWhatTheHistory
     awaitFuture(b);
     EXPECT_EQ(row(id).retryCount, 2);
     awaitFuture(incrementRetryCount(*db, 999));
-    awaitFuture(updateDownloadProgress(*db, id, 20, 5));
+    awaitFuture(progress(id, 20, 5));
     const QDateTime when = QDateTime::fromSecsSinceEpoch(1'800'000'000);
     awaitFuture(updateScheduledAt(*db, id, when));
     awaitFuture(updateTempDirPath(*db, id, QStringLiteral("/tmp/part")));
@@ -201,7 +226,7 @@ TEST_F(DownloadStateWritesTest, RetriesScheduleAndFieldWritesCountWhatTheHistory
     EXPECT_EQ(row(id).scheduledAt, std::nullopt);
     EXPECT_EQ(row(id).tempDirPath, std::nullopt);
 
-    awaitFuture(updateDownloadStatus(*db, id, QStringLiteral("downloading"), std::nullopt));
+    awaitFuture(writeStatus(id, QStringLiteral("downloading"), std::nullopt));
     EXPECT_EQ(counter("lifecycle"), lifecycle + 1);
     awaitFuture(updateUrl(*db, id, QStringLiteral("https://v.test/moved")));
     EXPECT_EQ(counter("membership"), membership + 1);

@@ -1,6 +1,6 @@
 // One table of wire cases checked on both sides of the boundary: the application's writer and
 // the library's writer produce the same bytes, and both readers read them back.
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "bridge/native_codec.h"
 #include "codec/wire.h"
 

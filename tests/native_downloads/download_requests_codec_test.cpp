@@ -1,5 +1,5 @@
 // The bytes of direct-download and daemon requests, as the bridge writes them.
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "bridge/native_download_operations.h"
 
 #include <gtest/gtest.h>

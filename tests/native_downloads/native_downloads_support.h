@@ -2,7 +2,7 @@
 // The built native library, bound once per test process through the real bridge, and helpers that
 // wait on the native side with generous deadlines.
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "bridge/native_download_operations.h"
 #include "bridge/native_operations.h"
 

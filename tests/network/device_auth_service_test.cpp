@@ -1,6 +1,6 @@
 #include "network_test_support.h"
 
-#include "core/network/backend_providers.h"
+#include "core/services/backend_providers.h"
 #include "core/services/backend_startup.h"
 #include "core/services/device_auth_service.h"
 #include "core/storage/preferences_store.h"

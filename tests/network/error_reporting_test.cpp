@@ -3,7 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "core/services/backend_startup.h"
 #include "core/services/device_auth_service.h"
-#include "core/services/pii_scrubber.h"
+#include "core/utils/pii_scrubber.h"
 #include "core/storage/preferences_store.h"
 #include "support/temp_environment.h"
 #include "support/fake_clock.h"

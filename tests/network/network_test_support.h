@@ -7,8 +7,8 @@
 #include "core/network/backend_service.h"
 #include "core/services/device_auth_service.h"
 #include "core/services/error_reporter_service.h"
-#include "core/services/instrumentation.h"
-#include "core/services/telemetry_policy.h"
+#include "core/errors/instrumentation.h"
+#include "core/network/telemetry_policy.h"
 #include "core/storage/secure_credential_store.h"
 #include "support/fake_backend.h"
 

@@ -1,5 +1,5 @@
 #include "core/logging/app_logger.h"
-#include "core/services/pii_scrubber.h"
+#include "core/utils/pii_scrubber.h"
 #include "network_test_support.h"
 #include "support/temp_environment.h"
 

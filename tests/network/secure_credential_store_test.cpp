@@ -1,7 +1,8 @@
 #include "network_test_support.h"
 
 #include "core/logging/app_logger.h"
-#include "core/services/hardware_fingerprint_service.h"
+#include "core/network/hardware_fingerprint_service.h"
+#include "core/services/secure_credential_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/secure_credential_store_impl.h"

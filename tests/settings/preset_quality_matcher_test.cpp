@@ -1,4 +1,5 @@
 #include "features/settings/domain/preset_quality_matcher.h"
+#include "features/downloads/domain/services/quality_resolution_parser.h"
 #include "settings_test_support.h"
 
 namespace tarvo::test {
@@ -107,9 +108,9 @@ TEST(PresetQualityMatcher, ReadsHeightsFromLabels)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(settings_ext::parseHeight(QString::fromUtf8(c.label)), c.height);
+        EXPECT_EQ(QualityResolutionParser::parseHeight(QString::fromUtf8(c.label)), c.height);
     }
-    EXPECT_FALSE(settings_ext::heightForQuality(audio("1080p", 1)).has_value());
+    EXPECT_FALSE(QualityResolutionParser::heightForQuality(audio("1080p", 1)).has_value());
 }
 
 } // namespace

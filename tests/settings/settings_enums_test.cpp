@@ -1,4 +1,4 @@
-#include "features/settings/domain/external_types.h"
+#include "core/utils/proxy_arguments.h"
 #include "features/settings/domain/settings_enums.h"
 #include "settings_test_support.h"
 

@@ -1,6 +1,6 @@
 #include "core/binaries/binary_archive.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/utils/file_system_exception.h"
 
 #include <QFile>

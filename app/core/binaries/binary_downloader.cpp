@@ -1,6 +1,6 @@
 #include "core/binaries/binary_downloader.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/binaries/binary_archive.h"
 #include "core/binaries/binary_log.h"
 #include "core/binaries/managed_tools_manifest.h"

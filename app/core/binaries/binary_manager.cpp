@@ -1,6 +1,6 @@
 #include "core/binaries/binary_manager.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/binaries/binary_log.h"
 #include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"

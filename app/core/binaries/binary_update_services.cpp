@@ -1,6 +1,6 @@
 #include "core/binaries/binary_update_services.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 

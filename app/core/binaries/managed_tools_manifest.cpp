@@ -1,6 +1,6 @@
 #include "core/binaries/managed_tools_manifest.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/binaries/reply_waits.h"
 
 #include <QJsonArray>

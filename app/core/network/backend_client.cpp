@@ -4,10 +4,10 @@
 #include "core/logging/app_logger.h"
 #include "core/network/network_errors.h"
 #include "core/network/network_monitor_service.h"
-#include "core/services/error_reporter_service.h"
-#include "core/services/hardware_fingerprint_service.h"
-#include "core/services/instrumentation.h"
-#include "core/services/pii_scrubber.h"
+#include "core/errors/error_reporter.h"
+#include "core/network/hardware_fingerprint_service.h"
+#include "core/errors/instrumentation.h"
+#include "core/utils/pii_scrubber.h"
 #include "core/storage/secure_credential_store.h"
 
 #include <QCoroFuture>
@@ -165,7 +165,7 @@ struct BackendClient::Outcome {
 };
 
 BackendClient::BackendClient(std::shared_ptr<SecureCredentialStore> credentials,
-                             std::shared_ptr<ErrorReporterService> reporter,
+                             std::shared_ptr<ErrorReporter> reporter,
                              std::shared_ptr<NetworkMonitorService> networkMonitor, BackendClientConfig config,
                              DeviceRegistrationSources registration)
     : m_credentials(std::move(credentials)),

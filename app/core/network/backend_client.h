@@ -23,7 +23,7 @@ class QNetworkAccessManager;
 namespace tarvo {
 
 class SecureCredentialStore;
-class ErrorReporterService;
+class ErrorReporter;
 class NetworkMonitorService;
 
 // Where the backend lives and how long the client waits. The base address is a build setting of
@@ -71,7 +71,7 @@ class BackendClient : public QObject, public std::enable_shared_from_this<Backen
 public:
     template <class T> using Parser = std::function<T(const QJsonValue& data)>;
 
-    BackendClient(std::shared_ptr<SecureCredentialStore> credentials, std::shared_ptr<ErrorReporterService> reporter,
+    BackendClient(std::shared_ptr<SecureCredentialStore> credentials, std::shared_ptr<ErrorReporter> reporter,
                   std::shared_ptr<NetworkMonitorService> networkMonitor, BackendClientConfig config = BackendClientConfig::forCurrentBrand(),
                   DeviceRegistrationSources registration = DeviceRegistrationSources::defaults());
     ~BackendClient() override;
@@ -130,7 +130,7 @@ private:
     std::shared_ptr<Call> makeCall(const QByteArray& method, const QString& path, BackendRequestOptions options);
 
     std::shared_ptr<SecureCredentialStore> m_credentials;
-    std::shared_ptr<ErrorReporterService> m_reporter;
+    std::shared_ptr<ErrorReporter> m_reporter;
     std::shared_ptr<NetworkMonitorService> m_networkMonitor;
     BackendClientConfig m_config;
     DeviceRegistrationSources m_registration;

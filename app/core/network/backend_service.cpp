@@ -1,9 +1,9 @@
 #include "core/network/backend_service.h"
 
 #include "core/config/brand_config.h"
-#include "core/services/hardware_fingerprint_service.h"
-#include "core/services/pii_scrubber.h"
-#include "core/services/telemetry_policy.h"
+#include "core/network/hardware_fingerprint_service.h"
+#include "core/utils/pii_scrubber.h"
+#include "core/network/telemetry_policy.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "core/process/contained_process_runner.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/errors/result.h"
 #include "core/logging/app_logger.h"
 

@@ -1,6 +1,6 @@
 #include "core/process/process_helper.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/process/one_shot_signal.h"
 
 #include <QCoroProcess>

@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/network/backend_service.h"
-#include "core/services/telemetry_policy.h"
+#include "core/network/telemetry_policy.h"
 
 #include <QCoroFuture>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "core/services/backend_startup.h"
 
 #include "core/logging/app_logger.h"
-#include "core/network/backend_providers.h"
-#include "core/services/pii_scrubber.h"
+#include "core/services/backend_providers.h"
+#include "core/utils/pii_scrubber.h"
 
 namespace tarvo {
 

@@ -3,8 +3,8 @@
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/network/backend_records.h"
-#include "core/services/pii_scrubber.h"
-#include "core/services/telemetry_policy.h"
+#include "core/utils/pii_scrubber.h"
+#include "core/network/telemetry_policy.h"
 #include "core/storage/secure_credential_store.h"
 
 #include <QCoroFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors/app_exception.h"
+#include "core/errors/error_reporter.h"
 #include "core/providers/provider_container.h"
 
 #include <QCoroTask>
@@ -17,30 +17,12 @@ namespace tarvo {
 
 class BackendService;
 
-// Tags and extras that an error report carries besides its backend metadata; values of up to 150
-// characters are indexed tags, longer ones extras.
-struct ReportScope {
-    QVariantMap tags;
-    QVariantMap extras;
-    bool operator==(const ReportScope&) const = default;
-
-    // "op" first, then each attribute as a tag (text of at most 150 characters) or an extra.
-    static ReportScope forOperation(const QString& op, const QVariantMap& attributes);
-};
-
 // The one error reporter of the process. Every capture and breadcrumb swallows its own failures.
-class ErrorReporterService {
+class ErrorReporterService : public ErrorReporter {
 public:
-    virtual ~ErrorReporterService() = default;
-
     virtual QCoro::Task<void> init() = 0;
     virtual void setEnabled(bool enabled) = 0;
     virtual void setBackendService(std::shared_ptr<BackendService> backendService) = 0;
-    virtual void addBreadcrumb(const QString& message, const std::optional<QVariantMap>& data = std::nullopt) = 0;
-    virtual QCoro::Task<void> captureException(std::shared_ptr<const Exception> error, QString stackTrace = {},
-                                               std::optional<QString> context = std::nullopt) = 0;
-    virtual QCoro::Task<void> captureExceptionWithScope(std::shared_ptr<const Exception> error, ReportScope scope,
-                                                        QVariantMap backendMetadata, QString stackTrace = {}) = 0;
 };
 
 // The reporter until start-up installs the real one: every operation does nothing.
@@ -95,16 +77,8 @@ private:
     RecentLogs m_recentLogs;
 };
 
-// Adds a breadcrumb when a reporter is given; never fails.
-void safeBreadcrumb(ErrorReporterService* reporter, const QString& message,
-                    const std::optional<QVariantMap>& data = std::nullopt);
-
 // "critical", "high", "medium" or "low" for an error text and its optional stack trace.
 QString classifyCrashSeverity(const QString& message, const QString& stackTrace = {});
-
-// The text a crash report carries for an error, and the name its fingerprint starts with.
-QString errorText(const Exception& error);
-QString errorTypeName(const Exception& error);
 
 // The reporter of the root container; start-up overrides the inert default.
 inline const Provider<ErrorReporterService> errorReporterServiceProvider{

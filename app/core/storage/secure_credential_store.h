@@ -77,13 +77,4 @@ std::shared_ptr<DesktopKeyring> makeDesktopKeyring();
 inline const Provider<DesktopKeyring> desktopKeyringProvider{[](ProviderRef&) { return makeDesktopKeyring(); },
                                                              "desktopKeyringProvider"};
 
-// The platform store over the preferences store of the root container: the Secret Service when
-// one answers, otherwise a file that only the user can read (never the plain preferences file).
-std::shared_ptr<SecureCredentialStore> makePlatformSecureCredentialStore(ProviderRef& ref);
-
-// The store of the root container.
-inline const Provider<SecureCredentialStore> secureCredentialStoreProvider{
-    [](ProviderRef& ref) -> std::shared_ptr<SecureCredentialStore> { return makePlatformSecureCredentialStore(ref); },
-    "secureCredentialStoreProvider"};
-
 } // namespace tarvo

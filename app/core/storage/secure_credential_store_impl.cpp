@@ -2,8 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
-#include "core/services/error_reporter_service.h"
-#include "core/storage/preferences_providers.h"
+#include "core/errors/error_reporter.h"
 #include "core/storage/preferences_store.h"
 
 namespace tarvo {
@@ -17,7 +16,7 @@ const QStringList kMigratedCredentials{QStringLiteral("backend_api_key"), QStrin
 PlatformSecureCredentialStore::PlatformSecureCredentialStore(std::shared_ptr<PreferencesStore> preferences,
                                                              std::shared_ptr<SecretBackend> secure,
                                                              std::shared_ptr<PrivateFileSecretBackend> fallback,
-                                                             std::shared_ptr<ErrorReporterService> reporter, TimeSource clock)
+                                                             std::shared_ptr<ErrorReporter> reporter, TimeSource clock)
     : m_preferences(std::move(preferences)),
       m_secure(std::move(secure)),
       m_fallback(std::move(fallback)),
@@ -195,15 +194,6 @@ std::shared_ptr<DesktopKeyring> makeDesktopKeyring()
 {
     return std::make_shared<DesktopKeyring>(
         DesktopKeyring{std::make_shared<KeychainSecretBackend>(BrandConfig::current().applicationId())});
-}
-
-std::shared_ptr<SecureCredentialStore> makePlatformSecureCredentialStore(ProviderRef& ref)
-{
-    auto preferences = ref.readShared(sharedPreferencesProvider);
-    auto reporter = ref.readShared(errorReporterServiceProvider);
-    std::shared_ptr<SecretBackend> secure = ref.read(desktopKeyringProvider).backend;
-    return std::make_shared<PlatformSecureCredentialStore>(
-        preferences, std::move(secure), std::make_shared<PrivateFileSecretBackend>(PrivateFileSecretBackend::defaultFilePath()), reporter);
 }
 
 } // namespace tarvo

@@ -10,7 +10,7 @@
 namespace tarvo {
 
 class PreferencesStore;
-class ErrorReporterService;
+class ErrorReporter;
 
 // The store the application uses. It prefers the secret service and falls back to a private file
 // (0600) when the secret service does not work; after a failed probe it stays on the file for 24
@@ -21,7 +21,7 @@ public:
     // secure may be null (no secret service on this platform); reporter may be null.
     PlatformSecureCredentialStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecretBackend> secure,
                                   std::shared_ptr<PrivateFileSecretBackend> fallback,
-                                  std::shared_ptr<ErrorReporterService> reporter = nullptr, TimeSource clock = systemTimeSource());
+                                  std::shared_ptr<ErrorReporter> reporter = nullptr, TimeSource clock = systemTimeSource());
 
     QCoro::Task<std::optional<QString>> read(const QString& key) override;
     QCoro::Task<void> write(const QString& key, const QString& value) override;
@@ -42,7 +42,7 @@ private:
     std::shared_ptr<PreferencesStore> m_preferences;
     std::shared_ptr<SecretBackend> m_secure;
     std::shared_ptr<PrivateFileSecretBackend> m_fallback;
-    std::shared_ptr<ErrorReporterService> m_reporter;
+    std::shared_ptr<ErrorReporter> m_reporter;
     TimeSource m_clock;
     std::optional<bool> m_available;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/theme_mode.h"
 #include "core/theme/app_colors.h"
 
 #include <QFlags>
@@ -17,7 +18,6 @@ enum class WidgetState { disabled = 1, selected = 2, pressed = 4, focused = 8, h
 Q_DECLARE_FLAGS(WidgetStates, WidgetState)
 Q_DECLARE_OPERATORS_FOR_FLAGS(WidgetStates)
 
-enum class ThemeMode { system, light, dark };
 
 // A border side: width in logical pixels and colour.
 struct BorderSide {

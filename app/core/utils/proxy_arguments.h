@@ -21,4 +21,10 @@ QStringList ytdlpProxyArgs(const std::optional<QString>& proxyUrl);
 QStringList ytdlpGeoBypassArgs(const std::optional<QString>& country, bool enabled,
                                const BrandConfig& brand = BrandConfig::current());
 
+// Proxy entries as the user typed them: each trimmed, blank ones skipped, the others normalised;
+// none when any entry is not a valid proxy.
+std::optional<QStringList> normalizeProxyEntries(const QStringList& entries);
+// The URL without its user name and password, for log lines.
+QString redactProxyCredentials(const QString& url);
+
 } // namespace tarvo

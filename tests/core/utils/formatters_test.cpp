@@ -2,7 +2,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/formatters.h"
 #include "core/utils/lru_cache.h"
-#include "core/utils/recent_searches_service.h"
+#include "core/services/recent_searches_service.h"
 #include "core/utils/resolution_tiers.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"

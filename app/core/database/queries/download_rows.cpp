@@ -1,7 +1,6 @@
 #include "core/database/queries/download_rows.h"
 
 #include "core/database/queries/media_identity_rows.h"
-#include "features/downloads/domain/download_status.h"
 
 #include <QSet>
 
@@ -135,7 +134,7 @@ std::optional<Download> getDownloadBySourceReference(SqliteConnection& connectio
     return firstDownload(connection.select(
         QStringLiteral("SELECT * FROM downloads WHERE (url = ?1 OR source_url = ?1) AND status NOT IN (?2, ?3) "
                        "ORDER BY created_at DESC LIMIT 1"),
-        {reference, toDbString(DownloadStatus::failed), toDbString(DownloadStatus::cancelled)}));
+        {reference, stored_status::failed(), stored_status::cancelled()}));
 }
 
 QFuture<std::optional<Download>> getDownloadBySourceReference(AppDatabase& database, const QString& reference)

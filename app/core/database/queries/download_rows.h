@@ -20,6 +20,14 @@ namespace tarvo::db {
 
 using Downloads = std::vector<Download>;
 
+// Stored status names that the database's own queries read. Which status may follow which is the
+// downloads feature's rule and reaches the writes as arguments.
+namespace stored_status {
+inline QString completed() { return QStringLiteral("completed"); }
+inline QString failed() { return QStringLiteral("failed"); }
+inline QString cancelled() { return QStringLiteral("cancelled"); }
+} // namespace stored_status
+
 // A select over downloads that is built first and run (or watched) later. Conditions are SQL
 // with ?-marks whose values travel separately as binds; they are joined with AND.
 class DownloadSelect {

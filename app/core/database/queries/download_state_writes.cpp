@@ -2,32 +2,35 @@
 
 #include "core/database/queries/media_identity_rows.h"
 #include "core/database/queries/vault_queries.h"
-#include "features/downloads/domain/download_status.h"
+#include "core/database/queries/download_rows.h"
 
 namespace tarvo::db {
 
 namespace {
 
-const QString kCancelled = toDbString(DownloadStatus::cancelled);
-const QString kCompleted = toDbString(DownloadStatus::completed);
-const QString kFailed = toDbString(DownloadStatus::failed);
-
-QStringList names(std::initializer_list<DownloadStatus> statuses)
-{
-    QStringList out;
-    for (DownloadStatus s : statuses)
-        out << toDbString(s);
-    return out;
-}
+const QString kCompleted = stored_status::completed();
+const QString kFailed = stored_status::failed();
 
 SqlValue optionalText(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue{}; }
 
-// "status IN (?, ...)" with the statuses appended to binds.
+// "status IN (?, ...)" with the statuses appended to binds; an empty list matches no row.
 QString statusIn(const QStringList& statuses, SqliteConnection::Binds& binds)
 {
+    if (statuses.isEmpty())
+        return QStringLiteral("0");
     for (const QString& s : statuses)
         binds.push_back(s);
     return QStringLiteral("status IN (%1)").arg(bindMarks(statuses.size()));
+}
+
+QString statusGuard(const StatusGuard& guard, SqliteConnection::Binds& binds)
+{
+    QStringList conditions;
+    if (guard.anyOf)
+        conditions << statusIn(*guard.anyOf, binds);
+    if (!guard.noneOf.isEmpty())
+        conditions << QStringLiteral("NOT ") + statusIn(guard.noneOf, binds);
+    return conditions.isEmpty() ? QStringLiteral("1") : conditions.join(QStringLiteral(" AND "));
 }
 
 // The completed download's asset now holds its final folder, file name and size.
@@ -65,46 +68,15 @@ qint64 hideWhere(SqliteConnection& c, const QString& condition, const SqliteConn
 
 } // namespace
 
-const QStringList& cancellableDownloadStatuses()
-{
-    static const QStringList s = names({DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
-                                        DownloadStatus::postProcessing, DownloadStatus::merging,
-                                        DownloadStatus::remuxing, DownloadStatus::converting, DownloadStatus::paused,
-                                        DownloadStatus::waitingForNetwork, DownloadStatus::cancelled});
-    return s;
-}
-
-const QStringList& progressWritableDownloadStatuses()
-{
-    static const QStringList s = names({DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
-                                        DownloadStatus::postProcessing, DownloadStatus::merging,
-                                        DownloadStatus::remuxing, DownloadStatus::converting,
-                                        DownloadStatus::waitingForNetwork});
-    return s;
-}
-
-const QStringList& completableDownloadStatuses()
-{
-    static const QStringList s = names({DownloadStatus::pending, DownloadStatus::downloading,
-                                        DownloadStatus::postProcessing, DownloadStatus::merging,
-                                        DownloadStatus::remuxing, DownloadStatus::converting, DownloadStatus::paused});
-    return s;
-}
-
 void updateDownloadStatus(SqliteConnection& connection, qint64 id, const QString& status,
-                          const std::optional<QString>& errorMessage)
+                          const std::optional<QString>& errorMessage, const StatusGuard& guard)
 {
     const qint64 now = nowSeconds();
     SqliteConnection::Binds binds{status, optionalText(errorMessage), now, id};
-    QString guard;
-    if (status == kCancelled) {
-        guard = statusIn(cancellableDownloadStatuses(), binds);
-    } else {
-        guard = QStringLiteral("status <> ?");
-        binds.push_back(kCancelled);
-    }
+    const QString condition = statusGuard(guard, binds);
     const qint64 changed = connection.execute(
-        QStringLiteral("UPDATE downloads SET status = ?, error_message = ?, updated_at = ? WHERE id = ? AND ") + guard,
+        QStringLiteral("UPDATE downloads SET status = ?, error_message = ?, updated_at = ? WHERE id = ? AND ")
+            + condition,
         binds);
     // The status write stands on its own; the asset step after it is one unit.
     if (changed == 1 && status == kCompleted)
@@ -112,10 +84,10 @@ void updateDownloadStatus(SqliteConnection& connection, qint64 id, const QString
 }
 
 QFuture<void> updateDownloadStatus(AppDatabase& database, qint64 id, const QString& status,
-                                   const std::optional<QString>& errorMessage)
+                                   const std::optional<QString>& errorMessage, const StatusGuard& guard)
 {
     return database.run<void>(
-        [=](SqliteConnection& c) { updateDownloadStatus(c, id, status, errorMessage); });
+        [=](SqliteConnection& c) { updateDownloadStatus(c, id, status, errorMessage, guard); });
 }
 
 bool transitionDownloadStatusIfCurrent(SqliteConnection& connection, qint64 id, const QStringList& expectedStatuses,
@@ -140,23 +112,25 @@ QFuture<bool> transitionDownloadStatusIfCurrent(AppDatabase& database, qint64 id
     });
 }
 
-void updateDownloadProgress(SqliteConnection& connection, qint64 id, qint64 downloadedBytes, qint64 speed)
+void updateDownloadProgress(SqliteConnection& connection, qint64 id, qint64 downloadedBytes, qint64 speed,
+                            const QStringList& writableIn)
 {
     SqliteConnection::Binds binds{downloadedBytes, speed, nowSeconds(), id};
-    const QString guard = statusIn(progressWritableDownloadStatuses(), binds);
+    const QString guard = statusIn(writableIn, binds);
     connection.execute(
         QStringLiteral("UPDATE downloads SET downloaded_bytes = ?, speed = ?, updated_at = ? WHERE id = ? AND ") + guard,
         binds);
 }
 
-QFuture<void> updateDownloadProgress(AppDatabase& database, qint64 id, qint64 downloadedBytes, qint64 speed)
+QFuture<void> updateDownloadProgress(AppDatabase& database, qint64 id, qint64 downloadedBytes, qint64 speed,
+                                     const QStringList& writableIn)
 {
     return database.run<void>(
-        [=](SqliteConnection& c) { updateDownloadProgress(c, id, downloadedBytes, speed); });
+        [=](SqliteConnection& c) { updateDownloadProgress(c, id, downloadedBytes, speed, writableIn); });
 }
 
 bool completeDownloadIfActive(SqliteConnection& connection, qint64 id, qint64 downloadedBytes, qint64 totalBytes,
-                              const std::optional<QString>& filename)
+                              const QStringList& completableFrom, const std::optional<QString>& filename)
 {
     bool completed = false;
     atomically(connection, [&] {
@@ -174,7 +148,7 @@ bool completeDownloadIfActive(SqliteConnection& connection, qint64 id, qint64 do
         sets += QStringLiteral(", speed = 0, error_message = NULL, updated_at = ?");
         binds.push_back(now);
         binds.push_back(id);
-        const QString guard = statusIn(completableDownloadStatuses(), binds);
+        const QString guard = statusIn(completableFrom, binds);
         if (connection.execute(QStringLiteral("UPDATE downloads SET %1 WHERE id = ? AND ").arg(sets) + guard, binds)
             != 1)
             return;
@@ -185,10 +159,10 @@ bool completeDownloadIfActive(SqliteConnection& connection, qint64 id, qint64 do
 }
 
 QFuture<bool> completeDownloadIfActive(AppDatabase& database, qint64 id, qint64 downloadedBytes, qint64 totalBytes,
-                                       const std::optional<QString>& filename)
+                                       const QStringList& completableFrom, const std::optional<QString>& filename)
 {
     return database.run<bool>([=](SqliteConnection& c) {
-        return completeDownloadIfActive(c, id, downloadedBytes, totalBytes, filename);
+        return completeDownloadIfActive(c, id, downloadedBytes, totalBytes, completableFrom, filename);
     });
 }
 

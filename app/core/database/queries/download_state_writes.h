@@ -14,29 +14,37 @@
 
 namespace tarvo::db {
 
-// Statuses a write of "cancelled" may replace.
-const QStringList& cancellableDownloadStatuses();
-// Statuses in which progress is stored.
-const QStringList& progressWritableDownloadStatuses();
-// Statuses from which a download can complete.
-const QStringList& completableDownloadStatuses();
+// The stored statuses a guarded write applies to: one of `anyOf` when that is given, and none of
+// `noneOf`. The downloads feature decides them; the database only applies them.
+struct StatusGuard {
+    std::optional<QStringList> anyOf;
+    QStringList noneOf;
+};
 
+// Writes the status when the row's status passes the guard; a write of "completed" also makes the
+// download's asset available.
 void updateDownloadStatus(SqliteConnection& connection, qint64 id, const QString& status,
-                          const std::optional<QString>& errorMessage);
+                          const std::optional<QString>& errorMessage, const StatusGuard& guard);
 QFuture<void> updateDownloadStatus(AppDatabase& database, qint64 id, const QString& status,
-                                   const std::optional<QString>& errorMessage);
+                                   const std::optional<QString>& errorMessage, const StatusGuard& guard);
 
 bool transitionDownloadStatusIfCurrent(SqliteConnection& connection, qint64 id, const QStringList& expectedStatuses,
                                        const QString& status, const std::optional<QString>& errorMessage);
 QFuture<bool> transitionDownloadStatusIfCurrent(AppDatabase& database, qint64 id, const QStringList& expectedStatuses,
                                                 const QString& status, const std::optional<QString>& errorMessage);
 
-void updateDownloadProgress(SqliteConnection& connection, qint64 id, qint64 downloadedBytes, qint64 speed);
-QFuture<void> updateDownloadProgress(AppDatabase& database, qint64 id, qint64 downloadedBytes, qint64 speed);
+// Stores progress while the row's status is one of `writableIn`.
+void updateDownloadProgress(SqliteConnection& connection, qint64 id, qint64 downloadedBytes, qint64 speed,
+                            const QStringList& writableIn);
+QFuture<void> updateDownloadProgress(AppDatabase& database, qint64 id, qint64 downloadedBytes, qint64 speed,
+                                     const QStringList& writableIn);
 
+// Completes the download once, from one of `completableFrom`; true when this call completed it.
 bool completeDownloadIfActive(SqliteConnection& connection, qint64 id, qint64 downloadedBytes, qint64 totalBytes,
+                              const QStringList& completableFrom,
                               const std::optional<QString>& filename = std::nullopt);
 QFuture<bool> completeDownloadIfActive(AppDatabase& database, qint64 id, qint64 downloadedBytes, qint64 totalBytes,
+                                       const QStringList& completableFrom,
                                        const std::optional<QString>& filename = std::nullopt);
 
 void incrementRetryCount(SqliteConnection& connection, qint64 id);

@@ -1,7 +1,7 @@
 #include "core/database/queries/media_identity_rows.h"
 
 #include "core/database/table_writes.h"
-#include "features/downloads/domain/download_status.h"
+#include "core/database/queries/download_rows.h"
 
 #include <QSet>
 
@@ -66,7 +66,7 @@ QString materializeMediaIdentity(SqliteConnection& connection, qint64 downloadId
                        {mediaItemId, toSql(row->createdAt), toSql(row->updatedAt)});
     connection.execute(QStringLiteral("UPDATE downloads SET media_item_id = ? WHERE id = ?"), {mediaItemId, downloadId});
     const QString availability =
-        row->status == toDbString(DownloadStatus::completed) ? QStringLiteral("available") : QStringLiteral("pending");
+        row->status == stored_status::completed() ? QStringLiteral("available") : QStringLiteral("pending");
     connection.execute(
         QStringLiteral("INSERT INTO physical_assets (id, media_item_id, path, filename, size_bytes, availability, "
                        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "

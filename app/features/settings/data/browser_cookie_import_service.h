@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
-#include "features/downloads/domain/entities/enum_names.h"
+#include "core/utils/enum_names.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/settings/data/builtin_presets_seeder.h"
-#include "features/downloads/domain/entities/json_fields.h"
+#include "core/utils/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "features/settings/data/settings_local_datasource.h"
 
 #include "core/logging/app_logger.h"
-#include "features/downloads/domain/entities/json_fields.h"
+#include "core/utils/json_fields.h"
 #include "features/settings/data/settings_keys.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "features/settings/domain/format_preset_extended.h"
 
-#include "features/downloads/domain/entities/json_fields.h"
+#include "core/utils/json_fields.h"
 
 #include <QJsonValue>
 

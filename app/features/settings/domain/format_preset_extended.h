@@ -1,6 +1,10 @@
 #pragma once
 
-#include "features/settings/domain/external_types.h"
+#include "core/utils/enum_names.h"
+#include "features/downloads/domain/entities/download_selection.h"
+#include "features/downloads/domain/entities/media_type.h"
+#include "features/downloads/domain/entities/portable_quality_target.h"
+#include "features/downloads/domain/entities/post_download_action.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,6 +1,7 @@
 #include "features/settings/domain/platform_quality_preference.h"
 
-#include "features/downloads/domain/entities/json_fields.h"
+#include "core/l10n/localization.h"
+#include "core/utils/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -126,6 +127,11 @@ PlatformQualityPreference PlatformQualityPreference::fromJson(const QJsonObject&
     if (!r.ok())
         fail("a member has the wrong kind");
     return p;
+}
+
+QString platformDisplayName(VideoPlatform platform)
+{
+    return Localization::instance().tr(videoPlatformDisplayNameKey(platform));
 }
 
 QString PlatformQualityPreference::toString() const

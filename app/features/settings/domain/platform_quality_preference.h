@@ -1,6 +1,10 @@
 #pragma once
 
-#include "features/settings/domain/external_types.h"
+#include "core/utils/video_platform.h"
+#include "features/downloads/domain/entities/download_selection.h"
+#include "features/downloads/domain/entities/media_type.h"
+#include "features/downloads/domain/entities/portable_quality_target.h"
+#include "features/downloads/domain/entities/post_download_action.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -53,5 +57,8 @@ struct PlatformQualityPreference {
 };
 
 using PlatformPreferenceMap = std::map<VideoPlatform, PlatformQualityPreference>;
+
+// The platform's name in the current language.
+QString platformDisplayName(VideoPlatform platform);
 
 } // namespace tarvo

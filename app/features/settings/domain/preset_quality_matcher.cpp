@@ -1,5 +1,7 @@
 #include "features/settings/domain/preset_quality_matcher.h"
 
+#include "features/downloads/domain/services/quality_resolution_parser.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +10,7 @@ namespace tarvo {
 
 namespace {
 
-int heightOrZero(const Quality& quality) { return settings_ext::heightForQuality(quality).value_or(0); }
+int heightOrZero(const Quality& quality) { return QualityResolutionParser::heightForQuality(quality).value_or(0); }
 
 } // namespace
 
@@ -52,7 +54,7 @@ PresetMatchOutcome PresetQualityMatcher::pickVideo(std::vector<Quality> candidat
         return PresetMatched{candidates.front()};
     }
     for (const Quality& q : candidates) {
-        if (settings_ext::heightForQuality(q) == target)
+        if (QualityResolutionParser::heightForQuality(q) == target)
             return PresetMatched{q};
     }
     switch (fallback) {
@@ -71,7 +73,7 @@ PresetMatchOutcome PresetQualityMatcher::pickVideo(std::vector<Quality> candidat
     }
     std::vector<Quality> pool;
     std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(pool), [target](const Quality& q) {
-        const auto height = settings_ext::heightForQuality(q);
+        const auto height = QualityResolutionParser::heightForQuality(q);
         return height && *height <= target;
     });
     if (pool.empty())

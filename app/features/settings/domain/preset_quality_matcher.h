@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/settings/domain/external_types.h"
+#include "core/utils/video_platform.h"
+#include "features/downloads/domain/entities/quality.h"
 #include "features/settings/domain/format_preset_extended.h"
 
 #include <variant>

@@ -1,6 +1,6 @@
 #include "features/settings/domain/settings_enums.h"
 
-#include "features/settings/domain/external_types.h"
+#include "core/l10n/localization.h"
 
 namespace tarvo {
 
@@ -30,10 +30,10 @@ QString displayNameKey(ContainerFormatPreference value)
 QString displayNameKey(FpsPreference value) { return QStringLiteral("settingsFps.") + toDbString(value); }
 QString displayNameKey(DownloadEngine value) { return QStringLiteral("settingsEngine.") + toDbString(value); }
 
-QString displayName(VideoCodecPreference value) { return settingsTranslate(displayNameKey(value)); }
-QString displayName(AudioCodecPreference value) { return settingsTranslate(displayNameKey(value)); }
-QString displayName(ContainerFormatPreference value) { return settingsTranslate(displayNameKey(value)); }
-QString displayName(FpsPreference value) { return settingsTranslate(displayNameKey(value)); }
-QString displayName(DownloadEngine value) { return settingsTranslate(displayNameKey(value)); }
+QString displayName(VideoCodecPreference value) { return Localization::instance().tr(displayNameKey(value)); }
+QString displayName(AudioCodecPreference value) { return Localization::instance().tr(displayNameKey(value)); }
+QString displayName(ContainerFormatPreference value) { return Localization::instance().tr(displayNameKey(value)); }
+QString displayName(FpsPreference value) { return Localization::instance().tr(displayNameKey(value)); }
+QString displayName(DownloadEngine value) { return Localization::instance().tr(displayNameKey(value)); }
 
 } // namespace tarvo

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "features/settings/domain/external_types.h"
+#include "core/config/theme_mode.h"
+#include "core/utils/video_platform.h"
+#include "features/downloads/domain/entities/download_selection.h"
+#include "features/downloads/domain/entities/portable_quality_target.h"
+#include "features/downloads/domain/entities/post_download_action.h"
 #include "features/settings/domain/settings_enums.h"
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/proxy_arguments.h"
 #include "features/settings/data/settings_keys.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
-#include "core/storage/secure_credential_store.h"
+#include "core/services/secure_credential_providers.h"
 #include "features/settings/data/settings_local_datasource.h"
 #include "features/settings/data/settings_repository_impl.h"
 #include "features/settings/domain/settings_section.h"

@@ -9,6 +9,7 @@
 #include "core/database/queries/vault_queries.h"
 #include "core/network/network_errors.h"
 #include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/services/download_control_rules.h"
 
 namespace tarvo {
 
@@ -22,6 +23,27 @@ QStringList statusNames(const QList<DownloadStatus>& statuses)
     for (DownloadStatus s : statuses)
         out << toDbString(s);
     return out;
+}
+
+db::StatusGuard statusGuardFor(DownloadStatus status)
+{
+    const download_control::StatusWriteGuard rule = download_control::statusWriteGuard(status);
+    db::StatusGuard guard;
+    if (rule.onlyFrom)
+        guard.anyOf = statusNames(*rule.onlyFrom);
+    guard.noneOf = statusNames(rule.never);
+    return guard;
+}
+
+void writeStatus(SqliteConnection& c, qint64 id, DownloadStatus status, const std::optional<QString>& stored)
+{
+    db::updateDownloadStatus(c, id, toDbString(status), stored, statusGuardFor(status));
+}
+
+void writeProgress(SqliteConnection& c, qint64 id, qint64 downloadedBytes, qint64 speed)
+{
+    db::updateDownloadProgress(c, id, downloadedBytes, speed,
+                               statusNames(download_control::progressWritableStatuses()));
 }
 
 template <class T> db::Value<std::optional<T>> optionalValue(const std::optional<T>& v)
@@ -207,7 +229,8 @@ QFuture<qint64> DownloadLocalDataSource::insertDownload(const NewDownloadRow& ro
 QFuture<void> DownloadLocalDataSource::updateDownloadStatus(qint64 id, DownloadStatus status,
                                                             const std::optional<QString>& errorMessage)
 {
-    return db::updateDownloadStatus(m_db, id, toDbString(status), storedErrorForStatus(status, errorMessage));
+    const auto stored = storedErrorForStatus(status, errorMessage);
+    return m_db.run<void>([=](SqliteConnection& c) { writeStatus(c, id, status, stored); });
 }
 
 QFuture<bool> DownloadLocalDataSource::transitionDownloadStatusIfCurrent(const QList<DownloadStatus>& expectedStatuses,
@@ -222,19 +245,20 @@ QFuture<void> DownloadLocalDataSource::failDownload(qint64 id, const QString& er
 {
     const auto stored = storedErrorForStatus(DownloadStatus::failed, errorMessage);
     return m_db.transaction<void>([=](SqliteConnection& c) {
-        db::updateDownloadStatus(c, id, toDbString(DownloadStatus::failed), stored);
+        writeStatus(c, id, DownloadStatus::failed, stored);
     });
 }
 
 QFuture<bool> DownloadLocalDataSource::completeDownloadIfActive(qint64 id, qint64 downloadedBytes, qint64 totalBytes,
                                                                 const std::optional<QString>& filename)
 {
-    return db::completeDownloadIfActive(m_db, id, downloadedBytes, totalBytes, filename);
+    return db::completeDownloadIfActive(m_db, id, downloadedBytes, totalBytes,
+                                        statusNames(download_control::completableStatuses()), filename);
 }
 
 QFuture<void> DownloadLocalDataSource::updateDownloadProgress(qint64 id, qint64 downloadedBytes, qint64 speed)
 {
-    return db::updateDownloadProgress(m_db, id, downloadedBytes, speed);
+    return m_db.run<void>([=](SqliteConnection& c) { writeProgress(c, id, downloadedBytes, speed); });
 }
 
 QFuture<void> DownloadLocalDataSource::updateTotalBytes(qint64 id, qint64 totalBytes)
@@ -249,7 +273,7 @@ QFuture<void> DownloadLocalDataSource::updateDownloadProgressWithTotal(qint64 id
         const std::optional<db::Download> row = db::getDownloadById(c, id);
         if (row && totalBytes > 0 && totalBytes != row->totalBytes)
             tarvo::updateTotalBytes(c, id, totalBytes);
-        db::updateDownloadProgress(c, id, downloadedBytes, speed);
+        writeProgress(c, id, downloadedBytes, speed);
     });
 }
 
@@ -377,10 +401,10 @@ QFuture<bool> DownloadLocalDataSource::projectDaemonDownload(const QString& jobI
         const std::optional<db::DownloadEngineLink> link = db::getDownloadEngineLinkByJobId(c, jobId);
         if (!link || link->engineRevision != revision)
             return false;
-        db::updateDownloadProgress(c, link->downloadId, downloadedBytes, speed);
+        writeProgress(c, link->downloadId, downloadedBytes, speed);
         if (totalBytes > 0)
             tarvo::updateTotalBytes(c, link->downloadId, totalBytes);
-        db::updateDownloadStatus(c, link->downloadId, toDbString(status), stored);
+        writeStatus(c, link->downloadId, status, stored);
         return true;
     });
 }

@@ -1,5 +1,7 @@
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 
+#include "features/downloads/data/datasources/workspace_json.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,6 @@
 namespace tarvo {
 
 namespace {
-
-constexpr qint64 kMaxReceiptBytes = 64 * 1024;
 
 bool isBareName(const QString& name)
 {
@@ -28,11 +28,7 @@ bool YouTubePromotionReceipt::write(const QString& workspace) const
                         {QStringLiteral("bytes"), bytes},
                         {QStringLiteral("hlsVideoFallback"), hlsVideoFallback},
                         {QStringLiteral("state"), promoted ? QStringLiteral("promoted") : QStringLiteral("staged")}};
-    QSaveFile file(QDir(workspace).filePath(QLatin1String(kFileName)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return WorkspaceJson::write(QDir(workspace).filePath(QLatin1String(kFileName)), o);
 }
 
 bool YouTubePromotionReceipt::hasReceipt(const QString& workspace)
@@ -43,13 +39,10 @@ bool YouTubePromotionReceipt::hasReceipt(const QString& workspace)
 
 std::optional<YouTubePromotionReceipt> YouTubePromotionReceipt::read(const QString& workspace)
 {
-    QFile file(QDir(workspace).filePath(QLatin1String(kFileName)));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxReceiptBytes)
+    const std::optional<QJsonObject> object = WorkspaceJson::read(QDir(workspace).filePath(QLatin1String(kFileName)));
+    if (!object)
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxReceiptBytes));
-    if (!doc.isObject())
-        return std::nullopt;
-    const QJsonObject o = doc.object();
+    const QJsonObject& o = *object;
     const QJsonValue id = o.value(QLatin1String("downloadId"));
     const QJsonValue name = o.value(QLatin1String("outputName"));
     const QJsonValue bytes = o.value(QLatin1String("bytes"));

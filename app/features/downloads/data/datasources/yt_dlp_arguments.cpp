@@ -1,6 +1,6 @@
 #include "features/downloads/data/datasources/yt_dlp_arguments.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/utils/proxy_arguments.h"
 #include "core/utils/validators.h"
 

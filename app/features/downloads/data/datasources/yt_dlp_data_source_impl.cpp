@@ -1,6 +1,6 @@
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "core/errors/result.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"

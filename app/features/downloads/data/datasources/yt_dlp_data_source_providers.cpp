@@ -1,7 +1,7 @@
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 
 #include "core/binaries/binary_providers.h"
-#include "core/network/backend_providers.h"
+#include "core/services/backend_providers.h"
 #include "core/services/circuit_breaker_service.h"
 #include "core/services/user_agent_service.h"
 #include "features/downloads/data/datasources/idle_native_youtube_engine.h"

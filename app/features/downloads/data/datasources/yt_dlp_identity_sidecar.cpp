@@ -1,5 +1,7 @@
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 
+#include "features/downloads/data/datasources/workspace_json.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -10,8 +12,6 @@
 namespace tarvo {
 
 namespace {
-
-constexpr qint64 kMaxSidecarBytes = 64 * 1024;
 
 std::optional<QStringList> texts(const QJsonValue& value)
 {
@@ -44,22 +44,15 @@ bool YtDlpIdentitySidecar::write(const QString& workspace) const
                   {QStringLiteral("protocols"), QJsonArray::fromStringList(protocols)}};
     if (authMode)
         o.insert(QStringLiteral("authMode"), name(*authMode));
-    QSaveFile file(QDir(workspace).filePath(QLatin1String(kFileName)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return WorkspaceJson::write(QDir(workspace).filePath(QLatin1String(kFileName)), o);
 }
 
 std::optional<YtDlpIdentitySidecar> YtDlpIdentitySidecar::read(const QString& workspace)
 {
-    QFile file(QDir(workspace).filePath(QLatin1String(kFileName)));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSidecarBytes)
+    const std::optional<QJsonObject> object = WorkspaceJson::read(QDir(workspace).filePath(QLatin1String(kFileName)));
+    if (!object)
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxSidecarBytes));
-    if (!doc.isObject())
-        return std::nullopt;
-    const QJsonObject o = doc.object();
+    const QJsonObject& o = *object;
     const QJsonValue id = o.value(QLatin1String("downloadId"));
     const QJsonValue url = o.value(QLatin1String("url"));
     const auto formatIds = texts(o.value(QLatin1String("formatIds")));

@@ -1,6 +1,6 @@
 #include "features/downloads/data/datasources/yt_dlp_process_run.h"
 
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 #include "bridge/native_download_operations.h"
 #include "core/errors/result.h"
 #include "core/logging/app_logger.h"

@@ -2,7 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/entities/enum_names.h"
+#include "core/utils/enum_names.h"
 
 #include <QMap>
 #include <QString>

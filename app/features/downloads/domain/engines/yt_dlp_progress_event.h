@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/engines/yt_dlp_exception.h"
-#include "features/downloads/domain/entities/enum_names.h"
+#include "core/utils/enum_names.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/downloads/domain/entities/gallery_item.h"
 
-#include "features/downloads/domain/entities/json_fields.h"
+#include "core/utils/json_fields.h"
 
 #include <QJsonArray>
 

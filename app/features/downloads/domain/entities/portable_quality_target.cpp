@@ -1,6 +1,6 @@
 #include "features/downloads/domain/entities/portable_quality_target.h"
 
-#include "features/downloads/domain/entities/json_fields.h"
+#include "core/utils/json_fields.h"
 #include "features/downloads/domain/entities/value_hash.h"
 
 namespace tarvo {

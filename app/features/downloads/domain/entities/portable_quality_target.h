@@ -32,4 +32,12 @@ struct PortableQualityTarget {
 
 size_t qHash(const PortableQualityTarget& t, size_t seed = 0);
 
+// A video target of the given height, as the default selection derives from an older choice.
+inline PortableQualityTarget videoQualityTarget(int height)
+{
+    PortableQualityTarget target;
+    target.targetHeight = height;
+    return target;
+}
+
 } // namespace tarvo

@@ -42,6 +42,31 @@ bool wasBusy(DownloadStatus status)
     }
 }
 
+StatusWriteGuard statusWriteGuard(DownloadStatus status)
+{
+    if (status != DownloadStatus::cancelled)
+        return {std::nullopt, {DownloadStatus::cancelled}};
+    return {QList<DownloadStatus>{DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
+                                  DownloadStatus::postProcessing, DownloadStatus::merging, DownloadStatus::remuxing,
+                                  DownloadStatus::converting, DownloadStatus::paused,
+                                  DownloadStatus::waitingForNetwork, DownloadStatus::cancelled},
+            {}};
+}
+
+QList<DownloadStatus> progressWritableStatuses()
+{
+    return {DownloadStatus::pending,  DownloadStatus::queued,   DownloadStatus::downloading,
+            DownloadStatus::postProcessing, DownloadStatus::merging, DownloadStatus::remuxing,
+            DownloadStatus::converting, DownloadStatus::waitingForNetwork};
+}
+
+QList<DownloadStatus> completableStatuses()
+{
+    return {DownloadStatus::pending, DownloadStatus::downloading, DownloadStatus::postProcessing,
+            DownloadStatus::merging, DownloadStatus::remuxing,    DownloadStatus::converting,
+            DownloadStatus::paused};
+}
+
 bool looksLikeVaultInboxPath(const QString& path)
 {
     const QStringList parts = QDir::cleanPath(QDir::fromNativeSeparators(path)).split(QLatin1Char('/'), Qt::SkipEmptyParts);

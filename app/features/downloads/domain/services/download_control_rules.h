@@ -2,6 +2,7 @@
 
 #include "features/downloads/domain/download_status.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,19 @@ bool isYtDlpMethod(const QString& method);
 bool isCancellable(DownloadStatus status);
 // A cancel of a record in one of these stops a running engine.
 bool wasBusy(DownloadStatus status);
+
+// The stored statuses a write of a status may replace: only those in `onlyFrom` when it is given,
+// and none in `never`.
+struct StatusWriteGuard {
+    std::optional<QList<DownloadStatus>> onlyFrom;
+    QList<DownloadStatus> never;
+};
+// A cancel replaces what can still be cancelled (and a cancel); nothing else replaces a cancel.
+StatusWriteGuard statusWriteGuard(DownloadStatus status);
+// Statuses in which progress is stored.
+QList<DownloadStatus> progressWritableStatuses();
+// Statuses from which a download can complete.
+QList<DownloadStatus> completableStatuses();
 
 // The save path lies in the vault's inbox (consecutive folder names "vault" and "inbox").
 bool looksLikeVaultInboxPath(const QString& path);

@@ -1,4 +1,4 @@
-#include "core/services/telemetry_policy.h"
+#include "core/network/telemetry_policy.h"
 
 #include "core/storage/preferences_store.h"
 

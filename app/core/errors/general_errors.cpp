@@ -1,4 +1,4 @@
-#include "bridge/bridge_errors.h"
+#include "core/errors/general_errors.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "core/utils/disk_space_service.h"
+#include "core/services/disk_space_service.h"
 
 #include "core/logging/app_logger.h"
 

@@ -1,6 +1,6 @@
-#include "core/services/instrumentation.h"
+#include "core/errors/instrumentation.h"
 
-#include "core/services/pii_scrubber.h"
+#include "core/utils/pii_scrubber.h"
 
 #include <QStringList>
 
@@ -55,7 +55,7 @@ CrashDeduper& CrashDeduper::instance() { return *deduperSlot(); }
 
 void CrashDeduper::resetForTesting(TimeSource clock) { deduperSlot() = std::make_unique<CrashDeduper>(std::move(clock)); }
 
-QCoro::Task<void> safeCaptureException(std::shared_ptr<ErrorReporterService> reporter,
+QCoro::Task<void> safeCaptureException(std::shared_ptr<ErrorReporter> reporter,
                                        std::shared_ptr<const Exception> error, QString stackTrace,
                                        std::optional<ReportScope> scope, QVariantMap backendMetadata)
 {

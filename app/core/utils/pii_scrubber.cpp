@@ -1,4 +1,4 @@
-#include "core/services/pii_scrubber.h"
+#include "core/utils/pii_scrubber.h"
 
 #include "core/logging/app_logger.h"
 

@@ -8,9 +8,9 @@
 #include "core/services/device_auth_service.h"
 #include "core/services/error_reporter_service.h"
 #include "core/services/remote_config_service.h"
-#include "core/services/telemetry_policy.h"
+#include "core/network/telemetry_policy.h"
 #include "core/storage/preferences_providers.h"
-#include "core/storage/secure_credential_store.h"
+#include "core/services/secure_credential_providers.h"
 
 namespace tarvo {
 

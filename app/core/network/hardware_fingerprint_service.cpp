@@ -1,4 +1,4 @@
-#include "core/services/hardware_fingerprint_service.h"
+#include "core/network/hardware_fingerprint_service.h"
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"

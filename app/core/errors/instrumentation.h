@@ -2,7 +2,7 @@
 
 #include "core/errors/result.h"
 #include "core/utils/clock.h"
-#include "core/services/error_reporter_service.h"
+#include "core/errors/error_reporter.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -38,7 +38,7 @@ private:
 };
 
 // Reports one error through the reporter unless it is a recent duplicate; never fails.
-QCoro::Task<void> safeCaptureException(std::shared_ptr<ErrorReporterService> reporter,
+QCoro::Task<void> safeCaptureException(std::shared_ptr<ErrorReporter> reporter,
                                        std::shared_ptr<const Exception> error, QString stackTrace = {},
                                        std::optional<ReportScope> scope = std::nullopt,
                                        QVariantMap backendMetadata = {});
@@ -56,7 +56,7 @@ using ErrorHandler = std::function<T(const Exception& error, const QString& stac
 // When onError itself throws, that second failure is reported too and the first error is rethrown.
 template <class T>
 QCoro::Task<T> instrumentedAsync(QString operation, std::function<QCoro::Task<T>()> body, QVariantMap attributes,
-                                 ErrorHandler<T> onError, std::shared_ptr<ErrorReporterService> reporter)
+                                 ErrorHandler<T> onError, std::shared_ptr<ErrorReporter> reporter)
 {
     std::shared_ptr<const Exception> error;
     try {
@@ -81,7 +81,7 @@ QCoro::Task<T> instrumentedAsync(QString operation, std::function<QCoro::Task<T>
 // The same for a synchronous body; the report is started, not awaited, and skipped without a reporter.
 template <class T>
 T instrumentedSync(const QString& operation, const std::function<T()>& body, const QVariantMap& attributes,
-                   const ErrorHandler<T>& onError, std::shared_ptr<ErrorReporterService> reporter)
+                   const ErrorHandler<T>& onError, std::shared_ptr<ErrorReporter> reporter)
 {
     std::shared_ptr<const Exception> error;
     try {

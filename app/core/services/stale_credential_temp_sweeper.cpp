@@ -1,4 +1,4 @@
-#include "core/utils/stale_credential_temp_sweeper.h"
+#include "core/services/stale_credential_temp_sweeper.h"
 
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"

@@ -1,4 +1,4 @@
-#include "core/utils/recent_searches_service.h"
+#include "core/services/recent_searches_service.h"
 
 namespace tarvo {
 

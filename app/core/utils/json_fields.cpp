@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/json_fields.h"
+#include "core/utils/json_fields.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace tarvo {
+
+// The small JSON files a download workspace keeps about itself.
+class WorkspaceJson {
+public:
+    static constexpr qint64 kMaxBytes = 64 * 1024;
+
+    // Replaces the file atomically; false when it could not be written.
+    static bool write(const QString& path, const QJsonObject& object);
+    // The file's object; none when it is missing, larger than 64 KiB or not a JSON object.
+    static std::optional<QJsonObject> read(const QString& path);
+};
+
+} // namespace tarvo
