@@ -69,6 +69,29 @@ public:
     QCoro::Task<void> resumeDownload(QString id) override { co_await step("resume", id); }
     QCoro::Task<void> cleanupDownload(QString id) override { *m_log << QStringLiteral("native.cleanup ") + id; co_return; }
 
+    // Not sent by the repository.
+    QCoro::Task<void> startDownload(NativeDirectDownloadRequest) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<NativeDownloadProgress> getProgress(QString) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<void> watchProgress(QString, ProgressListener) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<NativeDownloadDaemonProjection> readDaemonProjection(qint64, std::chrono::milliseconds) override
+    {
+        throw Exception(QStringLiteral("unused"));
+    }
+    QCoro::Task<void> watchDaemonProjection(ProjectionListener) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<NativeDownloadDaemonCreateOutcome> createDaemonJob(QString, std::optional<QString>, QString, QString) override
+    {
+        throw Exception(QStringLiteral("unused"));
+    }
+    QCoro::Task<NativeDownloadDaemonCommandOutcome> pauseDaemonJob(QString, qint64, QString) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<NativeDownloadDaemonCommandOutcome> resumeDaemonJob(QString, qint64, QString) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<NativeDownloadDaemonCommandOutcome> cancelDaemonJob(QString, qint64, QString) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<NativeDownloadDaemonCommandOutcome> retryDaemonJob(QString, qint64, QString) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<NativeDownloadDaemonCommandOutcome> removeDaemonJob(QString, qint64, QString) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<NativeDownloadDaemonCommandOutcome> setDaemonJobPriority(QString, qint64, QString, quint32) override
+    {
+        throw Exception(QStringLiteral("unused"));
+    }
+
 private:
     QCoro::Task<void> step(const char* what, QString id)
     {
@@ -94,6 +117,24 @@ public:
         co_return;
     }
     bool isRunning(qint64) const override { return false; }
+
+    // Not asked by the repository.
+    QCoro::Task<bool> isAvailable() override { co_return false; }
+    QCoro::Task<GalleryDlInfo> extractInfo(QString, std::optional<QString>, std::optional<QString>, std::optional<QString>) override
+    {
+        throw Exception(QStringLiteral("unused"));
+    }
+    void rememberResolvedInfo(const QString&, const GalleryDlInfo&, const std::optional<QString>&) override {}
+    QCoro::Task<GalleryDlInfo> resolveTikTokInfo(QString, std::optional<QString>) override { throw Exception(QStringLiteral("unused")); }
+    QCoro::Task<InstagramProfilePage> extractInstagramProfilePage(QString, std::optional<QString>, std::optional<QString>, int, int,
+                                                                  std::optional<QString>) override
+    {
+        throw Exception(QStringLiteral("unused"));
+    }
+    QCoro::Task<GalleryDlFinalEvent> downloadWithProgress(GalleryDlDownloadRequest, GalleryDlProgressSink) override
+    {
+        throw Exception(QStringLiteral("unused"));
+    }
 
 private:
     CallLog m_log;

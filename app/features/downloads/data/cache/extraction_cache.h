@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
 #include "core/utils/clock.h"
+#include "core/utils/clock_provider.h"
 #include "features/downloads/data/cache/extraction_cache_store.h"
 #include "features/downloads/domain/entities/cache_entry.h"
 
@@ -66,5 +68,15 @@ private:
     std::optional<QFuture<void>> m_pendingLoad;
     QFuture<void> m_writeChain;
 };
+
+// The application's one extraction cache, over "<application support>/cache/extraction_cache_v2.json".
+inline const Provider<ExtractionCache> extractionCacheProvider{
+    [](ProviderRef& ref) {
+        const std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
+        return std::make_shared<ExtractionCache>(
+            std::make_shared<ExtractionCacheFileStore>(ExtractionCacheFileStore::defaultPath()),
+            [clock] { return clock->now(); });
+    },
+    "extractionCacheProvider"};
 
 } // namespace tarvo

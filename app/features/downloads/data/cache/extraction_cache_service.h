@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
 #include "core/utils/clock.h"
+#include "core/utils/clock_provider.h"
 #include "features/downloads/domain/entities/cache_entry.h"
 
 #include <QCoroTask>
@@ -47,5 +49,16 @@ private:
     qint64 m_sizeCap;
     TimeSource m_clock;
 };
+
+// The file cache over "<application support>/extraction_cache".
+inline const Provider<ExtractionCacheService> extractionCacheServiceProvider{
+    [](ProviderRef& ref) {
+        const std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
+        return std::make_shared<ExtractionCacheService>(ExtractionCacheService::defaultFolder(),
+                                                        ExtractionCacheService::kDefaultMaxAgeSecs,
+                                                        ExtractionCacheService::kDefaultSizeCap,
+                                                        [clock] { return clock->now(); });
+    },
+    "extractionCacheServiceProvider"};
 
 } // namespace tarvo

@@ -1,10 +1,12 @@
 #include "features/downloads/data/datasources/download_local_data_source.h"
 
+#include "core/database/queries/download_rows.h"
 #include "core/database/queries/download_state_writes.h"
 #include "core/database/queries/download_tag_queries.h"
 #include "core/database/queries/engine_link_queries.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/media_notes_queries.h"
+#include "core/database/queries/query_errors.h"
 #include "core/database/queries/query_support.h"
 #include "core/database/queries/vault_queries.h"
 #include "core/network/network_errors.h"
@@ -383,6 +385,28 @@ QFuture<bool> DownloadLocalDataSource::confirmDaemonOwnership(const QString& com
                                                               qint64 revision)
 {
     return db::confirmDownloadDaemonOwnership(m_db, commandId, jobId, revision);
+}
+
+QFuture<std::optional<qint64>> DownloadLocalDataSource::adoptBrowserDaemonJob(
+    const QString& browserIntentId, const QString& commandId, const std::optional<NewDownloadRow>& rowWhenMissing)
+{
+    const std::optional<db::DownloadsCompanion> values =
+        rowWhenMissing ? std::optional<db::DownloadsCompanion>(companionOf(*rowWhenMissing)) : std::nullopt;
+    return m_db.transaction<std::optional<qint64>>([=](SqliteConnection& c) -> std::optional<qint64> {
+        std::optional<qint64> id;
+        if (const std::optional<db::Download> found = db::getDownloadByBrowserIntentId(c, browserIntentId))
+            id = found->id;
+        else if (values)
+            id = db::insertDownload(c, *values);
+        if (!id)
+            return std::nullopt;
+        const std::optional<db::DownloadEngineLink> link = db::getDownloadEngineLink(c, *id);
+        if (!link)
+            db::prepareDownloadDaemonOwnership(c, commandId, *id);
+        else if (link->commandId != commandId)
+            throw db::StateError(QStringLiteral("Browser intent %1 is already owned by another command").arg(browserIntentId));
+        return id;
+    });
 }
 
 QFuture<bool> DownloadLocalDataSource::reconcileDaemonOwnership(const QString& jobId, qint64 revision,

@@ -126,6 +126,12 @@ public:
     // ---- engine links of the download daemon
     QFuture<void> prepareDaemonOwnership(const QString& commandId, qint64 id);
     QFuture<bool> confirmDaemonOwnership(const QString& commandId, const QString& jobId, qint64 revision);
+    // In one transaction: the download of the browser intent (inserted from rowWhenMissing when
+    // there is none and a row is given) gets a pending link for commandId unless it has one.
+    // None when there is no download; StateError "Browser intent <id> is already owned by another
+    // command" when its link belongs to another command.
+    QFuture<std::optional<qint64>> adoptBrowserDaemonJob(const QString& browserIntentId, const QString& commandId,
+                                                         const std::optional<NewDownloadRow>& rowWhenMissing);
     QFuture<bool> reconcileDaemonOwnership(const QString& jobId, qint64 revision, qint64 lastSequence);
     QFuture<bool> projectDaemonDownload(const QString& jobId, qint64 revision, qint64 downloadedBytes, qint64 speed,
                                         qint64 totalBytes, DownloadStatus status,

@@ -4,13 +4,13 @@
 #include "core/services/backend_providers.h"
 #include "core/services/circuit_breaker_service.h"
 #include "core/services/user_agent_service.h"
-#include "features/downloads/data/datasources/idle_native_youtube_engine.h"
+#include "features/downloads/data/datasources/native_youtube_data_source.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 
 namespace tarvo {
 
 const Provider<NativeYouTubeEngine> nativeYouTubeEngineProvider{
-    [](ProviderRef&) -> std::shared_ptr<NativeYouTubeEngine> { return std::make_shared<IdleNativeYouTubeEngine>(); },
+    [](ProviderRef&) -> std::shared_ptr<NativeYouTubeEngine> { return std::make_shared<NativeYouTubeDataSource>(); },
     "nativeYouTubeEngineProvider"};
 
 const Provider<YtDlpDataSource> ytdlpDataSourceProvider{
