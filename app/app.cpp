@@ -2,31 +2,126 @@
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
+#include "core/logging/startup_profiler.h"
+#include "core/services/error_reporter_service.h"
+#include "core/errors/instrumentation.h"
+#include "startup/app_launch_intent.h"
+#include "startup/application_startup.h"
+#include "startup/startup_providers.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tarvo {
 
+namespace {
+
+// Errors that escape an event handler are reported and the program goes on, as the UI toolkit's
+// own error hook would.
+class TarvoApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    std::function<std::shared_ptr<ErrorReporterService>()> reporter;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            report(std::make_shared<Exception>(QString::fromUtf8(e.what())));
+        } catch (...) {
+            report(std::make_shared<Exception>(QStringLiteral("unknown exception in an event handler")));
+        }
+        return false;
+    }
+
+private:
+    void report(std::shared_ptr<const Exception> error)
+    {
+        if (!reporter)
+            return;
+        auto r = reporter();
+        if (!r)
+            return;
+        const QString context = QStringLiteral("framework.onError");
+        ReportScope scope;
+        scope.tags.insert(QStringLiteral("context"), context);
+        safeCaptureException(r, std::move(error), QString(), scope, {{QStringLiteral("context"), context}});
+    }
+};
+
+// SIGTERM and SIGINT become a normal quit through the event loop.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void installQuitOnSignals(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
 int runApplication(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    StartupProfiler::instance().reset(QStringLiteral("cold_start"));
+    TarvoApplication app(argc, argv);
+    StartupProfiler::instance().mark(QStringLiteral("binding_ready"));
+
     const BrandConfig& brand = BrandConfig::init();
     QApplication::setApplicationName(brand.displayName());
     QApplication::setOrganizationDomain(brand.applicationId());
-    AppConstants::init();
-    AppLogger::cleanOldLogs();
+    StartupProfiler::instance().mark(QStringLiteral("brand_ready"));
+    installQuitOnSignals(app);
 
-    QMainWindow window;
-    window.setWindowTitle(brand.displayName());
-    window.resize(1280, 720);
-    window.show();
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (isDesktopMultiWindowEngine(arguments)) {
+        // A secondary window started as a program of its own: its window entry and nothing else.
+        auto subsystems = std::make_shared<StartupSubsystems>();
+        QCoro::Task<> open = openSecondaryWindow(arguments.at(2), subsystems);
+        Q_UNUSED(open);
+        if (QApplication::topLevelWidgets().isEmpty())
+            return 0;
+        return app.exec();
+    }
 
-    // A smoke run starts, shows its window and quits on its own.
+    ApplicationStartup startup({arguments, QString(), nullptr});
+    QPointer<ApplicationStartup> guard(&startup);
+    app.reporter = [guard]() -> std::shared_ptr<ErrorReporterService> {
+        return guard ? guard->container().readShared(errorReporterServiceProvider) : nullptr;
+    };
+    QCoro::Task<> run = startup.run();
+    Q_UNUSED(run);
+
+    // A smoke run starts, shows its window and quits on its own once start-up has settled.
     if (qEnvironmentVariable("TARVO_SMOKE_QUIT") == QLatin1String("1"))
-        QTimer::singleShot(200, &app, &QApplication::quit);
-    return app.exec();
+        QObject::connect(&startup, &ApplicationStartup::backgroundStartFinished, &app,
+                         [] { QTimer::singleShot(200, qApp, &QApplication::quit); });
+    const int status = app.exec();
+    app.reporter = {};
+    return status;
 }
 
 } // namespace tarvo

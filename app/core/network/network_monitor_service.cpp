@@ -21,9 +21,17 @@ std::optional<bool> systemReachability()
         return std::nullopt;
     return info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
+std::optional<bool> systemWifi()
+{
+    QNetworkInformation* info = loadedInformation();
+    if (!info || !info->supports(QNetworkInformation::Feature::TransportMedium))
+        return std::nullopt;
+    return info->transportMedium() == QNetworkInformation::TransportMedium::WiFi;
+}
 } // namespace
 
-NetworkMonitorService::NetworkMonitorService(QObject* parent) : QObject(parent), m_probe(systemReachability)
+NetworkMonitorService::NetworkMonitorService(QObject* parent)
+    : QObject(parent), m_probe(systemReachability), m_wifiProbe(systemWifi)
 {
     if (QNetworkInformation* info = loadedInformation()) {
         connect(info, &QNetworkInformation::reachabilityChanged, this,
@@ -37,20 +45,38 @@ NetworkMonitorService::NetworkMonitorService(Probe probe, QObject* parent) : QOb
 {
 }
 
-QCoro::Task<bool> NetworkMonitorService::isOnline(bool assumeOnlineOnError)
+namespace {
+
+// Asks a probe once; a state that cannot be read is logged with the check's line and gives the
+// fallback.
+bool askProbe(const NetworkMonitorService::Probe& probe, const QString& failureLine, const QString& unavailable,
+              bool fallback)
 {
     try {
-        const std::optional<bool> online = m_probe ? m_probe() : std::nullopt;
-        if (!online) {
-            appLogger().warning(QStringLiteral("Connectivity online check failed: "),
-                                QStringLiteral("connectivity state unavailable"));
-            co_return assumeOnlineOnError;
+        const std::optional<bool> answer = probe ? probe() : std::nullopt;
+        if (!answer) {
+            appLogger().warning(failureLine, unavailable);
+            return fallback;
         }
-        co_return *online;
+        return *answer;
     } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("Connectivity online check failed: "), QString::fromUtf8(e.what()));
-        co_return assumeOnlineOnError;
+        appLogger().warning(failureLine, QString::fromUtf8(e.what()));
+        return fallback;
     }
+}
+
+} // namespace
+
+QCoro::Task<bool> NetworkMonitorService::isOnline(bool assumeOnlineOnError)
+{
+    co_return askProbe(m_probe, QStringLiteral("Connectivity online check failed: "),
+                       QStringLiteral("connectivity state unavailable"), assumeOnlineOnError);
+}
+
+QCoro::Task<bool> NetworkMonitorService::isWifi()
+{
+    co_return askProbe(m_wifiProbe, QStringLiteral("Connectivity WiFi check failed: "),
+                       QStringLiteral("connection kind unavailable"), false);
 }
 
 } // namespace tarvo

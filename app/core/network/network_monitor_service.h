@@ -20,9 +20,13 @@ public:
 
     explicit NetworkMonitorService(QObject* parent = nullptr);
     NetworkMonitorService(Probe probe, QObject* parent = nullptr);
+    // Tests: whether the current connection is Wi-Fi (nullopt: cannot tell).
+    void setWifiProbe(Probe probe) { m_wifiProbe = std::move(probe); }
 
     // Asks once; a state that cannot be read is logged and gives assumeOnlineOnError.
     QCoro::Task<bool> isOnline(bool assumeOnlineOnError = false);
+    // True when the current connection is Wi-Fi; false when it is not or cannot be told.
+    QCoro::Task<bool> isWifi();
 
     // Tests and platform layers: announce a change as the system would.
     void notifyOnline(bool online) { Q_EMIT onlineChanged(online); }
@@ -32,6 +36,7 @@ Q_SIGNALS:
 
 private:
     Probe m_probe;
+    Probe m_wifiProbe;
 };
 
 inline const Provider<NetworkMonitorService> networkMonitorServiceProvider{

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/network/backend_records.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QMap>
+#include <QUrl>
+
+#include <optional>
+
+namespace tarvo {
+
+class ProviderContainer;
+class AppUpdateCheckCoordinator;
+
+// The check-and-offer half of the application's self-update: the backend first, the release
+// host's version file second; a valid offer is published in the application-update provider, a
+// mandatory one starts its download at once.
+class AppUpdateChecks {
+public:
+    // Where the version file lives: "/releases/<brand word>/stable/version.json" on this host.
+    static void setReleaseHost(QUrl origin);
+    static QUrl versionFileUrl();
+
+    // The process's coordinator, made on first use with a jitter of 0 to 60 seconds.
+    static AppUpdateCheckCoordinator& coordinator(ProviderContainer& container);
+    // A check now, joining one in flight; true when an update was found and handled.
+    static QCoro::Task<bool> checkForUpdatesNow(ProviderContainer& container);
+
+    static QCoro::Task<bool> performUpdateCheck(ProviderContainer& container);
+    static QCoro::Task<bool> checkVersionJsonFallback(ProviderContainer& container);
+    static bool resolveAndNotifyUpdate(ProviderContainer& container, const UpdateCheckResponse& response,
+                                       bool mandatoryAllowed);
+    static void clearUpdateOffer(ProviderContainer& container);
+
+    static std::optional<QMap<QString, QString>> parseChangelogs(const QJsonValue& value);
+    static bool isNewerVersion(const QString& candidate, const QString& installed);
+
+    static void resetForTesting();
+};
+
+} // namespace tarvo

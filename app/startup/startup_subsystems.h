@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <memory>
+
+namespace tarvo {
+
+class ProviderContainer;
+class FollowedSources;
+
+// What start-up asks of subsystems that are built elsewhere (media engine, browser hand-off,
+// vault, library, floating capture, picture-in-picture, extraction history, clipboard radar). Each
+// call is a step of start-up; a subsystem that is not part of this build does nothing.
+class StartupSubsystems {
+public:
+    virtual ~StartupSubsystems() = default;
+
+    // Before the preferences open: the browser vaults drop expired entries.
+    virtual QCoro::Task<> purgeExpiredBrowserVaults() { co_return; }
+    // Synchronous media player library start; the name goes into the log line.
+    virtual QString initializeMediaEngine() { return QStringLiteral("media engine (none in this build)"); }
+
+    // Post-frame reads that start loading.
+    virtual void kickExtractionHistory(ProviderContainer&) {}
+    virtual void kickClipboardRadar(ProviderContainer&) {}
+
+    // Phased background start.
+    virtual QCoro::Task<> vaultStartupMaintenance(ProviderContainer&) { co_return; }
+    virtual QCoro::Task<> cleanupStaleInbox(ProviderContainer&) { co_return; }
+    struct LibraryRecoveryReport {
+        int recovered = 0;
+        int discarded = 0;
+        int unresolved = 0;
+    };
+    virtual QCoro::Task<LibraryRecoveryReport> libraryRecovery(ProviderContainer&) { co_return LibraryRecoveryReport{}; }
+    virtual QCoro::Task<> bootFloatingCapture(ProviderContainer&) { co_return; }
+
+    // Deep-link hand-offs of the companion browser.
+    virtual QCoro::Task<> handleDownloadInbox(ProviderContainer&, QUrl) { co_return; }
+    virtual QCoro::Task<> handleBrowserUpdateInbox(ProviderContainer&, QUrl) { co_return; }
+
+    // The followed-channels feature the background poll works through; none when not built.
+    virtual std::shared_ptr<FollowedSources> followedSources() { return nullptr; }
+
+    // Secondary windows; false when the window type is not built.
+    virtual QCoro::Task<bool> runFloatingWindow(QJsonObject) { co_return false; }
+    virtual QCoro::Task<bool> runPictureInPictureWindow(QJsonObject) { co_return false; }
+};
+
+} // namespace tarvo

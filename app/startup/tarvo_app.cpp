@@ -1,0 +1,225 @@
+#include "startup/tarvo_app.h"
+
+#include "core/binaries/binary_providers.h"
+#include "core/binaries/binary_manager.h"
+#include "core/config/brand_config.h"
+#include "core/desktop/process_exit.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/navigation/pending_website_download_deep_link.h"
+#include "core/providers/provider_container.h"
+#include "core/services/error_reporter_service.h"
+#include "core/widgets/custom_error_widget.h"
+
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+QLabel* centredLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+QCoro::Task<> runBinaryCheck(QPointer<TarvoApp> app, std::shared_ptr<BinaryManager> manager,
+                             std::function<void(bool ok, bool failed)> done)
+{
+    bool available = false;
+    bool failed = false;
+    try {
+        QCoro::Task<> init = manager->initialize();
+        co_await init;
+        QCoro::Task<bool> check = manager->allBinariesAvailable();
+        available = co_await check;
+    } catch (const std::exception& e) {
+        failed = true;
+        qWarning().noquote() << QStringLiteral("\u26A0\uFE0F [App] Deferred binary check failed: ") + QString::fromUtf8(e.what());
+    }
+    if (app)
+        done(available, failed);
+}
+
+} // namespace
+
+NativeBridgeFailureScreen::NativeBridgeFailureScreen(NativeBridgeFailure failure, QWidget* parent)
+    : QWidget(parent), m_failure(std::move(failure))
+{
+    setObjectName(QStringLiteral("native-bridge-failure-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->addStretch();
+    auto* title = centredLabel(l10n(QStringLiteral("nativeBridgeFailure.title")), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+    column->addWidget(centredLabel(
+        l10n(QStringLiteral("nativeBridgeFailure.body"), {{QStringLiteral("appName"), BrandConfig::current().displayName()}}),
+        this));
+    auto* error = centredLabel(m_failure.text(), this);
+    error->setObjectName(QStringLiteral("native-bridge-failure-text"));
+    error->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(error);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* reinstall = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.reinstall")), this);
+    connect(reinstall, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(BrandConfig::current().websiteOrigin())); });
+    auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), this);
+    connect(quit, &QPushButton::clicked, this, [] { hardExit(); });
+    buttons->addWidget(reinstall);
+    buttons->addWidget(quit);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    column->addStretch();
+}
+
+DatabaseFailureView::DatabaseFailureView(const QString& error, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("database-failure-view"));
+    auto* column = new QVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(centredLabel(
+        QStringLiteral("%1 cannot open its database. Nothing was changed; close the program and check the "
+                       "file and the free space.")
+            .arg(BrandConfig::current().displayName()),
+        this));
+    auto* text = centredLabel(error, this);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(text);
+    auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), this);
+    connect(quit, &QPushButton::clicked, this, [] { hardExit(); });
+    column->addWidget(quit, 0, Qt::AlignCenter);
+    column->addStretch();
+}
+
+ShellPlaceholder::ShellPlaceholder(ProviderContainer& container, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("shell-placeholder"));
+    auto* column = new QVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(centredLabel(BrandConfig::current().displayName(), this));
+    m_link = centredLabel(QString(), this);
+    m_link->setObjectName(QStringLiteral("shell-placeholder-link"));
+    column->addWidget(m_link);
+    column->addStretch();
+    auto& pending = container.read(pendingWebsiteDownloadDeepLinkProvider);
+    if (pending.request())
+        showRequest(*pending.request());
+    connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, &ShellPlaceholder::showRequest);
+}
+
+void ShellPlaceholder::showRequest(const WebsiteDownloadDeepLinkRequest& request)
+{
+    m_link->setText(request.url ? *request.url : QStringLiteral("(invalid link)"));
+}
+
+QString ShellPlaceholder::pendingLinkText() const { return m_link->text(); }
+
+QString screenName(TarvoApp::Screen screen)
+{
+    switch (screen) {
+    case TarvoApp::Screen::splash:
+        return QStringLiteral("splash");
+    case TarvoApp::Screen::toolSetup:
+        return QStringLiteral("tool set-up");
+    case TarvoApp::Screen::shell:
+        return QStringLiteral("shell");
+    case TarvoApp::Screen::nativeBridgeFailure:
+        return QStringLiteral("native bridge failure");
+    case TarvoApp::Screen::databaseFailure:
+        return QStringLiteral("database failure");
+    }
+    return {};
+}
+
+TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("tarvo-app"));
+    m_stack = new QStackedLayout(this);
+    const NativeBridgeFailure failure = container.read(nativeBridgeFailureProvider);
+    if (failure.has()) {
+        auto reporter = container.readShared(errorReporterServiceProvider);
+        QCoro::Task<> report = reporter->captureException(failure.error, QString(), QStringLiteral("native_bridge_init"));
+        Q_UNUSED(report);
+        setScreen(Screen::nativeBridgeFailure, new NativeBridgeFailureScreen(failure, this));
+        return;
+    }
+    auto* splash = new QWidget(this);
+    splash->setObjectName(QStringLiteral("app-startup-splash"));
+    auto* column = new QVBoxLayout(splash);
+    column->addStretch();
+    auto* loader = new QProgressBar(splash);
+    loader->setObjectName(QStringLiteral("app-startup-splash-loader"));
+    loader->setRange(0, 0);
+    loader->setFixedWidth(120);
+    loader->setAccessibleName(l10n(QStringLiteral("firstRunSetup.preparing")));
+    column->addWidget(loader, 0, Qt::AlignCenter);
+    column->addStretch();
+    setScreen(Screen::splash, splash);
+}
+
+void TarvoApp::setScreen(Screen screen, QWidget* content)
+{
+    QWidget* old = m_stack->currentWidget();
+    m_stack->addWidget(content);
+    m_stack->setCurrentWidget(content);
+    if (old && old != content) {
+        m_stack->removeWidget(old);
+        old->deleteLater();
+    }
+    m_screen = screen;
+    appLogger().warning(QStringLiteral("[App] screen: ") + screenName(screen));
+    Q_EMIT screenChanged(screen);
+}
+
+void TarvoApp::showDatabaseFailure(const QString& error)
+{
+    if (m_screen == Screen::nativeBridgeFailure || m_screen == Screen::databaseFailure)
+        return;
+    setScreen(Screen::databaseFailure, new DatabaseFailureView(error, this));
+}
+
+void TarvoApp::checkBinaries()
+{
+    if (m_checked || m_screen != Screen::splash)
+        return;
+    m_checked = true;
+    QPointer<TarvoApp> self(this);
+    runBinaryCheck(self, m_container.readShared(binaryManagerProvider), [self](bool available, bool failed) {
+        if (!self || self->m_screen != Screen::splash)
+            return;
+        QWidget* content = nullptr;
+        Screen next = Screen::shell;
+        try {
+            if (available || failed) {
+                content = new ShellPlaceholder(self->m_container, self);
+            } else {
+                next = Screen::toolSetup;
+                content = centredLabel(QStringLiteral("Tool set-up (placeholder): a required tool is missing."), self);
+                content->setObjectName(QStringLiteral("binary-setup-placeholder"));
+            }
+        } catch (const std::exception& e) {
+            content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, self);
+        }
+        self->setScreen(next, content);
+    });
+}
+
+} // namespace tarvo

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "bridge/native_bridge_failure.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedLayout;
+
+namespace tarvo {
+
+class ProviderContainer;
+struct WebsiteDownloadDeepLinkRequest;
+
+// Full-window screen shown when the native library did not come up: what happened, the failure's
+// text to copy, and the ways out (reinstall from the brand's site, quit).
+class NativeBridgeFailureScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit NativeBridgeFailureScreen(NativeBridgeFailure failure, QWidget* parent = nullptr);
+    const NativeBridgeFailure& failure() const { return m_failure; }
+
+private:
+    NativeBridgeFailure m_failure;
+};
+
+// Blocks the program when its database cannot be opened or upgraded: going on would lose the
+// user's downloads and library without a word.
+class DatabaseFailureView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DatabaseFailureView(const QString& error, QWidget* parent = nullptr);
+};
+
+// Stands where the main shell goes until the shell is built into this program: it names itself
+// and shows the download link it was handed last.
+class ShellPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShellPlaceholder(ProviderContainer& container, QWidget* parent = nullptr);
+    QString pendingLinkText() const;
+
+private:
+    void showRequest(const WebsiteDownloadDeepLinkRequest& request);
+    QLabel* m_link = nullptr;
+};
+
+// The root view: a splash while the tools are checked, then the shell (or the tool set-up when a
+// tool is missing); the native-bridge failure screen overrides everything, a database failure
+// everything but that.
+class TarvoApp : public QWidget {
+    Q_OBJECT
+public:
+    enum class Screen { splash, toolSetup, shell, nativeBridgeFailure, databaseFailure };
+
+    explicit TarvoApp(ProviderContainer& container, QWidget* parent = nullptr);
+
+    Screen screen() const { return m_screen; }
+    void showDatabaseFailure(const QString& error);
+    // The tool check of the entry screen; runs after the first frame.
+    void checkBinaries();
+
+Q_SIGNALS:
+    void screenChanged(tarvo::TarvoApp::Screen screen);
+
+private:
+    void setScreen(Screen screen, QWidget* content);
+
+    ProviderContainer& m_container;
+    QStackedLayout* m_stack = nullptr;
+    Screen m_screen = Screen::splash;
+    bool m_checked = false;
+};
+
+QString screenName(TarvoApp::Screen screen);
+
+} // namespace tarvo

@@ -1,0 +1,203 @@
+#include "core/desktop/notification_service.h"
+#include "core/l10n/localization.h"
+#include "core/services/notification_center_service.h"
+#include "core/storage/preferences_store.h"
+#include "session_bus_fixture.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+#include <QDBusArgument>
+#include <QDBusReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+struct Call {
+    QString method;
+    QVariantList args;
+};
+
+// The calls the mock daemon received, in order.
+std::vector<Call> callsOf(QDBusConnection& bus)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetCalls"));
+    QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
+    std::vector<Call> calls;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return calls;
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        list.beginStructure();
+        quint64 timestamp = 0;
+        QString method;
+        list >> timestamp >> method;
+        QVariantList args;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusVariant value;
+            list >> value;
+            args << value.variant();
+        }
+        list.endArray();
+        list.endStructure();
+        calls.push_back({method, args});
+    }
+    list.endArray();
+    return calls;
+}
+
+std::vector<Call> callsNamed(QDBusConnection& bus, const QString& method)
+{
+    std::vector<Call> out;
+    for (const Call& call : callsOf(bus))
+        if (call.method == method)
+            out.push_back(call);
+    return out;
+}
+
+void emitFromDaemon(QDBusConnection& bus, const QString& name, const QString& signature, const QVariantList& args)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("EmitSignal"));
+    message << kService << name << signature << QVariant::fromValue(args);
+    bus.call(message, QDBus::Block, 5000);
+}
+
+class Notifications : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        if (!session.isUp() || !session.startTemplate(QStringLiteral("notification_daemon"), kService))
+            GTEST_SKIP() << "no private session bus or python3-dbusmock";
+        // Notification servers take the id as an unsigned integer.
+        QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
+        add << kService << QStringLiteral("CloseNotification") << QStringLiteral("u") << QString()
+            << QStringLiteral("self.EmitSignal('', 'NotificationClosed', 'uu', [args[0], 3])");
+        session.bus().call(add, QDBus::Block, 5000);
+    }
+    PrivateSessionBus session;
+};
+
+TEST_F(Notifications, ReplaceWithdrawAndButtonsReachTheServer)
+{
+    NotificationService service(session.bus());
+    EXPECT_FALSE(awaitTask(service.showIdentified(QStringLiteral("dl-1"), QStringLiteral("t"), QStringLiteral("b"))));
+    awaitTask(service.initialize());
+    ASSERT_TRUE(service.hasServer());
+    QStringList opened;
+    service.setFolderOpener([&](const QString& folder) { opened << folder; });
+    int clicked = 0;
+
+    ASSERT_TRUE(awaitTask(service.showIdentified(QStringLiteral("dl-1"), QStringLiteral("First"), QStringLiteral("body"),
+                                                 [&] { ++clicked; }, QStringLiteral("/tmp/out"))));
+    ASSERT_TRUE(awaitTask(service.showIdentified(QStringLiteral("dl-1"), QStringLiteral("Second"), QStringLiteral("body"),
+                                                 [&] { ++clicked; }, QStringLiteral("/tmp/out2"))));
+    auto notifies = callsNamed(session.bus(), QStringLiteral("Notify"));
+    ASSERT_EQ(notifies.size(), 2u);
+    EXPECT_EQ(notifies[1].args.at(3).toString(), QStringLiteral("Second"));
+    const QStringList actions = notifies[1].args.at(5).toStringList();
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("default"), QString(), QStringLiteral("0"), QStringLiteral("Open folder")}));
+    // The first notice was withdrawn when the second replaced it.
+    auto closes = callsNamed(session.bus(), QStringLiteral("CloseNotification"));
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].args.at(0).toUInt(), 1u);
+
+    // The old notice's late close does not forget the new one; its button opens the folder.
+    QTest::qWait(200);
+    EXPECT_TRUE(service.isRegistered(QStringLiteral("dl-1")));
+    emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {2u, QStringLiteral("0")});
+    emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {2u, QStringLiteral("default")});
+    QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{QStringLiteral("/tmp/out2")}, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(clicked, 1, 3000);
+
+    awaitTask(service.dismissIdentified(QStringLiteral("dl-1")));
+    QTRY_COMPARE_WITH_TIMEOUT(callsNamed(session.bus(), QStringLiteral("CloseNotification")).size(), size_t(2), 3000);
+    EXPECT_FALSE(service.isRegistered(QStringLiteral("dl-1")));
+}
+
+TEST_F(Notifications, UpdateReadyHasRestartAndLaterButtons)
+{
+    NotificationService service(session.bus());
+    awaitTask(service.initialize());
+    int restarts = 0;
+    ASSERT_TRUE(awaitTask(service.showUpdateReady({}, [&]() -> QCoro::Task<> {
+        ++restarts;
+        co_return;
+    })));
+    auto notifies = callsNamed(session.bus(), QStringLiteral("Notify"));
+    ASSERT_EQ(notifies.size(), 1u);
+    EXPECT_EQ(notifies[0].args.at(5).toStringList(),
+              (QStringList{QStringLiteral("default"), QString(), QStringLiteral("0"), QStringLiteral("Restart now"),
+                           QStringLiteral("1"), QStringLiteral("Later")}));
+    emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {1u, QStringLiteral("0")});
+    QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, 3000);
+    emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {1u, QStringLiteral("1")});
+    QTRY_VERIFY_WITH_TIMEOUT(!service.isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId)), 3000);
+}
+
+TEST(NotificationsWithoutServer, FallBackToTheTrayOrFailQuietly)
+{
+    PrivateSessionBus session;
+    if (!session.isUp())
+        GTEST_SKIP() << "no private session bus";
+    NotificationService service(session.bus());
+    awaitTask(service.initialize());
+    EXPECT_FALSE(service.hasServer());
+    EXPECT_FALSE(awaitTask(service.showIdentified(QStringLiteral("x"), QStringLiteral("t"), QStringLiteral("b"))));
+    QStringList balloons;
+    service.setFallback([&](const QString& title, const QString&) {
+        balloons << title;
+        return true;
+    });
+    awaitTask(service.show(QStringLiteral("Hello"), QStringLiteral("b")));
+    EXPECT_EQ(balloons, QStringList{QStringLiteral("Hello")});
+    EXPECT_EQ(awaitTask(service.checkPermission()), NotificationPermissionStatus::granted);
+}
+
+TEST_F(TempEnvTest, NotificationCentreKeepsTheFiftyNewestAndReplacesById)
+{
+    auto store = std::make_shared<PreferencesStore>(env.path(QStringLiteral("support/p.json")));
+    {
+        NotificationCenterService centre(store);
+        for (int i = 0; i < 51; ++i)
+            centre.add(AppNotificationType::downloadComplete, QStringLiteral("n%1").arg(i), QStringLiteral("b"));
+        EXPECT_EQ(centre.notifications().size(), 50);
+        EXPECT_EQ(centre.notifications().first().title, QStringLiteral("n50"));
+        EXPECT_EQ(centre.notifications().last().title, QStringLiteral("n1"));
+        centre.add(AppNotificationType::appUpdateNotApplied, QStringLiteral("a"), QStringLiteral("b"),
+                   QStringLiteral("app-update-not-applied"));
+        centre.add(AppNotificationType::appUpdateNotApplied, QStringLiteral("again"), QStringLiteral("b"),
+                   QStringLiteral("app-update-not-applied"));
+        EXPECT_EQ(centre.notifications().first().title, QStringLiteral("again"));
+        EXPECT_EQ(centre.notifications().at(1).title, QStringLiteral("n50"));
+    }
+    NotificationCenterService reloaded(store);
+    EXPECT_EQ(reloaded.notifications().size(), 50);
+    EXPECT_EQ(reloaded.notifications().first().id, QStringLiteral("app-update-not-applied"));
+    const QJsonArray stored = QJsonDocument::fromJson(store->getString(QStringLiteral("notification_center_data"))->toUtf8()).array();
+    EXPECT_FALSE(stored.at(0).toObject().contains(QStringLiteral("metadata")));
+
+    // Unknown type names read as downloadComplete; a missing isRead reads unread; corrupt data starts empty.
+    ASSERT_TRUE(store->setString(QStringLiteral("notification_center_data"),
+                                 QStringLiteral("[{\"id\":\"1\",\"type\":\"mystery\",\"title\":\"t\",\"body\":\"b\","
+                                                "\"timestamp\":\"2025-01-31T14:05:09.123456\"}]")));
+    NotificationCenterService odd(store);
+    ASSERT_EQ(odd.notifications().size(), 1);
+    EXPECT_EQ(odd.notifications().first().type, AppNotificationType::downloadComplete);
+    EXPECT_FALSE(odd.notifications().first().isRead);
+    ASSERT_TRUE(store->setString(QStringLiteral("notification_center_data"), QStringLiteral("[1, 2")));
+    EXPECT_TRUE(NotificationCenterService(store).notifications().isEmpty());
+}
+
+} // namespace
