@@ -179,7 +179,7 @@ template <class T> QString toText(const std::optional<T>& v)
 template <class T> size_t hashField(const T& v, size_t seed) { return qHash(v, seed); }
 template <class T> size_t hashField(const std::optional<T>& v, size_t seed)
 {
-    return v ? qHash(*v, seed) : qHash(nullptr, seed);
+    return v ? qHash(*v, seed) : ::qHash(nullptr, seed);
 }
 
 // "Sorry, <text form> cannot be used for that because: ..." when anything fails; else nothing.

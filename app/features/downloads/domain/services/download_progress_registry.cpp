@@ -1,0 +1,97 @@
+#include "features/downloads/domain/services/download_progress_registry.h"
+
+#include "features/downloads/domain/services/download_slot_statuses.h"
+
+#include <QHashFunctions>
+
+namespace tarvo {
+
+size_t qHash(const DownloadProgressSnapshot& s, size_t seed)
+{
+    return qHashMulti(seed, s.downloadId, s.downloadedBytes, s.totalBytes, s.speed);
+}
+
+DownloadProgressRegistry::DownloadProgressRegistry(QObject* parent) : QObject(parent) {}
+
+bool DownloadProgressRegistry::store(const DownloadProgressSnapshot& snapshot)
+{
+    auto it = m_snapshots.find(snapshot.downloadId);
+    if (it != m_snapshots.end() && *it == snapshot)
+        return false;
+    m_snapshots.insert(snapshot.downloadId, snapshot);
+    return true;
+}
+
+void DownloadProgressRegistry::recordLiveProgress(qint64 downloadId, qint64 downloadedBytes, qint64 totalBytes,
+                                                  qint64 speed)
+{
+    m_live.insert(downloadId);
+    if (!store({downloadId, downloadedBytes, totalBytes, speed}))
+        return;
+    Q_EMIT snapshotChanged(downloadId);
+    Q_EMIT changed();
+}
+
+std::optional<DownloadProgressSnapshot> DownloadProgressRegistry::snapshotFor(qint64 downloadId) const
+{
+    auto it = m_snapshots.constFind(downloadId);
+    if (it == m_snapshots.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void DownloadProgressRegistry::syncPersisted(const QList<DownloadEntity>& downloads)
+{
+    QSet<qint64> seen;
+    seen.reserve(downloads.size());
+    QList<qint64> touched;
+    for (const DownloadEntity& d : downloads) {
+        seen.insert(d.id);
+        const bool running = occupiesDownloadSlot(d.status);
+        // While an engine reports on it, its counters are newer than any stored ones.
+        if (running && m_live.contains(d.id))
+            continue;
+        if (!running)
+            m_live.remove(d.id);
+        if (store({d.id, d.downloadedBytes, d.totalBytes, d.speed}))
+            touched << d.id;
+    }
+    for (auto it = m_snapshots.begin(); it != m_snapshots.end();) {
+        if (seen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        touched << it.key();
+        m_live.remove(it.key());
+        it = m_snapshots.erase(it);
+    }
+    if (touched.isEmpty())
+        return;
+    for (qint64 id : touched)
+        Q_EMIT snapshotChanged(id);
+    Q_EMIT changed();
+}
+
+bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const DownloadEntity& x = a[i];
+        const DownloadEntity& y = b[i];
+        if (x.id != y.id || (x.totalBytes > 0) != (y.totalBytes > 0))
+            return false;
+        DownloadEntity counted = x;
+        counted.downloadedBytes = y.downloadedBytes;
+        counted.speed = y.speed;
+        counted.updatedAt = y.updatedAt;
+        counted.totalBytes = y.totalBytes;
+        if (!(counted == y))
+            return false;
+    }
+    return true;
+}
+
+} // namespace tarvo

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "downloads_repository/repository_fixture.h"
+
+#include <memory>
+
+namespace tarvo::test {
+
+// The real repository over the test's database file, whose full read can be made to fail or
+// throw, as an unreadable database would.
+class ReadFailingRepository : public DownloadRepositoryImpl {
+public:
+    using DownloadRepositoryImpl::DownloadRepositoryImpl;
+    enum class Reads { work, fail, throwError };
+    Reads reads = Reads::work;
+
+    QCoro::Task<Result<QList<DownloadEntity>>> getAllDownloads() override
+    {
+        if (reads == Reads::fail)
+            co_return Result<QList<DownloadEntity>>::failure(Exception(QStringLiteral("database is locked")));
+        if (reads == Reads::throwError)
+            throw Exception(QStringLiteral("disk I/O error"));
+        QCoro::Task<Result<QList<DownloadEntity>>> all = DownloadRepositoryImpl::getAllDownloads();
+        co_return co_await all;
+    }
+};
+
+class QueueRepositoryTest : public RepositoryTest {
+protected:
+    QueueRepositoryTest()
+    {
+        auto failing = std::make_unique<ReadFailingRepository>(DownloadRepositoryDependencies{
+            .localDataSource = local,
+            .ytDlp = ytDlp,
+            .native = native,
+            .galleryDl = gallery,
+            .galleryRunner = gallery,
+            .starter = std::make_shared<RecordingStarter>(calls),
+            .fileIntegrity = integrity,
+            .daemon = daemon,
+            .workAdmission = nullptr,
+            .sleep = {}});
+        readControl = failing.get();
+        repository = std::move(failing);
+    }
+
+    // The fixture's repository as the services hold it; it outlives them.
+    std::shared_ptr<DownloadRepository> sharedRepository()
+    {
+        return std::shared_ptr<DownloadRepository>(repository.get(), [](DownloadRepository*) {});
+    }
+
+    DownloadEntity createWithStatus(DownloadStatus status, const QString& filename)
+    {
+        DownloadEntity created = create(download_method::ytdlp, filename);
+        setStatus(created.id, status);
+        return read(created.id);
+    }
+
+    ReadFailingRepository* readControl = nullptr;
+};
+
+} // namespace tarvo::test

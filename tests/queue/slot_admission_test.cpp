@@ -1,0 +1,170 @@
+#include "queue/queue_repository_fixture.h"
+
+#include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "support/await.h"
+
+#include <QStringList>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+class SlotAdmissionTest : public QueueRepositoryTest {
+protected:
+    DownloadSlotAdmissionService service{sharedRepository()};
+
+    DownloadStatus prepared(const DownloadEntity& download, int limit)
+    {
+        const Result<DownloadEntity> r = awaitTask(service.prepare(download, limit));
+        EXPECT_TRUE(r.isSuccess()) << r.toString().toStdString();
+        EXPECT_EQ(read(download.id).status, r.isSuccess() ? r.dataOrNull()->status : DownloadStatus::pending);
+        return r.isSuccess() ? r.dataOrNull()->status : DownloadStatus::pending;
+    }
+
+    // A start as the engines do it: the record is running once it returns.
+    DownloadSlotAdmissionService::StartAction startMovingToDownloading(qint64 id, QStringList* started)
+    {
+        return [this, id, started]() -> QCoro::Task<Result<void>> {
+            *started << QString::number(id);
+            QCoro::Task<Result<void>> store = repository->updateDownloadStatus(id, DownloadStatus::downloading);
+            co_return co_await store;
+        };
+    }
+};
+
+TEST_F(SlotAdmissionTest, PrepareStoresDownloadingOnlyWhileASlotIsFree)
+{
+    struct Case {
+        const char* name;
+        QList<DownloadStatus> others;
+        int limit;
+        DownloadStatus expected;
+    };
+    const QList<Case> cases{
+        {"nothing running", {}, 1, DownloadStatus::downloading},
+        {"one running, limit 1", {DownloadStatus::downloading}, 1, DownloadStatus::queued},
+        {"limit 0 acts as 1", {}, 0, DownloadStatus::downloading},
+        {"limit 0 with one running", {DownloadStatus::merging}, 0, DownloadStatus::queued},
+        {"waiting ones hold no slot", {DownloadStatus::queued, DownloadStatus::pending, DownloadStatus::paused}, 1,
+         DownloadStatus::downloading},
+        {"every running status holds one",
+         {DownloadStatus::postProcessing, DownloadStatus::remuxing, DownloadStatus::converting}, 3,
+         DownloadStatus::queued},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<qint64> made;
+        for (DownloadStatus s : c.others)
+            made << createWithStatus(s, QStringLiteral("other%1.mp4").arg(++file)).id;
+        const DownloadEntity fresh = create(download_method::ytdlp, QStringLiteral("new%1.mp4").arg(++file));
+        EXPECT_EQ(prepared(fresh, c.limit), c.expected);
+        made << fresh.id;
+        for (qint64 id : made)
+            ok(repository->deleteDownload(id));
+    }
+}
+
+TEST_F(SlotAdmissionTest, ADownloadBeingReadmittedDoesNotHoldItsOwnSlot)
+{
+    const DownloadEntity self = createWithStatus(DownloadStatus::downloading, "self.mp4");
+    EXPECT_EQ(prepared(self, 1), DownloadStatus::downloading);
+    EXPECT_EQ(DownloadSlotAdmissionService::activeCount({self}, self.id), 0);
+}
+
+TEST_F(SlotAdmissionTest, AnUnreadableRepositoryQueuesTheNewDownload)
+{
+    const DownloadEntity fresh = create(download_method::ytdlp, "fresh.mp4");
+    for (auto reads : {ReadFailingRepository::Reads::fail, ReadFailingRepository::Reads::throwError}) {
+        readControl->reads = reads;
+        EXPECT_EQ(prepared(fresh, 3), DownloadStatus::queued);
+    }
+}
+
+TEST_F(SlotAdmissionTest, TwoStartsRacingForTheLastSlotAdmitOne)
+{
+    createWithStatus(DownloadStatus::downloading, "running.mp4");
+    const DownloadEntity a = createWithStatus(DownloadStatus::queued, "a.mp4");
+    const DownloadEntity b = createWithStatus(DownloadStatus::queued, "b.mp4");
+    QStringList started;
+    // Both are asked for before either is decided.
+    QCoro::Task<Result<bool>> first =
+        service.runIfSlotAvailable(a, [] { return 2; }, std::nullopt, startMovingToDownloading(a.id, &started));
+    QCoro::Task<Result<bool>> second =
+        service.runIfSlotAvailable(b, [] { return 2; }, std::nullopt, startMovingToDownloading(b.id, &started));
+    const Result<bool> secondResult = awaitTask(std::move(second));
+    const Result<bool> firstResult = awaitTask(std::move(first));
+    EXPECT_EQ(firstResult, Result<bool>::success(true));
+    EXPECT_EQ(secondResult, Result<bool>::success(false));
+    EXPECT_EQ(started, QStringList{QString::number(a.id)});
+    EXPECT_EQ(read(b.id).status, DownloadStatus::queued);
+}
+
+TEST_F(SlotAdmissionTest, TheLimitIsReadWhenTheTurnComesAndDecisionsKeepCallOrder)
+{
+    const DownloadEntity a = createWithStatus(DownloadStatus::queued, "a.mp4");
+    const DownloadEntity b = createWithStatus(DownloadStatus::queued, "b.mp4");
+    const DownloadEntity c = createWithStatus(DownloadStatus::queued, "c.mp4");
+    int limit = 1;
+    QStringList started;
+    // The first start raises the limit while the others wait in line behind it.
+    auto raising = [&, inner = startMovingToDownloading(a.id, &started)]() -> QCoro::Task<Result<void>> {
+        limit = 3;
+        return inner();
+    };
+    QCoro::Task<Result<bool>> first = service.runIfSlotAvailable(a, [&] { return limit; }, std::nullopt, raising);
+    QCoro::Task<Result<bool>> second =
+        service.runIfSlotAvailable(b, [&] { return limit; }, std::nullopt, startMovingToDownloading(b.id, &started));
+    QCoro::Task<Result<bool>> third =
+        service.runIfSlotAvailable(c, [&] { return limit; }, std::nullopt, startMovingToDownloading(c.id, &started));
+    EXPECT_EQ(awaitTask(std::move(third)), Result<bool>::success(true));
+    EXPECT_EQ(awaitTask(std::move(first)), Result<bool>::success(true));
+    EXPECT_EQ(awaitTask(std::move(second)), Result<bool>::success(true));
+    EXPECT_EQ(started, (QStringList{QString::number(a.id), QString::number(b.id), QString::number(c.id)}));
+}
+
+TEST_F(SlotAdmissionTest, AFailingOrThrowingStartReachesItsCallerAndLeavesTheChainOpen)
+{
+    const DownloadEntity a = createWithStatus(DownloadStatus::queued, "a.mp4");
+    const DownloadEntity b = createWithStatus(DownloadStatus::queued, "b.mp4");
+    auto failing = []() -> QCoro::Task<Result<void>> {
+        co_return Result<void>::failure(Exception(QStringLiteral("engine refused")));
+    };
+    auto throwing = []() -> QCoro::Task<Result<void>> {
+        throw Exception(QStringLiteral("engine crashed"));
+        co_return Result<void>::success();
+    };
+    QStringList started;
+    QCoro::Task<Result<bool>> first = service.runIfSlotAvailable(a, [] { return 1; }, std::nullopt, failing);
+    QCoro::Task<Result<bool>> second = service.runIfSlotAvailable(a, [] { return 1; }, std::nullopt, throwing);
+    QCoro::Task<Result<bool>> third =
+        service.runIfSlotAvailable(b, [] { return 1; }, std::nullopt, startMovingToDownloading(b.id, &started));
+    const Result<bool> r1 = awaitTask(std::move(first));
+    const Result<bool> r2 = awaitTask(std::move(second));
+    ASSERT_TRUE(r1.isFailure());
+    EXPECT_EQ(r1.exceptionOrNull()->message(), "engine refused");
+    ASSERT_TRUE(r2.isFailure());
+    EXPECT_EQ(r2.exceptionOrNull()->message(), "engine crashed");
+    EXPECT_EQ(awaitTask(std::move(third)), Result<bool>::success(true));
+}
+
+TEST_F(SlotAdmissionTest, AnUnreadableRepositoryDecidesOnTheCallersList)
+{
+    const DownloadEntity a = createWithStatus(DownloadStatus::queued, "a.mp4");
+    DownloadEntity running = createWithStatus(DownloadStatus::queued, "b.mp4");
+    running.status = DownloadStatus::downloading;
+    readControl->reads = ReadFailingRepository::Reads::throwError;
+    QStringList started;
+    const auto run = [&](std::optional<QList<DownloadEntity>> fallback) {
+        return awaitTask(service.runIfSlotAvailable(a, [] { return 1; }, std::move(fallback),
+                                                    startMovingToDownloading(a.id, &started)));
+    };
+    EXPECT_EQ(run(std::nullopt), Result<bool>::success(false));
+    EXPECT_EQ(run(QList<DownloadEntity>{running}), Result<bool>::success(false));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(run(QList<DownloadEntity>{}), Result<bool>::success(true));
+    EXPECT_EQ(started, QStringList{QString::number(a.id)});
+}
+
+} // namespace
