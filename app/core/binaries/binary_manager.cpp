@@ -393,7 +393,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::validateBinaryFull(BinaryType
     // The distribution's copies come from its package manager and carry no signature of ours.
     const bool signedTool = location != BinaryLocation::system;
     if (signedTool) {
-        if (auto verdict = verifyToolSignature(path, signatures.executable))
+        if (auto verdict = co_await verifySignature(path, signatures.executable))
             co_return verdict;
     }
     if (auto verdict = co_await probeBinaryExecution(type, path))
@@ -404,12 +404,22 @@ QCoro::Task<std::optional<QString>> BinaryManager::validateBinaryFull(BinaryType
     if (!companionHealthy(path, signedTool))
         co_return QStringLiteral("The managed FFprobe companion is missing or truncated.");
     if (signedTool) {
-        if (auto verdict = verifyToolSignature(ffprobe, signatures.ffprobe))
+        if (auto verdict = co_await verifySignature(ffprobe, signatures.ffprobe))
             co_return QStringLiteral("FFprobe: ") + *verdict;
     }
     if (auto verdict = co_await probeBinaryExecution(type, ffprobe, true))
         co_return QStringLiteral("FFprobe: ") + *verdict;
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> BinaryManager::verifySignature(QString path, QByteArray signature) const
+{
+    // The check reads the whole file: off the event loop.
+    QFuture<std::optional<QString>> checking =
+        QtConcurrent::run([path, signature, key = m_options.toolSigningPublicKey] {
+            return verifyToolSignature(path, signature, key);
+        });
+    co_return co_await checking;
 }
 
 SignatureCheck BinaryManager::releaseCheck(BinaryType type, Signatures signatures)
@@ -422,7 +432,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::checkRelease(BinaryType type,
     // Every executable is checked, signature first and then one run, while it still has its
     // temporary name: a release that fails never replaces the working tool.
     const bool ffprobe = QFileInfo(path).fileName().startsWith(ffprobeExecutableName());
-    if (auto verdict = verifyToolSignature(path, ffprobe ? signatures.ffprobe : signatures.executable))
+    if (auto verdict = co_await verifySignature(path, ffprobe ? signatures.ffprobe : signatures.executable))
         co_return verdict;
     if (::chmod(QFile::encodeName(path).constData(), 0755) != 0)
         co_return QStringLiteral("%1 cannot execute. Reinstall the official app package or contact support.")

@@ -18,6 +18,16 @@ namespace tarvo::db {
 
 class DatabaseWorker;
 
+// Declared outside AppDatabase: a nested struct with member defaults cannot be the default
+// argument of its enclosing class's constructor.
+struct AppDatabaseOptions {
+    // The file to open; empty: "<Documents>/<brand word>.db" with the legacy recovery.
+    QString path;
+    SchemaMigrator::Hooks migrationHooks;
+    // How long the opening waits for another process's lock on the file.
+    std::chrono::milliseconds busyTimeout = SqliteConnection::kDefaultBusyTimeout;
+};
+
 // The application's one database: a single SQLite connection owned by a worker thread, which
 // runs the jobs sent to it one at a time, in order. The file is opened, and created or upgraded,
 // by the first job; callers await each job's QFuture (co_await with QCoro).
@@ -26,11 +36,7 @@ class AppDatabase : public QObject {
 public:
     static constexpr int schemaVersion = SchemaMigrator::kSchemaVersion;
 
-    struct Options {
-        // The file to open; empty: "<Documents>/<brand word>.db" with the legacy recovery.
-        QString path;
-        SchemaMigrator::Hooks migrationHooks;
-    };
+    using Options = AppDatabaseOptions;
 
     explicit AppDatabase(Options options = {}, QObject* parent = nullptr);
     ~AppDatabase() override;
