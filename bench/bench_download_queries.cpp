@@ -28,7 +28,7 @@ const QString& seededFile()
         SqliteConnection c;
         c.open(file);
         SchemaMigrator(c).migrate();
-        inTransaction(c, [&] {
+        Transaction::run(c, [&] {
             c.execute(QStringLiteral(
                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                           "INSERT INTO downloads (url, filename, save_path, status, total_bytes, created_at, updated_at, "

@@ -3,6 +3,7 @@
 #include "codec/wire.h"
 #include "runtime/dispatcher.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -100,6 +102,41 @@ int liveGroupMembers(pid_t processGroup)
     return count;
 }
 
+std::vector<pid_t> processesWithEnvironmentEntry(const std::string& mark)
+{
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    const pid_t self = ::getpid();
+    std::string environment;
+    while (dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const pid_t pid = pid_t(std::atol(entry->d_name));
+        if (pid == self)
+            continue;
+        // Unreadable for processes of other users, empty for zombies: neither is counted.
+        std::ifstream file(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
+        if (!file)
+            continue;
+        environment.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        size_t start = 0;
+        while (start < environment.size()) {
+            size_t end = environment.find('\0', start);
+            if (end == std::string::npos)
+                end = environment.size();
+            if (environment.compare(start, end - start, mark) == 0) {
+                found.push_back(pid);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
 std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRequest& request)
 {
     if (request.executable.empty())
@@ -113,11 +150,14 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
 
     // Everything the child needs is prepared before fork: the child only calls async-signal-safe
     // functions.
+    static std::atomic<uint64_t> attempts{0};
+    const std::string mark = std::string(kAttemptMarkName) + "=" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++attempts);
     std::vector<std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view item(*entry);
         const auto name = item.substr(0, item.find('='));
-        bool overridden = false;
+        bool overridden = name == kAttemptMarkName;
         for (const auto& [key, value] : request.environment)
             overridden = overridden || key == name;
         if (!overridden)
@@ -131,6 +171,7 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
         if (key == "PATH")
             path = value;
     }
+    environment.push_back(mark);
     const auto file = resolveExecutable(request.executable, path);
     if (!file)
         spawnFailed(request.executable, "not found or not executable");
@@ -208,7 +249,7 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
         spawnFailed(request.executable, errnoText(childError));
     }
     const size_t maxLineBytes = request.maxLineBytes ? request.maxLineBytes : kMaxLineBytes;
-    auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0], maxLineBytes));
+    auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0], maxLineBytes, mark));
     try {
         process->m_supervisor = std::thread([raw = process.get()] { raw->supervise(); });
     } catch (const std::exception& e) {
@@ -222,8 +263,8 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
     return process;
 }
 
-ContainedProcess::ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes)
-    : m_pid(pid), m_maxLineBytes(maxLineBytes), m_fds{outFd, errFd}
+ContainedProcess::ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes, std::string mark)
+    : m_pid(pid), m_maxLineBytes(maxLineBytes), m_mark(std::move(mark)), m_fds{outFd, errFd}
 {
     ::fcntl(m_fds[0], F_SETFL, ::fcntl(m_fds[0], F_GETFL) | O_NONBLOCK);
     ::fcntl(m_fds[1], F_SETFL, ::fcntl(m_fds[1], F_GETFL) | O_NONBLOCK);
@@ -245,6 +286,23 @@ void ContainedProcess::signalGroup(int signal) const
     ::kill(-m_pid, signal);
 }
 
+void ContainedProcess::killTree() const
+{
+    signalGroup(SIGKILL);
+    for (pid_t pid : processesWithEnvironmentEntry(m_mark))
+        ::kill(pid, SIGKILL);
+}
+
+int ContainedProcess::liveTreeMembers() const
+{
+    int live = liveGroupMembers(m_pid);
+    // A marked process still in the group is counted there already.
+    for (pid_t pid : processesWithEnvironmentEntry(m_mark))
+        if (::getpgid(pid) != m_pid)
+            ++live;
+    return live;
+}
+
 void ContainedProcess::wake()
 {
     if (m_wake[1] >= 0) {
@@ -258,11 +316,12 @@ void ContainedProcess::addLine(const char* stream, std::string_view bytes)
     if (!bytes.empty() && bytes.back() == '\r')
         bytes.remove_suffix(1);
     std::lock_guard lock(m_mutex);
-    if (m_lines.size() >= kMaxBufferedLines) {
+    if (m_lines.size() >= kMaxBufferedLines || m_bufferedBytes + bytes.size() > kMaxBufferedBytes) {
         ++m_dropped;
         return;
     }
     m_lines.push_back({stream, sanitizeUtf8(bytes)});
+    m_bufferedBytes += m_lines.back().text.size();
 }
 
 void ContainedProcess::flushPartial(int index)
@@ -356,7 +415,7 @@ void ContainedProcess::supervise()
                           (exitedAt && (open[0] || open[1]) && now - *exitedAt >= kOutputDrainGrace))) {
             // The grace period is over, or the child has ended while others of its tree still
             // hold its output open.
-            signalGroup(SIGKILL);
+            killTree();
             killSent = true;
         }
         if (exitedAt && !open[0] && !open[1])
@@ -371,16 +430,18 @@ void ContainedProcess::supervise()
         }
     }
 
-    // Settle the tree: nothing of the group may outlive the attempt.
-    int live = liveGroupMembers(m_pid);
+    // Settle the tree: nothing of the group, nor anything that left it, may outlive the attempt.
+    int live = liveTreeMembers();
     if (live > 0) {
-        signalGroup(SIGKILL);
+        killTree();
         const auto deadline = Clock::now() + kSettleWait;
-        while ((live = liveGroupMembers(m_pid)) > 0 && Clock::now() < deadline)
+        while ((live = liveTreeMembers()) > 0 && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            killTree();
+        }
     }
     if (live > 0)
-        addLine("stderr", "contained_process_tree_unsettled: " + std::to_string(live) + " process(es) of group " +
+        addLine("stderr", "contained_process_tree_unsettled: " + std::to_string(live) + " process(es) of attempt " +
                               std::to_string(m_pid) + " still running");
     else if (abandonedStreams)
         addLine("stderr", "contained_process_tree_unsettled: a process outside group " + std::to_string(m_pid) +
@@ -396,6 +457,7 @@ ContainedPollResult ContainedProcess::poll(size_t maxLines)
     const size_t take = std::min(maxLines, m_lines.size());
     result.lines.reserve(take);
     for (size_t i = 0; i < take; ++i) {
+        m_bufferedBytes -= m_lines.front().text.size();
         result.lines.push_back(std::move(m_lines.front()));
         m_lines.pop_front();
     }

@@ -42,12 +42,16 @@ struct ContainedPollResult {
 };
 
 // One child process in its own process group, with parent-death signal, whose output lines are
-// buffered up to a bound until polled. A supervisor thread reads both pipes, reaps the child,
-// carries out cancellation (SIGTERM to the group, SIGKILL after a grace period) and settles the
-// tree when the child has ended.
+// buffered up to a bound (in lines and in bytes) until polled. A supervisor thread reads both
+// pipes, reaps the child, carries out cancellation (SIGTERM to the group, SIGKILL after a grace
+// period) and settles the tree when the child has ended. The child's environment carries a mark
+// of its attempt ("TARVO_CONTAINED_ATTEMPT"), which its descendants inherit: a descendant that
+// left the group (setsid) is found by it and ended with the tree.
 class ContainedProcess {
 public:
     static constexpr size_t kMaxBufferedLines = 10000;
+    static constexpr size_t kMaxBufferedBytes = size_t(16) << 20;
+    static constexpr const char* kAttemptMarkName = "TARVO_CONTAINED_ATTEMPT";
     static constexpr size_t kMaxLineBytes = 1 << 20;
     static constexpr std::chrono::milliseconds kTerminateGrace{2000};
     static constexpr std::chrono::milliseconds kOutputDrainGrace{2000};
@@ -69,15 +73,20 @@ public:
     void terminateAndJoin();
 
 private:
-    ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes);
+    ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes, std::string mark);
     void supervise();
     void addLine(const char* stream, std::string_view bytes);
     void flushPartial(int index);
     void signalGroup(int signal) const;
+    // SIGKILL to the group and to every process that carries this attempt's mark.
+    void killTree() const;
+    // Processes of the group or with this attempt's mark that are alive (zombies excluded).
+    int liveTreeMembers() const;
     void wake();
 
     const pid_t m_pid;
     const size_t m_maxLineBytes;
+    const std::string m_mark; // "NAME=value" as it stands in the child's environment
     int m_fds[2];
     int m_wake[2] = {-1, -1};
     std::string m_partial[2];
@@ -86,6 +95,7 @@ private:
     std::mutex m_mutex;
     std::deque<ContainedLine> m_lines;
     uint64_t m_dropped = 0;
+    size_t m_bufferedBytes = 0;
     bool m_exited = false;
     bool m_finished = false;
     bool m_paused = false;
@@ -95,5 +105,7 @@ private:
 
 // Processes of the group that are alive (zombies excluded).
 int liveGroupMembers(pid_t processGroup);
+// Processes of this user whose environment holds the entry `mark` ("NAME=value"), alive.
+std::vector<pid_t> processesWithEnvironmentEntry(const std::string& mark);
 
 } // namespace tarvo::native

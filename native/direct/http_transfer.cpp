@@ -185,6 +185,9 @@ struct Run {
     // the final response's headers remain).
     std::string contentRange;
     std::optional<uint64_t> contentLength;
+    // A Content-Length that cannot be read as a byte count, or two that disagree: the length of
+    // the body is unknown, and a short body would pass for a whole one.
+    bool contentLengthInvalid = false;
     std::string contentType;
 
     bool responseChecked = false;
@@ -256,6 +259,11 @@ struct Run {
             fail("INVALID_MEDIA_RESPONSE: unexpected HTTP " + std::to_string(status), "serverError");
             return false;
         }
+        if (contentLengthInvalid) {
+            fail("INVALID_MEDIA_RESPONSE: the server sent an unreadable or contradictory Content-Length",
+                 "serverError");
+            return false;
+        }
         if (startsWithInsensitive(trim(contentType), "text/html") && !pathLooksLikePage(request.url)) {
             fail("INVALID_MEDIA_RESPONSE: the server sent a web page instead of the file", "sourceChanged");
             return false;
@@ -288,7 +296,8 @@ struct Run {
     bool openFile()
     {
         const uint64_t offset = request.resumeOffset;
-        const int flags = O_WRONLY | O_CLOEXEC | (offset > 0 ? 0 : (O_CREAT | O_TRUNC));
+        // A link at the output path is never followed: it could point at any file of the user's.
+        const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (offset > 0 ? 0 : (O_CREAT | O_TRUNC));
         fd = ::open(request.outputPath.c_str(), flags, 0644);
         if (fd < 0) {
             const int e = errno;
@@ -325,11 +334,27 @@ struct Run {
         return length;
     }
 
+    // Every value of every Content-Length header (a list too) must be the same number.
+    void takeContentLength(const std::string& value)
+    {
+        size_t start = 0;
+        while (start <= value.size()) {
+            const size_t comma = std::min(value.find(',', start), value.size());
+            const auto number = parseNumber(trim(std::string_view(value).substr(start, comma - start)));
+            if (!number || (contentLength && *contentLength != *number))
+                contentLengthInvalid = true;
+            else
+                contentLength = number;
+            start = comma + 1;
+        }
+    }
+
     void header(std::string_view line)
     {
         if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
             contentRange.clear();
             contentLength.reset();
+            contentLengthInvalid = false;
             contentType.clear();
             return;
         }
@@ -341,7 +366,7 @@ struct Run {
         if (name == "content-range")
             contentRange = value;
         else if (name == "content-length")
-            contentLength = parseNumber(value);
+            takeContentLength(value);
         else if (name == "content-type")
             contentType = value;
     }
@@ -364,6 +389,35 @@ int progressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 std::once_flag curlOnce;
+
+// "a=1; b=2" given for url, as lines of the cookie engine's file format, host-only, for every
+// path, over http and https, for this session.
+std::vector<std::string> cookieEngineLines(const std::string& url, const std::string& header)
+{
+    std::vector<std::string> lines;
+    CURLU* parsed = curl_url();
+    char* host = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+        size_t start = 0;
+        while (start < header.size()) {
+            const size_t end = std::min(header.find(';', start), header.size());
+            const std::string pair = trim(std::string_view(header).substr(start, end - start));
+            start = end + 1;
+            if (pair.empty())
+                continue;
+            const size_t equals = pair.find('=');
+            const std::string name = trim(pair.substr(0, equals));
+            const std::string value = equals == std::string::npos ? std::string() : trim(pair.substr(equals + 1));
+            if (name.empty() || name.find('\t') != std::string::npos || value.find('\t') != std::string::npos)
+                continue;
+            lines.push_back(std::string(host) + "\tFALSE\t/\tFALSE\t0\t" + name + "\t" + value);
+        }
+    }
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return lines;
+}
 
 } // namespace
 
@@ -435,7 +489,7 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
 
     if (request.resumeOffset > 0) {
         struct stat info {};
-        if (::stat(request.outputPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        if (::lstat(request.outputPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
             uint64_t(info.st_size) < request.resumeOffset)
             return {TransferEnd::failed,
                     "RESUME_TARGET_INVALID: " + request.outputPath + " does not hold the " +
@@ -474,8 +528,13 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent->c_str());
     if (request.proxyUrl && !request.proxyUrl->empty())
         curl_easy_setopt(easy, CURLOPT_PROXY, request.proxyUrl->c_str());
-    if (request.cookieHeader && !request.cookieHeader->empty())
-        curl_easy_setopt(easy, CURLOPT_COOKIE, request.cookieHeader->c_str());
+    // The cookies go into the cookie engine as host-only cookies of the first URL's host, so that
+    // a redirect to another host does not carry them (CURLOPT_COOKIE would send them anywhere).
+    // libcurl itself keeps Authorization and Cookie headers of the request to the first host.
+    if (request.cookieHeader && !request.cookieHeader->empty()) {
+        for (const std::string& line : cookieEngineLines(request.url, *request.cookieHeader))
+            curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    }
     // A plain Range header: the answer to it is judged here, with the tags the callers read.
     const std::string range = std::to_string(request.resumeOffset) + "-";
     if (request.resumeOffset > 0)

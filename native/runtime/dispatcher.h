@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,12 +40,20 @@ private:
 
 class Dispatcher {
 public:
-    Dispatcher(OperationTable table, Telemetry& telemetry, WorkerPool& pool)
-        : m_table(std::move(table)), m_telemetry(telemetry), m_pool(pool) {}
+    // Operations that wait for long (a long poll, a yt-dlp run) are served by their own pool, so
+    // that they never hold the threads the quick ones need.
+    static constexpr size_t kMaxWaitingOperations = 32;
+
+    Dispatcher(OperationTable table, Telemetry& telemetry, WorkerPool& pool);
+    ~Dispatcher();
 
     void setPostFunction(native_abi::PostReplyFn post) { m_post.store(post); }
-    // Serves the operation on a pool thread and posts exactly one reply to the port.
+    // Serves the operation on a pool thread and posts exactly one reply to the port: after
+    // shutdown, or when shut down before it ran, an error reply.
     void dispatch(int32_t operationId, int64_t replyPort, std::vector<uint8_t> request);
+    // Refuses what waits and lets the running operations finish, in both pools.
+    void shutdown();
+    static bool waitsForLong(int32_t operationId);
     // Serves one request synchronously and answers the reply message (action byte first).
     std::vector<uint8_t> serve(int32_t operationId, const std::vector<uint8_t>& request);
 
@@ -52,6 +61,7 @@ private:
     OperationTable m_table;
     Telemetry& m_telemetry;
     WorkerPool& m_pool;
+    std::unique_ptr<WorkerPool> m_waitingPool;
     std::atomic<native_abi::PostReplyFn> m_post{nullptr};
 };
 

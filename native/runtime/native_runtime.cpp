@@ -27,7 +27,7 @@ void NativeRuntime::shutdown()
     m_directDownloads.shutdown();
     m_downloadDaemon.shutdown();
     m_containedProcesses.shutdown();
-    m_pool.shutdown();
+    m_dispatcher.shutdown();
 }
 
 void registerTelemetryOperations(OperationTable& table, Telemetry& telemetry)

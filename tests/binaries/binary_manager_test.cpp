@@ -1,4 +1,5 @@
 #include "fake_tool_host.h"
+#include "support/await.h"
 
 #include "core/binaries/binary_downloader.h"
 #include "core/binaries/tool_signature.h"
@@ -23,7 +24,7 @@ namespace {
 template <class T>
 T wait(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return tarvo::test::awaitTask(std::move(task));
 }
 
 QString runTool(const QString& path)
@@ -442,6 +443,33 @@ TEST_F(BinaryManagerTest, StalledSilentAndEndlesslyRedirectedDownloadsFail)
     }
     EXPECT_EQ(server.requestCount("/hop10/gallery-dl"), 1);  // the GET after ten HEADs
     EXPECT_EQ(server.requestCount("/hop11/gallery-dl"), 0);
+}
+
+TEST_F(BinaryManagerTest, ABodyLargerThanTheManifestSaysIsRefusedBeforeItIsWritten)
+{
+    auto manager = makeManager();
+    BinaryDownloader downloader(manager->network(), {server.url("/")});
+    const QByteArray body(4 << 20, 'x');
+    BinaryInfo info;
+    info.type = BinaryType::galleryDl;
+    info.sha256AfterSigning = QString::fromLatin1(sha256Hex(body.left(1000)));
+    info.size = 1000;
+    BytesRouteOptions slow;
+    slow.trickleBytes = 64 << 10;
+    slow.trickleInterval = 20ms;
+    server.routeBytes("/huge/gallery-dl", body, "application/octet-stream", slow);
+    info.url = server.url("/huge/gallery-dl").toString();
+
+    qint64 mostReceived = 0;
+    const auto result = wait(downloader.download(info, env.path("bin"), {}, [&](const BinaryDownloadProgress& event) {
+        mostReceived = std::max(mostReceived, event.receivedBytes);
+    }));
+    EXPECT_EQ(result.error, QStringLiteral("Size verification failed for gallery-dl. Manifest expected 1000 bytes, the "
+                                           "server announced %1 bytes.")
+                                .arg(body.size()));
+    EXPECT_EQ(mostReceived, 0) << "nothing of the body was taken";
+    EXPECT_FALSE(QFileInfo::exists(env.path("bin/gallery-dl.download")));
+    EXPECT_FALSE(QFileInfo::exists(env.path("bin/gallery-dl")));
 }
 
 TEST_F(BinaryManagerTest, ARepairQueuedBehindASuccessfulDownloadDoesNotDownloadAgain)

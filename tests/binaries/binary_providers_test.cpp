@@ -1,4 +1,5 @@
 #include "fake_tool_host.h"
+#include "support/await.h"
 
 #include "core/binaries/binary_providers.h"
 #include "core/storage/preferences_providers.h"
@@ -55,7 +56,7 @@ protected:
     template <class T>
     T read(const Provider<AsyncValue<T>>& provider)
     {
-        return QCoro::waitFor(container.read(provider).get());
+        return tarvo::test::awaitTask(container.read(provider).get());
     }
 
     // Moves the fake clock one poll ahead and lets the waiting provider take its turn.
@@ -74,7 +75,7 @@ TEST_F(BinaryProvidersTest, ValuesAreKeptUntilRefreshed)
     EXPECT_FALSE(read(allBinariesAvailableProvider));
     EXPECT_EQ(read(binaryPathProvider(BinaryType::ytDlp)), std::nullopt);
     EXPECT_EQ(read(missingBinariesProvider).size(), 4);
-    ASSERT_EQ(QCoro::waitFor(manager->downloadAllMissing()).status, BinaryManagerStatus::completed);
+    ASSERT_EQ(tarvo::test::awaitTask(manager->downloadAllMissing()).status, BinaryManagerStatus::completed);
 
     // Still the answers read before the installation.
     EXPECT_EQ(read(binaryPathProvider(BinaryType::ytDlp)), std::nullopt);
@@ -89,7 +90,7 @@ TEST_F(BinaryProvidersTest, ValuesAreKeptUntilRefreshed)
 
     auto& progress = container.read(ytdlpUpdateProgressProvider);
     EXPECT_EQ(progress.value(), std::nullopt);
-    QCoro::waitFor(manager->updateBinarySafely([&](const BinaryDownloadProgress& e) { progress.set(e); }));
+    tarvo::test::awaitTask(manager->updateBinarySafely([&](const BinaryDownloadProgress& e) { progress.set(e); }));
     EXPECT_EQ(progress.value()->status, BinaryDownloadStatus::completed);
     progress.set(std::nullopt);
     EXPECT_EQ(progress.value(), std::nullopt);
@@ -107,7 +108,7 @@ TEST_F(BinaryProvidersTest, AwaitBinaryPathPollsUntilYtDlpIsThere)
     nextPoll(waiting);
     nextPoll(waiting);
     EXPECT_FALSE(waiting.done);
-    ASSERT_EQ(QCoro::waitFor(manager->downloadBinary(BinaryType::ytDlp)).status, BinaryDownloadStatus::completed);
+    ASSERT_EQ(tarvo::test::awaitTask(manager->downloadBinary(BinaryType::ytDlp)).status, BinaryDownloadStatus::completed);
     nextPoll(waiting);
     EXPECT_TRUE(waiting.done);
     EXPECT_EQ(waiting.path, binPath("yt-dlp"));

@@ -28,7 +28,6 @@ FakeToolHostTest::FakeToolHostTest()
     secretKey.resize(crypto_sign_SECRETKEYBYTES);
     crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
                         reinterpret_cast<unsigned char*>(secretKey.data()));
-    setToolSigningPublicKeyForTesting(publicKey);
     for (BinaryType type : kAllBinaryTypes)
         setBinaryMinimumSizeForTesting(type, 200);
     setFfprobeMinimumSizeForTesting(200);
@@ -44,7 +43,6 @@ FakeToolHostTest::FakeToolHostTest()
 FakeToolHostTest::~FakeToolHostTest()
 {
     BinaryManager::telemetrySink = nullptr;
-    setToolSigningPublicKeyForTesting(std::nullopt);
     for (BinaryType type : kAllBinaryTypes)
         setBinaryMinimumSizeForTesting(type, std::nullopt);
     setFfprobeMinimumSizeForTesting(std::nullopt);
@@ -59,13 +57,11 @@ QByteArray FakeToolHostTest::toolScript(const QString& versionLine, int exitCode
 
 QByteArray FakeToolHostTest::sign(const QByteArray& content) const
 {
-    crypto_sign_state state;
-    crypto_sign_init(&state);
-    crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(content.constData()),
-                       static_cast<unsigned long long>(content.size()));
     QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_final_create(&state, reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(content.constData()),
+                         static_cast<unsigned long long>(content.size()),
+                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
     return signature;
 }
 
@@ -140,6 +136,7 @@ std::unique_ptr<BinaryManager> FakeToolHostTest::makeManager(std::optional<QStri
     options.systemSearchPaths = std::move(systemPaths);
     options.preferences = prefs;
     options.clock = clock;
+    options.toolSigningPublicKey = publicKey;
     return std::make_unique<BinaryManager>(options);
 }
 

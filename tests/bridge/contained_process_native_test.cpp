@@ -186,22 +186,53 @@ TEST_F(ContainedProcessNativeTest, PollAfterEverythingWasTakenAnswersFinishedWit
     EXPECT_TRUE(test::awaitTask(containedProcessCleanup(id)));
 }
 
-TEST_F(ContainedProcessNativeTest, ProcessThatLeftTheGroupIsReportedAsAnUnsettledTree)
+TEST_F(ContainedProcessNativeTest, ProcessesThatLeftTheGroupAreFoundAndEndedWithTheAttempt)
 {
-    const QString pidFile = env.path("escapee.pid");
-    auto handle = test::awaitTask(runner.start({"escapee", pidFile, "lines", "1"}, "escape-1", {},
-                                               test::testProgram("scripted_child")));
-    auto stream = listen(handle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isDone(); }, 60000));
-    const auto escapee = test::readPidFile(pidFile);
-    ASSERT_TRUE(escapee.has_value());
-    ::kill(pid_t(*escapee), SIGKILL);
-    EXPECT_EQ(stream->error(), nullptr);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), (ContainedProcessOutput{"stdout", "line 1"}));
-    EXPECT_EQ(lines.last().stream, "stderr");
-    EXPECT_TRUE(lines.last().text.startsWith("contained_process_tree_unsettled")) << lines.last().text.toStdString();
-    EXPECT_EQ(exits, (QList<ContainedProcessExit>{{0}}));
+    // One keeps the output open, one lets go of it: both left the group, neither outlives the attempt.
+    for (const char* command : {"escapee", "detached"}) {
+        SCOPED_TRACE(command);
+        lines.clear();
+        exits.clear();
+        const QString pidFile = env.path(QStringLiteral("%1.pid").arg(QLatin1String(command)));
+        auto handle = test::awaitTask(runner.start({command, pidFile, "lines", "1"},
+                                                   QStringLiteral("escape-%1").arg(QLatin1String(command)), {},
+                                                   test::testProgram("scripted_child")));
+        auto stream = listen(handle);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stream->isDone(); }, 60000));
+        const auto escapee = test::readPidFile(pidFile);
+        ASSERT_TRUE(escapee.has_value());
+        const bool ended = QTest::qWaitFor([&] { return test::processGone(*escapee); }, 10000);
+        if (!ended)
+            ::kill(pid_t(*escapee), SIGKILL);
+        EXPECT_TRUE(ended) << "the process that left the group is still running";
+        EXPECT_EQ(stream->error(), nullptr);
+        EXPECT_EQ(lines, (QList<ContainedProcessOutput>{{"stdout", "line 1"}})) << "nothing survived to report";
+        EXPECT_EQ(exits, (QList<ContainedProcessExit>{{0}}));
+    }
+}
+
+TEST_F(ContainedProcessNativeTest, OutputHeldWhileNobodyPollsIsBoundedInBytesToo)
+{
+    const QString id = "wide-1";
+    // Forty lines of 1 MiB each: far below the line bound, far above what may wait in memory.
+    const uint32_t pid = test::awaitTask(containedProcessStart(id, test::testProgram("scripted_child"),
+                                                               {"out-bytes", "41943040"}, std::nullopt, {}))
+                             .id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::processGone(pid); }, 60000));
+    qint64 held = 0;
+    uint64_t dropped = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ContainedProcessPollDto poll = test::awaitTask(containedProcessPoll(id, 100000));
+            for (const auto& line : *poll.lines)
+                held += line.text.toUtf8().size();
+            dropped += poll.droppedLineCount;
+            return poll.finished;
+        },
+        30000));
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LE(held, qint64(17) << 20);
+    EXPECT_TRUE(test::awaitTask(containedProcessCleanup(id)));
 }
 
 TEST_F(ContainedProcessNativeTest, ProgramThatCannotBeSpawnedFailsTheStart)

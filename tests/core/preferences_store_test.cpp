@@ -1,15 +1,19 @@
+#include "core/logging/app_logger.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "support/temp_environment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarvo;
@@ -121,6 +125,71 @@ TEST_F(PreferencesStoreTest, EntriesOfAnUnknownShapeAreSkippedNotGuessed)
     PreferencesStore store(prefsPath());
     EXPECT_EQ(store.getInt(QStringLiteral("good")), 5);
     EXPECT_EQ(store.keys(), QStringList({QStringLiteral("good")}));
+}
+
+TEST_F(PreferencesStoreTest, ValuesOfTheWrongKindAreSkippedWithAWarningNotGuessed)
+{
+    env.writeFile(QStringLiteral("support/preferences.json"),
+                  R"({"version":1,"values":{
+                      "whole":{"type":"int","value":7},
+                      "fraction":{"type":"int","value":1.5},
+                      "huge":{"type":"int","value":1e300},
+                      "beyondExact":{"type":"int","value":1e17},
+                      "numbers":{"type":"stringList","value":[1,2]},
+                      "mixed":{"type":"stringList","value":["a",null]},
+                      "texts":{"type":"stringList","value":["a","b"]}}})");
+    PreferencesStore store(prefsPath());
+    EXPECT_EQ(store.keys(), QStringList({QStringLiteral("texts"), QStringLiteral("whole")}));
+    EXPECT_EQ(store.getInt(QStringLiteral("whole")), 7);
+    EXPECT_EQ(store.getStringList(QStringLiteral("texts")), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    const QString logs = appLogger().getRecentLogs(200);
+    for (const char* key : {"fraction", "huge", "beyondExact", "numbers", "mixed"})
+        EXPECT_TRUE(logs.contains(QStringLiteral("[Preferences] skipped \"%1\"").arg(QLatin1String(key))))
+            << key << "\n" << logs.toStdString();
+}
+
+TEST_F(PreferencesStoreTest, WhatTheStoreCannotReadSurvivesItsNextWrite)
+{
+    env.writeFile(QStringLiteral("support/preferences.json"),
+                  R"({"version":7,"futureRootKey":{"a":1},"values":{
+                      "good":{"type":"int","value":5},
+                      "colour":{"type":"colour","value":"red"},
+                      "fraction":{"type":"int","value":1.5},
+                      "replaced":{"type":"colour","value":"blue"}}})");
+    {
+        PreferencesStore store(prefsPath());
+        EXPECT_EQ(store.keys(), QStringList({QStringLiteral("good")}));
+        EXPECT_TRUE(store.setString(QStringLiteral("replaced"), QStringLiteral("now a text")));
+        EXPECT_TRUE(store.setInt(QStringLiteral("good"), 6));
+    }
+    const QJsonObject root = QJsonDocument::fromJson(fileBytes()).object();
+    EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 7);
+    EXPECT_EQ(root.value(QStringLiteral("futureRootKey")).toObject().value(QStringLiteral("a")).toInt(), 1);
+    const QJsonObject values = root.value(QStringLiteral("values")).toObject();
+    EXPECT_EQ(values.value(QStringLiteral("colour")).toObject().value(QStringLiteral("value")).toString(),
+              QStringLiteral("red"));
+    EXPECT_EQ(values.value(QStringLiteral("fraction")).toObject().value(QStringLiteral("value")).toDouble(), 1.5);
+    PreferencesStore reopened(prefsPath());
+    EXPECT_EQ(reopened.getInt(QStringLiteral("good")), 6);
+    EXPECT_EQ(reopened.getString(QStringLiteral("replaced")), QStringLiteral("now a text"));
+
+    // Removing a key it could not read, and clearing, drop it for good.
+    EXPECT_TRUE(reopened.remove(QStringLiteral("colour")));
+    EXPECT_FALSE(QJsonDocument::fromJson(fileBytes()).object().value(QStringLiteral("values")).toObject().contains(
+        QStringLiteral("colour")));
+    EXPECT_TRUE(reopened.clear());
+    EXPECT_TRUE(QJsonDocument::fromJson(fileBytes()).object().value(QStringLiteral("values")).toObject().isEmpty());
+}
+
+TEST_F(PreferencesStoreTest, SomethingOtherThanAFileInItsPlaceIsNotReadNorReplaced)
+{
+    QDir().mkpath(env.path(QStringLiteral("support")));
+    ASSERT_EQ(mkfifo(prefsPath().toUtf8().constData(), 0600), 0);
+    PreferencesStore store(prefsPath()); // would block for ever reading a pipe nobody writes
+    EXPECT_TRUE(store.keys().isEmpty());
+    EXPECT_FALSE(store.lastError().isEmpty());
+    EXPECT_FALSE(store.setInt(QStringLiteral("a"), 1));
+    EXPECT_FALSE(QFileInfo(prefsPath()).isFile()) << "the pipe stays in place";
 }
 
 TEST_F(PreferencesStoreTest, AFailedWriteReturnsFalseAndChangesNothing)

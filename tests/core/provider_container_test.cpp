@@ -1,4 +1,5 @@
 #include "core/providers/provider_container.h"
+#include "support/await.h"
 #include "core/services/secure_credential_providers.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(ProviderContainerTest, SecureStoreProviderCanBeOverridden)
     ProviderContainer container;
     auto memory = std::make_shared<InMemorySecureCredentialStore>();
     container.overrideWithValue<SecureCredentialStore>(secureCredentialStoreProvider, memory);
-    QCoro::waitFor(container.read(secureCredentialStoreProvider).write(QStringLiteral("k"), QStringLiteral("v")));
+    tarvo::test::awaitTask(container.read(secureCredentialStoreProvider).write(QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_EQ(memory->values().at(QStringLiteral("k")), QStringLiteral("v"));
 }
 

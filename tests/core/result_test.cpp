@@ -1,4 +1,5 @@
 #include "core/errors/result.h"
+#include "support/await.h"
 
 #include <gtest/gtest.h>
 
@@ -99,15 +100,17 @@ TEST(ResultTest, RunCatchingWrapsNonExceptionErrorsAndRethrowsThemOnDataOrThrow)
 TEST(ResultTest, RunCatchingAwaitsAnAsynchronousAction)
 {
     auto task = runCatching<int>([]() -> QCoro::Task<int> {
-        co_return co_await QtConcurrent::run([] { return 7; });
+        QFuture<int> seven = QtConcurrent::run([] { return 7; });
+        co_return co_await seven;
     });
-    const Result<int> r = QCoro::waitFor(std::move(task));
+    const Result<int> r = tarvo::test::awaitTask(std::move(task));
     EXPECT_EQ(r, Result<int>::success(7));
 
     auto failing = runCatching<void>([]() -> QCoro::Task<void> {
-        co_await QtConcurrent::run([] { throw std::runtime_error("pool"); });
+        QFuture<void> throwing = QtConcurrent::run([] { throw std::runtime_error("pool"); });
+        co_await throwing;
     });
-    const Result<void> f = QCoro::waitFor(std::move(failing));
+    const Result<void> f = tarvo::test::awaitTask(std::move(failing));
     ASSERT_TRUE(f.isFailure());
     EXPECT_EQ(f.exceptionOrNull()->message(), QStringLiteral("pool"));
 }

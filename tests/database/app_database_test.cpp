@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace tarvo;
 using namespace tarvo::db;
 using tarvo::test::awaitFuture;
@@ -142,22 +145,71 @@ TEST_F(AppDatabaseTest, OrphanSideFilesAreCopiedOnlyWhenPresent)
     EXPECT_TRUE(QFileInfo(nested).isDir());
 }
 
-TEST_F(AppDatabaseTest, ANewerFileIsRefusedWithAClearErrorAndKeepsItsVersion)
+TEST_F(AppDatabaseTest, ANewerFileOpensWithItsRowsAfterACopyIsKept)
 {
     QDir().mkpath(AppPaths::documentsDir());
     const QString path = documentsFile(QStringLiteral("tarvo.db"));
     {
-        SqliteConnection c;
-        c.open(path);
-        c.executeScript(QStringLiteral("CREATE TABLE downloads (id INTEGER PRIMARY KEY); PRAGMA user_version = 50;"));
+        AppDatabase db({.path = path});
+        awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); }));
+        awaitFuture(db.run<void>([](SqliteConnection& c) {
+            c.executeScript(QStringLiteral("CREATE TABLE future_things (x); INSERT INTO future_things VALUES (1); "
+                                           "PRAGMA user_version = 46;"));
+        }));
     }
+    {
+        AppDatabase db;
+        EXPECT_EQ(userVersion(db), 45);
+        EXPECT_EQ(awaitFuture(db.run<QString>([](SqliteConnection& c) {
+                      return text(c.selectValue(QStringLiteral(
+                          "SELECT (SELECT url FROM downloads) || '|' || (SELECT x FROM future_things)")));
+                  })),
+                  QStringLiteral("https://example.test/v|1"));
+    }
+    SqliteConnection copy;
+    copy.open(documentsFile(QStringLiteral("tarvo.v46.bak")));
+    EXPECT_EQ(copy.userVersion(), 46);
+    EXPECT_EQ(text(copy.selectValue(QStringLiteral("SELECT url FROM downloads"))), QStringLiteral("https://example.test/v"));
+}
+
+TEST_F(AppDatabaseTest, AnOlderFileLockedForAMomentIsWaitedFor)
+{
+    QDir().mkpath(AppPaths::documentsDir());
+    const QString path = test::loadFixture(documentsFile(QStringLiteral("tarvo.db")), 41);
+    SqliteConnection holder;
+    holder.open(path);
+    holder.executeScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.executeScript(QStringLiteral("COMMIT"));
+    });
     AppDatabase db;
-    const DatabaseException e = failureOf([&] { userVersion(db); });
-    EXPECT_EQ(e.kind(), DatabaseException::Kind::NewerSchema);
-    EXPECT_TRUE(e.message().contains(QStringLiteral("newer version"))) << e.message().toStdString();
-    SqliteConnection c;
-    c.open(path);
-    EXPECT_EQ(c.userVersion(), 50);
+    EXPECT_EQ(userVersion(db), 45);
+    release.join();
+}
+
+TEST_F(AppDatabaseTest, ALockHeldPastTheWaitFailsThatJobOnlyWhileACorruptFileFailsForGood)
+{
+    QDir().mkpath(AppPaths::documentsDir());
+    const QString path = test::loadFixture(documentsFile(QStringLiteral("tarvo.db")), 41);
+    {
+        SqliteConnection holder;
+        holder.open(path);
+        holder.executeScript(QStringLiteral("BEGIN EXCLUSIVE"));
+        AppDatabase db({.path = path, .busyTimeout = std::chrono::milliseconds(50)});
+        const DatabaseException locked = failureOf([&] { userVersion(db); });
+        EXPECT_EQ(locked.primaryCode(), 5 /* SQLITE_BUSY */) << locked.message().toStdString();
+        holder.executeScript(QStringLiteral("COMMIT"));
+        EXPECT_EQ(userVersion(db), 45) << "a later job opens again";
+    }
+
+    const QString garbage = env.writeFile(QStringLiteral("documents/garbage.db"), QByteArray(4096, 'x'));
+    AppDatabase db({.path = garbage});
+    const DatabaseException first = failureOf([&] { userVersion(db); });
+    const DatabaseException second = failureOf([&] { userVersion(db); });
+    EXPECT_EQ(first.kind(), DatabaseException::Kind::OpenFailed);
+    EXPECT_EQ(first.primaryCode(), 26 /* SQLITE_NOTADB */) << first.message().toStdString();
+    EXPECT_EQ(second.message(), first.message());
 }
 
 TEST_F(AppDatabaseTest, AFailedSchemaStepIsReportedOnceAndFailsEveryLaterJobWithTheSameError)

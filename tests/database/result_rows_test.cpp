@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace tarvo;
 using namespace tarvo::db;
 
@@ -89,7 +91,7 @@ TEST_F(ResultRowsTest, ARepeatedStatementSeesFreshBindsSchemaAndLocks)
 {
     const QString isNullSql = QStringLiteral("SELECT ?1 IS NULL AS n");
     EXPECT_EQ(db.selectValue(isNullSql, {qint64(1)}), SqlValue(qint64(0)));
-    EXPECT_EQ(db.selectValue(isNullSql), SqlValue(qint64(1))); // no bind left over from the last run
+    EXPECT_EQ(db.selectValue(isNullSql, {SqlValue{}}), SqlValue(qint64(1))); // no bind left over from the last run
 
     // A failed run leaves the statement usable.
     const QString insertTag = QStringLiteral("INSERT INTO download_tags (download_id, tag) VALUES (?, 'x')");
@@ -113,6 +115,37 @@ TEST_F(ResultRowsTest, ARepeatedStatementSeesFreshBindsSchemaAndLocks)
     EXPECT_NO_THROW(other.execute(QStringLiteral("UPDATE downloads SET title = 'from elsewhere'")));
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT title FROM downloads ORDER BY id")),
               SqlValue(QStringLiteral("from elsewhere")));
+}
+
+TEST_F(ResultRowsTest, ValuesThatDoNotMatchTheParametersFailTheStatementClearly)
+{
+    const QString insertTag = QStringLiteral("INSERT INTO download_tags (download_id, tag) VALUES (?1, ?2)");
+    struct Case {
+        const char* name;
+        SqliteConnection::Binds binds;
+    };
+    const std::vector<Case> cases{
+        {"too few", {qint64(1)}},
+        {"none", {}},
+        {"too many", {qint64(1), QStringLiteral("a"), QStringLiteral("b")}},
+        {"longer than the connection's limit", {qint64(1), QString(5000, QLatin1Char('x'))}},
+    };
+    sqlite3_limit(db.handle(), SQLITE_LIMIT_LENGTH, 4000);
+    const qint64 before = std::get<qint64>(db.selectValue(QStringLiteral("SELECT count(*) FROM download_tags")));
+    for (const Case& k : cases) {
+        try {
+            db.execute(insertTag, k.binds);
+            ADD_FAILURE() << k.name << ": accepted";
+        } catch (const DatabaseException& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("INSERT INTO download_tags"))) << k.name;
+            if (k.binds.size() != 2) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("2 parameters")))
+                    << k.name << ": " << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(std::get<qint64>(db.selectValue(QStringLiteral("SELECT count(*) FROM download_tags"))), before);
+    EXPECT_EQ(db.execute(insertTag, {qint64(1), QStringLiteral("fine")}), 1) << "the statement stays usable";
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "database/database_test_support.h"
 #include "support/temp_environment.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -156,20 +159,60 @@ TEST_F(SchemaMigratorTest, AFailedStepLeavesTheLastCompletedVersionAndARerunFini
     EXPECT_EQ(test::schemaSnapshot(c), freshSnapshot());
 }
 
-TEST_F(SchemaMigratorTest, ANewerFileIsRefusedAndLeftUntouched)
+TEST_F(SchemaMigratorTest, ANewerFileOpensAsTheCurrentVersionAfterKeepingACopy)
+{
+    const QString path = env.path(QStringLiteral("tarvo.db"));
+    {
+        SqliteConnection c;
+        c.open(path);
+        SchemaMigrator(c).migrate();
+        c.executeScript(QStringLiteral(
+            "INSERT INTO downloads (url, filename, save_path, status) VALUES ('https://example.test/a', 'a.mp4', "
+            "'/tmp', 'completed'); CREATE TABLE future_things (x); INSERT INTO future_things VALUES ('kept'); "
+            "ALTER TABLE downloads ADD COLUMN future_column TEXT; UPDATE downloads SET future_column = 'f'; "
+            "PRAGMA user_version = 46;"));
+    }
+    SqliteConnection c;
+    c.open(path);
+    SchemaMigrator(c).migrate();
+    EXPECT_EQ(c.userVersion(), 45);
+    EXPECT_EQ(value(c, QStringLiteral("SELECT url || '|' || future_column FROM downloads")),
+              QStringLiteral("https://example.test/a|f"));
+    EXPECT_EQ(value(c, QStringLiteral("SELECT x FROM future_things")), QStringLiteral("kept"));
+    EXPECT_EQ(number(c, QStringLiteral("PRAGMA foreign_keys")), 1) << "the pre-open pragmas ran";
+
+    const QString backup = env.path(QStringLiteral("tarvo.v46.bak"));
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    SqliteConnection copy;
+    copy.open(backup);
+    EXPECT_EQ(copy.userVersion(), 46);
+    EXPECT_EQ(value(copy, QStringLiteral("SELECT future_column FROM downloads")), QStringLiteral("f"));
+    EXPECT_EQ(value(copy, QStringLiteral("SELECT x FROM future_things")), QStringLiteral("kept"));
+    EXPECT_EQ(test::todaysLog().count(QStringLiteral("tarvo.v46.bak")), 1);
+
+    // Opening again finds the current version: no second copy, no second warning.
+    c.close();
+    QFile::remove(backup);
+    c.open(path);
+    SchemaMigrator(c).migrate();
+    EXPECT_FALSE(QFileInfo::exists(backup));
+}
+
+TEST_F(SchemaMigratorTest, ANegativeVersionIsRefusedAndLeftUntouched)
 {
     SqliteConnection c;
-    c.open(env.path(QStringLiteral("newer.db")));
-    c.executeScript(QStringLiteral("CREATE TABLE future_things (x); PRAGMA user_version = 46;"));
+    c.open(test::loadFixture(env.path(QStringLiteral("v41.db")), 41));
+    c.executeScript(QStringLiteral("PRAGMA user_version = -3;"));
+    const QStringList before = test::schemaSnapshot(c);
     try {
         SchemaMigrator(c).migrate();
-        FAIL() << "newer file accepted";
+        FAIL() << "a negative version was taken";
     } catch (const DatabaseException& e) {
-        EXPECT_EQ(e.kind(), DatabaseException::Kind::NewerSchema);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("46")));
+        EXPECT_EQ(e.kind(), DatabaseException::Kind::InvalidData);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("-3"))) << e.message().toStdString();
     }
-    EXPECT_EQ(c.userVersion(), 46);
-    EXPECT_FALSE(c.tableExists(QStringLiteral("downloads")));
+    EXPECT_EQ(c.userVersion(), -3);
+    EXPECT_EQ(test::schemaSnapshot(c), before);
 }
 
 TEST_F(SchemaMigratorTest, ExistingColumnsAreLoggedAsAlreadyApplied)

@@ -106,7 +106,7 @@ TEST_F(DiscoveredItemQueriesTest, PruningKeepsTheNewest500WithoutADownloadAndEve
     const qint64 download = insertDownload();
     // 521 items, discovered two per second so that the cut falls inside a tie; the two oldest link a download.
     onConnection([source, other, download](SqliteConnection& c) {
-        inTransaction(c, [&] {
+        Transaction::run(c, [&] {
             for (int i = 0; i < 521; ++i)
                 c.execute(QStringLiteral("INSERT INTO subscription_discovered_items (subscription_id, remote_media_id, "
                                          "source_url, title, discovered_at, download_id) VALUES (?, ?, 'u', 't', ?, ?)"),

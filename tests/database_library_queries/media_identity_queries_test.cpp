@@ -160,7 +160,7 @@ TEST_F(MediaIdentityQueriesTest, ItemProjectedExecutionsAreFoundAcrossChunksOfId
     // 401 downloads: the last one is in the second chunk of ids.
     const QList<qint64> ids = onConnection([](SqliteConnection& c) {
         QList<qint64> out;
-        inTransaction(c, [&] {
+        Transaction::run(c, [&] {
             for (int i = 0; i < 401; ++i)
                 out << insertInto(c, DownloadsCompanion{.url = QStringLiteral("u"), .filename = QStringLiteral("f"),
                                                         .savePath = QStringLiteral("/"), .status = QStringLiteral("completed")});

@@ -40,7 +40,7 @@ TEST_F(VaultQueriesTest, TheWriteLockRowIsCreatedOnDemandAndEachAcquisitionCount
     execute(QStringLiteral("DELETE FROM vault_capacity_locks"));
     auto acquire = [this] {
         onConnection([](SqliteConnection& c) {
-            inTransaction(c, [&] { acquireVaultCapacityWriteLock(c); });
+            Transaction::run(c, [&] { acquireVaultCapacityWriteLock(c); });
             return 0;
         });
     };

@@ -310,7 +310,7 @@ TEST_F(DownloadStateWritesTest, ItemProjectedExecutionsAreLookedUpInChunksOfAtMo
 {
     // 401 ids: the session of the last one is found by the second look-up.
     awaitFuture(db->run<int>([](SqliteConnection& c) {
-        inTransaction(c, [&] {
+        Transaction::run(c, [&] {
             c.execute(QStringLiteral("INSERT INTO playlist_execution_sessions (id, source_url, title, state, "
                                      "selection_mode, default_preset_json, history_projection) VALUES ('s', 'u', 't', "
                                      "'running', 'all', '{}', 'item')"));

@@ -1,3 +1,5 @@
+#include "core/config/brand_config.h"
+#include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "downloads_repository/repository_fixture.h"
 
 #include "features/downloads/domain/entities/gallery_download_plan.h"
@@ -238,6 +240,80 @@ TEST_F(ControlTest, DeleteWithFilesRemovesOnlyFilesInsideTheSaveFolder)
     EXPECT_TRUE(QFileInfo::exists(stay));
     EXPECT_TRUE(ok(repository->getAllDownloads()).isEmpty());
     EXPECT_EQ(read(hidden.id).id, hidden.id);
+}
+
+TEST_F(ControlTest, DeleteRemovesOnlyTheDownloadsOwnWorkspaceAndNeverFollowsALink)
+{
+    const QString userFolder = env.path("elsewhere/photos");
+    const QString photo = env.writeFile("elsewhere/photos/holiday.jpg", "precious");
+    const QString tempRoot = YtDlpWorkspace::root();
+    const QString saveFolder = env.path("videos");
+    // A folder with a file in it.
+    const auto folder = [](const QString& path) {
+        QDir().mkpath(path);
+        QFile file(path + "/part");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    };
+    folder(tempRoot);
+    folder(saveFolder);
+
+    struct Case {
+        const char* name;
+        std::function<QString(qint64 id)> workspace; // made by the case, for the record of that id
+        bool removed;
+    };
+    const QList<Case> cases{
+        {"a folder of the user's", [&](qint64) { return userFolder; }, false},
+        {"the temporary folder itself", [&](qint64) { return tempRoot; }, false},
+        {"the save folder itself", [&](qint64) { return saveFolder; }, false},
+        {"a link in the temporary folder to the user's folder",
+         [&](qint64 id) {
+             const QString link = QDir(tempRoot).filePath(QStringLiteral("%1_link").arg(id));
+             EXPECT_TRUE(QFile::link(userFolder, link));
+             return link;
+         },
+         false},
+        {"another download's workspace",
+         [&](qint64 id) { return folder(QDir(tempRoot).filePath(QStringLiteral("%1_other").arg(id + 1000))); }, false},
+        {"its own yt-dlp workspace, with a link inside",
+         [&](qint64 id) {
+             const QString ws = folder(QDir(tempRoot).filePath(QStringLiteral("%1_abc").arg(id)));
+             EXPECT_TRUE(QFile::link(userFolder, ws + "/inner-link"));
+             return ws;
+         },
+         true},
+        {"its own direct workspace in the save folder",
+         [&](qint64 id) {
+             return folder(QDir(saveFolder).filePath(
+                 QStringLiteral(".%1-direct-%2-q7").arg(BrandConfig::current().brandWord()).arg(id)));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DownloadEntity d = create(download_method::ytdlp, "clip.mp4");
+        const QString workspace = c.workspace(d.id);
+        setColumn(d.id, "temp_dir_path", workspace);
+        ok(repository->deleteDownload(d.id));
+        EXPECT_EQ(!QFileInfo::exists(workspace) && !QFileInfo(workspace).isSymLink(), c.removed);
+        QFile kept(photo);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "precious");
+    }
+}
+
+TEST_F(ControlTest, ALinkInTheSaveFolderIsRemovedAsALink)
+{
+    const QString target = env.writeFile("videos/original.mp4", "the real one");
+    ASSERT_TRUE(QFile::link(target, env.path("videos/alias.mp4")));
+    const DownloadEntity d = create(download_method::ytdlp, "alias.mp4");
+    setStatus(d.id, DownloadStatus::completed);
+    ok(repository->deleteDownload(d.id, true));
+    EXPECT_FALSE(QFileInfo(env.path("videos/alias.mp4")).isSymLink());
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the real one");
 }
 
 TEST_F(ControlTest, BulkDeletesCountEveryRecordOfTheStatus)

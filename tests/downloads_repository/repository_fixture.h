@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "support/await.h"
 #include "database/database_test_support.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
@@ -214,10 +215,10 @@ protected:
             .sleep = {}});
     }
 
-    template <class T> static T await(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
+    template <class T> static T await(QCoro::Task<T>&& task) { return tarvo::test::awaitTask(std::move(task)); }
     template <class T> static T ok(QCoro::Task<Result<T>>&& task)
     {
-        Result<T> r = QCoro::waitFor(std::move(task));
+        Result<T> r = tarvo::test::awaitTask(std::move(task));
         EXPECT_TRUE(r.isSuccess()) << r.toString().toStdString();
         if constexpr (!std::is_void_v<T>)
             return r.isSuccess() ? *r.dataOrNull() : T{};
@@ -225,7 +226,7 @@ protected:
     // The failure's message; "<success>" when the operation succeeded.
     template <class T> static QString failureOf(QCoro::Task<Result<T>>&& task)
     {
-        Result<T> r = QCoro::waitFor(std::move(task));
+        Result<T> r = tarvo::test::awaitTask(std::move(task));
         return r.isSuccess() ? QStringLiteral("<success>") : r.exceptionOrNull()->message();
     }
 

@@ -160,10 +160,11 @@ TEST_F(DirectFetchTest, ACancelEndsTheFetchAndLeavesNoPartial)
     bool started = false;
     std::optional<GalleryDlFinalEvent> event;
     auto run = [&]() -> QCoro::Task<void> {
-        event = co_await source->downloadWithProgress(r, [&](const GalleryDlProgressUpdate&) {
+        const GalleryDlProgressSink onProgress = [&](const GalleryDlProgressUpdate&) {
             started = true;
             return true;
-        });
+        };
+        event = co_await source->downloadWithProgress(r, onProgress);
     };
     auto running = run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return started; }, 10000));

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <set>
 
 using namespace tarvo;
@@ -152,4 +154,91 @@ TEST_F(DispatcherTest, DispatchServesOnAPoolThreadAndPostsOneReplyPerCall)
         EXPECT_EQ(bytes.toHex(), QByteArray("0001"));
     }
     EXPECT_EQ(ports.size(), 20u);
+}
+
+TEST(WorkerPoolTest, ThreadsAreBoundedAndEveryJobIsRunOrRefused)
+{
+    native::WorkerPool pool(3);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0, mostRunning = 0, ran = 0, refused = 0;
+    bool release = false;
+    for (int i = 0; i < 10; ++i)
+        pool.submit(
+            [&] {
+                std::unique_lock lock(mutex);
+                mostRunning = std::max(mostRunning, ++running);
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+                --running;
+                ++ran;
+            },
+            [&] {
+                std::lock_guard lock(mutex);
+                ++refused;
+            });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return running == 3; }));
+        EXPECT_EQ(mostRunning, 3) << "no thread beyond the bound";
+        release = true;
+        changed.notify_all();
+    }
+    std::thread stopper([&] { pool.shutdown(); });
+    stopper.join();
+    EXPECT_EQ(ran + refused, 10) << "every job is answered one way or the other";
+    EXPECT_GE(ran, 3);
+    EXPECT_EQ(mostRunning, 3);
+
+    // After shutdown a job is refused at once.
+    bool lateRefused = false;
+    pool.submit([] { FAIL() << "ran after shutdown"; }, [&] { lateRefused = true; });
+    EXPECT_TRUE(lateRefused);
+}
+
+TEST_F(DispatcherTest, LongPollsDoNotHoldTheQuickOperationsAndShutdownAnswersWhatWaits)
+{
+    {
+        std::lock_guard lock(postedMutex);
+        posted.clear();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    native::OperationTable table = testTable();
+    table.add(Operation::downloadDaemonWatchSnapshot, [&](native::WireReader&, native::WireWriter& out) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return release; });
+        out.boolean(true);
+    });
+    native::WorkerPool quick(2);
+    native::Dispatcher blocking(std::move(table), telemetry, quick);
+    blocking.setPostFunction(&recordPost);
+    // More long polls than the quick pool has threads, then a quick operation.
+    const int polls = int(quick.maxThreads()) + 3;
+    for (int port = 1; port <= polls; ++port)
+        blocking.dispatch(int32_t(Operation::downloadDaemonWatchSnapshot), port, {});
+    blocking.dispatch(int32_t(Operation::containedProcessCancel), 100, {2, 0, 0, 0, 'a', 'b'});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            std::lock_guard lock(postedMutex);
+            return posted.size() == 1;
+        },
+        30000));
+    {
+        std::lock_guard lock(postedMutex);
+        EXPECT_EQ(posted.front().first, 100);
+    }
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    blocking.shutdown();
+    blocking.dispatch(int32_t(Operation::containedProcessCancel), 200, {2, 0, 0, 0, 'a', 'b'});
+    std::lock_guard lock(postedMutex);
+    ASSERT_EQ(posted.size(), size_t(polls) + 2) << "one reply per call, after shutdown too";
+    EXPECT_EQ(posted.back().first, 200);
+    EXPECT_EQ(posted.back().second.left(1).toHex(), QByteArray("01")) << "an error reply";
+    EXPECT_TRUE(posted.back().second.contains("shutting down"));
 }

@@ -4,10 +4,13 @@
 #include "support/test_http_server.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -140,6 +143,15 @@ TEST_F(DirectDownloadTest, FailuresReadAsTaggedFailedStatuses)
     server.route("GET", "/page", [](const HttpRequest&) {
         return HttpResponse::text(200, "<html>sign in</html>", "text/html; charset=utf-8");
     });
+    server.route("GET", "/huge-length", [](const HttpRequest&) {
+        return HttpResponse::text(200, "abc", "application/octet-stream")
+            .withHeader("Content-Length", "99999999999999999999999");
+    });
+    server.route("GET", "/two-lengths", [](const HttpRequest&) {
+        return HttpResponse::text(200, "abcde", "application/octet-stream")
+            .withHeader("Content-Length", "3")
+            .withHeader("Content-Length", "5");
+    });
     env.writeFile("partial.bin", content.left(50000));
 
     struct Case {
@@ -160,6 +172,8 @@ TEST_F(DirectDownloadTest, FailuresReadAsTaggedFailedStatuses)
         {"/no-ranges", 50000, "failed(RANGE_NOT_HONORED:"},
         {"/404", 90000000, "failed(RESUME_TARGET_INVALID:"},
         {"/page", std::nullopt, "failed(INVALID_MEDIA_RESPONSE:"},
+        {"/huge-length", std::nullopt, "failed(INVALID_MEDIA_RESPONSE:"},
+        {"/two-lengths", std::nullopt, "failed(INVALID_MEDIA_RESPONSE:"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -270,4 +284,59 @@ TEST_F(DirectDownloadTest, CancelEndsTheJobAndARestartUnderTheSameIdIsAccepted)
     ASSERT_EQ(start("cancelling", "/cancel.bin", "cancel.bin"), QString());
     EXPECT_EQ(waitForDirectEnd("cancelling").status, "completed");
     EXPECT_EQ(readFile(env.path("cancel.bin")), content);
+}
+
+TEST_F(DirectDownloadTest, ALinkAtTheOutputPathIsNeverWrittenThrough)
+{
+    const QByteArray content = randomBytes(100000, 6);
+    server.routeBytes("/file.bin", content);
+    const QString precious = env.writeFile("elsewhere/precious.txt", "the user's own file");
+    const QByteArray before = readFile(precious);
+    const QString keptPart = env.writeFile("elsewhere/part.bin", content.left(50000) + "tail that must stay");
+    ASSERT_EQ(::symlink(precious.toUtf8().constData(), env.path("new.bin").toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink(keptPart.toUtf8().constData(), env.path("resumed.bin").toUtf8().constData()), 0);
+
+    ASSERT_EQ(start("through-link", "/file.bin", "new.bin"), QString());
+    EXPECT_TRUE(waitForDirectEnd("through-link").status.startsWith("failed(")) << "a link is no file of ours";
+    ASSERT_EQ(start("resume-through-link", "/file.bin", "resumed.bin", 50000), QString());
+    EXPECT_TRUE(waitForDirectEnd("resume-through-link").status.startsWith("failed("));
+
+    EXPECT_EQ(readFile(precious), before);
+    EXPECT_EQ(readFile(keptPart), content.left(50000) + "tail that must stay");
+    EXPECT_TRUE(QFileInfo(env.path("new.bin")).isSymLink()) << "the link itself is left alone";
+}
+
+TEST_F(DirectDownloadTest, CookiesAndCredentialsStayWithTheHostTheyWereGivenFor)
+{
+    const QByteArray content = randomBytes(1000, 7);
+    server.routeBytes("/file.bin", content);
+    QUrl elsewhere = server.url("/file.bin");
+    elsewhere.setHost(QStringLiteral("localhost"));
+    server.routeRedirect("/to-other-host", elsewhere.toString());
+    server.routeRedirect("/to-same-host", "/file.bin");
+    const QString headers = QJsonDocument(QJsonObject{{"Authorization", "Bearer secret"}}).toJson(QJsonDocument::Compact);
+
+    for (const char* path : {"/to-other-host", "/to-same-host"}) {
+        SCOPED_TRACE(path);
+        const QString id = QString::fromLatin1(path).mid(1);
+        ASSERT_EQ(failureOf(downloadStartWithHeaders(id, server.url(path).toString(), env.path(id), std::nullopt,
+                                                     std::nullopt, std::nullopt, std::nullopt, std::nullopt, headers,
+                                                     QStringLiteral("session=s1; theme=dark"), std::nullopt,
+                                                     std::nullopt)),
+                  QString());
+        EXPECT_EQ(waitForDirectEnd(id).status, "completed");
+        EXPECT_EQ(readFile(env.path(id)), content);
+    }
+    QList<HttpRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 4);
+    // Asked of 127.0.0.1, the host they were given for: sent.
+    EXPECT_EQ(requests[0].header("Cookie"), "session=s1; theme=dark");
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer secret");
+    // Redirected to another host name: neither.
+    EXPECT_EQ(requests[1].header("Host").left(9), "localhost");
+    EXPECT_TRUE(requests[1].header("Cookie").isEmpty()) << requests[1].header("Cookie").toStdString();
+    EXPECT_TRUE(requests[1].header("Authorization").isEmpty());
+    // Redirected within the same host: both again.
+    EXPECT_EQ(requests[3].header("Cookie"), "session=s1; theme=dark");
+    EXPECT_EQ(requests[3].header("Authorization"), "Bearer secret");
 }

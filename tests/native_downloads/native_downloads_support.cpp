@@ -1,4 +1,5 @@
 #include "native_downloads_support.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@ void ensureNativeLibrary()
     static bool bound = false;
     if (bound)
         return;
-    QCoro::waitFor(NativeLib::instance().init(NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH))));
+    tarvo::test::awaitTask(NativeLib::instance().init(NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH))));
     await(downloadManagerInit(10));
     bound = true;
 }

@@ -3,6 +3,7 @@
 // wait on the native side with generous deadlines.
 
 #include "core/errors/general_errors.h"
+#include "support/await.h"
 #include "bridge/native_download_operations.h"
 #include "bridge/native_operations.h"
 
@@ -33,7 +34,7 @@ QString failureOf(QCoro::Task<T> task)
         }
         co_return QString();
     };
-    return QCoro::waitFor(caught(std::move(task)));
+    return tarvo::test::awaitTask(caught(std::move(task)));
 }
 
 // Runs a task to its end and answers its result; a failure is recorded as a test failure (and a
@@ -48,7 +49,7 @@ T await(QCoro::Task<T> task)
             co_return std::make_pair(T{}, e.toString());
         }
     };
-    auto [value, failure] = QCoro::waitFor(caught(std::move(task)));
+    auto [value, failure] = tarvo::test::awaitTask(caught(std::move(task)));
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     return std::move(value);
 }

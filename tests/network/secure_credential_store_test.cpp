@@ -2,6 +2,8 @@
 
 #include "core/logging/app_logger.h"
 #include "core/network/hardware_fingerprint_service.h"
+#include "core/services/secure_credential_providers.h"
+#include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/secure_credential_store_impl.h"
 #include "support/temp_environment.h"
@@ -168,6 +170,17 @@ TEST_F(SecureStoreTest, MigrationWithoutSecretServiceUsesThePrivateFile)
     QFile prefs(preferences->filePath());
     ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
     EXPECT_FALSE(prefs.readAll().contains("key-1"));
+}
+
+TEST_F(SecureStoreTest, TheRootStoreUsesTheDesktopKeyringWhateverTheEnvironmentSays)
+{
+    ASSERT_EQ(qgetenv("TARVO_TEST"), QByteArray("true")) << "the harness marks its runs";
+    ProviderContainer container;
+    container.overrideWithValue(sharedPreferencesProvider, preferences);
+    container.overrideWithValue(desktopKeyringProvider, std::make_shared<DesktopKeyring>(DesktopKeyring{secret}));
+    awaitTask(container.read(secureCredentialStoreProvider).write(QStringLiteral("backend_api_key"), QStringLiteral("s")));
+    EXPECT_EQ(secret->values[QStringLiteral("backend_api_key")], QStringLiteral("s"));
+    EXPECT_FALSE(makeDesktopKeyring()->backend == nullptr) << "a shipped build always asks the keyring";
 }
 
 TEST(HardwareFingerprint, StrongAndLegacyForms)

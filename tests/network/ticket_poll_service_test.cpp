@@ -1,5 +1,6 @@
 #include "network_test_support.h"
 
+#include "core/logging/app_logger.h"
 #include "core/services/ticket_poll_service.h"
 #include "core/storage/preferences_store.h"
 #include "support/temp_environment.h"
@@ -101,6 +102,20 @@ TEST_F(TicketPollTest, TimerPollsAfterTheFirstDelayAndKeepsPolling)
     const int before = polls;
     ASSERT_TRUE(eventually([&] { return polls >= before + 2; }));
     EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(TicketPollTest, APollThatThrowsIsLoggedAndTheNextOneRuns)
+{
+    setTicket(QStringLiteral("t1"), QStringLiteral("in_progress"), QStringLiteral("a"));
+    awaitTask(poll->poll());
+    setTicket(QStringLiteral("t1"), QStringLiteral("in_progress"), QStringLiteral("b"));
+    auto throwing = std::make_unique<TicketPollService>(
+        backendService, [](const QString&, const QString&, const QVariantMap&) { throw std::runtime_error("notice tray gone"); },
+        preferences);
+    awaitTask(throwing->poll());
+    const QString logs = appLogger().getRecentLogs(50);
+    EXPECT_TRUE(logs.contains(QStringLiteral("TicketPoll: poll failed")) && logs.contains(QStringLiteral("notice tray gone")))
+        << logs.toStdString();
 }
 
 TEST(TicketPollStore, MalformedEntriesAreIgnored)

@@ -12,6 +12,7 @@
 //                      writes its pid into FILE and sleeps for ten minutes; the child goes on
 //                      once FILE exists
 //   escapee FILE       like grandchild, but the grandchild leaves the process group (setsid)
+//   detached FILE      like escapee, and the grandchild also lets go of the output pipes
 //   sleep MS           sleeps
 //   exit CODE          exits with CODE
 #include <csignal>
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -83,12 +85,17 @@ int main(int argc, char** argv)
             writeAll(1, std::string(getcwd(buffer, sizeof buffer) ? buffer : "?") + "\n");
         } else if (command == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
-        } else if (command == "grandchild" || command == "escapee") {
+        } else if (command == "grandchild" || command == "escapee" || command == "detached") {
             const std::string file = value;
             const pid_t pid = fork();
             if (pid == 0) {
-                if (command == "escapee")
+                if (command != "grandchild")
                     setsid();
+                if (command == "detached") {
+                    const int devNull = open("/dev/null", O_RDWR);
+                    dup2(devNull, 1);
+                    dup2(devNull, 2);
+                }
                 std::signal(SIGTERM, SIG_IGN);
                 if (FILE* f = std::fopen((file + ".tmp").c_str(), "w")) {
                     std::fprintf(f, "%d\n", static_cast<int>(getpid()));

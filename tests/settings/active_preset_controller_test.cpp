@@ -1,4 +1,5 @@
 #include "features/settings/data/builtin_presets_seeder.h"
+#include "support/await.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "settings_test_support.h"
 
@@ -21,7 +22,7 @@ protected:
         AvailableExtendedPresets available(preferences);
         return available.presets();
     }
-    void seed() { QCoro::waitFor(BuiltinPresetsSeeder(preferences).ensureSeeded()); }
+    void seed() { tarvo::test::awaitTask(BuiltinPresetsSeeder(preferences).ensureSeeded()); }
 };
 
 TEST_F(ActivePresetTest, AFreshInstallationStartsFromThe1080pPresetAdjustedForThisDesktop)
@@ -59,9 +60,9 @@ TEST_F(ActivePresetTest, TheWorkingCopySurvivesARestartAndACorruptOneFallsBack)
         auto controller = make();
         auto edited = controller->state().config;
         edited.maxResolution = 720;
-        EXPECT_TRUE(QCoro::waitFor(controller->updateConfig(edited)));
+        EXPECT_TRUE(tarvo::test::awaitTask(controller->updateConfig(edited)));
         EXPECT_TRUE(controller->state().isModified());
-        EXPECT_TRUE(QCoro::waitFor(controller->setManualMode(true)));
+        EXPECT_TRUE(tarvo::test::awaitTask(controller->setManualMode(true)));
     }
     reopen();
     auto restarted = make();
@@ -86,10 +87,10 @@ TEST_F(ActivePresetTest, SwitchingMediaTypeKeepsEachModesChoices)
     video.fpsPreference = QStringLiteral("prefer60");
     video.subtitlesEnabled = std::optional<bool>(true);
     video.autoUseMkvForHighResolution = true;
-    QCoro::waitFor(controller->updateConfig(controller->state().config.copyWith(video)));
+    tarvo::test::awaitTask(controller->updateConfig(controller->state().config.copyWith(video)));
     const auto before = controller->state().config;
 
-    QCoro::waitFor(controller->setMediaType(true));
+    tarvo::test::awaitTask(controller->setMediaType(true));
     auto audio = controller->state().config;
     EXPECT_TRUE(audio.audioOnly);
     EXPECT_EQ(audio.containerFormat, QStringLiteral("mp3"));
@@ -98,8 +99,8 @@ TEST_F(ActivePresetTest, SwitchingMediaTypeKeepsEachModesChoices)
     EXPECT_FALSE(audio.playbackTarget.has_value());
     EXPECT_EQ(audio.subtitlesEnabled, false);
 
-    QCoro::waitFor(controller->updateConfig(audio.copyWithAudioQuality({AudioQualityIntent::explicitBitrate, 256})));
-    QCoro::waitFor(controller->setMediaType(false));
+    tarvo::test::awaitTask(controller->updateConfig(audio.copyWithAudioQuality({AudioQualityIntent::explicitBitrate, 256})));
+    tarvo::test::awaitTask(controller->setMediaType(false));
     const auto back = controller->state().config;
     EXPECT_FALSE(back.audioOnly);
     EXPECT_EQ(back.containerFormat, before.containerFormat);
@@ -114,24 +115,24 @@ TEST_F(ActivePresetTest, SwitchingMediaTypeKeepsEachModesChoices)
     controller->clearMediaTypeSnapshots();
     FormatPresetPatch m4a;
     m4a.containerFormat = QStringLiteral("M4A");
-    QCoro::waitFor(controller->updateConfig(controller->state().config.copyWith(m4a)));
-    QCoro::waitFor(controller->setMediaType(true));
+    tarvo::test::awaitTask(controller->updateConfig(controller->state().config.copyWith(m4a)));
+    tarvo::test::awaitTask(controller->setMediaType(true));
     EXPECT_EQ(controller->state().config.containerFormat, QStringLiteral("M4A"));
 }
 
 TEST_F(ActivePresetTest, FormatChoicesAndManualModeFollowTheirRules)
 {
     auto controller = make();
-    QCoro::waitFor(controller->setContainerFormat(QStringLiteral("mkv")));
+    tarvo::test::awaitTask(controller->setContainerFormat(QStringLiteral("mkv")));
     EXPECT_FALSE(controller->state().config.playbackTarget.has_value());
-    QCoro::waitFor(controller->setMediaType(true));
-    QCoro::waitFor(controller->setPlaybackTarget(PlaybackPlatformTarget::ios));
+    tarvo::test::awaitTask(controller->setMediaType(true));
+    tarvo::test::awaitTask(controller->setPlaybackTarget(PlaybackPlatformTarget::ios));
     EXPECT_EQ(controller->state().config.containerFormat, QStringLiteral("m4a"));
     EXPECT_EQ(controller->state().config.playbackTarget, PlaybackPlatformTarget::ios);
 
     QSignalSpy spy(controller.get(), &ActivePresetController::stateChanged);
     const QString before = fileText();
-    QCoro::waitFor(controller->setManualMode(false));
+    tarvo::test::awaitTask(controller->setManualMode(false));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(fileText(), before);
 
@@ -149,9 +150,9 @@ TEST_F(ActivePresetTest, ATransientControllerNeverWrites)
 {
     auto transient = ActivePresetController::transient(BuiltinPresetsSeeder::builtin(QStringLiteral("archive")), preferences, true);
     const QString before = fileText();
-    QCoro::waitFor(transient->setContainerFormat(QStringLiteral("webm")));
-    QCoro::waitFor(transient->setManualMode(false));
-    QCoro::waitFor(transient->setMediaType(true));
+    tarvo::test::awaitTask(transient->setContainerFormat(QStringLiteral("webm")));
+    tarvo::test::awaitTask(transient->setManualMode(false));
+    tarvo::test::awaitTask(transient->setMediaType(true));
     EXPECT_EQ(fileText(), before);
     EXPECT_EQ(transient->state().presetId, QStringLiteral("archive"));
 }
@@ -163,7 +164,7 @@ TEST_F(ActivePresetTest, DeletingTheActivePresetFallsBackTo1080p)
     ProviderContainer container;
     container.overrideWithValue(sharedPreferencesProvider, preferences);
     auto& controller = container.read(activePresetProvider);
-    QCoro::waitFor(controller.setContainerFormat(QStringLiteral("webm")));
+    tarvo::test::awaitTask(controller.setContainerFormat(QStringLiteral("webm")));
     ASSERT_TRUE(preferences->containsKey(C::currentConfigKey));
 
     auto presets = readPresets();

@@ -1,4 +1,5 @@
 #include "features/settings/data/browser_cookie_import_service.h"
+#include "support/await.h"
 #include "settings_test_support.h"
 
 namespace tarvo::test {
@@ -35,7 +36,7 @@ TEST_F(CookieImportTest, DetectsNativeFlatpakAndSnapProfilesInTableOrder)
 
 TEST_F(CookieImportTest, TheChoiceCountsOnlyWhileThatBrowserIsInstalled)
 {
-    ASSERT_TRUE(QCoro::waitFor(service().setSelectedBrowser(BrowserType::firefox)));
+    ASSERT_TRUE(tarvo::test::awaitTask(service().setSelectedBrowser(BrowserType::firefox)));
     EXPECT_EQ(preferences->getString(BrowserCookieImportService::preferenceKey), QStringLiteral("firefox"));
     EXPECT_FALSE(service().selectedBrowser().has_value());
     EXPECT_FALSE(service().cookiesFromBrowserArg().has_value());
@@ -47,7 +48,7 @@ TEST_F(CookieImportTest, TheChoiceCountsOnlyWhileThatBrowserIsInstalled)
     ASSERT_TRUE(preferences->setString(BrowserCookieImportService::preferenceKey, QStringLiteral("Firefox")));
     EXPECT_FALSE(service().selectedBrowser().has_value()) << "names are exact";
 
-    ASSERT_TRUE(QCoro::waitFor(service().setSelectedBrowser(std::nullopt)));
+    ASSERT_TRUE(tarvo::test::awaitTask(service().setSelectedBrowser(std::nullopt)));
     EXPECT_FALSE(preferences->containsKey(BrowserCookieImportService::preferenceKey));
 }
 
@@ -62,7 +63,7 @@ TEST_F(CookieImportTest, ProvidersGiveTheArgumentsAndFollowARefresh)
     EXPECT_EQ(container.read(cookiesFromBrowserFallbackProvider), QStringLiteral("brave"));
     EXPECT_FALSE(container.read(cookiesFromBrowserProvider).has_value());
 
-    QCoro::waitFor(container.read(browserCookieImportServiceProvider).setSelectedBrowser(BrowserType::vivaldi));
+    tarvo::test::awaitTask(container.read(browserCookieImportServiceProvider).setSelectedBrowser(BrowserType::vivaldi));
     container.invalidate(browserCookieImportServiceProvider);
     EXPECT_EQ(container.read(cookiesFromBrowserProvider), QStringLiteral("vivaldi"));
     container.dispose();

@@ -1,4 +1,5 @@
 #include "core/errors/app_exception.h"
+#include "support/await.h"
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "features/settings/data/format_preset_list.h"
 #include "settings_test_support.h"
@@ -20,7 +21,7 @@ protected:
             ids << (v.isObject() ? v.toObject().value(QStringLiteral("id")).toVariant().toString() : QStringLiteral("<not an object>"));
         return ids;
     }
-    int seed() { return QCoro::waitFor(BuiltinPresetsSeeder(preferences).ensureSeeded()); }
+    int seed() { return tarvo::test::awaitTask(BuiltinPresetsSeeder(preferences).ensureSeeded()); }
 };
 
 TEST_F(SeederTest, TheSixBuiltInsAreAsShipped)
@@ -91,7 +92,7 @@ TEST_F(SeederTest, AnUnreadableListIsKeptAndBackedUpRatherThanOverwritten)
     const QString broken = QStringLiteral(R"([{"id":"mine","name":"Hand edited"},)");
     ASSERT_TRUE(preferences->setString(BuiltinPresetsSeeder::presetsKey, broken));
     BuiltinPresetsSeeder seeder(preferences);
-    EXPECT_EQ(QCoro::waitFor(seeder.ensureSeeded()), 0);
+    EXPECT_EQ(tarvo::test::awaitTask(seeder.ensureSeeded()), 0);
     EXPECT_EQ(stored(), broken);
     ASSERT_FALSE(seeder.lastBackupPath().isEmpty());
     QFile backup(seeder.lastBackupPath());
@@ -102,7 +103,7 @@ TEST_F(SeederTest, AnUnreadableListIsKeptAndBackedUpRatherThanOverwritten)
     // The preset list still offers the built-ins meanwhile, and the next start backs up nothing new.
     EXPECT_EQ(readAvailablePresets(*preferences).size(), 6u);
     BuiltinPresetsSeeder again(preferences);
-    EXPECT_EQ(QCoro::waitFor(again.ensureSeeded()), 0);
+    EXPECT_EQ(tarvo::test::awaitTask(again.ensureSeeded()), 0);
     EXPECT_EQ(again.lastBackupPath(), seeder.lastBackupPath());
     EXPECT_EQ(QDir(QFileInfo(seeder.lastBackupPath()).path()).entryList({QStringLiteral("format_presets.*")}).size(), 1);
 
@@ -127,7 +128,7 @@ TEST_F(SeederTest, AFailedWriteIsReported)
 {
     env.writeFile(QStringLiteral("blocked"), "not a folder");
     BuiltinPresetsSeeder seeder(std::make_shared<PreferencesStore>(env.path(QStringLiteral("blocked/preferences.json"))));
-    EXPECT_TRUE(QCoro::waitFor(failureOf(seeder)).startsWith(QStringLiteral("Could not write the preset list")));
+    EXPECT_TRUE(tarvo::test::awaitTask(failureOf(seeder)).startsWith(QStringLiteral("Could not write the preset list")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "features/settings/data/settings_keys.h"
+#include "support/await.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"
 #include "settings_test_support.h"
 
@@ -22,12 +23,12 @@ TEST_F(PlatformPreferencesTest, SavedChoicesArePerPlatformAndSurviveARestart)
     choice.qualityIntent = DownloadQualityIntent::specific;
     choice.qualityTarget = videoQualityTarget(1080);
     choice.forceRemux = true; // not remembered per platform
-    QCoro::waitFor(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("1080p"), MediaType::video, choice));
+    tarvo::test::awaitTask(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("1080p"), MediaType::video, choice));
     EXPECT_FALSE(notifier->getPreference(VideoPlatform::youtube)->forceRemux.has_value());
     EXPECT_EQ(notifier->getPreference(VideoPlatform::youtube)->videoCodec, QStringLiteral("h264"));
-    QCoro::waitFor(notifier->savePreference(VideoPlatform::tiktok, QStringLiteral("720p"), MediaType::video));
+    tarvo::test::awaitTask(notifier->savePreference(VideoPlatform::tiktok, QStringLiteral("720p"), MediaType::video));
     const QDateTime firstSave = notifier->getPreference(VideoPlatform::youtube)->savedAt;
-    QCoro::waitFor(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("Audio"), MediaType::audio));
+    tarvo::test::awaitTask(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("Audio"), MediaType::audio));
     EXPECT_EQ(notifier->state().preferences.size(), 2u);
     EXPECT_EQ(notifier->getPreference(VideoPlatform::youtube)->qualityText, QStringLiteral("Audio"));
     EXPECT_GE(notifier->getPreference(VideoPlatform::youtube)->savedAt, firstSave);
@@ -43,7 +44,7 @@ TEST_F(PlatformPreferencesTest, ATechnicalStreamChoiceIsNotKept)
     auto notifier = make();
     PlatformQualityPreference choice;
     choice.qualityIntent = DownloadQualityIntent::technicalStream;
-    QCoro::waitFor(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("f137"), MediaType::video, choice));
+    tarvo::test::awaitTask(notifier->savePreference(VideoPlatform::youtube, QStringLiteral("f137"), MediaType::video, choice));
     EXPECT_FALSE(preferences->containsKey(SettingsKeys::platformPreferences));
     EXPECT_TRUE(notifier->state().preferences.empty());
 }
@@ -53,7 +54,7 @@ TEST_F(PlatformPreferencesTest, AFailedSaveLeavesTheStateAsItWas)
     env.writeFile(QStringLiteral("blocked"), "not a folder");
     auto blocked = std::make_shared<PreferencesStore>(env.path(QStringLiteral("blocked/preferences.json")));
     PlatformPreferencesNotifier notifier(std::make_shared<SettingsLocalDatasource>(blocked, credentials));
-    QCoro::waitFor(notifier.savePreference(VideoPlatform::reddit, QStringLiteral("480p"), MediaType::video));
+    tarvo::test::awaitTask(notifier.savePreference(VideoPlatform::reddit, QStringLiteral("480p"), MediaType::video));
     EXPECT_TRUE(notifier.state().preferences.empty());
     EXPECT_TRUE(recentLogs().contains(QStringLiteral("Failed to save platform preference")));
 }

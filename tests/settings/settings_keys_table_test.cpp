@@ -1,6 +1,7 @@
 // Every setting: its key, the field it loads into, the value a stored entry gives, the default
 // when the key is absent and the fallback when the key holds a value of another kind.
 #include "features/settings/data/settings_keys.h"
+#include "support/await.h"
 #include "settings_test_support.h"
 
 #include <QCoroTask>
@@ -130,7 +131,7 @@ protected:
     void store(const KeyCase& c, const QVariant& value)
     {
         if (c.secret && value.typeId() == QMetaType::QString)
-            QCoro::waitFor(credentials->write(c.key, value.toString()));
+            tarvo::test::awaitTask(credentials->write(c.key, value.toString()));
         else
             putTyped(*preferences, c.key, value);
     }
@@ -143,7 +144,7 @@ protected:
     }
     SettingsState load()
     {
-        const auto state = QCoro::waitFor(repository->loadSettings());
+        const auto state = tarvo::test::awaitTask(repository->loadSettings());
         EXPECT_TRUE(state.has_value());
         return state.value_or(SettingsState{});
     }
@@ -287,28 +288,28 @@ TEST_F(SettingsKeyTable, ProxyListDropsInvalidLinesAndReadsPlainCopiesOfOlderVer
 {
     // An older version kept the list in the plain file: still read until the next save.
     ASSERT_TRUE(preferences->setString(K::proxyList, QStringLiteral("http://ok.example:3128\n\nnot a proxy")));
-    EXPECT_EQ(QCoro::waitFor(datasource->getProxyList()), QStringList{"http://ok.example:3128"});
+    EXPECT_EQ(tarvo::test::awaitTask(datasource->getProxyList()), QStringList{"http://ok.example:3128"});
 
-    EXPECT_TRUE(QCoro::waitFor(datasource->saveProxyList({QStringLiteral(" socks5://s.example:1080 "), QStringLiteral("  ")})));
+    EXPECT_TRUE(tarvo::test::awaitTask(datasource->saveProxyList({QStringLiteral(" socks5://s.example:1080 "), QStringLiteral("  ")})));
     EXPECT_FALSE(preferences->containsKey(K::proxyList)) << "the plain copy is removed by a secure save";
     EXPECT_EQ(credentials->values().at(K::proxyList), QStringLiteral("socks5://s.example:1080"));
 
     // One invalid entry: nothing is written.
-    EXPECT_FALSE(QCoro::waitFor(datasource->saveProxyList({QStringLiteral("http://a.example:1"), QStringLiteral("ftp://x:2")})));
+    EXPECT_FALSE(tarvo::test::awaitTask(datasource->saveProxyList({QStringLiteral("http://a.example:1"), QStringLiteral("ftp://x:2")})));
     EXPECT_EQ(credentials->values().at(K::proxyList), QStringLiteral("socks5://s.example:1080"));
 
     // Only blank entries: the key is removed.
-    EXPECT_TRUE(QCoro::waitFor(datasource->saveProxyList({QStringLiteral(" "), QString()})));
+    EXPECT_TRUE(tarvo::test::awaitTask(datasource->saveProxyList({QStringLiteral(" "), QString()})));
     EXPECT_EQ(credentials->values().count(K::proxyList), 0u);
 }
 
 TEST_F(SettingsKeyTable, FirstLaunchIsToldApartFromAStoredConfiguration)
 {
-    EXPECT_FALSE(QCoro::waitFor(repository->loadSettings()).has_value());
+    EXPECT_FALSE(tarvo::test::awaitTask(repository->loadSettings()).has_value());
     ASSERT_TRUE(preferences->setBool(K::geoBypass, true));
-    EXPECT_FALSE(QCoro::waitFor(repository->loadSettings()).has_value()) << "only three keys mark a configuration";
+    EXPECT_FALSE(tarvo::test::awaitTask(repository->loadSettings()).has_value()) << "only three keys mark a configuration";
     ASSERT_TRUE(preferences->setBool(K::minimizeToTray, false));
-    const auto loaded = QCoro::waitFor(repository->loadSettings());
+    const auto loaded = tarvo::test::awaitTask(repository->loadSettings());
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->downloadPath, QStringLiteral("~/Downloads"));
     EXPECT_EQ(loaded->maxConcurrentDownloads, 3);
@@ -327,7 +328,7 @@ TEST_F(SettingsKeyTable, ThePelkinBrandOffersNoGeoBypass)
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         SCOPED_TRACE(brandName(brand).toStdString());
         SettingsRepositoryImpl branded(datasource, BrandConfig::forBrand(brand));
-        const auto loaded = QCoro::waitFor(branded.loadSettings());
+        const auto loaded = tarvo::test::awaitTask(branded.loadSettings());
         ASSERT_TRUE(loaded.has_value());
         EXPECT_EQ(loaded->geoBypass, brand != Brand::pelkin);
         EXPECT_EQ(loaded->geoBypassCountry.has_value(), brand != Brand::pelkin);

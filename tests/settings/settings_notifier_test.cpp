@@ -1,4 +1,5 @@
 #include "features/settings/data/settings_keys.h"
+#include "support/await.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "settings_test_support.h"
 
@@ -55,20 +56,20 @@ TEST_F(SettingsNotifierTest, AStoredFolderThatIsGoneIsReplacedAtTheNextStart)
 TEST_F(SettingsNotifierTest, ChangesRoundTripThroughTheStoreFileAndResetRemovesOnlySettings)
 {
     auto notifier = makeNotifier();
-    QCoro::waitFor(notifier->toggleForceRemux());
-    QCoro::waitFor(notifier->updateThemeMode(ThemeMode::dark));
-    QCoro::waitFor(notifier->updateMaxConcurrentDownloads(5));
-    QCoro::waitFor(notifier->updateProxyUrl(QStringLiteral("  http://me:secret@proxy.example:8080 ")));
-    QCoro::waitFor(notifier->updateProxyList({QStringLiteral("socks5://a.example:1080"), QStringLiteral(" ")}));
-    QCoro::waitFor(notifier->updateQuietHoursStart(-5));
-    QCoro::waitFor(notifier->updateQuietHoursBandwidthKbps(200000));
-    QCoro::waitFor(notifier->updateGeoBypassCountry(QStringLiteral("DE")));
-    QCoro::waitFor(notifier->updateDefaultDownloadSelection(DownloadFileType::video, DownloadQualityIntent::specific,
+    tarvo::test::awaitTask(notifier->toggleForceRemux());
+    tarvo::test::awaitTask(notifier->updateThemeMode(ThemeMode::dark));
+    tarvo::test::awaitTask(notifier->updateMaxConcurrentDownloads(5));
+    tarvo::test::awaitTask(notifier->updateProxyUrl(QStringLiteral("  http://me:secret@proxy.example:8080 ")));
+    tarvo::test::awaitTask(notifier->updateProxyList({QStringLiteral("socks5://a.example:1080"), QStringLiteral(" ")}));
+    tarvo::test::awaitTask(notifier->updateQuietHoursStart(-5));
+    tarvo::test::awaitTask(notifier->updateQuietHoursBandwidthKbps(200000));
+    tarvo::test::awaitTask(notifier->updateGeoBypassCountry(QStringLiteral("DE")));
+    tarvo::test::awaitTask(notifier->updateDefaultDownloadSelection(DownloadFileType::video, DownloadQualityIntent::specific,
                                                             videoQualityTarget(720)));
-    QCoro::waitFor(notifier->updateVideoCodecPreference(VideoCodecPreference::av1));
-    QCoro::waitFor(notifier->updateDownloadsViewMode(QStringLiteral("grid")));
-    QCoro::waitFor(notifier->setMinimizeToTray(false));
-    QCoro::waitFor(notifier->toggleAutoClipboardDetection());
+    tarvo::test::awaitTask(notifier->updateVideoCodecPreference(VideoCodecPreference::av1));
+    tarvo::test::awaitTask(notifier->updateDownloadsViewMode(QStringLiteral("grid")));
+    tarvo::test::awaitTask(notifier->setMinimizeToTray(false));
+    tarvo::test::awaitTask(notifier->toggleAutoClipboardDetection());
     const SettingsState changed = notifier->state();
     EXPECT_EQ(changed.proxyUrl, QStringLiteral("http://me:secret@proxy.example:8080"));
     EXPECT_EQ(changed.quietHoursStart, 0);
@@ -89,7 +90,7 @@ TEST_F(SettingsNotifierTest, ChangesRoundTripThroughTheStoreFileAndResetRemovesO
     ASSERT_TRUE(preferences->setInt(K::legacyQuietHoursStart, 3));
     ASSERT_TRUE(preferences->setBool(K::legacySystemPipEnabled, false));
 
-    QCoro::waitFor(restarted->resetToDefaults());
+    tarvo::test::awaitTask(restarted->resetToDefaults());
     SettingsState expected;
     expected.downloadPath = defaultFolder();
     EXPECT_EQ(restarted->state(), expected);
@@ -110,7 +111,7 @@ TEST_F(SettingsNotifierTest, ReloadFromDiskPicksUpAnImportedStore)
     ASSERT_TRUE(preferences->setInt(K::maxRetries, 7));
     ASSERT_TRUE(preferences->setString(K::themeMode, QStringLiteral("light")));
     QSignalSpy changes(notifier.get(), &SettingsNotifier::stateChanged);
-    QCoro::waitFor(notifier->reloadFromDisk());
+    tarvo::test::awaitTask(notifier->reloadFromDisk());
     EXPECT_EQ(notifier->state().maxRetries, 7);
     EXPECT_EQ(notifier->state().themeMode, ThemeMode::light);
     EXPECT_GE(changes.count(), 1);
@@ -181,7 +182,7 @@ TEST_F(SettingsNotifierTest, EachCompletedSaveRaisesTheCounterOnceAndIgnoredCall
         ASSERT_TRUE(preferences->clear());
         auto notifier = makeNotifier();
         const QString before = fileText();
-        QCoro::waitFor(c.run(*notifier));
+        tarvo::test::awaitTask(c.run(*notifier));
         EXPECT_EQ(notifier->saveCounter(), c.raises);
         EXPECT_TRUE(c.check(notifier->state()));
         if (c.raises == 0) {
@@ -193,18 +194,18 @@ TEST_F(SettingsNotifierTest, EachCompletedSaveRaisesTheCounterOnceAndIgnoredCall
 TEST_F(SettingsNotifierTest, ProxyAndCountryEntriesAreRemovedWhenCleared)
 {
     auto notifier = makeNotifier();
-    QCoro::waitFor(notifier->updateProxyUrl(QStringLiteral("socks5://proxy.example:1080")));
+    tarvo::test::awaitTask(notifier->updateProxyUrl(QStringLiteral("socks5://proxy.example:1080")));
     ASSERT_EQ(credentials->values().count(K::proxyUrl), 1u);
-    QCoro::waitFor(notifier->updateProxyUrl(QStringLiteral("   ")));
+    tarvo::test::awaitTask(notifier->updateProxyUrl(QStringLiteral("   ")));
     EXPECT_FALSE(notifier->state().proxyUrl.has_value());
     EXPECT_EQ(credentials->values().count(K::proxyUrl), 0u);
 
-    QCoro::waitFor(notifier->updateGeoBypassCountry(QStringLiteral("FR")));
+    tarvo::test::awaitTask(notifier->updateGeoBypassCountry(QStringLiteral("FR")));
     EXPECT_EQ(preferences->getString(K::geoBypassCountry), QStringLiteral("FR"));
-    QCoro::waitFor(notifier->updateGeoBypassCountry(QString()));
+    tarvo::test::awaitTask(notifier->updateGeoBypassCountry(QString()));
     EXPECT_FALSE(preferences->containsKey(K::geoBypassCountry));
     EXPECT_EQ(notifier->state().geoBypassCountry, QString()) << "the record keeps the empty text until the next load";
-    QCoro::waitFor(notifier->updateGeoBypassCountry(std::nullopt));
+    tarvo::test::awaitTask(notifier->updateGeoBypassCountry(std::nullopt));
     EXPECT_FALSE(notifier->state().geoBypassCountry.has_value());
 }
 
@@ -216,16 +217,16 @@ TEST_F(SettingsNotifierTest, AFailedSaveIsNeitherCountedNorLoggedAsSaved)
     auto repo = std::make_shared<SettingsRepositoryImpl>(std::make_shared<SettingsLocalDatasource>(blocked, credentials));
     auto notifier = makeNotifier(repo);
 
-    QCoro::waitFor(notifier->toggleForceRemux());
+    tarvo::test::awaitTask(notifier->toggleForceRemux());
     EXPECT_TRUE(notifier->state().forceRemux) << "the change stays visible for this run";
     EXPECT_EQ(notifier->saveCounter(), 0);
     EXPECT_TRUE(recentLogs().contains(QStringLiteral("Could not save \"settings_force_remux\"")));
 
-    QCoro::waitFor(notifier->setMinimizeToTray(false));
+    tarvo::test::awaitTask(notifier->setMinimizeToTray(false));
     EXPECT_TRUE(notifier->state().minimizeToTray);
     EXPECT_EQ(notifier->saveCounter(), 0);
 
-    QCoro::waitFor(notifier->updateDefaultDownloadSelection(DownloadFileType::audio, DownloadQualityIntent::bestAvailable,
+    tarvo::test::awaitTask(notifier->updateDefaultDownloadSelection(DownloadFileType::audio, DownloadQualityIntent::bestAvailable,
                                                             videoQualityTarget(480)));
     EXPECT_EQ(notifier->saveCounter(), 0);
 }
@@ -235,14 +236,14 @@ TEST_F(SettingsNotifierTest, AnUnavailableCredentialStoreFailsTheProxySaveAndThe
     auto failing = std::make_shared<FailingCredentialStore>();
     auto repo = std::make_shared<SettingsRepositoryImpl>(std::make_shared<SettingsLocalDatasource>(preferences, failing));
     auto notifier = makeNotifier(repo);
-    QCoro::waitFor(notifier->updateProxyUrl(QStringLiteral("http://proxy.example:3128")));
+    tarvo::test::awaitTask(notifier->updateProxyUrl(QStringLiteral("http://proxy.example:3128")));
     EXPECT_EQ(notifier->saveCounter(), 0);
     EXPECT_FALSE(fileText().contains(QStringLiteral("proxy.example"))) << "no plain-text fallback";
 
     // A reset that cannot remove every entry says so instead of reporting success.
-    QCoro::waitFor(notifier->toggleForceRemux());
+    tarvo::test::awaitTask(notifier->toggleForceRemux());
     ASSERT_EQ(preferences->getBool(K::forceRemux), true);
-    QCoro::waitFor(notifier->resetToDefaults());
+    tarvo::test::awaitTask(notifier->resetToDefaults());
     EXPECT_TRUE(recentLogs().contains(QStringLiteral("Could not remove every stored setting")));
     EXPECT_EQ(notifier->state().forceRemux, false) << "plain keys were removed";
     EXPECT_FALSE(preferences->containsKey(K::forceRemux));
@@ -253,8 +254,8 @@ TEST_F(SettingsNotifierTest, QuickSuccessiveTogglesEachBuildOnTheLastState)
     auto notifier = makeNotifier();
     auto first = notifier->toggleEmbedMetadata();
     auto second = notifier->toggleEmbedMetadata();
-    QCoro::waitFor(std::move(first));
-    QCoro::waitFor(std::move(second));
+    tarvo::test::awaitTask(std::move(first));
+    tarvo::test::awaitTask(std::move(second));
     EXPECT_TRUE(notifier->state().embedMetadata);
     EXPECT_EQ(preferences->getBool(K::embedMetadata), true);
 }
@@ -271,8 +272,8 @@ TEST_F(SettingsNotifierTest, ProvidersShareOneStateHolderAndSelectionsFollowIt)
     QObject context;
     std::vector<ThemeMode> seen;
     theme.onChanged(&context, [&seen](const ThemeMode& mode) { seen.push_back(mode); });
-    QCoro::waitFor(notifier.toggleForceRemux()); // not a theme change
-    QCoro::waitFor(notifier.updateThemeMode(ThemeMode::dark));
+    tarvo::test::awaitTask(notifier.toggleForceRemux()); // not a theme change
+    tarvo::test::awaitTask(notifier.updateThemeMode(ThemeMode::dark));
     EXPECT_EQ(theme.value(), ThemeMode::dark);
     EXPECT_EQ(seen, std::vector<ThemeMode>{ThemeMode::dark});
 

@@ -51,32 +51,18 @@ T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::
         return std::move(*box->value);
 }
 
-// Waits for a database job from a coroutine, as callers do. QCoro 0.8's waitFor never returns
-// when the awaited code throws, so the failure is carried out as a value and rethrown here.
-template <class T> struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <class T> T awaitFuture(QFuture<T> future)
+// Waits for a future (a database job, a worker's result) as a coroutine would, on a nested event
+// loop; answers its result or rethrows its failure.
+template <class T> T awaitFuture(QFuture<T> future, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
-    Outcome<T> outcome = QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<Outcome<T>> {
-        Outcome<T> r;
-        try {
-            r.value = co_await f;
-        } catch (...) {
-            r.error = std::current_exception();
-        }
-        co_return r;
-    }(future));
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    return std::move(*outcome.value);
+    auto wait = [](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; };
+    return awaitTask(wait(std::move(future)), limit);
 }
 
-inline void awaitFuture(QFuture<void> future)
+inline void awaitFuture(QFuture<void> future, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
-    awaitFuture(future.then([] { return true; }));
+    auto wait = [](QFuture<void> f) -> QCoro::Task<void> { co_await f; };
+    awaitTask(wait(std::move(future)), limit);
 }
 
 } // namespace tarvo::test

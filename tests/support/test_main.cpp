@@ -4,6 +4,7 @@
 #include "support/temp_environment.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -16,6 +17,10 @@ int main(int argc, char** argv)
     qputenv("TARVO_TEST", "true");
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarvo-test-home-XXXXXX"));
     tarvo::test::isolateProcessHome(home.path());
+    // No test reaches the desktop's own services (its keyring above all): the session bus points
+    // nowhere, so that a shipped build's code asks and finds nothing. A test that needs D-Bus
+    // starts a private bus of its own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(home.path()) + "/no-session-bus");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarvo-tests"));

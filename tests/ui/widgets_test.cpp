@@ -1,5 +1,6 @@
 // State views, banners, the confirmation dialog, the brand switch and shimmer colours.
 #include "core/l10n/localization.h"
+#include "support/await.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"
@@ -115,7 +116,7 @@ bool answerDialog(const std::function<void(AppConfirmDialog*)>& act)
         if (dialog)
             act(dialog);
     });
-    return QCoro::waitFor(AppConfirmDialog::show(&window, QStringLiteral("Delete?"), QStringLiteral("It goes away."),
+    return tarvo::test::awaitTask(AppConfirmDialog::show(&window, QStringLiteral("Delete?"), QStringLiteral("It goes away."),
                                                  QStringLiteral("Delete")));
 }
 

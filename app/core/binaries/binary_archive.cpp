@@ -60,13 +60,15 @@ QString archiveExtensionOf(const QString& url)
 void extractBinaryFromArchive(const QString& archivePath, const QString& outputPath,
                               const std::optional<QString>& entryPath, const QString& sourceUrl)
 {
+    // Only the first bytes are read here (to tell the format); libarchive streams the rest from
+    // the file, so an archive of any size never sits in memory whole.
     QFile input(archivePath);
     if (!input.open(QIODevice::ReadOnly))
         throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath, input.errorString());
-    const QByteArray bytes = input.readAll();
+    const QByteArray magic = input.read(8);
     input.close();
 
-    const ArchiveKind kind = detectKind(sourceUrl, bytes);
+    const ArchiveKind kind = detectKind(sourceUrl, magic);
     const QString wanted = entryPath.value_or(QFileInfo(outputPath).fileName());
     const QString wantedBase = baseName(wanted);
 
@@ -82,7 +84,7 @@ void extractBinaryFromArchive(const QString& archivePath, const QString& outputP
         archive_read_support_format_tar(reader.get());
         break;
     }
-    if (archive_read_open_memory(reader.get(), bytes.constData(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK)
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
         throw FormatException(QStringLiteral("Invalid archive: ")
                               + QString::fromUtf8(archive_error_string(reader.get())));
 

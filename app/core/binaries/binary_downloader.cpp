@@ -15,6 +15,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
 
 #include <cerrno>
 #include <cstdio>
@@ -107,6 +110,35 @@ class RequestFailure : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A verdict on the body's size, reported as it is.
+class SizeRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Runs blocking file work (hashing, extracting) on the thread pool so that the event loop of the
+// caller, the GUI thread for an install, keeps turning; its exception reaches the awaiting caller.
+template <class R> QCoro::Task<R> offEventLoop(std::function<R()> work)
+{
+    struct Outcome {
+        std::optional<R> value;
+        std::exception_ptr error;
+    };
+    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)] {
+        Outcome outcome;
+        try {
+            outcome.value = work();
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    Outcome outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
 
 } // namespace
 
@@ -281,9 +313,22 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw FileSystemException(QStringLiteral("Cannot open file"), downloadPath, file.errorString());
         const qint64 total = qMax<qint64>(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        // A body longer than the manifest's size is refused before it is taken: as announced, or
+        // as soon as more bytes arrive than the manifest allows.
+        if (info.size && total > *info.size)
+            throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, the server "
+                                             "announced %3 bytes.")
+                                  .arg(name)
+                                  .arg(*info.size)
+                                  .arg(total));
         qint64 received = 0;
         for (;;) {
             if (reply->bytesAvailable() > 0) {
+                if (info.size && received + reply->bytesAvailable() > *info.size)
+                    throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, "
+                                                     "the server sent more.")
+                                          .arg(name)
+                                          .arg(*info.size));
                 const QByteArray chunk = reply->readAll();
                 if (file.write(chunk) != chunk.size())
                     throw FileSystemException(QStringLiteral("Cannot write file"), downloadPath, file.errorString());
@@ -314,7 +359,8 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
                           .arg(length);
         }
         if (!failure) {
-            const QString actual = sha256OfFile(downloadPath);
+            std::function<QString()> hashing = [downloadPath] { return sha256OfFile(downloadPath); };
+            const QString actual = co_await offEventLoop(std::move(hashing));
             if (actual != info.sha256AfterSigning.toLower()) {
                 QFile::remove(downloadPath);
                 failure = QStringLiteral("Integrity verification failed for %1. Pinned SHA-256 expected %2, downloaded "
@@ -339,7 +385,11 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
         } else if (!failure) {
             emitEvent(BinaryDownloadProgress::extracting());
             deleteIfPresent(pending);
-            extractBinaryFromArchive(downloadPath, pending, info.archiveEntryPath, candidateUrl);
+            std::function<bool()> extracting = [downloadPath, pending, entry = info.archiveEntryPath, candidateUrl] {
+                extractBinaryFromArchive(downloadPath, pending, entry, candidateUrl);
+                return true;
+            };
+            co_await offEventLoop(std::move(extracting));
             if (check) {
                 if (auto verdict = co_await check(pending)) {
                     QFile::remove(pending);
@@ -356,7 +406,11 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
                     static const QRegularExpression kFfmpegTail(QStringLiteral("ffmpeg(\\.exe)?$"));
                     QString entry = *info.archiveEntryPath;
                     entry.replace(kFfmpegTail, ffprobeExecutableName());
-                    extractBinaryFromArchive(downloadPath, ffprobePending, entry, candidateUrl);
+                    std::function<bool()> extractingFfprobe = [downloadPath, ffprobePending, entry, candidateUrl] {
+                        extractBinaryFromArchive(downloadPath, ffprobePending, entry, candidateUrl);
+                        return true;
+                    };
+                    co_await offEventLoop(std::move(extractingFfprobe));
                 } catch (const std::exception& e) {
                     ffprobeFailure = errorText(e);
                 }
@@ -379,6 +433,10 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
             if (!failure)
                 QFile::remove(downloadPath);
         }
+    } catch (const SizeRefused& e) {
+        failure = e.message();
+        reply.reset();
+        QFile::remove(downloadPath);
     } catch (const StateError& e) {
         crash = e.message();
     } catch (const RequestFailure& e) {

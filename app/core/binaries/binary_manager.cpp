@@ -67,13 +67,14 @@ QCoro::Task<ProcessResult> runVersionSwitch(QString path, QStringList arguments)
 {
     std::shared_ptr<QProcess> process = co_await ProcessHelper::start(path, arguments);
     QProcess* raw = process.get();
-    const bool exited = co_await awaitSettled(
+    // Awaited temporaries are named: g++ 12 destroys a temporary operand of co_await twice.
+    const std::function<void(QObject&, std::function<void(bool)>)> connectFinished =
         [raw](QObject& guard, std::function<void(bool)> settle) {
             QObject::connect(raw, &QProcess::finished, &guard, [settle] { settle(true); });
             if (raw->state() == QProcess::NotRunning)
                 settle(true);
-        },
-        BinaryManager::kProbeTimeLimit);
+        };
+    const bool exited = co_await awaitSettled(connectFinished, BinaryManager::kProbeTimeLimit);
     if (!exited) {
         if (const qint64 pid = process->processId(); pid > 0)
             ::kill(-static_cast<pid_t>(pid), SIGKILL);
@@ -392,7 +393,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::validateBinaryFull(BinaryType
     // The distribution's copies come from its package manager and carry no signature of ours.
     const bool signedTool = location != BinaryLocation::system;
     if (signedTool) {
-        if (auto verdict = verifyToolSignature(path, signatures.executable))
+        if (auto verdict = co_await verifySignature(path, signatures.executable))
             co_return verdict;
     }
     if (auto verdict = co_await probeBinaryExecution(type, path))
@@ -403,12 +404,22 @@ QCoro::Task<std::optional<QString>> BinaryManager::validateBinaryFull(BinaryType
     if (!companionHealthy(path, signedTool))
         co_return QStringLiteral("The managed FFprobe companion is missing or truncated.");
     if (signedTool) {
-        if (auto verdict = verifyToolSignature(ffprobe, signatures.ffprobe))
+        if (auto verdict = co_await verifySignature(ffprobe, signatures.ffprobe))
             co_return QStringLiteral("FFprobe: ") + *verdict;
     }
     if (auto verdict = co_await probeBinaryExecution(type, ffprobe, true))
         co_return QStringLiteral("FFprobe: ") + *verdict;
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> BinaryManager::verifySignature(QString path, QByteArray signature) const
+{
+    // The check reads the whole file: off the event loop.
+    QFuture<std::optional<QString>> checking =
+        QtConcurrent::run([path, signature, key = m_options.toolSigningPublicKey] {
+            return verifyToolSignature(path, signature, key);
+        });
+    co_return co_await checking;
 }
 
 SignatureCheck BinaryManager::releaseCheck(BinaryType type, Signatures signatures)
@@ -421,7 +432,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::checkRelease(BinaryType type,
     // Every executable is checked, signature first and then one run, while it still has its
     // temporary name: a release that fails never replaces the working tool.
     const bool ffprobe = QFileInfo(path).fileName().startsWith(ffprobeExecutableName());
-    if (auto verdict = verifyToolSignature(path, ffprobe ? signatures.ffprobe : signatures.executable))
+    if (auto verdict = co_await verifySignature(path, ffprobe ? signatures.ffprobe : signatures.executable))
         co_return verdict;
     if (::chmod(QFile::encodeName(path).constData(), 0755) != 0)
         co_return QStringLiteral("%1 cannot execute. Reinstall the official app package or contact support.")
@@ -641,12 +652,12 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinaryUnlocked(Binary
             QStringLiteral("Could not load the managed %1 manifest: %2").arg(name, *manifestError)));
 
     const Signatures signatures{info.signature, info.ffprobeSignature};
+    const BinaryProgressSink passOn = [&](const BinaryDownloadProgress& event) {
+        if (event.status != BinaryDownloadStatus::completed)
+            emitEvent(event);
+    };
     const BinaryDownloadProgress last =
-        co_await m_downloader.download(info, m_binDir, releaseCheck(type, signatures),
-                                       [&](const BinaryDownloadProgress& event) {
-                                           if (event.status != BinaryDownloadStatus::completed)
-                                               emitEvent(event);
-                                       });
+        co_await m_downloader.download(info, m_binDir, releaseCheck(type, signatures), passOn);
     if (last.status != BinaryDownloadStatus::completed)
         co_return last;
 
@@ -712,7 +723,7 @@ QCoro::Task<BinaryManagerProgress> BinaryManager::downloadAllMissing(BinaryManag
         const bool optional = binaryIsOptional(type);
         emitEvent({BinaryDownloadProgress::starting(), completed, total, BinaryManagerStatus::downloading, std::nullopt});
         std::optional<QString> failure;
-        co_await downloadBinary(type, [&](const BinaryDownloadProgress& event) {
+        const BinaryProgressSink passOn = [&](const BinaryDownloadProgress& event) {
             const bool isError = event.status == BinaryDownloadStatus::error;
             if (isError)
                 failure = event.error.value_or(QString());
@@ -721,7 +732,8 @@ QCoro::Task<BinaryManagerProgress> BinaryManager::downloadAllMissing(BinaryManag
                        fatal ? event.error : std::nullopt});
             if (event.status == BinaryDownloadStatus::completed)
                 ++completed;
-        });
+        };
+        co_await downloadBinary(type, passOn);
         if (!failure)
             continue;
         if (!optional)
@@ -813,7 +825,8 @@ QCoro::Task<bool> BinaryManager::runRepairUnlocked(BinaryType type)
     binaryLog(QStringLiteral("🔧 [BinaryManager] Repairing %1 in background...").arg(name));
     QString reason = QStringLiteral("download_error");
     try {
-        const BinaryDownloadProgress last = co_await downloadBinaryUnlocked(type, {});
+        const BinaryProgressSink noProgress;
+        const BinaryDownloadProgress last = co_await downloadBinaryUnlocked(type, noProgress);
         if (last.status == BinaryDownloadStatus::error) {
             binaryLog(QStringLiteral("❌ [BinaryManager] Repair failed for %1: %2").arg(name, last.error.value_or(QString())));
         } else if (last.status == BinaryDownloadStatus::completed) {
@@ -897,10 +910,11 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::updateBinarySafelyUnlocked(Bi
     bool completed = false;
     QString failureText;
     try {
-        const BinaryDownloadProgress last = co_await downloadBinaryUnlocked(type, [&](const BinaryDownloadProgress& event) {
+        const BinaryProgressSink passOn = [&](const BinaryDownloadProgress& event) {
             if (event.status != BinaryDownloadStatus::error)
                 emitEvent(event);
-        });
+        };
+        const BinaryDownloadProgress last = co_await downloadBinaryUnlocked(type, passOn);
         if (last.status == BinaryDownloadStatus::completed)
             completed = true;
         else if (last.status == BinaryDownloadStatus::error)

@@ -5,6 +5,7 @@
 #include "core/binaries/binary_mutation_gate.h"
 #include "core/binaries/binary_type.h"
 #include "core/binaries/managed_tools_manifest.h"
+#include "core/binaries/tool_signature.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -42,6 +43,8 @@ struct BinaryManagerOptions {
     QNetworkAccessManager* network = nullptr;
     std::shared_ptr<PreferencesStore> preferences;  // nullptr: the process-wide store
     std::shared_ptr<Clock> clock;                   // nullptr: the system clock
+    // The key that signs the managed tools; the build's own unless a test hands in another.
+    QByteArray toolSigningPublicKey = tarvo::toolSigningPublicKey();
 };
 
 // The single owner of the managed tools: finds where each lives, re-checks it on every request,
@@ -133,6 +136,8 @@ private:
     QCoro::Task<BinaryInfo> resolveInfo(BinaryType type);
     SignatureCheck releaseCheck(BinaryType type, Signatures signatures);
     QCoro::Task<std::optional<QString>> checkRelease(BinaryType type, Signatures signatures, QString path);
+    // The tool signature check with this manager's key, run on the thread pool.
+    QCoro::Task<std::optional<QString>> verifySignature(QString path, QByteArray signature) const;
     void emitTelemetry(const QString& event, const QMap<QString, QString>& properties) const;
 
     // The tool's gate; nothing when another installation of it finished while this caller waited.

@@ -52,7 +52,8 @@ QCoro::Task<bool> awaitReply(QNetworkReply* reply, ReplyWait what, std::chrono::
 {
     if (reached(reply, what))
         co_return true;
-    const bool result = co_await awaitSettled(
+    // Named: g++ 12 destroys a temporary operand of co_await twice.
+    const std::function<void(QObject&, std::function<void(bool)>)> connectReply =
         [reply, what](QObject& guard, std::function<void(bool)> settle) {
             auto check = [reply, what, settle] {
                 if (reached(reply, what))
@@ -62,8 +63,8 @@ QCoro::Task<bool> awaitReply(QNetworkReply* reply, ReplyWait what, std::chrono::
             QObject::connect(reply, &QNetworkReply::metaDataChanged, &guard, check);
             QObject::connect(reply, &QNetworkReply::readyRead, &guard, check);
             QObject::connect(reply, &QNetworkReply::errorOccurred, &guard, check);
-        },
-        limit);
+        };
+    const bool result = co_await awaitSettled(connectReply, limit);
     co_return result;
 }
 

@@ -13,56 +13,40 @@
 
 namespace tarvo {
 
-namespace {
-
-std::optional<QByteArray>& publicKeyOverride()
-{
-    static std::optional<QByteArray> key;
-    return key;
-}
-
-constexpr qint64 kChunkBytes = 1 << 20;
-
-} // namespace
-
 QString toolSignatureUnverifiable(const QString& error)
 {
     return QStringLiteral("Could not verify the media tool signature: ") + error;
 }
 
-QByteArray toolSigningPublicKey()
-{
-    if (publicKeyOverride())
-        return *publicKeyOverride();
-    return QByteArray::fromHex(QByteArrayLiteral(TARVO_TOOLS_SIGNING_PUBLIC_KEY));
-}
+QByteArray toolSigningPublicKey() { return QByteArray::fromHex(QByteArrayLiteral(TARVO_TOOLS_SIGNING_PUBLIC_KEY)); }
 
-void setToolSigningPublicKeyForTesting(std::optional<QByteArray> key) { publicKeyOverride() = std::move(key); }
-
-std::optional<QString> verifyToolSignature(const QString& path, const QByteArray& signature)
+std::optional<QString> verifyToolSignature(const QString& path, const QByteArray& signature,
+                                           const QByteArray& publicKey)
 {
     if (sodium_init() < 0)
         return toolSignatureUnverifiable(QStringLiteral("the crypto library could not start"));
-    const QByteArray key = toolSigningPublicKey();
     // A build without the maker's key, or a release without a signature, cannot be trusted.
-    if (key.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES)
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES)
         return kToolSignatureRejected;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return toolSignatureUnverifiable(file.errorString());
-    crypto_sign_state state;
-    crypto_sign_init(&state);
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(kChunkBytes);
-        if (chunk.isEmpty() && file.error() != QFile::NoError)
+    // The plain scheme hashes the file together with the signature's first half, so it needs the
+    // whole file at once: mapped, not read into memory.
+    const qint64 size = file.size();
+    const uchar* bytes = nullptr;
+    static const uchar empty = 0;
+    if (size > 0) {
+        bytes = file.map(0, size);
+        if (!bytes)
             return toolSignatureUnverifiable(file.errorString());
-        crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(chunk.constData()),
-                           static_cast<unsigned long long>(chunk.size()));
+    } else {
+        bytes = &empty;
     }
-    QByteArray sig = signature;
-    const int verdict = crypto_sign_final_verify(&state, reinterpret_cast<unsigned char*>(sig.data()),
-                                                 reinterpret_cast<const unsigned char*>(key.constData()));
+    const int verdict = crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                                                    bytes, static_cast<unsigned long long>(size),
+                                                    reinterpret_cast<const unsigned char*>(publicKey.constData()));
     if (verdict != 0)
         return kToolSignatureRejected;
     return std::nullopt;

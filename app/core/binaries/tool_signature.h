@@ -12,13 +12,14 @@ inline const QString kToolSignatureRejected = QStringLiteral(
     "The downloaded media tool is not signed by the expected publisher with a valid Ed25519 signature.");
 QString toolSignatureUnverifiable(const QString& error);
 
-// The maker's Ed25519 public key for tool signatures (32 bytes); the build's key unless a test set one.
+// The maker's Ed25519 public key for tool signatures (32 bytes), fixed when the program is built.
 QByteArray toolSigningPublicKey();
-void setToolSigningPublicKeyForTesting(std::optional<QByteArray> key);
 
-// Checks a detached Ed25519ph signature (libsodium's multi-part form, streamed over the file) made
-// with the maker's key. Nothing when the file is accepted, otherwise the verdict text.
-std::optional<QString> verifyToolSignature(const QString& path, const QByteArray& signature);
+// Checks a detached Ed25519 signature (RFC 8032, the plain scheme over the whole file, as
+// `openssl pkeyutl -sign -rawin` makes it) with the given public key. Nothing when the file is
+// accepted, otherwise the verdict text.
+std::optional<QString> verifyToolSignature(const QString& path, const QByteArray& signature,
+                                           const QByteArray& publicKey);
 
 // Lower-case hexadecimal SHA-256 of a file, streamed; throws FileSystemException when unreadable.
 QString sha256OfFile(const QString& path);

@@ -72,7 +72,7 @@ private:
             setSqliteTemporaryDirectory(AppPaths::temporaryDir());
             if (path.isEmpty())
                 path = resolveDatabaseFile(BrandConfig::current().brandWord(), AppPaths::documentsDir());
-            m_connection.open(path);
+            m_connection.open(path, m_options.busyTimeout);
             SchemaMigrator(m_connection, m_options.migrationHooks).migrate();
             m_connection.setChangeHook([this](int op, const QString& table) {
                 m_changed.insert(table);
@@ -83,19 +83,20 @@ private:
             m_connection.setRollbackHook([this] { m_changed.clear(); });
             m_state = State::Open;
         } catch (const std::exception& e) {
-            // Reported once here; every later job fails with the same error and logs nothing.
-            const QString text = QString::fromUtf8(e.what());
             const auto* db = dynamic_cast<const DatabaseException*>(&e);
-            const QString message = db && db->kind() == DatabaseException::Kind::NewerSchema
-                                        ? db->message()
-                                        : QStringLiteral("The database could not be opened: ") + text;
-            appLogger().error(QStringLiteral("[AppDatabase] opening failed"), message);
+            const QString message = QStringLiteral("The database could not be opened: ") + QString::fromUtf8(e.what());
             m_connection.close();
+            const DatabaseException failure(DatabaseException::Kind::OpenFailed, message, db ? db->code() : 0);
+            // Another process holding the file for a moment is no reason to give up on it: this
+            // job fails, the next one opens again. Everything else is reported once here and
+            // every later job fails with the same error.
+            if (failure.primaryCode() == SQLITE_BUSY || failure.primaryCode() == SQLITE_LOCKED) {
+                appLogger().warning(QStringLiteral("[AppDatabase] opening waited too long for a lock: ") + message);
+                throw failure;
+            }
+            appLogger().error(QStringLiteral("[AppDatabase] opening failed"), message);
             m_state = State::Failed;
-            m_failure = std::make_exception_ptr(DatabaseException(
-                db && db->kind() == DatabaseException::Kind::NewerSchema ? DatabaseException::Kind::NewerSchema
-                                                                         : DatabaseException::Kind::OpenFailed,
-                message, db ? db->code() : 0));
+            m_failure = std::make_exception_ptr(failure);
             std::rethrow_exception(m_failure);
         }
     }

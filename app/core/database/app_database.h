@@ -2,6 +2,7 @@
 
 #include "core/database/schema_migrator.h"
 #include "core/database/sqlite_connection.h"
+#include "core/database/transaction.h"
 #include "core/providers/provider_container.h"
 
 #include <QFuture>
@@ -17,6 +18,16 @@ namespace tarvo::db {
 
 class DatabaseWorker;
 
+// Declared outside AppDatabase: a nested struct with member defaults cannot be the default
+// argument of its enclosing class's constructor.
+struct AppDatabaseOptions {
+    // The file to open; empty: "<Documents>/<brand word>.db" with the legacy recovery.
+    QString path;
+    SchemaMigrator::Hooks migrationHooks;
+    // How long the opening waits for another process's lock on the file.
+    std::chrono::milliseconds busyTimeout = SqliteConnection::kDefaultBusyTimeout;
+};
+
 // The application's one database: a single SQLite connection owned by a worker thread, which
 // runs the jobs sent to it one at a time, in order. The file is opened, and created or upgraded,
 // by the first job; callers await each job's QFuture (co_await with QCoro).
@@ -25,11 +36,7 @@ class AppDatabase : public QObject {
 public:
     static constexpr int schemaVersion = SchemaMigrator::kSchemaVersion;
 
-    struct Options {
-        // The file to open; empty: "<Documents>/<brand word>.db" with the legacy recovery.
-        QString path;
-        SchemaMigrator::Hooks migrationHooks;
-    };
+    using Options = AppDatabaseOptions;
 
     explicit AppDatabase(Options options = {}, QObject* parent = nullptr);
     ~AppDatabase() override;
@@ -56,17 +63,11 @@ public:
         return future;
     }
 
-    // One job inside BEGIN IMMEDIATE ... COMMIT, rolled back when it throws.
+    // One job as one unit of work (a Transaction), rolled back when it throws.
     template <class T> QFuture<T> transaction(std::function<T(SqliteConnection&)> job)
     {
         return run<T>([job = std::move(job)](SqliteConnection& c) -> T {
-            if constexpr (std::is_void_v<T>) {
-                inTransaction(c, [&] { job(c); });
-            } else {
-                T result{};
-                inTransaction(c, [&] { result = job(c); });
-                return result;
-            }
+            return Transaction::run(c, [&]() -> T { return job(c); });
         });
     }
 

@@ -1,8 +1,11 @@
 #include "core/database/schema_migrator.h"
 
 #include "core/database/schema_tables.h"
+#include "core/database/transaction.h"
 #include "core/logging/app_logger.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace tarvo::db {
@@ -268,18 +271,38 @@ void SchemaMigrator::safeAddColumn(const QString& label, const TableDef& table, 
 void SchemaMigrator::migrate()
 {
     const int from = m_db.userVersion();
+    if (from < 0)
+        throw DatabaseException(DatabaseException::Kind::InvalidData,
+                                QStringLiteral("The database reports schema version %1, which no version of the "
+                                               "application writes. It was left unchanged.")
+                                    .arg(from));
     if (from > kSchemaVersion)
-        throw DatabaseException(DatabaseException::Kind::NewerSchema,
-                                QStringLiteral("The database was written by a newer version of the application "
-                                               "(schema version %1; this version knows up to %2). It was left "
-                                               "unchanged.")
-                                    .arg(from)
-                                    .arg(kSchemaVersion));
+        keepCopyOfNewerFile(from);
     if (from == 0)
         createSchema();
     else if (from != kSchemaVersion)
         upgrade(from, kSchemaVersion);
     runPreOpenPragmas();
+    // A newer file has no step to run; it is stored as the version this build knows, and the steps
+    // of the newer build run again over it (they tolerate that) when it opens the file next.
+    if (from > kSchemaVersion)
+        m_db.setUserVersion(kSchemaVersion);
+}
+
+void SchemaMigrator::keepCopyOfNewerFile(int version)
+{
+    const QString file = m_db.filePath();
+    if (file.isEmpty())
+        return;
+    const QFileInfo info(file);
+    const QString copy = info.dir().filePath(QStringLiteral("%1.v%2.bak").arg(info.completeBaseName()).arg(version));
+    m_db.backupTo(copy);
+    appLogger().warning(QStringLiteral("[AppDatabase] The database was written by a newer version of the application "
+                                       "(schema version %1; this version knows up to %2). A copy was kept as %3 "
+                                       "before opening it as version %2.")
+                            .arg(version)
+                            .arg(kSchemaVersion)
+                            .arg(QFileInfo(copy).fileName()));
 }
 
 void SchemaMigrator::runPreOpenPragmas()
@@ -291,7 +314,7 @@ void SchemaMigrator::runPreOpenPragmas()
 
 void SchemaMigrator::createSchema()
 {
-    inTransaction(m_db, [&] {
+    Transaction::run(m_db, [&] {
         for (const TableDef* t : schema::allSchemaEntities())
             exec(createTableSql(*t));
         indexSetV17();
@@ -312,7 +335,7 @@ void SchemaMigrator::createSchema()
 
 void SchemaMigrator::runStep(int version, const std::function<void()>& body)
 {
-    inTransaction(m_db, [&] {
+    Transaction::run(m_db, [&] {
         body();
         m_db.setUserVersion(version);
     });
@@ -323,7 +346,7 @@ void SchemaMigrator::runStep(int version, const std::function<void()>& body)
 void SchemaMigrator::upgrade(int from, int to)
 {
     if (from <= 27 && to >= 28)
-        inTransaction(m_db, [&] { v28PreStep(); });
+        Transaction::run(m_db, [&] { v28PreStep(); });
     for (int n = 2; n <= to; ++n) {
         if (from < n && n != 43)
             runStep(n, [&] { step(n); });

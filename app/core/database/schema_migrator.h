@@ -22,8 +22,9 @@ public:
 
     explicit SchemaMigrator(SqliteConnection& connection, Hooks hooks = {});
 
-    // Reads user_version and runs the creation or upgrade path, then the pre-open pragmas.
-    // Throws DatabaseException(NewerSchema) for a file of a newer schema, leaving it untouched.
+    // Reads user_version and runs the creation or upgrade path, then the pre-open pragmas. A file
+    // of a newer schema is first copied to "<name>.v<N>.bak" beside it, then opened as the current
+    // version. A negative version throws DatabaseException(InvalidData), leaving the file untouched.
     void migrate();
 
     void createSchema();
@@ -43,6 +44,7 @@ public:
     static QString camelToSnake(const QString& name);
 
 private:
+    void keepCopyOfNewerFile(int version);
     void runStep(int version, const std::function<void()>& body);
     void step(int version);
     void v28PreStep();

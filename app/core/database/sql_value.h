@@ -118,7 +118,7 @@ private:
 // reported the failure, else 0.
 class DatabaseException : public Exception {
 public:
-    enum class Kind { Sqlite, InvalidData, Mapping, Closed, OpenFailed, NewerSchema };
+    enum class Kind { Sqlite, InvalidData, Mapping, Closed, OpenFailed };
     DatabaseException(Kind kind, QString message, int code = 0)
         : Exception(std::move(message)), m_kind(kind), m_code(code)
     {

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace tarvo::db {
@@ -203,7 +207,7 @@ void SqliteConnection::fail(const QString& context, int rc) const
                             code);
 }
 
-void SqliteConnection::open(const QString& path)
+void SqliteConnection::open(const QString& path, std::chrono::milliseconds busyTimeout)
 {
     close();
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
@@ -216,6 +220,7 @@ void SqliteConnection::open(const QString& path)
                                 QStringLiteral("Cannot open %1: %2").arg(path, message), rc);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, int(busyTimeout.count()));
     sqlite3_update_hook(m_db, &updateHookTrampoline, &m_hook);
     sqlite3_rollback_hook(m_db, &rollbackHookTrampoline, &m_rollbackHook);
 }
@@ -234,27 +239,47 @@ void SqliteConnection::close()
 void SqliteConnection::setChangeHook(ChangeHook hook) { m_hook = std::move(hook); }
 void SqliteConnection::setRollbackHook(std::function<void()> hook) { m_rollbackHook = std::move(hook); }
 
-static void bindAll(sqlite3_stmt* stmt, const SqliteConnection::Binds& binds)
+// Binds every value; a count that differs from the statement's parameters, or a value SQLite
+// refuses (too long, out of memory), fails the statement before it runs.
+static void bindAll(sqlite3_stmt* stmt, const QString& sql, const SqliteConnection::Binds& binds)
 {
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (qsizetype(binds.size()) != expected)
+        throw DatabaseException(DatabaseException::Kind::InvalidData,
+                                QStringLiteral("%1 values given for %2 parameters while running: %3")
+                                    .arg(binds.size())
+                                    .arg(expected)
+                                    .arg(sql),
+                                SQLITE_RANGE);
     int index = 1;
     for (const SqlValue& v : binds) {
-        std::visit(
+        const int rc = std::visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, std::monostate>) {
-                    sqlite3_bind_null(stmt, index);
+                    return sqlite3_bind_null(stmt, index);
                 } else if constexpr (std::is_same_v<T, qint64>) {
-                    sqlite3_bind_int64(stmt, index, x);
+                    return sqlite3_bind_int64(stmt, index, x);
                 } else if constexpr (std::is_same_v<T, double>) {
-                    sqlite3_bind_double(stmt, index, x);
+                    return sqlite3_bind_double(stmt, index, x);
                 } else if constexpr (std::is_same_v<T, QString>) {
                     const QByteArray utf8 = x.toUtf8();
-                    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                    return sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                               SQLITE_TRANSIENT, SQLITE_UTF8);
                 } else {
-                    sqlite3_bind_blob(stmt, index, x.constData(), int(x.size()), SQLITE_TRANSIENT);
+                    return sqlite3_bind_blob64(stmt, index, x.constData(), sqlite3_uint64(x.size()),
+                                               SQLITE_TRANSIENT);
                 }
             },
             v);
+        if (rc != SQLITE_OK)
+            throw DatabaseException(DatabaseException::Kind::Sqlite,
+                                    QStringLiteral("Value %1 could not be bound: %2 (code %3) while running: %4")
+                                        .arg(index)
+                                        .arg(QString::fromUtf8(sqlite3_errstr(rc)))
+                                        .arg(rc)
+                                        .arg(sql),
+                                    rc);
         ++index;
     }
 }
@@ -344,7 +369,7 @@ void SqliteConnection::run(const QString& sql, const Binds& binds, const std::fu
                 s.cached->columns = *columns;
         }
     };
-    bindAll(s.stmt, binds);
+    bindAll(s.stmt, sql, binds);
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         if (columns && !*columns)
@@ -388,6 +413,47 @@ SqlValue SqliteConnection::selectValue(const QString& sql, const Binds& binds)
 qint64 SqliteConnection::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 bool SqliteConnection::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
 
+QString SqliteConnection::filePath() const
+{
+    const char* name = m_db ? sqlite3_db_filename(m_db, "main") : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+void SqliteConnection::backupTo(const QString& path)
+{
+    if (!m_db)
+        throw DatabaseException(DatabaseException::Kind::Closed, QStringLiteral("The database is closed"));
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(partial.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_db, "main");
+        if (backup) {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        } else {
+            rc = sqlite3_extended_errcode(target);
+        }
+    }
+    const QString message = QString::fromUtf8(target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+    sqlite3_close_v2(target);
+    if (rc != SQLITE_OK) {
+        QFile::remove(partial);
+        throw DatabaseException(DatabaseException::Kind::Sqlite,
+                                QStringLiteral("Cannot copy the database to %1: %2 (code %3)").arg(path, message).arg(rc),
+                                rc);
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(partial);
+        throw DatabaseException(DatabaseException::Kind::Sqlite,
+                                QStringLiteral("Cannot copy the database to %1: %2").arg(path, reason));
+    }
+}
+
 int SqliteConnection::userVersion()
 {
     const SqlValue v = selectValue(QStringLiteral("PRAGMA user_version"));
@@ -421,19 +487,6 @@ QStringList SqliteConnection::columnNames(const QString& table)
 bool SqliteConnection::hasColumn(const QString& table, const QString& column)
 {
     return columnNames(table).contains(column, Qt::CaseSensitive);
-}
-
-void inTransaction(SqliteConnection& connection, const std::function<void()>& body)
-{
-    connection.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        body();
-        connection.executeScript(QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (connection.inTransaction())
-            connection.executeScript(QStringLiteral("ROLLBACK"));
-        throw;
-    }
 }
 
 } // namespace tarvo::db

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,8 +28,12 @@ public:
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    // Opens (creating when missing) the file; throws DatabaseException.
-    void open(const QString& path);
+    // How long a statement waits for another process's lock before it fails with SQLITE_BUSY.
+    static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+
+    // Opens (creating when missing) the file; throws DatabaseException. The busy timeout holds
+    // from the first statement on, so that an upgrade waits for a lock like any later query.
+    void open(const QString& path, std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3* handle() const { return m_db; }
@@ -42,6 +47,12 @@ public:
     SqlValue selectValue(const QString& sql, const Binds& binds = {});
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
+
+    // Copies the whole database, as one consistent snapshot, into a new file at `path` (through
+    // a temporary file beside it, so a half-written copy never carries the name).
+    void backupTo(const QString& path);
+    // The file of the main database; empty for an in-memory one.
+    QString filePath() const;
 
     int userVersion();
     void setUserVersion(int version);
@@ -69,8 +80,5 @@ private:
     ChangeHook m_hook;
     std::function<void()> m_rollbackHook;
 };
-
-// Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back when it throws.
-void inTransaction(SqliteConnection& connection, const std::function<void()>& body);
 
 } // namespace tarvo::db

@@ -49,7 +49,8 @@ QCoro::Task<bool> DeviceAuthService::registerDevice()
         trackBootstrapEvent(QStringLiteral("started"), {}, {},
                             {{QStringLiteral("has_strong_fingerprint"), strong.has_value()},
                              {QStringLiteral("has_legacy_fingerprint"), !legacy.isEmpty()}});
-        const QJsonValue data = co_await m_client->postData(QStringLiteral("/devices/register"), body, {}, true);
+        const BackendRequestOptions defaults;
+        const QJsonValue data = co_await m_client->postData(QStringLiteral("/devices/register"), body, defaults, true);
         const RegisterResponse answer = RegisterResponse::fromJson(data);
         co_await m_credentials->write(kApiKey, answer.apiKey);
         co_await m_credentials->write(kDeviceId, answer.deviceId);

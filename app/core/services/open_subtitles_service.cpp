@@ -77,7 +77,8 @@ QCoro::Task<QList<SubtitleResult>> OpenSubtitlesService::searchSubtitles(QString
     q.addQueryItem(QStringLiteral("languages"), languages);
     q.addQueryItem(QStringLiteral("type"), QStringLiteral("movie"));
     url.setQuery(q);
-    const Reply reply = co_await send(url, "GET", {}, true);
+    const QByteArray noBody;
+    const Reply reply = co_await send(url, "GET", noBody, true);
     if (reply.status != 200)
         throw Exception(QStringLiteral("OpenSubtitles search failed (%1): %2").arg(reply.status).arg(QString::fromUtf8(reply.body)));
     const QJsonObject root = decodeObject(reply.body);
@@ -127,7 +128,8 @@ QCoro::Task<QString> OpenSubtitlesService::downloadSubtitleContent(QString link)
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
         throw Exception(QStringLiteral("OpenSubtitles: refusing a download link that is not https"));
-    const Reply reply = co_await send(url, "GET", {}, false);
+    const QByteArray noBody;
+    const Reply reply = co_await send(url, "GET", noBody, false);
     if (reply.status != 200)
         throw Exception(QStringLiteral("Failed to download subtitle content (%1)").arg(reply.status));
     co_return QString::fromUtf8(reply.body);

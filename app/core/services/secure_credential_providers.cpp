@@ -1,6 +1,5 @@
 #include "core/services/secure_credential_providers.h"
 
-#include "core/config/brand_config.h"
 #include "core/services/error_reporter_service.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/secure_credential_store_impl.h"
@@ -11,12 +10,9 @@ std::shared_ptr<SecureCredentialStore> makePlatformSecureCredentialStore(Provide
 {
     auto preferences = ref.readShared(sharedPreferencesProvider);
     auto reporter = ref.readShared(errorReporterServiceProvider);
-    // Test runs never touch the desktop's keyring.
-    std::shared_ptr<SecretBackend> secure;
-    if (!isTestRuntime())
-        secure = std::make_shared<KeychainSecretBackend>(BrandConfig::current().applicationId());
+    std::shared_ptr<SecretBackend> secure = ref.read(desktopKeyringProvider).backend;
     return std::make_shared<PlatformSecureCredentialStore>(
-        preferences, secure, std::make_shared<PrivateFileSecretBackend>(PrivateFileSecretBackend::defaultFilePath()), reporter);
+        preferences, std::move(secure), std::make_shared<PrivateFileSecretBackend>(PrivateFileSecretBackend::defaultFilePath()), reporter);
 }
 
 } // namespace tarvo

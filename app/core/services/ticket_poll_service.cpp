@@ -49,7 +49,11 @@ QCoro::Task<void> TicketPollService::poll()
             co_return;
         if (const auto* tickets = result.dataOrNull())
             checkForNewReplies(*tickets);
+    } catch (const std::exception& e) {
+        // A failed poll is retried at the next tick; the log says why.
+        appLogger().warning(QStringLiteral("TicketPoll: poll failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
+        appLogger().warning(QStringLiteral("TicketPoll: poll failed with an unknown error"));
     }
     if (self)
         Q_EMIT self->polled();

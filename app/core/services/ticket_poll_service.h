@@ -33,7 +33,7 @@ public:
 
     // Cancels a running timer and schedules the first poll after the first delay.
     void start();
-    // One poll: asks for the ticket list; every failure is dropped.
+    // One poll: asks for the ticket list; a failure is logged and the next tick tries again.
     QCoro::Task<void> poll();
     // Compares, notifies and stores. Returns the number of notifications added.
     int checkForNewReplies(const QList<TicketListResponse>& tickets);

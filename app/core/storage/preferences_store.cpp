@@ -12,7 +12,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <variant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvo {
 
@@ -70,17 +77,89 @@ QString PreferencesStore::lastError() const
     return m_lastError;
 }
 
+namespace {
+
+// A value of the stored kind, or the reason it is not one.
+std::variant<QVariant, QString> readValue(const QString& type, const QJsonValue& v)
+{
+    if (type == QLatin1String("bool"))
+        return v.isBool() ? std::variant<QVariant, QString>(QVariant(v.toBool())) : QStringLiteral("not a boolean");
+    if (type == QLatin1String("int")) {
+        if (v.isString()) {
+            bool ok = false;
+            const qint64 n = v.toString().toLongLong(&ok);
+            return ok ? std::variant<QVariant, QString>(QVariant(n)) : QStringLiteral("not a whole number");
+        }
+        const double d = v.toDouble();
+        // Numbers are written only below 2^53 (larger ones go as text), so anything else is not
+        // a whole number this store can take exactly.
+        if (!v.isDouble() || !std::isfinite(d) || d != std::trunc(d) || std::fabs(d) >= double(kMaxExactJsonInt))
+            return QStringLiteral("not a whole number within range");
+        return QVariant(qint64(d));
+    }
+    if (type == QLatin1String("double")) {
+        if (v.isDouble())
+            return QVariant(v.toDouble());
+        const QString s = v.toString();
+        if (v.isString() && s == QLatin1String("nan"))
+            return QVariant(std::nan(""));
+        if (v.isString() && s == QLatin1String("inf"))
+            return QVariant(double(INFINITY));
+        if (v.isString() && s == QLatin1String("-inf"))
+            return QVariant(double(-INFINITY));
+        return QStringLiteral("not a number");
+    }
+    if (type == QLatin1String("string"))
+        return v.isString() ? std::variant<QVariant, QString>(QVariant(v.toString())) : QStringLiteral("not a text");
+    if (type == QLatin1String("stringList")) {
+        if (!v.isArray())
+            return QStringLiteral("not a list");
+        QStringList list;
+        for (const QJsonValue& item : v.toArray()) {
+            if (!item.isString())
+                return QStringLiteral("not a list of texts");
+            list << item.toString();
+        }
+        return QVariant(list);
+    }
+    return QStringLiteral("of a kind this version does not know");
+}
+
+PreferencesStore::Type typeOfName(const QString& type)
+{
+    for (auto t : {PreferencesStore::Type::boolean, PreferencesStore::Type::integer, PreferencesStore::Type::real,
+                   PreferencesStore::Type::string, PreferencesStore::Type::stringList})
+        if (type == QLatin1String(typeName(t)))
+            return t;
+    return PreferencesStore::Type::none;
+}
+
+} // namespace
+
 bool PreferencesStore::loadLocked()
 {
     m_values.clear();
+    m_unread = {};
+    m_otherRootKeys = {};
+    m_fileVersion = 0;
     m_unreadable = false;
     QFile file(m_filePath);
-    if (!file.exists())
+    // Opened without blocking and checked before reading: a pipe or a device in the file's place
+    // would hold start-up for ever, and is not ours to replace.
+    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    struct stat info {};
+    const bool regular = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString reason = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                               : !regular ? QStringLiteral("not a regular file")
+                                          : file.errorString();
+        if (fd >= 0 && !file.isOpen())
+            ::close(fd);
         // Writing now would replace settings we could not even read: refuse writes until a reload works.
         m_unreadable = true;
-        m_lastError = QStringLiteral("Cannot read preferences file: ") + file.errorString();
+        m_lastError = QStringLiteral("Cannot read preferences file: ") + reason;
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
         return false;
     }
@@ -104,59 +183,33 @@ bool PreferencesStore::loadLocked()
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
         return false;
     }
-    const QJsonObject values = doc.object().value(QStringLiteral("values")).toObject();
+    QJsonObject root = doc.object();
+    const QJsonObject values = root.take(QStringLiteral("values")).toObject();
+    m_fileVersion = root.take(QStringLiteral("version")).toInt(0);
+    m_otherRootKeys = root;
     for (auto it = values.begin(); it != values.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
         const QString type = entry.value(QStringLiteral("type")).toString();
-        const QJsonValue v = entry.value(QStringLiteral("value"));
-        Value value;
-        if (type == QLatin1String("bool") && v.isBool()) {
-            value = {Type::boolean, v.toBool()};
-        } else if (type == QLatin1String("int") && (v.isDouble() || v.isString())) {
-            bool ok = true;
-            const qint64 n = v.isString() ? v.toString().toLongLong(&ok) : qint64(v.toDouble());
-            if (!ok)
-                continue;
-            value = {Type::integer, n};
-        } else if (type == QLatin1String("double") && (v.isDouble() || v.isString())) {
-            double d = v.toDouble();
-            if (v.isString()) {
-                const QString s = v.toString();
-                if (s == QLatin1String("nan"))
-                    d = std::nan("");
-                else if (s == QLatin1String("inf"))
-                    d = INFINITY;
-                else if (s == QLatin1String("-inf"))
-                    d = -INFINITY;
-                else
-                    continue; // not a number this store wrote
-            }
-            value = {Type::real, d};
-        } else if (type == QLatin1String("string") && v.isString()) {
-            value = {Type::string, v.toString()};
-        } else if (type == QLatin1String("stringList") && v.isArray()) {
-            QStringList list;
-            for (const QJsonValue& item : v.toArray())
-                list << item.toString();
-            value = {Type::stringList, list};
-        } else {
-            appLogger().warning(QStringLiteral("[Preferences] skipped an entry of unknown type (key length %1)")
-                                    .arg(it.key().size()));
+        const auto value = readValue(type, entry.value(QStringLiteral("value")));
+        if (const auto* reason = std::get_if<QString>(&value)) {
+            appLogger().warning(QStringLiteral("[Preferences] skipped \"%1\": its value is %2; it stays in the file")
+                                    .arg(it.key(), *reason));
+            m_unread.insert(it.key(), it.value());
             continue;
         }
-        m_values.insert(it.key(), value);
+        m_values.insert(it.key(), Value{typeOfName(type), std::get<QVariant>(value)});
     }
     return true;
 }
 
-bool PreferencesStore::writeLocked(const QMap<QString, Value>& values)
+bool PreferencesStore::writeLocked(const QMap<QString, Value>& values, const QJsonObject& unread)
 {
     if (m_unreadable) {
         m_lastError = QStringLiteral("Preferences file could not be read; not overwriting it");
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
         return false;
     }
-    QJsonObject out;
+    QJsonObject out = unread;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QJsonObject entry{{QStringLiteral("type"), QLatin1String(typeName(it->type))}};
         const QVariant& v = it->value;
@@ -186,7 +239,9 @@ bool PreferencesStore::writeLocked(const QMap<QString, Value>& values)
         }
         out.insert(it.key(), entry);
     }
-    const QJsonObject root{{QStringLiteral("version"), kFormatVersion}, {QStringLiteral("values"), out}};
+    QJsonObject root = m_otherRootKeys;
+    root.insert(QStringLiteral("version"), std::max(kFormatVersion, m_fileVersion));
+    root.insert(QStringLiteral("values"), out);
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
@@ -201,25 +256,34 @@ bool PreferencesStore::writeLocked(const QMap<QString, Value>& values)
     return true;
 }
 
+bool PreferencesStore::commitLocked(QMap<QString, Value> next, const QSet<QString>& dropped)
+{
+    QJsonObject unread = m_unread;
+    for (const QString& key : dropped)
+        unread.remove(key);
+    if (next == m_values && unread == m_unread)
+        return true;
+    if (!writeLocked(next, unread))
+        return false;
+    m_values = std::move(next);
+    m_unread = std::move(unread);
+    return true;
+}
+
 bool PreferencesStore::put(const QString& key, std::optional<Value> value)
 {
     QMutexLocker lock(&m_mutex);
-    QMap<QString, Value>& target = m_pending ? *m_pending : m_values;
-    QMap<QString, Value> next = target;
+    QMap<QString, Value> next = m_pending ? *m_pending : m_values;
     if (value)
         next.insert(key, *value);
     else
         next.remove(key);
     if (m_pending) {
         *m_pending = std::move(next);
+        m_pendingDrops.insert(key);
         return true;
     }
-    if (next == m_values)
-        return true;
-    if (!writeLocked(next))
-        return false;
-    m_values = std::move(next);
-    return true;
+    return commitLocked(std::move(next), {key});
 }
 
 bool PreferencesStore::batch(const std::function<void(PreferencesStore&)>& changes)
@@ -227,17 +291,15 @@ bool PreferencesStore::batch(const std::function<void(PreferencesStore&)>& chang
     {
         QMutexLocker lock(&m_mutex);
         m_pending = m_values;
+        m_pendingDrops.clear();
     }
     changes(*this);
     QMutexLocker lock(&m_mutex);
     QMap<QString, Value> next = std::move(*m_pending);
     m_pending.reset();
-    if (next == m_values)
-        return true;
-    if (!writeLocked(next))
-        return false;
-    m_values = std::move(next);
-    return true;
+    QSet<QString> dropped;
+    dropped.swap(m_pendingDrops);
+    return commitLocked(std::move(next), dropped);
 }
 
 bool PreferencesStore::reload()
@@ -261,11 +323,14 @@ bool PreferencesStore::clear()
     QMutexLocker lock(&m_mutex);
     if (m_pending) {
         m_pending->clear();
+        for (const QString& key : m_unread.keys())
+            m_pendingDrops.insert(key);
         return true;
     }
-    if (!writeLocked({}))
+    if (!writeLocked({}, {}))
         return false;
     m_values.clear();
+    m_unread = {};
     return true;
 }
 

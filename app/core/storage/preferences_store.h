@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -69,13 +71,24 @@ private:
         bool operator==(const Value&) const = default;
     };
     bool put(const QString& key, std::optional<Value> value);
-    bool writeLocked(const QMap<QString, Value>& values);
+    // Writes values over the entries it could not read (unread), and the file's other root keys.
+    bool writeLocked(const QMap<QString, Value>& values, const QJsonObject& unread);
+    // Replaces values (and unread) by next (and unread minus dropped), writing the file when
+    // anything changed.
+    bool commitLocked(QMap<QString, Value> next, const QSet<QString>& dropped);
     bool loadLocked();
 
     QString m_filePath;
     mutable QMutex m_mutex;
     QMap<QString, Value> m_values;
     std::optional<QMap<QString, Value>> m_pending; // inside batch()
+    QSet<QString> m_pendingDrops;                  // keys set or removed inside batch()
+    // What a newer build (or a hand edit) put in the file that this store cannot read: entries of
+    // an unknown kind or a value that does not fit its kind, the other root keys and the format
+    // version. They are written back as they were until their key is set or removed.
+    QJsonObject m_unread;
+    QJsonObject m_otherRootKeys;
+    int m_fileVersion = 0;
     QString m_lastError;
     bool m_unreadable = false;
 };

@@ -66,4 +66,15 @@ private:
     std::map<QString, QString> m_values;
 };
 
+class SecretBackend;
+
+// The desktop's Secret Service as the platform store reaches it. The same in every run of a
+// shipped build; tests replace it in their container with a fake (or none: backend null).
+struct DesktopKeyring {
+    std::shared_ptr<SecretBackend> backend;
+};
+std::shared_ptr<DesktopKeyring> makeDesktopKeyring();
+inline const Provider<DesktopKeyring> desktopKeyringProvider{[](ProviderRef&) { return makeDesktopKeyring(); },
+                                                             "desktopKeyringProvider"};
+
 } // namespace tarvo

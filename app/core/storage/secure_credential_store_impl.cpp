@@ -190,4 +190,10 @@ QCoro::Task<void> PlatformSecureCredentialStore::migrateIfNeeded()
     }
 }
 
+std::shared_ptr<DesktopKeyring> makeDesktopKeyring()
+{
+    return std::make_shared<DesktopKeyring>(
+        DesktopKeyring{std::make_shared<KeychainSecretBackend>(BrandConfig::current().applicationId())});
+}
+
 } // namespace tarvo

@@ -98,7 +98,7 @@ DownloadSelect visibleDownloads()
 qint64 insertDownload(SqliteConnection& connection, const DownloadsCompanion& download)
 {
     qint64 id = 0;
-    atomically(connection, [&] { id = insertDownloadWithMediaIdentity(connection, download); });
+    Transaction::run(connection, [&] { id = insertDownloadWithMediaIdentity(connection, download); });
     return id;
 }
 

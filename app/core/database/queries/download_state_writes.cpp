@@ -54,7 +54,7 @@ void updateById(SqliteConnection& c, qint64 id, const QString& column, const Sql
 qint64 hideWhere(SqliteConnection& c, const QString& condition, const SqliteConnection::Binds& binds)
 {
     qint64 hidden = 0;
-    atomically(c, [&] {
+    Transaction::run(c, [&] {
         QList<qint64> ids;
         for (const ResultRow& row : c.select(QStringLiteral("SELECT id FROM downloads WHERE ") + condition, binds))
             ids << std::get<qint64>(row.value(QStringLiteral("id")));
@@ -80,7 +80,7 @@ void updateDownloadStatus(SqliteConnection& connection, qint64 id, const QString
         binds);
     // The status write stands on its own; the asset step after it is one unit.
     if (changed == 1 && status == kCompleted)
-        atomically(connection, [&] { markAssetAvailable(connection, id, now); });
+        Transaction::run(connection, [&] { markAssetAvailable(connection, id, now); });
 }
 
 QFuture<void> updateDownloadStatus(AppDatabase& database, qint64 id, const QString& status,
@@ -133,7 +133,7 @@ bool completeDownloadIfActive(SqliteConnection& connection, qint64 id, qint64 do
                               const QStringList& completableFrom, const std::optional<QString>& filename)
 {
     bool completed = false;
-    atomically(connection, [&] {
+    Transaction::run(connection, [&] {
         const qint64 now = nowSeconds();
         QString sets = QStringLiteral("status = ?, downloaded_bytes = ?");
         SqliteConnection::Binds binds{kCompleted, downloadedBytes};
@@ -199,7 +199,7 @@ QFuture<void> updateScheduledAt(AppDatabase& database, qint64 id, const std::opt
 
 void updateRecurrenceRuleJson(SqliteConnection& connection, qint64 id, const std::optional<QString>& ruleJson)
 {
-    atomically(connection, [&] {
+    Transaction::run(connection, [&] {
         // Serialised with the vault's capacity decisions, which run under the same lock.
         acquireVaultCapacityWriteLock(connection);
         const qint64 now = nowSeconds();
@@ -250,7 +250,7 @@ QFuture<void> updateIsWatched(AppDatabase& database, qint64 id, bool watched)
 
 void hideDownloadFromHistory(SqliteConnection& connection, qint64 id, bool removeHistoryProjection)
 {
-    atomically(connection, [&] {
+    Transaction::run(connection, [&] {
         if (removeHistoryProjection)
             deleteItemProjectedExecutionsForDownloadIds(connection, {id});
         connection.execute(QStringLiteral("UPDATE downloads SET history_visible = ? WHERE id = ?"), {qint64(0), id});

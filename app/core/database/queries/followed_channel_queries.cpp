@@ -1,6 +1,7 @@
 #include "core/database/queries/followed_channel_queries.h"
 
 #include "core/database/queries/query_support.h"
+#include "core/database/transaction.h"
 #include "core/database/table_writes.h"
 
 namespace tarvo::db {
@@ -118,7 +119,7 @@ QFuture<void> rescheduleActiveSubscriptions(AppDatabase& db, std::optional<std::
     return db.run<void>([=](SqliteConnection& c) {
         const auto active = c.select(
             QStringLiteral("SELECT id, last_successful_check FROM subscribed_channels WHERE is_paused = 0"));
-        inTransaction(c, [&] {
+        Transaction::run(c, [&] {
             for (const ResultRow& row : active) {
                 SqlValue next;
                 if (interval) {

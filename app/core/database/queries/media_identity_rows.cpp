@@ -23,25 +23,6 @@ void appendIdBinds(SqliteConnection::Binds& binds, const QList<qint64>& ids)
         binds.emplace_back(std::in_place_type<qint64>, id);
 }
 
-void atomically(SqliteConnection& connection, const std::function<void()>& body)
-{
-    if (!connection.inTransaction()) {
-        inTransaction(connection, body);
-        return;
-    }
-    static std::atomic<int> counter{0};
-    const QString name = QStringLiteral("atomically_%1").arg(++counter);
-    connection.executeScript(QStringLiteral("SAVEPOINT ") + name);
-    try {
-        body();
-        connection.executeScript(QStringLiteral("RELEASE ") + name);
-    } catch (...) {
-        if (connection.inTransaction())
-            connection.executeScript(QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(name));
-        throw;
-    }
-}
-
 QString mediaItemIdOfDownload(qint64 downloadId) { return QStringLiteral("media_download_%1").arg(downloadId); }
 QString assetIdOfDownload(qint64 downloadId) { return QStringLiteral("asset_download_%1").arg(downloadId); }
 

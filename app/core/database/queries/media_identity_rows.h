@@ -9,6 +9,7 @@
 #include "core/database/queries/query_errors.h"
 #include "core/database/queries/query_support.h"
 #include "core/database/sqlite_connection.h"
+#include "core/database/transaction.h"
 #include "core/errors/app_exception.h"
 
 #include <QDateTime>
@@ -19,10 +20,6 @@
 #include <optional>
 
 namespace tarvo::db {
-
-// Runs `body` so that it either fully applies or leaves nothing: in a transaction of its own
-// when the connection has none, else in a savepoint of the caller's transaction.
-void atomically(SqliteConnection& connection, const std::function<void()>& body);
 
 // Appends the ids to binds, in order.
 void appendIdBinds(SqliteConnection::Binds& binds, const QList<qint64>& ids);

@@ -1,6 +1,7 @@
 #include "core/database/queries/notification_queries.h"
 
 #include "core/database/queries/query_support.h"
+#include "core/database/transaction.h"
 
 namespace tarvo::db {
 
@@ -30,7 +31,7 @@ QFuture<void> markSubscriptionItemsNotified(AppDatabase& db, const QList<qint64>
     const qint64 at = secondsOf(notifiedAt);
     return db.run<void>([ids, at, desktopNotificationShown](SqliteConnection& c) {
         // Several chunks are one change for the listeners.
-        inTransaction(c, [&] {
+        Transaction::run(c, [&] {
             for (const QList<qint64>& chunk : chunked(ids)) {
                 SqliteConnection::Binds binds{at, qint64(desktopNotificationShown ? 1 : 0), at, at};
                 for (qint64 id : chunk)

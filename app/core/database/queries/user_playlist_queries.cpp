@@ -3,6 +3,7 @@
 #include "core/database/queries/query_errors.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/query_support.h"
+#include "core/database/transaction.h"
 
 #include <QSet>
 
@@ -256,7 +257,7 @@ QFuture<void> reorderUserPlaylist(AppDatabase& db, const QList<qint64>& download
             c.selectValue(QStringLiteral("SELECT revision FROM user_playlists WHERE id = ?"), {playlistId});
         if (isNull(revision))
             throw StateError(QStringLiteral("user_playlist_not_found"));
-        inTransaction(c, [&] { reorderUserPlaylistAtRevision(c, integer(revision), downloadIds, playlistId); });
+        Transaction::run(c, [&] { reorderUserPlaylistAtRevision(c, integer(revision), downloadIds, playlistId); });
     });
 }
 

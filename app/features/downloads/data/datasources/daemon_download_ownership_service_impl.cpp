@@ -139,7 +139,7 @@ QCoro::Task<std::optional<db::DownloadEngineLink>> DaemonDownloadOwnershipServic
             r.downloadMethod = download_method::native;
             r.filename = name;
             r.title = name;
-            r.status = *status;
+            r.initialStatus = *status;
             r.platform = QStringLiteral("browser");
             r.savePath = folder;
             r.url = job.url;

@@ -57,33 +57,19 @@ db::DownloadsCompanion companionOf(const NewDownloadRow& r)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(db::nowSeconds());
     db::DownloadsCompanion c;
-    c.url = r.url;
-    c.filename = r.filename;
-    c.savePath = r.savePath;
-    c.status = toDbString(r.status);
-    c.platform = r.platform;
-    c.downloadMethod = r.downloadMethod;
-    c.title = optionalValue(r.title);
-    c.sourceUrl = r.sourceUrl;
-    c.browserIntentId = optionalValue(r.browserIntentId);
-    c.thumbnail = optionalValue(r.thumbnail);
-    c.uploader = optionalValue(r.uploader);
-    c.duration = optionalValue(r.duration);
-    c.viewCount = optionalValue(r.viewCount);
-    c.uploadDate = optionalValue(r.uploadDate);
-    c.qualityLabel = optionalValue(r.qualityLabel);
-    c.chaptersJson = optionalValue(r.chaptersJson);
-    c.errorMessage = optionalValue(DownloadLocalDataSource::storedErrorForStatus(r.status, r.errorMessage));
-    c.sectionStartMs = optionalValue(r.sectionStartMs);
-    c.sectionEndMs = optionalValue(r.sectionEndMs);
-    c.executionPlanJson = optionalValue(r.executionPlanJson);
-    c.playlistId = optionalValue(r.playlistId);
-    c.playlistTitle = optionalValue(r.playlistTitle);
-    c.playlistIndex = optionalValue(r.playlistIndex);
-    c.sourceKind = optionalValue(r.sourceKind);
-    c.sourceId = optionalValue(r.sourceId);
-    c.sourceSelectionId = optionalValue(r.sourceSelectionId);
-    c.sourceCollectionUrl = optionalValue(r.sourceCollectionUrl);
+    // Each field of the request into the column of the same name; a field without its column
+    // does not compile.
+#define TARVO_SET_COLUMN(type, member) c.member = r.member;
+    TARVO_NEW_DOWNLOAD_FIELDS(TARVO_SET_COLUMN)
+#undef TARVO_SET_COLUMN
+    if (r.sourceIdentity) {
+        c.sourceKind = r.sourceIdentity->sourceKind;
+        c.sourceId = r.sourceIdentity->sourceId;
+        c.sourceSelectionId = r.sourceIdentity->sourceSelectionId;
+        c.sourceCollectionUrl = r.sourceIdentity->sourceCollectionUrl;
+    }
+    c.status = toDbString(r.initialStatus);
+    c.errorMessage = optionalValue(DownloadLocalDataSource::storedErrorForStatus(r.initialStatus, r.errorMessage));
     c.createdAt = now;
     c.updatedAt = now;
     return c;

@@ -6,6 +6,7 @@
 #include "core/database/schema_tables.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/repositories/download_repository.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -17,38 +18,11 @@
 
 namespace tarvo {
 
-// The values of a new downloads row and the side effects of its insert.
-struct NewDownloadRow {
-    QString url;
-    QString filename;
-    QString savePath;
-    DownloadStatus status = DownloadStatus::pending;
-    QString platform;
-    QString downloadMethod;
-    std::optional<QString> title;
-    QString sourceUrl;
-    std::optional<QString> browserIntentId;
-    std::optional<QString> thumbnail;
-    std::optional<QString> uploader;
-    std::optional<qint64> duration;
-    std::optional<qint64> viewCount;
-    std::optional<QString> uploadDate;
-    std::optional<QString> qualityLabel;
-    std::optional<QString> chaptersJson;
-    std::optional<QString> errorMessage;
-    std::optional<qint64> sectionStartMs;
-    std::optional<qint64> sectionEndMs;
-    std::optional<QString> executionPlanJson;
-    std::optional<QString> playlistId;
-    std::optional<QString> playlistTitle;
-    std::optional<qint64> playlistIndex;
-    std::optional<QString> sourceKind;
-    std::optional<QString> sourceId;
-    std::optional<QString> sourceSelectionId;
-    std::optional<QString> sourceCollectionUrl;
-    // Side effects: a vault reservation bound in the same transaction (then nothing else applies),
-    // or a user playlist (existing, or created with the given title) that receives the download.
-    std::optional<QString> vaultReservationId;
+// The values of a new downloads row (its request) and the side effects of its insert.
+struct NewDownloadRow : CreateDownloadRequest {
+    // Side effects besides the request's vault reservation (which, bound in the same transaction,
+    // excludes them): a user playlist (existing, or created with the given title) that receives
+    // the download.
     std::optional<QString> userPlaylistId;
     std::optional<QString> newUserPlaylistId;
     std::optional<QString> newUserPlaylistTitle;

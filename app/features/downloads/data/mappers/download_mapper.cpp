@@ -1,60 +1,33 @@
 #include "features/downloads/data/mappers/download_mapper.h"
 
+#include <type_traits>
+
 namespace tarvo {
 
 namespace {
-template <class To, class From> std::optional<To> narrowed(const std::optional<From>& v)
+// A column's value as the record's field type: the status by its stored name, whole numbers
+// narrowed where the record keeps an int.
+template <class To, class From> To fromColumn(const From& value)
 {
-    return v ? std::optional<To>(To(*v)) : std::nullopt;
+    if constexpr (std::is_same_v<To, DownloadStatus>)
+        return downloadStatusFromDbString(value);
+    else if constexpr (std::is_same_v<To, std::optional<int>>)
+        return value ? std::optional<int>(int(*value)) : std::nullopt;
+    else if constexpr (std::is_same_v<To, int>)
+        return int(value);
+    else
+        return value;
 }
 } // namespace
 
 DownloadEntity DownloadMapper::toDomain(const db::Download& row)
 {
+    // Each field of the record from the column of the same name; a record field without its
+    // column does not compile.
     DownloadEntity e;
-    e.id = row.id;
-    e.url = row.url;
-    e.filename = row.filename;
-    e.savePath = row.savePath;
-    e.status = downloadStatusFromDbString(row.status);
-    e.totalBytes = row.totalBytes;
-    e.downloadedBytes = row.downloadedBytes;
-    e.speed = row.speed;
-    e.thumbnail = row.thumbnail;
-    e.localThumbnailPath = row.localThumbnailPath;
-    e.platform = row.platform;
-    e.createdAt = row.createdAt;
-    e.updatedAt = row.updatedAt;
-    e.errorMessage = row.errorMessage;
-    e.retryCount = int(row.retryCount);
-    e.title = row.title;
-    e.description = row.description;
-    e.uploader = row.uploader;
-    e.duration = row.duration;
-    e.viewCount = row.viewCount;
-    e.uploadDate = row.uploadDate;
-    e.downloadMethod = row.downloadMethod;
-    e.qualityLabel = row.qualityLabel;
-    e.chaptersJson = row.chaptersJson;
-    e.userNote = row.userNote;
-    e.isWatched = row.isWatched;
-    e.scheduledAt = row.scheduledAt;
-    e.queuePosition = narrowed<int>(row.queuePosition);
-    e.sourceUrl = row.sourceUrl;
-    e.priority = int(row.priority);
-    e.recurrenceRuleJson = row.recurrenceRuleJson;
-    e.tempDirPath = row.tempDirPath;
-    e.playlistId = row.playlistId;
-    e.playlistTitle = row.playlistTitle;
-    e.playlistIndex = narrowed<int>(row.playlistIndex);
-    e.sectionStartMs = row.sectionStartMs;
-    e.sectionEndMs = row.sectionEndMs;
-    e.browserIntentId = row.browserIntentId;
-    e.executionPlanJson = row.executionPlanJson;
-    e.sourceKind = row.sourceKind;
-    e.sourceId = row.sourceId;
-    e.sourceSelectionId = row.sourceSelectionId;
-    e.sourceCollectionUrl = row.sourceCollectionUrl;
+#define TARVO_MAP_FIELD(type, member, init) e.member = fromColumn<type>(row.member);
+    TARVO_DOWNLOAD_ENTITY_FIELDS(TARVO_MAP_FIELD)
+#undef TARVO_MAP_FIELD
     return e;
 }
 

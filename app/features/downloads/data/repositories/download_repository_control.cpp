@@ -6,6 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
+#include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/data/mappers/download_mapper.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
@@ -440,7 +441,14 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool del
         if (deleteFile)
             deleteOwnedDownloadFile(*download);
         if (download->tempDirPath && QFileInfo(*download->tempDirPath).isDir()) {
-            if (QDir(*download->tempDirPath).removeRecursively())
+            // The path comes from the record: only a workspace of this download is emptied,
+            // never a folder of the user's or the place a link points to.
+            if (!dc::isOwnedWorkspaceFolder(*download->tempDirPath, downloadId, download->savePath,
+                                            YtDlpWorkspace::root()))
+                appLogger().warning(QStringLiteral("Left temp dir of #%1 in place: it is no workspace of the "
+                                                   "download")
+                                        .arg(id(downloadId)));
+            else if (QDir(*download->tempDirPath).removeRecursively())
                 appLogger().info(QStringLiteral("🧹 Cleaned up temp dir for #%1: %2")
                                      .arg(id(downloadId), *download->tempDirPath));
         }

@@ -212,34 +212,7 @@ QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadReq
                                  request.savePath)
             .raise();
 
-    NewDownloadRow row;
-    row.url = request.url;
-    row.filename = request.filename;
-    row.savePath = request.savePath;
-    row.status = request.initialStatus;
-    row.platform = request.platform;
-    row.downloadMethod = request.downloadMethod;
-    row.title = request.title;
-    row.sourceUrl = request.sourceUrl;
-    row.browserIntentId = request.browserIntentId;
-    row.thumbnail = request.thumbnail;
-    row.uploader = request.uploader;
-    row.duration = request.duration;
-    row.viewCount = request.viewCount;
-    row.uploadDate = request.uploadDate;
-    row.qualityLabel = request.qualityLabel;
-    row.chaptersJson = request.chaptersJson;
-    row.errorMessage = request.errorMessage;
-    row.sectionStartMs = request.sectionStartMs;
-    row.sectionEndMs = request.sectionEndMs;
-    row.executionPlanJson = request.executionPlanJson;
-    row.vaultReservationId = request.vaultReservationId;
-    if (request.sourceIdentity) {
-        row.sourceKind = request.sourceIdentity->sourceKind;
-        row.sourceId = request.sourceIdentity->sourceId;
-        row.sourceSelectionId = request.sourceIdentity->sourceSelectionId;
-        row.sourceCollectionUrl = request.sourceIdentity->sourceCollectionUrl;
-    }
+    const NewDownloadRow row{request};
 
     // g++ 12 destroys a lambda temporary inside a co_await expression twice: the bodies are named.
     const std::function<QFuture<qint64>()> insert = [this, row] { return m_local.insertDownload(row); };

@@ -14,53 +14,13 @@ namespace tarvo {
 
 namespace {
 
-// The one list of fields, in declaration order, for JSON, text form and hash.
+// Every field with its name, in declaration order, for JSON, text form and hash.
 template <class Self, class F>
 void visitFields(Self& e, F&& f)
 {
-    f("id", e.id);
-    f("url", e.url);
-    f("filename", e.filename);
-    f("savePath", e.savePath);
-    f("status", e.status);
-    f("totalBytes", e.totalBytes);
-    f("downloadedBytes", e.downloadedBytes);
-    f("speed", e.speed);
-    f("thumbnail", e.thumbnail);
-    f("localThumbnailPath", e.localThumbnailPath);
-    f("platform", e.platform);
-    f("createdAt", e.createdAt);
-    f("updatedAt", e.updatedAt);
-    f("errorMessage", e.errorMessage);
-    f("retryCount", e.retryCount);
-    f("title", e.title);
-    f("description", e.description);
-    f("uploader", e.uploader);
-    f("duration", e.duration);
-    f("viewCount", e.viewCount);
-    f("uploadDate", e.uploadDate);
-    f("downloadMethod", e.downloadMethod);
-    f("qualityLabel", e.qualityLabel);
-    f("chaptersJson", e.chaptersJson);
-    f("userNote", e.userNote);
-    f("isWatched", e.isWatched);
-    f("scheduledAt", e.scheduledAt);
-    f("queuePosition", e.queuePosition);
-    f("sourceUrl", e.sourceUrl);
-    f("priority", e.priority);
-    f("recurrenceRuleJson", e.recurrenceRuleJson);
-    f("tempDirPath", e.tempDirPath);
-    f("playlistId", e.playlistId);
-    f("playlistTitle", e.playlistTitle);
-    f("playlistIndex", e.playlistIndex);
-    f("sectionStartMs", e.sectionStartMs);
-    f("sectionEndMs", e.sectionEndMs);
-    f("browserIntentId", e.browserIntentId);
-    f("executionPlanJson", e.executionPlanJson);
-    f("sourceKind", e.sourceKind);
-    f("sourceId", e.sourceId);
-    f("sourceSelectionId", e.sourceSelectionId);
-    f("sourceCollectionUrl", e.sourceCollectionUrl);
+#define TARVO_VISIT_FIELD(type, member, init) f(#member, e.member);
+    TARVO_DOWNLOAD_ENTITY_FIELDS(TARVO_VISIT_FIELD)
+#undef TARVO_VISIT_FIELD
 }
 
 const char* const kRequired[] = {"id", "url", "filename", "savePath", "status", "platform", "createdAt", "updatedAt"};

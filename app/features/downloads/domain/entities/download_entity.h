@@ -26,52 +26,61 @@ inline const QString converter = QStringLiteral("converter");
 inline const QString unknown = QStringLiteral("unknown");
 } // namespace download_method
 
+// The record's fields, once, in declaration order: F(type, member, default initializer). The
+// struct, its JSON, text form and hash, and the mapping from a downloads row are made from it.
+// clang-format off
+#define TARVO_DOWNLOAD_ENTITY_FIELDS(F) \
+    F(qint64, id, = 0) \
+    F(QString, url, ) \
+    F(QString, filename, ) \
+    F(QString, savePath, ) \
+    F(DownloadStatus, status, = DownloadStatus::pending) \
+    F(qint64, totalBytes, = 0) \
+    F(qint64, downloadedBytes, = 0) \
+    F(qint64, speed, = 0) \
+    F(std::optional<QString>, thumbnail, ) \
+    F(std::optional<QString>, localThumbnailPath, ) \
+    F(QString, platform, ) \
+    F(QDateTime, createdAt, ) \
+    F(QDateTime, updatedAt, ) \
+    F(std::optional<QString>, errorMessage, ) \
+    F(int, retryCount, = 0) \
+    F(std::optional<QString>, title, ) \
+    F(std::optional<QString>, description, ) \
+    F(std::optional<QString>, uploader, ) \
+    F(std::optional<qint64>, duration, ) \
+    F(std::optional<qint64>, viewCount, ) \
+    F(std::optional<QString>, uploadDate, ) \
+    F(QString, downloadMethod, = download_method::unknown) \
+    F(std::optional<QString>, qualityLabel, ) \
+    F(std::optional<QString>, chaptersJson, ) \
+    F(QString, userNote, ) \
+    F(bool, isWatched, = false) \
+    F(std::optional<QDateTime>, scheduledAt, ) \
+    F(std::optional<int>, queuePosition, ) \
+    F(QString, sourceUrl, ) \
+    F(int, priority, = 0) \
+    F(std::optional<QString>, recurrenceRuleJson, ) \
+    F(std::optional<QString>, tempDirPath, ) \
+    F(std::optional<QString>, playlistId, ) \
+    F(std::optional<QString>, playlistTitle, ) \
+    F(std::optional<int>, playlistIndex, ) \
+    F(std::optional<qint64>, sectionStartMs, ) \
+    F(std::optional<qint64>, sectionEndMs, ) \
+    F(std::optional<QString>, browserIntentId, ) \
+    F(std::optional<QString>, executionPlanJson, ) \
+    F(std::optional<QString>, sourceKind, ) \
+    F(std::optional<QString>, sourceId, ) \
+    F(std::optional<QString>, sourceSelectionId, ) \
+    F(std::optional<QString>, sourceCollectionUrl, )
+// clang-format on
+#define TARVO_DOWNLOAD_ENTITY_DECLARE_FIELD(type, member, init) type member init;
+
 // One download: a downloads row after mapping. A copy with a field assigned replaces it, and an
-// optional field assigned std::nullopt is cleared; fields not assigned keep their values.
+// optional field assigned std::nullopt is cleared; fields not assigned keep their values. The
+// duration is in whole seconds.
 struct DownloadEntity {
-    qint64 id = 0;
-    QString url;
-    QString filename;
-    QString savePath;
-    DownloadStatus status = DownloadStatus::pending;
-    qint64 totalBytes = 0;
-    qint64 downloadedBytes = 0;
-    qint64 speed = 0;
-    std::optional<QString> thumbnail;
-    std::optional<QString> localThumbnailPath;
-    QString platform;
-    QDateTime createdAt;
-    QDateTime updatedAt;
-    std::optional<QString> errorMessage;
-    int retryCount = 0;
-    std::optional<QString> title;
-    std::optional<QString> description;
-    std::optional<QString> uploader;
-    std::optional<qint64> duration; // whole seconds
-    std::optional<qint64> viewCount;
-    std::optional<QString> uploadDate;
-    QString downloadMethod = download_method::unknown;
-    std::optional<QString> qualityLabel;
-    std::optional<QString> chaptersJson;
-    QString userNote;
-    bool isWatched = false;
-    std::optional<QDateTime> scheduledAt;
-    std::optional<int> queuePosition;
-    QString sourceUrl;
-    int priority = 0;
-    std::optional<QString> recurrenceRuleJson;
-    std::optional<QString> tempDirPath;
-    std::optional<QString> playlistId;
-    std::optional<QString> playlistTitle;
-    std::optional<int> playlistIndex;
-    std::optional<qint64> sectionStartMs;
-    std::optional<qint64> sectionEndMs;
-    std::optional<QString> browserIntentId;
-    std::optional<QString> executionPlanJson;
-    std::optional<QString> sourceKind;
-    std::optional<QString> sourceId;
-    std::optional<QString> sourceSelectionId;
-    std::optional<QString> sourceCollectionUrl;
+    TARVO_DOWNLOAD_ENTITY_FIELDS(TARVO_DOWNLOAD_ENTITY_DECLARE_FIELD)
 
     bool operator==(const DownloadEntity&) const = default;
 

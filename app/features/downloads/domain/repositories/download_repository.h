@@ -29,27 +29,40 @@ struct UserPlaylistWriteResult {
     bool operator==(const UserPlaylistWriteResult&) const = default;
 };
 
+// The fields a new download carries from its request into its row, once: F(type, member). Each
+// member is also a downloads column and a DownloadEntity field of the same name; the request and
+// the insert's column values are made from this list. The source columns come from the request's
+// identity scope as one group.
+// clang-format off
+#define TARVO_NEW_DOWNLOAD_FIELDS(F) \
+    F(QString, url) \
+    F(QString, title) \
+    F(QString, filename) \
+    F(QString, savePath) \
+    F(QString, platform) \
+    F(QString, downloadMethod) \
+    F(QString, sourceUrl) \
+    F(std::optional<QString>, thumbnail) \
+    F(std::optional<QString>, uploader) \
+    F(std::optional<qint64>, duration) \
+    F(std::optional<qint64>, viewCount) \
+    F(std::optional<QString>, uploadDate) \
+    F(std::optional<QString>, qualityLabel) \
+    F(std::optional<QString>, chaptersJson) \
+    F(std::optional<QString>, errorMessage) \
+    F(std::optional<qint64>, sectionStartMs) \
+    F(std::optional<qint64>, sectionEndMs) \
+    F(std::optional<QString>, browserIntentId) \
+    F(std::optional<QString>, executionPlanJson) \
+    F(std::optional<QString>, playlistId) \
+    F(std::optional<QString>, playlistTitle) \
+    F(std::optional<qint64>, playlistIndex)
+// clang-format on
+#define TARVO_NEW_DOWNLOAD_DECLARE_FIELD(type, member) type member;
+
 // The arguments of createDownload; sourceUrl defaults to "" and the status to pending.
 struct CreateDownloadRequest {
-    QString url;
-    QString title;
-    QString filename;
-    QString savePath;
-    QString platform;
-    QString downloadMethod;
-    QString sourceUrl;
-    std::optional<QString> thumbnail;
-    std::optional<QString> uploader;
-    std::optional<qint64> duration;
-    std::optional<qint64> viewCount;
-    std::optional<QString> uploadDate;
-    std::optional<QString> qualityLabel;
-    std::optional<QString> chaptersJson;
-    std::optional<QString> errorMessage;
-    std::optional<qint64> sectionStartMs;
-    std::optional<qint64> sectionEndMs;
-    std::optional<QString> browserIntentId;
-    std::optional<QString> executionPlanJson;
+    TARVO_NEW_DOWNLOAD_FIELDS(TARVO_NEW_DOWNLOAD_DECLARE_FIELD)
     std::optional<QString> vaultReservationId;
     DownloadStatus initialStatus = DownloadStatus::pending;
     // The TikTok post the record comes from: the request chain's identity scope, when it has one.

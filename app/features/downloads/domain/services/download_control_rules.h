@@ -43,10 +43,18 @@ int daemonPriorityFor(int priority);
 // The native engine reports a job it no longer knows.
 bool isMissingNativeDownload(const QString& errorText);
 
-// The real location of `name` inside `folder`, following every symbolic link (POSIX rules,
-// case-sensitive), when it stays strictly inside the real folder; none for an absolute or
-// empty name, a name that steps out ("..") or a link that points out.
+// The location of `name` inside `folder` with every folder on the way resolved (POSIX rules,
+// case-sensitive) but the last component left as it is, so that a link there is the link itself,
+// never the file it points to; when it stays strictly inside the real folder. None for an
+// absolute or empty name, a name that steps out ("..") or through a folder link that points out.
 std::optional<QString> resolveOwnedPathWithinFolder(const QString& name, const QString& folder);
+
+// Whether `path` is a workspace of download `downloadId` that may be removed with its contents:
+// a real folder (not a link) named "<id>_..." directly inside the engine's workspace root, or
+// named ".<word>-direct-<id>-..." directly inside the download's save folder; folders on the way
+// are resolved first. Anything else (a folder of the user's, a link) is not ours to empty.
+bool isOwnedWorkspaceFolder(const QString& path, qint64 downloadId, const QString& saveFolder,
+                            const QString& workspaceRoot);
 
 } // namespace download_control
 
