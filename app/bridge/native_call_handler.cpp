@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QTimer>
 
 namespace tarvo {
 
@@ -16,6 +15,7 @@ void NativePendingReply::complete(QByteArray bytes)
     if (isDone())
         return;
     reply = std::move(bytes);
+    timeLimit.reset();
     if (auto handle = std::exchange(waiter, {}))
         handle.resume();
 }
@@ -25,6 +25,7 @@ void NativePendingReply::fail(std::shared_ptr<const Exception> error)
     if (isDone())
         return;
     failure = std::move(error);
+    timeLimit.reset();
     if (auto handle = std::exchange(waiter, {}))
         handle.resume();
 }
@@ -120,18 +121,21 @@ std::shared_ptr<NativePendingReply> NativeCallHandler::dispatch(
     const int32_t capacity = writer.capacity();
     const int32_t length = writer.length();
     dispatchFn(static_cast<int32_t>(operation), port, writer.release(), capacity, length);
-    if (timeLimit) {
-        QTimer::singleShot(*timeLimit, QCoreApplication::instance(),
-                           [port = port, pending = pending, limit = *timeLimit, operation] {
-                               if (pending->isDone())
-                                   return;
-                               NativeReplyPorts::instance().close(port);
-                               pending->fail(std::make_shared<TimeoutException>(
-                                   QStringLiteral("The native library did not answer %1 within %2 ms")
-                                       .arg(operationName(operation))
-                                       .arg(limit.count()),
-                                   limit));
-                           });
+    if (timeLimit && !pending->isDone()) {
+        // Weak: the pending reply owns its time limit, and an answered call is gone for it.
+        std::weak_ptr<NativePendingReply> weak = pending;
+        pending->timeLimit = m_clock->callAfter(
+            *timeLimit, QCoreApplication::instance(), [port = port, weak, limit = *timeLimit, operation] {
+                const auto waiting = weak.lock();
+                if (!waiting || waiting->isDone())
+                    return;
+                NativeReplyPorts::instance().close(port);
+                waiting->fail(std::make_shared<TimeoutException>(
+                    QStringLiteral("The native library did not answer %1 within %2 ms")
+                        .arg(operationName(operation))
+                        .arg(limit.count()),
+                    limit));
+            });
     }
     return pending;
 }

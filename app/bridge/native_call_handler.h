@@ -3,6 +3,7 @@
 #include "bridge/native_codec.h"
 #include "bridge/native_library.h"
 #include "core/errors/app_exception.h"
+#include "core/utils/clock.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -21,6 +22,8 @@ struct NativePendingReply {
     std::optional<QByteArray> reply;
     std::shared_ptr<const Exception> failure;
     std::coroutine_handle<> waiter;
+    // The call's time limit while it waits; an answer stops it, so that it can fail nothing later.
+    std::unique_ptr<ScheduledCall> timeLimit;
 
     bool isDone() const { return reply.has_value() || failure != nullptr; }
     void complete(QByteArray bytes);
@@ -65,7 +68,11 @@ struct NativeCall {
 
 class NativeCallHandler {
 public:
-    explicit NativeCallHandler(std::shared_ptr<NativeBinding> binding) : m_binding(std::move(binding)) {}
+    // Time limits run on clock (the system clock unless a test moves time itself).
+    explicit NativeCallHandler(std::shared_ptr<NativeBinding> binding, std::shared_ptr<Clock> clock = systemClock())
+        : m_binding(std::move(binding)), m_clock(std::move(clock))
+    {
+    }
 
     // Encodes and dispatches at once; the task completes with the decoded reply. With a time
     // limit the call fails with TimeoutException when no reply came in time.
@@ -94,6 +101,7 @@ private:
                                                  std::optional<std::chrono::milliseconds> timeLimit);
 
     std::shared_ptr<NativeBinding> m_binding;
+    std::shared_ptr<Clock> m_clock;
 };
 
 QString operationName(native_abi::Operation operation);

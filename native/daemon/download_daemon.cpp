@@ -19,7 +19,7 @@ struct DownloadDaemon::Entry {
     // cancelled, started again) does not touch the job.
     uint64_t generation = 0;
     bool transferRunning = false;
-    std::chrono::steady_clock::time_point lastProgressEvent{};
+    WaitClock::TimePoint lastProgressEvent{};
 };
 
 namespace {
@@ -246,7 +246,7 @@ void DownloadDaemon::runTransfer(const std::shared_ptr<Entry>& entry, uint64_t g
         entry->job.downloadedBytes = done;
         if (total)
             entry->job.totalBytes = total;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = m_clock->now();
         if (now - entry->lastProgressEvent >= std::chrono::milliseconds(500)) {
             entry->lastProgressEvent = now;
             entry->job.updatedAtMs = nowMs();
@@ -296,11 +296,11 @@ DaemonSnapshot DownloadDaemon::snapshotLocked(int64_t afterSequence) const
 DaemonSnapshot DownloadDaemon::watch(int64_t afterSequence, uint32_t waitMs)
 {
     std::unique_lock lock(m_mutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(waitMs, kMaxWaitMs));
+    const auto deadline = m_clock->now() + std::chrono::milliseconds(std::min(waitMs, kMaxWaitMs));
     // A sequence from before a restart of the daemon (larger than any it has given) counts as 0.
     if (afterSequence > m_sequence)
         afterSequence = 0;
-    m_changed.wait_until(lock, deadline, [&] { return m_sequence > afterSequence || m_stopping; });
+    m_clock->waitUntil(lock, m_changed, deadline, [&] { return m_sequence > afterSequence || m_stopping; });
     return snapshotLocked(afterSequence);
 }
 

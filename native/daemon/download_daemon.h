@@ -1,6 +1,7 @@
 #pragma once
 
 #include "direct/http_transfer.h"
+#include "runtime/wait_clock.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -70,6 +71,8 @@ public:
     static constexpr size_t kMaxEvents = 10000;
     static constexpr uint32_t kMaxWaitMs = 30000;
 
+    // Long polls and the spacing of progress events run on clock.
+    explicit DownloadDaemon(std::shared_ptr<WaitClock> clock = steadyWaitClock()) : m_clock(std::move(clock)) {}
     ~DownloadDaemon() { shutdown(); }
 
     // A second create with the same command id answers the job it created (created = false).
@@ -90,6 +93,7 @@ private:
     void runTransfer(const std::shared_ptr<Entry>& entry, uint64_t generation);
     DaemonSnapshot snapshotLocked(int64_t afterSequence) const;
 
+    const std::shared_ptr<WaitClock> m_clock;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<std::string, std::shared_ptr<Entry>> m_jobs; // by job id

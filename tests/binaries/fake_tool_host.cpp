@@ -28,9 +28,6 @@ FakeToolHostTest::FakeToolHostTest()
     secretKey.resize(crypto_sign_SECRETKEYBYTES);
     crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
                         reinterpret_cast<unsigned char*>(secretKey.data()));
-    for (BinaryType type : kAllBinaryTypes)
-        setBinaryMinimumSizeForTesting(type, 200);
-    setFfprobeMinimumSizeForTesting(200);
     prefs = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
     BinaryManager::telemetrySink = [this](const QString& event, const QMap<QString, QString>& properties) {
         telemetryEvents << event;
@@ -43,9 +40,6 @@ FakeToolHostTest::FakeToolHostTest()
 FakeToolHostTest::~FakeToolHostTest()
 {
     BinaryManager::telemetrySink = nullptr;
-    for (BinaryType type : kAllBinaryTypes)
-        setBinaryMinimumSizeForTesting(type, std::nullopt);
-    setFfprobeMinimumSizeForTesting(std::nullopt);
 }
 
 QByteArray FakeToolHostTest::toolScript(const QString& versionLine, int exitCode)
@@ -137,7 +131,17 @@ std::unique_ptr<BinaryManager> FakeToolHostTest::makeManager(std::optional<QStri
     options.preferences = prefs;
     options.clock = clock;
     options.toolSigningPublicKey = publicKey;
+    options.minimumSizes = smallToolSizes();
     return std::make_unique<BinaryManager>(options);
+}
+
+ToolMinimumSizes smallToolSizes()
+{
+    ToolMinimumSizes sizes;
+    for (BinaryType type : kAllBinaryTypes)
+        sizes.tools[type] = 200;
+    sizes.ffprobe = 200;
+    return sizes;
 }
 
 QString readFile(const QString& path)

@@ -25,9 +25,9 @@ struct FakeRelease {
     QByteArray ffprobeSignature;
 };
 
-// A fixture with a fake download host over TLS on 127.0.0.1, a signing key pair set as the
-// build's key, small minimum sizes so that shell scripts count as tools, and a manager factory
-// whose managed folder lives in the test's temporary folder.
+// A fixture with a fake download host over TLS on 127.0.0.1, a signing key pair, and a manager
+// factory that trusts that key, takes shell scripts for tools (small minimum sizes) and keeps its
+// managed folder in the test's temporary folder.
 class FakeToolHostTest : public TempEnvTest {
 protected:
     FakeToolHostTest();
@@ -63,6 +63,8 @@ protected:
 };
 
 QByteArray sha256Hex(const QByteArray& content);
+// Minimum sizes that let the fixture's shell scripts count as tools.
+ToolMinimumSizes smallToolSizes();
 QString readFile(const QString& path);
 
 } // namespace tarvo::test

@@ -5,6 +5,7 @@
 #include "bridge_test_support.h"
 #include "support/temp_environment.h"
 
+#include <QProcess>
 #include <QtCore/qglobal.h>
 
 #include <gtest/gtest.h>
@@ -155,4 +156,18 @@ TEST(NativeRequestEncoding, StartRequestsFollowTheArgumentOrder)
               QByteArray::fromHex("01000000 61 01000000 62 01000000 00000000 00 01000000 01000000 4b 01000000 56"
                                   ""_qba.replace(' ', ""))
                   .toHex(' '));
+}
+
+// An exception inside an entry point (here the copy of a request failing for want of memory) is
+// answered on the request's port as a panic reply and never comes out into the caller.
+TEST(NativeLibBoundary, AnExceptionInsideTheDispatchEntryPointBecomesAPanicReply)
+{
+    QProcess child;
+    child.start(test::testProgram(QStringLiteral("memory_limited_dispatch")),
+                {QStringLiteral(TARVO_NATIVE_LIBRARY_PATH)});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+              QStringLiteral("reply %1").arg(int(native_abi::ReplyAction::panic)));
 }

@@ -49,10 +49,11 @@ QString errorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-bool companionHealthy(const QString& executablePath, bool checkSize)
+// minimumSize: none for the distribution's copies, which are not checked for truncation.
+bool companionHealthy(const QString& executablePath, std::optional<qint64> minimumSize)
 {
     const QFileInfo ffprobe(QFileInfo(executablePath).dir().filePath(ffprobeExecutableName()));
-    return ffprobe.isFile() && (!checkSize || ffprobe.size() >= ffprobeMinimumSize());
+    return ffprobe.isFile() && (!minimumSize || ffprobe.size() >= *minimumSize);
 }
 
 QString versionSwitch(BinaryType type, bool ffprobe)
@@ -109,7 +110,7 @@ BinaryManager::BinaryManager(BinaryManagerOptions options)
       m_ownedNetwork(m_options.network ? nullptr : std::make_unique<QNetworkAccessManager>()),
       m_network(m_options.network ? m_options.network : m_ownedNetwork.get()),
       m_downloader(m_network, {m_options.manifestUrl}),
-      m_manifest(m_network, m_options.manifestUrl),
+      m_manifest(m_network, m_options.manifestUrl, m_options.minimumSizes),
       m_clock(m_options.clock ? m_options.clock : systemClock())
 {
 }
@@ -270,7 +271,7 @@ std::optional<QString> BinaryManager::healthyLegacyBundledPath(BinaryType type) 
     const QString path = QDir(dir).filePath(binaryExecutableName(type));
     if (!QFileInfo::exists(path) || !validateBinary(type, path))
         return std::nullopt;
-    if (type == BinaryType::ffmpeg && !companionHealthy(path, true))
+    if (type == BinaryType::ffmpeg && !companionHealthy(path, m_options.minimumSizes.ofFfprobe()))
         return std::nullopt;
     return path;
 }
@@ -286,7 +287,7 @@ std::optional<QString> BinaryManager::systemPath(BinaryType type) const
         const QFileInfo candidate(QDir(folder).filePath(binaryExecutableName(type)));
         if (!candidate.isFile() || !candidate.isExecutable())
             continue;
-        if (type == BinaryType::ffmpeg && !companionHealthy(candidate.filePath(), false))
+        if (type == BinaryType::ffmpeg && !companionHealthy(candidate.filePath(), std::nullopt))
             continue;
         return candidate.filePath();
     }
@@ -339,11 +340,11 @@ bool BinaryManager::validateBinary(BinaryType type, const QString& path) const
         binaryLog(QStringLiteral("⚠️ [BinaryManager] %1 validation failed: not a file").arg(name));
         return false;
     }
-    if (info.size() < binaryMinimumSize(type)) {
+    if (info.size() < m_options.minimumSizes.of(type)) {
         binaryLog(QStringLiteral("⚠️ [BinaryManager] %1 too small (%2B, need ≥%3B) — likely truncated download")
                       .arg(name)
                       .arg(info.size())
-                      .arg(binaryMinimumSize(type)));
+                      .arg(m_options.minimumSizes.of(type)));
         return false;
     }
     binaryLog(QStringLiteral("✅ [BinaryManager] %1 validated (%2MB)").arg(name, megabytes(info.size())));
@@ -401,7 +402,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::validateBinaryFull(BinaryType
     if (type != BinaryType::ffmpeg)
         co_return std::nullopt;
     const QString ffprobe = QFileInfo(path).dir().filePath(ffprobeExecutableName());
-    if (!companionHealthy(path, signedTool))
+    if (!companionHealthy(path, signedTool ? std::optional(m_options.minimumSizes.ofFfprobe()) : std::nullopt))
         co_return QStringLiteral("The managed FFprobe companion is missing or truncated.");
     if (signedTool) {
         if (auto verdict = co_await verifySignature(ffprobe, signatures.ffprobe))
@@ -450,9 +451,11 @@ bool BinaryManager::verifyCachedOnDisk(BinaryType type)
     const QFileInfo file(path);
     if (file.exists()) {
         bool healthy = true;
-        if (location == BinaryLocation::bundled && file.size() < binaryMinimumSize(type))
+        if (location == BinaryLocation::bundled && file.size() < m_options.minimumSizes.of(type))
             healthy = false;
-        if (healthy && type == BinaryType::ffmpeg && !companionHealthy(path, location != BinaryLocation::system)) {
+        if (healthy && type == BinaryType::ffmpeg && !companionHealthy(path, location != BinaryLocation::system
+                                                                        ? std::optional(m_options.minimumSizes.ofFfprobe())
+                                                                        : std::nullopt)) {
             binaryLog(QStringLiteral("🚨 [BinaryManager] Managed FFprobe companion vanished or became truncated after "
                                      "initialization"));
             healthy = false;

@@ -45,6 +45,8 @@ struct BinaryManagerOptions {
     std::shared_ptr<Clock> clock;                   // nullptr: the system clock
     // The key that signs the managed tools; the build's own unless a test hands in another.
     QByteArray toolSigningPublicKey = tarvo::toolSigningPublicKey();
+    // Below these sizes a tool (or its manifest entry) counts as truncated.
+    ToolMinimumSizes minimumSizes;
 };
 
 // The single owner of the managed tools: finds where each lives, re-checks it on every request,

@@ -33,18 +33,6 @@ const CatalogueEntry& entry(BinaryType type)
     return kCatalogue[static_cast<int>(type)];
 }
 
-std::map<BinaryType, qint64>& minimumSizeOverrides()
-{
-    static std::map<BinaryType, qint64> overrides;
-    return overrides;
-}
-
-std::optional<qint64>& ffprobeMinimumOverride()
-{
-    static std::optional<qint64> value;
-    return value;
-}
-
 } // namespace
 
 QString binaryTypeId(BinaryType type) { return QString::fromLatin1(entry(type).id); }
@@ -62,24 +50,16 @@ QString binaryExecutableName(BinaryType type) { return QString::fromLatin1(entry
 QString binaryManifestFileName(BinaryType type) { return QString::fromLatin1(entry(type).manifestFile); }
 bool binaryIsOptional(BinaryType type) { return entry(type).optional; }
 
-qint64 binaryMinimumSize(BinaryType type)
-{
-    const auto& overrides = minimumSizeOverrides();
-    const auto it = overrides.find(type);
-    return it != overrides.end() ? it->second : entry(type).minimumSize;
-}
+qint64 binaryMinimumSize(BinaryType type) { return entry(type).minimumSize; }
 
-void setBinaryMinimumSizeForTesting(BinaryType type, std::optional<qint64> size)
+qint64 ToolMinimumSizes::of(BinaryType type) const
 {
-    if (size)
-        minimumSizeOverrides()[type] = *size;
-    else
-        minimumSizeOverrides().erase(type);
+    const auto it = tools.find(type);
+    return it != tools.end() ? it->second : binaryMinimumSize(type);
 }
 
 QString ffprobeExecutableName() { return QStringLiteral("ffprobe"); }
-qint64 ffprobeMinimumSize() { return ffprobeMinimumOverride().value_or(kFfprobeMinimumSize); }
-void setFfprobeMinimumSizeForTesting(std::optional<qint64> size) { ffprobeMinimumOverride() = size; }
+qint64 ffprobeMinimumSize() { return kFfprobeMinimumSize; }
 
 QString managedToolsPlatform() { return QStringLiteral("linux-x64"); }
 

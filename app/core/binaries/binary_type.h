@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <map>
 #include <optional>
 
 namespace tarvo {
@@ -27,14 +28,22 @@ QString binaryManifestFileName(BinaryType type);
 // gallery-dl and Deno may be skipped by the first-run download.
 bool binaryIsOptional(BinaryType type);
 // Smallest plausible size of the executable (and of the file its manifest entry names); smaller
-// counts as truncated. A platform constant; tests lower it to serve small scripts.
+// counts as truncated. A platform constant.
 qint64 binaryMinimumSize(BinaryType type);
-void setBinaryMinimumSizeForTesting(BinaryType type, std::optional<qint64> size);
 
 // FFmpeg's companion, shipped in the same archive.
 QString ffprobeExecutableName();
 qint64 ffprobeMinimumSize();
-void setFfprobeMinimumSizeForTesting(std::optional<qint64> size);
+
+// The sizes below which a tool counts as truncated, as one owner of the tools applies them: the
+// platform's constants unless a test hands in smaller ones to serve small scripts.
+struct ToolMinimumSizes {
+    std::map<BinaryType, qint64> tools; // a tool not listed takes binaryMinimumSize
+    std::optional<qint64> ffprobe;      // none: ffprobeMinimumSize
+
+    qint64 of(BinaryType type) const;
+    qint64 ofFfprobe() const { return ffprobe.value_or(ffprobeMinimumSize()); }
+};
 
 // The manifest's platform key for this build.
 QString managedToolsPlatform();

@@ -53,8 +53,9 @@ bool isPinnedHttpsUrl(const QUrl& url, const QUrl& pinned)
         && url.host().compare(pinned.host(), Qt::CaseInsensitive) == 0 && url.port(443) == pinned.port(443);
 }
 
-ManagedToolsManifest::ManagedToolsManifest(QNetworkAccessManager* network, QUrl manifestUrl)
-    : m_network(network), m_url(std::move(manifestUrl))
+ManagedToolsManifest::ManagedToolsManifest(QNetworkAccessManager* network, QUrl manifestUrl,
+                                           ToolMinimumSizes minimumSizes)
+    : m_network(network), m_url(std::move(manifestUrl)), m_minimumSizes(std::move(minimumSizes))
 {
 }
 
@@ -92,10 +93,11 @@ QCoro::Task<std::map<BinaryType, BinaryInfo>> ManagedToolsManifest::fetchAndVali
         AppException::network(reply->errorString()).raise();
     if (status.toInt() != 200)
         throw StateError(QStringLiteral("Managed tools manifest returned HTTP %1").arg(status.toInt()));
-    co_return parse(reply->readAll(), m_url);
+    co_return parse(reply->readAll(), m_url, m_minimumSizes);
 }
 
-std::map<BinaryType, BinaryInfo> ManagedToolsManifest::parse(const QByteArray& body, const QUrl& manifestUrl)
+std::map<BinaryType, BinaryInfo> ManagedToolsManifest::parse(const QByteArray& body, const QUrl& manifestUrl,
+                                                              const ToolMinimumSizes& minimumSizes)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -134,7 +136,7 @@ std::map<BinaryType, BinaryInfo> ManagedToolsManifest::parse(const QByteArray& b
         if (!urlValue.isString() || !digest.isString() || !isLowerHexDigest(digest.toString()))
             throw invalidEntry();
         const QJsonValue size = tool.value(QLatin1String("size"));
-        if (!isInteger(size) || static_cast<qint64>(size.toDouble()) < binaryMinimumSize(*type))
+        if (!isInteger(size) || static_cast<qint64>(size.toDouble()) < minimumSizes.of(*type))
             throw invalidEntry();
         // The signatures stand where the platform's code signature stands elsewhere: mandatory.
         const auto signature = decodeSignature(tool.value(QLatin1String("signature")));

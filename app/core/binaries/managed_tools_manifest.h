@@ -19,7 +19,7 @@ class ManagedToolsManifest {
 public:
     static constexpr std::chrono::milliseconds kFetchTimeLimit{15000};
 
-    ManagedToolsManifest(QNetworkAccessManager* network, QUrl manifestUrl);
+    ManagedToolsManifest(QNetworkAccessManager* network, QUrl manifestUrl, ToolMinimumSizes minimumSizes = {});
 
     // The maker's download host and the manifest's address on it.
     static QString defaultDownloadHost();
@@ -33,13 +33,16 @@ public:
     QCoro::Task<BinaryInfo> resolve(BinaryType type);
 
     // Validates a manifest document against the manifest URL's origin; throws FormatException.
-    static std::map<BinaryType, BinaryInfo> parse(const QByteArray& body, const QUrl& manifestUrl);
+    // An entry whose size is below the tool's minimum is invalid.
+    static std::map<BinaryType, BinaryInfo> parse(const QByteArray& body, const QUrl& manifestUrl,
+                                                  const ToolMinimumSizes& minimumSizes = {});
 
 private:
     QCoro::Task<std::map<BinaryType, BinaryInfo>> fetchAndValidate();
 
     QNetworkAccessManager* m_network;
     QUrl m_url;
+    ToolMinimumSizes m_minimumSizes;
     std::optional<std::map<BinaryType, BinaryInfo>> m_validated;
 };
 

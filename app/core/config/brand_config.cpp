@@ -213,7 +213,11 @@ QString BrandDownloadPathResolver::resolvePickerDefault(const BrandConfig& brand
 
 bool isTestRuntime()
 {
+#ifdef TARVO_TEST_HOOKS
     return qEnvironmentVariable("TARVO_TEST").compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+#else
+    return false;
+#endif
 }
 
 } // namespace tarvo

@@ -1,7 +1,5 @@
 #include "core/theme/desktop_appearance.h"
 
-#include "core/config/brand_config.h"
-
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -35,9 +33,8 @@ DesktopAppearance& DesktopAppearance::instance()
 
 DesktopAppearance::DesktopAppearance()
 {
-    // Tests never depend on the desktop of the machine they run on.
-    if (isTestRuntime())
-        return;
+    // Without a session bus (as under the test harness, which points it nowhere) the desktop's
+    // defaults hold.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
