@@ -2,6 +2,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"
+#include "core/storage/preferences_providers.h"
 #include "features/downloads/data/datasources/daemon_download_ownership_service_impl.h"
 #include "features/downloads/data/datasources/download_native_data_source_impl.h"
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
@@ -18,8 +19,13 @@ inline const Provider<bool> daemonDirectEngineEnabledProvider{[](ProviderRef&) {
 inline const Provider<DownloadNativeDataSource> downloadNativeDataSourceProvider{
     [](ProviderRef&) { return std::make_shared<DownloadNativeDataSourceImpl>(); }, "downloadNativeDataSourceProvider"};
 
-inline const Provider<TikwmDataSource> tikwmDataSourceProvider{[](ProviderRef&) { return std::make_shared<TikwmDataSource>(); },
-                                                               "tikwmDataSourceProvider"};
+inline const Provider<TikwmDataSource> tikwmDataSourceProvider{
+    [](ProviderRef& ref) {
+        TikwmDataSource::Options options;
+        options.preferences = ref.readShared(sharedPreferencesProvider);
+        return std::make_shared<TikwmDataSource>(std::move(options));
+    },
+    "tikwmDataSourceProvider"};
 
 inline const Provider<TikTokCatalogDataSource> tiktokCatalogDataSourceProvider{
     [](ProviderRef& ref) { return std::make_shared<TikTokCatalogDataSource>(ref.readShared(tikwmDataSourceProvider)); },
