@@ -53,4 +53,15 @@ inline const Provider<DaemonDownloadOwnershipServiceImpl> daemonDownloadOwnershi
     },
     "daemonDownloadOwnershipServiceProvider"};
 
+// The daemon service a download repository is built with: none while the daemon direct engine is
+// off (the service is then never made); otherwise the shared service, its projection started.
+inline std::shared_ptr<DaemonDownloadOwnershipService> daemonDownloadOwnershipServiceForRepository(ProviderRef& ref)
+{
+    if (!ref.read(daemonDirectEngineEnabledProvider))
+        return nullptr;
+    const std::shared_ptr<DaemonDownloadOwnershipServiceImpl> service = ref.readShared(daemonDownloadOwnershipServiceProvider);
+    service->startProjection();
+    return service;
+}
+
 } // namespace tarvo
