@@ -148,20 +148,4 @@ TEST_F(DownloadPathResolverTest, BrandedFoldersGoToDownloadsThenDocuments)
     }
 }
 
-TEST(TestRuntimeTest, OnlyTrueInAnyCaseCounts)
-{
-    const QByteArray saved = qgetenv("TARVO_TEST");
-    const struct {
-        const char* value;
-        bool expected;
-    } cases[] = {{"true", true}, {"TRUE", true}, {"True", true}, {"1", false}, {"yes", false}, {"", false}};
-    for (const auto& c : cases) {
-        qputenv("TARVO_TEST", c.value);
-        EXPECT_EQ(isTestRuntime(), c.expected) << c.value;
-    }
-    qunsetenv("TARVO_TEST");
-    EXPECT_FALSE(isTestRuntime());
-    qputenv("TARVO_TEST", saved);
-}
-
 } // namespace

@@ -1,6 +1,7 @@
 // Test entry point shared by every test executable: one QApplication for the process (offscreen
 // unless a display is chosen), a private HOME and XDG folders so that no test touches the user's
-// files, and the test-run marker that services check.
+// files, and the test-run marker "TARVO_TEST" (no shipped code reads it any more; tests show that
+// nothing depends on it).
 #include "support/temp_environment.h"
 
 #include <QApplication>

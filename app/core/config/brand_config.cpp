@@ -211,13 +211,4 @@ QString BrandDownloadPathResolver::resolvePickerDefault(const BrandConfig& brand
     return QDir(base).filePath(brand.displayName());
 }
 
-bool isTestRuntime()
-{
-#ifdef TARVO_TEST_HOOKS
-    return qEnvironmentVariable("TARVO_TEST").compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
-#else
-    return false;
-#endif
-}
-
 } // namespace tarvo

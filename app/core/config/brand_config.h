@@ -121,10 +121,4 @@ private:
     FolderLookup m_documents;
 };
 
-// True when a build for the test suite (the Dev build type) runs under the test harness: the
-// variable "TARVO_TEST" holds "true" in any letter case. Tests of the whole program then point it
-// at servers on this machine through the environment. Always false in any other build, so that no
-// environment can move a shipped program's backend or release host.
-bool isTestRuntime();
-
 } // namespace tarvo
