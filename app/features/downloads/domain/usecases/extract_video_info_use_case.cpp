@@ -740,8 +740,12 @@ QCoro::Task<R> ExtractVideoInfoUseCase::extractWithParallelGalleryDl(QString url
     run.stopOnLoginRequired = request.options.stopOnLoginRequired;
     const Future ytDlp = started(extractWithYtdlp(url, request, run));
 
+    QPointer<ExtractVideoInfoUseCase> self(this);
     QFuture<int> first = firstOf(ytDlp, galleryDl);
     const int winner = co_await first;
+    // The graces below run on this object's clock.
+    if (!self)
+        co_return abandoned();
     if (winner == 0) {
         const R ytResult = ytDlp.result();
         if (ytResult.isSuccess())
