@@ -235,6 +235,15 @@ TEST_F(YouTubeRecoveryRunTest, FormatsOtherThanThePinnedOnesTripTheIdentityGuard
               QStringLiteral("youtube_recovery_identity_guard"));
     EXPECT_EQ(YtDlpIdentitySidecar::read(first.workspace)->formatIds, (QStringList{QStringLiteral("137"), QStringLiteral("140")}));
     EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("save/T.mp4"))));
+
+    // A sidecar whose ids read as selector syntax pins nothing: the stored selector stays.
+    YtDlpIdentitySidecar odd = *YtDlpIdentitySidecar::read(first.workspace);
+    odd.formatIds = {QStringLiteral("bv*[height<=144]/worst")};
+    ASSERT_TRUE(odd.write(first.workspace));
+    setFormats("137+140\\thttps+https");
+    setMode("grow:10");
+    run(request(2, first.workspace));
+    EXPECT_EQ(argAfter(runs().last(), "-f"), QStringLiteral("bv*+ba/b"));
 }
 
 TEST_F(YouTubeRecoveryRunTest, TheHlsFallbackWorksApartAndKeepsTheDirectCheckpoint)

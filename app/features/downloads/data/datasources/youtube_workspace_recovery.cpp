@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -34,6 +37,13 @@ bool sidecarMatches(const YtDlpIdentitySidecar& sidecar, const YtDlpDownloadRequ
     if (theirs || ours)
         return theirs == ours;
     return sidecar.url == request.url;
+}
+
+// A format id as yt-dlp names formats; anything that could read as selector syntax is not pinned.
+bool isPlainFormatId(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.=-]{1,64}$"));
+    return pattern.match(id).hasMatch();
 }
 
 YtDlpException identityGuard(const QString& message, YtDlpException::Details details)
@@ -79,7 +89,8 @@ YouTubeWorkspaceRecovery YouTubeWorkspaceRecovery::begin(const YtDlpDownloadRequ
                                 details);
         }
         // HLS formats are chosen afresh by the fallback; direct partials fix their formats.
-        if (sidecar && !hlsFallback && attempt.transport == YouTubeTransport::direct && !sidecar->declaresHls())
+        if (sidecar && !hlsFallback && attempt.transport == YouTubeTransport::direct && !sidecar->declaresHls() &&
+            std::all_of(sidecar->formatIds.begin(), sidecar->formatIds.end(), isPlainFormatId))
             recovery.m_pinned = sidecar->formatIds;
     }
 
