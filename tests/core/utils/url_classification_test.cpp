@@ -148,6 +148,7 @@ TEST(UrlNormalizerTest, NormalForms)
         {"ftp://example.com:21/x", "ftp://example.com/x"},
         {"https://user:pw@example.com/x", "https://example.com/x"},
         {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
+        {"//Q.TikTok.com/@<user/photo/1?la#x", "//q.tiktok.com/@<user/photo/1?la"},  // no scheme: text, its own normal form
         {"  Plain Words #tag ", "plain words "},
         {"", ""},
     };
@@ -156,7 +157,7 @@ TEST(UrlNormalizerTest, NormalForms)
     EXPECT_EQ(UrlNormalizer::normalize(std::nullopt), QString());
     // A link's normal form is its own normal form.
     for (const auto& c : cases) {
-        if (QString::fromUtf8(c.expected).contains(QStringLiteral("://"))) {
+        if (QString::fromUtf8(c.expected).contains(QStringLiteral("//"))) {
             EXPECT_EQ(UrlNormalizer::normalize(QString::fromUtf8(c.expected)), QString::fromUtf8(c.expected)) << c.expected;
         }
     }
