@@ -1,6 +1,7 @@
 #include "features/downloads/data/datasources/youtube_workspace_recovery.h"
 
 #include "core/logging/app_logger.h"
+#include "core/utils/platform_detector.h"
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/domain/recovery/youtube_recovery_details.h"
@@ -32,8 +33,8 @@ bool sidecarMatches(const YtDlpIdentitySidecar& sidecar, const YtDlpDownloadRequ
 {
     if (sidecar.downloadId != request.downloadId)
         return false;
-    const auto theirs = YouTubeUrl::videoId(sidecar.url);
-    const auto ours = YouTubeUrl::videoId(request.url);
+    const auto theirs = PlatformDetector::extractYouTubeVideoId(sidecar.url);
+    const auto ours = PlatformDetector::extractYouTubeVideoId(request.url);
     if (theirs || ours)
         return theirs == ours;
     return sidecar.url == request.url;
