@@ -148,8 +148,8 @@ TEST(UrlNormalizerTest, NormalForms)
         {"ftp://example.com:21/x", "ftp://example.com/x"},
         {"https://user:pw@example.com/x", "https://example.com/x"},
         {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
-        {"//Q.TikTok.com/@<user/photo/1?la#x", "//q.tiktok.com/@<user/photo/1?la"},  // no scheme: text, its own normal form
         {"  Plain Words #tag ", "plain words "},
+        {"//User@Example.COM/Path?v=A#x", "//user@example.com/path?v=a"},          // no scheme: text
         {"", ""},
     };
     for (const auto& c : cases)
