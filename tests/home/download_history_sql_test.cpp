@@ -182,6 +182,26 @@ TEST(DownloadHistorySql, PiecesBindInPlaceholderOrder)
     EXPECT_EQ(sql::sortSpec("bogus"), (HistorySortSpec{"sort_date", "DESC", HistorySortValueKind::date}));
 }
 
+// An execution's downloads are found by playlist id through an index made at open, while the file
+// keeps its schema version.
+TEST_F(DownloadHistorySqlTest, PlaylistLookupsSeekAnIndexMadeAtOpen)
+{
+    const auto plan = [this](const QString& text) {
+        return awaitFuture(db.run<QString>([text](db::SqliteConnection& c) {
+            QStringList details;
+            for (const db::ResultRow& row : c.select("EXPLAIN QUERY PLAN " + text, {QString("batch_1")}))
+                details << std::get<QString>(row.value("detail"));
+            return details.join(" | ");
+        }));
+    };
+    add({.title = "one"});
+    EXPECT_EQ(awaitFuture(db.run<int>([](db::SqliteConnection& c) { return c.userVersion(); })), 45);
+    const QString lookup = plan("SELECT 1 FROM downloads hv WHERE hv.playlist_id = ? AND hv.is_vaulted = 0 AND "
+                                "hv.history_visible = 1");
+    EXPECT_TRUE(lookup.contains("USING INDEX idx_downloads_playlist_id (playlist_id=?)")) << lookup.toStdString();
+    EXPECT_FALSE(lookup.contains("SCAN")) << lookup.toStdString();
+}
+
 // Paging with the cursor predicate visits every row once, in the full statement's order, for each
 // kind of sort value and each direction, across ties that fall on page boundaries.
 TEST_F(DownloadHistorySqlTest, CursorsWalkEveryRowOnceInOrder)
