@@ -278,7 +278,7 @@ QCoro::Task<bool> DownloadsNotifier::startQueuedDownload(DownloadEntity download
     QString refusalText;
     QueuedDownloadLaunch launch;
     try {
-        QCoro::Task<QueuedDownloadLaunch> prepare = m_deps.launcher->prepare(download);
+        QCoro::Task<QueuedDownloadLaunch> prepare = m_deps.launcher->prepare(download, QueuedLaunchOptions{});
         launch = co_await prepare;
     } catch (const IncompatibleSavedPlanException&) {
         refusal = Refusal::incompatiblePlan;
