@@ -5,6 +5,7 @@
 #include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/entities/download_priority.h"
 #include "features/downloads/presentation/providers/downloads_state.h"
 
@@ -208,6 +209,16 @@ private:
     QCoro::Task<bool> networkAllowsDispatch(QString reason, bool exposeError = false);
     QCoro::Task<bool> startQueuedDownload(DownloadEntity download, bool exposeNetworkError = false);
     QCoro::Task<> rejectIncompatibleSavedPlan(DownloadEntity download, bool exposeError);
+    // A launch made ready, or why not: the saved plan is unreadable, or the sign-in timed out.
+    struct PreparedLaunch {
+        enum class Refusal { none, incompatiblePlan, cookieTimeout };
+        Refusal refusal = Refusal::none;
+        QString refusalText;
+        QueuedDownloadLaunch launch;
+    };
+    QCoro::Task<PreparedLaunch> prepareLaunch(DownloadEntity download, QueuedLaunchOptions options);
+    // The limit a start admitted later reads: 1 once the holder is gone or disposed.
+    std::function<int()> limitReader();
     // Runs start for a recovery when a slot is free and the attempt (token) is still current;
     // otherwise keeps replay waiting for the next pass. Success true: started; false: not now.
     QCoro::Task<Result<bool>> admitRecovery(DownloadEntity download, RecoveryReplay replay,

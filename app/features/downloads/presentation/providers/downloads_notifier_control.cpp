@@ -189,12 +189,8 @@ QCoro::Task<Result<bool>> DownloadsNotifier::admitRecovery(DownloadEntity downlo
         QCoro::Task<Result<void>> run = start();
         co_return co_await run;
     };
-    DownloadSlotAdmissionService::MaxConcurrent limit = [weak] {
-        const auto holder = weak.lock();
-        return !holder || holder->m_disposed ? 1 : holder->effectiveMaxConcurrent();
-    };
     QCoro::Task<Result<bool>> admission =
-        m_deps.slotAdmission->runIfSlotAvailable(download, limit, m_state.downloads, guarded);
+        m_deps.slotAdmission->runIfSlotAvailable(download, limitReader(), m_state.downloads, guarded);
     const Result<bool> admitted = co_await admission;
     const auto* appFailure = admitted.appExceptionOrNull();
     const bool closedForUpdate = appFailure && appFailure->kind() == AppException::Kind::Download

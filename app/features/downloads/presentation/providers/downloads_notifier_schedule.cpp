@@ -121,26 +121,15 @@ QCoro::Task<> DownloadsNotifier::checkAndStartScheduledDownloads()
         QueuedLaunchOptions options;
         if (share >= 1)
             options.maxSpeedBytes = share;
-        enum class Refusal { none, incompatiblePlan, cookieTimeout };
-        Refusal refusal = Refusal::none;
-        QString refusalText;
-        QueuedDownloadLaunch launch;
-        try {
-            QCoro::Task<QueuedDownloadLaunch> prepare = m_deps.launcher->prepare(download, options);
-            launch = co_await prepare;
-        } catch (const IncompatibleSavedPlanException&) {
-            refusal = Refusal::incompatiblePlan;
-        } catch (const WebViewCookieSnapshotTimeoutException& e) {
-            refusal = Refusal::cookieTimeout;
-            refusalText = readableMessage(e);
-        }
-        if (refusal == Refusal::cookieTimeout) {
+        QCoro::Task<PreparedLaunch> prepare = prepareLaunch(download, options);
+        const PreparedLaunch prepared = co_await prepare;
+        if (prepared.refusal == PreparedLaunch::Refusal::cookieTimeout) {
             // The schedule stays; the next check tries again.
             appLogger().info(QStringLiteral("Cookie refresh timed out for scheduled download %1: ").arg(id)
-                             + refusalText);
+                             + prepared.refusalText);
             continue;
         }
-        if (refusal == Refusal::incompatiblePlan) {
+        if (prepared.refusal == PreparedLaunch::Refusal::incompatiblePlan) {
             QCoro::Task<> reject = rejectIncompatibleSavedPlan(download, false);
             co_await reject;
             continue;
@@ -168,13 +157,8 @@ QCoro::Task<> DownloadsNotifier::checkAndStartScheduledDownloads()
 
         // A scheduled start goes through the slot admission as a queued one does: without a free
         // slot it waits in the queue as an explicit start rather than being lost.
-        std::weak_ptr<DownloadsNotifier> weak = weak_from_this();
-        DownloadSlotAdmissionService::MaxConcurrent maxConcurrent = [weak] {
-            const auto holder = weak.lock();
-            return !holder || holder->m_disposed ? 1 : holder->effectiveMaxConcurrent();
-        };
         QCoro::Task<Result<bool>> admission =
-            m_deps.slotAdmission->runIfSlotAvailable(download, maxConcurrent, m_state.downloads, launch.start);
+            m_deps.slotAdmission->runIfSlotAvailable(download, limitReader(), m_state.downloads, prepared.launch.start);
         const Result<bool> admitted = co_await admission;
         if (admitted.isSuccess()) {
             if (*admitted.dataOrNull())
