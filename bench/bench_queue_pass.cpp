@@ -104,30 +104,35 @@ public:
     }
 };
 
+// Runs the task to its end in an event loop that sleeps while the database works.
 template <class T> T wait(QCoro::Task<T> task)
 {
+    QEventLoop loop;
     bool done = false;
     std::optional<T> value;
-    auto run = [](QCoro::Task<T> inner, bool* finished, std::optional<T>* out) -> QCoro::Task<> {
+    auto run = [](QCoro::Task<T> inner, bool* finished, std::optional<T>* out, QEventLoop* l) -> QCoro::Task<> {
         *out = co_await inner;
         *finished = true;
+        l->quit();
     };
-    run(std::move(task), &done, &value);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    run(std::move(task), &done, &value, &loop);
+    if (!done)
+        loop.exec();
     return std::move(*value);
 }
 
 void waitVoid(QCoro::Task<> task)
 {
+    QEventLoop loop;
     bool done = false;
-    auto run = [](QCoro::Task<> inner, bool* finished) -> QCoro::Task<> {
+    auto run = [](QCoro::Task<> inner, bool* finished, QEventLoop* l) -> QCoro::Task<> {
         co_await inner;
         *finished = true;
+        l->quit();
     };
-    run(std::move(task), &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    run(std::move(task), &done, &loop);
+    if (!done)
+        loop.exec();
 }
 
 struct Bench {
