@@ -1,5 +1,6 @@
 #include "features/downloads/data/cache/extraction_cache.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
+#include "features/downloads/data/datasources/tikwm_data_source.h"
 #include "features/downloads/domain/services/extraction_cache_keys.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
@@ -291,6 +292,54 @@ TEST_F(ExtractionFileCacheTest, BadFilesAreDeletedOnReadAndEvictionKeepsTheNewes
     awaitTask(service().clear());
     EXPECT_EQ(awaitTask(service().getEntryCount()), 0);
     EXPECT_TRUE(QFile::exists(other));
+}
+
+// Covers of the TikWM service are recognised at the host its client is set to use, in both caches.
+TEST_F(ExtractionFileCacheTest, StaleCoversFollowTheConfiguredTikwmHost)
+{
+    auto preferences = std::make_shared<PreferencesStore>(env.path("support/preferences.json"));
+    ASSERT_TRUE(preferences->setString(TikwmDataSource::hostSettingKey, "tikwm.mirror.test:8443"));
+    const auto tikwm = std::make_shared<TikwmDataSource>(TikwmDataSource::Options{.preferences = preferences});
+    const auto host = [tikwm] { return tikwm->host(); };
+
+    struct Case {
+        const char* thumbnail;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"https://tikwm.mirror.test:8443/video/cover/1.webp", true},
+        {"https://TIKWM.Mirror.test:8443/video/cover/2.webp", true},
+        {"https://www.tikwm.com/video/cover/3.webp", false},      // no longer the service's host
+        {"https://tikwm.mirror.test/video/cover/4.webp", false},  // another port, another server
+        {"https://tikwm.mirror.test:8443/video/play/5.mp4", false},
+    };
+    QJsonObject stored;
+    for (const Case& c : cases) {
+        VideoInfo info = result(c.thumbnail);
+        info.thumbnail = c.thumbnail;
+        stored.insert(c.thumbnail, CacheEntry{info, clock.now(), clock.now(), clock.now(), false}.toJson());
+
+        ExtractionCacheService files = service();
+        files.setTikwmHost(host);
+        awaitTask(files.put(c.thumbnail, info));
+        EXPECT_EQ(!awaitTask(files.getEntry(c.thumbnail)), c.dropped) << c.thumbnail;
+    }
+    env.writeFile("support/cache/extraction_cache_v2.json", QJsonDocument(stored).toJson());
+    ExtractionCache memory(std::make_shared<ExtractionCacheFileStore>(env.path("support/cache/extraction_cache_v2.json")),
+                           clock.timeSource());
+    memory.setTikwmHost(host);
+    awaitTask(memory.initialize());
+    for (const Case& c : cases)
+        EXPECT_EQ(!memory.getEntry(c.thumbnail), c.dropped) << c.thumbnail;
+
+    // Back to the default host once the setting goes.
+    ASSERT_TRUE(preferences->remove(TikwmDataSource::hostSettingKey));
+    ExtractionCacheService files = service();
+    files.setTikwmHost(host);
+    VideoInfo old = result("https://www.tiktok.com/@a/video/9");
+    old.thumbnail = "https://www.tikwm.com/video/cover/9.webp";
+    awaitTask(files.put(old.url, old));
+    EXPECT_FALSE(awaitTask(files.getEntry(old.url)));
 }
 
 TEST(ExtractionFileCache, SizeTexts)

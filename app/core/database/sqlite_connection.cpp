@@ -207,6 +207,24 @@ void SqliteConnection::fail(const QString& context, int rc) const
                             code);
 }
 
+namespace {
+
+// fold_case(text): the text case-folded in every script (SQLite's own LOWER folds ASCII only), so
+// that a search matches "Ärger" when asked for "ärger". NULL stays NULL.
+void foldCaseFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray folded =
+        QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 void SqliteConnection::open(const QString& path, std::chrono::milliseconds busyTimeout)
 {
     close();
@@ -223,6 +241,8 @@ void SqliteConnection::open(const QString& path, std::chrono::milliseconds busyT
     sqlite3_busy_timeout(m_db, int(busyTimeout.count()));
     sqlite3_update_hook(m_db, &updateHookTrampoline, &m_hook);
     sqlite3_rollback_hook(m_db, &rollbackHookTrampoline, &m_rollbackHook);
+    sqlite3_create_function_v2(m_db, "fold_case", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               &foldCaseFunction, nullptr, nullptr, nullptr);
 }
 
 void SqliteConnection::close()

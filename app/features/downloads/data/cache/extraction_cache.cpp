@@ -23,7 +23,7 @@ using Decoded = QList<std::pair<QString, CacheEntry>>;
 
 // Members that are not objects or do not read are dropped alone; a text that is not a JSON object
 // loads nothing.
-Decoded decode(const QString& text)
+Decoded decode(const QString& text, const QString& tikwmHost)
 {
     Decoded out;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
@@ -33,7 +33,7 @@ Decoded decode(const QString& text)
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isObject())
             continue;
-        if (std::optional<CacheEntry> entry = CacheEntry::fromJson(it.value().toObject()))
+        if (std::optional<CacheEntry> entry = CacheEntry::fromJson(it.value().toObject(), tikwmHost))
             out.append({it.key(), *entry});
     }
     return out;
@@ -89,7 +89,7 @@ QCoro::Task<void> ExtractionCache::load(std::shared_ptr<QPromise<void>> done)
     Decoded decoded;
     if (text && !text->isEmpty()) {
         // Up to a hundred whole results: parsed off the event loop.
-        QFuture<Decoded> decoding = QtConcurrent::run([t = *text] { return decode(t); });
+        QFuture<Decoded> decoding = QtConcurrent::run([t = *text, host = m_tikwmHost()] { return decode(t, host); });
         decoded = co_await decoding;
     }
     if (!self)

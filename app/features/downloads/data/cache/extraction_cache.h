@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/cache/extraction_cache_store.h"
+#include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/domain/entities/cache_entry.h"
 
 #include <QCoroTask>
@@ -31,6 +32,10 @@ public:
 
     explicit ExtractionCache(std::shared_ptr<ExtractionCacheStore> store, TimeSource clock = systemTimeSource(),
                              int capacity = kDefaultCapacity, QObject* parent = nullptr);
+
+    // The TikWM service's host as the TikWM client resolves it (its default when unset); read when
+    // the stored entries load, whose covers from that host are dropped.
+    void setTikwmHost(std::function<QString()> host) { m_tikwmHost = std::move(host); }
 
     // Loads the stored entries once; callers during the load share it.
     QCoro::Task<void> initialize();
@@ -63,6 +68,7 @@ private:
     std::shared_ptr<ExtractionCacheStore> m_store;
     TimeSource m_clock;
     int m_capacity;
+    std::function<QString()> m_tikwmHost = [] { return TikwmDataSource::defaultHost; };
     Entries m_entries;
     bool m_initialized = false;
     std::optional<QFuture<void>> m_pendingLoad;
@@ -73,9 +79,12 @@ private:
 inline const Provider<ExtractionCache> extractionCacheProvider{
     [](ProviderRef& ref) {
         const std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
-        return std::make_shared<ExtractionCache>(
+        auto cache = std::make_shared<ExtractionCache>(
             std::make_shared<ExtractionCacheFileStore>(ExtractionCacheFileStore::defaultPath()),
             [clock] { return clock->now(); });
+        const std::shared_ptr<TikwmDataSource> tikwm = ref.readShared(tikwmDataSourceProvider);
+        cache->setTikwmHost([tikwm] { return tikwm->host(); });
+        return cache;
     },
     "extractionCacheProvider"};
 

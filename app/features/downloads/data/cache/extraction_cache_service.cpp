@@ -76,6 +76,7 @@ QCoro::Task<std::optional<CacheEntry>> ExtractionCacheService::getEntry(QString 
     const QString path = m_folder + QLatin1Char('/') + hash + kSuffix;
     const QDateTime now = m_clock();
     const qint64 maxAge = m_maxAgeSecs;
+    const QString tikwmHost = m_tikwmHost();
     QFuture<std::optional<CacheEntry>> reading = QtConcurrent::run([=]() -> std::optional<CacheEntry> {
         if (!QFileInfo::exists(path))
             return std::nullopt;
@@ -96,7 +97,7 @@ QCoro::Task<std::optional<CacheEntry>> ExtractionCacheService::getEntry(QString 
                                              ? parseError.errorString().toStdString()
                                              : std::string("not a JSON object"));
             QString reason;
-            std::optional<CacheEntry> entry = CacheEntry::fromJson(document.object(), &reason);
+            std::optional<CacheEntry> entry = CacheEntry::fromJson(document.object(), tikwmHost, &reason);
             if (!entry)
                 throw std::runtime_error(reason.toStdString());
             touch(path, now);

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/domain/entities/cache_entry.h"
 
 #include <QCoroTask>
@@ -26,6 +27,10 @@ public:
     // "<application support>/extraction_cache".
     static QString defaultFolder();
 
+    // The TikWM service's host as the TikWM client resolves it (its default when unset): a file
+    // showing a cover from that host is deleted on read.
+    void setTikwmHost(std::function<QString()> host) { m_tikwmHost = std::move(host); }
+
     // Nothing for a missing, expired or unreadable file (the last two are deleted); a hit counts
     // as a use.
     QCoro::Task<std::optional<CacheEntry>> getEntry(QString url);
@@ -48,16 +53,20 @@ private:
     qint64 m_maxAgeSecs;
     qint64 m_sizeCap;
     TimeSource m_clock;
+    std::function<QString()> m_tikwmHost = [] { return TikwmDataSource::defaultHost; };
 };
 
 // The file cache over "<application support>/extraction_cache".
 inline const Provider<ExtractionCacheService> extractionCacheServiceProvider{
     [](ProviderRef& ref) {
         const std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
-        return std::make_shared<ExtractionCacheService>(ExtractionCacheService::defaultFolder(),
-                                                        ExtractionCacheService::kDefaultMaxAgeSecs,
-                                                        ExtractionCacheService::kDefaultSizeCap,
-                                                        [clock] { return clock->now(); });
+        auto service = std::make_shared<ExtractionCacheService>(ExtractionCacheService::defaultFolder(),
+                                                                ExtractionCacheService::kDefaultMaxAgeSecs,
+                                                                ExtractionCacheService::kDefaultSizeCap,
+                                                                [clock] { return clock->now(); });
+        const std::shared_ptr<TikwmDataSource> tikwm = ref.readShared(tikwmDataSourceProvider);
+        service->setTikwmHost([tikwm] { return tikwm->host(); });
+        return service;
     },
     "extractionCacheServiceProvider"};
 

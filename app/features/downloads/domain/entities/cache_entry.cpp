@@ -22,14 +22,16 @@ std::optional<QDateTime> strictDate(const QJsonValue& value)
     return parsed.isValid() ? std::optional(parsed) : std::nullopt;
 }
 
-// TikWM cover links stopped answering; a result that shows one is analysed again.
-bool usesBlockedTikwmCover(const std::optional<QString>& thumbnail)
+// TikWM cover links stopped answering; a result that shows one is analysed again. The service's
+// host is "host" or "host:port", the port of https by default.
+bool usesBlockedTikwmCover(const std::optional<QString>& thumbnail, const QString& tikwmHost)
 {
-    if (!thumbnail)
+    if (!thumbnail || tikwmHost.isEmpty())
         return false;
     const QUrl url(thumbnail->trimmed(), QUrl::StrictMode);
-    return url.isValid() && url.host() == QStringLiteral("www.tikwm.com")
-        && url.path().startsWith(QStringLiteral("/video/cover/"));
+    const QUrl service(QStringLiteral("https://") + tikwmHost + QLatin1Char('/'), QUrl::StrictMode);
+    return url.isValid() && service.isValid() && !service.host().isEmpty() && url.host() == service.host()
+        && url.port(443) == service.port(443) && url.path().startsWith(QStringLiteral("/video/cover/"));
 }
 
 // Older schemas stored gallery videos without their titles and generic-page results that the
@@ -83,7 +85,7 @@ QJsonObject CacheEntry::toJson() const
     };
 }
 
-std::optional<CacheEntry> CacheEntry::fromJson(const QJsonObject& object, QString* error)
+std::optional<CacheEntry> CacheEntry::fromJson(const QJsonObject& object, const QString& tikwmHost, QString* error)
 {
     const auto fail = [error](const QString& reason) -> std::optional<CacheEntry> {
         if (error)
@@ -98,7 +100,7 @@ std::optional<CacheEntry> CacheEntry::fromJson(const QJsonObject& object, QStrin
     std::optional<VideoInfo> videoInfo = VideoInfo::fromJson(info.toObject());
     if (!videoInfo)
         return fail(QStringLiteral("Malformed videoInfo"));
-    if (usesBlockedTikwmCover(videoInfo->thumbnail))
+    if (usesBlockedTikwmCover(videoInfo->thumbnail, tikwmHost))
         return fail(QStringLiteral("Stale TikWM cover thumbnail cache"));
     const std::optional<QDateTime> extractedAt = strictDate(object.value(QStringLiteral("extractedAt")));
     const std::optional<QDateTime> lastAccessedAt = strictDate(object.value(QStringLiteral("lastAccessedAt")));

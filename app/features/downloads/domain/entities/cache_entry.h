@@ -26,9 +26,11 @@ struct CacheEntry {
     bool operator==(const CacheEntry&) const = default;
 
     QJsonObject toJson() const;
-    // None (with the reason in error) for a damaged entry, a stale TikWM cover thumbnail, or a result
-    // of an older schema that must be analysed again.
-    static std::optional<CacheEntry> fromJson(const QJsonObject& object, QString* error = nullptr);
+    // None (with the reason in error) for a damaged entry, a stale cover thumbnail of the TikWM
+    // service at tikwmHost ("host" or "host:port"), or a result of an older schema that must be
+    // analysed again.
+    static std::optional<CacheEntry> fromJson(const QJsonObject& object, const QString& tikwmHost,
+                                              QString* error = nullptr);
 
     // More than an hour since extractedAt.
     bool isExpired(const QDateTime& now) const { return extractedAt.secsTo(now) > kFreshSecs; }

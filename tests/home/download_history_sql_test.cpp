@@ -1,0 +1,268 @@
+#include "core/database/app_database.h"
+#include "core/database/schema_tables.h"
+#include "core/database/table_writes.h"
+#include "features/home/data/download_history_sql.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tarvo;
+using namespace tarvo::test;
+namespace sql = tarvo::download_history_sql;
+
+namespace {
+
+const QDateTime kBase = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+
+// The filters run as the history runs them: on a real database file, on its worker.
+class DownloadHistorySqlTest : public TempEnvTest {
+protected:
+    DownloadHistorySqlTest() : db(db::AppDatabase::Options{.path = env.path("app.db")}) {}
+
+    struct Row {
+        QString title;
+        QString filename = "clip.mp4";
+        QString status = "completed";
+        QString platform = "youtube";
+        int minutes = 0; // created this many minutes after kBase
+        qint64 bytes = 0;
+        bool watched = false;
+        bool vaulted = false;
+        bool hidden = false;
+        QStringList tags;
+        QString uploader;
+    };
+
+    qint64 add(const Row& r)
+    {
+        db::DownloadsCompanion d{.url = "https://site.test/" + r.filename + "/" + QString::number(++m_serial),
+                                 .filename = r.filename,
+                                 .savePath = "/media",
+                                 .status = r.status};
+        d.platform = r.platform;
+        d.totalBytes = r.bytes;
+        d.createdAt = kBase.addSecs(r.minutes * 60);
+        if (!r.title.isEmpty())
+            d.title = r.title;
+        if (!r.uploader.isEmpty())
+            d.uploader = r.uploader;
+        d.isWatched = r.watched;
+        d.isVaulted = r.vaulted;
+        d.historyVisible = !r.hidden;
+        const QStringList tags = r.tags;
+        return awaitFuture(db.run<qint64>([d, tags](db::SqliteConnection& c) {
+            const qint64 id = db::insertInto(c, d);
+            for (const QString& tag : tags)
+                c.execute("INSERT INTO download_tags (download_id, tag, created_at) VALUES (?, ?, 0)", {id, tag});
+            return id;
+        }));
+    }
+
+    QList<qint64> matching(const DownloadHistoryQuery& query)
+    {
+        sql::Binds binds;
+        const QString where = sql::downloadWhere(query, binds, "d");
+        const QString text = "SELECT d.id FROM downloads d WHERE " + where + " ORDER BY d.id";
+        return awaitFuture(db.run<QList<qint64>>([text, binds](db::SqliteConnection& c) {
+            QList<qint64> ids;
+            for (const db::ResultRow& row : c.select(text, binds))
+                ids << std::get<qint64>(row.at(0));
+            return ids;
+        }));
+    }
+
+    db::AppDatabase db;
+    int m_serial = 0;
+};
+
+TEST_F(DownloadHistorySqlTest, DownloadFiltersKeepExactlyTheirRows)
+{
+    const qint64 percent = add({.title = "50% off", .uploader = "Shop"});
+    const qint64 fifty = add({.title = "500 off"});
+    const qint64 underscore = add({.title = "a_b", .filename = "song.MP3", .status = "failed", .minutes = 10});
+    const qint64 axb = add({.title = "axb", .filename = "photo.jpeg", .platform = "instagram", .minutes = 20});
+    const qint64 umlaut = add({.title = "ÄRGER im Büro", .watched = true, .tags = {"music"}});
+    const qint64 greek = add({.title = "ΣΊΣΥΦΟΣ", .filename = "tune.m4a", .status = "paused", .tags = {"music", "live"}});
+    add({.title = "vaulted 50% off", .vaulted = true});
+    add({.title = "hidden 50% off", .hidden = true});
+    const QList<qint64> visible{percent, fifty, underscore, axb, umlaut, greek};
+
+    struct Case {
+        const char* name;
+        std::function<void(DownloadHistoryQuery&)> set;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&) {}, visible},
+        {"blank search", [](auto& q) { q.search = "  \t "; }, visible},
+        {"percent is literal", [](auto& q) { q.search = "50%"; }, {percent}},
+        {"underscore is literal", [](auto& q) { q.search = "a_b"; }, {underscore}},
+        {"uploader", [](auto& q) { q.search = " shop "; }, {percent}},
+        {"case in every script", [](auto& q) { q.search = "ärger IM"; }, {umlaut}},
+        {"final sigma folds", [](auto& q) { q.search = "σίσυφος"; }, {greek}},
+        {"file name", [](auto& q) { q.search = "SONG.mp3"; }, {underscore}},
+        {"platform trimmed", [](auto& q) { q.platform = " instagram "; }, {axb}},
+        {"blank platform", [](auto& q) { q.platform = "  "; }, visible},
+        {"statuses", [](auto& q) { q.statuses = {"failed", "paused"}; }, {underscore, greek}},
+        {"created from", [](auto& q) { q.createdFrom = kBase.addSecs(600); }, {underscore, axb}},
+        {"created before", [](auto& q) { q.createdBefore = kBase.addSecs(1200); }, {percent, fifty, underscore, umlaut, greek}},
+        {"audio", [](auto& q) { q.scope = "audio"; }, {underscore, greek}},
+        {"image", [](auto& q) { q.scope = "image"; }, {axb}},
+        {"video", [](auto& q) { q.scope = "video"; }, {percent, fifty, umlaut}},
+        {"watched", [](auto& q) { q.watchFilter = "watched"; }, {umlaut}},
+        {"watching without positions", [](auto& q) { q.watchFilter = "watching"; }, {}},
+        {"watching", [=](auto& q) {
+             q.watchFilter = "watching";
+             q.downloadIdsWithProgress = {fifty, axb};
+         }, {fifty, axb}},
+        {"unwatched without positions", [](auto& q) { q.watchFilter = "unwatched"; },
+         {percent, fifty, underscore, axb, greek}},
+        {"unwatched", [=](auto& q) {
+             q.watchFilter = "unwatched";
+             q.downloadIdsWithProgress = {fifty};
+         }, {percent, underscore, axb, greek}},
+        {"tag written loosely", [](auto& q) { q.tags = {" MUSIC "}; }, {umlaut, greek}},
+        {"every tag", [](auto& q) { q.tags = {"music", "live"}; }, {greek}},
+        {"together", [](auto& q) {
+             q.search = "Σ";
+             q.scope = "audio";
+             q.statuses = {"paused"};
+             q.tags = {"live"};
+         }, {greek}},
+    };
+    for (const Case& c : cases) {
+        DownloadHistoryQuery query;
+        c.set(query);
+        EXPECT_EQ(matching(query), c.ids) << c.name;
+    }
+}
+
+TEST(DownloadHistorySql, PiecesBindInPlaceholderOrder)
+{
+    EXPECT_EQ(sql::escapeLike(R"(a\b%c_d)"), R"(a\\b\%c\_d)");
+    EXPECT_EQ(sql::extensionSql("x", {".a", ".b"}), "(LOWER(x.filename) LIKE '%.a' OR LOWER(x.filename) LIKE '%.b')");
+    EXPECT_EQ(sql::extensionSql("md.name", {".a"}), "(LOWER(md.name) LIKE '%.a')");
+
+    DownloadHistoryQuery query;
+    query.search = "x";
+    query.platform = "p";
+    query.statuses = {"queued"};
+    query.createdFrom = kBase;
+    query.watchFilter = "watching";
+    query.downloadIdsWithProgress = {7};
+    query.tags = {"t"};
+    sql::Binds binds;
+    const QString where = sql::downloadWhere(query, binds, "d");
+    EXPECT_EQ(qsizetype(binds.size()), where.count(QLatin1Char('?')));
+    const sql::Binds expected{QString("%x%"), QString("%x%"), QString("%x%"), QString("%x%"), QString("%x%"),
+                              QString("%x%"), QString("p"),   QString("queued"), qint64(kBase.toSecsSinceEpoch()),
+                              qint64(7),      QString("t")};
+    EXPECT_EQ(binds, expected);
+
+    sql::Binds executionBinds;
+    const QString executionWhere = sql::executionWhere(query, executionBinds, "g");
+    EXPECT_EQ(qsizetype(executionBinds.size()), executionWhere.count(QLatin1Char('?')));
+
+    const std::pair<QStringList, QStringList> states[] = {
+        {{"paused", "waitingForNetwork"}, {}},
+        {{"queued", "pending"}, {"enumerating", "preparing", "queueing"}},
+        {{"failed", "merging", "downloading"}, {"completed_with_errors", "needs_attention", "failed", "active"}},
+        {{"completed", "cancelled"}, {"completed", "cancelled"}},
+    };
+    for (const auto& [statuses, expectedStates] : states)
+        EXPECT_EQ(sql::executionStatesForStatuses(statuses), expectedStates) << statuses.join(",").toStdString();
+
+    EXPECT_EQ(sql::sortSpec("nameZA"), (HistorySortSpec{"sort_name", "DESC", HistorySortValueKind::text}));
+    EXPECT_EQ(sql::sortSpec("sizeSmallest"), (HistorySortSpec{"sort_size", "ASC", HistorySortValueKind::number}));
+    EXPECT_EQ(sql::sortSpec("dateOldest"), (HistorySortSpec{"sort_date", "ASC", HistorySortValueKind::date}));
+    EXPECT_EQ(sql::sortSpec("bogus"), (HistorySortSpec{"sort_date", "DESC", HistorySortValueKind::date}));
+}
+
+// An execution's downloads are found by playlist id through an index made at open, while the file
+// keeps its schema version.
+TEST_F(DownloadHistorySqlTest, PlaylistLookupsSeekAnIndexMadeAtOpen)
+{
+    const auto plan = [this](const QString& text) {
+        return awaitFuture(db.run<QString>([text](db::SqliteConnection& c) {
+            QStringList details;
+            for (const db::ResultRow& row : c.select("EXPLAIN QUERY PLAN " + text, {QString("batch_1")}))
+                details << std::get<QString>(row.value("detail"));
+            return details.join(" | ");
+        }));
+    };
+    add({.title = "one"});
+    EXPECT_EQ(awaitFuture(db.run<int>([](db::SqliteConnection& c) { return c.userVersion(); })), 45);
+    const QString lookup = plan("SELECT 1 FROM downloads hv WHERE hv.playlist_id = ? AND hv.is_vaulted = 0 AND "
+                                "hv.history_visible = 1");
+    EXPECT_TRUE(lookup.contains("USING INDEX idx_downloads_playlist_id (playlist_id=?)")) << lookup.toStdString();
+    EXPECT_FALSE(lookup.contains("SCAN")) << lookup.toStdString();
+}
+
+// Paging with the cursor predicate visits every row once, in the full statement's order, for each
+// kind of sort value and each direction, across ties that fall on page boundaries.
+TEST_F(DownloadHistorySqlTest, CursorsWalkEveryRowOnceInOrder)
+{
+    const char* names[] = {"beta", "Alpha", "beta", "gamma", "beta", "alpha", "delta", "beta"};
+    for (int i = 0; i < 24; ++i)
+        add({.title = names[i % 8], .minutes = (i * 7) % 5, .bytes = (i % 3) * 1000});
+
+    const QString candidates =
+        "WITH history_candidates AS (SELECT 'download:' || printf('%020d', id) AS entry_key, "
+        "LOWER(COALESCE(title, filename)) AS sort_name, created_at AS sort_date, total_bytes AS sort_size "
+        "FROM downloads) ";
+    const auto keysOf = [this](const QString& text, const sql::Binds& binds) {
+        return awaitFuture(db.run<QList<db::ResultRow>>([text, binds](db::SqliteConnection& c) {
+            QList<db::ResultRow> rows;
+            for (db::ResultRow& row : c.select(text, binds))
+                rows << row;
+            return rows;
+        }));
+    };
+    for (const char* sort : {"nameAZ", "nameZA", "dateNewest", "dateOldest", "sizeLargest", "sizeSmallest"}) {
+        const HistorySortSpec spec = sql::sortSpec(sort);
+        const QString order = " ORDER BY " + spec.column + " " + spec.direction + ", entry_key " + spec.direction;
+        QStringList all;
+        for (const db::ResultRow& row : keysOf(candidates + "SELECT * FROM history_candidates" + order, {}))
+            all << std::get<QString>(row.at(0));
+        ASSERT_EQ(all.size(), 24);
+
+        QStringList walked;
+        std::optional<DownloadHistoryCursor> cursor;
+        for (int page = 0; page < 30; ++page) {
+            sql::Binds binds;
+            const QString where = sql::cursorWhere(cursor, spec, binds, "history_candidates");
+            binds.emplace_back(qint64(5));
+            const QList<db::ResultRow> rows = keysOf(
+                candidates + "SELECT * FROM history_candidates WHERE " + where + order + " LIMIT ?", binds);
+            if (rows.isEmpty())
+                break;
+            const db::ResultRow& last = rows.last();
+            cursor = DownloadHistoryCursor{.entryKey = std::get<QString>(last.value("entry_key"))};
+            const db::SqlValue value = last.value(spec.column);
+            switch (spec.valueKind) {
+            case HistorySortValueKind::date:
+                cursor->sortDate = QDateTime::fromSecsSinceEpoch(std::get<qint64>(value), Qt::UTC);
+                break;
+            case HistorySortValueKind::text:
+                cursor->sortText = std::get<QString>(value);
+                break;
+            case HistorySortValueKind::number:
+                cursor->sortNumber = std::get<qint64>(value);
+                break;
+            }
+            for (const db::ResultRow& row : rows)
+                walked << std::get<QString>(row.at(0));
+        }
+        EXPECT_EQ(walked, all) << sort;
+    }
+
+    sql::Binds none;
+    EXPECT_EQ(sql::cursorWhere(std::nullopt, sql::sortSpec("nameAZ"), none), "1 = 1");
+    EXPECT_TRUE(none.empty());
+}
+
+} // namespace
