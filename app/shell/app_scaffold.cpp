@@ -10,6 +10,10 @@
 #include "shell/home_destination.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
+#include "shell/shell_quit.h"
+#include "core/desktop/process_exit.h"
+#include "core/desktop/tray_service.h"
+#include "core/desktop/keyboard_service.h"
 #include "shell/window_top_strip.h"
 
 #include <QEvent>
@@ -92,6 +96,56 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     setBrightness(m_brightness);
     showDestination(-1, m_navigation.state());
 
+    m_quit = std::make_unique<ShellQuit>(m_container, [] { hardExit(); });
+    TrayService& tray = TrayService::instance();
+    QPointer<AppScaffold> self(this);
+    tray.onQuit = [self]() -> QCoro::Task<> {
+        if (self) {
+            QCoro::Task<> quit = self->quitNow(QStringLiteral("tray menu"));
+            co_await quit;
+        }
+    };
+    tray.onShowDownloads = [self] {
+        if (self)
+            self->handleNavigationTap(destination::home);
+    };
+    tray.onNewDownload = [self] {
+        if (self)
+            self->navigateToHome();
+    };
+    tray.onOpenSettings = [self] {
+        if (self)
+            self->handleNavigationTap(destination::settings);
+    };
+
+    KeyboardService::onQuit = [self]() -> QCoro::Task<> {
+        if (self) {
+            QCoro::Task<> quit = self->quitNow(QStringLiteral("keyboard shortcut"));
+            co_await quit;
+        }
+    };
+    KeyboardService::onCloseTabOrMinimize = [self] {
+        // The browser's tabs are a later step: the key minimizes the window.
+        if (self && self->window())
+            self->window()->showMinimized();
+    };
+    KeyboardService::onNewDownload = [self] {
+        if (self)
+            self->navigateToHome();
+    };
+    KeyboardService::onOpenSettings = [self] {
+        if (self)
+            self->handleNavigationTap(destination::settings);
+    };
+    KeyboardService::onPasteAndDownload = [self] {
+        if (self)
+            self->navigateToHome();
+    };
+    KeyboardService::onOpenPlayer = [self] {
+        if (self)
+            self->m_navigation.navigateToTab(destination::explore);
+    };
+
     // Requests parked before the shell existed are taken once; later ones as they arrive.
     auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
@@ -99,7 +153,31 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
 }
 
-AppScaffold::~AppScaffold() = default;
+AppScaffold::~AppScaffold()
+{
+    TrayService& tray = TrayService::instance();
+    tray.onQuit = {};
+    tray.onShowDownloads = {};
+    tray.onNewDownload = {};
+    tray.onOpenSettings = {};
+    KeyboardService::onQuit = {};
+    KeyboardService::onCloseTabOrMinimize = {};
+    KeyboardService::onNewDownload = {};
+    KeyboardService::onOpenSettings = {};
+    KeyboardService::onPasteAndDownload = {};
+    KeyboardService::onOpenPlayer = {};
+}
+
+void AppScaffold::setProcessExitForTesting(std::function<void()> exit)
+{
+    m_quit = std::make_unique<ShellQuit>(m_container, std::move(exit));
+}
+
+QCoro::Task<> AppScaffold::quitNow(QString reason)
+{
+    QCoro::Task<> quit = m_quit->quitNow(std::move(reason));
+    co_await quit;
+}
 
 int AppScaffold::currentDestination() const { return m_navigation.state(); }
 
@@ -218,6 +296,15 @@ bool AppScaffold::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_trackedWindow && event->type() == QEvent::Resize)
         applyWindowSize();
+    // The close button asks; the shell decides between quitting, the tray and minimizing.
+    if (watched == m_trackedWindow && event->type() == QEvent::Close) {
+        event->ignore();
+        QTimer::singleShot(0, this, [this] {
+            QCoro::Task<> close = m_quit->onWindowClose(0);
+            Q_UNUSED(close);
+        });
+        return true;
+    }
     if (watched == m_trackedWindow && event->type() == QEvent::WindowStateChange) {
         QWidget* w = m_trackedWindow;
         m_frame->setShowBorder(!(w->isMaximized() || w->isFullScreen()));

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QStackedWidget;
 
 namespace tarvo {
@@ -18,6 +21,7 @@ class LeftNavRail;
 class NavigationNotifier;
 class ProviderContainer;
 class WindowTopStrip;
+class ShellQuit;
 
 // The main window's screen once the tools are ready: window frame, rail, top strip and the
 // destination area with the home page kept mounted beside the destination in view. It takes the
@@ -39,6 +43,10 @@ public:
     bool browserMounted() const { return m_browser != nullptr; }
     Brightness brightness() const { return m_brightness; }
     void setBrightness(Brightness brightness);
+    // Quits through the flush; the keyboard, the tray and the close button end here.
+    QCoro::Task<> quitNow(QString reason);
+    // How the process ends after the quit flush (tests record it instead).
+    void setProcessExitForTesting(std::function<void()> exit);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +71,7 @@ private:
     QPointer<QWidget> m_browser;
     QPointer<QWidget> m_transient;
     QPointer<QWidget> m_trackedWindow;
+    std::unique_ptr<ShellQuit> m_quit;
 };
 
 } // namespace tarvo

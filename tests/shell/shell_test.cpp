@@ -1,6 +1,10 @@
 // The main window's shell: destinations per brand, the rail's rows and selection, the layout
 // thresholds, and the shell itself taking a website deep link to its home page.
+#include "core/database/app_database.h"
+#include "core/desktop/window_service.h"
 #include "core/l10n/localization.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
@@ -159,6 +163,49 @@ TEST_F(Shell, KeepsHomeMountedAndRoutesADeepLinkToIt)
     window.resize(1120, 720);
     QTest::qWait(10);
     EXPECT_TRUE(shell->rail()->expanded());
+}
+
+TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)
+{
+    struct Case {
+        const char* name;
+        bool minimizeToTray;
+        bool quits;
+    };
+    // Offscreen there is no tray: with the setting on, the window minimizes instead of hiding.
+    for (const Case& c : {Case{"tray setting off: quit", false, true}, Case{"tray setting on, no tray: minimize", true, false}}) {
+        ProviderContainer container;
+        auto preferences = container.readShared(sharedPreferencesProvider);
+        preferences->setBool(QStringLiteral("minimize_to_tray"), c.minimizeToTray);
+        preferences->remove(QStringLiteral("window_width"));
+        QMainWindow window;
+        window.resize(1300, 740);
+        WindowService::setWindow(&window);
+        WindowService::setPreferences(preferences);
+        auto* shell = new AppScaffold(container, Brand::tarvo);
+        int exits = 0;
+        shell->setProcessExitForTesting([&] { ++exits; });
+        window.setCentralWidget(shell);
+        window.show();
+        QTest::qWait(20);
+        // A write queued just before the quit still reaches the file.
+        auto& database = container.read(db::databaseProvider);
+        QFuture<int> write = database.run<int>([](db::SqliteConnection&) { return 1; });
+
+        window.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exits > 0 || window.isMinimized(); }, 5000)) << c.name;
+        EXPECT_EQ(exits, c.quits ? 1 : 0) << c.name;
+        EXPECT_TRUE(window.isVisible()) << c.name;
+        if (c.quits) {
+            EXPECT_TRUE(write.isFinished()) << c.name;
+            EXPECT_TRUE(database.isClosed()) << c.name;
+        } else {
+            EXPECT_TRUE(window.isMinimized()) << c.name;
+        }
+        // Either way the geometry is stored for the next start.
+        EXPECT_EQ(preferences->getDouble(QStringLiteral("window_width")).value_or(0), 1300) << c.name;
+        WindowService::setWindow(nullptr);
+    }
 }
 
 TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
