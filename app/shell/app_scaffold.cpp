@@ -88,6 +88,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
 
     connect(m_rail, &LeftNavRail::destinationSelected, this, &AppScaffold::handleNavigationTap);
     connect(m_strip, &WindowTopStrip::brandTapped, this, [this] { handleNavigationTap(destination::home); });
+    connect(m_strip, &WindowTopStrip::closeRequested, this, &AppScaffold::requestClose);
     connect(m_rail, &LeftNavRail::themeToggleRequested, this, [this] {
         setBrightness(m_brightness == Brightness::dark ? Brightness::light : Brightness::dark);
     });
@@ -171,6 +172,12 @@ AppScaffold::~AppScaffold()
 void AppScaffold::setProcessExitForTesting(std::function<void()> exit)
 {
     m_quit = std::make_unique<ShellQuit>(m_container, std::move(exit));
+}
+
+void AppScaffold::requestClose()
+{
+    QCoro::Task<> close = m_quit->onWindowClose(0);
+    Q_UNUSED(close);
 }
 
 QCoro::Task<> AppScaffold::quitNow(QString reason)
@@ -296,13 +303,11 @@ bool AppScaffold::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_trackedWindow && event->type() == QEvent::Resize)
         applyWindowSize();
-    // The close button asks; the shell decides between quitting, the tray and minimizing.
-    if (watched == m_trackedWindow && event->type() == QEvent::Close) {
+    // The desktop's close (title bar, window list) asks like the strip's close button. A close the
+    // program makes itself (a quit ending the event loop) goes through.
+    if (watched == m_trackedWindow && event->type() == QEvent::Close && event->spontaneous()) {
         event->ignore();
-        QTimer::singleShot(0, this, [this] {
-            QCoro::Task<> close = m_quit->onWindowClose(0);
-            Q_UNUSED(close);
-        });
+        QTimer::singleShot(0, this, &AppScaffold::requestClose);
         return true;
     }
     if (watched == m_trackedWindow && event->type() == QEvent::WindowStateChange) {

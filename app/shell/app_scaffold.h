@@ -43,6 +43,8 @@ public:
     bool browserMounted() const { return m_browser != nullptr; }
     Brightness brightness() const { return m_brightness; }
     void setBrightness(Brightness brightness);
+    // The close button's decision: quit, hide to the tray or minimize.
+    void requestClose();
     // Quits through the flush; the keyboard, the tray and the close button end here.
     QCoro::Task<> quitNow(QString reason);
     // How the process ends after the quit flush (tests record it instead).

@@ -81,11 +81,7 @@ WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
             w->showMinimized();
     });
     connect(m_maximize, &QPushButton::clicked, this, &WindowTopStrip::toggleMaximize);
-    // The shell decides between the tray and quitting when the window is asked to close.
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (QWidget* w = window())
-            w->close();
-    });
+    connect(m_close, &QPushButton::clicked, this, &WindowTopStrip::closeRequested);
     restyle();
 }
 

@@ -29,6 +29,8 @@ public:
 
 Q_SIGNALS:
     void brandTapped();
+    // The close button: the shell decides between the tray, minimizing and quitting.
+    void closeRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 // Two real `tarvo` processes on one display of their own (Xvfb), with a temporary HOME and a
 // private runtime folder: the second hands its link or an activation to the first and exits.
+#include "support/program_environment.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -53,22 +54,9 @@ protected:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        const QString home = env.path(QStringLiteral("home"));
-        QDir().mkpath(home);
-        e.insert(QStringLiteral("HOME"), home);
-        e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        e.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        e.insert(QStringLiteral("XDG_DATA_DIRS"), home + QStringLiteral("/.local/share"));
+        QProcessEnvironment e = tarvo::test::programEnvironment(env.path(QStringLiteral("home")));
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        e.remove(QStringLiteral("TARVO_SMOKE_QUIT"));
         e.insert(QStringLiteral("DISPLAY"), display);
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
-        e.insert(QStringLiteral("TARVO_BACKEND_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api/v1"));
-        e.insert(QStringLiteral("TARVO_RELEASE_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
         return e;
     }
 

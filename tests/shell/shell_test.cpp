@@ -192,7 +192,9 @@ TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)
         auto& database = container.read(db::databaseProvider);
         QFuture<int> write = database.run<int>([](db::SqliteConnection&) { return 1; });
 
-        window.close();
+        QPushButton* close = shell->strip()->findChild<QPushButton*>(QStringLiteral("window-control-close"));
+        ASSERT_NE(close, nullptr);
+        close->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return exits > 0 || window.isMinimized(); }, 5000)) << c.name;
         EXPECT_EQ(exits, c.quits ? 1 : 0) << c.name;
         EXPECT_TRUE(window.isVisible()) << c.name;
@@ -204,6 +206,9 @@ TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)
         }
         // Either way the geometry is stored for the next start.
         EXPECT_EQ(preferences->getDouble(QStringLiteral("window_width")).value_or(0), 1300) << c.name;
+        // The program's own close (a quit ending the event loop) is not held up.
+        window.showNormal();
+        EXPECT_TRUE(window.close()) << c.name;
         WindowService::setWindow(nullptr);
     }
 }

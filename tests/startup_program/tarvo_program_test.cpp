@@ -1,5 +1,6 @@
 // Starts the real program as a user would, in a display of its own (xvfb-run) with a private
 // session bus (dbus-run-session) and a temporary HOME, and reads what it leaves behind.
+#include "support/program_environment.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -34,22 +35,8 @@ protected:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        const QString home = env.path(QStringLiteral("home"));
-        QDir().mkpath(home);
-        e.insert(QStringLiteral("HOME"), home);
-        e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        e.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        e.insert(QStringLiteral("XDG_DATA_DIRS"), home + QStringLiteral("/.local/share"));
-        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment e = tarvo::test::programEnvironment(env.path(QStringLiteral("home")));
         e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
-        e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
-        // Nothing leaves the machine: the backend is a closed port on this host.
-        e.insert(QStringLiteral("TARVO_BACKEND_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api/v1"));
-        e.insert(QStringLiteral("TARVO_RELEASE_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
         return e;
     }
 
