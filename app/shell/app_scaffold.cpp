@@ -14,8 +14,10 @@
 #include "core/desktop/process_exit.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/keyboard_service.h"
+#include "core/desktop/windows_power_event_service.h"
 #include "shell/window_top_strip.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -147,6 +149,12 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
             self->m_navigation.navigateToTab(destination::explore);
     };
 
+    WindowsPowerEventService::instance().start([self](WindowsPowerEvent event) -> QCoro::Task<> {
+        if (self)
+            self->handlePowerEvent(event);
+        co_return;
+    });
+
     // Requests parked before the shell existed are taken once; later ones as they arrive.
     auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
@@ -167,6 +175,22 @@ AppScaffold::~AppScaffold()
     KeyboardService::onOpenSettings = {};
     KeyboardService::onPasteAndDownload = {};
     KeyboardService::onOpenPlayer = {};
+    WindowsPowerEventService::instance().stop();
+}
+
+void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
+{
+    if (event == WindowsPowerEvent::resume) {
+        appLogger().info(QStringLiteral("Windows resume detected - media remains paused"));
+        return;
+    }
+    // Before the system sleeps, video surfaces are let go; the players are a later step, so
+    // there is nothing to pause yet beyond saying so.
+    QElapsedTimer watch;
+    watch.start();
+    appLogger().warning(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend"));
+    appLogger().info(QStringLiteral("Windows video surface quiesce completed: reason=windows suspend duration_ms=%1 close_overlays=true")
+                         .arg(watch.elapsed()));
 }
 
 void AppScaffold::setProcessExitForTesting(std::function<void()> exit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/brand_config.h"
+#include "core/desktop/windows_power_event_service.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "core/theme/color_scheme.h"
 
@@ -60,6 +61,7 @@ private:
     void consumePendingDeepLink();
     QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request);
     void navigateToHome();
+    void handlePowerEvent(WindowsPowerEvent event);
 
     ProviderContainer& m_container;
     Brand m_brand;

@@ -28,6 +28,12 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             GTEST_SKIP() << "Xvfb is not installed";
+        // The program talks to the maker's hosts: each start runs in a network namespace of its
+        // own, where nothing can be reached, and meets the others through the runtime folder.
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no network namespace can be made here, and the program must not reach the maker's hosts";
         xvfb.setProgram(QStringLiteral("Xvfb"));
         xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                            QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -66,7 +72,8 @@ protected:
         owned << process;
         process->setProcessEnvironment(environment());
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(kTarvo, arguments);
+        // unshare replaces itself with the program: the process id is the program's.
+        process->start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rn"), QStringLiteral("--"), kTarvo} + arguments);
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
     }

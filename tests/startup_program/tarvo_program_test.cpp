@@ -1,5 +1,7 @@
 // Starts the real program as a user would, in a display of its own (xvfb-run) with a private
-// session bus (dbus-run-session) and a temporary HOME, and reads what it leaves behind.
+// session bus (dbus-run-session) and a temporary HOME, and reads what it leaves behind. It runs in
+// a network namespace of its own (unshare): the shipped program talks to the maker's hosts, and
+// there nothing but a loopback that is down can be reached, so no run leaves the machine.
 #include "support/program_environment.h"
 #include "support/temp_environment.h"
 
@@ -31,22 +33,31 @@ protected:
         for (const char* tool : {"xvfb-run", "dbus-run-session", "xauth"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no network namespace can be made here, and the program must not reach the maker's hosts";
     }
 
-    QProcessEnvironment environment() const
+    // A smoke run quits on its own once start-up has settled; otherwise the program runs until a
+    // user (or a test's stand-in for the desktop) ends it.
+    QProcessEnvironment environment(bool smokeQuit = true) const
     {
         QProcessEnvironment e = tarvo::test::programEnvironment(env.path(QStringLiteral("home")));
-        e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
+        if (smokeQuit)
+            e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
         return e;
     }
 
-    ProgramRun run(const QString& program, const QStringList& arguments)
+    ProgramRun run(const QString& program, const QStringList& arguments, bool smokeQuit = true)
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(environment(smokeQuit));
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setProgram(QStringLiteral("dbus-run-session"));
-        process.setArguments(QStringList{QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), program} + arguments);
+        process.setProgram(QStringLiteral("unshare"));
+        process.setArguments(QStringList{QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("dbus-run-session"),
+                                         QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), program} +
+                             arguments);
         process.start();
         ProgramRun result;
         if (!process.waitForFinished(90000)) {
@@ -145,6 +156,26 @@ TEST_F(TarvoProgram, ShowsTheBridgeFailureScreenWithoutTheNativeLibrary)
     EXPECT_FALSE(seen.contains(QStringLiteral("bridge_ready")));
     EXPECT_TRUE(seen.contains(QStringLiteral("critical_boot_ready")));
     EXPECT_TRUE(seen.contains(QStringLiteral("user_files_checked")));
+}
+
+TEST_F(TarvoProgram, TheTrayMenuOfADesktopHostQuitsTheProgram)
+{
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) != 0)
+        GTEST_SKIP() << "python3-dbus or python3-gi is not installed";
+    const QString host = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/startup_program/status_notifier_host.py");
+    const ProgramRun result = run(QStringLiteral("/usr/bin/python3"),
+                                  {host, QStringLiteral("--click"), QStringLiteral("Quit Tarvo"), QStringLiteral("--"), kTarvo},
+                                  false);
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    // The menu as the desktop shows it, in order.
+    EXPECT_TRUE(result.output.contains(
+        QStringLiteral(R"("menu": ["Show Tarvo", "-", "New download", "Show downloads", "-", "Settings", "-", "Quit Tarvo"])")))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral(R"("tooltip": "Tarvo - Video Downloader")"))) << result.output.toStdString();
+    // Without the click the program would run on (no smoke quit here): it ended because of it.
+    const qsizetype clicked = result.output.indexOf(QStringLiteral("clicked Quit Tarvo"));
+    ASSERT_GE(clicked, 0) << result.output.toStdString();
+    EXPECT_GT(result.output.indexOf(QStringLiteral("exit 0")), clicked) << result.output.toStdString();
 }
 
 } // namespace

@@ -18,8 +18,6 @@ QProcessEnvironment programEnvironment(const QString& home)
     e.remove(QStringLiteral("TARVO_SMOKE_QUIT"));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
-    e.insert(QStringLiteral("TARVO_BACKEND_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api/v1"));
-    e.insert(QStringLiteral("TARVO_RELEASE_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
     return e;
 }
 
