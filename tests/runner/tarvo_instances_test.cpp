@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,76 @@ TEST_F(TarvoInstances, LaterStartsHandOverTheirLinkOrActivationAndADeadOwnerIsRe
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
+}
+
+// With a tray on the desktop and minimize-to-tray on (its default), the close button hides the
+// window and the program runs on; the tray's "show" brings it back and its "quit" ends it with
+// exit code 0, the window's geometry stored for the next start.
+TEST_F(TarvoInstances, CloseHidesToTheTrayWhichShowsAndQuits)
+{
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) != 0)
+        GTEST_SKIP() << "python3-dbus or python3-gi is not installed";
+    const QString gate = env.path(QStringLiteral("gate"));
+    QDir().mkpath(gate);
+    const QString host = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/startup_program/status_notifier_host.py");
+    auto* desktop = new QProcess();
+    owned << desktop;
+    desktop->setProcessEnvironment(environment());
+    desktop->setProcessChannelMode(QProcess::MergedChannels);
+    desktop->start(QStringLiteral("unshare"),
+                   {QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("dbus-run-session"), QStringLiteral("--"),
+                    QStringLiteral("/usr/bin/python3"), host, QStringLiteral("--gate"), gate, QStringLiteral("--click"),
+                    QStringLiteral("Show Tarvo"), QStringLiteral("--click"), QStringLiteral("Quit Tarvo"), QStringLiteral("--"), kTarvo});
+    QString output;
+    const auto waitOutput = [&](const QString& needle) {
+        return QTest::qWaitFor([&] {
+            output += QString::fromUtf8(desktop->readAll());
+            return output.contains(needle);
+        }, 60000);
+    };
+    const auto windowState = [&] {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/x11_window"), {QStringLiteral("Tarvo"), QStringLiteral("state")});
+        tool.waitForFinished(10000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    };
+    const auto waitState = [&](const QString& wanted) {
+        return QTest::qWaitFor([&] { return windowState() == wanted; }, 20000);
+    };
+    ASSERT_TRUE(waitOutput(QStringLiteral("\"menu\""))) << output.toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"))) << log().toStdString();
+    ASSERT_TRUE(waitState(QStringLiteral("mapped"))) << windowState().toStdString();
+
+    QProcess close;
+    close.setProcessEnvironment(environment());
+    close.start(QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/x11_window"), {QStringLiteral("Tarvo"), QStringLiteral("close")});
+    ASSERT_TRUE(close.waitForFinished(10000));
+    EXPECT_TRUE(waitState(QStringLiteral("unmapped"))) << windowState().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(desktop->state(), QProcess::Running);
+    EXPECT_FALSE(log().contains(QStringLiteral("Quit: close requested")));
+
+    QFile(gate + QStringLiteral("/click-0")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitOutput(QStringLiteral("clicked Show Tarvo"))) << output.toStdString();
+    EXPECT_TRUE(waitState(QStringLiteral("mapped"))) << windowState().toStdString();
+
+    QFile(gate + QStringLiteral("/click-1")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitOutput(QStringLiteral("exit "))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("exit 0"))) << output.toStdString();
+    const QString quitLog = log();
+    EXPECT_TRUE(quitLog.contains(QStringLiteral("Quit: close requested (tray menu)"))) << quitLog.toStdString();
+    EXPECT_TRUE(quitLog.contains(QStringLiteral("Quit: flush complete")));
+    // The window's place and size are in the preferences for the next start.
+    bool stored = false;
+    QDirIterator files(env.path(QStringLiteral("home")), {QStringLiteral("*.json")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("\"window_width\""))
+            stored = true;
+    }
+    EXPECT_TRUE(stored);
 }
 
 } // namespace
