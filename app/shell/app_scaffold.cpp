@@ -11,6 +11,8 @@
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
 #include "shell/shell_quit.h"
+#include "shell/shell_drop.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/keyboard_service.h"
@@ -18,7 +20,10 @@
 #include "shell/window_top_strip.h"
 
 #include <QElapsedTimer>
+#include <QDragEnterEvent>
 #include <QEvent>
+#include <QLabel>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -98,6 +103,20 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     connect(&m_navigation, &NavigationNotifier::stateChanged, this, &AppScaffold::showDestination);
     setBrightness(m_brightness);
     showDestination(-1, m_navigation.state());
+
+    // Links and text files dropped anywhere on the window.
+    setAcceptDrops(true);
+    m_dropOverlay = new QWidget(this);
+    m_dropOverlay->setObjectName(QStringLiteral("drop-overlay"));
+    m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropOverlay->setAttribute(Qt::WA_StyledBackground);
+    auto* overlayColumn = new QVBoxLayout(m_dropOverlay);
+    auto* card = new QLabel(Localization::instance().tr(QStringLiteral("dragDrop.hint")), m_dropOverlay);
+    card->setObjectName(QStringLiteral("drop-overlay-card"));
+    card->setAlignment(Qt::AlignCenter);
+    card->setMinimumSize(320, 160);
+    overlayColumn->addWidget(card, 0, Qt::AlignCenter);
+    m_dropOverlay->hide();
 
     m_quit = std::make_unique<ShellQuit>(m_container, [] { hardExit(); });
     TrayService& tray = TrayService::instance();
@@ -317,9 +336,81 @@ QCoro::Task<> AppScaffold::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLink
     co_await handled;
 }
 
+void AppScaffold::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls() && !event->mimeData()->hasText())
+        return;
+    event->acceptProposedAction();
+    const AppColorScheme& scheme = m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
+    QColor fill = QColor::fromRgba(scheme.primary);
+    fill.setAlphaF(0.12f);
+    const QString accent = QColor::fromRgba(scheme.primary).name();
+    m_dropOverlay->setStyleSheet(QStringLiteral("#drop-overlay { background: %1; } #drop-overlay-card { border: 2px solid %2;"
+                                                " color: %2; font-weight: 600; background: %3; border-radius: 12px; }")
+                                     .arg(fill.name(QColor::HexArgb), accent, QColor::fromRgba(scheme.surface).name()));
+    m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->raise();
+    m_dropOverlay->show();
+}
+
+void AppScaffold::dragLeaveEvent(QDragLeaveEvent*) { m_dropOverlay->hide(); }
+
+void AppScaffold::dropEvent(QDropEvent* event)
+{
+    m_dropOverlay->hide();
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    if (paths.isEmpty() && event->mimeData()->hasText())
+        paths << event->mimeData()->text().trimmed();
+    event->acceptProposedAction();
+    QCoro::Task<> handle = handleDrop(paths);
+    Q_UNUSED(handle);
+}
+
+QCoro::Task<> AppScaffold::handleDrop(QStringList paths)
+{
+    QPointer<AppScaffold> self(this);
+    m_dropOverlay->hide();
+    const DropChoice choice = chooseDropItem(paths);
+    if (choice.kind == DropChoice::Kind::link) {
+        navigateToHome();
+        QPointer<HomeDestination> home(m_home);
+        if (home) {
+            QCoro::Task<> start = home->setUrlAndStart(choice.path);
+            co_await start;
+        }
+        co_return;
+    }
+    if (choice.kind != DropChoice::Kind::textFile)
+        co_return;
+    try {
+        const DroppedLinks dropped = readDroppedTextFile(choice.path);
+        navigateToHome();
+        if (dropped.links.isEmpty()) {
+            AppSnackBar::warning(this, Localization::instance().tr(QStringLiteral("homeBatchDownload.noValidUrls")));
+            co_return;
+        }
+        QPointer<HomeDestination> home(m_home);
+        if (!self || !home)
+            co_return;
+        if (dropped.cleanSingle) {
+            QCoro::Task<> start = home->setUrlAndStart(dropped.links.first());
+            co_await start;
+        } else {
+            QCoro::Task<> batch = home->showBatchImport(dropped.text);
+            co_await batch;
+        }
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Failed to read dropped text file: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 void AppScaffold::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_dropOverlay)
+        m_dropOverlay->setGeometry(rect());
     applyWindowSize();
 }
 

@@ -50,9 +50,15 @@ public:
     QCoro::Task<> quitNow(QString reason);
     // How the process ends after the quit flush (tests record it instead).
     void setProcessExitForTesting(std::function<void()> exit);
+    // Dropped items by path (links as text, files as local paths), in their order.
+    QCoro::Task<> handleDrop(QStringList paths);
+    bool dropHovering() const { return m_dropOverlay && m_dropOverlay->isVisible(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,6 +82,7 @@ private:
     QPointer<QWidget> m_transient;
     QPointer<QWidget> m_trackedWindow;
     std::unique_ptr<ShellQuit> m_quit;
+    QWidget* m_dropOverlay = nullptr;
 };
 
 } // namespace tarvo

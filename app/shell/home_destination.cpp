@@ -42,11 +42,30 @@ QCoro::Task<> PlaceholderHomePage::handleWebsiteDownloadDeepLink(WebsiteDownload
                          .arg(request.url ? QStringLiteral("true") : QStringLiteral("false"))
                          .arg(url.size()));
     m_links.prepend(request.url ? url : QStringLiteral("(invalid link)"));
-    m_url->setText(m_links.first());
-    const QString text = QStringLiteral("Link received: ") + m_links.first();
-    m_received->setText(text);
-    m_received->setAccessibleName(text);
+    show(QStringLiteral("Link received: ") + m_links.first());
     co_return;
+}
+
+QCoro::Task<> PlaceholderHomePage::setUrlAndStart(QString url)
+{
+    m_links.prepend(url);
+    show(QStringLiteral("Link received: ") + url);
+    co_return;
+}
+
+QCoro::Task<> PlaceholderHomePage::showBatchImport(QString initialText)
+{
+    m_batchText = initialText;
+    show(QStringLiteral("Batch import received: %1 characters").arg(initialText.size()));
+    co_return;
+}
+
+void PlaceholderHomePage::show(const QString& line)
+{
+    if (!m_links.isEmpty())
+        m_url->setText(m_links.first());
+    m_received->setText(line);
+    m_received->setAccessibleName(line);
 }
 
 void PlaceholderHomePage::focusUrl() { m_url->setFocus(Qt::OtherFocusReason); }

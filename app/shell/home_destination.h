@@ -24,6 +24,10 @@ public:
     // Clears the download list's selection and leaves any sub-view of the list.
     virtual void resetDownloadManagerNavigation() = 0;
     virtual void focusUrl() = 0;
+    // Puts the link into the link field and starts it (a dropped link or a one-link text file).
+    virtual QCoro::Task<> setUrlAndStart(QString url) = 0;
+    // Opens the batch import with the given text (a dropped text file with several links).
+    virtual QCoro::Task<> showBatchImport(QString initialText) = 0;
 };
 
 // Stands where the home screen goes until it is built: it names itself and shows the links handed
@@ -35,12 +39,17 @@ public:
     QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) override;
     void resetDownloadManagerNavigation() override {}
     void focusUrl() override;
+    QCoro::Task<> setUrlAndStart(QString url) override;
+    QCoro::Task<> showBatchImport(QString initialText) override;
     QStringList receivedLinks() const { return m_links; }
+    QString batchText() const { return m_batchText; }
 
 private:
     QLineEdit* m_url = nullptr;
     QLabel* m_received = nullptr;
     QStringList m_links;
+    QString m_batchText;
+    void show(const QString& line);
 };
 
 struct HomeDestinationFactory {

@@ -10,6 +10,9 @@
 #include "core/providers/provider_container.h"
 #include "shell/app_scaffold.h"
 #include "shell/home_destination.h"
+#include "shell/native_caption_surface_observer.h"
+#include "shell/shell_drop.h"
+#include "support/await.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
 #include "shell/window_top_strip.h"
@@ -242,6 +245,115 @@ TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
             EXPECT_NE(image.pixel(100, homeRowY), image.pixel(100, 500)) << name.toStdString();
         }
     }
+}
+
+TEST(Drops, TheFirstLinkOrTextFileCounts)
+{
+    using Kind = DropChoice::Kind;
+    struct Case {
+        const char* name;
+        QStringList paths;
+        DropChoice expected;
+    };
+    const std::vector<Case> cases = {
+        {"link", {"https://videos.test/a"}, {Kind::link, "https://videos.test/a"}},
+        {"plain http", {"http://videos.test/a"}, {Kind::link, "http://videos.test/a"}},
+        {"scheme in capitals is not a link", {"HTTPS://videos.test/a"}, {}},
+        {"text file, any case", {"/tmp/LIST.TXT"}, {Kind::textFile, "/tmp/LIST.TXT"}},
+        {"link before a file wins", {"https://a.test/x", "/tmp/list.txt"}, {Kind::link, "https://a.test/x"}},
+        {"file before a link wins", {"/tmp/list.txt", "https://a.test/x"}, {Kind::textFile, "/tmp/list.txt"}},
+        {"other files are skipped", {"/tmp/movie.mp4", "/tmp/list.txt"}, {Kind::textFile, "/tmp/list.txt"}},
+        {"nothing usable", {"/tmp/movie.mp4", "ftp://a.test/x"}, {}},
+        {"nothing dropped", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseDropItem(c.paths), c.expected) << c.name;
+}
+
+TEST_F(Shell, ADroppedTextFileStartsItsOnlyLinkOrOpensTheBatchImport)
+{
+    ProviderContainer container;
+    QMainWindow window;
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    auto* home = qobject_cast<PlaceholderHomePage*>(shell->home());
+    ASSERT_NE(home, nullptr);
+
+    const QString single = env.writeFile(QStringLiteral("one.txt"), "  https://videos.test/one\n");
+    tarvo::test::awaitTask(shell->handleDrop({single}));
+    EXPECT_EQ(home->receivedLinks(), QStringList{QStringLiteral("https://videos.test/one")});
+    EXPECT_TRUE(home->batchText().isEmpty());
+
+    const QString several = env.writeFile(QStringLiteral("several.TXT"), "https://videos.test/a\nhttps://videos.test/b\n");
+    tarvo::test::awaitTask(shell->handleDrop({QStringLiteral("/tmp/clip.mp4"), several}));
+    EXPECT_EQ(home->batchText(), QStringLiteral("https://videos.test/a\nhttps://videos.test/b\n"));
+
+    // Only the first MiB is read: a link past it is not seen.
+    QByteArray big(kDroppedTextFileLimit, ' ');
+    big += "https://videos.test/far\n";
+    const QString huge = env.writeFile(QStringLiteral("huge.txt"), "https://videos.test/near\n" + big);
+    const DroppedLinks read = readDroppedTextFile(huge);
+    EXPECT_EQ(read.links, QStringList{QStringLiteral("https://videos.test/near")});
+    EXPECT_TRUE(read.truncated);
+    EXPECT_FALSE(read.cleanSingle);
+    EXPECT_EQ(read.text.size(), kDroppedTextFileLimit);
+
+    // An unreadable file and a file without links change nothing on home.
+    const QStringList before = home->receivedLinks();
+    tarvo::test::awaitTask(shell->handleDrop({env.path(QStringLiteral("missing.txt"))}));
+    tarvo::test::awaitTask(shell->handleDrop({env.writeFile(QStringLiteral("none.txt"), "no links here")}));
+    EXPECT_EQ(home->receivedLinks(), before);
+
+    // A dropped link goes to home from any destination.
+    shell->handleNavigationTap(1000);
+    tarvo::test::awaitTask(shell->handleDrop({QStringLiteral("https://videos.test/dropped")}));
+    EXPECT_EQ(shell->currentDestination(), 0);
+    EXPECT_EQ(home->receivedLinks().first(), QStringLiteral("https://videos.test/dropped"));
+}
+
+TEST(CaptionSurface, LiveOnlyWhileTheShellIsTheSolePageAndExposed)
+{
+    QList<bool> sent;
+    bool failNext = false;
+    NativeCaptionSurfaceObserver observer([&](bool enabled) -> QCoro::Task<> {
+        sent << enabled;
+        if (std::exchange(failNext, false))
+            throw std::runtime_error("native side refused");
+        co_return;
+    });
+    int shell = 0, dialog = 0, menu = 0, page = 0;
+    const auto settle = [&] { tarvo::test::awaitTask([](QFuture<void> f) -> QCoro::Task<> { co_await f; }(observer.settled())); };
+
+    observer.didPush(&shell);
+    settle();
+    EXPECT_EQ(sent, QList<bool>{true});
+    // A dialog disables it until closed; a second dialog on top sends nothing new.
+    observer.didPush(&dialog);
+    observer.didPush(&menu);
+    observer.didPop(&menu);
+    observer.didPop(&dialog);
+    settle();
+    EXPECT_EQ(sent, (QList<bool>{true, false, true}));
+    // The shell covered by a start-up screen: disabled although nothing is pushed.
+    observer.setShellSurfaceExposed(false);
+    observer.setShellSurfaceExposed(false);
+    settle();
+    EXPECT_EQ(sent, (QList<bool>{true, false, true, false}));
+    observer.setShellSurfaceExposed(true);
+    settle();
+    // Replacing the root keeps the new page as the root.
+    observer.didReplace(&page, &shell);
+    settle();
+    EXPECT_EQ(sent, (QList<bool>{true, false, true, false, true}));
+    // A failed send is forgotten, so the next change sends again even if it asks for the same.
+    failNext = true;
+    observer.didPush(&dialog);
+    settle();
+    EXPECT_FALSE(observer.lastRequested().has_value());
+    observer.didPop(&dialog);
+    settle();
+    EXPECT_EQ(sent, (QList<bool>{true, false, true, false, true, false, true}));
+    EXPECT_EQ(observer.lastRequested(), std::optional<bool>(true));
 }
 
 } // namespace
