@@ -104,7 +104,9 @@ QString UrlNormalizer::normalize(const std::optional<QString>& input)
                          .value_or(UrlParts{uri->scheme(), uri->host(QUrl::FullyDecoded), uri->port(),
                                             uri->path(QUrl::FullyEncoded), url::queryItems(*uri)});
 
-    if (parts.path.size() > 1 && parts.path.endsWith(QLatin1Char('/')))
+    // Every trailing slash goes: dropping only one would leave "a//" as "a/", which the next pass
+    // would change again, and a normal form must be its own normal form.
+    while (parts.path.size() > 1 && parts.path.endsWith(QLatin1Char('/')))
         parts.path.chop(1);
 
     QueryItems kept;

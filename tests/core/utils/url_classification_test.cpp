@@ -148,6 +148,7 @@ TEST(UrlNormalizerTest, NormalForms)
         {"ftp://example.com:21/x", "ftp://example.com/x"},
         {"https://user:pw@example.com/x", "https://example.com/x"},
         {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
+        {"https://example.com/a//", "https://example.com/a"},                   // every trailing slash
         {"  Plain Words #tag ", "plain words "},
         {"//User@Example.COM/Path?v=A#x", "//user@example.com/path?v=a"},          // no scheme: text
         {"", ""},
