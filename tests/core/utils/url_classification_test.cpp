@@ -148,15 +148,22 @@ TEST(UrlNormalizerTest, NormalForms)
         {"ftp://example.com:21/x", "ftp://example.com/x"},
         {"https://user:pw@example.com/x", "https://example.com/x"},
         {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
+        {"https://example.com/a//", "https://example.com/a"},
+        {"https://www.3/x", "https://www.3/x"},
+        {"https://www.www.example.com/", "https://example.com/"},              // every leading "www."
+        // Decoded, but what would split or end the query again stays encoded.
+        {"https://example.com/p?q=a%26b%2Bc%25d%23e&k%3D=1", "https://example.com/p?k%3D=1&q=a%26b%2Bc%25d%23e"},
+        {"https://youtu.be/a%26list=x", "https://youtube.com/watch?v=a%26list%3Dx"},                               // "3" alone would read as 0.0.0.3                  // every trailing slash
+        {"//WWW.Example.COM/P?B=1#x", "//www.example.com/p?b=1"},              // no scheme: text, not a link
         {"  Plain Words #tag ", "plain words "},
         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UrlNormalizer::normalize(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
     EXPECT_EQ(UrlNormalizer::normalize(std::nullopt), QString());
-    // A link's normal form is its own normal form.
+    // A normal form in one piece is its own normal form.
     for (const auto& c : cases) {
-        if (QString::fromUtf8(c.expected).contains(QStringLiteral("://"))) {
+        if (!QString::fromUtf8(c.expected).contains(QLatin1Char(' '))) {
             EXPECT_EQ(UrlNormalizer::normalize(QString::fromUtf8(c.expected)), QString::fromUtf8(c.expected)) << c.expected;
         }
     }
