@@ -5,6 +5,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace tarvo {
@@ -122,9 +123,17 @@ FormatPresetExtended FormatPresetExtended::fromJson(const QJsonObject& json)
 {
     FormatPresetExtended p;
     JsonFieldReader r(json);
-    auto number = [&r](const char* key) -> std::optional<int> {
+    // Fractions are cut to whole numbers; a number no int holds is no value of the record.
+    bool inRange = true;
+    auto number = [&r, &inRange](const char* key) -> std::optional<int> {
         const auto value = r.optNumber(QLatin1String(key));
-        return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+        if (!value)
+            return std::nullopt;
+        if (!(*value > double(std::numeric_limits<int>::min()) - 1 && *value < double(std::numeric_limits<int>::max()) + 1)) {
+            inRange = false;
+            return std::nullopt;
+        }
+        return static_cast<int>(*value);
     };
     p.id = r.optText(QStringLiteral("id")).value_or(QString());
     p.name = r.optText(QStringLiteral("name")).value_or(QStringLiteral("Untitled"));
@@ -170,7 +179,7 @@ FormatPresetExtended FormatPresetExtended::fromJson(const QJsonObject& json)
     const QDateTime parsed =
         created.isString() ? QDateTime::fromString(created.toString(), Qt::ISODateWithMs) : QDateTime();
     p.createdAt = parsed.isValid() ? parsed : QDateTime::currentDateTime();
-    if (!r.ok())
+    if (!r.ok() || !inRange)
         throw std::invalid_argument("type error: a member of the preset has the wrong JSON type");
     return p;
 }
