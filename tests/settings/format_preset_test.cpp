@@ -180,7 +180,7 @@ TEST(FormatPresetJson, LegacyIdsAreStableAndBounded)
 
 TEST_F(SettingsStoreTest, UnreadableOrEmptyStoredListsShowTheBuiltIns)
 {
-    for (const char* text : {"", "{}", "[1, \"x\"]", "not json", "[{\"name\": 5}]"}) {
+    for (const char* text : {"", "{}", "[1, \"x\"]", "not json", "[{\"name\": 5}]", "[{\"maxResolution\": 1e61}]"}) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(preferences->setString(BuiltinPresetsSeeder::presetsKey, QString::fromUtf8(text)));
         const auto presets = readAvailablePresets(*preferences);

@@ -5,7 +5,6 @@
 #include <QJsonValue>
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 namespace tarvo {
@@ -123,18 +122,8 @@ FormatPresetExtended FormatPresetExtended::fromJson(const QJsonObject& json)
 {
     FormatPresetExtended p;
     JsonFieldReader r(json);
-    // Fractions are cut to whole numbers; a number no int holds is no value of the record.
-    bool inRange = true;
-    auto number = [&r, &inRange](const char* key) -> std::optional<int> {
-        const auto value = r.optNumber(QLatin1String(key));
-        if (!value)
-            return std::nullopt;
-        if (!(*value > double(std::numeric_limits<int>::min()) - 1 && *value < double(std::numeric_limits<int>::max()) + 1)) {
-            inRange = false;
-            return std::nullopt;
-        }
-        return static_cast<int>(*value);
-    };
+    // Fractions are cut to whole numbers; a number no int holds fails the read.
+    auto number = [&r](const char* key) { return r.optTruncatedInt(QLatin1String(key)); };
     p.id = r.optText(QStringLiteral("id")).value_or(QString());
     p.name = r.optText(QStringLiteral("name")).value_or(QStringLiteral("Untitled"));
     p.isBuiltIn = r.optBoolean(QStringLiteral("isBuiltIn")).value_or(false);
@@ -179,7 +168,7 @@ FormatPresetExtended FormatPresetExtended::fromJson(const QJsonObject& json)
     const QDateTime parsed =
         created.isString() ? QDateTime::fromString(created.toString(), Qt::ISODateWithMs) : QDateTime();
     p.createdAt = parsed.isValid() ? parsed : QDateTime::currentDateTime();
-    if (!r.ok() || !inRange)
+    if (!r.ok())
         throw std::invalid_argument("type error: a member of the preset has the wrong JSON type");
     return p;
 }
