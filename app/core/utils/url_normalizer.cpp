@@ -119,7 +119,8 @@ QString UrlNormalizer::normalize(const std::optional<QString>& input)
     if (trimmed.isEmpty())
         return {};
     const auto uri = url::parse(trimmed);
-    // Without a scheme ("//host/...") there is no link to rebuild: it compares as text.
+    // A link without a scheme ("//host/path") has no normal form of its own as a link: written
+    // back it would start with "://", which reads as text the next time.
     if (!uri || uri->host().isEmpty() || uri->scheme().isEmpty()) {
         QString lower = trimmed.toLower();
         const qsizetype hash = lower.indexOf(QLatin1Char('#'));

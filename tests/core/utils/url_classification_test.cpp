@@ -148,14 +148,14 @@ TEST(UrlNormalizerTest, NormalForms)
         {"ftp://example.com:21/x", "ftp://example.com/x"},
         {"https://user:pw@example.com/x", "https://example.com/x"},
         {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
-        {"https://example.com/a//", "https://example.com/a"},
-        {"https://www.3/x", "https://www.3/x"},
+        {"https://example.com/a//", "https://example.com/a"},                  // every trailing slash
+        {"https://www.3/x", "https://www.3/x"},                                // "3" alone would read as 0.0.0.3
         {"https://www.www.example.com/", "https://example.com/"},              // every leading "www."
         // Decoded, but what would split or end the query again stays encoded.
         {"https://example.com/p?q=a%26b%2Bc%25d%23e&k%3D=1", "https://example.com/p?k%3D=1&q=a%26b%2Bc%25d%23e"},
-        {"https://youtu.be/a%26list=x", "https://youtube.com/watch?v=a%26list%3Dx"},                               // "3" alone would read as 0.0.0.3                  // every trailing slash
-        {"//WWW.Example.COM/P?B=1#x", "//www.example.com/p?b=1"},              // no scheme: text, not a link
+        {"https://youtu.be/a%26list=x", "https://youtube.com/watch?v=a%26list%3Dx"},
         {"  Plain Words #tag ", "plain words "},
+        {"//User@Example.COM/Path?v=A#x", "//user@example.com/path?v=a"},          // no scheme: text
         {"", ""},
     };
     for (const auto& c : cases)
