@@ -148,9 +148,10 @@ TEST(UrlNormalizerTest, NormalForms)
         {"ftp://example.com:21/x", "ftp://example.com/x"},
         {"https://user:pw@example.com/x", "https://example.com/x"},
         {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
-        {"https://example.com/a//", "https://example.com/a"},                  // every trailing slash
-        {"https://www.3/x", "https://www.3/x"},                                // "3" alone would read as 0.0.0.3
-        {"https://www.www.example.com/", "https://example.com/"},              // every leading "www."
+        {"https://example.com/a//?b=1", "https://example.com/a?b=1"},             // every trailing slash goes
+        {"https://www.www.Example.com/x", "https://example.com/x"},               // aliases fold until none is left
+        {"https://www.m.facebook.com/watch/?v=1", "https://facebook.com/watch?v=1"},
+        {"https://www.3/x", "https://www.3/x"},                                   // "3" alone would read as 0.0.0.3
         // Decoded, but what would split or end the query again stays encoded.
         {"https://example.com/p?q=a%26b%2Bc%25d%23e&k%3D=1", "https://example.com/p?k%3D=1&q=a%26b%2Bc%25d%23e"},
         {"https://youtu.be/a%26list=x", "https://youtube.com/watch?v=a%26list%3Dx"},

@@ -62,14 +62,8 @@ std::optional<YtDlpIdentitySidecar> YtDlpIdentitySidecar::read(const QString& wo
     if (!isJsonInteger(id) || !url.isString() || !formatIds || !protocols)
         return std::nullopt;
     YtDlpIdentitySidecar sidecar{id.toInteger(), url.toString(), *formatIds, *protocols, std::nullopt};
-    const QJsonValue mode = o.value(QLatin1String("authMode"));
-    if (mode.isString()) {
-        sidecar.authMode = enumFromName(kYouTubeAuthModeNames, mode.toString());
-        if (!sidecar.authMode)
-            return std::nullopt;
-    } else if (!mode.isUndefined()) {
+    if (!WorkspaceJson::readAuthMode(o, sidecar.authMode))
         return std::nullopt;
-    }
     return sidecar;
 }
 
