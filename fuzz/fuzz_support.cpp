@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "features/downloads/domain/entities/video_info.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
@@ -52,6 +54,16 @@ QString writeScratchFile(const QString& name, const QByteArray& content)
     file.write(content);
     file.close();
     return path;
+}
+
+void checkCachedForm(const VideoInfo& info)
+{
+    const std::optional<VideoInfo> read = VideoInfo::fromJson(info.toJson());
+    if (!read)
+        std::abort();
+    const std::optional<VideoInfo> again = VideoInfo::fromJson(read->toJson());
+    if (!again || *again != *read)
+        std::abort();
 }
 
 } // namespace tarvo::fuzz

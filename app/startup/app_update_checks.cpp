@@ -207,6 +207,47 @@ QCoro::Task<bool> AppUpdateChecks::performUpdateCheck(ProviderContainer& contain
     }
 }
 
+std::optional<UpdateCheckResponse> AppUpdateChecks::parseVersionFile(const QByteArray& body, const QString& installed)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        throw std::runtime_error("version.json is not a JSON object");
+    const QJsonObject json = document.object();
+    const QJsonValue version = json.value(QStringLiteral("version"));
+    if (version.isUndefined() || version.isNull())
+        return std::nullopt;
+    if (!version.isString())
+        throw std::runtime_error("version is not a text");
+    if (!isNewerVersion(version.toString(), installed))
+        return std::nullopt;
+    auto optionalText = [&](const QJsonValue& v) -> std::optional<QString> {
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        if (!v.isString())
+            throw std::runtime_error("a version.json value has the wrong type");
+        return v.toString();
+    };
+    UpdateCheckResponse response;
+    response.updateAvailable = true;
+    response.authoritative = false;
+    response.latestVersion = version.toString();
+    response.currentVersion = installed;
+    response.isMandatory = json.value(QStringLiteral("mandatory")).toBool(false);
+    response.releaseNotes = optionalText(json.value(QStringLiteral("changelog")));
+    response.changelogs = parseChangelogs(json.value(QStringLiteral("changelogs")));
+    response.downloadUrl = optionalText(platformEntry(json, QStringLiteral("downloads")));
+    const QJsonValue size = platformEntry(json, QStringLiteral("file_sizes"));
+    if (size.isDouble()) {
+        // Fractions are cut; a size that no 64-bit integer holds is no size.
+        const double bytes = size.toDouble();
+        if (!(bytes > -9.2e18 && bytes < 9.2e18))
+            throw std::runtime_error("a version.json value has the wrong type");
+        response.fileSize = static_cast<qint64>(bytes);
+    }
+    response.checksum = optionalText(platformEntry(json, QStringLiteral("checksums")));
+    return response;
+}
+
 QCoro::Task<bool> AppUpdateChecks::checkVersionJsonFallback(ProviderContainer& container)
 {
     try {
@@ -221,38 +262,11 @@ QCoro::Task<bool> AppUpdateChecks::checkVersionJsonFallback(ProviderContainer& c
         if (reply->error() != QNetworkReply::NoError ||
             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
             co_return false;
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-        if (!document.isObject())
-            throw std::runtime_error("version.json is not a JSON object");
-        const QJsonObject json = document.object();
-        const QJsonValue version = json.value(QStringLiteral("version"));
-        if (version.isUndefined() || version.isNull())
+        const std::optional<UpdateCheckResponse> offer = parseVersionFile(reply->readAll(), installed);
+        if (!offer)
             co_return false;
-        if (!version.isString())
-            throw std::runtime_error("version is not a text");
-        if (!isNewerVersion(version.toString(), installed))
-            co_return false;
-        auto optionalText = [&](const QJsonValue& v) -> std::optional<QString> {
-            if (v.isUndefined() || v.isNull())
-                return std::nullopt;
-            if (!v.isString())
-                throw std::runtime_error("a version.json value has the wrong type");
-            return v.toString();
-        };
-        UpdateCheckResponse response;
-        response.updateAvailable = true;
-        response.authoritative = false;
-        response.latestVersion = version.toString();
-        response.currentVersion = installed;
-        response.isMandatory = json.value(QStringLiteral("mandatory")).toBool(false);
-        response.releaseNotes = optionalText(json.value(QStringLiteral("changelog")));
-        response.changelogs = parseChangelogs(json.value(QStringLiteral("changelogs")));
-        response.downloadUrl = optionalText(platformEntry(json, QStringLiteral("downloads")));
-        const QJsonValue size = platformEntry(json, QStringLiteral("file_sizes"));
-        if (size.isDouble())
-            response.fileSize = static_cast<qint64>(size.toDouble());
-        response.checksum = optionalText(platformEntry(json, QStringLiteral("checksums")));
-        appLogger().info(QStringLiteral("Update found via version.json: ") + version.toString() + QStringLiteral(" (current: ") +
+        const UpdateCheckResponse& response = *offer;
+        appLogger().info(QStringLiteral("Update found via version.json: ") + response.latestVersion.value_or(QString()) + QStringLiteral(" (current: ") +
                          installed + QLatin1Char(')'));
         co_return resolveAndNotifyUpdate(container, response, false);
     } catch (const std::exception& e) {

@@ -43,6 +43,9 @@ public:
                                        bool mandatoryAllowed);
     static void clearUpdateOffer(ProviderContainer& container);
 
+    // The release host's version file as an offer for this installation: none when it names no
+    // version or none newer than installed; std::runtime_error for a file of another shape.
+    static std::optional<UpdateCheckResponse> parseVersionFile(const QByteArray& body, const QString& installed);
     static std::optional<QMap<QString, QString>> parseChangelogs(const QJsonValue& value);
     static bool isNewerVersion(const QString& candidate, const QString& installed);
 

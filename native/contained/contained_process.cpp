@@ -137,7 +137,7 @@ std::vector<pid_t> processesWithEnvironmentEntry(const std::string& mark)
     return found;
 }
 
-std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRequest& request)
+void checkSpawnRequest(const ContainedSpawnRequest& request)
 {
     if (request.executable.empty())
         spawnFailed(request.executable, "no executable given");
@@ -147,6 +147,17 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
     for (const auto& argument : request.arguments)
         if (hasNul(argument))
             throw OperationError("contained process argument contains a NUL character");
+    // chdir would take the text up to the NUL: another folder than the one asked for.
+    if (request.workingDirectory && hasNul(*request.workingDirectory))
+        throw OperationError("contained process working directory contains a NUL character");
+    for (const auto& [key, value] : request.environment)
+        if (key.empty() || key.find('=') != std::string::npos || hasNul(key) || hasNul(value))
+            throw OperationError("invalid environment variable name: " + key);
+}
+
+std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRequest& request)
+{
+    checkSpawnRequest(request);
 
     // Everything the child needs is prepared before fork: the child only calls async-signal-safe
     // functions.
@@ -165,8 +176,6 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
     }
     std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/local/bin:/usr/bin:/bin";
     for (const auto& [key, value] : request.environment) {
-        if (key.empty() || key.find('=') != std::string::npos || hasNul(key) || hasNul(value))
-            throw OperationError("invalid environment variable name: " + key);
         environment.push_back(key + "=" + value);
         if (key == "PATH")
             path = value;

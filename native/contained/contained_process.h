@@ -33,6 +33,10 @@ struct ContainedSpawnRequest {
     size_t maxLineBytes = 0;
 };
 
+// Throws OperationError for a request that cannot be handed to exec as it stands: no executable, or
+// a NUL character in a text the child receives, or an environment name that is not one.
+void checkSpawnRequest(const ContainedSpawnRequest& request);
+
 struct ContainedPollResult {
     std::vector<ContainedLine> lines;
     bool finished = false;
@@ -57,7 +61,8 @@ public:
     static constexpr std::chrono::milliseconds kOutputDrainGrace{2000};
     static constexpr std::chrono::milliseconds kSettleWait{2000};
 
-    // Throws OperationError with "contained_process_spawn_failed" when the program cannot run.
+    // Throws OperationError with "contained_process_spawn_failed" when the program cannot run;
+    // checkSpawnRequest first.
     static std::shared_ptr<ContainedProcess> spawn(const ContainedSpawnRequest& request);
     ~ContainedProcess();
     ContainedProcess(const ContainedProcess&) = delete;

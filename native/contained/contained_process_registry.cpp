@@ -59,23 +59,29 @@ void ContainedProcessRegistry::shutdown()
         process->terminateAndJoin();
 }
 
+ContainedSpawnRequest readContainedSpawnRequest(WireReader& in)
+{
+    ContainedSpawnRequest request;
+    request.attemptId = in.text();
+    request.executable = in.text();
+    const size_t argumentCount = in.listCount();
+    for (size_t i = 0; i < argumentCount; ++i)
+        request.arguments.push_back(in.text());
+    // The optional argument is the child's working directory; absent means ours.
+    request.workingDirectory = in.option([&] { return in.text(); });
+    const size_t environmentCount = in.listCount();
+    for (size_t i = 0; i < environmentCount; ++i) {
+        std::string name = in.text();
+        std::string value = in.text();
+        request.environment.emplace_back(std::move(name), std::move(value));
+    }
+    return request;
+}
+
 void registerContainedProcessOperations(OperationTable& table, ContainedProcessRegistry& registry)
 {
     table.add(Operation::containedProcessStart, [&registry](WireReader& in, WireWriter& out) {
-        ContainedSpawnRequest request;
-        request.attemptId = in.text();
-        request.executable = in.text();
-        const size_t argumentCount = in.listCount();
-        for (size_t i = 0; i < argumentCount; ++i)
-            request.arguments.push_back(in.text());
-        // The optional argument is the child's working directory; absent means ours.
-        request.workingDirectory = in.option([&] { return in.text(); });
-        const size_t environmentCount = in.listCount();
-        for (size_t i = 0; i < environmentCount; ++i) {
-            std::string name = in.text();
-            std::string value = in.text();
-            request.environment.emplace_back(std::move(name), std::move(value));
-        }
+        const ContainedSpawnRequest request = readContainedSpawnRequest(in);
         out.u32(registry.start(request));
     });
     table.add(Operation::containedProcessPoll, [&registry](WireReader& in, WireWriter& out) {

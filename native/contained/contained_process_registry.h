@@ -10,6 +10,7 @@
 namespace tarvo::native {
 
 class OperationTable;
+class WireReader;
 
 // The contained processes by attempt id, from start until cleanup.
 class ContainedProcessRegistry {
@@ -28,6 +29,10 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<ContainedProcess>> m_processes;
 };
+
+// The request of containedProcessStart as its handler reads it, without starting anything; WireError
+// for bytes that do not decode. The spawn checks the rest.
+ContainedSpawnRequest readContainedSpawnRequest(WireReader& in);
 
 // Adds the six contained-process operations to the table.
 void registerContainedProcessOperations(OperationTable& table, ContainedProcessRegistry& registry);

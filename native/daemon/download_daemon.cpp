@@ -314,6 +314,19 @@ void DownloadDaemon::shutdown()
     m_changed.wait(lock, [&] { return m_workers == 0; });
 }
 
+DaemonCreateJobRequest readCreateJobRequest(WireReader& in)
+{
+    // Every request starts with an optional argument kept for a daemon address; this program
+    // always sends it absent.
+    in.option([&] { return in.text(); });
+    DaemonCreateJobRequest request;
+    request.commandId = in.text();
+    request.browserIntentId = in.option([&] { return in.text(); });
+    request.url = in.text();
+    request.outputPath = in.text();
+    return request;
+}
+
 void registerDownloadDaemonOperations(OperationTable& table, DownloadDaemon& daemon)
 {
     // Every request starts with an optional argument kept for a daemon address; this program
@@ -326,13 +339,10 @@ void registerDownloadDaemonOperations(OperationTable& table, DownloadDaemon& dae
         out.i64(result.revision);
         out.boolean(result.applied);
     };
-    table.add(Operation::downloadDaemonCreateJob, [&daemon, readReserved](WireReader& in, WireWriter& out) {
-        readReserved(in);
-        const std::string commandId = in.text();
-        const auto browserIntentId = in.option([&] { return in.text(); });
-        const std::string url = in.text();
-        const std::string outputPath = in.text();
-        const auto [job, created] = daemon.createJob(commandId, browserIntentId, url, outputPath);
+    table.add(Operation::downloadDaemonCreateJob, [&daemon](WireReader& in, WireWriter& out) {
+        const DaemonCreateJobRequest request = readCreateJobRequest(in);
+        const auto [job, created] =
+            daemon.createJob(request.commandId, request.browserIntentId, request.url, request.outputPath);
         writeJob(out, job);
         out.boolean(created);
     });

@@ -17,6 +17,7 @@ namespace tarvo::native {
 
 class OperationTable;
 class WireWriter;
+class WireReader;
 
 struct DaemonJob {
     std::string jobId;
@@ -105,6 +106,17 @@ private:
     size_t m_workers = 0;
     bool m_stopping = false;
 };
+
+struct DaemonCreateJobRequest {
+    std::string commandId;
+    std::optional<std::string> browserIntentId;
+    std::string url;
+    std::string outputPath;
+};
+
+// The request of downloadDaemonCreateJob as its handler reads it, without creating anything;
+// WireError for bytes that do not decode. createJob checks the rest.
+DaemonCreateJobRequest readCreateJobRequest(WireReader& in);
 
 // Adds the eight download daemon operations.
 void registerDownloadDaemonOperations(OperationTable& table, DownloadDaemon& daemon);

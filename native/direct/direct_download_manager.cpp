@@ -322,17 +322,25 @@ void readBrowserContext(WireReader& in, TransferRequest& request)
 
 } // namespace
 
+TransferRequest readDownloadStartRequest(WireReader& in, std::string& id, bool withBrowserContext)
+{
+    TransferRequest request = readStartArguments(in, id);
+    if (withBrowserContext)
+        readBrowserContext(in, request);
+    return request;
+}
+
 void registerDirectDownloadOperations(OperationTable& table, DirectDownloadManager& manager)
 {
     table.add(Operation::downloadManagerInit, [&manager](WireReader& in, WireWriter&) { manager.init(in.u32()); });
     table.add(Operation::downloadStart, [&manager](WireReader& in, WireWriter&) {
         std::string id;
-        manager.start(readStartArguments(in, id), id);
+        TransferRequest request = readDownloadStartRequest(in, id, false);
+        manager.start(std::move(request), id);
     });
     table.add(Operation::downloadStartWithHeaders, [&manager](WireReader& in, WireWriter&) {
         std::string id;
-        TransferRequest request = readStartArguments(in, id);
-        readBrowserContext(in, request);
+        TransferRequest request = readDownloadStartRequest(in, id, true);
         manager.start(std::move(request), id);
     });
     table.add(Operation::downloadPause, [&manager](WireReader& in, WireWriter&) { manager.pause(in.text()); });

@@ -11,6 +11,7 @@
 namespace tarvo::native {
 
 class OperationTable;
+class WireReader;
 
 struct DirectProgress {
     std::string id;
@@ -55,6 +56,12 @@ private:
     uint32_t m_active = 0;
     std::map<std::string, std::shared_ptr<Job>> m_jobs;
 };
+
+// The request of downloadStart, or of downloadStartWithHeaders with the browser's headers, cookie,
+// method and body after it, as the handlers read it without starting anything: the job's id into
+// id, the transfer not yet validated (start validates it). WireError for bytes that do not decode,
+// OperationError for a headers document or body that does not read.
+TransferRequest readDownloadStartRequest(WireReader& in, std::string& id, bool withBrowserContext);
 
 // Adds the eight direct-download operations.
 void registerDirectDownloadOperations(OperationTable& table, DirectDownloadManager& manager);

@@ -36,32 +36,7 @@ void readSourceOptions(WireReader& in, YtDlpSourceOptions& source)
     source.denoPath = optText(in);
 }
 
-// A 1-based inclusive window; 0 as start means the first entry, 0 as end no upper bound.
-struct Window {
-    uint32_t start = 0;
-    uint32_t end = 0;
-
-    std::optional<std::string> itemsSpec() const
-    {
-        if (start <= 1 && end == 0)
-            return std::nullopt;
-        const uint32_t first = std::max<uint32_t>(start, 1);
-        if (end != 0 && end < first)
-            throw OperationError("invalid listing window " + std::to_string(start) + " to " + std::to_string(end));
-        return std::to_string(first) + ":" + (end ? std::to_string(end) : std::string());
-    }
-
-    // The whole list's length when yt-dlp did not give it: known when the window came back short.
-    std::optional<uint32_t> countFrom(size_t received) const
-    {
-        const uint64_t first = std::max<uint32_t>(start, 1);
-        if (end == 0 || received < uint64_t(end) - first + 1)
-            return uint32_t(std::min<uint64_t>(first - 1 + received, UINT32_MAX));
-        return std::nullopt;
-    }
-};
-
-std::vector<std::string> listingOptions(const Window& window)
+std::vector<std::string> listingOptions(const YtDlpListingWindow& window)
 {
     std::vector<std::string> options{"-J", "--flat-playlist", "--yes-playlist"};
     if (auto items = window.itemsSpec())
@@ -98,22 +73,108 @@ size_t objectCount(const json& entries)
 
 } // namespace
 
+std::optional<std::string> YtDlpListingWindow::itemsSpec() const
+{
+    if (start <= 1 && end == 0)
+        return std::nullopt;
+    const uint32_t first = std::max<uint32_t>(start, 1);
+    if (end != 0 && end < first)
+        throw OperationError("invalid listing window " + std::to_string(start) + " to " + std::to_string(end));
+    return std::to_string(first) + ":" + (end ? std::to_string(end) : std::string());
+}
+
+std::optional<uint32_t> YtDlpListingWindow::countFrom(size_t received) const
+{
+    const uint64_t first = std::max<uint32_t>(start, 1);
+    if (end == 0 || received < uint64_t(end) - first + 1)
+        return uint32_t(std::min<uint64_t>(first - 1 + received, UINT32_MAX));
+    return std::nullopt;
+}
+
+YtDlpInvocation readExtractInfoRequest(WireReader& in)
+{
+    YtDlpInvocation run;
+    run.executable = in.text();
+    run.target = in.text();
+    run.source.cookiesFile = optText(in);
+    run.source.cookiesFromBrowser = optText(in);
+    run.source.proxyUrl = optText(in);
+    run.source.extractorClient = optText(in);
+    const auto timeoutSecs = in.option([&] { return in.u64(); });
+    run.source.denoPath = optText(in);
+    requireWebUrl(run.target, "url");
+    run.timeLimit = timeoutSecs && *timeoutSecs > 0 ? std::chrono::seconds(std::min<uint64_t>(*timeoutSecs, 3600))
+                                                    : kExtractDefaultTimeLimit;
+    run.options = {"-J", "--no-playlist"};
+    return run;
+}
+
+YtDlpListingRequest readListingRequest(WireReader& in)
+{
+    YtDlpListingRequest request;
+    YtDlpInvocation& run = request.run;
+    run.executable = in.text();
+    run.target = in.text();
+    request.window.start = in.u32();
+    request.window.end = in.u32();
+    readSourceOptions(in, run.source);
+    requireWebUrl(run.target, "url");
+    run.options = listingOptions(request.window);
+    run.timeLimit = kListingTimeLimit;
+    return request;
+}
+
+YtDlpInvocation readChannelMetadataRequest(WireReader& in)
+{
+    YtDlpInvocation run;
+    run.executable = in.text();
+    run.target = in.text();
+    readSourceOptions(in, run.source);
+    requireWebUrl(run.target, "url");
+    // The channel's own details come with the listing; one entry keeps the run short.
+    run.options = {"-J", "--flat-playlist", "--playlist-items", "1"};
+    run.timeLimit = kMetadataTimeLimit;
+    return run;
+}
+
+YtDlpSearchRequest readSearchRequest(WireReader& in)
+{
+    YtDlpSearchRequest request;
+    YtDlpInvocation& run = request.run;
+    run.executable = in.text();
+    const std::string query = in.text();
+    request.maxResults = std::min(in.u32(), kMaxSearchResults);
+    readSourceOptions(in, run.source);
+    if (query.find_first_not_of(" \t") == std::string::npos)
+        throw OperationError("the search query must not be empty");
+    if (query.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        throw OperationError("the search query must be a single line");
+    run.target = "ytsearch" + std::to_string(request.maxResults) + ":" + query;
+    run.options = {"-J", "--flat-playlist"};
+    run.timeLimit = kSearchTimeLimit;
+    return request;
+}
+
+YtDlpInvocation readSearchPageRequest(WireReader& in)
+{
+    YtDlpInvocation run;
+    run.executable = in.text();
+    run.target = in.text();
+    const uint32_t start = in.u32();
+    const uint32_t end = in.u32();
+    readSourceOptions(in, run.source);
+    if (start < 1 || end < start || end - start + 1 > kMaxSearchPageEntries)
+        throw OperationError("Invalid YouTube search page range");
+    requireWebUrl(run.target, "sourceUrl");
+    run.options = listingOptions(YtDlpListingWindow{start, end});
+    run.timeLimit = kSearchTimeLimit;
+    return run;
+}
+
 void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& attempts)
 {
     table.add(Operation::ytdlpExtractInfo, [](WireReader& in, WireWriter& out) {
-        YtDlpInvocation run;
-        run.executable = in.text();
-        run.target = in.text();
-        run.source.cookiesFile = optText(in);
-        run.source.cookiesFromBrowser = optText(in);
-        run.source.proxyUrl = optText(in);
-        run.source.extractorClient = optText(in);
-        const auto timeoutSecs = in.option([&] { return in.u64(); });
-        run.source.denoPath = optText(in);
-        requireWebUrl(run.target, "url");
-        run.timeLimit = timeoutSecs && *timeoutSecs > 0 ? std::chrono::seconds(std::min<uint64_t>(*timeoutSecs, 3600))
-                                                        : kExtractDefaultTimeLimit;
-        run.options = {"-J", "--no-playlist"};
+        const YtDlpInvocation run = readExtractInfoRequest(in);
         write(out, videoInfoFromJson(runYtDlpJson(run)));
     });
 
@@ -150,22 +211,12 @@ void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& at
         out.boolean(accepted);
     });
 
-    auto listing = [](WireReader& in) {
-        YtDlpInvocation run;
-        run.executable = in.text();
-        run.target = in.text();
-        Window window{in.u32(), in.u32()};
-        readSourceOptions(in, run.source);
-        requireWebUrl(run.target, "url");
-        run.options = listingOptions(window);
-        run.timeLimit = kListingTimeLimit;
-        return std::make_pair(std::move(run), window);
-    };
-
     // A listing's own details, then its entries in the window.
-    auto addListing = [listing, &table](Operation operation, auto detailsFromJson) {
-        table.add(operation, [listing, detailsFromJson](WireReader& in, WireWriter& out) {
-            auto [run, window] = listing(in);
+    auto addListing = [&table](Operation operation, auto detailsFromJson) {
+        table.add(operation, [detailsFromJson](WireReader& in, WireWriter& out) {
+            const YtDlpListingRequest request = readListingRequest(in);
+            const YtDlpInvocation& run = request.run;
+            const YtDlpListingWindow& window = request.window;
             const json document = runYtDlpJson(run);
             const json& entries = entriesOf(document);
             auto details = detailsFromJson(document, run.target);
@@ -179,35 +230,18 @@ void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& at
     addListing(Operation::ytdlpGetChannelInfo, channelInfoFromJson);
 
     table.add(Operation::ytdlpGetChannelMetadata, [](WireReader& in, WireWriter& out) {
-        YtDlpInvocation run;
-        run.executable = in.text();
-        run.target = in.text();
-        readSourceOptions(in, run.source);
-        requireWebUrl(run.target, "url");
-        // The channel's own details come with the listing; one entry keeps the run short.
-        run.options = {"-J", "--flat-playlist", "--playlist-items", "1"};
-        run.timeLimit = kMetadataTimeLimit;
+        const YtDlpInvocation run = readChannelMetadataRequest(in);
         write(out, channelInfoFromJson(runYtDlpJson(run), run.target));
     });
 
     table.add(Operation::ytdlpSearchYoutube, [](WireReader& in, WireWriter& out) {
-        YtDlpInvocation run;
-        run.executable = in.text();
-        const std::string query = in.text();
-        const uint32_t maxResults = std::min(in.u32(), kMaxSearchResults);
-        readSourceOptions(in, run.source);
-        if (query.find_first_not_of(" \t") == std::string::npos)
-            throw OperationError("the search query must not be empty");
-        if (query.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-            throw OperationError("the search query must be a single line");
+        const YtDlpSearchRequest request = readSearchRequest(in);
+        const uint32_t maxResults = request.maxResults;
         if (maxResults == 0) {
             out.listCount(0);
             return;
         }
-        run.target = "ytsearch" + std::to_string(maxResults) + ":" + query;
-        run.options = {"-J", "--flat-playlist"};
-        run.timeLimit = kSearchTimeLimit;
-        const json document = runYtDlpJson(run);
+        const json document = runYtDlpJson(request.run);
         const json& entries = entriesOf(document);
         // Never more than asked for, whatever the listing held.
         json limited = json::array();
@@ -218,17 +252,7 @@ void registerYtDlpOperations(OperationTable& table, ContainedProcessRegistry& at
     });
 
     table.add(Operation::ytdlpSearchYoutubePage, [](WireReader& in, WireWriter& out) {
-        YtDlpInvocation run;
-        run.executable = in.text();
-        run.target = in.text();
-        const uint32_t start = in.u32();
-        const uint32_t end = in.u32();
-        readSourceOptions(in, run.source);
-        if (start < 1 || end < start || end - start + 1 > kMaxSearchPageEntries)
-            throw OperationError("Invalid YouTube search page range");
-        requireWebUrl(run.target, "sourceUrl");
-        run.options = listingOptions(Window{start, end});
-        run.timeLimit = kSearchTimeLimit;
+        const YtDlpInvocation run = readSearchPageRequest(in);
         const json document = runYtDlpJson(run);
         writeEntries<YouTubeSearchResult>(out, entriesOf(document), searchResultFromJson);
     });

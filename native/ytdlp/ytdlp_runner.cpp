@@ -117,7 +117,7 @@ std::vector<std::string> ytDlpArguments(const YtDlpInvocation& invocation, const
     return arguments;
 }
 
-nlohmann::json runYtDlpJson(const YtDlpInvocation& invocation)
+void checkYtDlpInvocation(const YtDlpInvocation& invocation)
 {
     const auto& source = invocation.source;
     for (const auto* value : {&source.cookiesFile, &source.cookiesFromBrowser, &source.proxyUrl,
@@ -130,7 +130,12 @@ nlohmann::json runYtDlpJson(const YtDlpInvocation& invocation)
         throw OperationError("invalid extractor client list: " + *source.extractorClient);
     if (invocation.executable.empty())
         throw OperationError("no yt-dlp path given");
+}
 
+nlohmann::json runYtDlpJson(const YtDlpInvocation& invocation)
+{
+    checkYtDlpInvocation(invocation);
+    const auto& source = invocation.source;
     std::optional<ProxyConfigFile> config;
     if (source.proxyUrl && !source.proxyUrl->empty() && proxyHasCredentials(*source.proxyUrl))
         config.emplace(*source.proxyUrl);

@@ -35,6 +35,10 @@ std::vector<std::string> ytDlpArguments(const YtDlpInvocation& invocation, const
 // True when the proxy URL names a user or a password.
 bool proxyHasCredentials(const std::string& proxyUrl);
 
+// Throws OperationError for an option with a line break, a malformed extractor client list or no
+// executable: what runYtDlpJson refuses before it starts anything.
+void checkYtDlpInvocation(const YtDlpInvocation& invocation);
+
 // Throws OperationError when yt-dlp cannot run, fails, runs past the time limit or prints more than
 // the output budget; answers the JSON document it printed.
 nlohmann::json runYtDlpJson(const YtDlpInvocation& invocation);

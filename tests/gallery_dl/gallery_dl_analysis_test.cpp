@@ -189,6 +189,10 @@ TEST(GalleryDlOutput, ParsesPostsItemsAndValues)
         QJsonArray{3, "https://cdn.example/x/noext", QJsonObject{{"width", "wide"}, {"content_length", 7}}},
         QJsonArray{3, "https://cdn.example/x/f.abcdefg", QJsonObject{}},
         QJsonArray{6, "https://ignored.example/", QJsonObject{}},
+        // A message type is an exact integer: neither a fraction nor a number beyond int is type 3.
+        QJsonArray{3.5, "https://cdn.example/x/fraction.jpg", QJsonObject{}},
+        QJsonArray{4294967299.0, "https://cdn.example/x/wrapped.jpg", QJsonObject{}},
+        QJsonArray{1e300, "https://cdn.example/x/huge.jpg", QJsonObject{}},
         QJsonArray{},
         "not a message",
     };
@@ -340,6 +344,10 @@ TEST(InstagramProfile, AddressesAndOutput)
         QJsonArray{3, "https://cdn/9.jpg", QJsonObject{{"category", "instagram"}, {"post_id", "9"}, {"extension", "jpg"}}},
         QJsonArray{2, QJsonObject{{"category", "instagram"}, {"shortcode", "R2"}, {"type", "reel"}}},
         QJsonArray{2, QJsonObject{{"category", "instagram"}, {"post_id", "3"}, {"shortcode", "S3"}, {"caption", caption130}}},
+        // Not exact integer types: no error message and no post.
+        QJsonArray{-1.5, QJsonObject{{"message", "login"}}},
+        QJsonArray{1e300, QJsonObject{{"message", "login"}}},
+        QJsonArray{2.25, QJsonObject{{"category", "instagram"}, {"post_id", "4"}, {"shortcode", "S4"}}},
     };
     const InstagramProfilePage page = gallery_dl_output::parseInstagramProfileOutput(
         QStringLiteral("https://www.instagram.com/ann/posts/"), QString::fromUtf8(QJsonDocument(messages).toJson()));

@@ -168,6 +168,12 @@ TEST(YtDlpVideoInfoBuilding, TheRecordAndItsEdges)
     EXPECT_EQ(info.downloadMethod, "ytdlp");
     EXPECT_EQ(info.platform, "vimeo");
     EXPECT_EQ(info.duration, std::chrono::microseconds(12'500'000));
+    // A length no count of microseconds holds is no length.
+    for (double seconds : {3e21, -3e21}) {
+        full.duration = seconds;
+        EXPECT_EQ(YtDlpVideoInfoBuilder::build("https://vimeo.com/5", full)->dataOrNull()->duration, std::nullopt) << seconds;
+    }
+    full.duration = 12.5;
     EXPECT_EQ(info.chapters.size(), 2);
     EXPECT_TRUE(entries(info).contains("Split by Chapters | ytdlp:best:mp4:split_chapters"));
 }

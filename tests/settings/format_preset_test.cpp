@@ -89,7 +89,9 @@ TEST(FormatPresetJson, ReadsAudioPairsEnumerationsNumbersAndDates)
 TEST(FormatPresetJson, AValueOfTheWrongTypeFailsTheRead)
 {
     for (const char* json : {R"({"name":5})", R"({"audioOnly":"yes"})", R"({"maxResolution":"1080"})",
-                             R"({"saveLocation":3})", R"({"embedThumbnail":1})", R"({"audioBitrate":"320"})"}) {
+                             R"({"saveLocation":3})", R"({"embedThumbnail":1})", R"({"audioBitrate":"320"})",
+                             // Beyond what a whole number of the record holds.
+                             R"({"maxResolution":7.7e96})", R"({"audioBitrate":-3e9})", R"({"schemaVersion":2147483648})"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(FormatPresetExtended::fromJson(parseObject(json)), std::invalid_argument);
     }
@@ -178,7 +180,7 @@ TEST(FormatPresetJson, LegacyIdsAreStableAndBounded)
 
 TEST_F(SettingsStoreTest, UnreadableOrEmptyStoredListsShowTheBuiltIns)
 {
-    for (const char* text : {"", "{}", "[1, \"x\"]", "not json", "[{\"name\": 5}]"}) {
+    for (const char* text : {"", "{}", "[1, \"x\"]", "not json", "[{\"name\": 5}]", "[{\"maxResolution\": 1e61}]"}) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(preferences->setString(BuiltinPresetsSeeder::presetsKey, QString::fromUtf8(text)));
         const auto presets = readAvailablePresets(*preferences);

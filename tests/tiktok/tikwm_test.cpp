@@ -146,12 +146,15 @@ TEST_F(TikwmTest, AnswerTable)
     QJsonObject refused{{"code", -1}, {"msg", QString(200, QLatin1Char('m'))}};
     QJsonObject silent{{"code", 5}};
     QJsonObject noMedia{{"code", 0}, {"data", QJsonObject{{"play", "http://x/y.mp4"}}}};
+    // An address that does not parse (a port that is not a number) is no media either.
+    QJsonObject badAddress{{"code", 0}, {"data", QJsonObject{{"play", "https://cdn.exampl:e/y.mp4"}}}};
     const QList<Case> cases{
         {body(textCode), QString()},
         {body(noCode), QStringLiteral("TikWM: success")},
         {body(refused), QStringLiteral("TikWM: ") + QString(157, QLatin1Char('m')) + "..."},
         {body(silent), QStringLiteral("TikWM found no downloadable media")},
         {body(noMedia), QStringLiteral("TikWM found no valid media URL")},
+        {body(badAddress), QStringLiteral("TikWM found no valid media URL")},
         {QByteArray("[1]"), QStringLiteral("TikWM returned invalid data")},
         {QByteArray("{\"code\":0,\"msg\":\"\xff\"}"), QStringLiteral("TikWM returned invalid JSON")},
     };

@@ -104,6 +104,18 @@ std::optional<double> JsonFieldReader::optNumber(const QString& key)
     return v ? std::optional<double>(v->toDouble()) : std::nullopt;
 }
 
+std::optional<int> JsonFieldReader::optTruncatedInt(const QString& key)
+{
+    const auto v = optNumber(key);
+    if (!v)
+        return std::nullopt;
+    if (!(*v > double(std::numeric_limits<int>::min()) - 1 && *v < double(std::numeric_limits<int>::max()) + 1)) {
+        fail();
+        return std::nullopt;
+    }
+    return int(*v);
+}
+
 std::optional<bool> JsonFieldReader::optBoolean(const QString& key)
 {
     const auto v = typed(key, [](const QJsonValue& x) { return x.isBool(); });

@@ -32,6 +32,8 @@ public:
     std::optional<int> optInt(const QString& key);
     // Any JSON number.
     std::optional<double> optNumber(const QString& key);
+    // A number cut toward zero to an int; one that no int holds fails the read.
+    std::optional<int> optTruncatedInt(const QString& key);
     double number(const QString& key, double fallback) { return optNumber(key).value_or(fallback); }
     std::optional<bool> optBoolean(const QString& key);
     bool boolean(const QString& key, bool fallback) { return optBoolean(key).value_or(fallback); }

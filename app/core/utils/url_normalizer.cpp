@@ -39,6 +39,26 @@ const QSet<QString>& trackingParameters()
     return keys;
 }
 
+// A decoded query key or value as the normal form writes it: still readable, but with the
+// characters that would split, end or re-decode the query percent-encoded, so that a normal form
+// reads back as itself.
+QString queryText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '%': out += QLatin1String("%25"); break;
+        case '&': out += QLatin1String("%26"); break;
+        case '+': out += QLatin1String("%2B"); break;
+        case '#': out += QLatin1String("%23"); break;
+        case '=': out += QLatin1String("%3D"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 // The "/watch" address of a video id, carrying the link's own parameters; a "v" among them wins.
 UrlParts youtubeWatch(const QString& id, const QUrl& link)
 {
@@ -74,8 +94,18 @@ std::optional<UrlParts> platformAlias(const QUrl& uri, const QString& host)
     if (host == QLatin1String("m.facebook.com"))
         return UrlParts{uri.scheme(), QStringLiteral("facebook.com"), uri.port(), uri.path(QUrl::FullyEncoded),
                         url::queryItems(uri)};
-    if (host.startsWith(QLatin1String("www.")) && host.size() > 4)
-        return UrlParts{uri.scheme(), host.mid(4), uri.port(), uri.path(QUrl::FullyEncoded), url::queryItems(uri)};
+    // Every leading "www.", but only while the rest reads back as itself: "www.3" without "www."
+    // would be the address 0.0.0.3.
+    QString bare = host;
+    while (bare.startsWith(QLatin1String("www.")) && bare.size() > 4) {
+        QUrl rest;
+        rest.setHost(bare.mid(4));
+        if (rest.host() != bare.mid(4))
+            break;
+        bare = bare.mid(4);
+    }
+    if (bare != host)
+        return UrlParts{uri.scheme(), bare, uri.port(), uri.path(QUrl::FullyEncoded), url::queryItems(uri)};
     return std::nullopt;
 }
 
@@ -130,7 +160,7 @@ QString UrlNormalizer::normalizeOnce(const QString& input)
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList query;
     for (const auto& item : kept)
-        query << item.first + QLatin1Char('=') + item.second;
+        query << queryText(item.first) + QLatin1Char('=') + queryText(item.second);
 
     const QString scheme = parts.scheme.toLower();
     QString port;

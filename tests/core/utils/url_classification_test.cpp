@@ -151,6 +151,10 @@ TEST(UrlNormalizerTest, NormalForms)
         {"https://example.com/a//?b=1", "https://example.com/a?b=1"},             // every trailing slash goes
         {"https://www.www.Example.com/x", "https://example.com/x"},               // aliases fold until none is left
         {"https://www.m.facebook.com/watch/?v=1", "https://facebook.com/watch?v=1"},
+        {"https://www.3/x", "https://www.3/x"},                                   // "3" alone would read as 0.0.0.3
+        // Decoded, but what would split or end the query again stays encoded.
+        {"https://example.com/p?q=a%26b%2Bc%25d%23e&k%3D=1", "https://example.com/p?k%3D=1&q=a%26b%2Bc%25d%23e"},
+        {"https://youtu.be/a%26list=x", "https://youtube.com/watch?v=a%26list%3Dx"},
         {"  Plain Words #tag ", "plain words "},
         {"//User@Example.COM/Path?v=A#x", "//user@example.com/path?v=a"},          // no scheme: text
         {"", ""},
@@ -158,9 +162,9 @@ TEST(UrlNormalizerTest, NormalForms)
     for (const auto& c : cases)
         EXPECT_EQ(UrlNormalizer::normalize(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
     EXPECT_EQ(UrlNormalizer::normalize(std::nullopt), QString());
-    // A link's normal form is its own normal form.
+    // A normal form in one piece is its own normal form.
     for (const auto& c : cases) {
-        if (QString::fromUtf8(c.expected).contains(QStringLiteral("//"))) {
+        if (!QString::fromUtf8(c.expected).contains(QLatin1Char(' '))) {
             EXPECT_EQ(UrlNormalizer::normalize(QString::fromUtf8(c.expected)), QString::fromUtf8(c.expected)) << c.expected;
         }
     }

@@ -70,7 +70,7 @@ FormatPresetExtended presetFromPrefsRecord(const QJsonObject& record)
     p.id = legacyPresetId(record);
     p.name = r.text(QStringLiteral("name"), QStringLiteral("Untitled"));
     p.isBuiltIn = false;
-    p.maxResolution = static_cast<int>(r.number(QStringLiteral("maxResolution"), 0));
+    p.maxResolution = r.optTruncatedInt(QStringLiteral("maxResolution")).value_or(0);
     p.videoCodec = r.text(QStringLiteral("videoCodec"), QStringLiteral("auto"));
     p.audioCodec = r.text(QStringLiteral("audioCodec"), QStringLiteral("auto"));
     p.fpsPreference = r.text(QStringLiteral("fpsPreference"), QStringLiteral("auto"));

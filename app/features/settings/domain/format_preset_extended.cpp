@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include <limits>
-
 namespace tarvo {
 
 namespace {
@@ -124,13 +122,8 @@ FormatPresetExtended FormatPresetExtended::fromJson(const QJsonObject& json)
 {
     FormatPresetExtended p;
     JsonFieldReader r(json);
-    auto number = [&r](const char* key) -> std::optional<int> {
-        const auto value = r.optNumber(QLatin1String(key));
-        // A number no int can hold is no value (converting it would be undefined).
-        if (!value || !(*value >= double(std::numeric_limits<int>::min()) && *value <= double(std::numeric_limits<int>::max())))
-            return std::nullopt;
-        return std::optional<int>(static_cast<int>(*value));
-    };
+    // Fractions are cut to whole numbers; a number no int holds fails the read.
+    auto number = [&r](const char* key) { return r.optTruncatedInt(QLatin1String(key)); };
     p.id = r.optText(QStringLiteral("id")).value_or(QString());
     p.name = r.optText(QStringLiteral("name")).value_or(QStringLiteral("Untitled"));
     p.isBuiltIn = r.optBoolean(QStringLiteral("isBuiltIn")).value_or(false);

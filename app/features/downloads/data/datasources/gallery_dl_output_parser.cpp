@@ -1,6 +1,7 @@
 #include "features/downloads/data/datasources/gallery_dl_output_parser.h"
 
 #include "core/logging/app_logger.h"
+#include "core/utils/json_fields.h"
 #include "features/downloads/domain/engines/gallery_dl_exception.h"
 
 #include <QJsonArray>
@@ -316,9 +317,10 @@ GalleryDlInfo parseExtractOutput(const QString& url, const QString& output)
         if (!entry.isArray())
             continue;
         const QJsonArray message = entry.toArray();
-        if (message.isEmpty() || !message.at(0).isDouble())
+        // The type is an exact integer; any other number is no message of ours.
+        if (message.isEmpty() || !isJsonInteger(message.at(0)))
             continue;
-        const int type = static_cast<int>(message.at(0).toDouble());
+        const qint64 type = message.at(0).toInteger();
         if (type == 6 && message.size() >= 2) {
             const QString address = textForm(message.at(1));
             if (!isAbsent(message.at(1)) && !address.isEmpty())
@@ -563,7 +565,7 @@ InstagramProfilePage parseInstagramProfileOutput(const QString& collectionUrl, c
         if (!entry.isArray() || entry.toArray().isEmpty())
             continue;
         const QJsonArray message = entry.toArray();
-        const int type = message.at(0).isDouble() ? static_cast<int>(message.at(0).toDouble()) : 0;
+        const qint64 type = isJsonInteger(message.at(0)) ? message.at(0).toInteger() : 0;
         if (type == -1 && message.size() >= 2 && message.at(1).isObject()) {
             const QJsonValue raw = message.at(1).toObject().value(QLatin1String("message"));
             const QString text = isAbsent(raw) ? QString() : textForm(raw);

@@ -255,7 +255,8 @@ GalleryDlInfo TikwmDataSource::infoFromBody(const QString& url, const QByteArray
         if (text.startsWith(QLatin1String("//")))
             text.prepend(QStringLiteral("https:"));
         const QUrl resolved = base.resolved(QUrl(text));
-        if (resolved.scheme().toLower() != QLatin1String("https") || resolved.host().isEmpty())
+        // An address that does not parse resolves to itself and prints as nothing.
+        if (!resolved.isValid() || resolved.scheme().toLower() != QLatin1String("https") || resolved.host().isEmpty())
             return std::nullopt;
         return resolved.toString();
     };

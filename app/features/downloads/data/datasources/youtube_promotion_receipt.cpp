@@ -1,5 +1,6 @@
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 
+#include "core/utils/json_fields.h"
 #include "features/downloads/data/datasources/workspace_json.h"
 
 #include <QDir>
@@ -48,12 +49,13 @@ std::optional<YouTubePromotionReceipt> YouTubePromotionReceipt::read(const QStri
     const QJsonValue bytes = o.value(QLatin1String("bytes"));
     const QJsonValue hls = o.value(QLatin1String("hlsVideoFallback"));
     const QJsonValue state = o.value(QLatin1String("state"));
-    if (!id.isDouble() || !name.isString() || !bytes.isDouble() || !hls.isBool() || !state.isString())
+    // Fractions and numbers beyond 64 bits are neither ids nor sizes.
+    if (!isJsonInteger(id) || !name.isString() || !isJsonInteger(bytes) || !hls.isBool() || !state.isString())
         return std::nullopt;
-    if (!isBareName(name.toString()) || bytes.toDouble() < 1 ||
+    if (!isBareName(name.toString()) || bytes.toInteger() < 1 ||
         (state.toString() != QLatin1String("promoted") && state.toString() != QLatin1String("staged")))
         return std::nullopt;
-    return YouTubePromotionReceipt{qint64(id.toDouble()), name.toString(), qint64(bytes.toDouble()), hls.toBool(),
+    return YouTubePromotionReceipt{id.toInteger(), name.toString(), bytes.toInteger(), hls.toBool(),
                                    state.toString() == QLatin1String("promoted")};
 }
 

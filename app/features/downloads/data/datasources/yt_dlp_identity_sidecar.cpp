@@ -1,5 +1,6 @@
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 
+#include "core/utils/json_fields.h"
 #include "features/downloads/data/datasources/workspace_json.h"
 
 #include <QDir>
@@ -57,9 +58,10 @@ std::optional<YtDlpIdentitySidecar> YtDlpIdentitySidecar::read(const QString& wo
     const QJsonValue url = o.value(QLatin1String("url"));
     const auto formatIds = texts(o.value(QLatin1String("formatIds")));
     const auto protocols = texts(o.value(QLatin1String("protocols")));
-    if (!id.isDouble() || !url.isString() || !formatIds || !protocols)
+    // A fraction or a number beyond 64 bits is no download id (converting it would not be one either).
+    if (!isJsonInteger(id) || !url.isString() || !formatIds || !protocols)
         return std::nullopt;
-    YtDlpIdentitySidecar sidecar{qint64(id.toDouble()), url.toString(), *formatIds, *protocols, std::nullopt};
+    YtDlpIdentitySidecar sidecar{id.toInteger(), url.toString(), *formatIds, *protocols, std::nullopt};
     if (!WorkspaceJson::readAuthMode(o, sidecar.authMode))
         return std::nullopt;
     return sidecar;

@@ -434,7 +434,8 @@ std::optional<Result<VideoInfo>> YtDlpVideoInfoBuilder::build(const QString& url
     result.extractor = info.platform;
     result.platform = info.platform;
     result.description = info.description;
-    if (info.duration)
+    // A length no count of microseconds holds is no length.
+    if (info.duration && std::abs(*info.duration) < 9.2e12)
         result.duration = std::chrono::microseconds(qint64(*info.duration * 1e6));
     result.uploader = info.uploader;
     result.viewCount = info.viewCount;
