@@ -14,6 +14,8 @@
 #include "features/downloads/data/datasources/yt_dlp_auth_files.h"
 #include "features/downloads/data/datasources/yt_dlp_failure.h"
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
+#include "features/downloads/data/datasources/youtube_recovery_receipt.h"
+#include "features/downloads/data/datasources/youtube_workspace_recovery.h"
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
 #include "features/downloads/data/datasources/yt_dlp_process_run.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
@@ -308,7 +310,12 @@ bool YtDlpDataSourceImpl::hasOrphanedHlsPartial(const std::optional<QString>& te
     if (!tempDir || tempDir->isEmpty() || YtDlpWorkspace::partialBytesInDirectory(*tempDir) <= 0)
         return false;
     const std::optional<YtDlpIdentitySidecar> sidecar = YtDlpIdentitySidecar::read(*tempDir);
-    return sidecar && sidecar->declaresHls();
+    if (sidecar && sidecar->declaresHls())
+        return true;
+    // An HLS fallback keeps its bytes and identity in a folder of its own.
+    const QString fallback = QDir(*tempDir).filePath(QLatin1String(YouTubeWorkspaceRecovery::kHlsFallbackFolder));
+    const std::optional<YtDlpIdentitySidecar> fallbackSidecar = YtDlpIdentitySidecar::read(fallback);
+    return fallbackSidecar && fallbackSidecar->declaresHls() && YtDlpWorkspace::partialBytesInDirectory(fallback) > 0;
 }
 
 QCoro::Task<YouTubeAttemptPolicy> YtDlpDataSourceImpl::resolveYouTubeAttemptPolicy()
@@ -337,6 +344,20 @@ void YtDlpDataSourceImpl::emitYouTubeAttemptOutcome(const YouTubeAttempt& attemp
     if (!outcome.isWellFormed()) {
         appLogger().debug(QStringLiteral("[yt-dlp] Dropped a malformed YouTube attempt outcome"));
         return;
+    }
+    if (outcome.recoveryChainId && m_state->chainWorkspaces.contains(*outcome.recoveryChainId)) {
+        // The caller knows the classified code; the chain's receipt keeps it with the attempt.
+        const QString workspace = m_state->chainWorkspaces.value(*outcome.recoveryChainId);
+        std::optional<YouTubeRecoveryReceipt> receipt = YouTubeRecoveryReceipt::read(workspace);
+        if (receipt && receipt->recoveryChainId == *outcome.recoveryChainId) {
+            if (YouTubeRecoveryAttemptReceipt* entry = receipt->attemptWithIndex(outcome.processAttemptIndex)) {
+                if (entry->outcome == YouTubeRecoveryAttemptOutcome::running)
+                    entry->outcome = success ? YouTubeRecoveryAttemptOutcome::succeeded : YouTubeRecoveryAttemptOutcome::failed;
+                if (outcome.errorCode)
+                    entry->errorCode = name(*outcome.errorCode);
+                receipt->write(workspace);
+            }
+        }
     }
     if (!m_state->deps.analytics)
         return;

@@ -4,6 +4,7 @@
 #include "features/downloads/data/datasources/yt_dlp_tools.h"
 #include "features/downloads/domain/engines/native_youtube_engine.h"
 #include "features/downloads/domain/engines/yt_dlp_data_source.h"
+#include "features/downloads/domain/recovery/youtube_http_recovery.h"
 
 #include <QHash>
 #include <QSet>
@@ -36,6 +37,8 @@ struct YtDlpDataSourceDependencies {
     std::shared_ptr<ContainedProcessGateway> processGateway;
     // The backend's YouTube policy for a yt-dlp version, or none.
     std::function<QCoro::Task<std::optional<YouTubeAttemptPolicy>>(QString ytDlpVersion)> remotePolicyLoader;
+    // Where the downloads in a locator refresh are announced; none in tests that do not watch.
+    std::shared_ptr<YouTubeHttpRecovery> httpRecovery;
     // Where the private auth folders go; the application's temporary folder when empty.
     QString authTempDir;
 };
@@ -50,6 +53,8 @@ struct YtDlpEngineState {
     std::optional<QString> ytDlpVersion;
     std::optional<QString> ffmpegPath;
     quint64 attemptCounter = 0;
+    // The workspace of each YouTube recovery chain seen, so that reported outcomes reach its receipt.
+    QHash<QString, QString> chainWorkspaces;
 
     // yt-dlp's path (the version is read once beside it); YtDlpException binaryNotFound without one.
     QCoro::Task<QString> locateYtDlp();

@@ -3,11 +3,30 @@
 #include "core/binaries/binary_providers.h"
 #include "core/services/backend_providers.h"
 #include "core/services/circuit_breaker_service.h"
+#include "core/services/remote_config_service.h"
+#include "features/downloads/data/datasources/download_recovery_providers.h"
 #include "core/services/user_agent_service.h"
 #include "features/downloads/data/datasources/native_youtube_data_source.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 
 namespace tarvo {
+
+std::optional<YouTubeAttemptPolicy> youTubePolicyFromRemoteConfig(const QList<RemoteConfigResponse>& entries,
+                                                                  bool fresh, const QString& ytDlpVersion)
+{
+    const RemoteConfigResponse* found = nullptr;
+    for (const RemoteConfigResponse& entry : entries) {
+        if (entry.key != QLatin1String(YouTubeAttemptPolicy::kRemoteConfigKey))
+            continue;
+        if (found)
+            return std::nullopt; // two answers: neither is trusted
+        found = &entry;
+    }
+    if (!found)
+        return std::nullopt;
+    return YouTubeAttemptPolicy::tryFromRemoteJson(fresh ? YouTubePolicySource::remoteFresh : YouTubePolicySource::remoteStale,
+                                                   found->value, ytDlpVersion);
+}
 
 const Provider<NativeYouTubeEngine> nativeYouTubeEngineProvider{
     [](ProviderRef&) -> std::shared_ptr<NativeYouTubeEngine> { return std::make_shared<NativeYouTubeDataSource>(); },
@@ -25,6 +44,11 @@ const Provider<YtDlpDataSource> ytdlpDataSourceProvider{
         deps.analytics = [container](QString event, QVariantMap properties) {
             container->read(analyticsServiceProvider).track(event, properties);
         };
+        deps.remotePolicyLoader = [container](QString version) -> QCoro::Task<std::optional<YouTubeAttemptPolicy>> {
+            const RemoteConfigCacheRead cached = container->read(remoteConfigCacheServiceProvider).loadCachedAndRefreshIfStale();
+            co_return youTubePolicyFromRemoteConfig(cached.entries, cached.fresh, version);
+        };
+        deps.httpRecovery = ref.readShared(youTubeHttpRecoveryProvider);
         return std::make_shared<YtDlpDataSourceImpl>(std::move(deps));
     },
     "ytdlpDataSourceProvider"};

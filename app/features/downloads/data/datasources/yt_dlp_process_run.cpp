@@ -159,8 +159,18 @@ QCoro::Task<bool> YtDlpProcessRun::resume()
     co_return co_await handle->resume();
 }
 
+void YtDlpProcessRun::clearRecoveryActive()
+{
+    if (!m_recoveryActive)
+        return;
+    m_recoveryActive = false;
+    if (auto engine = m_engine.lock(); engine && engine->deps.httpRecovery)
+        engine->deps.httpRecovery->clear(m_request.downloadId);
+}
+
 void YtDlpProcessRun::end(YtDlpTerminalEvent event)
 {
+    clearRecoveryActive();
     if (auto engine = m_engine.lock()) {
         auto it = engine->runs.find(m_request.downloadId);
         if (it != engine->runs.end() && it->get() == this)
@@ -235,9 +245,11 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     std::optional<QString> workspace;
     if (r.existingTempDir)
         workspace = YtDlpWorkspace::ownedWorkspace(r.downloadId, *r.existingTempDir);
+    const bool reused = workspace.has_value();
     if (!workspace)
         workspace = YtDlpWorkspace::create(r.downloadId);
     m_workspace = *workspace;
+    m_runDir = m_workspace;
     if (r.onTempDir) {
         auto callback = r.onTempDir;
         co_await callback(m_workspace);
@@ -245,6 +257,15 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     if (auto event = stopped()) {
         end(*event);
         co_return;
+    }
+    if (YouTubeWorkspaceRecovery::appliesTo(r)) {
+        m_recovery = YouTubeWorkspaceRecovery::begin(r, m_workspace, reused);
+        m_runDir = m_recovery->runDir();
+        engine->chainWorkspaces.insert(m_recovery->recoveryChainId(), m_workspace);
+        if (const auto refresh = m_recovery->refreshNumber(); refresh && deps.httpRecovery) {
+            m_recoveryActive = true;
+            deps.httpRecovery->setActive(r.downloadId, *refresh);
+        }
     }
 
     // Secrets for this run only, removed when the run ends on any road.
@@ -263,6 +284,9 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         effective.cookiesFile.reset();
         effective.cookiesFromBrowser.reset();
     }
+    if (m_recovery && m_recovery->pinnedFormat())
+        // Partial bytes only resume with the formats they were made of.
+        effective.format = m_recovery->pinnedFormat();
     if (!anonymous && r.cookiesNetscapeContent && !r.cookiesNetscapeContent->isEmpty()) {
         files.cookiesFile = auth.get().writeCookies(*r.cookiesNetscapeContent);
     } else if (effective.cookiesFile && !effective.cookiesFile->isEmpty()) {
@@ -282,7 +306,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
 
     QStringList arguments;
     try {
-        arguments = YtDlpArguments::download(effective, m_workspace, files, ffmpegPath);
+        arguments = YtDlpArguments::download(effective, m_runDir, files, ffmpegPath);
     } catch (const ArgumentError& e) {
         throw YtDlpException(YtDlpErrorType::unknown, readableMessage(e));
     }
@@ -326,17 +350,35 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         const std::shared_ptr<const Exception> error = stream->error();
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp output was lost: ") + readableMessage(*error));
     }
-    writeIdentitySidecar();
+    const auto [chosenIds, chosenProtocols] = chosenFormats(m_workspace);
+    if (m_recovery) {
+        if (const auto drift = m_recovery->formatDrift(chosenIds))
+            throw m_recovery->failed(*drift, chosenIds);
+    }
+    writeIdentitySidecar(chosenIds, chosenProtocols);
     const QString stderrText = m_stderrTail.join(QLatin1Char('\n'));
     if ((r.subtitlesEnabled || r.requireSubtitles) && deps.onSubtitleFailure &&
         (stderrText.contains(QLatin1String("There are no subtitles for the requested languages")) ||
          stderrText.contains(QLatin1String("Unable to download video subtitles"))))
         deps.onSubtitleFailure(r.subtitleLanguages);
-    if (m_exitCode != 0)
-        throw YtDlpFailure::fromRun(m_stderrTail, m_exitCode, YtDlpWorkspace::partialBytesInDirectory(m_workspace));
+    if (m_exitCode != 0) {
+        const YtDlpException failure =
+            YtDlpFailure::fromRun(m_stderrTail, m_exitCode, YtDlpWorkspace::partialBytesInDirectory(m_workspace));
+        YtDlpException::Details details = failure.details();
+        if (!chosenIds.isEmpty())
+            details.insert(QStringLiteral("selected_format_identity"), chosenIds.join(QLatin1Char('+')));
+        if (engine->ytDlpVersion)
+            details.insert(QStringLiteral("engine_revision"), *engine->ytDlpVersion);
+        const YtDlpException error(failure.type(), failure.message(), details);
+        if (m_recovery)
+            throw m_recovery->failed(error, chosenIds);
+        throw error;
+    }
 
     YtDlpDownloadComplete complete = co_await promote(m_workspace);
     complete.engineRevision = engine->ytDlpVersion;
+    if (m_recovery)
+        m_recovery->succeeded(m_last.downloadedBytes.value_or(0));
     end(complete);
 }
 
@@ -396,9 +438,8 @@ std::pair<QStringList, QStringList> YtDlpProcessRun::chosenFormats(const QString
     return {parts(fields.value(0)), parts(fields.value(1))};
 }
 
-void YtDlpProcessRun::writeIdentitySidecar()
+void YtDlpProcessRun::writeIdentitySidecar(const QStringList& formatIds, const QStringList& protocols)
 {
-    const auto [formatIds, protocols] = chosenFormats(m_workspace);
     if (formatIds.isEmpty())
         return;
     YtDlpIdentitySidecar sidecar;
@@ -407,7 +448,7 @@ void YtDlpProcessRun::writeIdentitySidecar()
     sidecar.formatIds = formatIds;
     sidecar.protocols = protocols;
     sidecar.authMode = m_request.youtubeAttempt ? std::optional(m_request.youtubeAttempt->authMode) : std::nullopt;
-    if (!sidecar.write(m_workspace))
+    if (!sidecar.write(m_runDir))
         appLogger().warning(QStringLiteral("[yt-dlp] Could not write the workspace identity"));
 }
 
@@ -469,6 +510,8 @@ QCoro::Task<void> YtDlpProcessRun::pumpProgress()
         if (parsed->eta)
             update.etaSeconds = qint64(*parsed->eta);
         update.status = statusFromNative(parsed->status);
+        if (update.downloadedBytes.value_or(0) > 0)
+            clearRecoveryActive(); // the refreshed address delivers
         m_last = update;
         Q_EMIT progress(update);
     }

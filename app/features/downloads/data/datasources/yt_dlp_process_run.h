@@ -2,6 +2,7 @@
 
 #include "core/process/contained_process_runner.h"
 #include "core/process/one_shot_signal.h"
+#include "features/downloads/data/datasources/youtube_workspace_recovery.h"
 #include "features/downloads/domain/engines/yt_dlp_progress_event.h"
 #include "features/downloads/domain/engines/yt_dlp_download_request.h"
 
@@ -45,7 +46,9 @@ private:
     QCoro::Task<void> pumpProgress();
     QCoro::Task<YtDlpDownloadComplete> promote(QString workspace);
     void end(YtDlpTerminalEvent event);
-    void writeIdentitySidecar();
+    void writeIdentitySidecar(const QStringList& formatIds, const QStringList& protocols);
+    // Ends the locator refresh announcement of this run, if any.
+    void clearRecoveryActive();
     // The format ids and protocols yt-dlp chose, from the file it printed them to.
     static std::pair<QStringList, QStringList> chosenFormats(const QString& workspace);
 
@@ -56,6 +59,10 @@ private:
     bool m_started = false;
     OneShotSignal m_ended;
     QString m_workspace;
+    // Where yt-dlp works: the workspace or, for the HLS fallback, a folder inside it.
+    QString m_runDir;
+    std::optional<YouTubeWorkspaceRecovery> m_recovery;
+    bool m_recoveryActive = false;
 
     // Output waiting for the progress pump, in arrival order.
     std::deque<QString> m_pending;

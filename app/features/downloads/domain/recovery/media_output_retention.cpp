@@ -89,9 +89,13 @@ QCoro::Task<RetentionReport> MediaOutputRetention::runPass()
     report.bytesBefore = total;
     std::stable_sort(workspaces.begin(), workspaces.end(),
                      [](const RetainedWorkspace& a, const RetainedWorkspace& b) { return a.lastModified < b.lastModified; });
+    report.protectedOrUnresolved = int(std::count_if(workspaces.begin(), workspaces.end(),
+                                                     [](const RetainedWorkspace& w) { return w.isProtected; }));
     for (const RetainedWorkspace& candidate : workspaces) {
         if (total <= m_budget || !self || m_disposed)
             break;
+        if (candidate.isProtected)
+            continue;
         auto eligible = m_eligible;
         bool allowed = false;
         try {
@@ -101,8 +105,10 @@ QCoro::Task<RetentionReport> MediaOutputRetention::runPass()
         }
         if (!self)
             co_return report;
-        if (!allowed)
+        if (!allowed) {
+            ++report.protectedOrUnresolved;
             continue;
+        }
         // A workspace that changed since it was listed belongs to a job that is running again.
         if (m_restat) {
             const std::optional<RetainedWorkspace> now = m_restat(candidate);
@@ -110,8 +116,10 @@ QCoro::Task<RetentionReport> MediaOutputRetention::runPass()
                 total -= candidate.bytes;
                 continue;
             }
-            if (now->bytes != candidate.bytes || now->lastModified != candidate.lastModified)
+            if (now->bytes != candidate.bytes || now->lastModified != candidate.lastModified) {
+                ++report.protectedOrUnresolved;
                 continue;
+            }
         }
         auto discard = m_discard;
         bool gone = false;
@@ -128,6 +136,7 @@ QCoro::Task<RetentionReport> MediaOutputRetention::runPass()
         }
     }
     report.bytesAfter = total;
+    report.complete = total <= m_budget;
     if (self) {
         m_running = false;
         if (!report.discardedIds.isEmpty())

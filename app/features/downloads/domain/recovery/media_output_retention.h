@@ -20,6 +20,10 @@ struct RetainedWorkspace {
     QString folder;
     qint64 bytes = 0;
     QDateTime lastModified;
+    // An active job's workspace: never discarded.
+    bool isProtected = false;
+    // The record's last change when it was listed; eligibility compares it again.
+    QDateTime recordUpdatedAt;
     bool operator==(const RetainedWorkspace&) const = default;
 };
 
@@ -29,6 +33,11 @@ struct RetentionReport {
     qint64 bytesBefore = 0;
     qint64 bytesAfter = 0;
     QList<qint64> discardedIds;
+    // Protected jobs and jobs that were not eligible or had changed when their turn came.
+    int protectedOrUnresolved = 0;
+    // Whether the workspaces left fit the budget.
+    bool complete = true;
+    qint64 reclaimedBytes() const { return bytesBefore - bytesAfter; }
     bool operator==(const RetentionReport&) const = default;
 };
 
