@@ -102,7 +102,8 @@ QString UrlNormalizer::normalize(const std::optional<QString>& input)
                          .value_or(UrlParts{uri->scheme(), uri->host(QUrl::FullyDecoded), uri->port(),
                                             uri->path(QUrl::FullyEncoded), url::queryItems(*uri)});
 
-    if (parts.path.size() > 1 && parts.path.endsWith(QLatin1Char('/')))
+    // Every trailing slash goes, so that a normal form is its own normal form ("/s//" and "/s/").
+    while (parts.path.size() > 1 && parts.path.endsWith(QLatin1Char('/')))
         parts.path.chop(1);
 
     QueryItems kept;
