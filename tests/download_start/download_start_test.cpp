@@ -55,6 +55,7 @@ TEST_F(DownloadStartTest, ACallReturnsAtOnceAndTheMonitorCompletesAPausedAndResu
     ASSERT_FALSE(gateway->pids.isEmpty());
     for (const qint64 pid : gateway->pids)
         EXPECT_TRUE(QTest::qWaitFor([&] { return test::processState(pid) == QLatin1String("T"); }, 5000)) << pid;
+    QTest::qWait(300); // output already in the pipe when the group stopped is still taken
     const qint64 pausedAt = read(id).downloadedBytes;
     QTest::qWait(600);
     EXPECT_EQ(read(id).status, DownloadStatus::paused);

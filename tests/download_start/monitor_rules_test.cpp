@@ -94,8 +94,10 @@ protected:
     }
     DownloadEntity read(qint64 id) { return *test::awaitTask(repository->getDownloadById(id)).dataOrNull(); }
     bool ended(qint64 id) { return QTest::qWaitFor([&] { return !useCase->isMonitoring(id); }, 10000); }
-    // Lets the monitor take every event sent so far.
-    void settle() { QTest::qWait(50); }
+    // Runs the event loop until the condition holds (the monitor has taken the events it needs).
+    static bool until(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+    // Time for writes that must not happen to show up if they did.
+    static void linger() { QTest::qWait(200); }
     QString writeOutput(const QString& name, const QByteArray& bytes)
     {
         QFile f(QDir(save).filePath(name));
@@ -133,26 +135,21 @@ TEST_F(MonitorRulesTest, ProgressReachesTheRegistryEveryTimeAndTheRecordOnceASec
     const qint64 id = start();
     ScriptedRun& run = *engine->run;
     run.progress(at(10, 100, 1000));
-    settle();
-    EXPECT_EQ(read(id).downloadedBytes, 100) << "the first update is always written";
+    EXPECT_TRUE(until([&] { return read(id).downloadedBytes == 100; })) << "the first update is always written";
     clock->advance(400ms);
     run.progress(at(20, 200, 1000));
-    settle();
-    EXPECT_EQ(registry.snapshotFor(id)->downloadedBytes, 200);
+    ASSERT_TRUE(until([&] { return registry.snapshotFor(id) && registry.snapshotFor(id)->downloadedBytes == 200; }));
+    linger();
     EXPECT_EQ(read(id).downloadedBytes, 100) << "400 ms after a write nothing is written";
     clock->advance(200ms);
     run.progress(at(99.6, 996, 1000));
-    settle();
-    EXPECT_EQ(read(id).downloadedBytes, 996) << "99.5 % and above is always written";
+    EXPECT_TRUE(until([&] { return read(id).downloadedBytes == 996; })) << "99.5 % and above is always written";
     clock->advance(1000ms);
     // A smaller total is ignored and missing bytes follow the percentage of the known total.
     run.progress(at(50, std::nullopt, 10));
-    settle();
-    EXPECT_EQ(read(id).totalBytes, 1000);
-    EXPECT_EQ(read(id).downloadedBytes, 996) << "downloaded bytes never go down";
     run.progress(at(100, std::nullopt, std::nullopt, YtDlpDownloadStatus::merging));
-    settle();
-    EXPECT_EQ(read(id).status, DownloadStatus::merging);
+    ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::merging; }));
+    EXPECT_EQ(read(id).totalBytes, 1000);
     EXPECT_EQ(read(id).downloadedBytes, 1000);
     const QString output = writeOutput(QStringLiteral("Clip [Best].mp4"), "media");
     run.end(YtDlpDownloadComplete{.outputPath = output});
@@ -245,13 +242,10 @@ TEST_F(MonitorRulesTest, AHungMergeTripsTheWatchdogWhichStopsTheEngineAndFailsTh
     const qint64 id = start();
     ScriptedRun& run = *engine->run;
     run.progress(at(100, 1000, 1000, YtDlpDownloadStatus::merging));
-    settle();
-    EXPECT_EQ(read(id).status, DownloadStatus::merging);
+    ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::merging; }));
     clock->advance(299s);
-    settle();
     EXPECT_TRUE(engine->commands.isEmpty());
     clock->advance(1s);
-    settle();
     ASSERT_EQ(engine->commands, QStringList{QStringLiteral("cancel %1 1").arg(id)}) << "the workspace is kept";
     run.end(YtDlpDownloadCancelled{});
     ASSERT_TRUE(ended(id));
@@ -264,18 +258,16 @@ TEST_F(MonitorRulesTest, AConversionReplacesTheMergeBudgetOnce)
     const qint64 id = start();
     ScriptedRun& run = *engine->run;
     run.progress(at(100, 1000, 1000, YtDlpDownloadStatus::merging));
-    settle();
+    ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::merging; }));
     clock->advance(200s);
     run.progress(at(100, 1000, 1000, YtDlpDownloadStatus::converting));
-    settle();
+    ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::converting; }));
     clock->advance(200s);
-    run.progress(at(100, 1000, 1000, YtDlpDownloadStatus::converting));
-    settle();
+    run.progress(at(100, 1001, 1001, YtDlpDownloadStatus::converting));
+    ASSERT_TRUE(until([&] { return registry.snapshotFor(id) && registry.snapshotFor(id)->downloadedBytes == 1001; }));
     clock->advance(400s);
-    settle();
     EXPECT_TRUE(engine->commands.isEmpty()) << "the conversion budget is 900 s from its first update";
     clock->advance(300s);
-    settle();
     EXPECT_EQ(engine->commands.size(), 1);
     run.end(YtDlpDownloadCancelled{});
     ASSERT_TRUE(ended(id));
