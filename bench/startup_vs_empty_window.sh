@@ -7,6 +7,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-10}"
 build="${2:-$root/build/test}"
+# Both programs run in a network namespace of their own with nothing reachable, so the shipped
+# program's calls to the maker's hosts fail at once and never leave the machine.
+if [ -z "${TARVO_BENCH_OFFLINE:-}" ]; then
+  export TARVO_BENCH_OFFLINE=1
+  exec unshare -rn -- "$0" "$runs" "$build"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$runs" "$build"
 fi
@@ -14,8 +20,6 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
 export QT_QPA_PLATFORM=xcb TARVO_SMOKE_QUIT=1 TARVO_TEST=true
-# Nothing leaves the machine: backend and release host are a closed port here.
-export TARVO_BACKEND_BASE_URL=http://127.0.0.1:9/api/v1 TARVO_RELEASE_BASE_URL=http://127.0.0.1:9
 /usr/bin/python3 - "$runs" "$build/bin/tarvo" "$build/bench/bench_empty_window" <<'PY'
 import statistics, subprocess, sys, time
 runs, tarvo, empty = int(sys.argv[1]), sys.argv[2], sys.argv[3]

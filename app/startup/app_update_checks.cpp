@@ -22,7 +22,6 @@ namespace tarvo {
 namespace {
 
 struct State {
-    std::optional<QUrl> releaseHost;
     std::unique_ptr<AppUpdateCheckCoordinator> coordinator;
 };
 
@@ -77,11 +76,11 @@ QJsonValue platformEntry(const QJsonObject& json, const QString& key)
 
 } // namespace
 
-void AppUpdateChecks::setReleaseHost(QUrl origin) { state().releaseHost = std::move(origin); }
+ReleaseHost ReleaseHost::forCurrentBrand() { return ReleaseHost{QUrl(BrandConfig::current().websiteOrigin())}; }
 
-QUrl AppUpdateChecks::versionFileUrl()
+QUrl AppUpdateChecks::versionFileUrl(const ReleaseHost& host)
 {
-    QUrl url = state().releaseHost.value_or(QUrl(BrandConfig::current().websiteOrigin()));
+    QUrl url = host.origin;
     url.setPath(QStringLiteral("/releases/") + BrandConfig::current().brandWord() + QStringLiteral("/stable/version.json"));
     return url;
 }
@@ -208,7 +207,7 @@ QCoro::Task<bool> AppUpdateChecks::checkVersionJsonFallback(ProviderContainer& c
         if (!AppConstants::isAppVersionKnown())
             co_return false;
         const QString installed = AppConstants::appVersion();
-        QNetworkRequest request(versionFileUrl());
+        QNetworkRequest request(versionFileUrl(container.read(releaseHostProvider)));
         request.setTransferTimeout(10'000);
         std::unique_ptr<QNetworkReply> reply(SharedHttpClient::instance().get(request));
         auto finished = qCoro(reply.get()).waitForFinished();
@@ -259,7 +258,6 @@ QCoro::Task<bool> AppUpdateChecks::checkVersionJsonFallback(ProviderContainer& c
 void AppUpdateChecks::resetForTesting()
 {
     state().coordinator.reset();
-    state().releaseHost.reset();
 }
 
 } // namespace tarvo

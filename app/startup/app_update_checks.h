@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/backend_records.h"
+#include "core/providers/provider_container.h"
 
 #include <QCoroTask>
 #include <QJsonValue>
@@ -11,17 +12,25 @@
 
 namespace tarvo {
 
-class ProviderContainer;
 class AppUpdateCheckCoordinator;
+
+// The maker's release host, a setting of the build: the brand's web site. Tests override it with
+// their server on 127.0.0.1.
+struct ReleaseHost {
+    QUrl origin;
+    static ReleaseHost forCurrentBrand();
+};
+
+inline const Provider<ReleaseHost> releaseHostProvider{
+    [](ProviderRef&) { return std::make_shared<ReleaseHost>(ReleaseHost::forCurrentBrand()); }, "releaseHostProvider"};
 
 // The check-and-offer half of the application's self-update: the backend first, the release
 // host's version file second; a valid offer is published in the application-update provider, a
 // mandatory one starts its download at once.
 class AppUpdateChecks {
 public:
-    // Where the version file lives: "/releases/<brand word>/stable/version.json" on this host.
-    static void setReleaseHost(QUrl origin);
-    static QUrl versionFileUrl();
+    // Where the version file lives: "/releases/<brand word>/stable/version.json" on the release host.
+    static QUrl versionFileUrl(const ReleaseHost& host);
 
     // The process's coordinator, made on first use with a jitter of 0 to 60 seconds.
     static AppUpdateCheckCoordinator& coordinator(ProviderContainer& container);

@@ -265,8 +265,10 @@ void ApplicationStartup::onFirstFrame()
     profiler().logSummary(QStringLiteral("first_frame"));
     runPostFrameStartupWork();
     bootFloatingCapture();
-    if (m_rootView)
+    if (m_rootView) {
         m_rootView->checkBinaries();
+        m_rootView->followThemeMode();
+    }
 }
 
 void ApplicationStartup::runPostFrameStartupWork()

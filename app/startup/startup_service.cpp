@@ -71,10 +71,6 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
         registerUrlScheme();
     }
     container.read(analyticsServiceProvider).start();
-    // Tests of the whole program serve the version file from 127.0.0.1; a user's environment
-    // cannot move it.
-    if (isTestRuntime() && qEnvironmentVariableIsSet("TARVO_RELEASE_BASE_URL"))
-        AppUpdateChecks::setReleaseHost(QUrl(qEnvironmentVariable("TARVO_RELEASE_BASE_URL")));
     AppUpdateChecks::coordinator(container).start();
     try {
         auto* root = &container;

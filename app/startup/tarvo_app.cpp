@@ -4,11 +4,14 @@
 #include "core/binaries/binary_manager.h"
 #include "core/config/brand_config.h"
 #include "core/desktop/process_exit.h"
+#include "core/desktop/windows_backdrop_service.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
 #include "core/services/error_reporter_service.h"
+#include "core/theme/desktop_appearance.h"
+#include "features/settings/presentation/settings_providers.h"
 #include "core/widgets/custom_error_widget.h"
 
 #include <QDesktopServices>
@@ -194,6 +197,19 @@ void TarvoApp::showDatabaseFailure(const QString& error)
     if (m_screen == Screen::nativeBridgeFailure || m_screen == Screen::databaseFailure)
         return;
     setScreen(Screen::databaseFailure, new DatabaseFailureView(error, this));
+}
+
+void TarvoApp::followThemeMode()
+{
+    const std::shared_ptr<SettingsSelection<ThemeMode>> themeMode = m_container.readShared(themeModeProvider);
+    const auto sync = [](ThemeMode mode) {
+        QCoro::Task<> send = WindowsBackdropService::instance().syncThemeMode(mode);
+        Q_UNUSED(send);
+    };
+    sync(themeMode->value());
+    themeMode->onChanged(this, sync);
+    // The system mode follows the desktop's own preference.
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, [themeMode, sync] { sync(themeMode->value()); });
 }
 
 void TarvoApp::checkBinaries()

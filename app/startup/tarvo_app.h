@@ -63,6 +63,9 @@ public:
     void showDatabaseFailure(const QString& error);
     // The tool check of the entry screen; runs after the first frame.
     void checkBinaries();
+    // Keeps the host window's backdrop in step with the theme mode and the desktop's dark
+    // preference from now on; started after the first frame (reading the settings is not free).
+    void followThemeMode();
 
 Q_SIGNALS:
     void screenChanged(tarvo::TarvoApp::Screen screen);

@@ -3,6 +3,9 @@
 #include "support/await.h"
 #include "support/test_http_server.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 namespace tarvo::test {
@@ -96,6 +99,35 @@ TEST(ArticleReader, LoadsWithinItsLimits)
     EXPECT_TRUE(awaitTask(loadArticleVisualMetadata(QStringLiteral("ftp://example.com/a"))).isEmpty());
     EXPECT_TRUE(awaitTask(loadArticleVisualMetadata(server.url(QStringLiteral("/ok")).toString(), QStringLiteral("socks5://127.0.0.1:1")))
                     .isEmpty());
+}
+
+TEST(ArticleReader, AStreamedPageIsCutAtItsLimitToo)
+{
+    // A server that announces no length and ends its body by closing the connection.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray body;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body] {
+            if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1/story").arg(server.serverPort());
+    struct Case {
+        qint64 size;
+        QString title;
+    };
+    for (const Case& c : {Case{1048576, QStringLiteral("t")}, Case{1048577, QString()}}) {
+        body = "<title>t</title>" + QByteArray(c.size - 16, ' ');
+        const ArticleVisualMetadata page = awaitTask(loadArticleVisualMetadata(url));
+        EXPECT_EQ(page.title.value_or(QString()), c.title) << c.size;
+    }
 }
 
 } // namespace

@@ -45,12 +45,14 @@ public:
     QDBusConnection& bus() { return *m_bus; }
     const QString& address() const { return m_address; }
 
-    // Starts "python3 -m dbusmock --template <name>" and waits until its bus name is taken.
+    // Starts "python3 -m dbusmock --template <name>" and waits until its bus name is taken. Templates
+    // of system services find this bus too: it stands in for the system bus as well.
     bool startTemplate(const QString& templateName, const QString& busName, const QStringList& extra = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Debian's interpreter: the module is installed for it, not for other pythons on PATH.

@@ -6,6 +6,8 @@
 #include "support/test_media.h"
 
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace tarvo::test {
 namespace {
@@ -269,6 +271,45 @@ TEST(DirectFetchNames, SafeExtensions)
     EXPECT_EQ(safeExtension(QStringLiteral("tar.gz")), QStringLiteral("targz"));
     EXPECT_EQ(safeExtension(QStringLiteral("abcdefghi")), QStringLiteral("bin"));
     EXPECT_EQ(safeExtension(QString()), QStringLiteral("bin"));
+}
+
+TEST_F(DirectFetchTest, AServerThatNeverAnswersEndsTheFetchAtItsLimit)
+{
+    // Accepts connections and then stays silent: no TLS handshake, no response head.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            held << socket;
+    });
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        QString scheme;
+        DirectFetchLimits limits;
+    };
+    const Case cases[] = {
+        // The other limits lie beyond the test's own time-out, so a limit that does not hold fails the run.
+        // https never gets its request out: the open or the connect limit ends it.
+        {"opening", QStringLiteral("https"), DirectFetchLimits{.connect = 10min, .open = 300ms, .inactivity = 10min}},
+        {"connecting", QStringLiteral("https"), DirectFetchLimits{.connect = 300ms, .open = 10min, .inactivity = 10min}},
+        // plain http sends its request at once; then only the wait for the head is left.
+        {"waiting for the head", QStringLiteral("http"), DirectFetchLimits{.connect = 10min, .open = 10min, .inactivity = 300ms}},
+    };
+    for (const Case& c : cases) {
+        directFetchLimits = c.limits;
+        auto source = makeSource(std::nullopt);
+        GalleryDlItem silentItem;
+        silentItem.index = 1;
+        silentItem.url = QStringLiteral("%1://127.0.0.1:%2/a.jpg").arg(c.scheme).arg(silent.serverPort());
+        silentItem.extension = QStringLiteral("jpg");
+        remember(*source, {silentItem});
+        const GalleryDlFinalEvent event = awaitTask(source->downloadWithProgress(request(kPage, QStringLiteral("1"))));
+        EXPECT_EQ(errorOf(event), QStringLiteral("Direct media request failed")) << c.name;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.name;
+    }
+    qDeleteAll(held);
 }
 
 } // namespace

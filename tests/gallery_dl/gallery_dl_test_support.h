@@ -51,6 +51,7 @@ protected:
         deps.tiktokInfoRefresher = std::move(refresher);
         deps.native = std::move(native);
         deps.clock = [this] { return now; };
+        deps.directFetchLimits = directFetchLimits;
         return std::make_unique<GalleryDlDataSourceImpl>(std::move(deps));
     }
 
@@ -115,6 +116,7 @@ protected:
     QString logPath;
     QString outputDir;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
+    DirectFetchLimits directFetchLimits;
 };
 
 } // namespace tarvo::test

@@ -2,6 +2,7 @@
 // the real backend service, without the caller waiting for it.
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "link_analysis/stub_gallery_dl.h"
 #include "network/network_test_support.h"
 #include "support/await.h"
 #include "support/stub_yt_dlp_data_source.h"
@@ -61,6 +62,23 @@ TEST_F(AnalysisFailureReportTest, TheBackendHearsPhaseCodeAndPlatformButNotTheLi
         << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("\\\"os\\\":\\\"linux\\\"")) || body.contains(QStringLiteral("\"os\":\"linux\"")))
         << body.toStdString();
+}
+
+TEST_F(AnalysisFailureReportTest, TheApplicationsAnalysisIsBuiltFromItsSharedParts)
+{
+    // The container's own breaker, engines and backend: what one analysis learns, the others see.
+    ProviderContainer container;
+    container.overrideWithValue<YtDlpDataSource>(ytdlpDataSourceProvider, std::make_shared<BotWallYtDlp>());
+    container.overrideWithValue<GalleryDlDataSource>(galleryDlDataSourceProvider, std::make_shared<StubGalleryDl>());
+    container.overrideWithValue(backendServiceProvider, service);
+    ExtractVideoInfoUseCase& useCase = container.read(extractVideoInfoUseCaseProvider);
+    EXPECT_EQ(&useCase, &container.read(extractVideoInfoUseCaseProvider));
+    for (int i = 0; i < CircuitBreakerService::kFailureThreshold; ++i)
+        EXPECT_TRUE(awaitFuture(useCase.call(QStringLiteral("https://vimeo.com/%1").arg(i))).isFailure());
+    EXPECT_EQ(container.read(circuitBreakerProvider).getState(QStringLiteral("vimeo")), CircuitBreakerState::open);
+    const QString path = QStringLiteral("/analytics/download-errors");
+    ASSERT_TRUE(eventually([&] { return backend.countTo(path) == CircuitBreakerService::kFailureThreshold; }));
+    container.dispose();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Daemon ownership of download records, on the real native daemon and a real database file.
 #include "core/database/app_database.h"
 #include "features/downloads/data/datasources/daemon_download_ownership_service_impl.h"
+#include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/download_native_data_source_impl.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "native_downloads_support.h"
@@ -23,8 +24,14 @@ class ConflictingNative : public DownloadNativeDataSourceImpl {
 public:
     int conflictsLeft = 0;
     int projectionReads = 0;
+    int projectionWatches = 0;
     QStringList commands;
 
+    QCoro::Task<void> watchDaemonProjection(ProjectionListener listener) override
+    {
+        ++projectionWatches;
+        co_await DownloadNativeDataSourceImpl::watchDaemonProjection(std::move(listener));
+    }
     QCoro::Task<NativeDownloadDaemonProjection> readDaemonProjection(qint64 after, std::chrono::milliseconds wait) override
     {
         if (wait.count() == 0)
@@ -174,6 +181,40 @@ TEST(DaemonOwnershipRules, StatesAndFailureTexts)
     EXPECT_EQ(DaemonDownloadOwnershipServiceImpl::failureTextFor(std::nullopt), QStringLiteral("unknown:Daemon transfer failed"));
     EXPECT_EQ(DaemonDownloadOwnershipServiceImpl::statusForDaemonState(QStringLiteral("verifying")), DownloadStatus::postProcessing);
     EXPECT_EQ(DaemonDownloadOwnershipServiceImpl::statusForDaemonState(QStringLiteral("Transferring")), std::nullopt);
+}
+
+TEST_F(DaemonOwnershipTest, ARepositoryGetsTheServiceOnlyWhenTheDaemonEngineIsOn)
+{
+    for (const bool enabled : {false, true}) {
+        const auto watchesBefore = native->projectionWatches;
+        ProviderContainer container;
+        container.overrideWith(daemonDirectEngineEnabledProvider, [enabled](ProviderRef&) { return std::make_shared<bool>(enabled); });
+        container.overrideWithValue(downloadLocalDataSourceProvider, local);
+        container.overrideWithValue<DownloadNativeDataSource>(downloadNativeDataSourceProvider, native);
+        std::shared_ptr<DaemonDownloadOwnershipService> first;
+        std::shared_ptr<DaemonDownloadOwnershipService> second;
+        // Two repositories built in one container share one service and one projection.
+        const Provider<bool> firstRepository{[&](ProviderRef& ref) {
+            first = daemonDownloadOwnershipServiceForRepository(ref);
+            return std::make_shared<bool>(true);
+        }};
+        const Provider<bool> secondRepository{[&](ProviderRef& ref) {
+            second = daemonDownloadOwnershipServiceForRepository(ref);
+            return std::make_shared<bool>(true);
+        }};
+        container.read(firstRepository);
+        container.read(secondRepository);
+        if (enabled) {
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first, second);
+            EXPECT_EQ(native->projectionWatches - watchesBefore, 1);
+        } else {
+            EXPECT_FALSE(first);
+            EXPECT_FALSE(container.exists(daemonDownloadOwnershipServiceProvider));
+            EXPECT_EQ(native->projectionWatches, watchesBefore);
+        }
+        container.dispose();
+    }
 }
 
 } // namespace

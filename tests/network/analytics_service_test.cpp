@@ -116,3 +116,33 @@ TEST_F(AnalyticsTest, StartAndDisposeTrackOpenAndClose)
     awaitTask(analytics->dispose());
     EXPECT_EQ(sentTypes(), (QStringList{QStringLiteral("app_open"), QStringLiteral("app_close")}));
 }
+
+// A flush whose upload answers without waiting (nothing queued, or a backend that drops events
+// itself because its own telemetry switch is off) must still answer its caller.
+TEST_F(AnalyticsTest, FlushThatFinishesAtOnceStillAnswers)
+{
+    struct Case {
+        const char* name;
+        int queued;
+        bool backendTelemetry;
+    };
+    const Case cases[] = {
+        {"nothing queued", 0, true},
+        {"backend drops the batch itself", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto backendPolicy = std::make_shared<TelemetryPolicy>(c.backendTelemetry);
+        auto client = std::make_shared<BackendClient>(credentials, nullptr, nullptr, fakeConfig(backend), testRegistrationSources());
+        auto service = std::make_shared<BackendService>(client, backendPolicy);
+        auto subject = std::make_shared<AnalyticsService>(service, policy, std::chrono::seconds(60));
+        for (int i = 0; i < c.queued; ++i)
+            subject->track(QStringLiteral("e%1").arg(i));
+        EXPECT_TRUE(awaitTask(subject->flush()));
+        EXPECT_EQ(subject->queueLength(), 0);
+        EXPECT_FALSE(subject->flushScheduled());
+        // And again, now that the first flush is over.
+        EXPECT_TRUE(awaitTask(subject->flush()));
+    }
+    EXPECT_EQ(backend.countTo(QStringLiteral("/analytics/events")), 0);
+}

@@ -93,7 +93,7 @@ protected:
         AppConstants::initWith([] { return std::optional<QString>(QStringLiteral("1.4.10")); });
         AppUpdateChecks::resetForTesting();
         ASSERT_TRUE(releaseHost.start());
-        AppUpdateChecks::setReleaseHost(releaseHost.url(QString()));
+        container.overrideWithValue(releaseHostProvider, std::make_shared<ReleaseHost>(ReleaseHost{releaseHost.url(QString())}));
         credentials = std::make_shared<InMemorySecureCredentialStore>();
         auto client = std::make_shared<BackendClient>(credentials, std::make_shared<RecordingReporter>(), nullptr,
                                                       fakeConfig(backend), testRegistrationSources());
@@ -103,7 +103,7 @@ protected:
         container.overrideWithValue(sharedPreferencesProvider,
                                     std::make_shared<PreferencesStore>(env.path(QStringLiteral("support/p.json"))));
         container.overrideWithValue(appUpdaterProvider, std::static_pointer_cast<AppUpdater>(updater));
-        // Analytics off: its flush on disposal can block when a batch is still in flight.
+        // Analytics off: the fake backend sees only the update requests.
         container.overrideWithValue(telemetryPolicyProvider, std::make_shared<TelemetryPolicy>(false));
     }
     void TearDown() override
@@ -185,10 +185,10 @@ TEST_F(TempEnvTest, FallbackReadsTheLinuxEntriesAndTheTextChangelogs)
     AppConstants::initWith([] { return std::optional<QString>(QStringLiteral("1.4.10")); });
     TestHttpServer host(TestHttpServer::Scheme::https);
     ASSERT_TRUE(host.start());
-    AppUpdateChecks::setReleaseHost(host.url(QString()));
     host.routeBytes(QStringLiteral("/releases/") + BrandConfig::current().brandWord() + QStringLiteral("/stable/version.json"),
                     versionFile(QStringLiteral("2.0"), false), "application/json");
     ProviderContainer container;
+    container.overrideWithValue(releaseHostProvider, std::make_shared<ReleaseHost>(ReleaseHost{host.url(QString())}));
     container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("support/p.json"))));
     EXPECT_TRUE(awaitTask(AppUpdateChecks::checkVersionJsonFallback(container)));
     const auto& offer = container.read(appUpdateProvider).offer();

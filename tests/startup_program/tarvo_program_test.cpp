@@ -1,5 +1,7 @@
 // Starts the real program as a user would, in a display of its own (xvfb-run) with a private
-// session bus (dbus-run-session) and a temporary HOME, and reads what it leaves behind.
+// session bus (dbus-run-session) and a temporary HOME, and reads what it leaves behind. It runs in
+// a network namespace of its own (unshare): the shipped program talks to the maker's hosts, and
+// there nothing but a loopback that is down can be reached, so no run leaves the machine.
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -30,9 +32,15 @@ protected:
         for (const char* tool : {"xvfb-run", "dbus-run-session", "xauth"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no network namespace can be made here, and the program must not reach the maker's hosts";
     }
 
-    QProcessEnvironment environment() const
+    // A smoke run quits on its own once start-up has settled; otherwise the program runs until a
+    // user (or a test's stand-in for the desktop) ends it.
+    QProcessEnvironment environment(bool smokeQuit = true) const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         const QString home = env.path(QStringLiteral("home"));
@@ -45,21 +53,21 @@ protected:
         e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
+        if (smokeQuit)
+            e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
         e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
-        // Nothing leaves the machine: the backend is a closed port on this host.
-        e.insert(QStringLiteral("TARVO_BACKEND_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api/v1"));
-        e.insert(QStringLiteral("TARVO_RELEASE_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
         return e;
     }
 
-    ProgramRun run(const QString& program, const QStringList& arguments)
+    ProgramRun run(const QString& program, const QStringList& arguments, bool smokeQuit = true)
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(environment(smokeQuit));
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setProgram(QStringLiteral("dbus-run-session"));
-        process.setArguments(QStringList{QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), program} + arguments);
+        process.setProgram(QStringLiteral("unshare"));
+        process.setArguments(QStringList{QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("dbus-run-session"),
+                                         QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), program} +
+                             arguments);
         process.start();
         ProgramRun result;
         if (!process.waitForFinished(90000)) {
@@ -158,6 +166,26 @@ TEST_F(TarvoProgram, ShowsTheBridgeFailureScreenWithoutTheNativeLibrary)
     EXPECT_FALSE(seen.contains(QStringLiteral("bridge_ready")));
     EXPECT_TRUE(seen.contains(QStringLiteral("critical_boot_ready")));
     EXPECT_TRUE(seen.contains(QStringLiteral("user_files_checked")));
+}
+
+TEST_F(TarvoProgram, TheTrayMenuOfADesktopHostQuitsTheProgram)
+{
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) != 0)
+        GTEST_SKIP() << "python3-dbus or python3-gi is not installed";
+    const QString host = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/startup_program/status_notifier_host.py");
+    const ProgramRun result = run(QStringLiteral("/usr/bin/python3"),
+                                  {host, QStringLiteral("--click"), QStringLiteral("Quit Tarvo"), QStringLiteral("--"), kTarvo},
+                                  false);
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    // The menu as the desktop shows it, in order.
+    EXPECT_TRUE(result.output.contains(
+        QStringLiteral(R"("menu": ["Show Tarvo", "-", "New download", "Show downloads", "-", "Settings", "-", "Quit Tarvo"])")))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral(R"("tooltip": "Tarvo - Video Downloader")"))) << result.output.toStdString();
+    // Without the click the program would run on (no smoke quit here): it ended because of it.
+    const qsizetype clicked = result.output.indexOf(QStringLiteral("clicked Quit Tarvo"));
+    ASSERT_GE(clicked, 0) << result.output.toStdString();
+    EXPECT_GT(result.output.indexOf(QStringLiteral("exit 0")), clicked) << result.output.toStdString();
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace tarvo::test {
@@ -272,6 +274,37 @@ TEST(TikTokPostOutputs, OrderAndSiblings)
     for (const DownloadEntity& d : tikTokPostMediaSiblings(downloads, downloads[4]))
         siblings.append(d.id);
     EXPECT_EQ(siblings, (QList<qint64>{3, 5}));
+}
+
+TEST_F(TikwmTest, TheHostSettingDecidesWhereTheFormGoes)
+{
+    QTemporaryDir dir;
+    auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
+    TikwmDataSource::Options options;
+    options.host = QStringLiteral("127.0.0.1:9"); // nothing listens there
+    options.preferences = preferences;
+    options.clock = clock;
+    options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
+    const auto source = std::make_shared<TikwmDataSource>(options);
+
+    // A host with its port takes the request, and is the Origin and Referer it carries.
+    const QString serverHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    ASSERT_TRUE(preferences->setString(TikwmDataSource::hostSettingKey, serverHost));
+    const GalleryDlInfo info = awaitTask(source->extractInfo(kPost));
+    const HttpRequest sent = server.requests().last();
+    EXPECT_EQ(sent.header("origin"), ("https://" + serverHost).toUtf8());
+    EXPECT_EQ(sent.header("referer"), ("https://" + serverHost + "/").toUtf8());
+    EXPECT_EQ(info.items[0].httpHeaders.value(0).second, "https://" + serverHost + "/");
+
+    // Anything that is not a bare host leaves the option's host in use.
+    for (const QString& bad : {QString(), QStringLiteral(" "), QStringLiteral("evil.test/api?x="),
+                               QStringLiteral("user@evil.test"), QStringLiteral("evil.test#x"),
+                               QStringLiteral("https://evil.test"), QStringLiteral("evil test")}) {
+        ASSERT_TRUE(preferences->setString(TikwmDataSource::hostSettingKey, bad));
+        EXPECT_EQ(source->endpoint(), QStringLiteral("https://127.0.0.1:9/api/")) << bad.toStdString();
+    }
+    ASSERT_TRUE(preferences->setString(TikwmDataSource::hostSettingKey, QStringLiteral("api.tikwm.example")));
+    EXPECT_EQ(source->endpoint(), QStringLiteral("https://api.tikwm.example/api/"));
 }
 
 } // namespace

@@ -41,11 +41,7 @@ void logDebug(const QString& line) { appLogger().debug(QStringLiteral("[Backend]
 BackendClientConfig BackendClientConfig::forCurrentBrand()
 {
     BackendClientConfig config;
-    QString configured = QStringLiteral(TARVO_BACKEND_BASE_URL);
-    // Tests of the whole program point it at a server of their own on 127.0.0.1; a user's
-    // environment cannot redirect the backend.
-    if (isTestRuntime() && qEnvironmentVariableIsSet("TARVO_BACKEND_BASE_URL"))
-        configured = qEnvironmentVariable("TARVO_BACKEND_BASE_URL");
+    const QString configured = QStringLiteral(TARVO_BACKEND_BASE_URL);
     if (!configured.isEmpty()) {
         config.baseUrl = QUrl(configured);
     } else {

@@ -27,7 +27,8 @@ class ErrorReporter;
 class NetworkMonitorService;
 
 // Where the backend lives and how long the client waits. The base address is a build setting of
-// the brand (TARVO_BACKEND_BASE_URL overrides it); tests point it at a server on 127.0.0.1.
+// the brand (the compile definition TARVO_BACKEND_BASE_URL overrides it); tests hand the client a
+// config for their server on 127.0.0.1.
 struct BackendClientConfig {
     QUrl baseUrl;
     int connectTimeoutMs = 30'000;

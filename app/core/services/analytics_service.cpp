@@ -83,13 +83,18 @@ QCoro::Task<bool> AnalyticsService::flush()
         m_queue.clear();
         co_return true;
     }
-    if (!m_inFlight) {
+    // The future is taken before the run starts: a run that never waits (nothing queued, or a
+    // backend that drops the batch itself) has finished and cleared m_inFlight when runFlush returns.
+    QFuture<bool> future;
+    if (m_inFlight) {
+        future = *m_inFlight;
+    } else {
         auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
-        m_inFlight = promise->future();
+        future = promise->future();
+        m_inFlight = future;
         runFlush(promise);
     }
-    QFuture<bool> future = *m_inFlight;
     if (!future.isFinished())
         co_await future;
     co_return future.resultCount() > 0 && future.result();
@@ -107,7 +112,8 @@ QCoro::Task<void> AnalyticsService::runFlush(std::shared_ptr<QPromise<bool>> pro
             continue; // counts as sent and is dropped
         QString failure;
         try {
-            const Result<void> result = co_await m_backend->trackEvents(batch);
+            QCoro::Task<Result<void>> upload = m_backend->trackEvents(batch);
+            const Result<void> result = co_await upload;
             if (!result.isSuccess())
                 failure = result.exceptionOrNull()->toString();
         } catch (const std::exception& e) {

@@ -89,7 +89,9 @@ QString UrlNormalizer::normalize(const std::optional<QString>& input)
     if (trimmed.isEmpty())
         return {};
     const auto uri = url::parse(trimmed);
-    if (!uri || uri->host().isEmpty()) {
+    // A link without a scheme ("//host/path") has no normal form of its own as a link: written
+    // back it would start with "://", which reads as text the next time.
+    if (!uri || uri->host().isEmpty() || uri->scheme().isEmpty()) {
         QString lower = trimmed.toLower();
         const qsizetype hash = lower.indexOf(QLatin1Char('#'));
         if (hash >= 0)

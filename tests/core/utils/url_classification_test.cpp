@@ -150,6 +150,7 @@ TEST(UrlNormalizerTest, NormalForms)
         {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
         {"http://shtp:/s//", "http://shtp/s"},                                  // empty port, doubled slash
         {"  Plain Words #tag ", "plain words "},
+        {"//User@Example.COM/Path?v=A#x", "//user@example.com/path?v=a"},          // no scheme: text
         {"", ""},
     };
     for (const auto& c : cases)
@@ -157,7 +158,7 @@ TEST(UrlNormalizerTest, NormalForms)
     EXPECT_EQ(UrlNormalizer::normalize(std::nullopt), QString());
     // A link's normal form is its own normal form.
     for (const auto& c : cases) {
-        if (QString::fromUtf8(c.expected).contains(QStringLiteral("://"))) {
+        if (QString::fromUtf8(c.expected).contains(QStringLiteral("//"))) {
             EXPECT_EQ(UrlNormalizer::normalize(QString::fromUtf8(c.expected)), QString::fromUtf8(c.expected)) << c.expected;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"
+#include "core/storage/preferences_providers.h"
 #include "features/downloads/data/datasources/daemon_download_ownership_service_impl.h"
 #include "features/downloads/data/datasources/download_native_data_source_impl.h"
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
@@ -18,8 +19,13 @@ inline const Provider<bool> daemonDirectEngineEnabledProvider{[](ProviderRef&) {
 inline const Provider<DownloadNativeDataSource> downloadNativeDataSourceProvider{
     [](ProviderRef&) { return std::make_shared<DownloadNativeDataSourceImpl>(); }, "downloadNativeDataSourceProvider"};
 
-inline const Provider<TikwmDataSource> tikwmDataSourceProvider{[](ProviderRef&) { return std::make_shared<TikwmDataSource>(); },
-                                                               "tikwmDataSourceProvider"};
+inline const Provider<TikwmDataSource> tikwmDataSourceProvider{
+    [](ProviderRef& ref) {
+        TikwmDataSource::Options options;
+        options.preferences = ref.readShared(sharedPreferencesProvider);
+        return std::make_shared<TikwmDataSource>(std::move(options));
+    },
+    "tikwmDataSourceProvider"};
 
 inline const Provider<TikTokCatalogDataSource> tiktokCatalogDataSourceProvider{
     [](ProviderRef& ref) { return std::make_shared<TikTokCatalogDataSource>(ref.readShared(tikwmDataSourceProvider)); },
@@ -46,5 +52,16 @@ inline const Provider<DaemonDownloadOwnershipServiceImpl> daemonDownloadOwnershi
         return service;
     },
     "daemonDownloadOwnershipServiceProvider"};
+
+// The daemon service a download repository is built with: none while the daemon direct engine is
+// off (the service is then never made); otherwise the shared service, its projection started.
+inline std::shared_ptr<DaemonDownloadOwnershipService> daemonDownloadOwnershipServiceForRepository(ProviderRef& ref)
+{
+    if (!ref.read(daemonDirectEngineEnabledProvider))
+        return nullptr;
+    const std::shared_ptr<DaemonDownloadOwnershipServiceImpl> service = ref.readShared(daemonDownloadOwnershipServiceProvider);
+    service->startProjection();
+    return service;
+}
 
 } // namespace tarvo

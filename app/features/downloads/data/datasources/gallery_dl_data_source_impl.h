@@ -8,6 +8,7 @@
 #include "features/downloads/domain/engines/gallery_dl_exception.h"
 
 #include <QHash>
+#include <chrono>
 #include <QSet>
 
 #include <functional>
@@ -21,6 +22,13 @@ class BinaryManager;
 
 using TikTokInfoRefresher = std::function<QCoro::Task<GalleryDlInfo>(QString url, std::optional<QString> proxyUrl)>;
 
+// Time limits of a direct fetch over HTTP.
+struct DirectFetchLimits {
+    std::chrono::milliseconds connect{20000};   // from the first connection attempt until the request is sent
+    std::chrono::milliseconds open{25000};      // from the start until the request is sent
+    std::chrono::milliseconds inactivity{30000}; // waiting for the head, and between two body chunks
+};
+
 struct GalleryDlDataSourceDependencies {
     // Where a tool lives (none when missing), and a repair of it (true when healthy afterwards).
     std::function<QCoro::Task<std::optional<QString>>(BinaryType)> binaryPath;
@@ -28,6 +36,7 @@ struct GalleryDlDataSourceDependencies {
     std::shared_ptr<DownloadNativeDataSource> native; // may be null
     TikTokInfoRefresher tiktokInfoRefresher;
     TimeSource clock = systemTimeSource();
+    DirectFetchLimits directFetchLimits;
 
     static GalleryDlDataSourceDependencies fromBinaryManager(BinaryManager& manager);
 };

@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -172,7 +173,7 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
     for (int hop = 0;; ++hop) {
         QNetworkRequest httpRequest(address);
         httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        httpRequest.setTransferTimeout(30000);
+        httpRequest.setTransferTimeout(static_cast<int>(m_deps.directFetchLimits.inactivity.count()));
         httpRequest.setRawHeader("User-Agent", kBrowserUserAgent);
         httpRequest.setRawHeader("accept", "*/*");
         httpRequest.setRawHeader("referer", request.url.toUtf8());
@@ -199,7 +200,12 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
         const auto onHead = [state, reply] {
             if (state->status != 0)
                 return;
-            state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            // A connection that failed or was cut before any head has no status: that is a
+            // failed request, not an answer of the server.
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid())
+                return;
+            state->status = status.toInt();
             if (state->status >= 300 && state->status < 400)
                 return;
             if (state->status != 200 && state->status != 206) {
@@ -222,6 +228,24 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
             state->accepted = true;
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onHead);
+        // Connecting and opening have their own, shorter limits; once the request is out, the
+        // transfer timeout above watches the head and every pause of the body.
+        auto openLimit = std::make_shared<QTimer>();
+        auto connectLimit = std::make_shared<QTimer>();
+        for (const auto& limit : {openLimit, connectLimit}) {
+            limit->setSingleShot(true);
+            QObject::connect(limit.get(), &QTimer::timeout, reply, [reply] { reply->abort(); });
+        }
+        openLimit->start(m_deps.directFetchLimits.open);
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
+                         [connectLimit, limit = m_deps.directFetchLimits.connect] {
+                             if (!connectLimit->isActive())
+                                 connectLimit->start(limit);
+                         });
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [openLimit, connectLimit] {
+            openLimit->stop();
+            connectLimit->stop();
+        });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply, onHead, onProgress, finalName] {
             onHead();
             if (!state->accepted)
@@ -248,6 +272,8 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
         });
         if (!reply->isFinished())
             co_await qCoro(reply, &QNetworkReply::finished);
+        openLimit->stop();
+        connectLimit->stop();
         onHead();
         if (state->accepted) {
             const QByteArray rest = reply->readAll();

@@ -80,7 +80,29 @@ void TikwmDataSource::resetSpacingForTesting()
 
 QString TikwmDataSource::endpoint() const
 {
-    return originOf(m_options.host) + QStringLiteral("/api/");
+    return originOf(host()) + QStringLiteral("/api/");
+}
+
+bool TikwmDataSource::isValidHost(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 253 || text != text.trimmed())
+        return false;
+    const QUrl url(originOf(text) + QLatin1Char('/'), QUrl::StrictMode);
+    // Anything beyond host and port (user info, path, query, a second scheme) changes the address
+    // the form is posted to.
+    return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() && url.path() == QLatin1String("/")
+        && !url.hasQuery() && !url.hasFragment()
+        && url.authority().compare(text, Qt::CaseInsensitive) == 0;
+}
+
+QString TikwmDataSource::host() const
+{
+    if (m_options.preferences) {
+        const std::optional<QString> setting = m_options.preferences->getString(hostSettingKey);
+        if (setting && isValidHost(setting->trimmed()))
+            return setting->trimmed();
+    }
+    return m_options.host;
 }
 
 QCoro::Task<void> TikwmDataSource::acquireRequestSlot()
@@ -116,7 +138,7 @@ QCoro::Task<QByteArray> TikwmDataSource::post(QString url, std::optional<QString
         dedicated = std::make_shared<QNetworkAccessManager>();
         configureHttpClientProxy(*dedicated, proxy); // its failures reach the caller unwrapped
     }
-    const QString origin = originOf(m_options.host);
+    const QString origin = originOf(host());
     QByteArray body;
     int status = 0;
     try {
@@ -237,7 +259,7 @@ GalleryDlInfo TikwmDataSource::infoFromBody(const QString& url, const QByteArray
             return std::nullopt;
         return resolved.toString();
     };
-    const HttpHeaderList itemHeaders{{QStringLiteral("Referer"), originOf(m_options.host) + QLatin1Char('/')},
+    const HttpHeaderList itemHeaders{{QStringLiteral("Referer"), originOf(host()) + QLatin1Char('/')},
                                      {QStringLiteral("User-Agent"), QString::fromLatin1(kBrowserUserAgent)}};
     QList<GalleryDlItem> items;
     const auto addItem = [&](const QJsonValue& address, const QString& label, const QString& suffix, const QString& extension,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "features/downloads/domain/engines/gallery_dl_info.h"
 #include "features/downloads/domain/engines/tiktok_exceptions.h"
@@ -23,8 +24,15 @@ public:
     // Sends a request through the shared client (requests without a proxy).
     using Sender = std::function<QNetworkReply*(const QNetworkRequest&, const QByteArray& body)>;
 
+    // The preferences key of the service's web host ("host" or "host:port"); the host also makes
+    // the Origin and Referer the service expects.
+    static inline const QString hostSettingKey = QStringLiteral("settings_tikwm_host");
+    static inline const QString defaultHost = QStringLiteral("www.tikwm.com");
+
     struct Options {
-        QString host = QStringLiteral("www.tikwm.com"); // the service's web host (a setting)
+        QString host = defaultHost; // used when the preferences hold no valid host
+        // Read on every request, so a changed host applies to the next one.
+        std::shared_ptr<PreferencesStore> preferences;
         std::shared_ptr<Clock> clock;                   // null: the system clock
         Sender sender;                                   // null: the shared HTTP client
         // Applied to every request (tests trust their own certificate here).
@@ -38,6 +46,10 @@ public:
     QCoro::Task<TikTokResolvedPost> resolvePost(QString url, std::optional<QString> proxyUrl = std::nullopt);
 
     QString endpoint() const;
+    // The web host in use: the setting when it is a valid host, else the option's.
+    QString host() const;
+    // Whether a text names a web host (with an optional port) and nothing else.
+    static bool isValidHost(const QString& text);
     // The result of one answer body (the checks after the HTTP status).
     GalleryDlInfo infoFromBody(const QString& url, const QByteArray& body) const;
     static TikTokResolvedPost toResolvedPost(const GalleryDlInfo& info);

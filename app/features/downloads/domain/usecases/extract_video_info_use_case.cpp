@@ -245,8 +245,10 @@ QCoro::Task<void> ExtractVideoInfoUseCase::runCall(QString key, quint64 serial, 
 
 QCoro::Task<R> ExtractVideoInfoUseCase::dispatchExtraction(Request request)
 {
+    QPointer<ExtractVideoInfoUseCase> self(this);
     const R result = co_await runDispatch(request);
-    recordOutcome(request, result);
+    if (self)
+        recordOutcome(request, result);
     co_return result;
 }
 
@@ -518,6 +520,8 @@ QCoro::Task<R> ExtractVideoInfoUseCase::extractWithYtdlp(QString url, Request re
     std::optional<YtDlpVideoInfo> info;
     std::optional<YtDlpException> engineError;
     std::shared_ptr<const Exception> otherError;
+    // The loser of a race runs on after its caller has its answer, and may outlive this object.
+    QPointer<ExtractVideoInfoUseCase> self(this);
     try {
         QCoro::Task<YtDlpVideoInfo> extracting = m_ytDlp->extractInfo(url, options);
         info = co_await extracting;
@@ -526,6 +530,8 @@ QCoro::Task<R> ExtractVideoInfoUseCase::extractWithYtdlp(QString url, Request re
     } catch (...) {
         otherError = currentExceptionValue();
     }
+    if (!self)
+        co_return R::failure(AppException::download(QStringLiteral("The analysis ended with the application")));
     const bool allowGallery = !run.skipGalleryDlFallback && isGalleryFallbackPlatform(platform);
 
     if (info) {
