@@ -13,6 +13,16 @@ public:
     using DownloadRepositoryImpl::DownloadRepositoryImpl;
     enum class Reads { work, fail, throwError };
     Reads reads = Reads::work;
+    // How often the daemon's downloads were asked for: every queue pass that gets past its
+    // cheap checks asks once.
+    int ownershipLookups = 0;
+
+    QCoro::Task<Result<QSet<qint64>>> getDaemonOwnedDownloadIds() override
+    {
+        ++ownershipLookups;
+        QCoro::Task<Result<QSet<qint64>>> owned = DownloadRepositoryImpl::getDaemonOwnedDownloadIds();
+        co_return co_await owned;
+    }
 
     QCoro::Task<Result<QList<DownloadEntity>>> getAllDownloads() override
     {

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/errors/app_exception.h"
+#include "core/errors/result.h"
+#include "features/downloads/domain/entities/download_entity.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace tarvo {
+
+// The plan saved with a download was written by a version this one cannot read.
+class IncompatibleSavedPlanException : public Exception {
+public:
+    using Exception::Exception;
+    QString toString() const override { return QStringLiteral("IncompatibleSavedPlanException: ") + message(); }
+    std::shared_ptr<const Exception> clone() const override
+    {
+        return std::make_shared<IncompatibleSavedPlanException>(*this);
+    }
+    [[noreturn]] void raise() const override { throw *this; }
+};
+
+// The browser sign-in a download needs could not be refreshed in time.
+class WebViewCookieSnapshotTimeoutException : public Exception {
+public:
+    using Exception::Exception;
+    QString toString() const override { return QStringLiteral("WebViewCookieSnapshotTimeoutException: ") + message(); }
+    std::shared_ptr<const Exception> clone() const override
+    {
+        return std::make_shared<WebViewCookieSnapshotTimeoutException>(*this);
+    }
+    [[noreturn]] void raise() const override { throw *this; }
+};
+
+// A queued record made ready to start: the run itself, handed to the slot admission, and the
+// container it will produce for the log.
+struct QueuedDownloadLaunch {
+    // "default" when the plan names none.
+    QString container = QStringLiteral("default");
+    // Returns once the engine runs the download; a failure leaves the record as it was.
+    std::function<QCoro::Task<Result<void>>()> start;
+};
+
+// How the queue starts the engine run of a record that waited in the queue: by its method, with
+// the retry plan built from the current settings.
+class QueuedDownloadLauncher {
+public:
+    virtual ~QueuedDownloadLauncher() = default;
+
+    // Throws IncompatibleSavedPlanException when the saved plan cannot be read and
+    // WebViewCookieSnapshotTimeoutException when the sign-in was not refreshed in time; any other
+    // exception is a fault of the caller's pass.
+    virtual QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity download) = 0;
+};
+
+} // namespace tarvo

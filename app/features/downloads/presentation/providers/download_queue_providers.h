@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/network/network_monitor_service.h"
+#include "core/providers/provider_container.h"
+#include "core/services/circuit_breaker_service.h"
+#include "core/services/process_work_admission_gate.h"
+#include "core/utils/clock_provider.h"
+#include "features/downloads/domain/engines/download_starter.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/download_dispatch_guard.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/services/starter_queued_download_launcher.h"
+#include "features/downloads/presentation/providers/download_queue_settings.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+
+#include <memory>
+
+namespace tarvo {
+
+// Composed at the root (app/startup), which sees the settings holder and every engine.
+extern const Provider<DownloadRepository> downloadRepositoryProvider;
+extern const Provider<DownloadQueueSettings> downloadQueueSettingsProvider;
+// The engine start of an existing record that the queue and the native direct restarts use.
+extern const Provider<DownloadStarter> downloadStarterProvider;
+
+inline const Provider<DownloadProgressRegistry> downloadProgressRegistryProvider{
+    [](ProviderRef&) { return std::make_shared<DownloadProgressRegistry>(); }, "downloadProgressRegistryProvider"};
+
+// Rebuilt with the repository: a fresh chain of decisions for a fresh store.
+inline const Provider<DownloadSlotAdmissionService> downloadSlotAdmissionServiceProvider{
+    [](ProviderRef& ref) {
+        return std::make_shared<DownloadSlotAdmissionService>(ref.readShared(downloadRepositoryProvider));
+    },
+    "downloadSlotAdmissionServiceProvider"};
+
+// Reads the Wi-Fi-only setting and asks the network monitor at each call.
+inline const Provider<DownloadDispatchGuard> downloadDispatchGuardProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadQueueSettings> settings = ref.readShared(downloadQueueSettingsProvider);
+        std::shared_ptr<NetworkMonitorService> network = ref.readShared(networkMonitorServiceProvider);
+        return std::make_shared<DownloadDispatchGuard>([settings] { return settings->current().wifiOnlyMode; },
+                                                       [network] { return network->isWifi(); });
+    },
+    "downloadDispatchGuardProvider"};
+
+inline const Provider<QueuedDownloadLauncher> queuedDownloadLauncherProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<QueuedDownloadLauncher> {
+        return std::make_shared<StarterQueuedDownloadLauncher>(ref.readShared(downloadStarterProvider));
+    },
+    "queuedDownloadLauncherProvider"};
+
+// The one queue holder of the root container; disposed with it.
+inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
+    [](ProviderRef& ref) {
+        DownloadsNotifierDependencies deps;
+        deps.repository = ref.readShared(downloadRepositoryProvider);
+        deps.settings = ref.readShared(downloadQueueSettingsProvider);
+        deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider);
+        deps.slotAdmission = ref.readShared(downloadSlotAdmissionServiceProvider);
+        deps.launcher = ref.readShared(queuedDownloadLauncherProvider);
+        deps.clock = ref.readShared(clockProvider);
+        deps.dispatchGuard = ref.readShared(downloadDispatchGuardProvider);
+        deps.circuitBreaker = ref.readShared(circuitBreakerProvider);
+        deps.workGate = ref.readShared(processWorkAdmissionGateProvider);
+        deps.connectivity = ref.readShared(networkMonitorServiceProvider);
+        auto notifier = std::make_shared<DownloadsNotifier>(std::move(deps));
+        ref.onDispose([notifier] { notifier->dispose(); });
+        return notifier;
+    },
+    "downloadsNotifierProvider"};
+
+} // namespace tarvo

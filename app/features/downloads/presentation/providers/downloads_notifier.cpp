@@ -1,0 +1,348 @@
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
+#include "core/network/network_monitor_service.h"
+#include "core/services/process_work_admission_gate.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/services/queue_dispatch_rules.h"
+#include "features/downloads/domain/services/smart_queue_service.h"
+#include "features/downloads/presentation/providers/download_queue_settings.h"
+
+#include <QTimer>
+
+namespace tarvo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A pass nobody awaits: its failure is logged here instead of being lost.
+QCoro::Task<> runDetachedPass(std::shared_ptr<DownloadsNotifier> self)
+{
+    try {
+        QCoro::Task<> pass = self->processQueue();
+        co_await pass;
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Queue pass failed"), readableMessage(e));
+    }
+}
+
+QCoro::Task<> runDetachedNetworkRetry(std::shared_ptr<DownloadsNotifier> self)
+{
+    try {
+        QCoro::Task<> retry = self->retryWaitingForNetworkDownloads();
+        co_await retry;
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Retrying downloads that waited for the network failed"),
+                          readableMessage(e));
+    }
+}
+
+} // namespace
+
+DownloadsNotifier::DownloadsNotifier(DownloadsNotifierDependencies dependencies) : m_deps(std::move(dependencies))
+{
+    init();
+}
+
+DownloadsNotifier::~DownloadsNotifier()
+{
+    dispose();
+}
+
+void DownloadsNotifier::init()
+{
+    if (m_deps.workGate)
+        m_connections.push_back(connect(m_deps.workGate.get(), &ProcessWorkAdmissionGate::changed, this,
+                                        &DownloadsNotifier::onWorkAdmissionChanged));
+    m_connections.push_back(connect(m_deps.settings.get(), &DownloadQueueSettings::changed, this,
+                                    &DownloadsNotifier::onSettingsChanged));
+    m_watch = m_deps.repository->watchAllDownloads();
+    connect(m_watch.get(), &DownloadListWatch::changed, this, &DownloadsNotifier::onDownloadsChanged);
+    connect(m_watch.get(), &DownloadListWatch::failed, this, [this](const QString& error) {
+        appLogger().error(QStringLiteral("Error watching downloads"), error);
+        setError(error);
+    });
+    if (m_deps.connectivity)
+        m_connections.push_back(connect(m_deps.connectivity.get(), &NetworkMonitorService::onlineChanged, this,
+                                        [this](bool online) {
+                                            QCoro::Task<> react = onConnectivityChanged(online);
+                                            Q_UNUSED(react);
+                                        }));
+    m_watch->start();
+}
+
+void DownloadsNotifier::publish(DownloadsState next)
+{
+    m_state = std::move(next);
+    Q_EMIT stateChanged(m_state);
+}
+
+void DownloadsNotifier::setError(const QString& message)
+{
+    DownloadsState next = m_state.copyWith();
+    next.error = message;
+    publish(std::move(next));
+}
+
+bool DownloadsNotifier::workGateOpen() const
+{
+    return !m_deps.workGate || (!m_deps.workGate->installHeld() && !m_deps.workGate->updateRequired());
+}
+
+const SettingsState& DownloadsNotifier::settings() const
+{
+    return m_deps.settings->current();
+}
+
+int DownloadsNotifier::effectiveMaxConcurrent() const
+{
+    return tarvo::effectiveMaxConcurrent(settings().maxConcurrentDownloads);
+}
+
+void DownloadsNotifier::kickQueue()
+{
+    if (m_disposed)
+        return;
+    QCoro::Task<> pass = runDetachedPass(shared_from_this());
+    Q_UNUSED(pass);
+}
+
+void DownloadsNotifier::armQueueKick(std::chrono::milliseconds delay)
+{
+    m_queueKickTimer = m_deps.clock->callAfter(delay, this, [this] {
+        if (!m_disposed)
+            kickQueue();
+    });
+}
+
+// ---- sources ---------------------------------------------------------------------------------
+
+void DownloadsNotifier::onDownloadsChanged(const QList<DownloadEntity>& downloads)
+{
+    if (m_disposed)
+        return;
+    m_deps.progressRegistry->syncPersisted(downloads);
+    if (!downloadLibrariesStructurallyEqual(m_state.downloads, downloads)) {
+        DownloadsState next = m_state.copyWith();
+        next.downloads = downloads;
+        handleDownloadStatusChanges(m_state.downloads, next);
+        publish(std::move(next));
+    }
+    m_firstListSeen = true;
+}
+
+void DownloadsNotifier::onSettingsChanged(const SettingsState& previous, const SettingsState& next)
+{
+    if (m_disposed)
+        return;
+    const int before = tarvo::effectiveMaxConcurrent(previous.maxConcurrentDownloads);
+    const int after = tarvo::effectiveMaxConcurrent(next.maxConcurrentDownloads);
+    const bool autoStartTurnedOn = !previous.autoStartDownloads && next.autoStartDownloads;
+    const bool limitRose = after > before;
+    if (autoStartTurnedOn || (limitRose && (next.autoStartDownloads || !m_pendingRecoveryReplays.empty())))
+        kickQueue();
+}
+
+void DownloadsNotifier::onWorkAdmissionChanged()
+{
+    if (m_disposed || !workGateOpen())
+        return;
+    // After the gate's own notification has been handled: the install that released it may
+    // still be unwinding.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_disposed)
+            kickQueue();
+    });
+}
+
+QCoro::Task<> DownloadsNotifier::onConnectivityChanged(bool online)
+{
+    const Running running(*this);
+    if (m_disposed || m_lastOnline == online)
+        co_return;
+    m_lastOnline = online;
+    if (!online)
+        co_return;
+    if (settings().wifiOnlyMode) {
+        QCoro::Task<bool> wifi = m_deps.connectivity->isWifi();
+        const bool onWifi = co_await wifi;
+        if (!onWifi || m_disposed)
+            co_return;
+    }
+    m_networkRetryTimer = m_deps.clock->callAfter(3s, this, [this] {
+        if (m_disposed)
+            return;
+        QCoro::Task<> retry = runDetachedNetworkRetry(shared_from_this());
+        Q_UNUSED(retry);
+    });
+}
+
+QCoro::Task<> DownloadsNotifier::retryWaitingForNetworkDownloads()
+{
+    const Running running(*this);
+    if (m_disposed)
+        co_return;
+    QList<qint64> waiting;
+    for (const DownloadEntity& d : m_state.downloads)
+        if (d.status == DownloadStatus::waitingForNetwork && !m_pendingRecoveryReplays.contains(d.id)
+            && !m_replaysInFlight.contains(d.id))
+            waiting << d.id;
+    if (!waiting.isEmpty()) {
+        appLogger().info(QStringLiteral("📶 Network restored — retrying %1 download(s)").arg(waiting.size()));
+        for (qint64 id : waiting) {
+            // The outcome does not matter: the pass below looks at the record as it is.
+            QCoro::Task<Result<void>> requeue = m_deps.repository->updateDownloadStatus(id, DownloadStatus::queued);
+            co_await requeue;
+            if (!m_retainedExplicitStarts.contains(id))
+                m_retainedExplicitStarts << id;
+        }
+    }
+    if (!m_disposed)
+        kickQueue();
+}
+
+void DownloadsNotifier::applySmartQueuePriority(const DownloadEntity& download)
+{
+    try {
+        const SmartQueueService smartQueue;
+        const auto frequency = smartQueue.computePlatformFrequency(m_state.downloads);
+        if (smartQueue.suggestPriority(download.platform, frequency) != DownloadPriority::high)
+            return;
+        DownloadsState next = m_state.copyWith();
+        next.smartBoostedIds.insert(download.id);
+        publish(std::move(next));
+        appLogger().info(QStringLiteral("⚡ Smart Queue: boosted download %1 (platform: %2)")
+                             .arg(download.id)
+                             .arg(download.platform));
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + readableMessage(e));
+    }
+}
+
+// ---- the tracked batch -----------------------------------------------------------------------
+
+bool DownloadsNotifier::startPlaylistSession(const QString& id, int total, const QString& groupId,
+                                             const QString& title)
+{
+    if (m_state.activePlaylist && m_state.activePlaylist->isActive)
+        return false;
+    DownloadsState next = m_state.copyWith();
+    next.activePlaylist = PlaylistSession::begin(id, title, groupId, total);
+    publish(std::move(next));
+    if (m_deps.track)
+        m_deps.track(QStringLiteral("batch_download_started"), QVariantMap{{QStringLiteral("total"), total}});
+    return true;
+}
+
+namespace {
+bool isLive(const std::optional<PlaylistSession>& session, const QString& id)
+{
+    return session && session->id == id && session->isActive;
+}
+} // namespace
+
+bool DownloadsNotifier::isPlaylistSessionActive(const QString& id) const
+{
+    return isLive(m_state.activePlaylist, id);
+}
+
+bool DownloadsNotifier::updatePlaylistPhase(const QString& id)
+{
+    if (!isLive(m_state.activePlaylist, id))
+        return false;
+    DownloadsState next = m_state.copyWith();
+    next.activePlaylist->phase = PlaylistSessionPhase::queueing;
+    publish(std::move(next));
+    return true;
+}
+
+bool DownloadsNotifier::incrementPlaylistCompleted(const QString& id)
+{
+    if (!isLive(m_state.activePlaylist, id))
+        return false;
+    DownloadsState next = m_state.copyWith();
+    ++next.activePlaylist->completed;
+    publish(std::move(next));
+    return true;
+}
+
+bool DownloadsNotifier::incrementPlaylistSkipped(const QString& id)
+{
+    if (!isLive(m_state.activePlaylist, id))
+        return false;
+    DownloadsState next = m_state.copyWith();
+    ++next.activePlaylist->skipped;
+    publish(std::move(next));
+    return true;
+}
+
+bool DownloadsNotifier::incrementPlaylistFailed(const QString& id, std::optional<qint64> downloadId)
+{
+    if (!isLive(m_state.activePlaylist, id))
+        return false;
+    DownloadsState next = m_state.copyWith();
+    ++next.activePlaylist->failed;
+    if (downloadId)
+        next.activePlaylist->failureDownloadIds.insert(*downloadId);
+    publish(std::move(next));
+    return true;
+}
+
+void DownloadsNotifier::endPlaylistSession(const QString& id)
+{
+    if (!m_state.activePlaylist || m_state.activePlaylist->id != id)
+        return;
+    DownloadsState next = m_state.copyWith();
+    next.activePlaylist->phase = PlaylistSessionPhase::finished;
+    next.activePlaylist->isActive = false;
+    publish(std::move(next));
+}
+
+void DownloadsNotifier::cancelPlaylistSession(const QString& id)
+{
+    if (!m_state.activePlaylist || m_state.activePlaylist->id != id)
+        return;
+    DownloadsState next = m_state.copyWith();
+    next.activePlaylist->isActive = false;
+    publish(std::move(next));
+}
+
+// ---- lifetime --------------------------------------------------------------------------------
+
+DownloadsNotifier::Pending DownloadsNotifier::pending() const
+{
+    Pending p;
+    p.retainedExplicitStarts = QSet<qint64>(m_retainedExplicitStarts.begin(), m_retainedExplicitStarts.end());
+    for (const auto& [id, entry] : m_pendingRecoveryReplays)
+        p.pendingRecoveryReplays.insert(id);
+    p.dispatchesInFlight = m_dispatchesInFlight;
+    p.operationsRunning = m_operationsRunning;
+    p.listSeen = m_firstListSeen;
+    p.passRunning = m_processingQueue || m_queueRerunRequested;
+    p.queueKickArmed = m_queueKickTimer && m_queueKickTimer->isActive();
+    p.breakerHoldArmed = m_breakerHoldTimer && m_breakerHoldTimer->isActive();
+    p.networkRetryArmed = m_networkRetryTimer && m_networkRetryTimer->isActive();
+    return p;
+}
+
+void DownloadsNotifier::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_pendingRecoveryReplays.clear();
+    m_recoveryTokens.clear();
+    m_replaysInFlight.clear();
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_watch.reset();
+    m_networkRetryTimer.reset();
+    m_queueKickTimer.reset();
+    m_breakerHoldTimer.reset();
+}
+
+} // namespace tarvo

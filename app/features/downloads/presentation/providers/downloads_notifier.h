@@ -1,0 +1,197 @@
+#pragma once
+
+#include "core/utils/clock.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/presentation/providers/downloads_state.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvo {
+
+class CircuitBreakerService;
+class DownloadDispatchGuard;
+class DownloadListWatch;
+class DownloadProgressRegistry;
+class DownloadQueueSettings;
+class DownloadRepository;
+class DownloadSlotAdmissionService;
+class NetworkMonitorService;
+class ProcessWorkAdmissionGate;
+class QueuedDownloadLauncher;
+struct SettingsState;
+
+// What the queue holder works with. The repository, settings, registry, slot admission, launcher
+// and clock are required; without a work gate work is always admitted, without a dispatch guard
+// every network is good enough, without a connectivity source waiting downloads are retried only
+// by hand, without a circuit breaker no platform is held.
+struct DownloadsNotifierDependencies {
+    std::shared_ptr<DownloadRepository> repository;
+    std::shared_ptr<DownloadQueueSettings> settings;
+    std::shared_ptr<DownloadProgressRegistry> progressRegistry;
+    std::shared_ptr<DownloadSlotAdmissionService> slotAdmission;
+    std::shared_ptr<QueuedDownloadLauncher> launcher;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<DownloadDispatchGuard> dispatchGuard;
+    std::shared_ptr<CircuitBreakerService> circuitBreaker;
+    std::shared_ptr<ProcessWorkAdmissionGate> workGate;
+    std::shared_ptr<NetworkMonitorService> connectivity;
+    // Usage events (event type, data); none when absent.
+    std::function<void(const QString&, const QVariantMap&)> track;
+};
+
+// The state holder of the download queue. It follows the downloads watch, the settings, the work
+// admission gate and the connectivity, decides which waiting downloads start and in which order,
+// and admits every start against the concurrency limit. Screens read state() and call its
+// operations. Everything runs on the event loop; after dispose() no timer or listener starts
+// new work. Create it with std::make_shared: running work keeps the holder alive until it ends.
+class DownloadsNotifier : public QObject, public std::enable_shared_from_this<DownloadsNotifier> {
+    Q_OBJECT
+public:
+    // A recovery waiting for admission: answers whether it started the download.
+    using RecoveryReplay = std::function<QCoro::Task<bool>()>;
+
+    // Starts following its sources at once.
+    explicit DownloadsNotifier(DownloadsNotifierDependencies dependencies);
+    ~DownloadsNotifier() override;
+
+    const DownloadsState& state() const { return m_state; }
+    bool isDisposed() const { return m_disposed; }
+
+    // ---- queue pass and dispatch
+    // One pass at a time; a request while one runs leads to exactly one more.
+    QCoro::Task<> processQueue();
+    // The user's start-now: the download is retained until a pass starts it or it stops being
+    // startable; retainWhileBlocked keeps the request while the work gate is closed.
+    QCoro::Task<> startNow(qint64 id, bool retainWhileBlocked = false);
+    // Multi-item starts hold automatic passes while they create their downloads. Answers the
+    // count before the increment.
+    int beginAutomaticDispatchHold();
+    void endAutomaticDispatchHold();
+    // A recovery that waits for a slot: the next pass replays it while the download is still in
+    // status and no newer attempt replaced it.
+    void queueRecoveryReplay(qint64 id, RecoveryReplay replay, DownloadStatus status);
+
+    // ---- reactions
+    QCoro::Task<> retryWaitingForNetworkDownloads();
+    void applySmartQueuePriority(const DownloadEntity& download);
+
+    // ---- the tracked batch
+    bool startPlaylistSession(const QString& id, int total, const QString& groupId, const QString& title);
+    bool updatePlaylistPhase(const QString& id);
+    bool incrementPlaylistCompleted(const QString& id);
+    bool incrementPlaylistSkipped(const QString& id);
+    bool incrementPlaylistFailed(const QString& id, std::optional<qint64> downloadId = std::nullopt);
+    void endPlaylistSession(const QString& id);
+    void cancelPlaylistSession(const QString& id);
+    bool isPlaylistSessionActive(const QString& id) const;
+
+    void dispose();
+
+    // What the holder still keeps for downloads: starts, replays and timers.
+    struct Pending {
+        QSet<qint64> retainedExplicitStarts;
+        QSet<qint64> pendingRecoveryReplays;
+        QSet<qint64> dispatchesInFlight;
+        // Operations of the holder still under way (they keep it alive until they end).
+        int operationsRunning = 0;
+        bool listSeen = false;
+        bool passRunning = false;
+        bool queueKickArmed = false;
+        bool breakerHoldArmed = false;
+        bool networkRetryArmed = false;
+    };
+    Pending pending() const;
+
+Q_SIGNALS:
+    void stateChanged(const DownloadsState& state);
+
+private:
+    struct ReplayEntry {
+        RecoveryReplay replay;
+        DownloadStatus status;
+        // Identity of the registration, so a pass can tell its snapshot from a newer one.
+        quint64 serial = 0;
+    };
+    class DispatchClaim;
+    // Held by every asynchronous operation for its whole run: keeps the holder alive and counted.
+    class Running {
+    public:
+        explicit Running(DownloadsNotifier& holder) : m_holder(holder.shared_from_this()) { ++m_holder->m_operationsRunning; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        ~Running() { --m_holder->m_operationsRunning; }
+
+    private:
+        std::shared_ptr<DownloadsNotifier> m_holder;
+    };
+
+    void init();
+    void publish(DownloadsState next);
+    void setError(const QString& message);
+    bool workGateOpen() const;
+    int effectiveMaxConcurrent() const;
+    const SettingsState& settings() const;
+
+    void onDownloadsChanged(const QList<DownloadEntity>& downloads);
+    void onSettingsChanged(const SettingsState& previous, const SettingsState& next);
+    void onWorkAdmissionChanged();
+    QCoro::Task<> onConnectivityChanged(bool online);
+    // The reaction to a changed list, before upcoming (which holds it) is published; it may mark
+    // upcoming further.
+    void handleDownloadStatusChanges(const QList<DownloadEntity>& previous, DownloadsState& upcoming);
+    void armQueueKick(std::chrono::milliseconds delay);
+    // Starts a pass that nobody awaits.
+    void kickQueue();
+
+    // What one pass keeps: its free slots, the shortest circuit-breaker hold it met, and the
+    // platforms whose half-open probe it already let through.
+    struct PassContext {
+        int freeSlots = 0;
+        std::optional<std::chrono::milliseconds> shortestHold;
+        QSet<QString> halfOpenLetThrough;
+    };
+    QCoro::Task<> runQueuePass(PassContext& pass);
+    std::optional<std::chrono::milliseconds> holdFor(const DownloadEntity& download, PassContext& pass);
+    QCoro::Task<bool> networkAllowsDispatch(QString reason, bool exposeError = false);
+    QCoro::Task<bool> startQueuedDownload(DownloadEntity download, bool exposeNetworkError = false);
+    QCoro::Task<> rejectIncompatibleSavedPlan(DownloadEntity download, bool exposeError);
+
+    DownloadsNotifierDependencies m_deps;
+    DownloadsState m_state;
+    bool m_disposed = false;
+    bool m_firstListSeen = false;
+    std::unique_ptr<DownloadListWatch> m_watch;
+    std::vector<QMetaObject::Connection> m_connections;
+    std::optional<bool> m_lastOnline;
+    std::unique_ptr<ScheduledCall> m_networkRetryTimer;
+    std::unique_ptr<ScheduledCall> m_queueKickTimer;
+    std::unique_ptr<ScheduledCall> m_breakerHoldTimer;
+    int m_operationsRunning = 0;
+    int m_automaticDispatchHoldCount = 0;
+    bool m_processingQueue = false;
+    bool m_queueRerunRequested = false;
+    // In the order the starts were asked for.
+    QList<qint64> m_retainedExplicitStarts;
+    std::map<qint64, ReplayEntry> m_pendingRecoveryReplays;
+    quint64 m_nextReplaySerial = 0;
+    // The current recovery attempt of a download; a newer attempt replaces it.
+    QHash<qint64, std::shared_ptr<int>> m_recoveryTokens;
+    QSet<qint64> m_replaysInFlight;
+    QSet<qint64> m_retriesInFlight;
+    QSet<qint64> m_dispatchesInFlight;
+};
+
+} // namespace tarvo
