@@ -1,8 +1,7 @@
 // The monitor's decisions over a scripted engine run: progress writes on a fake clock, the
 // post-processing watchdog, and what becomes of each kind of reported output.
-#include "downloads_repository/repository_fixture.h"
+#include "download_start/scripted_engine.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
-#include "support/fake_clock.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -14,41 +13,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A run the test drives event by event.
-class ScriptedRun : public YtDlpDownloadRun {
-public:
-    void start() override { started = true; }
-    void cancel() override { finish(YtDlpDownloadCancelled{}); }
-    void progress(YtDlpProgress p) { Q_EMIT YtDlpDownloadRun::progress(p); }
-    void end(YtDlpTerminalEvent event) { finish(std::move(event)); }
-    void endWithoutTerminal() { Q_EMIT finished(); }
-    bool started = false;
-};
-
-class ScriptedEngine : public test::StubYtDlpDataSource {
-public:
-    std::shared_ptr<ScriptedRun> run;
-    QList<YtDlpDownloadRequest> requests;
-    QStringList commands;
-    std::shared_ptr<YtDlpDownloadRun> downloadWithProgress(YtDlpDownloadRequest request) override
-    {
-        requests << request;
-        run = std::make_shared<ScriptedRun>();
-        return run;
-    }
-    QCoro::Task<void> cancelByDownloadId(qint64 id, bool preserve) override
-    {
-        commands << QStringLiteral("cancel %1 %2").arg(id).arg(preserve);
-        co_return;
-    }
-    QCoro::Task<bool> discardTempDownload(qint64 id, QString) override
-    {
-        commands << QStringLiteral("discard %1").arg(id);
-        co_return true;
-    }
-    QCoro::Task<bool> ensureFFmpegOrRepair() override { co_return true; }
-    std::optional<QString> ffmpegPath() const override { return QStringLiteral("/usr/bin/ffmpeg"); }
-};
+using test::ScriptedEngine;
+using test::ScriptedRun;
 
 class MonitorRulesTest : public test::TempEnvTest {
 protected:
@@ -61,8 +27,6 @@ protected:
             .ytDlp = engine,
             .native = std::make_shared<test::RecordingNative>(calls),
             .galleryDl = gallery,
-            .galleryRunner = gallery,
-            .starter = std::make_shared<test::RecordingStarter>(calls),
             .fileIntegrity = integrity,
             .daemon = nullptr,
             .workAdmission = nullptr,

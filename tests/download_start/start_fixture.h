@@ -61,8 +61,6 @@ protected:
             .ytDlp = engine,
             .native = std::make_shared<RecordingNative>(calls),
             .galleryDl = gallery,
-            .galleryRunner = gallery,
-            .starter = std::make_shared<RecordingStarter>(calls),
             .fileIntegrity = integrity,
             .daemon = nullptr,
             .workAdmission = nullptr,

@@ -225,13 +225,13 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
                       QStringLiteral("vault_gallery_download_unsupported"));
     if (qualityId.startsWith(QLatin1String("ytdlp:subtitle:"))) {
         appLogger().info(QStringLiteral("📝 [Download] Subtitle-only download"));
-        raiseDownload(QStringLiteral("Subtitle-only downloads are not available in this build."));
+        co_return co_await downloadSubtitleOnly(std::move(request), cookies.browser);
     }
     if (qualityId.startsWith(QLatin1String("ytdlp:")))
         co_return co_await downloadWithYtdlp(std::move(request), cookies, requested, platform);
     if (qualityId.startsWith(QLatin1String("gallerydl:"))) {
         appLogger().info(QStringLiteral("[Download] Gallery-dl media download"));
-        raiseDownload(QStringLiteral("Gallery downloads are not available in this build."));
+        co_return co_await downloadWithGalleryDl(std::move(request), cookies.browser);
     }
     appLogger().error(QStringLiteral("❌ Legacy API quality selected — no longer supported"));
     raiseDownload(QStringLiteral("Legacy API qualities are no longer supported. Please re-extract the video to get updated "
@@ -825,8 +825,13 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
 
     const Result<DownloadEntity> prepared =
         co_await prepareNewDownload(record, request.adaptiveOneShotRequest.has_value(), request.startPaused, vault);
-    if (prepared.isFailure())
+    if (prepared.isFailure()) {
+        // A record that could not be prepared must not look as if it ran.
+        const QString reason = vault ? QStringLiteral("vault_download_failed") : readableMessage(*prepared.exceptionOrNull());
+        const Result<void> failed = co_await m_deps->repository->failDownload(record.id, reason);
+        Q_UNUSED(failed);
         co_return prepared;
+    }
     if (prepared.dataOrNull()->status == DownloadStatus::queued)
         co_return prepared;
 
@@ -911,10 +916,22 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
     r.callContext = request.callContext;
 
     if (isYouTube) {
-        const YouTubeAttemptPolicy policy = co_await m_deps->ytDlp->resolveYouTubeAttemptPolicy();
-        job.youtubePolicy = policy;
-        job.initialAttempt = policy.initialAttempt(request.requireWebViewSnapshot, info.availability);
-        job.recoveryChainId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        std::optional<QString> policyFailure;
+        try {
+            const YouTubeAttemptPolicy policy = co_await m_deps->ytDlp->resolveYouTubeAttemptPolicy();
+            job.youtubePolicy = policy;
+            job.initialAttempt = policy.initialAttempt(request.requireWebViewSnapshot, info.availability);
+            job.recoveryChainId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        } catch (const std::exception& e) {
+            policyFailure = readableMessage(e);
+        }
+        if (policyFailure) {
+            // The record already runs; without its monitor it must not stay downloading.
+            const Result<void> failed = co_await m_deps->repository->failDownload(
+                record.id, vault ? QStringLiteral("vault_download_failed") : QStringLiteral("yt-dlp download failed: ") + *policyFailure);
+            Q_UNUSED(failed);
+            raiseDownload(QStringLiteral("yt-dlp download failed: ") + *policyFailure);
+        }
     }
     if (pageUrl) {
         SniffStampOptions stamp;

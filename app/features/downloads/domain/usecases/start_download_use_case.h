@@ -7,6 +7,7 @@
 #include "core/utils/video_platform.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 
 #include <chrono>
@@ -82,6 +83,35 @@ public:
                                                              std::optional<int> targetHeight,
                                                              std::optional<qint64> mediaDurationSeconds);
 
+    // ---- subtitle-only road
+    static QString subtitleOutputStemForFilename(const QString& filename, const QString& language);
+    static QString subtitleLanguageForFilename(const QString& filename);
+    // The one non-empty file of that name (or its stem with a counter) written since the start.
+    static std::optional<QString> findSubtitleOutputCandidate(const QString& expectedFilename, const QString& format,
+                                                              const QString& folder, const QDateTime& startedAt);
+
+    // ---- gallery-dl road
+    static std::optional<QString> parseGalleryDlRange(const QString& qualityId);
+    static std::optional<int> browserGalleryItemCount(const QString& qualityId);
+    static QString buildGalleryDlFilenameBase(const QString& url, const std::optional<QString>& uploader,
+                                              const QString& platform);
+    static QString extractPostId(const QString& url);
+    static QString formatGalleryAudioQualityLabel(const QString& format, std::optional<int> bitrateKbps);
+    static std::optional<QString> resolveGalleryAudioFormatForTest(const std::optional<QString>& requested,
+                                                                   const Quality& quality);
+
+    // ---- merge retry
+    // The streams yt-dlp kept beside an output stem ("<stem>.f137.mp4"), in listing order.
+    static QStringList findDashOriginals(const QString& folder, const QString& stem);
+    // Merges the stem's streams with ffmpeg (stream copy) and completes or fails the record; none
+    // when no merge could be made or it gave nothing usable (the caller then fails the record).
+    // Streams left in the workspace are merged there and the result moved into the save folder.
+    static QCoro::Task<std::optional<Result<DownloadEntity>>>
+    retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDependencies> deps, bool contentBlind, qint64 downloadId,
+                         QString stem, QString saveFolder, QString extension, std::optional<QString> workspace = std::nullopt);
+    static void deleteIncompleteMergeOutput(const QString& path, bool contentBlind);
+    static void cleanupDashOriginals(const QString& completedOutput, bool contentBlind);
+
 private:
     struct CookieChoice {
         std::optional<QString> browser;
@@ -96,6 +126,13 @@ private:
     QCoro::Task<Result<DownloadEntity>> downloadWithYtdlpBody(StartDownloadRequest request, CookieChoice cookies,
                                                               std::optional<std::chrono::milliseconds> requestedDuration,
                                                               VideoPlatform platform);
+    QCoro::Task<Result<DownloadEntity>> downloadSubtitleOnly(StartDownloadRequest request,
+                                                             std::optional<QString> cookieBrowser);
+    static QCoro::Task<void> runSubtitleDownload(std::shared_ptr<const StartDownloadDependencies> deps,
+                                                 DownloadEntity record, YtDlpDownloadRequest request, QString chosenName,
+                                                 QString format);
+    QCoro::Task<Result<DownloadEntity>> downloadWithGalleryDl(StartDownloadRequest request,
+                                                              std::optional<QString> cookieBrowser);
     QCoro::Task<Result<DownloadEntity>> prepareNewDownload(DownloadEntity record, bool bypassSlotAdmission,
                                                            bool startPaused, bool contentBlind);
     QCoro::Task<Result<DownloadEntity>> parkInQueue(DownloadEntity record, bool contentBlind);

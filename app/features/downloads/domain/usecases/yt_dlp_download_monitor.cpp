@@ -2,15 +2,38 @@
 
 #include "core/logging/app_logger.h"
 #include "features/downloads/domain/engines/yt_dlp_policies.h"
+#include "features/downloads/domain/recovery/youtube_http_403_phase.h"
+#include "features/downloads/domain/recovery/youtube_recovery_details.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/services/quality_resolution_parser.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace tarvo {
+
+namespace {
+
+constexpr int kMaxLocatorRefreshes = 3;
+
+// Bytes of the resumable partial files below a workspace.
+qint64 partialBytesIn(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.endsWith(QLatin1String(".part")) || name.contains(QLatin1String(".part-Frag")))
+            total += it.fileInfo().size();
+    }
+    return total;
+}
+
+} // namespace
 
 struct YtDlpDownloadMonitor::Attempt {
     std::optional<YtDlpTerminalEvent> terminal;
@@ -301,8 +324,97 @@ QCoro::Task<void> YtDlpDownloadMonitor::finishAttempt(Attempt& attempt, bool& ag
         release();
         co_return;
     }
+    if (co_await recoverYouTubeAttempt(*attempt.lastError)) {
+        again = true;
+        co_return;
+    }
     co_await failTerminally(*attempt.lastError);
-    Q_UNUSED(again);
+}
+
+QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpException& error)
+{
+    if (!m_job.youtubePolicy || !m_currentAttempt)
+        co_return false;
+    const qint64 id = m_job.record.id;
+    const bool blind = m_job.request.contentBlind;
+    const YouTubeAttemptPolicy& policy = *m_job.youtubePolicy;
+    const YouTubeRecoveryDetails details = YouTubeRecoveryDetails::read(error.details());
+    const DownloadErrorCode code = error.effectiveDownloadErrorCode();
+    qint64 partial = details.partialBytes.value_or(0);
+    if (m_workspace)
+        partial = std::max(partial, partialBytesIn(*m_workspace));
+    const qint64 observed = std::max(partial, m_follower->highestDownloadedBytes());
+    const YouTubeHttp403Phase phase = youTubeHttp403Phase(true, details.looksLikeHttp403, observed);
+    m_locatorRefreshesUsed = std::max(m_locatorRefreshesUsed, details.locatorRefreshesUsed.value_or(0));
+    if (details.httpRecoveryHandled)
+        co_return false;
+
+    if (m_workspace && details.workspaceValid() && !m_job.request.adaptiveOneShotRequest
+        && phase == YouTubeHttp403Phase::midTransfer && details.locatorRefreshEligible
+        && m_locatorRefreshesUsed < kMaxLocatorRefreshes) {
+        ++m_locatorRefreshesUsed;
+        m_job.request.resolvedMediaInfoJson.reset();
+        appLogger().warning(QStringLiteral("[yt-dlp] YouTube transfer received HTTP 403 after %1 bytes; re-extracting the "
+                                           "same route (locator refresh %2/%3) and resuming the advanced partial.")
+                                .arg(observed)
+                                .arg(m_locatorRefreshesUsed)
+                                .arg(kMaxLocatorRefreshes));
+        require(co_await m_deps->repository->updateDownloadStatus(id, DownloadStatus::downloading));
+        m_recoveryReason = QStringLiteral("locator_refresh");
+        co_return true;
+    }
+
+    const bool guardOrBlocked = details.fromRecoveryGuard() || code == DownloadErrorCode::accessDenied
+                                || code == DownloadErrorCode::formatUnavailable || code == DownloadErrorCode::potUnavailable;
+    if (policy.hlsFallbackEnabled && m_currentAttempt->transport == YouTubeTransport::direct && m_locatorRefreshesUsed >= 1
+        && details.recoveryReceiptValid && observed >= 1 && !m_hlsFallbackUsed && guardOrBlocked) {
+        const bool lowerQuality = m_deps->isQualityFallbackEnabled ? m_deps->isQualityFallbackEnabled() : true;
+        m_currentAttempt = policy.hlsFallbackAttempt(lowerQuality, m_currentAttempt->authMode,
+                                                     m_job.request.requireWebViewSnapshot);
+        m_allowCookieSnapshot = m_currentAttempt->usesCookies();
+        m_job.request.resolvedMediaInfoJson.reset();
+        appLogger().warning(QStringLiteral("[yt-dlp] YouTube locator refresh failed; advancing once to isolated HLS while "
+                                           "retaining the DASH checkpoint."));
+        require(co_await m_deps->repository->updateDownloadStatus(id, DownloadStatus::downloading));
+        m_recoveryReason = QStringLiteral("hls_fallback");
+        m_hlsFallbackUsed = true;
+        co_return true;
+    }
+
+    if (phase == YouTubeHttp403Phase::midTransfer)
+        co_return false;
+    const bool hasCookies = m_job.request.cookiesFile && !m_job.request.cookiesFile->trimmed().isEmpty();
+    const std::optional<YouTubeAttempt> next = policy.retryAfter(*m_currentAttempt, code, hasCookies, observed);
+    if (!next)
+        co_return false;
+    if (phase == YouTubeHttp403Phase::beforeTransfer)
+        appLogger().warning(QStringLiteral("[yt-dlp] YouTube HTTP 403 before transfer (0 bytes); switching auth route: %1->%2")
+                                .arg(name(m_currentAttempt->authMode), name(next->authMode)));
+    else
+        appLogger().warning(QStringLiteral("[yt-dlp] YouTube auth-mode retry: %1->%2 error=%3")
+                                .arg(name(m_currentAttempt->authMode), name(next->authMode), name(code)));
+    m_rememberedFailure = RememberedFailure{code, error.message(), error.details()};
+    m_currentAttempt = next;
+    m_allowCookieSnapshot = next->usesCookies();
+    // The next attempt starts from scratch; the engine removes only a workspace that is its own.
+    if (m_workspace && !m_workspace->isEmpty()) {
+        const QString workspace = *m_workspace;
+        bool removed = false;
+        try {
+            removed = co_await m_deps->ytDlp->discardTempDownload(id, workspace);
+        } catch (...) {
+            removed = false;
+        }
+        if (!removed)
+            appLogger().warning(blind ? QStringLiteral("[yt-dlp] Vault auth-mode partial cleanup failed")
+                                      : QStringLiteral("[yt-dlp] Could not clear partial files before YouTube auth-mode "
+                                                       "retry: the workspace could not be removed"));
+    }
+    m_workspace.reset();
+    require(co_await m_deps->repository->updateTempDirPath(id, std::nullopt));
+    require(co_await m_deps->repository->updateDownloadStatus(id, DownloadStatus::downloading));
+    m_recoveryReason = QStringLiteral("auth_switch");
+    co_return true;
 }
 
 QCoro::Task<void> YtDlpDownloadMonitor::failTerminally(const YtDlpException& error)
@@ -384,6 +496,16 @@ QCoro::Task<void> YtDlpDownloadMonitor::onTimedOut(const Attempt&)
         co_return;
     }
     appLogger().info(QStringLiteral("⏰ [FFmpeg] Timeout detected — attempting merge retry..."));
+    const QString stem = QFileInfo(QString(m_job.uniqueFilename).remove(QStringLiteral(".%(ext)s"))).completeBaseName();
+    QCoro::Task<std::optional<Result<DownloadEntity>>> merge = StartDownloadUseCase::retryMergeWithFFmpeg(
+        m_deps, m_job.request.contentBlind, id, stem, m_job.record.savePath, m_job.videoFormat.value_or(QStringLiteral("mp4")),
+        m_workspace);
+    if (const std::optional<Result<DownloadEntity>> merged = co_await merge) {
+        if (merged->isSuccess())
+            m_committed = true;
+        release();
+        co_return;
+    }
     const Result<void> failed = co_await m_deps->repository->failDownload(
         id, QStringLiteral("FFmpeg merge exceeded ") + duration, std::nullopt, DownloadErrorCode::ffmpegError);
     require(failed);
@@ -484,6 +606,8 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
                                       .arg(id)
                                       .arg(readableMessage(e)));
     }
+    if (!m_job.request.extractAudio)
+        StartDownloadUseCase::cleanupDashOriginals(path, blind);
     release();
 }
 
@@ -495,6 +619,17 @@ QCoro::Task<void> YtDlpDownloadMonitor::failMissingOutput(const QString& path, b
                             : QStringLiteral("❌ [yt-dlp] Output file missing or empty! Path: %1, exists: %2, size: %3")
                                   .arg(path, exists ? QStringLiteral("true") : QStringLiteral("false"))
                                   .arg(size));
+    if (!m_job.request.extractAudio) {
+        const QFileInfo reported(path);
+        QCoro::Task<std::optional<Result<DownloadEntity>>> merge = StartDownloadUseCase::retryMergeWithFFmpeg(
+            m_deps, blind, m_job.record.id, reported.completeBaseName(), m_job.record.savePath, reported.suffix(), m_workspace);
+        if (const std::optional<Result<DownloadEntity>> merged = co_await merge) {
+            if (merged->isSuccess())
+                m_committed = true;
+            release();
+            co_return;
+        }
+    }
     Result<void> failed;
     if (exists)
         failed = co_await m_deps->repository->failDownload(

@@ -57,6 +57,8 @@ private:
     QCoro::Task<void> runBody();
     QCoro::Task<void> finishAttempt(Attempt& attempt, bool& again);
     QCoro::Task<void> failTerminally(const YtDlpException& error);
+    // The recovery step a YouTube failure allows, set up for the next attempt; false when none.
+    QCoro::Task<bool> recoverYouTubeAttempt(const YtDlpException& error);
     QCoro::Task<void> completeWithOutput(Attempt& attempt);
     QCoro::Task<void> failMissingOutput(const QString& path, bool exists);
     QCoro::Task<void> onTimedOut(const Attempt& attempt);
