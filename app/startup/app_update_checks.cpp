@@ -6,6 +6,7 @@
 #include "core/network/shared_http_client.h"
 #include "core/update/app_update_check_coordinator.h"
 #include "core/update/app_updater.h"
+#include "startup/startup_service.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -90,7 +91,12 @@ AppUpdateCheckCoordinator& AppUpdateChecks::coordinator(ProviderContainer& conta
     if (!state().coordinator) {
         const auto jitter = std::chrono::seconds(QRandomGenerator::global()->bounded(61));
         ProviderContainer* root = &container;
-        state().coordinator = std::make_unique<AppUpdateCheckCoordinator>([root] { return performUpdateCheck(*root); }, jitter);
+        state().coordinator = std::make_unique<AppUpdateCheckCoordinator>(
+            [root] {
+                StartupService::refreshBackendData(*root);
+                return performUpdateCheck(*root);
+            },
+            jitter);
     }
     return *state().coordinator;
 }

@@ -518,4 +518,57 @@ TEST_F(ReplayedEnginesTest, AnArticlePagesPublishedMediaIsAnalysedInItsPlace)
     }
 }
 
+TEST_F(ReplayedEnginesTest, AnAnalysisWhoseUseCaseGoesEndsWithoutTouchingIt)
+{
+    // A rebuilt provider drops its use case while analyses still run; they end, and nothing of the
+    // gone object is used on the way.
+    const QString story = pages.url(QStringLiteral("/news/one.html")).toString();
+    const QString clip = pages.url(QStringLiteral("/media/one.mp4")).toString();
+    pages.route("GET", QStringLiteral("/news/one.html"), [](const test::HttpRequest&) {
+        return test::HttpResponse::text(
+            200, R"(<script type="application/ld+json">{"@type":"VideoObject","contentUrl":"/media/one.mp4"}</script>)",
+            "text/html");
+    });
+    struct Case {
+        const char* name;
+        QString url;
+        QString waitingYtDlpUrl; // the address yt-dlp is asked about when the use case goes
+        bool galleryDlToo;
+        bool mustFail;
+    };
+    const Case cases[] = {
+        {"during a YouTube attempt", kYouTube, kYouTube, false, true},
+        {"while an article's media is analysed", story, clip, false, true},
+        {"before either side of a race answers", kInstagramPost, kInstagramPost, true, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const QString ytRelease = releaseFile(QStringLiteral("gone-yt-%1").arg(round));
+        const QString galleryRelease = releaseFile(QStringLiteral("gone-gallery-%1").arg(round++));
+        QJsonObject answer = recorded(c.url == kYouTube ? "youtube_watch.json" : "generic_clip.json");
+        answer.insert("releaseFile", ytRelease);
+        answerYtDlp(c.waitingYtDlpUrl, answer);
+        if (c.galleryDlToo)
+            answerGalleryDl(c.url, QJsonObject{{"stdout", galleryOutput("instagram", {"a.jpg"})}, {"releaseFile", galleryRelease}});
+        QFile::remove(ytDlpLog);
+        QFile::remove(galleryLog);
+        useCase = makeUseCase(clock);
+        const auto pending = useCase->call(c.url);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runs(ytDlpLog).size() == 1 && (!c.galleryDlToo || runs(galleryLog).size() == 1); },
+                                    20000))
+            << c.name;
+        useCase.reset();
+        release(ytRelease);
+        release(galleryRelease);
+        const Result<VideoInfo> r = test::awaitFuture(pending);
+        if (c.mustFail) {
+            ASSERT_TRUE(r.isFailure()) << c.name;
+            EXPECT_EQ(r.exceptionOrNull()->message(), QStringLiteral("The analysis ended with the application")) << c.name;
+        }
+        // No second attempt, fallback or report follows once the use case is gone.
+        EXPECT_EQ(runs(ytDlpLog).size(), 1) << c.name;
+    }
+    EXPECT_TRUE(reports.isEmpty());
+}
+
 } // namespace

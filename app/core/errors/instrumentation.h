@@ -60,7 +60,8 @@ QCoro::Task<T> instrumentedAsync(QString operation, std::function<QCoro::Task<T>
 {
     std::shared_ptr<const Exception> error;
     try {
-        co_return co_await body();
+        QCoro::Task<T> run = body();
+        co_return co_await run;
     } catch (...) {
         error = currentExceptionValue();
     }

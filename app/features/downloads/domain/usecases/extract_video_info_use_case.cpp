@@ -133,6 +133,12 @@ QString cut(const QString& text, int limit)
     return text.size() > limit ? text.left(limit) + QStringLiteral("…") : text;
 }
 
+// What a run that outlived its use case answers: the engines it would go on with went with it.
+R abandoned()
+{
+    return R::failure(AppException::download(QStringLiteral("The analysis ended with the application")));
+}
+
 QCoro::Task<> fulfil(QCoro::Task<R> task, std::shared_ptr<QPromise<R>> promise)
 {
     R result;
@@ -389,18 +395,25 @@ std::optional<QString> ExtractVideoInfoUseCase::extractFormatProtocol(const QStr
 
 QCoro::Task<R> ExtractVideoInfoUseCase::runDispatch(Request request)
 {
+    // Each step may end after this use case is gone (a rebuilt provider drops it); then no further
+    // step starts.
+    QPointer<ExtractVideoInfoUseCase> self(this);
     const QString url = request.url;
     const VideoPlatform platform = PlatformDetector::detectPlatform(url);
     if (platform == VideoPlatform::unknown && !looksLikeDirectMediaUrl(url)) {
         const std::optional<R> article = co_await structuredArticleStep(request);
         if (article)
             co_return *article;
+        if (!self)
+            co_return abandoned();
     }
     const bool tiktokPhoto = platform == VideoPlatform::tiktok && PlatformDetector::isTikTokPhotoUrl(url);
     if (platform == VideoPlatform::tiktok && !tiktokPhoto) {
         const R tikwm = co_await extractWithTikwm(url, request);
         if (tikwm.isSuccess())
             co_return tikwm;
+        if (!self)
+            co_return abandoned();
         appLogger().info(QStringLiteral(
             "[TikTok] TikWM did not resolve this URL; falling through to the local extractor pipeline"));
     }
@@ -423,8 +436,11 @@ QCoro::Task<std::optional<R>> ExtractVideoInfoUseCase::structuredArticleStep(Req
 {
     if (!m_articleReader)
         co_return std::nullopt;
+    QPointer<ExtractVideoInfoUseCase> self(this);
     QCoro::Task<ArticleVisualMetadata> reading = m_articleReader(request.url, request.options.proxyUrl);
     const ArticleVisualMetadata page = co_await reading;
+    if (!self)
+        co_return abandoned();
     if (page.structuredMedia.isEmpty())
         co_return std::nullopt;
 
@@ -457,7 +473,7 @@ QCoro::Task<std::optional<R>> ExtractVideoInfoUseCase::structuredArticleStep(Req
     R last;
     for (const StructuredArticleMediaCandidate& candidate : selected) {
         last = co_await extractStructuredArticleCandidate(request, candidate, page);
-        if (last.isSuccess())
+        if (last.isSuccess() || !self)
             co_return last;
     }
     if (!preferred.isEmpty())
@@ -531,7 +547,7 @@ QCoro::Task<R> ExtractVideoInfoUseCase::extractWithYtdlp(QString url, Request re
         otherError = currentExceptionValue();
     }
     if (!self)
-        co_return R::failure(AppException::download(QStringLiteral("The analysis ended with the application")));
+        co_return abandoned();
     const bool allowGallery = !run.skipGalleryDlFallback && isGalleryFallbackPlatform(platform);
 
     if (info) {
@@ -600,8 +616,11 @@ QCoro::Task<R> ExtractVideoInfoUseCase::extractWithYtdlp(QString url, Request re
 
 QCoro::Task<R> ExtractVideoInfoUseCase::runYouTubeAttempts(QString url, Request request)
 {
+    QPointer<ExtractVideoInfoUseCase> self(this);
     QCoro::Task<YouTubeAttemptPolicy> resolving = m_ytDlp->resolveYouTubeAttemptPolicy();
     const YouTubeAttemptPolicy policy = co_await resolving;
+    if (!self)
+        co_return abandoned();
     const YouTubeAttempt first = policy.initialAttempt(false);
     const auto codeOf = [](const R& r) -> std::optional<DownloadErrorCode> {
         if (r.isSuccess())
@@ -615,6 +634,8 @@ QCoro::Task<R> ExtractVideoInfoUseCase::runYouTubeAttempts(QString url, Request 
     firstRun.youtubeAttempt = first;
     firstRun.stopOnLoginRequired = request.options.stopOnLoginRequired;
     const R firstResult = co_await extractWithYtdlp(url, request, firstRun);
+    if (!self)
+        co_return abandoned();
     const std::optional<DownloadErrorCode> firstCode = codeOf(firstResult);
     YouTubeAttemptOutcome firstOutcome;
     firstOutcome.errorCode = firstCode;
@@ -633,6 +654,8 @@ QCoro::Task<R> ExtractVideoInfoUseCase::runYouTubeAttempts(QString url, Request 
     retryRun.timeoutSecs = 45;
     retryRun.youtubeAttempt = *retry;
     const R retryResult = co_await extractWithYtdlp(url, request, retryRun);
+    if (!self)
+        co_return abandoned();
     const std::optional<DownloadErrorCode> retryCode = codeOf(retryResult);
     YouTubeAttemptOutcome retryOutcome;
     retryOutcome.recoveryReason = QStringLiteral("auth_switch");
@@ -661,9 +684,12 @@ QCoro::Task<R> ExtractVideoInfoUseCase::extractWithGalleryDl(QString url, Reques
     std::optional<GalleryDlInfo> info;
     std::optional<GalleryDlException> galleryError;
     std::shared_ptr<const Exception> otherError;
+    QPointer<ExtractVideoInfoUseCase> self(this);
     try {
         QCoro::Task<bool> checking = m_galleryDl->isAvailable();
         const bool available = co_await checking;
+        if (!self)
+            co_return abandoned();
         if (!available) {
             appLogger().debug(QStringLiteral("[gallery-dl] Binary not available, skipping fallback"));
             co_return R::failure(AppException::download(QStringLiteral("gallery-dl not available")));
@@ -714,8 +740,12 @@ QCoro::Task<R> ExtractVideoInfoUseCase::extractWithParallelGalleryDl(QString url
     run.stopOnLoginRequired = request.options.stopOnLoginRequired;
     const Future ytDlp = started(extractWithYtdlp(url, request, run));
 
+    QPointer<ExtractVideoInfoUseCase> self(this);
     QFuture<int> first = firstOf(ytDlp, galleryDl);
     const int winner = co_await first;
+    // The graces below run on this object's clock.
+    if (!self)
+        co_return abandoned();
     if (winner == 0) {
         const R ytResult = ytDlp.result();
         if (ytResult.isSuccess())
@@ -780,8 +810,10 @@ QFuture<int> ExtractVideoInfoUseCase::firstOf(const Future& a, const Future& b)
         promise->addResult(which);
         promise->finish();
     };
-    Future(a).then(this, [settle](const R&) { settle(0); });
-    Future(b).then(this, [settle](const R&) { settle(1); });
+    // Not bound to this object: a race whose use case is gone still learns its first finisher (the
+    // runs finish on this thread, so the continuation runs here too).
+    Future(a).then(QtFuture::Launch::Sync, [settle](const R&) { settle(0); });
+    Future(b).then(QtFuture::Launch::Sync, [settle](const R&) { settle(1); });
     return promise->future();
 }
 
@@ -802,7 +834,7 @@ QFuture<bool> ExtractVideoInfoUseCase::finishesWithin(const Future& f, std::chro
         return promise->future();
     }
     std::shared_ptr<ScheduledCall> timer = m_clock->callAfter(grace, this, [settle] { settle(false); });
-    Future(f).then(this, [settle, timer](const R&) { settle(true); });
+    Future(f).then(QtFuture::Launch::Sync, [settle, timer](const R&) { settle(true); });
     return promise->future();
 }
 
