@@ -85,7 +85,21 @@ QString UrlNormalizer::normalize(const std::optional<QString>& input)
 {
     if (!input)
         return {};
-    const QString trimmed = input->trimmed();
+    // One pass can uncover another alias ("www.www.", "www.m.facebook.com"): a link's passes go on
+    // until its form stands, so a normal form is its own normal form. Each pass only removes.
+    QString current = normalizeOnce(*input);
+    for (int pass = 0; pass < 16 && current.contains(QLatin1String("://")); ++pass) {
+        QString next = normalizeOnce(current);
+        if (next == current)
+            break;
+        current = std::move(next);
+    }
+    return current;
+}
+
+QString UrlNormalizer::normalizeOnce(const QString& input)
+{
+    const QString trimmed = input.trimmed();
     if (trimmed.isEmpty())
         return {};
     const auto uri = url::parse(trimmed);
@@ -104,7 +118,7 @@ QString UrlNormalizer::normalize(const std::optional<QString>& input)
                          .value_or(UrlParts{uri->scheme(), uri->host(QUrl::FullyDecoded), uri->port(),
                                             uri->path(QUrl::FullyEncoded), url::queryItems(*uri)});
 
-    // Every trailing slash goes, so that a normal form is its own normal form ("/s//" and "/s/").
+    // Every trailing slash goes: dropping only one would leave "a//" a different link again.
     while (parts.path.size() > 1 && parts.path.endsWith(QLatin1Char('/')))
         parts.path.chop(1);
 

@@ -13,6 +13,9 @@ public:
     // Never fails; the empty text for no input.
     static QString normalize(const std::optional<QString>& url);
     static bool same(const std::optional<QString>& a, const std::optional<QString>& b);
+
+private:
+    static QString normalizeOnce(const QString& input);
 };
 
 } // namespace tarvo

@@ -15,6 +15,17 @@ bool WorkspaceJson::write(const QString& path, const QJsonObject& object)
     return file.commit();
 }
 
+bool WorkspaceJson::readAuthMode(const QJsonObject& object, std::optional<YouTubeAuthMode>& mode)
+{
+    const QJsonValue value = object.value(QLatin1String("authMode"));
+    if (value.isUndefined()) {
+        mode.reset();
+        return true;
+    }
+    mode = value.isString() ? enumFromName(kYouTubeAuthModeNames, value.toString()) : std::nullopt;
+    return mode.has_value();
+}
+
 std::optional<QJsonObject> WorkspaceJson::read(const QString& path)
 {
     QFile file(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/downloads/domain/recovery/youtube_attempt.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -16,6 +18,9 @@ public:
     static bool write(const QString& path, const QJsonObject& object);
     // The file's object; none when it is missing, larger than 64 KiB or not a JSON object.
     static std::optional<QJsonObject> read(const QString& path);
+    // An optional "authMode" member into mode: absent leaves none; false for any other value than
+    // a mode's name.
+    static bool readAuthMode(const QJsonObject& object, std::optional<YouTubeAuthMode>& mode);
 };
 
 } // namespace tarvo

@@ -107,14 +107,8 @@ std::optional<YouTubeRecoveryAttemptReceipt> attemptFromJson(const QJsonValue& v
     a.transport = *parsedTransport;
     a.reason = reason.toString();
     a.outcome = *parsedOutcome;
-    const QJsonValue mode = o.value(QLatin1String("authMode"));
-    if (mode.isString()) {
-        a.authMode = enumFromName(kYouTubeAuthModeNames, mode.toString());
-        if (!a.authMode)
-            return std::nullopt;
-    } else if (!mode.isUndefined()) {
+    if (!WorkspaceJson::readAuthMode(o, a.authMode))
         return std::nullopt;
-    }
     const QJsonValue code = o.value(QLatin1String("errorCode"));
     if (code.isString() && !code.toString().isEmpty() && code.toString().size() <= 64)
         a.errorCode = code.toString();

@@ -1,6 +1,7 @@
 #include "features/downloads/data/datasources/youtube_workspace_recovery.h"
 
 #include "core/logging/app_logger.h"
+#include "core/utils/platform_detector.h"
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/domain/recovery/youtube_recovery_details.h"
@@ -9,7 +10,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -29,11 +33,18 @@ bool sidecarMatches(const YtDlpIdentitySidecar& sidecar, const YtDlpDownloadRequ
 {
     if (sidecar.downloadId != request.downloadId)
         return false;
-    const auto theirs = YouTubeUrl::videoId(sidecar.url);
-    const auto ours = YouTubeUrl::videoId(request.url);
+    const auto theirs = PlatformDetector::extractYouTubeVideoId(sidecar.url);
+    const auto ours = PlatformDetector::extractYouTubeVideoId(request.url);
     if (theirs || ours)
         return theirs == ours;
     return sidecar.url == request.url;
+}
+
+// A format id as yt-dlp names formats; anything that could read as selector syntax is not pinned.
+bool isPlainFormatId(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.=-]{1,64}$"));
+    return pattern.match(id).hasMatch();
 }
 
 YtDlpException identityGuard(const QString& message, YtDlpException::Details details)
@@ -79,7 +90,8 @@ YouTubeWorkspaceRecovery YouTubeWorkspaceRecovery::begin(const YtDlpDownloadRequ
                                 details);
         }
         // HLS formats are chosen afresh by the fallback; direct partials fix their formats.
-        if (sidecar && !hlsFallback && attempt.transport == YouTubeTransport::direct && !sidecar->declaresHls())
+        if (sidecar && !hlsFallback && attempt.transport == YouTubeTransport::direct && !sidecar->declaresHls() &&
+            std::all_of(sidecar->formatIds.begin(), sidecar->formatIds.end(), isPlainFormatId))
             recovery.m_pinned = sidecar->formatIds;
     }
 

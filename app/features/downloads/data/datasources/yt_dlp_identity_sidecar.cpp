@@ -60,14 +60,8 @@ std::optional<YtDlpIdentitySidecar> YtDlpIdentitySidecar::read(const QString& wo
     if (!id.isDouble() || !url.isString() || !formatIds || !protocols)
         return std::nullopt;
     YtDlpIdentitySidecar sidecar{qint64(id.toDouble()), url.toString(), *formatIds, *protocols, std::nullopt};
-    const QJsonValue mode = o.value(QLatin1String("authMode"));
-    if (mode.isString()) {
-        sidecar.authMode = enumFromName(kYouTubeAuthModeNames, mode.toString());
-        if (!sidecar.authMode)
-            return std::nullopt;
-    } else if (!mode.isUndefined()) {
+    if (!WorkspaceJson::readAuthMode(o, sidecar.authMode))
         return std::nullopt;
-    }
     return sidecar;
 }
 

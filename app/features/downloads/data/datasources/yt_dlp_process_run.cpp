@@ -20,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 
@@ -259,7 +262,19 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         co_return;
     }
     if (YouTubeWorkspaceRecovery::appliesTo(r)) {
-        m_recovery = YouTubeWorkspaceRecovery::begin(r, m_workspace, reused);
+        // Checkpoint copies can be large: the file work runs off the event loop.
+        using Began = std::pair<std::optional<YouTubeWorkspaceRecovery>, std::optional<YtDlpException>>;
+        QFuture<Began> beginning = QtConcurrent::run([request = r, workspace = m_workspace, reused]() -> Began {
+            try {
+                return {YouTubeWorkspaceRecovery::begin(request, workspace, reused), std::nullopt};
+            } catch (const YtDlpException& e) {
+                return {std::nullopt, e};
+            }
+        });
+        Began began = co_await beginning;
+        if (began.second)
+            throw *began.second;
+        m_recovery = std::move(began.first);
         m_runDir = m_recovery->runDir();
         engine->chainWorkspaces.insert(m_recovery->recoveryChainId(), m_workspace);
         if (const auto refresh = m_recovery->refreshNumber(); refresh && deps.httpRecovery) {
@@ -352,8 +367,10 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     }
     const auto [chosenIds, chosenProtocols] = chosenFormats(m_workspace);
     if (m_recovery) {
-        if (const auto drift = m_recovery->formatDrift(chosenIds))
-            throw m_recovery->failed(*drift, chosenIds);
+        if (const auto drift = m_recovery->formatDrift(chosenIds)) {
+            const YtDlpException guarded = co_await recoveryFailure(*drift, chosenIds);
+            throw guarded;
+        }
     }
     writeIdentitySidecar(chosenIds, chosenProtocols);
     const QString stderrText = m_stderrTail.join(QLatin1Char('\n'));
@@ -370,8 +387,10 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         if (engine->ytDlpVersion)
             details.insert(QStringLiteral("engine_revision"), *engine->ytDlpVersion);
         const YtDlpException error(failure.type(), failure.message(), details);
-        if (m_recovery)
-            throw m_recovery->failed(error, chosenIds);
+        if (m_recovery) {
+            const YtDlpException recorded = co_await recoveryFailure(error, chosenIds);
+            throw recorded;
+        }
         throw error;
     }
 
@@ -380,6 +399,16 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     if (m_recovery)
         m_recovery->succeeded(m_last.downloadedBytes.value_or(0));
     end(complete);
+}
+
+QCoro::Task<YtDlpException> YtDlpProcessRun::recoveryFailure(YtDlpException error, QStringList chosenIds)
+{
+    auto self = shared_from_this();
+    // The recovery state is not touched elsewhere while the run waits here.
+    YouTubeWorkspaceRecovery* recovery = &*m_recovery;
+    QFuture<YtDlpException> recording =
+        QtConcurrent::run([recovery, error, chosenIds] { return recovery->failed(error, chosenIds); });
+    co_return co_await recording;
 }
 
 QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)

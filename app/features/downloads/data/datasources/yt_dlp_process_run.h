@@ -45,6 +45,8 @@ private:
     void onOutput(const ContainedProcessOutput& line);
     QCoro::Task<void> pumpProgress();
     QCoro::Task<YtDlpDownloadComplete> promote(QString workspace);
+    // The failure with the recovery facts of the workspace, recorded off the event loop.
+    QCoro::Task<YtDlpException> recoveryFailure(YtDlpException error, QStringList chosenIds);
     void end(YtDlpTerminalEvent event);
     void writeIdentitySidecar(const QStringList& formatIds, const QStringList& protocols);
     // Ends the locator refresh announcement of this run, if any.
