@@ -34,13 +34,15 @@ public:
     }
 
     QList<qint64> started;
+    QList<QueuedLaunchOptions> options;
     int mostRunning = 0;
     // Thrown by prepare / returned by the start for these ids.
     std::function<void(const DownloadEntity&)> beforePrepare;
     std::function<std::optional<AppException>(qint64)> failStart;
 
-    QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity download) override
+    QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity download, QueuedLaunchOptions given) override
     {
+        options << given;
         if (beforePrepare)
             beforePrepare(download);
         QueuedDownloadLaunch launch;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarvo {
 
@@ -44,6 +45,13 @@ struct QueuedDownloadLaunch {
     std::function<QCoro::Task<Result<void>>()> start;
 };
 
+// What a start asks of the run beyond the record itself.
+struct QueuedLaunchOptions {
+    // The download's share of a bandwidth limit, in bytes per second; none: no cap of its own.
+    std::optional<qint64> maxSpeedBytes;
+    bool operator==(const QueuedLaunchOptions&) const = default;
+};
+
 // How the queue starts the engine run of a record that waited in the queue: by its method, with
 // the retry plan built from the current settings.
 class QueuedDownloadLauncher {
@@ -53,7 +61,7 @@ public:
     // Throws IncompatibleSavedPlanException when the saved plan cannot be read and
     // WebViewCookieSnapshotTimeoutException when the sign-in was not refreshed in time; any other
     // exception is a fault of the caller's pass.
-    virtual QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity download) = 0;
+    virtual QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity download, QueuedLaunchOptions options) = 0;
 };
 
 } // namespace tarvo

@@ -22,7 +22,7 @@ QCoro::Task<Result<void>> startThrough(std::shared_ptr<DownloadStarter> starter,
 
 } // namespace
 
-QCoro::Task<QueuedDownloadLaunch> StarterQueuedDownloadLauncher::prepare(DownloadEntity download)
+QCoro::Task<QueuedDownloadLaunch> StarterQueuedDownloadLauncher::prepare(DownloadEntity download, QueuedLaunchOptions)
 {
     QueuedDownloadLaunch launch;
     const std::shared_ptr<DownloadStarter> starter = m_starter;

@@ -13,7 +13,8 @@ class StarterQueuedDownloadLauncher : public QueuedDownloadLauncher {
 public:
     explicit StarterQueuedDownloadLauncher(std::shared_ptr<DownloadStarter> starter) : m_starter(std::move(starter)) {}
 
-    QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity download) override;
+    // The engine start of a record takes no speed cap: options are not passed on.
+    QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity download, QueuedLaunchOptions options) override;
 
 private:
     std::shared_ptr<DownloadStarter> m_starter;

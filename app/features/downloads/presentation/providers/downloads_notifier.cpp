@@ -40,6 +40,16 @@ QCoro::Task<> runDetachedNetworkRetry(std::shared_ptr<DownloadsNotifier> self)
     }
 }
 
+QCoro::Task<> runDetachedScheduledCheck(std::shared_ptr<DownloadsNotifier> self)
+{
+    try {
+        QCoro::Task<> check = self->checkAndStartScheduledDownloads();
+        co_await check;
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Scheduled download check failed"), readableMessage(e));
+    }
+}
+
 } // namespace
 
 DownloadsNotifier::DownloadsNotifier(DownloadsNotifierDependencies dependencies) : m_deps(std::move(dependencies))
@@ -153,8 +163,11 @@ void DownloadsNotifier::onWorkAdmissionChanged()
     // After the gate's own notification has been handled: the install that released it may
     // still be unwinding.
     QTimer::singleShot(0, this, [this] {
-        if (!m_disposed)
-            kickQueue();
+        if (m_disposed)
+            return;
+        kickQueue();
+        QCoro::Task<> check = runDetachedScheduledCheck(shared_from_this());
+        Q_UNUSED(check);
     });
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "core/errors/result.h"
+#include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/entities/download_priority.h"
 #include "features/downloads/presentation/providers/downloads_state.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -17,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvo {
@@ -83,6 +90,40 @@ public:
     // A recovery that waits for a slot: the next pass replays it while the download is still in
     // status and no newer attempt replaced it.
     void queueRecoveryReplay(qint64 id, RecoveryReplay replay, DownloadStatus status);
+
+    // ---- one download (each first clears what the queue holds for it)
+    QCoro::Task<bool> pauseDownload(qint64 id);
+    QCoro::Task<bool> resumeDownload(qint64 id);
+    QCoro::Task<> cancelDownload(qint64 id);
+    QCoro::Task<> deleteDownload(qint64 id, bool deleteFile = false);
+    QCoro::Task<bool> stopAndSaveDownload(qint64 id);
+    QCoro::Task<bool> setPriority(qint64 id, DownloadPriority priority);
+    QCoro::Task<Result<void>> saveUserNote(qint64 id, QString note);
+    // Marks or unmarks the download's file as missing, checked on disk now.
+    void revalidateFile(qint64 id, const QString& savePath, const QString& filename);
+
+    // ---- many downloads (eligible ones, in the order of the list, one after the other)
+    struct BulkCount {
+        int accepted = 0;
+        int notAccepted = 0;
+    };
+    QCoro::Task<BulkCount> bulkPause(QList<qint64> ids);
+    QCoro::Task<QSet<qint64>> bulkPauseAcceptedIds(QList<qint64> ids);
+    QCoro::Task<BulkCount> bulkResume(QList<qint64> ids);
+    QCoro::Task<QSet<qint64>> bulkResumeAcceptedIds(QList<qint64> ids);
+    QCoro::Task<BatchResult> bulkDelete(QList<qint64> ids, bool deleteFiles);
+    QCoro::Task<QSet<qint64>> bulkDeleteAcceptedIds(QList<qint64> ids, bool deleteFiles);
+    QCoro::Task<> pauseAllDownloads();
+    QCoro::Task<> resumeAllDownloads();
+    QCoro::Task<> deleteFailedDownloads(bool deleteFiles = false);
+    QCoro::Task<> deleteCompletedDownloads(bool deleteFiles = false);
+
+    // ---- schedules
+    QCoro::Task<> scheduleFor(qint64 id, QDateTime when, RecurrenceRule rule);
+    QCoro::Task<> cancelSchedule(qint64 id);
+    // Starts the pending downloads whose time has come.
+    QCoro::Task<> checkAndStartScheduledDownloads();
+    std::optional<QDateTime> earliestScheduledDownloadAt() const;
 
     // ---- reactions
     QCoro::Task<> retryWaitingForNetworkDownloads();
@@ -168,6 +209,27 @@ private:
     QCoro::Task<bool> networkAllowsDispatch(QString reason, bool exposeError = false);
     QCoro::Task<bool> startQueuedDownload(DownloadEntity download, bool exposeNetworkError = false);
     QCoro::Task<> rejectIncompatibleSavedPlan(DownloadEntity download, bool exposeError);
+    // A launch made ready, or why not: the saved plan is unreadable, or the sign-in timed out.
+    struct PreparedLaunch {
+        enum class Refusal { none, incompatiblePlan, cookieTimeout };
+        Refusal refusal = Refusal::none;
+        QString refusalText;
+        QueuedDownloadLaunch launch;
+    };
+    QCoro::Task<PreparedLaunch> prepareLaunch(DownloadEntity download, QueuedLaunchOptions options);
+    // The limit a start admitted later reads: 1 once the holder is gone or disposed.
+    std::function<int()> limitReader();
+    // Runs start for a recovery when a slot is free and the attempt (token) is still current;
+    // otherwise keeps replay waiting for the next pass. Success true: started; false: not now.
+    QCoro::Task<Result<bool>> admitRecovery(DownloadEntity download, RecoveryReplay replay,
+                                            std::function<QCoro::Task<Result<void>>()> start,
+                                            std::shared_ptr<int> token);
+    bool recoveryCurrent(qint64 id, const std::shared_ptr<int>& token) const;
+    // No automatic mechanism revives the download after this.
+    void invalidateRecovery(qint64 id);
+    QList<qint64> eligibleIds(const QList<qint64>& ids,
+                              const std::function<bool(const DownloadEntity&)>& eligible) const;
+    QCoro::Task<std::pair<BatchResult, QSet<qint64>>> deleteMany(QList<qint64> ids, bool deleteFiles);
 
     DownloadsNotifierDependencies m_deps;
     DownloadsState m_state;

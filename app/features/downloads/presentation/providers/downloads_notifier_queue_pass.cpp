@@ -273,45 +273,29 @@ QCoro::Task<bool> DownloadsNotifier::startQueuedDownload(DownloadEntity download
         co_return false;
     }
 
-    enum class Refusal { none, incompatiblePlan, cookieTimeout };
-    Refusal refusal = Refusal::none;
-    QString refusalText;
-    QueuedDownloadLaunch launch;
-    try {
-        QCoro::Task<QueuedDownloadLaunch> prepare = m_deps.launcher->prepare(download);
-        launch = co_await prepare;
-    } catch (const IncompatibleSavedPlanException&) {
-        refusal = Refusal::incompatiblePlan;
-    } catch (const WebViewCookieSnapshotTimeoutException& e) {
-        refusal = Refusal::cookieTimeout;
-        refusalText = readableMessage(e);
-    }
-    if (refusal == Refusal::incompatiblePlan) {
+    QCoro::Task<PreparedLaunch> prepare = prepareLaunch(download, QueuedLaunchOptions{});
+    const PreparedLaunch prepared = co_await prepare;
+    if (prepared.refusal == PreparedLaunch::Refusal::incompatiblePlan) {
         QCoro::Task<> reject = rejectIncompatibleSavedPlan(download, exposeNetworkError);
         co_await reject;
         co_return false;
     }
-    if (refusal == Refusal::cookieTimeout) {
+    if (prepared.refusal == PreparedLaunch::Refusal::cookieTimeout) {
         appLogger().info(QStringLiteral("Cookie refresh timed out for queued download %1: ").arg(download.id)
-                         + refusalText);
+                         + prepared.refusalText);
         setError(QStringLiteral("Couldn't refresh the browser sign-in in time. Please try again."));
         co_return false;
     }
 
-    std::weak_ptr<DownloadsNotifier> weak = weak_from_this();
-    DownloadSlotAdmissionService::MaxConcurrent limit = [weak] {
-        const auto holder = weak.lock();
-        return !holder || holder->m_disposed ? 1 : holder->effectiveMaxConcurrent();
-    };
     QCoro::Task<Result<bool>> admission =
-        m_deps.slotAdmission->runIfSlotAvailable(download, limit, m_state.downloads, launch.start);
+        m_deps.slotAdmission->runIfSlotAvailable(download, limitReader(), m_state.downloads, prepared.launch.start);
     const Result<bool> admitted = co_await admission;
     if (admitted.isSuccess()) {
         if (!*admitted.dataOrNull())
             co_return false;
         appLogger().info(QStringLiteral("✅ [Queue] Queued download %1 started (container=%2)")
                              .arg(download.id)
-                             .arg(launch.container));
+                             .arg(prepared.launch.container));
         co_return true;
     }
     const Exception& failure = *admitted.exceptionOrNull();
@@ -322,6 +306,31 @@ QCoro::Task<bool> DownloadsNotifier::startQueuedDownload(DownloadEntity download
         co_await fail;
     }
     co_return false;
+}
+
+QCoro::Task<DownloadsNotifier::PreparedLaunch> DownloadsNotifier::prepareLaunch(DownloadEntity download,
+                                                                                QueuedLaunchOptions options)
+{
+    PreparedLaunch prepared;
+    try {
+        QCoro::Task<QueuedDownloadLaunch> prepare = m_deps.launcher->prepare(download, options);
+        prepared.launch = co_await prepare;
+    } catch (const IncompatibleSavedPlanException&) {
+        prepared.refusal = PreparedLaunch::Refusal::incompatiblePlan;
+    } catch (const WebViewCookieSnapshotTimeoutException& e) {
+        prepared.refusal = PreparedLaunch::Refusal::cookieTimeout;
+        prepared.refusalText = readableMessage(e);
+    }
+    co_return prepared;
+}
+
+std::function<int()> DownloadsNotifier::limitReader()
+{
+    std::weak_ptr<DownloadsNotifier> weak = weak_from_this();
+    return [weak] {
+        const auto holder = weak.lock();
+        return !holder || holder->m_disposed ? 1 : holder->effectiveMaxConcurrent();
+    };
 }
 
 QCoro::Task<> DownloadsNotifier::rejectIncompatibleSavedPlan(DownloadEntity download, bool exposeError)

@@ -1,0 +1,337 @@
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
+#include "core/services/process_work_admission_gate.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/download_control_rules.h"
+#include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/presentation/providers/download_queue_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarvo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool waitsInQueue(DownloadStatus status)
+{
+    return status == DownloadStatus::queued || status == DownloadStatus::pending;
+}
+
+Result<void> refused(const QString& verb, DownloadStatus status)
+{
+    return Result<void>::failure(
+        AppException::download(QStringLiteral("Download cannot be %1 in current state: %2").arg(verb, toDbString(status))));
+}
+
+// The first maxUnits UTF-16 units, one fewer when the cut would split a surrogate pair.
+QString cutNote(const QString& note, qsizetype maxUnits)
+{
+    if (note.size() <= maxUnits)
+        return note;
+    qsizetype end = maxUnits;
+    if (QChar(note.at(end - 1)).isHighSurrogate())
+        --end;
+    return note.left(end);
+}
+
+QString withoutTrailingSpace(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+} // namespace
+
+void DownloadsNotifier::invalidateRecovery(qint64 id)
+{
+    m_pendingRecoveryReplays.erase(id);
+    m_recoveryTokens.remove(id);
+}
+
+bool DownloadsNotifier::recoveryCurrent(qint64 id, const std::shared_ptr<int>& token) const
+{
+    return !m_disposed && m_recoveryTokens.value(id) == token;
+}
+
+QCoro::Task<bool> DownloadsNotifier::pauseDownload(qint64 id)
+{
+    const Running running(*this);
+    invalidateRecovery(id);
+    QCoro::Task<Result<DownloadEntity>> read = m_deps.repository->getDownloadById(id);
+    const Result<DownloadEntity> found = co_await read;
+    Result<void> paused = Result<void>::success();
+    if (found.isFailure()) {
+        paused = Result<void>::failure(found.exceptionPtr());
+    } else if (found.dataOrNull()->status != DownloadStatus::downloading
+               || found.dataOrNull()->downloadMethod == download_method::ytdlpPostOnce
+               || found.dataOrNull()->downloadMethod == download_method::nativePostOnce) {
+        paused = refused(QStringLiteral("paused"), found.dataOrNull()->status);
+    } else {
+        QCoro::Task<Result<void>> pause = m_deps.repository->pauseDownload(id);
+        paused = co_await pause;
+    }
+    if (paused.isFailure()) {
+        appLogger().error(QStringLiteral("Failed to pause download %1").arg(id), paused.exceptionOrNull()->toString());
+        setError(paused.exceptionOrNull()->toString());
+        co_return false;
+    }
+    appLogger().info(QStringLiteral("Download %1 paused").arg(id));
+    if (m_deps.track)
+        m_deps.track(QStringLiteral("download_pause"), {});
+    co_return true;
+}
+
+QCoro::Task<bool> DownloadsNotifier::resumeDownload(qint64 id)
+{
+    const Running running(*this);
+    if (m_pendingRecoveryReplays.count(id))
+        co_return workGateOpen();
+    std::shared_ptr<int> token = m_recoveryTokens.value(id);
+    if (!token) {
+        token = std::make_shared<int>(0);
+        m_recoveryTokens.insert(id, token);
+    }
+    QCoro::Task<Result<bool>> ownership = m_deps.repository->isDaemonOwned(id);
+    const Result<bool> owned = co_await ownership;
+    if (owned.isFailure()) {
+        setError(readableMessage(*owned.exceptionOrNull()));
+        co_return false;
+    }
+    const bool daemonOwned = *owned.dataOrNull();
+    QCoro::Task<Result<DownloadEntity>> read = m_deps.repository->getDownloadById(id);
+    const Result<DownloadEntity> found = co_await read;
+    if (found.isFailure())
+        co_return false;
+    const DownloadEntity download = *found.dataOrNull();
+    const bool queuedAlready = !daemonOwned && waitsInQueue(download.status);
+    if (queuedAlready && m_deps.workGate) {
+        // Only a probe of admission: the download starts later, through a pass.
+        ProcessWorkAdmissionGate::Lease probe = m_deps.workGate->tryAcquireWork(id);
+        if (!probe)
+            co_return false;
+        probe->release();
+    }
+
+    Result<bool> outcome = Result<bool>::success(true);
+    if (daemonOwned) {
+        QCoro::Task<Result<void>> resume = m_deps.repository->resumeDownload(id);
+        const Result<void> resumed = co_await resume;
+        outcome = resumed.isFailure() ? Result<bool>::failure(resumed.exceptionPtr()) : Result<bool>::success(true);
+    } else if (!queuedAlready) {
+        std::weak_ptr<DownloadsNotifier> weak = weak_from_this();
+        RecoveryReplay replay = [weak, id]() -> QCoro::Task<bool> {
+            const auto holder = weak.lock();
+            if (!holder)
+                co_return false;
+            QCoro::Task<bool> again = holder->resumeDownload(id);
+            co_return co_await again;
+        };
+        const std::shared_ptr<DownloadRepository> repository = m_deps.repository;
+        std::function<QCoro::Task<Result<void>>()> start = [repository, id] {
+            return repository->resumeDownload(id);
+        };
+        QCoro::Task<Result<bool>> admit = admitRecovery(download, replay, start, token);
+        outcome = co_await admit;
+    }
+    if (outcome.isFailure()) {
+        appLogger().error(QStringLiteral("Failed to resume download %1").arg(id), outcome.exceptionOrNull()->toString());
+        setError(readableMessage(*outcome.exceptionOrNull()));
+        co_return false;
+    }
+    if (!*outcome.dataOrNull())
+        co_return false;
+    appLogger().info(QStringLiteral("Download %1 resume accepted").arg(id));
+    if (m_deps.track)
+        m_deps.track(QStringLiteral("download_resume"), {});
+    if (!daemonOwned) {
+        if (!settings().autoStartDownloads) {
+            QCoro::Task<> now = startNow(id, true);
+            co_await now;
+        }
+        if (!workGateOpen()) {
+            QCoro::Task<Result<DownloadEntity>> reread = m_deps.repository->getDownloadById(id);
+            const Result<DownloadEntity> after = co_await reread;
+            if (after.isSuccess() && waitsInQueue(after.dataOrNull()->status))
+                co_return false;
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<Result<bool>> DownloadsNotifier::admitRecovery(DownloadEntity download, RecoveryReplay replay,
+                                                           std::function<QCoro::Task<Result<void>>()> start,
+                                                           std::shared_ptr<int> token)
+{
+    const Running running(*this);
+    const qint64 id = download.id;
+    const DownloadStatus expected = download.status;
+    auto started = std::make_shared<bool>(false);
+    std::weak_ptr<DownloadsNotifier> weak = weak_from_this();
+    DownloadSlotAdmissionService::StartAction guarded = [weak, id, expected, token, start,
+                                                         started]() -> QCoro::Task<Result<void>> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return Result<void>::success();
+        QCoro::Task<Result<DownloadEntity>> read = holder->m_deps.repository->getDownloadById(id);
+        const Result<DownloadEntity> current = co_await read;
+        if (current.isFailure() || !holder->recoveryCurrent(id, token) || !holder->workGateOpen()
+            || current.dataOrNull()->status != expected)
+            co_return Result<void>::success();
+        *started = true;
+        QCoro::Task<Result<void>> run = start();
+        co_return co_await run;
+    };
+    QCoro::Task<Result<bool>> admission =
+        m_deps.slotAdmission->runIfSlotAvailable(download, limitReader(), m_state.downloads, guarded);
+    const Result<bool> admitted = co_await admission;
+    const auto* appFailure = admitted.appExceptionOrNull();
+    const bool closedForUpdate = appFailure && appFailure->kind() == AppException::Kind::Download
+        && appFailure->message() == QLatin1String("process_work_admission_closed_for_update");
+    if (admitted.isFailure() && !closedForUpdate) {
+        if (recoveryCurrent(id, token))
+            m_recoveryTokens.remove(id);
+        co_return admitted;
+    }
+    if (recoveryCurrent(id, token) && !closedForUpdate
+        && (*started || (*admitted.dataOrNull() && workGateOpen()))) {
+        m_recoveryTokens.remove(id);
+        co_return Result<bool>::success(*started);
+    }
+    if (recoveryCurrent(id, token)) {
+        QCoro::Task<Result<DownloadEntity>> reread = m_deps.repository->getDownloadById(id);
+        const Result<DownloadEntity> after = co_await reread;
+        if (recoveryCurrent(id, token) && after.isSuccess() && after.dataOrNull()->status == expected) {
+            m_pendingRecoveryReplays[id] = ReplayEntry{replay, expected, ++m_nextReplaySerial};
+            appLogger().info(QStringLiteral("Recovery for %1 is waiting for download admission.").arg(id));
+            if (closedForUpdate && workGateOpen() && !m_disposed)
+                armQueueKick(100ms);
+            co_return Result<bool>::success(workGateOpen());
+        }
+    }
+    co_return Result<bool>::success(false);
+}
+
+QCoro::Task<> DownloadsNotifier::cancelDownload(qint64 id)
+{
+    const Running running(*this);
+    invalidateRecovery(id);
+    m_retainedExplicitStarts.removeAll(id);
+    QCoro::Task<Result<DownloadEntity>> read = m_deps.repository->getDownloadById(id);
+    const Result<DownloadEntity> found = co_await read;
+    Result<void> cancelled = Result<void>::success();
+    if (found.isFailure()) {
+        cancelled = Result<void>::failure(found.exceptionPtr());
+    } else if (!download_control::isCancellable(found.dataOrNull()->status)) {
+        cancelled = refused(QStringLiteral("cancelled"), found.dataOrNull()->status);
+    } else {
+        QCoro::Task<Result<void>> cancel = m_deps.repository->cancelDownload(id);
+        cancelled = co_await cancel;
+    }
+    if (cancelled.isFailure()) {
+        appLogger().error(QStringLiteral("Failed to cancel download %1").arg(id), cancelled.exceptionOrNull()->toString());
+        setError(cancelled.exceptionOrNull()->toString());
+        co_return;
+    }
+    appLogger().info(QStringLiteral("Download %1 cancelled").arg(id));
+}
+
+QCoro::Task<> DownloadsNotifier::deleteDownload(qint64 id, bool deleteFile)
+{
+    const Running running(*this);
+    invalidateRecovery(id);
+    m_retainedExplicitStarts.removeAll(id);
+    QCoro::Task<Result<void>> remove = m_deps.repository->deleteDownload(id, deleteFile);
+    const Result<void> deleted = co_await remove;
+    if (deleted.isFailure()) {
+        appLogger().error(QStringLiteral("Failed to delete download %1").arg(id), deleted.exceptionOrNull()->toString());
+        setError(deleted.exceptionOrNull()->toString());
+        co_return;
+    }
+    appLogger().info(QStringLiteral("Download %1 deleted").arg(id));
+}
+
+QCoro::Task<bool> DownloadsNotifier::stopAndSaveDownload(qint64 id)
+{
+    const Running running(*this);
+    invalidateRecovery(id);
+    QCoro::Task<Result<void>> stop = m_deps.repository->stopAndSaveDownload(id);
+    const Result<void> stopped = co_await stop;
+    if (stopped.isFailure()) {
+        appLogger().error(QStringLiteral("Failed to stop and save live recording %1").arg(id),
+                          stopped.exceptionOrNull()->toString());
+        setError(stopped.exceptionOrNull()->toString());
+        co_return false;
+    }
+    appLogger().info(QStringLiteral("Live recording %1 stopped and saved").arg(id));
+    co_return true;
+}
+
+QCoro::Task<bool> DownloadsNotifier::setPriority(qint64 id, DownloadPriority priority)
+{
+    const Running running(*this);
+    const auto indexOf = [this, id]() -> qsizetype {
+        for (qsizetype i = 0; i < m_state.downloads.size(); ++i)
+            if (m_state.downloads.at(i).id == id)
+                return i;
+        return -1;
+    };
+    const qsizetype at = indexOf();
+    if (at < 0)
+        co_return false;
+    const int previous = m_state.downloads.at(at).priority;
+    const int wanted = toDbValue(priority);
+    DownloadsState shown = m_state.copyWith();
+    shown.downloads[at].priority = wanted;
+    publish(std::move(shown));
+    QCoro::Task<Result<void>> store = m_deps.repository->updatePriority(id, wanted);
+    const Result<void> stored = co_await store;
+    const qsizetype now = indexOf();
+    if (stored.isSuccess())
+        co_return now >= 0;
+    // Only our own value goes back: a newer choice made meanwhile stays.
+    if (now >= 0 && m_state.downloads.at(now).priority == wanted) {
+        DownloadsState restored = m_state.copyWith();
+        restored.downloads[now].priority = previous;
+        publish(std::move(restored));
+    }
+    appLogger().error(QStringLiteral("Failed to persist priority update"), stored.exceptionOrNull()->toString());
+    co_return false;
+}
+
+QCoro::Task<Result<void>> DownloadsNotifier::saveUserNote(qint64 id, QString note)
+{
+    const Running running(*this);
+    const QString kept = withoutTrailingSpace(cutNote(note, 200));
+    QCoro::Task<Result<void>> save = m_deps.repository->saveUserNote(id, kept);
+    const Result<void> saved = co_await save;
+    if (saved.isFailure())
+        appLogger().error(QStringLiteral("Failed to save note for download %1").arg(id),
+                          saved.exceptionOrNull()->toString());
+    else
+        appLogger().info(QStringLiteral("Note saved for download %1").arg(id));
+    co_return saved;
+}
+
+void DownloadsNotifier::revalidateFile(qint64 id, const QString& savePath, const QString& filename)
+{
+    const bool exists = QFileInfo::exists(QDir(savePath).filePath(filename));
+    const bool marked = m_state.fileMissingIds.contains(id);
+    if (exists == !marked)
+        return;
+    DownloadsState next = m_state.copyWith();
+    if (exists)
+        next.fileMissingIds.remove(id);
+    else
+        next.fileMissingIds.insert(id);
+    publish(std::move(next));
+}
+
+} // namespace tarvo

@@ -1,0 +1,190 @@
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
+#include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/bandwidth_rate_limiter.h"
+#include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/services/quiet_hours_service.h"
+#include "features/downloads/presentation/providers/download_queue_settings.h"
+
+namespace tarvo {
+
+namespace {
+
+bool isDue(const DownloadEntity& d, const QDateTime& now)
+{
+    return d.status == DownloadStatus::pending && d.scheduledAt && *d.scheduledAt <= now;
+}
+
+QString timeText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+} // namespace
+
+QCoro::Task<> DownloadsNotifier::scheduleFor(qint64 id, QDateTime when, RecurrenceRule rule)
+{
+    const Running running(*this);
+    if (when <= m_deps.clock->now()) {
+        setError(QStringLiteral("Scheduled time must be in the future."));
+        co_return;
+    }
+    const std::optional<QString> json =
+        rule.type == RecurrenceType::none ? std::nullopt : std::optional<QString>(rule.toJson());
+    QCoro::Task<Result<void>> storeRule = m_deps.repository->updateRecurrenceRuleJson(id, json);
+    const Result<void> ruleStored = co_await storeRule;
+    if (ruleStored.isFailure()) {
+        appLogger().error(QStringLiteral("Failed to set recurrence for download %1").arg(id),
+                          ruleStored.exceptionOrNull()->toString());
+        setError(readableMessage(*ruleStored.exceptionOrNull()));
+        co_return;
+    }
+    QCoro::Task<Result<void>> storeTime = m_deps.repository->updateScheduledAt(id, when);
+    const Result<void> timeStored = co_await storeTime;
+    if (timeStored.isFailure())
+        appLogger().error(QStringLiteral("Failed to schedule download %1").arg(id),
+                          timeStored.exceptionOrNull()->toString());
+    else
+        appLogger().info(QStringLiteral("📅 Scheduled download %1 for %2").arg(id).arg(timeText(when)));
+    if (json)
+        appLogger().info(QStringLiteral("🔁 Recurrence set for download %1: %2").arg(id).arg(toDbString(rule.type)));
+}
+
+QCoro::Task<> DownloadsNotifier::cancelSchedule(qint64 id)
+{
+    const Running running(*this);
+    QCoro::Task<Result<void>> clear = m_deps.repository->updateScheduledAt(id, std::nullopt);
+    const Result<void> cleared = co_await clear;
+    if (cleared.isFailure())
+        appLogger().error(QStringLiteral("Failed to clear schedule for download %1").arg(id),
+                          cleared.exceptionOrNull()->toString());
+    else
+        appLogger().info(QStringLiteral("🗑 Cleared schedule for download %1").arg(id));
+}
+
+std::optional<QDateTime> DownloadsNotifier::earliestScheduledDownloadAt() const
+{
+    std::optional<QDateTime> earliest;
+    for (const DownloadEntity& d : m_state.downloads)
+        if (d.status == DownloadStatus::pending && d.scheduledAt && (!earliest || *d.scheduledAt < *earliest))
+            earliest = d.scheduledAt;
+    return earliest;
+}
+
+QCoro::Task<> DownloadsNotifier::checkAndStartScheduledDownloads()
+{
+    const Running running(*this);
+    if (!workGateOpen() || m_disposed)
+        co_return;
+    const QDateTime now = m_deps.clock->now();
+    QList<DownloadEntity> due;
+    for (const DownloadEntity& d : m_state.downloads)
+        if (isDue(d, now))
+            due << d;
+    if (due.isEmpty())
+        co_return;
+    QCoro::Task<bool> network = networkAllowsDispatch(QStringLiteral("scheduled downloads"));
+    if (!co_await network)
+        co_return;
+    const SettingsState& s = settings();
+    const int limit = QuietHoursService::getEffectiveLimitKbps(s.quietHoursEnabled, s.quietHoursEnd,
+                                                                s.globalBandwidthLimit, now,
+                                                                s.quietHoursBandwidthKbps, s.quietHoursStart);
+    if (s.quietHoursEnabled
+        && QuietHoursService::isInsideWindow(now.time().hour() * 60 + now.time().minute(), s.quietHoursStart,
+                                             s.quietHoursEnd))
+        appLogger().info(QStringLiteral("🌙 Quiet hours active — capping at %1 KB/s").arg(limit));
+    QList<int> priorities;
+    for (const DownloadEntity& d : m_state.downloads)
+        if (d.status == DownloadStatus::downloading)
+            priorities << d.priority;
+    for (const DownloadEntity& d : due)
+        priorities << d.priority;
+    const double totalWeight = BandwidthRateLimiter::totalWeightSum(priorities);
+
+    for (const DownloadEntity& listed : due) {
+        const qint64 id = listed.id;
+        QCoro::Task<Result<DownloadEntity>> read = m_deps.repository->getDownloadById(id);
+        const Result<DownloadEntity> current = co_await read;
+        if (current.isFailure() || !isDue(*current.dataOrNull(), now))
+            continue;
+        const DownloadEntity download = *current.dataOrNull();
+        QCoro::Task<bool> allowed = networkAllowsDispatch(QStringLiteral("scheduled download %1").arg(id));
+        if (!co_await allowed)
+            co_return;
+        const qint64 share = BandwidthRateLimiter::shareBytesPerSecond(download.priority, limit, totalWeight);
+
+        QueuedLaunchOptions options;
+        if (share >= 1)
+            options.maxSpeedBytes = share;
+        QCoro::Task<PreparedLaunch> prepare = prepareLaunch(download, options);
+        const PreparedLaunch prepared = co_await prepare;
+        if (prepared.refusal == PreparedLaunch::Refusal::cookieTimeout) {
+            // The schedule stays; the next check tries again.
+            appLogger().info(QStringLiteral("Cookie refresh timed out for scheduled download %1: ").arg(id)
+                             + prepared.refusalText);
+            continue;
+        }
+        if (prepared.refusal == PreparedLaunch::Refusal::incompatiblePlan) {
+            QCoro::Task<> reject = rejectIncompatibleSavedPlan(download, false);
+            co_await reject;
+            continue;
+        }
+
+        QString line = QStringLiteral("📅 Scheduled start: download %1").arg(id);
+        if (share >= 1)
+            line += QStringLiteral(" (limit: %1B/s, weight: %2×)")
+                        .arg(share)
+                        .arg(BandwidthRateLimiter::weightFor(download.priority), 0, 'f', 1);
+        appLogger().info(line);
+
+        const std::optional<RecurrenceRule> rule = download.recurrenceRule();
+        if (!rule || rule->type == RecurrenceType::none) {
+            QCoro::Task<> clear = cancelSchedule(id);
+            co_await clear;
+        } else {
+            const QDateTime next = rule->nextOccurrence(*download.scheduledAt);
+            appLogger().info(QStringLiteral("🔁 Recurring download %1: next scheduled for %2").arg(id).arg(timeText(next)));
+            QCoro::Task<> move = scheduleFor(id, next, *rule);
+            co_await move;
+        }
+        if (m_disposed)
+            co_return;
+
+        // A scheduled start goes through the slot admission as a queued one does: without a free
+        // slot it waits in the queue as an explicit start rather than being lost.
+        QCoro::Task<Result<bool>> admission =
+            m_deps.slotAdmission->runIfSlotAvailable(download, limitReader(), m_state.downloads, prepared.launch.start);
+        const Result<bool> admitted = co_await admission;
+        if (admitted.isSuccess()) {
+            if (*admitted.dataOrNull())
+                continue;
+            QCoro::Task<Result<void>> enqueue = m_deps.repository->updateDownloadStatus(id, DownloadStatus::queued);
+            co_await enqueue;
+            if (!m_retainedExplicitStarts.contains(id))
+                m_retainedExplicitStarts << id;
+            appLogger().info(QStringLiteral("⏳ [Queue] Scheduled download %1 is waiting for a slot.").arg(id));
+            continue;
+        }
+        const Exception& failure = *admitted.exceptionOrNull();
+        const auto* app = dynamic_cast<const AppException*>(&failure);
+        if (app && app->kind() == AppException::Kind::Download
+            && app->message() == QLatin1String("process_work_admission_closed_for_update")) {
+            // An update began meanwhile: the download keeps the schedule it had.
+            QCoro::Task<Result<void>> ruleBack = m_deps.repository->updateRecurrenceRuleJson(id, download.recurrenceRuleJson);
+            co_await ruleBack;
+            QCoro::Task<Result<void>> timeBack = m_deps.repository->updateScheduledAt(id, download.scheduledAt);
+            co_await timeBack;
+            continue;
+        }
+        appLogger().error(QStringLiteral("❌ [Queue] Failed to start scheduled download %1").arg(id), failure.toString());
+        QCoro::Task<Result<void>> fail = m_deps.repository->failDownload(id, readableMessage(failure));
+        co_await fail;
+    }
+}
+
+} // namespace tarvo

@@ -1,0 +1,223 @@
+// The queue holder's work over a queue of 1,000, 10,000 and 100,000 queued downloads in a real
+// database file: one queue pass (limit 10, a start that only records), a download list that
+// differs from the published one only in progress (it must publish nothing), and, as the baseline
+// on the same list, the bare selection of the ten to start.
+#include "core/database/app_database.h"
+#include "core/database/schema_migrator.h"
+#include "core/database/sqlite_connection.h"
+#include "core/utils/clock.h"
+#include "features/downloads/data/datasources/download_local_data_source.h"
+#include "features/downloads/data/repositories/download_repository_impl.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/domain/services/queue_dispatch_rules.h"
+#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/presentation/providers/download_queue_settings.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace tarvo;
+
+namespace {
+
+// One seeded file per size for the whole run: every download queued, priorities and positions
+// mixed.
+QString seededFile(int count)
+{
+    static QTemporaryDir dir;
+    static std::map<int, QString> files;
+    if (auto it = files.find(count); it != files.end())
+        return it->second;
+    const QString file = dir.filePath(QStringLiteral("queue%1.db").arg(count));
+    db::SqliteConnection c;
+    c.open(file);
+    db::SchemaMigrator(c).migrate();
+    db::Transaction::run(c, [&] {
+        c.execute(QStringLiteral(
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                      "INSERT INTO downloads (url, filename, save_path, status, total_bytes, created_at, updated_at, "
+                      "priority, queue_position, title, download_method) "
+                      "SELECT 'https://v.test/watch?v=' || i, 'clip' || i || '.mp4', '/media/clips', 'queued', "
+                      "i * 1000, 1700000000 + i, 1700000000 + i, (i % 3) - 1, CASE WHEN i % 2 = 0 THEN i END, "
+                      "'Title ' || i, 'ytdlp' FROM n"),
+                  {qint64(count)});
+    });
+    files.emplace(count, file);
+    return file;
+}
+
+// A start that only counts: the records stay queued, so every pass finds the same ten.
+class CountingLauncher : public QueuedDownloadLauncher {
+public:
+    int starts = 0;
+    QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity, QueuedLaunchOptions) override
+    {
+        QueuedDownloadLaunch launch;
+        launch.start = [this]() -> QCoro::Task<Result<void>> {
+            ++starts;
+            co_return Result<void>::success();
+        };
+        co_return launch;
+    }
+};
+
+// The download list the holder watches, fed by the benchmark instead of the database.
+class FedWatch : public DownloadListWatch {
+public:
+    void start() override {}
+    void feed(QList<DownloadEntity> downloads) { publish(std::move(downloads)); }
+};
+
+class FedRepository : public DownloadRepositoryImpl {
+public:
+    using DownloadRepositoryImpl::DownloadRepositoryImpl;
+    FedWatch* watch = nullptr;
+    std::unique_ptr<DownloadListWatch> watchAllDownloads() override
+    {
+        auto w = std::make_unique<FedWatch>();
+        watch = w.get();
+        return w;
+    }
+};
+
+// Time that stands still: the holder's own timers (the kick after a list) never fire, so every
+// pass measured is one the benchmark started.
+class StillClock : public Clock {
+public:
+    class Inert : public ScheduledCall {
+    public:
+        void cancel() override {}
+        bool isActive() const override { return false; }
+    };
+    QDateTime now() const override { return QDateTime(QDate(2026, 1, 15), QTime(12, 0)); }
+    std::unique_ptr<ScheduledCall> callAfter(std::chrono::milliseconds, QObject*, std::function<void()>) override
+    {
+        return std::make_unique<Inert>();
+    }
+};
+
+// Runs the task to its end in an event loop that sleeps while the database works.
+template <class T> T wait(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> value;
+    auto run = [](QCoro::Task<T> inner, bool* finished, std::optional<T>* out, QEventLoop* l) -> QCoro::Task<> {
+        *out = co_await inner;
+        *finished = true;
+        l->quit();
+    };
+    run(std::move(task), &done, &value, &loop);
+    if (!done)
+        loop.exec();
+    return std::move(*value);
+}
+
+void waitVoid(QCoro::Task<> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    auto run = [](QCoro::Task<> inner, bool* finished, QEventLoop* l) -> QCoro::Task<> {
+        co_await inner;
+        *finished = true;
+        l->quit();
+    };
+    run(std::move(task), &done, &loop);
+    if (!done)
+        loop.exec();
+}
+
+struct Bench {
+    explicit Bench(int count)
+    {
+        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = seededFile(count)});
+        local = std::make_shared<DownloadLocalDataSource>(*database);
+        auto fed = std::make_shared<FedRepository>(DownloadRepositoryDependencies{.localDataSource = local});
+        repository = fed;
+        SettingsState s;
+        s.maxConcurrentDownloads = 10;
+        settings = std::make_shared<DownloadQueueSettings>(s);
+        launcher = std::make_shared<CountingLauncher>();
+        DownloadsNotifierDependencies deps;
+        deps.repository = repository;
+        deps.settings = settings;
+        deps.progressRegistry = registry;
+        deps.slotAdmission = std::make_shared<DownloadSlotAdmissionService>(repository);
+        deps.launcher = launcher;
+        deps.clock = std::make_shared<StillClock>();
+        holder = std::make_shared<DownloadsNotifier>(std::move(deps));
+        list = wait(repository->getAllDownloads()).dataOrThrow();
+        fed->watch->feed(list);
+        watch = fed->watch;
+    }
+    ~Bench() { holder->dispose(); }
+
+    std::unique_ptr<db::AppDatabase> database;
+    std::shared_ptr<DownloadLocalDataSource> local;
+    std::shared_ptr<DownloadRepository> repository;
+    std::shared_ptr<DownloadQueueSettings> settings;
+    std::shared_ptr<DownloadProgressRegistry> registry = std::make_shared<DownloadProgressRegistry>();
+    std::shared_ptr<CountingLauncher> launcher;
+    std::shared_ptr<DownloadsNotifier> holder;
+    QList<DownloadEntity> list;
+    FedWatch* watch = nullptr;
+};
+
+void BM_QueuePass(benchmark::State& state)
+{
+    Bench bench(int(state.range(0)));
+    for (auto _ : state)
+        waitVoid(bench.holder->processQueue());
+    state.SetComplexityN(state.range(0));
+    state.counters["starts_per_pass"] = double(bench.launcher->starts) / double(state.iterations() + 1);
+}
+
+void BM_ProgressOnlyPublish(benchmark::State& state)
+{
+    Bench bench(int(state.range(0)));
+    QList<DownloadEntity> moved = bench.list;
+    int published = 0;
+    QObject::connect(bench.holder.get(), &DownloadsNotifier::stateChanged, [&](const DownloadsState&) { ++published; });
+    qint64 step = 0;
+    for (auto _ : state) {
+        // Bytes move on for a tenth of the list, as a busy progress tick would.
+        ++step;
+        for (qsizetype i = 0; i < moved.size(); i += 10)
+            moved[i].downloadedBytes = step;
+        bench.watch->feed(moved);
+    }
+    if (published != 0)
+        state.SkipWithError("a progress-only list was published");
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_BareSelection(benchmark::State& state)
+{
+    Bench bench(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(selectQueuedDownloadsForDispatch({}, bench.list, {}, 10).size());
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_QueuePass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ProgressOnlyPublish)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_BareSelection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
