@@ -10,6 +10,7 @@
 #include "startup/startup_providers.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -84,7 +85,7 @@ void installQuitOnSignals(QApplication& app)
 
 } // namespace
 
-int runApplication(int argc, char** argv)
+int runApplication(int argc, char** argv, const RunnerHooks& hooks)
 {
     StartupProfiler::instance().reset(QStringLiteral("cold_start"));
     TarvoApplication app(argc, argv);
@@ -95,6 +96,8 @@ int runApplication(int argc, char** argv)
     QApplication::setOrganizationDomain(brand.applicationId());
     StartupProfiler::instance().mark(QStringLiteral("brand_ready"));
     installQuitOnSignals(app);
+    if (hooks.applicationReady)
+        hooks.applicationReady();
 
     const QStringList arguments = QApplication::arguments().mid(1);
     if (isDesktopMultiWindowEngine(arguments)) {
@@ -112,6 +115,9 @@ int runApplication(int argc, char** argv)
     app.reporter = [guard]() -> std::shared_ptr<ErrorReporterService> {
         return guard ? guard->container().readShared(errorReporterServiceProvider) : nullptr;
     };
+    if (hooks.mainWindowReady)
+        QObject::connect(&startup, &ApplicationStartup::mainWindowCreated, &app,
+                         [&hooks](QMainWindow* window) { hooks.mainWindowReady(window); });
     QCoro::Task<> run = startup.run();
     Q_UNUSED(run);
 
@@ -120,6 +126,8 @@ int runApplication(int argc, char** argv)
         QObject::connect(&startup, &ApplicationStartup::backgroundStartFinished, &app,
                          [] { QTimer::singleShot(200, qApp, &QApplication::quit); });
     const int status = app.exec();
+    if (hooks.eventLoopFinished)
+        hooks.eventLoopFinished();
     app.reporter = {};
     return status;
 }

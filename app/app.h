@@ -2,10 +2,24 @@
 
 #include <QStringList>
 
+#include <functional>
+
+class QWidget;
+
 namespace tarvo {
 
+// What the runner hangs on the application's run.
+struct RunnerHooks {
+    // The application object and the brand exist; start-up has not run and no window shows yet.
+    std::function<void()> applicationReady;
+    // The main window exists (it may not show yet).
+    std::function<void(QWidget* window)> mainWindowReady;
+    // The event loop has ended; the application object still exists.
+    std::function<void()> eventLoopFinished;
+};
+
 // The application library's entry point, called by the runner with the program's arguments.
-// Returns the process exit code.
-int runApplication(int argc, char** argv);
+// Returns the process exit code: the event loop's, so a failure to start is not reported as 0.
+int runApplication(int argc, char** argv, const RunnerHooks& hooks = {});
 
 } // namespace tarvo

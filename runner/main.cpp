@@ -1,3 +1,3 @@
-#include "app.h"
+#include "runner_entry.h"
 
-int main(int argc, char** argv) { return tarvo::runApplication(argc, argv); }
+int main(int argc, char** argv) { return tarvo::runRunner(argc, argv); }

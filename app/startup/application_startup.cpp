@@ -28,6 +28,7 @@
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QPromise>
@@ -203,7 +204,15 @@ QCoro::Task<> ApplicationStartup::prepareWindow()
 {
     m_window = new QMainWindow();
     m_window->setObjectName(QStringLiteral("main-window"));
+    // The opening geometry; the window service then restores what the user left.
+    m_window->setGeometry(10, 10, 1280, 720);
+    // The shell draws its own caption strip where the platform lets a window move and resize
+    // itself; elsewhere the system frame stays.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
+        m_window->setWindowFlag(Qt::FramelessWindowHint);
     m_window->installEventFilter(this);
+    Q_EMIT mainWindowCreated(m_window);
     WindowService::setWindow(m_window);
     QCoro::Task<> init = WindowService::initialize(m_intent.mode == AppLaunchMode::backgroundLiveWatch);
     co_await init;

@@ -51,6 +51,8 @@ Q_SIGNALS:
     // The phased background start has recorded its last mark.
     void backgroundStartFinished();
     void desktopIntegrationsReady();
+    // The main window exists and has its opening geometry; it shows once start-up has laid it out.
+    void mainWindowCreated(QMainWindow* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/binaries/binary_manager.h"
+#include "core/binaries/binary_type.h"
 #include "core/config/brand_config.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/windows_backdrop_service.h"
@@ -13,6 +14,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "core/widgets/custom_error_widget.h"
+#include "shell/app_scaffold.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -47,8 +49,17 @@ QCoro::Task<> runBinaryCheck(QPointer<TarvoApp> app, std::shared_ptr<BinaryManag
     try {
         QCoro::Task<> init = manager->initialize();
         co_await init;
-        QCoro::Task<bool> check = manager->allBinariesAvailable();
-        available = co_await check;
+        QCoro::Task<QList<BinaryType>> check = manager->getMissingBinaries();
+        const QList<BinaryType> missing = co_await check;
+        // Only optional tools missing: the set-up would try them and go on without them; until
+        // the set-up screen is built here, the shell opens at once and the log says what is absent.
+        available = std::all_of(missing.begin(), missing.end(), [](BinaryType type) { return binaryIsOptional(type); });
+        if (available && !missing.isEmpty()) {
+            QStringList names;
+            for (BinaryType type : missing)
+                names << binaryDisplayName(type);
+            appLogger().warning(QStringLiteral("[App] optional tools missing, continuing without: ") + names.join(QStringLiteral(", ")));
+        }
     } catch (const std::exception& e) {
         failed = true;
         qWarning().noquote() << QStringLiteral("\u26A0\uFE0F [App] Deferred binary check failed: ") + QString::fromUtf8(e.what());
@@ -225,7 +236,7 @@ void TarvoApp::checkBinaries()
         Screen next = Screen::shell;
         try {
             if (available || failed) {
-                content = new ShellPlaceholder(self->m_container, self);
+                content = new AppScaffold(self->m_container, BrandConfig::current().brand(), self);
             } else {
                 next = Screen::toolSetup;
                 content = centredLabel(QStringLiteral("Tool set-up (placeholder): a required tool is missing."), self);

@@ -2,6 +2,7 @@
 // session bus (dbus-run-session) and a temporary HOME, and reads what it leaves behind. It runs in
 // a network namespace of its own (unshare): the shipped program talks to the maker's hosts, and
 // there nothing but a loopback that is down can be reached, so no run leaves the machine.
+#include "support/program_environment.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -42,20 +43,9 @@ protected:
     // user (or a test's stand-in for the desktop) ends it.
     QProcessEnvironment environment(bool smokeQuit = true) const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        const QString home = env.path(QStringLiteral("home"));
-        QDir().mkpath(home);
-        e.insert(QStringLiteral("HOME"), home);
-        e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        e.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        e.insert(QStringLiteral("XDG_DATA_DIRS"), home + QStringLiteral("/.local/share"));
-        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment e = tarvo::test::programEnvironment(env.path(QStringLiteral("home")));
         if (smokeQuit)
             e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
-        e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
         return e;
     }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <limits>
+
 namespace tarvo {
 
 namespace {
@@ -124,7 +126,10 @@ FormatPresetExtended FormatPresetExtended::fromJson(const QJsonObject& json)
     JsonFieldReader r(json);
     auto number = [&r](const char* key) -> std::optional<int> {
         const auto value = r.optNumber(QLatin1String(key));
-        return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+        // A number no int can hold is no value (converting it would be undefined).
+        if (!value || !(*value >= double(std::numeric_limits<int>::min()) && *value <= double(std::numeric_limits<int>::max())))
+            return std::nullopt;
+        return std::optional<int>(static_cast<int>(*value));
     };
     p.id = r.optText(QStringLiteral("id")).value_or(QString());
     p.name = r.optText(QStringLiteral("name")).value_or(QStringLiteral("Untitled"));

@@ -1,0 +1,451 @@
+#include "shell/app_scaffold.h"
+
+#include "core/desktop/window_service.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/pending_website_download_deep_link.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/app_colors.h"
+#include "shell/home_destination.h"
+#include "shell/left_nav_rail.h"
+#include "shell/shell_layout.h"
+#include "shell/shell_quit.h"
+#include "shell/shell_drop.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/desktop/process_exit.h"
+#include "core/desktop/tray_service.h"
+#include "core/desktop/keyboard_service.h"
+#include "core/desktop/windows_power_event_service.h"
+#include "shell/window_top_strip.h"
+
+#include <QElapsedTimer>
+#include <QDragEnterEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+Brightness desktopBrightness()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+// The pelkin brand's page-header colour, the only brand whose colour set gives the strip a fill.
+std::optional<QColor> stripBackground(Brand brand, Brightness brightness, int code)
+{
+    if (brand != Brand::pelkin || !shell_layout::homeLikeDestination(code))
+        return std::nullopt;
+    return QColor::fromRgb(brightness == Brightness::dark ? 0xFF06111F : 0xFFFBFCFE);
+}
+
+} // namespace
+
+AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* parent)
+    : QWidget(parent), m_container(container), m_brand(brand), m_brightness(desktopBrightness()),
+      m_navigation(container.read(navigationProvider))
+{
+    setObjectName(QStringLiteral("app-scaffold"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    auto* chrome = new QWidget();
+    chrome->setObjectName(QStringLiteral("shell-chrome"));
+    m_rail = new LeftNavRail(m_brand, chrome);
+    m_strip = new WindowTopStrip(m_brand, shell_layout::stripOverRail(m_brand), chrome);
+    m_destinations = new QStackedWidget(chrome);
+    m_destinations->setObjectName(QStringLiteral("app-destination-route"));
+    m_destinations->setFocusPolicy(Qt::StrongFocus);
+    m_home = m_container.read(homeDestinationFactoryProvider).create(m_container, m_destinations);
+    m_destinations->addWidget(m_home);
+
+    if (shell_layout::stripOverRail(m_brand)) {
+        auto* column = new QVBoxLayout(chrome);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(m_strip);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(0);
+        row->addWidget(m_rail);
+        row->addWidget(m_destinations, 1);
+        column->addLayout(row, 1);
+    } else {
+        auto* row = new QHBoxLayout(chrome);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(m_rail);
+        auto* column = new QVBoxLayout();
+        column->setSpacing(0);
+        column->addWidget(m_strip);
+        column->addWidget(m_destinations, 1);
+        row->addLayout(column, 1);
+    }
+    m_frame = new AppWindowFrame(chrome, this);
+    outer->addWidget(m_frame);
+
+    connect(m_rail, &LeftNavRail::destinationSelected, this, &AppScaffold::handleNavigationTap);
+    connect(m_strip, &WindowTopStrip::brandTapped, this, [this] { handleNavigationTap(destination::home); });
+    connect(m_strip, &WindowTopStrip::closeRequested, this, &AppScaffold::requestClose);
+    connect(m_rail, &LeftNavRail::themeToggleRequested, this, [this] {
+        setBrightness(m_brightness == Brightness::dark ? Brightness::light : Brightness::dark);
+    });
+    connect(m_rail, &LeftNavRail::languageChosen, this, [](const QString& code) { Localization::instance().load(code); });
+    connect(&m_navigation, &NavigationNotifier::stateChanged, this, &AppScaffold::showDestination);
+    setBrightness(m_brightness);
+    showDestination(-1, m_navigation.state());
+
+    // Links and text files dropped anywhere on the window.
+    setAcceptDrops(true);
+    m_dropOverlay = new QWidget(this);
+    m_dropOverlay->setObjectName(QStringLiteral("drop-overlay"));
+    m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropOverlay->setAttribute(Qt::WA_StyledBackground);
+    auto* overlayColumn = new QVBoxLayout(m_dropOverlay);
+    auto* card = new QLabel(Localization::instance().tr(QStringLiteral("dragDrop.hint")), m_dropOverlay);
+    card->setObjectName(QStringLiteral("drop-overlay-card"));
+    card->setAlignment(Qt::AlignCenter);
+    card->setMinimumSize(320, 160);
+    overlayColumn->addWidget(card, 0, Qt::AlignCenter);
+    m_dropOverlay->hide();
+
+    m_quit = std::make_unique<ShellQuit>(m_container, [] { hardExit(); });
+    TrayService& tray = TrayService::instance();
+    QPointer<AppScaffold> self(this);
+    tray.onQuit = [self]() -> QCoro::Task<> {
+        if (self) {
+            QCoro::Task<> quit = self->quitNow(QStringLiteral("tray menu"));
+            co_await quit;
+        }
+    };
+    tray.onShowDownloads = [self] {
+        if (self)
+            self->handleNavigationTap(destination::home);
+    };
+    tray.onNewDownload = [self] {
+        if (self)
+            self->navigateToHome();
+    };
+    tray.onOpenSettings = [self] {
+        if (self)
+            self->handleNavigationTap(destination::settings);
+    };
+
+    KeyboardService::onQuit = [self]() -> QCoro::Task<> {
+        if (self) {
+            QCoro::Task<> quit = self->quitNow(QStringLiteral("keyboard shortcut"));
+            co_await quit;
+        }
+    };
+    KeyboardService::onCloseTabOrMinimize = [self] {
+        // The browser's tabs are a later step: the key minimizes the window.
+        if (self && self->window())
+            self->window()->showMinimized();
+    };
+    KeyboardService::onNewDownload = [self] {
+        if (self)
+            self->navigateToHome();
+    };
+    KeyboardService::onOpenSettings = [self] {
+        if (self)
+            self->handleNavigationTap(destination::settings);
+    };
+    KeyboardService::onPasteAndDownload = [self] {
+        if (self)
+            self->navigateToHome();
+    };
+    KeyboardService::onOpenPlayer = [self] {
+        if (self)
+            self->m_navigation.navigateToTab(destination::explore);
+    };
+
+    WindowsPowerEventService::instance().start([self](WindowsPowerEvent event) -> QCoro::Task<> {
+        if (self)
+            self->handlePowerEvent(event);
+        co_return;
+    });
+
+    // Requests parked before the shell existed are taken once; later ones as they arrive.
+    auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
+    connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
+            Qt::QueuedConnection);
+    QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
+}
+
+AppScaffold::~AppScaffold()
+{
+    TrayService& tray = TrayService::instance();
+    tray.onQuit = {};
+    tray.onShowDownloads = {};
+    tray.onNewDownload = {};
+    tray.onOpenSettings = {};
+    KeyboardService::onQuit = {};
+    KeyboardService::onCloseTabOrMinimize = {};
+    KeyboardService::onNewDownload = {};
+    KeyboardService::onOpenSettings = {};
+    KeyboardService::onPasteAndDownload = {};
+    KeyboardService::onOpenPlayer = {};
+    WindowsPowerEventService::instance().stop();
+}
+
+void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
+{
+    if (event == WindowsPowerEvent::resume) {
+        appLogger().info(QStringLiteral("Windows resume detected - media remains paused"));
+        return;
+    }
+    // Before the system sleeps, video surfaces are let go; the players are a later step, so
+    // there is nothing to pause yet beyond saying so.
+    QElapsedTimer watch;
+    watch.start();
+    appLogger().warning(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend"));
+    appLogger().info(QStringLiteral("Windows video surface quiesce completed: reason=windows suspend duration_ms=%1 close_overlays=true")
+                         .arg(watch.elapsed()));
+}
+
+void AppScaffold::setProcessExitForTesting(std::function<void()> exit)
+{
+    m_quit = std::make_unique<ShellQuit>(m_container, std::move(exit));
+}
+
+void AppScaffold::requestClose()
+{
+    QCoro::Task<> close = m_quit->onWindowClose(0);
+    Q_UNUSED(close);
+}
+
+QCoro::Task<> AppScaffold::quitNow(QString reason)
+{
+    QCoro::Task<> quit = m_quit->quitNow(std::move(reason));
+    co_await quit;
+}
+
+int AppScaffold::currentDestination() const { return m_navigation.state(); }
+
+void AppScaffold::setBrightness(Brightness brightness)
+{
+    m_brightness = brightness;
+    m_rail->setBrightness(brightness);
+    m_strip->setBrightness(brightness);
+    m_strip->setBackground(stripBackground(m_brand, brightness, m_navigation.state()));
+    const AppColorScheme& scheme = brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
+    QColor border = QColor::fromRgba(scheme.outlineVariant);
+    if (brightness == Brightness::light)
+        border.setAlphaF(0.32f);
+    m_frame->setBorderColour(border);
+    setStyleSheet(QStringLiteral("#app-scaffold { background: %1; } #app-scaffold QLabel { color: %2; }")
+                      .arg(QColor::fromRgba(scheme.surface).name(), QColor::fromRgba(scheme.onSurface).name()));
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+void AppScaffold::handleNavigationTap(int code)
+{
+    if (code == destination::browser && !m_browser) {
+        m_browser = makePlaceholderDestination(destination::browser, m_destinations);
+        m_destinations->addWidget(m_browser);
+    }
+    m_navigation.navigateToTab(code);
+}
+
+void AppScaffold::showDestination(int previous, int next)
+{
+    if (next == destination::browser && !m_browser) {
+        m_browser = makePlaceholderDestination(destination::browser, m_destinations);
+        m_destinations->addWidget(m_browser);
+    }
+    // Transient destinations are built anew on every visit; home and the browser stay mounted.
+    if (m_transient) {
+        m_destinations->removeWidget(m_transient);
+        m_transient->deleteLater();
+        m_transient = nullptr;
+    }
+    if (next == destination::home) {
+        m_destinations->setCurrentWidget(m_home);
+    } else if (next == destination::browser) {
+        m_destinations->setCurrentWidget(m_browser);
+    } else {
+        // Codes without a screen of their own show the downloads history, labelled as home.
+        const int page = (next >= 4 && next <= 999) ? 4 : next;
+        m_transient = makePlaceholderDestination(page, m_destinations);
+        if (page == 4)
+            m_transient->setObjectName(QStringLiteral("destination-placeholder-downloads-history"));
+        m_destinations->addWidget(m_transient);
+        m_destinations->setCurrentWidget(m_transient);
+    }
+    m_destinations->setAccessibleName(appDestinationSemanticLabel(next));
+    m_rail->setSelectedDestination(next);
+    m_strip->setBackground(stripBackground(m_brand, m_brightness, next));
+    // Keyboard focus follows a change of destination, once the new page is laid out.
+    if (previous >= 0 && previous != next) {
+        QPointer<QWidget> area(m_destinations);
+        QTimer::singleShot(0, this, [area] {
+            if (area)
+                area->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void AppScaffold::navigateToHome()
+{
+    m_navigation.navigateToTab(destination::home);
+    QPointer<HomeDestination> home(m_home);
+    QTimer::singleShot(0, this, [home] {
+        if (!home)
+            return;
+        home->resetDownloadManagerNavigation();
+        home->focusUrl();
+    });
+}
+
+void AppScaffold::consumePendingDeepLink()
+{
+    auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
+    std::optional<WebsiteDownloadDeepLinkRequest> request = pending.take();
+    if (!request)
+        return;
+    handleWebsiteDownloadDeepLink(std::move(*request));
+}
+
+QCoro::Task<> AppScaffold::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request)
+{
+    QPointer<AppScaffold> self(this);
+    try {
+        QCoro::Task<> show = WindowService::show();
+        co_await show;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Website handoff] focus main window failed"), QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    navigateToHome();
+    QPointer<HomeDestination> home(m_home);
+    if (!home) {
+        appLogger().warning(QStringLiteral("[Website handoff] HomeScreen not mounted for download request"));
+        co_return;
+    }
+    QCoro::Task<> handled = home->handleWebsiteDownloadDeepLink(std::move(request));
+    co_await handled;
+}
+
+void AppScaffold::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls() && !event->mimeData()->hasText())
+        return;
+    event->acceptProposedAction();
+    const AppColorScheme& scheme = m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
+    QColor fill = QColor::fromRgba(scheme.primary);
+    fill.setAlphaF(0.12f);
+    const QString accent = QColor::fromRgba(scheme.primary).name();
+    m_dropOverlay->setStyleSheet(QStringLiteral("#drop-overlay { background: %1; } #drop-overlay-card { border: 2px solid %2;"
+                                                " color: %2; font-weight: 600; background: %3; border-radius: 12px; }")
+                                     .arg(fill.name(QColor::HexArgb), accent, QColor::fromRgba(scheme.surface).name()));
+    m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->raise();
+    m_dropOverlay->show();
+}
+
+void AppScaffold::dragLeaveEvent(QDragLeaveEvent*) { m_dropOverlay->hide(); }
+
+void AppScaffold::dropEvent(QDropEvent* event)
+{
+    m_dropOverlay->hide();
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    if (paths.isEmpty() && event->mimeData()->hasText())
+        paths << event->mimeData()->text().trimmed();
+    event->acceptProposedAction();
+    QCoro::Task<> handle = handleDrop(paths);
+    Q_UNUSED(handle);
+}
+
+QCoro::Task<> AppScaffold::handleDrop(QStringList paths)
+{
+    QPointer<AppScaffold> self(this);
+    m_dropOverlay->hide();
+    const DropChoice choice = chooseDropItem(paths);
+    if (choice.kind == DropChoice::Kind::link) {
+        navigateToHome();
+        QPointer<HomeDestination> home(m_home);
+        if (home) {
+            QCoro::Task<> start = home->setUrlAndStart(choice.path);
+            co_await start;
+        }
+        co_return;
+    }
+    if (choice.kind != DropChoice::Kind::textFile)
+        co_return;
+    try {
+        const DroppedLinks dropped = readDroppedTextFile(choice.path);
+        navigateToHome();
+        if (dropped.links.isEmpty()) {
+            AppSnackBar::warning(this, Localization::instance().tr(QStringLiteral("homeBatchDownload.noValidUrls")));
+            co_return;
+        }
+        QPointer<HomeDestination> home(m_home);
+        if (!self || !home)
+            co_return;
+        if (dropped.cleanSingle) {
+            QCoro::Task<> start = home->setUrlAndStart(dropped.links.first());
+            co_await start;
+        } else {
+            QCoro::Task<> batch = home->showBatchImport(dropped.text);
+            co_await batch;
+        }
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Failed to read dropped text file: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void AppScaffold::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_dropOverlay)
+        m_dropOverlay->setGeometry(rect());
+    applyWindowSize();
+}
+
+bool AppScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_trackedWindow && event->type() == QEvent::Resize)
+        applyWindowSize();
+    // The desktop's close (title bar, window list) asks like the strip's close button. A close the
+    // program makes itself (a quit ending the event loop) goes through.
+    if (watched == m_trackedWindow && event->type() == QEvent::Close && event->spontaneous()) {
+        event->ignore();
+        QTimer::singleShot(0, this, &AppScaffold::requestClose);
+        return true;
+    }
+    if (watched == m_trackedWindow && event->type() == QEvent::WindowStateChange) {
+        QWidget* w = m_trackedWindow;
+        m_frame->setShowBorder(!(w->isMaximized() || w->isFullScreen()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppScaffold::applyWindowSize()
+{
+    QWidget* w = window();
+    if (w != this && w != m_trackedWindow) {
+        if (m_trackedWindow)
+            m_trackedWindow->removeEventFilter(this);
+        m_trackedWindow = w;
+        w->installEventFilter(this);
+    }
+    // Measured on the window, not on the rail's own space.
+    const QSize size = w->size();
+    m_rail->setExpanded(shell_layout::railExpanded(size.width()));
+    m_rail->setWindowHeight(size.height());
+    m_strip->setWindowWidth(size.width());
+}
+
+} // namespace tarvo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/config/brand_config.h"
+#include "core/desktop/windows_power_event_service.h"
+#include "core/navigation/website_download_deep_link.h"
+#include "core/theme/color_scheme.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QStackedWidget;
+
+namespace tarvo {
+
+class AppWindowFrame;
+class HomeDestination;
+class LeftNavRail;
+class NavigationNotifier;
+class ProviderContainer;
+class WindowTopStrip;
+class ShellQuit;
+
+// The main window's screen once the tools are ready: window frame, rail, top strip and the
+// destination area with the home page kept mounted beside the destination in view. It takes the
+// requests that reach the window from outside (website deep links) and routes them to home.
+class AppScaffold : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppScaffold(ProviderContainer& container, Brand brand = BrandConfig::current().brand(),
+                         QWidget* parent = nullptr);
+    ~AppScaffold() override;
+
+    // What a tap on a rail item or the strip's brand does.
+    void handleNavigationTap(int code);
+    int currentDestination() const;
+    HomeDestination* home() const { return m_home; }
+    LeftNavRail* rail() const { return m_rail; }
+    WindowTopStrip* strip() const { return m_strip; }
+    QWidget* transientDestination() const { return m_transient; }
+    bool browserMounted() const { return m_browser != nullptr; }
+    Brightness brightness() const { return m_brightness; }
+    void setBrightness(Brightness brightness);
+    // The close button's decision: quit, hide to the tray or minimize.
+    void requestClose();
+    // Quits through the flush; the keyboard, the tray and the close button end here.
+    QCoro::Task<> quitNow(QString reason);
+    // How the process ends after the quit flush (tests record it instead).
+    void setProcessExitForTesting(std::function<void()> exit);
+    // Dropped items by path (links as text, files as local paths), in their order.
+    QCoro::Task<> handleDrop(QStringList paths);
+    bool dropHovering() const { return m_dropOverlay && m_dropOverlay->isVisible(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showDestination(int previous, int next);
+    void applyWindowSize();
+    void consumePendingDeepLink();
+    QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request);
+    void navigateToHome();
+    void handlePowerEvent(WindowsPowerEvent event);
+
+    ProviderContainer& m_container;
+    Brand m_brand;
+    Brightness m_brightness;
+    NavigationNotifier& m_navigation;
+    AppWindowFrame* m_frame = nullptr;
+    LeftNavRail* m_rail = nullptr;
+    WindowTopStrip* m_strip = nullptr;
+    QStackedWidget* m_destinations = nullptr;
+    HomeDestination* m_home = nullptr;
+    QPointer<QWidget> m_browser;
+    QPointer<QWidget> m_transient;
+    QPointer<QWidget> m_trackedWindow;
+    std::unique_ptr<ShellQuit> m_quit;
+    QWidget* m_dropOverlay = nullptr;
+};
+
+} // namespace tarvo

@@ -1,0 +1,364 @@
+#include "shell/left_nav_rail.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/brand_colors.h"
+#include "core/widgets/app_icon.h"
+#include "shell/shell_layout.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString text(const QString& key) { return Localization::instance().tr(key); }
+
+QColor withAlpha(QRgb rgb, double opacity)
+{
+    QColor colour = QColor::fromRgba(rgb);
+    colour.setAlphaF(float(opacity));
+    return colour;
+}
+
+struct Metrics {
+    int indicatorHeight, gapNormal, gapCompact, iconSize, itemNormal, itemCompact;
+};
+
+Metrics metricsFor(Brand brand)
+{
+    if (brand == Brand::pelkin)
+        return {26, 48, 8, 24, 48, 40};
+    return {22, 8, 8, 22, 44, 44};
+}
+
+int cornerRadius(Brand brand)
+{
+    switch (brand) {
+    case Brand::corvanta:
+        return 999;
+    case Brand::tarvo:
+        return 3;
+    default:
+        return 10;
+    }
+}
+
+QString iconFor(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("home");
+    case 1:
+        return QStringLiteral("explore");
+    case 2:
+        return QStringLiteral("subscriptions");
+    case 3:
+        return QStringLiteral("movie");
+    case 3000:
+        return QStringLiteral("public");
+    case 2000:
+        return QStringLiteral("forum");
+    case 1014:
+        return QStringLiteral("info_rounded");
+    case 1017:
+        return QStringLiteral("folder");
+    case 1018:
+        return QStringLiteral("playlist_play");
+    default:
+        return QStringLiteral("settings");
+    }
+}
+
+} // namespace
+
+NavRailPalette NavRailPalette::of(Brand brand, Brightness brightness)
+{
+    if (brand == Brand::pelkin)
+        return {QColor::fromRgb(0xFF061A47), withAlpha(0xFF42618F, 0.72), QColor::fromRgb(0xFF0756D9),
+                withAlpha(0xFFFFFFFF, 0.08), withAlpha(0xFFFFFFFF, 0.10), QColor::fromRgb(0xFF18A0FB),
+                QColor::fromRgb(0xFFF8FAFF), QColor::fromRgb(0xFFDCE6F7)};
+    const AppColorScheme& scheme = brightness == Brightness::dark ? AppColorScheme::dark(brand) : AppColorScheme::light(brand);
+    const QColor background = brightness == Brightness::dark ? QColor::fromRgba(BrandColors::forBrand(brand).darkBg)
+                                                              : QColor::fromRgba(scheme.surface);
+    return {background,
+            ruleColorFor(brand, brightness),
+            QColor::fromRgba(scheme.primaryContainer),
+            QColor::fromRgba(scheme.surfaceContainerHighest),
+            QColor::fromRgba(scheme.surfaceContainerHighest),
+            QColor::fromRgba(scheme.primary),
+            QColor::fromRgba(scheme.primary),
+            QColor::fromRgba(scheme.onSurfaceVariant)};
+}
+
+QColor NavRailPalette::ruleColorFor(Brand brand, Brightness brightness)
+{
+    return brightness == Brightness::dark ? QColor::fromRgba(BrandColors::forBrand(brand).homeDarkBorderSubtle)
+                                          : QColor::fromRgba(AppColorScheme::light(brand).outlineVariant);
+}
+
+QList<RailItemSpec> railItems(Brand brand)
+{
+    const bool pelkin = brand == Brand::pelkin;
+    QList<RailItemSpec> items{{QStringLiteral("navigation.home"), 0, true}};
+    if (brand == Brand::norpeqx)
+        items.append({QStringLiteral("youtube.tabTitle"), 1, true});
+    else if (pelkin)
+        items.append({QStringLiteral("navigation.following"), 2, true});
+    items.append({QStringLiteral("navigation.converter"), 3, true});
+    items.append({QStringLiteral("navigation.browser"), 3000, true});
+    if (pelkin) {
+        items.append({QStringLiteral("navigation.folders"), 1017, true});
+        items.append({QStringLiteral("navigation.playlist"), 1018, true});
+    }
+    items.append({QStringLiteral("navigation.support"), 2000, !pelkin});
+    items.append({QStringLiteral("settingsSection.about"), 1014, !pelkin});
+    items.append({QStringLiteral("navigation.settings"), 1000, false});
+    return items;
+}
+
+int railSelectedCode(Brand brand, int code)
+{
+    if (code == 0 || (code >= 4 && code <= 999))
+        return 0;
+    if (code == 2 && brand == Brand::norpeqx)
+        return 1;
+    for (const RailItemSpec& item : railItems(brand))
+        if (item.code == code)
+            return code;
+    return -1;
+}
+
+const QList<QString>& railLanguageCodes()
+{
+    static const QList<QString> codes{"en", "id", "de", "es", "fr", "pt", "vi", "tr", "ru", "ar", "hi", "th", "zh", "ja", "ko"};
+    return codes;
+}
+
+QString railLanguageName(const QString& code)
+{
+    static const QHash<QString, QString> names{
+        {"en", "English"},          {"id", "Bahasa Indonesia"}, {"de", "Deutsch"},   {"es", "Español"},
+        {"fr", "Français"},         {"pt", "Português"},        {"vi", "Tiếng Việt"}, {"tr", "Türkçe"},
+        {"ru", "Русский"},          {"ar", "العربية"},          {"hi", "हिन्दी"},     {"th", "ไทย"},
+        {"zh", "中文"},             {"ja", "日本語"},           {"ko", "한국어"}};
+    return names.value(code, code);
+}
+
+LeftNavRail::LeftNavRail(Brand brand, QWidget* parent) : QWidget(parent), m_brand(brand)
+{
+    setObjectName(QStringLiteral("left-nav-rail"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 1, 0);
+    outer->setSpacing(0);
+    setAttribute(Qt::WA_StyledBackground);
+    rebuild();
+}
+
+void LeftNavRail::setSelectedDestination(int code)
+{
+    if (code == m_selected)
+        return;
+    m_selected = code;
+    rebuild();
+}
+
+void LeftNavRail::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    rebuild();
+}
+
+void LeftNavRail::setBrightness(Brightness brightness)
+{
+    if (brightness == m_brightness)
+        return;
+    m_brightness = brightness;
+    rebuild();
+}
+
+void LeftNavRail::setWindowHeight(int height)
+{
+    if (shell_layout::railShort(height) == shell_layout::railShort(m_windowHeight)) {
+        m_windowHeight = height;
+        return;
+    }
+    m_windowHeight = height;
+    rebuild();
+}
+
+QList<QPushButton*> LeftNavRail::itemButtons() const
+{
+    return m_content ? m_content->findChildren<QPushButton*>() : QList<QPushButton*>{};
+}
+
+QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, const QString& icon, bool selected, bool compact)
+{
+    const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
+    const Metrics metrics = metricsFor(m_brand);
+    auto* button = new QPushButton(m_content);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setCheckable(true);
+    button->setChecked(selected);
+    button->setAccessibleName(label);
+    button->setFixedHeight(compact ? metrics.itemCompact : metrics.itemNormal);
+    const QColor foreground = selected ? palette.selectedForeground : palette.foreground;
+    button->setIcon(AppIcon::icon(icon, foreground, metrics.iconSize));
+    button->setIconSize(QSize(metrics.iconSize, metrics.iconSize));
+    if (m_expanded)
+        button->setText(label);
+    else
+        button->setToolTip(label);
+    const int radius = std::min(cornerRadius(m_brand), (compact ? metrics.itemCompact : metrics.itemNormal) / 2);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 0 12px; text-align: %2; color: %3;"
+                       " background: %4; font-size: 16px; font-weight: %5; }"
+                       " QPushButton:hover, QPushButton:focus { background: %6; }"
+                       " QPushButton:pressed { background: %7; }")
+            .arg(radius)
+            .arg(m_expanded ? QStringLiteral("left") : QStringLiteral("center"))
+            .arg(foreground.name(QColor::HexArgb))
+            .arg(selected ? palette.selectedBackground.name(QColor::HexArgb) : QStringLiteral("transparent"))
+            .arg(selected ? 600 : 500)
+            .arg(selected ? palette.selectedBackground.name(QColor::HexArgb) : palette.hoverOverlay.name(QColor::HexArgb))
+            .arg(palette.splash.name(QColor::HexArgb)));
+    if (selected && m_expanded) {
+        auto* indicator = new QWidget(button);
+        indicator->setObjectName(QStringLiteral("rail-selected-indicator"));
+        indicator->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(palette.indicator.name()));
+        const int h = compact ? metrics.itemCompact : metrics.itemNormal;
+        indicator->setGeometry(0, (h - metrics.indicatorHeight) / 2, 3, metrics.indicatorHeight);
+    }
+    column->addWidget(button);
+    return button;
+}
+
+void LeftNavRail::rebuild()
+{
+    const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
+    const Metrics metrics = metricsFor(m_brand);
+    const bool shortWindow = shell_layout::railShort(m_windowHeight);
+    const bool compact = shell_layout::railCompact(m_brand, m_windowHeight);
+    setFixedWidth(m_expanded ? shell_layout::kRailExpandedWidth : shell_layout::kRailCollapsedWidth);
+    setStyleSheet(QStringLiteral("#left-nav-rail { background: %1; border-right: 1px solid %2; }")
+                      .arg(palette.background.name(QColor::HexArgb), palette.rule.name(QColor::HexArgb)));
+
+    if (m_content)
+        m_content->deleteLater();
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("rail-scroll"), Qt::FindDirectChildrenOnly);
+    if (!scroll) {
+        scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("rail-scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        layout()->addWidget(scroll);
+    }
+    m_content = new QWidget();
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(8, 0, 8, 0);
+    column->setSpacing(2);
+
+    // Header.
+    if (m_brand == Brand::tarvo || m_brand == Brand::corvanta || m_brand == Brand::pelkin) {
+        auto* header = new QPushButton(m_content);
+        header->setObjectName(QStringLiteral("rail_brand_header"));
+        header->setCursor(Qt::PointingHandCursor);
+        header->setAccessibleName(BrandConfig::forBrand(m_brand).displayName());
+        const bool pelkin = m_brand == Brand::pelkin;
+        header->setFixedHeight(pelkin ? 96 : (m_expanded ? 112 : 104));
+        const int logo = pelkin ? 36 : (m_expanded ? 64 : 58);
+        const QString folder = brandName(m_brand);
+        QPixmap mark(QStringLiteral(":/assets/brands/%1/logo_mark.png").arg(folder));
+        if (!pelkin && !mark.isNull())
+            header->setIcon(QIcon(mark.scaled(logo, logo, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        else
+            header->setIcon(AppIcon::icon(QStringLiteral("download"), QColor::fromRgb(0xFFF8FAFF), logo));
+        header->setIconSize(QSize(logo, logo));
+        if (m_expanded)
+            header->setText(QStringLiteral("  ") + BrandConfig::forBrand(m_brand).displayName());
+        const QColor nameColour = pelkin ? QColor::fromRgb(0xFFF8FAFF)
+                                         : QColor::fromRgba((m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand)
+                                                                                               : AppColorScheme::light(m_brand))
+                                                                .onSurface);
+        header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
+                                             " font-size: %2px; font-weight: 700; }"
+                                             " QPushButton:hover { background: %3; }")
+                                  .arg(nameColour.name(), QString::number(pelkin ? 24 : 20),
+                                       palette.hoverOverlay.name(QColor::HexArgb)));
+        connect(header, &QPushButton::clicked, this, [this] { Q_EMIT destinationSelected(0); });
+        column->addWidget(header);
+        column->addSpacing((pelkin ? compact : shortWindow) ? 2 : 24);
+    } else {
+        column->addSpacing(8);
+    }
+
+    const int lit = railSelectedCode(m_brand, m_selected);
+    auto* primary = new QWidget(m_content);
+    primary->setObjectName(QStringLiteral("rail_primary_destinations"));
+    auto* primaryColumn = new QVBoxLayout(primary);
+    primaryColumn->setContentsMargins(0, 0, 0, 0);
+    primaryColumn->setSpacing(2);
+    column->addWidget(primary);
+    QList<RailItemSpec> secondary;
+    for (const RailItemSpec& item : railItems(m_brand)) {
+        if (!item.primary) {
+            secondary.append(item);
+            continue;
+        }
+        QPushButton* button = addItem(primaryColumn, text(item.labelKey), iconFor(item.code), lit == item.code, false);
+        const int code = item.code;
+        connect(button, &QPushButton::clicked, this, [this, code] { Q_EMIT destinationSelected(code); });
+    }
+    column->addStretch(1);
+    const auto divider = [&] {
+        auto* line = new QWidget(m_content);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(palette.rule.name(QColor::HexArgb)));
+        column->addWidget(line);
+    };
+    divider();
+    for (const RailItemSpec& item : secondary) {
+        QPushButton* button = addItem(column, text(item.labelKey), iconFor(item.code), lit == item.code, compact);
+        const int code = item.code;
+        connect(button, &QPushButton::clicked, this, [this, code] { Q_EMIT destinationSelected(code); });
+    }
+    divider();
+    const QString language = Localization::instance().language();
+    const QString languageLabel = railLanguageName(language);
+    QPushButton* picker = addItem(column, languageLabel, QStringLiteral("translate"), false, compact);
+    picker->setObjectName(QStringLiteral("rail_language_picker"));
+    picker->setCheckable(false);
+    if (!m_expanded)
+        picker->setToolTip(text(QStringLiteral("settings.language")) + QStringLiteral(": ") + languageLabel);
+    connect(picker, &QPushButton::clicked, this, [this, picker, language] {
+        QMenu menu(this);
+        for (const QString& code : railLanguageCodes()) {
+            QAction* action = menu.addAction(railLanguageName(code));
+            action->setCheckable(true);
+            action->setChecked(code == language);
+            action->setData(code);
+        }
+        QAction* chosen = menu.exec(picker->mapToGlobal(QPoint(picker->width(), picker->height() - 320)));
+        if (chosen && chosen->data().toString() != language)
+            Q_EMIT languageChosen(chosen->data().toString());
+    });
+    const bool dark = m_brightness == Brightness::dark;
+    QPushButton* toggle = addItem(column, text(dark ? QStringLiteral("settings.themeLight") : QStringLiteral("settings.themeDark")),
+                                  dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), false, compact);
+    toggle->setObjectName(QStringLiteral("rail_theme_toggle"));
+    toggle->setCheckable(false);
+    connect(toggle, &QPushButton::clicked, this, &LeftNavRail::themeToggleRequested);
+    column->addSpacing(compact ? metrics.gapCompact : metrics.gapNormal);
+    scroll->setWidget(m_content);
+}
+
+} // namespace tarvo

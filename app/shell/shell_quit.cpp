@@ -1,0 +1,174 @@
+#include "shell/shell_quit.h"
+
+#include "core/config/brand_config.h"
+#include "core/database/app_database.h"
+#include "core/desktop/notification_service.h"
+#include "core/desktop/window_service.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/providers/provider_container.h"
+#include "core/services/backend_providers.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
+#include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QTimer>
+
+namespace tarvo {
+
+namespace {
+
+bool minimizeToTraySetting(ProviderContainer& container)
+{
+    try {
+        return container.read(sharedPreferencesProvider).getBool(QStringLiteral("minimize_to_tray")).value_or(true);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+} // namespace
+
+ShellQuit::ShellQuit(ProviderContainer& container, ProcessExit exit) : m_container(container), m_exit(std::move(exit)) {}
+
+QCoro::Task<> ShellQuit::onWindowClose(int activeWork)
+{
+    const bool minimizeToTray = minimizeToTraySetting(m_container);
+    bool trayUsable = false;
+    if (minimizeToTray || activeWork > 0) {
+        QCoro::Task<bool> can = TrayService::instance().canHideWindow();
+        trayUsable = co_await can;
+    }
+    switch (windowCloseAction(activeWork, minimizeToTray, trayUsable)) {
+    case WindowCloseAction::quit: {
+        QCoro::Task<> quit = quitNow(QStringLiteral("window close button"));
+        co_await quit;
+        break;
+    }
+    case WindowCloseAction::minimize: {
+        QCoro::Task<> save = WindowService::saveWindowState();
+        co_await save;
+        QCoro::Task<> minimize = WindowService::minimize();
+        co_await minimize;
+        break;
+    }
+    case WindowCloseAction::hide: {
+        QCoro::Task<> save = WindowService::saveWindowState();
+        co_await save;
+        QCoro::Task<> hide = WindowService::hide();
+        co_await hide;
+        QCoro::Task<> status = TrayService::instance().updateDownloadStatus(activeWork);
+        co_await status;
+        if (activeWork > 0 && !m_backgroundNoticeShown) {
+            m_backgroundNoticeShown = true;
+            const Localization& l10n = Localization::instance();
+            const QString title = l10n.tr(QStringLiteral("tray.backgroundTitle"), {},
+                                          {{QStringLiteral("appName"), BrandConfig::current().displayName()}});
+            const QString body = l10n.tr(QStringLiteral("tray.backgroundBody"), {}, {{QStringLiteral("count"), QString::number(activeWork)}});
+            TrayService::instance().showMessage(title, body);
+        }
+        break;
+    }
+    }
+}
+
+QCoro::Task<> ShellQuit::quitNow(QString reason)
+{
+    if (m_quitting)
+        co_return;
+    m_quitting = true;
+    appLogger().warning(QStringLiteral("Quit: close requested (") + reason + QLatin1Char(')'));
+    // Running work asks for a confirmation first; nothing in this build counts work yet.
+
+    auto finished = std::make_shared<bool>(false);
+    auto error = std::make_shared<QString>();
+    [](ShellQuit* self, std::shared_ptr<bool> done, std::shared_ptr<QString> failure) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> flush = self->flushBeforeQuit();
+            co_await flush;
+        } catch (const std::exception& e) {
+            *failure = QString::fromUtf8(e.what());
+        }
+        *done = true;
+    }(this, finished, error);
+    if (!*finished) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (*finished)
+                loop.quit();
+        });
+        limit.start(kFlushLimitMs);
+        poll.start(10);
+        loop.exec();
+    }
+    if (!*finished)
+        appLogger().warning(QStringLiteral("Quit: flush did not finish cleanly (time limit of 3 s passed)"));
+    else if (!error->isEmpty())
+        appLogger().warning(QStringLiteral("Quit: flush did not finish cleanly (") + *error + QLatin1Char(')'));
+    // The database always closes, after the writes queued before the quit, under its own limit.
+    drainDatabase();
+    appLogger().warning(QStringLiteral("Quit: flush complete"));
+    m_exit();
+}
+
+QCoro::Task<> ShellQuit::flushBeforeQuit()
+{
+    appLogger().warning(QStringLiteral("Quit: stopping native Download Engine"));
+    if (m_container.exists(ytdlpDataSourceProvider)) {
+        try {
+            QCoro::Task<bool> stop = m_container.read(ytdlpDataSourceProvider).shutdownNativeYouTube();
+            if (!co_await stop)
+                appLogger().warning(QStringLiteral("Quit: native Download Engine shutdown timed out"));
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Quit: native Download Engine shutdown failed (") + QString::fromUtf8(e.what()) +
+                                QLatin1Char(')'));
+        }
+    }
+    appLogger().warning(QStringLiteral("Quit: closing desktop PiP"));
+    appLogger().warning(QStringLiteral("Quit: saving window state"));
+    {
+        QCoro::Task<> save = WindowService::saveWindowState();
+        co_await save;
+    }
+    appLogger().warning(QStringLiteral("Quit: flushing analytics"));
+    if (m_container.exists(analyticsServiceProvider)) {
+        try {
+            QCoro::Task<bool> flush = m_container.read(analyticsServiceProvider).flush();
+            co_await flush;
+        } catch (...) {
+        }
+    }
+}
+
+void ShellQuit::drainDatabase()
+{
+    appLogger().warning(QStringLiteral("Quit: closing database"));
+    if (!m_container.exists(db::databaseProvider))
+        return;
+    try {
+        db::AppDatabase& database = m_container.read(db::databaseProvider);
+        if (database.isClosed())
+            return;
+        QFuture<int> last = database.run<int>([](db::SqliteConnection&) { return 0; });
+        QFutureWatcher<int> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcher<int>::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kDatabaseDrainLimitMs, &loop, &QEventLoop::quit);
+        watcher.setFuture(last);
+        if (!last.isFinished())
+            loop.exec();
+        if (!last.isFinished())
+            appLogger().warning(QStringLiteral("Quit: database writes did not drain within 10 s"));
+        database.close();
+    } catch (...) {
+    }
+}
+
+} // namespace tarvo

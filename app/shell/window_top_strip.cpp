@@ -1,0 +1,247 @@
+#include "shell/window_top_strip.h"
+
+#include "core/desktop/window_service.h"
+#include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
+#include "shell/left_nav_rail.h"
+#include "shell/shell_layout.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QWindow>
+
+namespace tarvo {
+
+namespace {
+
+QString tooltip(const QString& item) { return Localization::instance().tr(QStringLiteral("keyboardShortcuts.item.") + item); }
+
+QPushButton* captionButton(QWidget* parent, const QString& key, const QString& item)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(key);
+    button->setFixedSize(46, 40);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(tooltip(item));
+    button->setAccessibleName(tooltip(item));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+} // namespace
+
+WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
+    : QWidget(parent), m_brand(brand), m_showBrandSlot(showBrandSlot)
+{
+    setObjectName(QStringLiteral("window-top-strip"));
+    setFixedHeight(shell_layout::kStripHeight);
+    setLayoutDirection(Qt::LeftToRight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 1);
+    row->setSpacing(0);
+    if (m_showBrandSlot) {
+        m_brandSlot = new QWidget(this);
+        m_brandSlot->setObjectName(QStringLiteral("window-strip-brand"));
+        auto* slotRow = new QHBoxLayout(m_brandSlot);
+        slotRow->setContentsMargins(12, 0, 12, 0);
+        if (brand == Brand::norpeqx) {
+            auto* logo = new QPushButton(m_brandSlot);
+            logo->setObjectName(QStringLiteral("window-strip-brand-logo"));
+            logo->setCursor(Qt::PointingHandCursor);
+            logo->setIcon(QIcon(QStringLiteral(":/assets/brands/norpeqx/logo.png")));
+            logo->setIconSize(QSize(24, 24));
+            logo->setFlat(true);
+            logo->setAccessibleName(BrandConfig::forBrand(brand).displayName());
+            connect(logo, &QPushButton::clicked, this, &WindowTopStrip::brandTapped);
+            slotRow->addWidget(logo);
+            auto* name = new QLabel(BrandConfig::forBrand(brand).displayName(), m_brandSlot);
+            name->setObjectName(QStringLiteral("rail_brand_wordmark"));
+            name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+            slotRow->addWidget(name);
+            slotRow->addStretch();
+        }
+        row->addWidget(m_brandSlot);
+    }
+    m_dragRegion = new QWidget(this);
+    m_dragRegion->setObjectName(QStringLiteral("window-strip-drag-region"));
+    m_dragRegion->installEventFilter(this);
+    row->addWidget(m_dragRegion, 1);
+    m_minimize = captionButton(this, QStringLiteral("window-control-minimize"), QStringLiteral("minimizeWindow"));
+    m_maximize = captionButton(this, QStringLiteral("window-control-maximize"), QStringLiteral("maximizeWindow"));
+    m_close = captionButton(this, QStringLiteral("window-control-close"), QStringLiteral("closeWindow"));
+    row->addWidget(m_minimize);
+    row->addWidget(m_maximize);
+    row->addWidget(m_close);
+    connect(m_minimize, &QPushButton::clicked, this, [this] {
+        if (QWidget* w = window())
+            w->showMinimized();
+    });
+    connect(m_maximize, &QPushButton::clicked, this, &WindowTopStrip::toggleMaximize);
+    connect(m_close, &QPushButton::clicked, this, &WindowTopStrip::closeRequested);
+    restyle();
+}
+
+void WindowTopStrip::setBackground(std::optional<QColor> colour)
+{
+    m_background = colour;
+    update();
+}
+
+void WindowTopStrip::setBrightness(Brightness brightness)
+{
+    m_brightness = brightness;
+    restyle();
+}
+
+void WindowTopStrip::setWindowWidth(int width)
+{
+    if (m_brandSlot)
+        m_brandSlot->setFixedWidth(shell_layout::railWidth(width));
+    if (!m_trackedWindow && window() != this) {
+        m_trackedWindow = window();
+        m_trackedWindow->installEventFilter(this);
+        syncMaximizedState();
+    }
+}
+
+void WindowTopStrip::toggleMaximize()
+{
+    if (m_toggling)
+        return;
+    QWidget* w = window();
+    if (!w || w == this)
+        return;
+    m_toggling = true;
+    const bool was = w->isMaximized();
+    if (was)
+        w->showNormal();
+    else
+        w->showMaximized();
+    m_maximized = !was;
+    m_toggling = false;
+    restyle();
+}
+
+void WindowTopStrip::syncMaximizedState()
+{
+    QWidget* w = window();
+    const bool maximized = w && w != this && w->isMaximized();
+    if (maximized != m_maximized) {
+        m_maximized = maximized;
+        restyle();
+    }
+}
+
+bool WindowTopStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dragRegion) {
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (QWindow* handle = window()->windowHandle())
+                handle->startSystemMove();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            toggleMaximize();
+            return true;
+        }
+    }
+    if (watched == m_trackedWindow && event->type() == QEvent::WindowStateChange)
+        syncMaximizedState();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowTopStrip::restyle()
+{
+    const AppColorScheme& scheme = m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
+    const QColor onSurface = QColor::fromRgba(scheme.onSurface);
+    const QColor highest = QColor::fromRgba(scheme.surfaceContainerHighest);
+    QColor pressed = onSurface;
+    pressed.setAlphaF(0.12f);
+    const QString base = QStringLiteral("QPushButton { border: none; border-radius: 0; padding: 0; background: transparent; }"
+                                        " QPushButton:focus { border: 2px solid %1; }")
+                             .arg(QColor::fromRgba(scheme.primary).name());
+    for (QPushButton* button : {m_minimize, m_maximize})
+        button->setStyleSheet(base + QStringLiteral(" QPushButton:hover { background: %1; } QPushButton:pressed { background: %2; }")
+                                         .arg(highest.name(), pressed.name(QColor::HexArgb)));
+    m_close->setStyleSheet(base + QStringLiteral(" QPushButton:hover { background: #C42B1C; } QPushButton:pressed { background: #A82316; }"));
+    m_minimize->setIcon(AppIcon::icon(QStringLiteral("minimize"), onSurface, 16));
+    m_maximize->setObjectName(m_maximized ? QStringLiteral("window-control-restore") : QStringLiteral("window-control-maximize"));
+    m_maximize->setIcon(AppIcon::icon(m_maximized ? QStringLiteral("filter_none") : QStringLiteral("crop_square"), onSurface, 16));
+    m_maximize->setToolTip(tooltip(m_maximized ? QStringLiteral("restoreWindow") : QStringLiteral("maximizeWindow")));
+    m_maximize->setAccessibleName(m_maximize->toolTip());
+    m_close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), onSurface, 16));
+    if (m_brandSlot) {
+        const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
+        const QColor fill = m_brand == Brand::pelkin ? palette.background : QColor(Qt::transparent);
+        m_brandSlot->setStyleSheet(QStringLiteral("#window-strip-brand { background: %1; border-right: 1px solid %2; }")
+                                       .arg(fill.name(QColor::HexArgb), palette.rule.name(QColor::HexArgb)));
+        m_brandSlot->setAttribute(Qt::WA_StyledBackground);
+    }
+    update();
+}
+
+void WindowTopStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_background)
+        painter.fillRect(rect(), *m_background);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), NavRailPalette::of(m_brand, m_brightness).rule);
+}
+
+AppWindowFrame::AppWindowFrame(QWidget* child, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("app-window-frame"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(child);
+}
+
+void AppWindowFrame::setShowBorder(bool show)
+{
+    if (show == m_showBorder)
+        return;
+    m_showBorder = show;
+    layout()->setContentsMargins(show ? QMargins(1, 1, 1, 1) : QMargins());
+    update();
+}
+
+void AppWindowFrame::setBorderColour(const QColor& colour)
+{
+    m_colour = colour;
+    update();
+}
+
+void AppWindowFrame::paintEvent(QPaintEvent*)
+{
+    if (!m_showBorder)
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(m_colour, 1));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void AppWindowFrame::mousePressEvent(QMouseEvent* event)
+{
+    // Only the 1-pixel border reaches here: it resizes a frameless window from that edge.
+    QWindow* handle = window()->windowHandle();
+    if (!handle || !m_showBorder || event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    Qt::Edges edges;
+    if (p.x() <= 1)
+        edges |= Qt::LeftEdge;
+    if (p.x() >= width() - 2)
+        edges |= Qt::RightEdge;
+    if (p.y() <= 1)
+        edges |= Qt::TopEdge;
+    if (p.y() >= height() - 2)
+        edges |= Qt::BottomEdge;
+    if (edges)
+        handle->startSystemResize(edges);
+}
+
+} // namespace tarvo

@@ -1,0 +1,83 @@
+#include "clipboard_monitor_plugin.h"
+
+#include "core/platform/platform_channels.h"
+
+#include <QClipboard>
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace tarvo {
+
+namespace {
+
+const QString kMethods = QStringLiteral("tarvo.clipboard_monitor/methods");
+const QString kEvents = QStringLiteral("tarvo.clipboard_monitor/events");
+
+} // namespace
+
+ClipboardMonitorPlugin::ClipboardMonitorPlugin(QObject* parent) : QObject(parent)
+{
+    QPointer<ClipboardMonitorPlugin> self(this);
+    MethodChannel(kMethods, ChannelSide::platform)
+        .setMethodCallHandler([self](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+            if (method == QLatin1String("start"))
+                co_return self ? self->start() : false;
+            if (method == QLatin1String("stop")) {
+                if (self)
+                    self->stop();
+                co_return true;
+            }
+            if (method == QLatin1String("readText"))
+                co_return readText();
+            co_return MethodChannel::notImplemented();
+        });
+}
+
+ClipboardMonitorPlugin::~ClipboardMonitorPlugin()
+{
+    stop();
+    MethodChannel(kMethods, ChannelSide::platform).setMethodCallHandler({});
+}
+
+bool ClipboardMonitorPlugin::start()
+{
+    if (m_started)
+        return true;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    connect(clipboard, &QClipboard::dataChanged, this, &ClipboardMonitorPlugin::onChanged);
+    m_started = true;
+    return true;
+}
+
+void ClipboardMonitorPlugin::stop()
+{
+    if (!m_started)
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        disconnect(clipboard, &QClipboard::dataChanged, this, &ClipboardMonitorPlugin::onChanged);
+    m_started = false;
+}
+
+QVariant ClipboardMonitorPlugin::readText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasText())
+        return {};
+    const QString text = data->text();
+    if (text.isEmpty())
+        return {};
+    return text;
+}
+
+void ClipboardMonitorPlugin::onChanged()
+{
+    const QVariant text = readText();
+    if (!text.isNull())
+        EventChannel(kEvents).send(text);
+}
+
+} // namespace tarvo

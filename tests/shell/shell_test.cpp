@@ -1,0 +1,359 @@
+// The main window's shell: destinations per brand, the rail's rows and selection, the layout
+// thresholds, and the shell itself taking a website deep link to its home page.
+#include "core/database/app_database.h"
+#include "core/desktop/window_service.h"
+#include "core/l10n/localization.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/pending_website_download_deep_link.h"
+#include "core/providers/provider_container.h"
+#include "shell/app_scaffold.h"
+#include "shell/home_destination.h"
+#include "shell/native_caption_surface_observer.h"
+#include "shell/shell_drop.h"
+#include "support/await.h"
+#include "shell/left_nav_rail.h"
+#include "shell/shell_layout.h"
+#include "shell/window_top_strip.h"
+#include "support/temp_environment.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+namespace layout = tarvo::shell_layout;
+
+TEST(Navigation, DestinationsEachBrandOffers)
+{
+    // Columns: tarvo, corvanta, norpeqx, pelkin.
+    struct Case {
+        int code;
+        int expected[4];
+    };
+    const Brand brands[4] = {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin};
+    const std::vector<Case> cases = {
+        {0, {0, 0, 0, 0}},          {1, {0, 0, 1, 0}},          {2, {0, 0, 2, 2}},
+        {3, {3, 3, 3, 3}},          {42, {42, 42, 42, 42}},     {1000, {1000, 1000, 1000, 1000}},
+        {1016, {0, 0, 0, 0}},       {1017, {0, 0, 0, 1017}},    {1018, {0, 0, 0, 1018}},
+        {2001, {2001, 2001, 2001, 2001}}, {3000, {3000, 3000, 3000, 3000}},
+    };
+    for (const Case& c : cases)
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(NavigationConstants::resolveAvailableDestination(c.code, brands[b]), c.expected[b])
+                << "code " << c.code << " brand " << brandName(brands[b]).toStdString();
+
+    NavigationNotifier navigation(Brand::tarvo);
+    int changes = 0;
+    QObject::connect(&navigation, &NavigationNotifier::stateChanged, [&] { ++changes; });
+    navigation.navigateToTab(-1);
+    navigation.navigateToTab(0);
+    EXPECT_EQ(changes, 0);
+    navigation.navigateToTab(1017);
+    EXPECT_EQ(navigation.state(), 0);
+    navigation.navigateToTab(42);
+    EXPECT_EQ(navigation.state(), 42);
+    EXPECT_EQ(appDestinationSemanticLabelKey(42), QStringLiteral("navigation.home"));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Rail, RowsAndTheRowLitForEachBrand)
+{
+    const auto codes = [](Brand brand) {
+        QList<int> out;
+        for (const RailItemSpec& item : railItems(brand))
+            out << item.code;
+        return out;
+    };
+    EXPECT_EQ(codes(Brand::tarvo), (QList<int>{0, 3, 3000, 2000, 1014, 1000}));
+    EXPECT_EQ(codes(Brand::corvanta), (QList<int>{0, 3, 3000, 2000, 1014, 1000}));
+    EXPECT_EQ(codes(Brand::norpeqx), (QList<int>{0, 1, 3, 3000, 2000, 1014, 1000}));
+    EXPECT_EQ(codes(Brand::pelkin), (QList<int>{0, 2, 3, 3000, 1017, 1018, 2000, 1014, 1000}));
+
+    struct Case {
+        Brand brand;
+        int current;
+        int lit;
+    };
+    const std::vector<Case> cases = {
+        {Brand::tarvo, 0, 0},      {Brand::tarvo, 4, 0},        {Brand::tarvo, 999, 0},    {Brand::tarvo, 3, 3},
+        {Brand::tarvo, 1011, -1},  {Brand::tarvo, 1000, 1000},  {Brand::norpeqx, 2, 1},    {Brand::pelkin, 2, 2},
+        {Brand::pelkin, 1017, 1017}, {Brand::tarvo, 2001, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(railSelectedCode(c.brand, c.current), c.lit) << brandName(c.brand).toStdString() << " " << c.current;
+    EXPECT_EQ(railLanguageName(QStringLiteral("nl")), QStringLiteral("nl"));
+    EXPECT_EQ(railLanguageName(QStringLiteral("de")), QStringLiteral("Deutsch"));
+}
+
+TEST(ShellLayout, RailAndRightPanelThresholds)
+{
+    EXPECT_FALSE(layout::railExpanded(1119));
+    EXPECT_TRUE(layout::railExpanded(1120));
+    EXPECT_TRUE(layout::railShort(800));
+    EXPECT_FALSE(layout::railShort(801));
+    EXPECT_TRUE(layout::railCompact(Brand::pelkin, 800));
+    EXPECT_FALSE(layout::railCompact(Brand::tarvo, 800));
+
+    struct Case {
+        int width;
+        layout::RightPanelLayout expected;
+    };
+    const std::vector<Case> cases = {
+        {1500, {360, true, true, false, 360}}, {1499, {320, true, true, false, 320}},
+        {1160, {320, true, true, false, 320}}, {1159, {320, false, true, true, 0}},
+        {300, {300, false, true, true, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(layout::rightPanelLayout(c.width, true, true), c.expected) << c.width;
+    // Not wanted or not eligible: hidden, no inset.
+    EXPECT_FALSE(layout::rightPanelLayout(1600, true, false).visible);
+    EXPECT_EQ(layout::rightPanelLayout(1600, false, true).rightInset, 0);
+    EXPECT_FALSE(layout::panelEligibleDestination(3));
+    EXPECT_FALSE(layout::panelEligibleDestination(1017));
+    EXPECT_TRUE(layout::panelEligibleDestination(1018));
+}
+
+class Shell : public tarvo::test::TempEnvTest {};
+
+TEST_F(Shell, KeepsHomeMountedAndRoutesADeepLinkToIt)
+{
+    ProviderContainer container;
+    QMainWindow window;
+    window.resize(1280, 720);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+
+    // A request parked before the shell existed is taken once.
+    auto& pending = container.read(pendingWebsiteDownloadDeepLinkProvider);
+    pending.publish(WebsiteDownloadDeepLinkRequest::fromUri(QUrl(QStringLiteral("tarvo://download?url=http%3A%2F%2F127.0.0.1%3A9%2Fa.mp4"))));
+    auto* home = qobject_cast<PlaceholderHomePage*>(shell->home());
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !home->receivedLinks().isEmpty(); }, 5000));
+    EXPECT_EQ(home->receivedLinks(), QStringList{QStringLiteral("http://127.0.0.1:9/a.mp4")});
+    EXPECT_FALSE(pending.request());
+
+    // Away from home and back: the same home page, a new transient page per visit.
+    shell->handleNavigationTap(1000);
+    EXPECT_EQ(shell->currentDestination(), 1000);
+    QPointer<QWidget> settings = shell->transientDestination();
+    ASSERT_TRUE(settings);
+    shell->handleNavigationTap(2000);
+    QTest::qWait(10);
+    EXPECT_FALSE(settings);
+    shell->handleNavigationTap(3000);
+    EXPECT_TRUE(shell->browserMounted());
+
+    // A link that arrives while another destination shows brings home back.
+    pending.publish(WebsiteDownloadDeepLinkRequest::fromUri(QUrl(QStringLiteral("tarvo://download?url=http%3A%2F%2F127.0.0.1%3A9%2Fb.mp4"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home->receivedLinks().size() == 2; }, 5000));
+    EXPECT_EQ(shell->currentDestination(), 0);
+    EXPECT_EQ(home, qobject_cast<PlaceholderHomePage*>(shell->home()));
+    EXPECT_TRUE(shell->browserMounted());
+
+    // The rail follows the window's width.
+    window.resize(1119, 720);
+    QTest::qWait(10);
+    EXPECT_FALSE(shell->rail()->expanded());
+    window.resize(1120, 720);
+    QTest::qWait(10);
+    EXPECT_TRUE(shell->rail()->expanded());
+}
+
+TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)
+{
+    struct Case {
+        const char* name;
+        bool minimizeToTray;
+        bool quits;
+    };
+    // Offscreen there is no tray: with the setting on, the window minimizes instead of hiding.
+    for (const Case& c : {Case{"tray setting off: quit", false, true}, Case{"tray setting on, no tray: minimize", true, false}}) {
+        ProviderContainer container;
+        auto preferences = container.readShared(sharedPreferencesProvider);
+        preferences->setBool(QStringLiteral("minimize_to_tray"), c.minimizeToTray);
+        preferences->remove(QStringLiteral("window_width"));
+        QMainWindow window;
+        window.resize(1300, 740);
+        WindowService::setWindow(&window);
+        WindowService::setPreferences(preferences);
+        auto* shell = new AppScaffold(container, Brand::tarvo);
+        int exits = 0;
+        shell->setProcessExitForTesting([&] { ++exits; });
+        window.setCentralWidget(shell);
+        window.show();
+        QTest::qWait(20);
+        // A write queued just before the quit still reaches the file.
+        auto& database = container.read(db::databaseProvider);
+        QFuture<int> write = database.run<int>([](db::SqliteConnection&) { return 1; });
+
+        QPushButton* close = shell->strip()->findChild<QPushButton*>(QStringLiteral("window-control-close"));
+        ASSERT_NE(close, nullptr);
+        close->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exits > 0 || window.isMinimized(); }, 5000)) << c.name;
+        EXPECT_EQ(exits, c.quits ? 1 : 0) << c.name;
+        EXPECT_TRUE(window.isVisible()) << c.name;
+        if (c.quits) {
+            EXPECT_TRUE(write.isFinished()) << c.name;
+            EXPECT_TRUE(database.isClosed()) << c.name;
+        } else {
+            EXPECT_TRUE(window.isMinimized()) << c.name;
+        }
+        // Either way the geometry is stored for the next start.
+        EXPECT_EQ(preferences->getDouble(QStringLiteral("window_width")).value_or(0), 1300) << c.name;
+        // The program's own close (a quit ending the event loop) is not held up.
+        window.showNormal();
+        EXPECT_TRUE(window.close()) << c.name;
+        WindowService::setWindow(nullptr);
+    }
+}
+
+TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+            ProviderContainer container;
+            QMainWindow window;
+            window.resize(1280, 760);
+            auto* shell = new AppScaffold(container, brand);
+            window.setCentralWidget(shell);
+            shell->setBrightness(brightness);
+            window.show();
+            QTest::qWait(20);
+            const QString name = folder + QStringLiteral("/shell_%1_%2.png")
+                                              .arg(brandName(brand), brightness == Brightness::dark ? "dark" : "light");
+            const QImage image = window.grab().toImage();
+            ASSERT_TRUE(image.save(name));
+            // The selected Home row is filled, the rail below it is not: the rail is drawn.
+            QPushButton* homeRow = nullptr;
+            for (QPushButton* button : shell->rail()->itemButtons())
+                if (button->isChecked())
+                    homeRow = button;
+            ASSERT_NE(homeRow, nullptr);
+            const int homeRowY = homeRow->mapTo(&window, QPoint(0, homeRow->height() / 2)).y();
+            EXPECT_NE(image.pixel(100, homeRowY), image.pixel(100, 500)) << name.toStdString();
+        }
+    }
+}
+
+TEST(Drops, TheFirstLinkOrTextFileCounts)
+{
+    using Kind = DropChoice::Kind;
+    struct Case {
+        const char* name;
+        QStringList paths;
+        DropChoice expected;
+    };
+    const std::vector<Case> cases = {
+        {"link", {"https://videos.test/a"}, {Kind::link, "https://videos.test/a"}},
+        {"plain http", {"http://videos.test/a"}, {Kind::link, "http://videos.test/a"}},
+        {"scheme in capitals is not a link", {"HTTPS://videos.test/a"}, {}},
+        {"text file, any case", {"/tmp/LIST.TXT"}, {Kind::textFile, "/tmp/LIST.TXT"}},
+        {"link before a file wins", {"https://a.test/x", "/tmp/list.txt"}, {Kind::link, "https://a.test/x"}},
+        {"file before a link wins", {"/tmp/list.txt", "https://a.test/x"}, {Kind::textFile, "/tmp/list.txt"}},
+        {"other files are skipped", {"/tmp/movie.mp4", "/tmp/list.txt"}, {Kind::textFile, "/tmp/list.txt"}},
+        {"nothing usable", {"/tmp/movie.mp4", "ftp://a.test/x"}, {}},
+        {"nothing dropped", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseDropItem(c.paths), c.expected) << c.name;
+}
+
+TEST_F(Shell, ADroppedTextFileStartsItsOnlyLinkOrOpensTheBatchImport)
+{
+    ProviderContainer container;
+    QMainWindow window;
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    auto* home = qobject_cast<PlaceholderHomePage*>(shell->home());
+    ASSERT_NE(home, nullptr);
+
+    const QString single = env.writeFile(QStringLiteral("one.txt"), "  https://videos.test/one\n");
+    tarvo::test::awaitTask(shell->handleDrop({single}));
+    EXPECT_EQ(home->receivedLinks(), QStringList{QStringLiteral("https://videos.test/one")});
+    EXPECT_TRUE(home->batchText().isEmpty());
+
+    const QString several = env.writeFile(QStringLiteral("several.TXT"), "https://videos.test/a\nhttps://videos.test/b\n");
+    tarvo::test::awaitTask(shell->handleDrop({QStringLiteral("/tmp/clip.mp4"), several}));
+    EXPECT_EQ(home->batchText(), QStringLiteral("https://videos.test/a\nhttps://videos.test/b\n"));
+
+    // Only the first MiB is read: a link past it is not seen.
+    QByteArray big(kDroppedTextFileLimit, ' ');
+    big += "https://videos.test/far\n";
+    const QString huge = env.writeFile(QStringLiteral("huge.txt"), "https://videos.test/near\n" + big);
+    const DroppedLinks read = readDroppedTextFile(huge);
+    EXPECT_EQ(read.links, QStringList{QStringLiteral("https://videos.test/near")});
+    EXPECT_TRUE(read.truncated);
+    EXPECT_FALSE(read.cleanSingle);
+    EXPECT_EQ(read.text.size(), kDroppedTextFileLimit);
+
+    // An unreadable file and a file without links change nothing on home.
+    const QStringList before = home->receivedLinks();
+    tarvo::test::awaitTask(shell->handleDrop({env.path(QStringLiteral("missing.txt"))}));
+    tarvo::test::awaitTask(shell->handleDrop({env.writeFile(QStringLiteral("none.txt"), "no links here")}));
+    EXPECT_EQ(home->receivedLinks(), before);
+
+    // A dropped link goes to home from any destination.
+    shell->handleNavigationTap(1000);
+    tarvo::test::awaitTask(shell->handleDrop({QStringLiteral("https://videos.test/dropped")}));
+    EXPECT_EQ(shell->currentDestination(), 0);
+    EXPECT_EQ(home->receivedLinks().first(), QStringLiteral("https://videos.test/dropped"));
+}
+
+TEST(CaptionSurface, LiveOnlyWhileTheShellIsTheSolePageAndExposed)
+{
+    QList<bool> sent;
+    bool failNext = false;
+    NativeCaptionSurfaceObserver observer([&](bool enabled) -> QCoro::Task<> {
+        sent << enabled;
+        if (std::exchange(failNext, false))
+            throw std::runtime_error("native side refused");
+        co_return;
+    });
+    int shell = 0, dialog = 0, menu = 0, page = 0;
+    const auto settle = [&] { tarvo::test::awaitTask([](QFuture<void> f) -> QCoro::Task<> { co_await f; }(observer.settled())); };
+
+    observer.didPush(&shell);
+    settle();
+    EXPECT_EQ(sent, QList<bool>{true});
+    // A dialog disables it until closed; a second dialog on top sends nothing new.
+    observer.didPush(&dialog);
+    observer.didPush(&menu);
+    observer.didPop(&menu);
+    observer.didPop(&dialog);
+    settle();
+    EXPECT_EQ(sent, (QList<bool>{true, false, true}));
+    // The shell covered by a start-up screen: disabled although nothing is pushed.
+    observer.setShellSurfaceExposed(false);
+    observer.setShellSurfaceExposed(false);
+    settle();
+    EXPECT_EQ(sent, (QList<bool>{true, false, true, false}));
+    observer.setShellSurfaceExposed(true);
+    settle();
+    // Replacing the root keeps the new page as the root.
+    observer.didReplace(&page, &shell);
+    settle();
+    EXPECT_EQ(sent, (QList<bool>{true, false, true, false, true}));
+    // A failed send is forgotten, so the next change sends again even if it asks for the same.
+    failNext = true;
+    observer.didPush(&dialog);
+    settle();
+    EXPECT_FALSE(observer.lastRequested().has_value());
+    observer.didPop(&dialog);
+    settle();
+    EXPECT_EQ(sent, (QList<bool>{true, false, true, false, true, false, true}));
+    EXPECT_EQ(observer.lastRequested(), std::optional<bool>(true));
+}
+
+} // namespace
