@@ -1,5 +1,6 @@
 // The download services that need the whole application to be put together: the repository over
-// every engine, the settings as the queue follows them, and the engine start of a record.
+// every engine, the settings as the queue follows them, the engine start of a record, and the
+// start of a new download.
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
@@ -8,40 +9,28 @@
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/datasources/file_integrity_service_impl.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
+#include "core/network/backend_service.h"
+#include "core/services/backend_providers.h"
+#include "core/services/disk_space_service.h"
+#include "core/utils/clock_provider.h"
+#include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
+#include "features/downloads/data/repositories/repository_download_starter.h"
+#include "features/downloads/presentation/providers/download_start_providers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "startup/gate_work_admission.h"
 
 namespace tarvo {
 
-namespace {
-
-// Until the download start road is composed here, a record's engine run cannot be started; the
-// queue reports the failure and leaves the record queued.
-class UncomposedDownloadStarter : public DownloadStarter {
-public:
-    QCoro::Task<void> startDownload(qint64 downloadId) override
-    {
-        AppException::download(QStringLiteral("Starting download %1 is not available: no download engine is "
-                                              "composed.")
-                                   .arg(downloadId))
-            .raise();
-        co_return;
-    }
-};
-
-// No gallery-dl run is ever under way in this process until the gallery run is composed.
-class NoGalleryRuns : public GalleryDownloadRunner {
-public:
-    QCoro::Task<void> pauseGalleryDownload(qint64) override { co_return; }
-    bool isRunning(qint64) const override { return false; }
-};
-
-} // namespace
-
+// A queued record starts on its engine through the repository: a yt-dlp one as its first retry run.
 const Provider<DownloadStarter> downloadStarterProvider{
-    [](ProviderRef&) -> std::shared_ptr<DownloadStarter> { return std::make_shared<UncomposedDownloadStarter>(); },
+    [](ProviderRef& ref) -> std::shared_ptr<DownloadStarter> {
+        return std::make_shared<RepositoryDownloadStarter>(ref.readShared(downloadRepositoryProvider));
+    },
     "downloadStarterProvider"};
 
 const Provider<DownloadQueueSettings> downloadQueueSettingsProvider{
@@ -62,15 +51,46 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.ytDlp = ref.readShared(ytdlpDataSourceProvider);
         deps.native = ref.readShared(downloadNativeDataSourceProvider);
         deps.galleryDl = ref.readShared(galleryDlDataSourceProvider);
-        deps.galleryRunner = std::make_shared<NoGalleryRuns>();
-        deps.starter = ref.readShared(downloadStarterProvider);
         deps.fileIntegrity = std::make_shared<FileIntegrityServiceImpl>(
             [binaries](BinaryType type) { return binaries->getBinaryPath(type); });
         if (ref.read(daemonDirectEngineEnabledProvider))
             deps.daemon = ref.readShared(daemonDownloadOwnershipServiceProvider);
         deps.workAdmission = std::make_shared<GateWorkAdmission>(ref.readShared(processWorkAdmissionGateProvider));
+        deps.clock = ref.readShared(clockProvider);
+        deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();
+        deps.diskProbe = [](QString path, qint64 bytes) { return DiskSpaceService::hasEnoughSpace(path, bytes); };
         return std::make_shared<DownloadRepositoryImpl>(std::move(deps));
     },
     "downloadRepositoryProvider"};
+
+const Provider<StartDownloadUseCase> startDownloadUseCaseProvider{
+    [](ProviderRef& ref) {
+        StartDownloadDependencies deps;
+        deps.repository = ref.readShared(downloadRepositoryProvider);
+        deps.ytDlp = ref.readShared(ytdlpDataSourceProvider);
+        deps.galleryDl = ref.readShared(galleryDlDataSourceProvider);
+        std::shared_ptr<BinaryManager> binaries = ref.readShared(binaryManagerProvider);
+        deps.fileIntegrity = std::make_shared<FileIntegrityServiceImpl>(
+            [binaries](BinaryType type) { return binaries->getBinaryPath(type); });
+        const std::shared_ptr<BackendService> backend = ref.readShared(backendServiceProvider);
+        deps.onDownloadFailure = [backend](DownloadFailureReport report) {
+            const QString metadata =
+                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(report.metadata)).toJson(QJsonDocument::Compact));
+            // Sent without anyone waiting; a failed report never disturbs the download.
+            QCoro::Task<Result<void>> sent = backend->submitDownloadError(
+                name(report.errorCode), report.errorMessage, report.errorPhase, metadata, report.download.platform);
+            Q_UNUSED(sent);
+        };
+        deps.dispatchGuard = ref.readShared(downloadDispatchGuardProvider);
+        deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();
+        deps.cookieSourceRegistry = ref.readShared(extractionBrowserCookieSourceRegistryProvider);
+        deps.workAdmission = std::make_shared<GateWorkAdmission>(ref.readShared(processWorkAdmissionGateProvider));
+        deps.slotAdmission = ref.readShared(downloadSlotAdmissionServiceProvider);
+        const std::shared_ptr<DownloadQueueSettings> settings = ref.readShared(downloadQueueSettingsProvider);
+        deps.concurrencyLimit = [settings] { return std::min(settings->current().maxConcurrentDownloads, 10); };
+        deps.clock = ref.readShared(clockProvider);
+        return std::make_shared<StartDownloadUseCase>(std::move(deps));
+    },
+    "startDownloadUseCaseProvider"};
 
 } // namespace tarvo

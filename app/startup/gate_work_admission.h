@@ -14,6 +14,7 @@ public:
     explicit GateWorkAdmission(std::shared_ptr<ProcessWorkAdmissionGate> gate) : m_gate(std::move(gate)) {}
 
     std::shared_ptr<void> tryAcquireForDownload(qint64 downloadId) override { return m_gate->tryAcquireWork(downloadId); }
+    std::shared_ptr<void> tryAcquireForNewDownload() override { return m_gate->tryAcquireWork(); }
 
 private:
     std::shared_ptr<ProcessWorkAdmissionGate> m_gate;

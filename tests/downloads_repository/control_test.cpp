@@ -45,16 +45,16 @@ TEST_F(ControlTest, CancelPauseAndResumeReachTheEngineOfTheRecordsMethod)
          {"ytdlp.pauseNativeYouTube %id", "ytdlp.pause %id"}, DownloadStatus::paused},
         {"native pause", download_method::native, false, DownloadStatus::downloading, Op::pause,
          {"native.pause %nid"}, DownloadStatus::paused},
-        {"gallery pause", download_method::gallerydl, false, DownloadStatus::downloading, Op::pause,
-         {"gallery.pause %id"}, DownloadStatus::downloading},
+        {"gallery pause kills the run and pauses the record", download_method::gallerydl, false,
+         DownloadStatus::downloading, Op::pause, {"gallery.cancel d%id_album"}, DownloadStatus::paused},
         {"daemon pause", download_method::native, true, DownloadStatus::downloading, Op::pause,
          {"daemon.pause %id"}, DownloadStatus::paused},
         {"ytdlp resume", download_method::ytdlp, false, DownloadStatus::paused, Op::resume,
          {"ytdlp.resumeNativeYouTube %id", "ytdlp.resume %id"}, DownloadStatus::downloading},
         {"native resume", download_method::native, false, DownloadStatus::paused, Op::resume,
          {"native.resume %nid"}, DownloadStatus::downloading},
-        {"native resume of a failed record restarts it", download_method::native, false, DownloadStatus::failed,
-         Op::resume, {"start %id"}, DownloadStatus::failed},
+        {"native resume of a failed record finds it not startable", download_method::native, false,
+         DownloadStatus::failed, Op::resume, {}, DownloadStatus::failed},
         {"gallery resume queues", download_method::gallerydl, false, DownloadStatus::paused, Op::resume, {},
          DownloadStatus::queued},
         {"daemon resume", download_method::native, true, DownloadStatus::paused, Op::resume, {"daemon.resume %id"},
@@ -110,7 +110,9 @@ TEST_F(ControlTest, EngineOutcomesAndRefusals)
     ok(repository->cancelDownload(gone.id));
     EXPECT_EQ(read(gone.id).status, DownloadStatus::cancelled);
     const DownloadEntity oneShot = create(download_method::nativePostOnce, "once.bin");
-    ok(repository->resumeDownload(oneShot.id)); // pending: starts afresh
+    // Pending: it would start afresh, but no browser request is kept to replay.
+    EXPECT_EQ(failureOf(repository->resumeDownload(oneShot.id)),
+              "The one-shot browser POST request is no longer available.");
     setStatus(oneShot.id, DownloadStatus::paused);
     EXPECT_EQ(failureOf(repository->resumeDownload(oneShot.id)),
               "A one-shot browser POST cannot be paused or resumed.");

@@ -104,7 +104,7 @@ private:
     CallLog m_log;
 };
 
-class RecordingGalleryDl : public GalleryDlDataSource, public GalleryDownloadRunner {
+class RecordingGalleryDl : public GalleryDlDataSource {
 public:
     explicit RecordingGalleryDl(CallLog log) : m_log(std::move(log)) {}
     QCoro::Task<void> cancelDownloadForPlan(QString name, std::optional<QString>, QString) override
@@ -112,12 +112,6 @@ public:
         *m_log << QStringLiteral("gallery.cancel ") + name;
         co_return;
     }
-    QCoro::Task<void> pauseGalleryDownload(qint64 id) override
-    {
-        *m_log << QStringLiteral("gallery.pause %1").arg(id);
-        co_return;
-    }
-    bool isRunning(qint64) const override { return false; }
 
     // Not asked by the repository.
     QCoro::Task<bool> isAvailable() override { co_return false; }
@@ -153,22 +147,10 @@ public:
         co_return;
     }
     QCoro::Task<void> removeForLibraryDelete(qint64 id) override { note("remove", id); co_return; }
+    QCoro::Task<void> retry(qint64 id) override { note("retry", id); co_return; }
 
 private:
     void note(const char* what, qint64 id) { *m_log << QStringLiteral("daemon.%1 %2").arg(QLatin1String(what)).arg(id); }
-    CallLog m_log;
-};
-
-class RecordingStarter : public DownloadStarter {
-public:
-    explicit RecordingStarter(CallLog log) : m_log(std::move(log)) {}
-    QCoro::Task<void> startDownload(qint64 id) override
-    {
-        *m_log << QStringLiteral("start %1").arg(id);
-        co_return;
-    }
-
-private:
     CallLog m_log;
 };
 
@@ -207,8 +189,6 @@ protected:
             .ytDlp = ytDlp,
             .native = native,
             .galleryDl = gallery,
-            .galleryRunner = gallery,
-            .starter = std::make_shared<RecordingStarter>(calls),
             .fileIntegrity = integrity,
             .daemon = daemon,
             .workAdmission = std::move(gate),

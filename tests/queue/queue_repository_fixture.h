@@ -44,8 +44,6 @@ protected:
             .ytDlp = ytDlp,
             .native = native,
             .galleryDl = gallery,
-            .galleryRunner = gallery,
-            .starter = std::make_shared<RecordingStarter>(calls),
             .fileIntegrity = integrity,
             .daemon = daemon,
             .workAdmission = nullptr,

@@ -39,6 +39,7 @@ public:
     QCoro::Task<bool> ensureFFmpegOrRepair() override { co_return false; }
     std::optional<QString> ffmpegPath() const override { return std::nullopt; }
     QString ytDlpVersion() const override { return QStringLiteral("unknown"); }
+    QString worstCaseIsolatedTempDir() const override { return QStringLiteral("/tmp/tarvo_downloads/0_00000"); }
 };
 
 } // namespace tarvo::test

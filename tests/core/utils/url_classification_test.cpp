@@ -148,6 +148,7 @@ TEST(UrlNormalizerTest, NormalForms)
         {"ftp://example.com:21/x", "ftp://example.com/x"},
         {"https://user:pw@example.com/x", "https://example.com/x"},
         {"https://www./Watch?A=1", "https://www./Watch?A=1"},                  // "www." alone is the host
+        {"http://shtp:/s//", "http://shtp/s"},                                  // empty port, doubled slash
         {"https://example.com/a//?b=1", "https://example.com/a?b=1"},             // every trailing slash goes
         {"https://www.www.Example.com/x", "https://example.com/x"},               // aliases fold until none is left
         {"https://www.m.facebook.com/watch/?v=1", "https://facebook.com/watch?v=1"},

@@ -30,7 +30,7 @@ public:
                                                                            std::optional<QString> browserIntentId,
                                                                            QString outputPath, QString url);
     QCoro::Task<NativeDownloadDaemonCommandOutcome> command(qint64 downloadId, QString name);
-    QCoro::Task<void> retry(qint64 downloadId);
+    QCoro::Task<void> retry(qint64 downloadId) override;
     QCoro::Task<void> remove(qint64 downloadId);
 
     QCoro::Task<void> cancel(qint64 downloadId) override;

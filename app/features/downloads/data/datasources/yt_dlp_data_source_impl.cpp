@@ -406,4 +406,6 @@ QString YtDlpDataSourceImpl::ytDlpVersion() const
     return m_state->ytDlpVersion.value_or(QStringLiteral("unknown"));
 }
 
+QString YtDlpDataSourceImpl::worstCaseIsolatedTempDir() const { return YtDlpWorkspace::worstCaseIsolatedTempDir(); }
+
 } // namespace tarvo

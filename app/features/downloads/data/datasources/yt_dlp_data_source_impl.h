@@ -91,6 +91,7 @@ public:
     QCoro::Task<bool> ensureFFmpegOrRepair() override;
     std::optional<QString> ffmpegPath() const override;
     QString ytDlpVersion() const override;
+    QString worstCaseIsolatedTempDir() const override;
 
     // The engine's time limit of an analysis when the caller gives none.
     static constexpr int kDefaultExtractTimeoutSecs = 60;

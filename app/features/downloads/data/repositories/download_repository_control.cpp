@@ -98,7 +98,7 @@ QCoro::Task<void> DownloadRepositoryImpl::cancelBody(qint64 downloadId)
         }
         appLogger().info(QStringLiteral("❌ Download %1 cancelled (yt-dlp process killed)").arg(downloadId));
     } else if (download.isGalleryDlDownload()
-               && (busy || m_deps.galleryRunner->isRunning(downloadId))) {
+               && (busy || isGalleryRunning(downloadId))) {
         if (const auto plan = GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson))
             co_await m_deps.galleryDl->cancelDownloadForPlan(plan->outputFilenameForDownload(downloadId),
                                                              plan->range, download.url);
@@ -130,7 +130,7 @@ QCoro::Task<void> DownloadRepositoryImpl::pauseBody(qint64 downloadId)
         co_return;
     }
     if (download.isGalleryDlDownload()) {
-        co_await m_deps.galleryRunner->pauseGalleryDownload(downloadId);
+        co_await pauseGalleryDownload(download);
         appLogger().info(QStringLiteral("Gallery download %1 pause request settled").arg(downloadId));
         co_return;
     }
@@ -269,7 +269,9 @@ QCoro::Task<void> DownloadRepositoryImpl::resumeAdmitted(qint64 downloadId)
                                         "offset.")
                              .arg(downloadId));
     }
-    co_await m_deps.starter->startDownload(downloadId);
+    const Result<void> started = co_await startDownload(downloadId);
+    if (const Exception* e = started.exceptionOrNull())
+        e->raise();
 }
 
 // ---- stop and save a live recording ------------------------------------------------------

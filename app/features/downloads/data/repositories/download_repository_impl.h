@@ -3,13 +3,24 @@
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/domain/engines/daemon_download_ownership_service.h"
 #include "features/downloads/domain/engines/download_native_data_source.h"
-#include "features/downloads/domain/engines/download_starter.h"
 #include "features/downloads/domain/engines/gallery_dl_data_source.h"
 #include "features/downloads/domain/engines/file_integrity_service.h"
-#include "features/downloads/domain/engines/gallery_download_runner.h"
 #include "features/downloads/domain/engines/process_work_admission.h"
 #include "features/downloads/domain/engines/yt_dlp_data_source.h"
 #include "features/downloads/domain/repositories/download_repository.h"
+
+#include "core/services/user_agent_service.h"
+#include "core/utils/clock.h"
+#include "features/downloads/domain/entities/gallery_download_plan.h"
+#include "features/downloads/domain/entities/retry_download_plan.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+
+#include <QHash>
+#include <QPromise>
+#include <QSet>
+
+#include <deque>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -17,20 +28,50 @@
 
 namespace tarvo {
 
-// What the repository works with. The engines, the gallery run and the start flow are required;
-// the daemon service and the work admission are optional.
+// What the repository works with. The engines and the file check are required; the daemon
+// service, the work admission and everything below `sleep` are optional.
 struct DownloadRepositoryDependencies {
     std::shared_ptr<DownloadLocalDataSource> localDataSource;
     std::shared_ptr<YtDlpDataSource> ytDlp;
     std::shared_ptr<DownloadNativeDataSource> native;
     std::shared_ptr<GalleryDlDataSource> galleryDl;
-    std::shared_ptr<GalleryDownloadRunner> galleryRunner;
-    std::shared_ptr<DownloadStarter> starter;
     std::shared_ptr<FileIntegrityService> fileIntegrity;
     std::shared_ptr<DaemonDownloadOwnershipService> daemon;
     std::shared_ptr<ProcessWorkAdmission> workAdmission;
-    // Waits between attempts of a record creation that met a busy or unopenable database.
+    // Waits between attempts of a record creation that met a busy or unopenable database, and
+    // the back-off of an automatic retry.
     std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
+    std::shared_ptr<Clock> clock;
+    // The user agent of native direct jobs; theirs by default.
+    std::shared_ptr<UserAgentService> userAgents;
+    QPointer<DownloadProgressRegistry> progressRegistry;
+    // Whether the volume of a path has room for that many bytes (with its reserve); none when
+    // unknown.
+    std::function<std::optional<bool>(QString path, qint64 bytes)> diskProbe;
+    // Puts a live download whose start was deferred back into its source execution; answers
+    // whether it did.
+    std::function<QCoro::Task<bool>(qint64 downloadId)> requeueLiveStartupDeferred;
+    std::function<QCoro::Task<void>(qint64 downloadId)> markLiveDownloadStarted;
+    // The post-processing budget; the standard one when empty.
+    std::function<std::chrono::seconds(bool extractAudio, std::optional<qint64> fileSize,
+                                       std::optional<QString> recodeTarget, std::optional<int> targetHeight,
+                                       std::optional<qint64> mediaDurationSeconds)>
+        postProcessingTimeout;
+};
+
+// The samples of one native job in arrival order, taken one at a time by its follower.
+class NativeSampleQueue {
+public:
+    void push(NativeDownloadProgress sample);
+    void end();
+    // None once the job's stream has ended and every sample was taken.
+    QCoro::Task<std::optional<NativeDownloadProgress>> next();
+
+private:
+    void wake();
+    std::deque<NativeDownloadProgress> m_samples;
+    bool m_ended = false;
+    std::shared_ptr<QPromise<void>> m_waiting;
 };
 
 class DownloadRepositoryImpl : public DownloadRepository {
@@ -85,6 +126,16 @@ public:
     QCoro::Task<Result<qint64>> deleteFailedDownloads(bool deleteFiles) override;
     QCoro::Task<Result<qint64>> deleteCompletedDownloads(bool deleteFiles) override;
 
+    QCoro::Task<Result<void>> startDownload(qint64 id, DownloadStartOptions options = {}) override;
+    QCoro::Task<Result<void>> retryDownload(qint64 id, bool applyRetryBackoff, bool consumeRetryAttempt,
+                                            std::optional<RetryDownloadPlan> plan = std::nullopt,
+                                            RetryDownloadOptions options = {}) override;
+    QCoro::Task<Result<qint64>> recoverDownloadsOnStartup() override;
+    // Whether a yt-dlp retry run of the download is under way in this process.
+    bool isRetryRunning(qint64 downloadId) const;
+    // Whether a gallery-dl run of the download is under way in this process.
+    bool isGalleryRunning(qint64 downloadId) const;
+
     // Used by the engine flows and the start-up recovery as well.
     // Completes the record while it is still active; after a cancellation it removes the output
     // the engine produced meanwhile and answers false.
@@ -95,6 +146,9 @@ public:
     QCoro::Task<bool> commitPauseUnlessCompleted(qint64 id);
     // The stored failure of a record: the vault's fixed detail for a vault-bound one.
     static QString storedDownloadFailure(bool vaultBound, DownloadErrorCode code, const QString& message);
+    // The failure of a gallery attempt: the record's first failure kept beside the latest one.
+    static QString galleryFailureMessage(const std::optional<QString>& previous, const QString& latest);
+    static QString galleryReplayUnavailableMessage(const std::optional<QString>& previous);
 
 private:
     QCoro::Task<DownloadEntity> requireDownload(qint64 id);
@@ -115,12 +169,68 @@ private:
                                std::optional<DownloadErrorCode> errorCode);
     QCoro::Task<void> deleteBody(qint64 id, bool deleteFile, bool removeHistoryProjection);
     QCoro::Task<qint64> deleteAllBody(DownloadStatus status, bool deleteFiles);
+
+    struct YtDlpRetryArguments {
+        std::optional<QString> tempDir;
+        QString filename;
+        qint64 downloadId = 0;
+        std::optional<RetryDownloadPlan> plan;
+        QString savePath;
+        std::optional<qint64> sectionEndMs;
+        std::optional<qint64> sectionStartMs;
+        QString url;
+        bool allowCookieSnapshot = true;
+        bool newHttpRecoveryCycle = false;
+        DownloadCallContext callContext;
+    };
+    QCoro::Task<void> retryAdmitted(qint64 id, bool applyRetryBackoff, bool consumeRetryAttempt,
+                                    std::optional<RetryDownloadPlan> plan, RetryDownloadOptions options);
+    QCoro::Task<void> guardYtdlpFullRestartDiskSpace(const DownloadEntity& download, std::optional<QString> workspace);
+    void launchRetryRun(YtDlpRetryArguments arguments, bool vault);
+    QCoro::Task<void> runRetryDetached(YtDlpRetryArguments arguments, bool vault);
+    QCoro::Task<void> retryYtdlpDownload(YtDlpRetryArguments arguments);
+    static YtDlpDownloadRequest retryRequest(const YtDlpRetryArguments& arguments, bool vault, bool requireAudioStream);
+    QCoro::Task<qint64> recoverBody();
+    QCoro::Task<bool> settleLeftoverWriters(QString workspace);
+    QCoro::Task<bool> isGalleryDownloadStopped(qint64 id);
+
+    QCoro::Task<void> startAdmitted(qint64 id, DownloadStartOptions options);
+    QCoro::Task<bool> claimDirectStart(qint64 id);
+    QCoro::Task<void> startNative(DownloadEntity download, DownloadStartOptions options, bool vault);
+    QCoro::Task<void> followNativeProgress(qint64 id, QString nativeId, bool vault, QString workspaceFolder,
+                                           QString transferFile);
+    QCoro::Task<void> watchNative(QString nativeId, DownloadNativeDataSource::ProgressListener listener,
+                                  std::shared_ptr<NativeSampleQueue> samples);
+    QCoro::Task<void> completeNative(qint64 id, QString nativeId, bool vault, QString workspaceFolder,
+                                     QString transferFile, NativeDownloadProgress sample);
+    QCoro::Task<void> startGalleryDownload(DownloadEntity download, std::optional<QString> cookiesFile,
+                                           std::optional<QString> cookiesFromBrowser, std::optional<QString> proxyUrl);
+    QCoro::Task<void> runGalleryMonitor(DownloadEntity download, GalleryDownloadPlan plan,
+                                        std::optional<QString> cookiesFile, std::optional<QString> cookiesFromBrowser,
+                                        std::optional<QString> proxyUrl, std::shared_ptr<QPromise<void>> done);
+    QCoro::Task<void> monitorGalleryDownload(DownloadEntity download, GalleryDownloadPlan plan,
+                                             std::optional<QString> cookiesFile,
+                                             std::optional<QString> cookiesFromBrowser,
+                                             std::optional<QString> proxyUrl);
+    QCoro::Task<void> failGallery(const DownloadEntity& download, const QString& latest);
+    QCoro::Task<void> pauseGalleryDownload(DownloadEntity download);
     QCoro::Task<void> releaseDaemonOwnershipForDelete(const DownloadEntity& download);
     void deleteOwnedDownloadFile(const DownloadEntity& download);
     void deleteCancelledOperationOutput(const DownloadEntity& snapshot, const QString& outputPath);
 
     DownloadRepositoryDependencies m_deps;
     DownloadLocalDataSource& m_local;
+    // The gallery-dl runs of this process, by download id.
+    struct GalleryRunState {
+        QSet<qint64> activeMonitors;
+        QSet<qint64> running;
+        QSet<qint64> pausing;
+        QHash<qint64, QFuture<void>> monitors;
+        QHash<qint64, std::shared_ptr<QPromise<void>>> pauses;
+    };
+    std::shared_ptr<GalleryRunState> m_gallery = std::make_shared<GalleryRunState>();
+    // yt-dlp retry runs under way, by download id.
+    std::shared_ptr<QHash<qint64, int>> m_retryRuns = std::make_shared<QHash<qint64, int>>();
 };
 
 } // namespace tarvo

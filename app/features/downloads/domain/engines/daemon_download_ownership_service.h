@@ -17,6 +17,8 @@ public:
     virtual QCoro::Task<void> setPriority(qint64 downloadId, int priority) = 0;
     // Cancels when still running and waits (bounded) until the job is removed.
     virtual QCoro::Task<void> removeForLibraryDelete(qint64 downloadId) = 0;
+    // Asks the daemon to run its job again.
+    virtual QCoro::Task<void> retry(qint64 downloadId) = 0;
 };
 
 } // namespace tarvo

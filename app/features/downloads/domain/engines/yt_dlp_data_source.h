@@ -69,6 +69,8 @@ public:
     virtual std::optional<QString> ffmpegPath() const = 0;
     // The installed yt-dlp version; "unknown" when not known yet.
     virtual QString ytDlpVersion() const = 0;
+    // The longest workspace path a run may get: output names are bounded to fit it.
+    virtual QString worstCaseIsolatedTempDir() const = 0;
 };
 
 } // namespace tarvo

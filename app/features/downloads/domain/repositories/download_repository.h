@@ -4,6 +4,7 @@
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/downloads/domain/repositories/download_list_watch.h"
 
 #include <QCoroTask>
@@ -77,6 +78,24 @@ struct DownloadMetadataUpdate {
     std::optional<QString> qualityLabel;
 };
 
+// The options of starting an existing record on its engine.
+struct DownloadStartOptions {
+    std::optional<QString> galleryCookiesFile;
+    std::optional<QString> galleryCookiesFromBrowser;
+    std::optional<qint64> maxSpeedBytes;
+    std::optional<QString> proxyUrl;
+};
+
+// How a retry was asked for.
+struct RetryDownloadOptions {
+    // Retry a browser hand-off with the fallback format selector of its recipe.
+    bool browserRecipeFallback = false;
+    // The user asked: a cancelled record may run again, no back-off, an exhausted budget is reset.
+    bool manualRetry = false;
+    // Discard the workspace and progress; a completed record may run again.
+    bool restartFromBeginning = false;
+};
+
 // The one way the rest of the application creates, reads, watches, changes, controls and deletes
 // download records. Every operation but the two watches returns a Result and never throws.
 class DownloadRepository {
@@ -136,6 +155,20 @@ public:
                                                      bool removeHistoryProjection = false) = 0;
     virtual QCoro::Task<Result<qint64>> deleteFailedDownloads(bool deleteFiles) = 0;
     virtual QCoro::Task<Result<qint64>> deleteCompletedDownloads(bool deleteFiles) = 0;
+
+    // ---- runs
+    // Starts an existing native direct or gallery-dl record on its engine and answers once the
+    // engine runs it; yt-dlp records start through the start use case or retryDownload.
+    virtual QCoro::Task<Result<void>> startDownload(qint64 id, DownloadStartOptions options = {}) = 0;
+    // Runs the record again from its saved state: the first start of a queued yt-dlp download
+    // (consumeRetryAttempt false), an automatic retry (with its back-off) or the user's retry.
+    // Answers once the engine run has been started.
+    virtual QCoro::Task<Result<void>> retryDownload(qint64 id, bool applyRetryBackoff, bool consumeRetryAttempt,
+                                                    std::optional<RetryDownloadPlan> plan = std::nullopt,
+                                                    RetryDownloadOptions options = {}) = 0;
+    // Brings records a previous run of the program left running into a state the queue can act
+    // on; answers how many were re-queued or completed.
+    virtual QCoro::Task<Result<qint64>> recoverDownloadsOnStartup() = 0;
 };
 
 } // namespace tarvo

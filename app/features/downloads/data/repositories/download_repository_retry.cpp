@@ -1,0 +1,899 @@
+// Running a download again from its saved state: the retry of a record (first start of a queued
+// yt-dlp download, automatic and manual retries), the yt-dlp retry run that follows the engine to
+// the record's end, and the recovery of records a previous run of the program left behind.
+
+#include "features/downloads/data/repositories/download_repository_impl.h"
+
+#include "core/logging/app_logger.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/platform_detector.h"
+#include "features/downloads/data/datasources/youtube_promotion_receipt.h"
+#include "features/downloads/data/mappers/download_mapper.h"
+#include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
+#include "features/downloads/data/datasources/youtube_recovery_receipt.h"
+#include "features/downloads/domain/recovery/youtube_url.h"
+#include "features/downloads/data/datasources/yt_dlp_workspace.h"
+#include "features/downloads/domain/engines/yt_dlp_policies.h"
+#include "features/downloads/domain/entities/gallery_download_plan.h"
+#include "features/downloads/domain/services/download_control_rules.h"
+#include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
+#include "features/downloads/domain/services/quality_resolution_parser.h"
+#include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUrl>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace tarvo {
+
+namespace dc = download_control;
+
+namespace {
+
+constexpr int kRetryLimit = 3;
+
+[[noreturn]] void downloadFailure(const QString& message, QVariant data = {})
+{
+    throw DownloadException(AppException::download(message, std::nullopt, std::move(data)));
+}
+
+bool isYouTubeUrl(const QString& url) { return YouTubeUrl::isYouTube(url); }
+
+// What the start-up recovery finds of a YouTube recovery checkpoint in a workspace.
+struct CheckpointReconcile {
+    bool applicable = false;
+    qint64 checkpointBytes = 0;
+    bool valid = true;
+};
+
+CheckpointReconcile reconcileYouTubeCheckpointOnStartup(qint64 downloadId, const std::optional<QString>& workspace)
+{
+    if (!workspace || !YouTubeRecoveryCheckpoint::hasCheckpoint(*workspace))
+        return {};
+    const std::optional<YouTubeRecoveryReceipt> receipt = YouTubeRecoveryReceipt::read(*workspace);
+    if (receipt && receipt->operationId == downloadId && receipt->lastAttempt()
+        && !receipt->lastAttempt()->checkpoints.isEmpty()) {
+        const QList<YouTubeRecoveryCheckpointEntry>& entries = receipt->lastAttempt()->checkpoints;
+        if (YouTubeRecoveryCheckpoint::restore(entries, *workspace)) {
+            qint64 bytes = 0;
+            for (const YouTubeRecoveryCheckpointEntry& e : entries)
+                if (e.workingRelativePath.endsWith(QLatin1String(".part"))
+                    || e.workingRelativePath.contains(QLatin1String(".part-Frag")))
+                    bytes += e.checkpointBytes;
+            return {true, bytes, bytes > 0};
+        }
+    }
+    return {true, 0, false};
+}
+
+// A failed YouTube record whose workspace still holds a complete checkpoint of its own: a later
+// retry can go on from it, so the sweep keeps it.
+bool hasRecoverableYouTubeTempDirectory(const DownloadEntity& d)
+{
+    if (d.downloadMethod != download_method::ytdlp || d.status != DownloadStatus::failed || !d.tempDirPath)
+        return false;
+    const std::optional<YouTubeRecoveryReceipt> receipt = YouTubeRecoveryReceipt::read(*d.tempDirPath);
+    if (!receipt || receipt->operationId != d.id || receipt->hasFailedHlsFallback() || !receipt->lastAttempt())
+        return false;
+    const QList<YouTubeRecoveryCheckpointEntry>& entries = receipt->lastAttempt()->checkpoints;
+    if (entries.isEmpty())
+        return false;
+    for (const YouTubeRecoveryCheckpointEntry& e : entries) {
+        const QFileInfo copy(QDir(*d.tempDirPath).filePath(e.checkpointRelativePath));
+        if (!copy.isFile() || copy.isSymLink() || copy.size() != e.checkpointBytes)
+            return false;
+    }
+    return true;
+}
+
+QString retryBudgetExhaustedMessage(const std::optional<QString>& errorMessage)
+{
+    const QString trimmed = errorMessage.value_or(QString()).trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("Maximum retry attempts reached") : trimmed;
+}
+
+// "45s", "1 minute", "12 minutes".
+QString retryDurationText(std::chrono::seconds budget)
+{
+    const qint64 s = budget.count();
+    if (s < 60)
+        return QStringLiteral("%1s").arg(s);
+    if (s / 60 == 1)
+        return QStringLiteral("1 minute");
+    return QStringLiteral("%1 minutes").arg(s / 60);
+}
+
+// The output template of a record's file name: its extension becomes ".%(ext)s".
+QString retryOutputTemplate(const QString& filename)
+{
+    static const QRegularExpression extension(QStringLiteral("\\.[^.]+$"));
+    QString name = filename;
+    const QRegularExpressionMatch m = extension.match(name);
+    if (!m.hasMatch())
+        return name;
+    return name.left(m.capturedStart()) + QStringLiteral(".%(ext)s");
+}
+
+bool isGalleryReplayable(const DownloadEntity& download)
+{
+    return GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson).has_value();
+}
+
+// Processes of this user that hold a file or their working folder inside `folder`: what is left
+// of a run the previous program start could not stop (yt-dlp's own children outlive it).
+QList<qint64> processesUsingFolder(const QString& folder)
+{
+    QList<qint64> pids;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return pids;
+    const QString inside = root + QLatin1Char('/');
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || entry == self)
+            continue;
+        const QString base = QStringLiteral("/proc/") + entry;
+        auto within = [&](const QString& link) {
+            const QString target = QFileInfo(link).symLinkTarget();
+            return target == root || target.startsWith(inside);
+        };
+        bool uses = within(base + QStringLiteral("/cwd"));
+        if (!uses)
+            for (const QString& fd : QDir(base + QStringLiteral("/fd")).entryList(QDir::System | QDir::NoDotAndDotDot))
+                if (within(base + QStringLiteral("/fd/") + fd)) {
+                    uses = true;
+                    break;
+                }
+        if (uses)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+} // namespace
+
+// ---- gallery failure texts -------------------------------------------------------------------
+
+QString DownloadRepositoryImpl::galleryFailureMessage(const std::optional<QString>& previous, const QString& latest)
+{
+    const QString before = previous.value_or(QString()).trimmed();
+    if (before.isEmpty())
+        return latest;
+    static const QString original = QStringLiteral("Original gallery failure: ");
+    static const QString separator = QStringLiteral("; latest retry failure: ");
+    QString first;
+    const qsizetype at = before.indexOf(original);
+    if (at >= 0) {
+        first = before.mid(at + original.size());
+        const qsizetype cut = first.indexOf(separator);
+        if (cut >= 0)
+            first = first.left(cut);
+    } else {
+        static const QRegularExpression storedCode(QStringLiteral("^[a-zA-Z_]+:"));
+        first = QString(before).remove(storedCode).trimmed();
+    }
+    return original + first + separator + latest;
+}
+
+QString DownloadRepositoryImpl::galleryReplayUnavailableMessage(const std::optional<QString>& previous)
+{
+    return galleryFailureMessage(
+        previous, QStringLiteral("This older gallery download has no saved retry data. Start it again from the source."));
+}
+
+// ---- retry -----------------------------------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::retryDownload(qint64 downloadId, bool applyRetryBackoff,
+                                                                bool consumeRetryAttempt,
+                                                                std::optional<RetryDownloadPlan> plan,
+                                                                RetryDownloadOptions options)
+{
+    std::shared_ptr<void> lease;
+    if (m_deps.workAdmission) {
+        lease = m_deps.workAdmission->tryAcquireForNewDownload();
+        if (!lease)
+            co_return Result<void>::failure(
+                DownloadException(AppException::download(QStringLiteral("process_work_admission_closed_for_update"))));
+    }
+    std::function<QCoro::Task<void>()> body = [this, downloadId, applyRetryBackoff, consumeRetryAttempt, plan, options] {
+        return retryAdmitted(downloadId, applyRetryBackoff, consumeRetryAttempt, plan, options);
+    };
+    QCoro::Task<Result<void>> run = runCatching<void>(std::move(body));
+    co_return co_await run;
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool applyRetryBackoff,
+                                                        bool consumeRetryAttempt, std::optional<RetryDownloadPlan> plan,
+                                                        RetryDownloadOptions options)
+{
+    const DownloadEntity download = co_await requireDownload(downloadId);
+    const QString& method = download.downloadMethod;
+    const bool ytDlpRun = method == download_method::ytdlp || method == download_method::ytdlpSubtitle;
+    if (download.status == DownloadStatus::cancelled) {
+        if (!options.manualRetry) {
+            appLogger().info(QStringLiteral("Automatic retry skipped for cancelled download %1.").arg(downloadId));
+            co_return;
+        }
+        if (ytDlpRun && !m_deps.ytDlp->prepareRetryAfterCancellation(downloadId))
+            downloadFailure(QStringLiteral("The previous download attempt is still stopping. Try again shortly."));
+    }
+    if (download.status == DownloadStatus::completed && !options.restartFromBeginning)
+        downloadFailure(QStringLiteral("This download is already complete."));
+    if (download.isGalleryDlDownload() && !isGalleryReplayable(download)) {
+        const QString message = galleryReplayUnavailableMessage(download.errorMessage);
+        co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::failed, message);
+        downloadFailure(message);
+    }
+    int retryCount = download.retryCount;
+    std::optional<QString> workspace = download.tempDirPath;
+    if (download.isOneShotBrowserPost())
+        downloadFailure(QStringLiteral("A one-shot browser POST cannot be retried."));
+    if (ytDlpRun && !isYouTubeUrl(download.url) && m_deps.ytDlp->hasOrphanedHlsPartial(workspace)) {
+        if (!co_await m_deps.ytDlp->discardTempDownload(downloadId, *workspace))
+            downloadFailure(QStringLiteral("The previous live HLS partial could not be cleared safely. Try again or remove "
+                                           "this download before starting a new one."));
+        co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+        co_await m_local.updateDownloadProgress(downloadId, 0, 0);
+        co_await m_local.updateTotalBytes(downloadId, 0);
+        workspace.reset();
+    }
+    if (options.restartFromBeginning)
+        workspace.reset();
+    const bool daemon = co_await daemonOwned(downloadId);
+    if (daemon && dc::looksLikeVaultInboxPath(download.savePath))
+        downloadFailure(QStringLiteral("Vault downloads cannot be retried by the daemon."));
+    if (consumeRetryAttempt && retryCount >= kRetryLimit) {
+        if (options.manualRetry) {
+            co_await m_local.resetRetryCount(downloadId);
+            appLogger().info(QStringLiteral("🔄 Manual retry reset retry budget for download %1 (was %2/%3)")
+                                 .arg(downloadId)
+                                 .arg(retryCount)
+                                 .arg(kRetryLimit));
+            retryCount = 0;
+        } else {
+            const QString message = retryBudgetExhaustedMessage(download.errorMessage);
+            appLogger().warning(QStringLiteral("Download %1 exceeded max retries (%2)").arg(downloadId).arg(kRetryLimit));
+            co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::failed, message);
+            downloadFailure(message);
+        }
+    }
+
+    // A page the download came from that no platform claims is the referer the media needs.
+    std::optional<QString> contextUrl;
+    std::optional<SniffContext> sniff;
+    if (method == download_method::ytdlp) {
+        const QString source = download.sourceUrl.trimmed();
+        if (!source.isEmpty() && source != download.url
+            && PlatformDetector::detectPlatform(source) == VideoPlatform::unknown) {
+            SniffStampOptions stamp;
+            stamp.thumbnail = download.thumbnail;
+            stamp.isHlsManifest = StartDownloadUseCase::isAdaptiveManifestUrl(download.url);
+            sniff = DownloadRefererHolder::stamp(download.url, source, download.title, stamp);
+            if (sniff)
+                contextUrl = download.url;
+        }
+    }
+
+    if (method == download_method::ytdlp)
+        co_await guardYtdlpFullRestartDiskSpace(download, workspace);
+
+    const qint64 delayMs = (qint64(1) << std::min(retryCount, 20)) * 1000 + QRandomGenerator::global()->bounded(1000);
+    if (consumeRetryAttempt) {
+        if (options.manualRetry)
+            appLogger().info(QStringLiteral("⏳ Retrying download %1 now after user action (attempt %2/%3)")
+                                 .arg(downloadId)
+                                 .arg(retryCount + 1)
+                                 .arg(kRetryLimit));
+        else
+            appLogger().info(QStringLiteral("⏳ Retrying download %1 in %2s (attempt %3/%4)")
+                                 .arg(downloadId)
+                                 .arg(delayMs / 1000)
+                                 .arg(retryCount + 1)
+                                 .arg(kRetryLimit));
+    } else {
+        appLogger().info(QStringLiteral("Starting queued download %1").arg(downloadId));
+    }
+    if (applyRetryBackoff && !options.manualRetry) {
+        QCoro::Task<void> wait = m_deps.sleep(std::chrono::milliseconds(delayMs));
+        co_await wait;
+    }
+
+    if (download.isGalleryDlDownload() && co_await isGalleryDownloadStopped(downloadId)) {
+        appLogger().info(QStringLiteral("[gallery-dl] Retry for download %1 stopped after cancellation.").arg(downloadId));
+        co_return;
+    }
+    if (options.restartFromBeginning) {
+        co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+        co_await m_local.updateDownloadProgress(downloadId, 0, 0);
+    }
+    const QList<DownloadStatus> from{download.status};
+    if (!co_await m_local.transitionDownloadStatusIfCurrent(from, downloadId, DownloadStatus::downloading)) {
+        appLogger().info(QStringLiteral("Retry skipped because download %1 changed state during preparation.").arg(downloadId));
+        co_return;
+    }
+    if (consumeRetryAttempt)
+        co_await m_local.incrementRetryCount(downloadId);
+
+    if (daemon) {
+        if (!m_deps.daemon)
+            downloadFailure(QStringLiteral("TR Download Manager service is unavailable"));
+        co_await m_deps.daemon->retry(downloadId);
+        const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+        if (now && now->status == DownloadStatus::cancelled) {
+            co_await m_deps.daemon->cancel(downloadId);
+            appLogger().info(QStringLiteral("[TDM] Cancel won while retry %1 was starting.").arg(downloadId));
+        } else {
+            co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::queued);
+            appLogger().info(QStringLiteral("[TDM] Download %1 queued for daemon retry").arg(downloadId));
+        }
+        co_return;
+    }
+    if (download.isGalleryDlDownload()) {
+        co_await startGalleryDownload(download, plan ? plan->cookiesFile : std::nullopt,
+                                      plan ? plan->cookiesFromBrowser : std::nullopt,
+                                      plan ? plan->proxyUrl : std::nullopt);
+        co_return;
+    }
+    if (!ytDlpRun) {
+        const Result<void> started = co_await startDownload(downloadId);
+        if (const Exception* e = started.exceptionOrNull())
+            e->raise();
+        co_return;
+    }
+    if (!plan)
+        appLogger().warning(QStringLiteral("⚠️ Retry %1 without RetryDownloadPlan — container fidelity cannot be guaranteed "
+                                           "(will fall back to yt-dlp defaults).")
+                                .arg(downloadId));
+    YtDlpRetryArguments run;
+    run.tempDir = workspace;
+    run.filename = download.filename;
+    run.downloadId = downloadId;
+    run.plan = plan;
+    run.savePath = download.savePath;
+    run.sectionStartMs = download.sectionStartMs;
+    run.sectionEndMs = download.sectionEndMs;
+    run.url = plan && plan->sourceUrlOverride ? *plan->sourceUrlOverride : download.url;
+    run.newHttpRecoveryCycle = options.manualRetry;
+    if (contextUrl && sniff)
+        run.callContext = run.callContext.withSniffContext(*contextUrl, *sniff);
+    launchRetryRun(std::move(run), dc::looksLikeVaultInboxPath(download.savePath));
+}
+
+void DownloadRepositoryImpl::launchRetryRun(YtDlpRetryArguments arguments, bool vault)
+{
+    const qint64 id = arguments.downloadId;
+    m_retryRuns->insert(id, m_retryRuns->value(id) + 1);
+    QCoro::Task<void> detached = runRetryDetached(std::move(arguments), vault);
+    Q_UNUSED(detached);
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::runRetryDetached(YtDlpRetryArguments arguments, bool vault)
+{
+    const qint64 id = arguments.downloadId;
+    const std::shared_ptr<QHash<qint64, int>> runs = m_retryRuns;
+    std::optional<QString> error;
+    try {
+        co_await retryYtdlpDownload(std::move(arguments));
+    } catch (const std::exception& e) {
+        error = readableMessage(e);
+    }
+    if (error)
+        appLogger().error(vault ? QStringLiteral("Vault yt-dlp retry monitor failed: vault_retry_monitor_error")
+                                : QStringLiteral("yt-dlp retry monitoring failed: ") + *error);
+    if (runs->value(id) <= 1)
+        runs->remove(id);
+    else
+        runs->insert(id, runs->value(id) - 1);
+}
+
+bool DownloadRepositoryImpl::isRetryRunning(qint64 downloadId) const { return m_retryRuns->contains(downloadId); }
+
+QCoro::Task<void> DownloadRepositoryImpl::guardYtdlpFullRestartDiskSpace(const DownloadEntity& download,
+                                                                         std::optional<QString> workspace)
+{
+    qint64 reusable = 0;
+    if (workspace)
+        reusable = YtDlpWorkspace::partialBytesInDirectory(*workspace) + YtDlpWorkspace::intermediateBytesInDirectory(*workspace);
+    if (reusable > 0)
+        co_return;
+    const qint64 needed = std::max(download.totalBytes, download.downloadedBytes);
+    if (needed <= 0 || !m_deps.diskProbe)
+        co_return;
+    const std::optional<bool> output = m_deps.diskProbe(download.savePath, needed);
+    const std::optional<bool> temp = m_deps.diskProbe(QDir::tempPath(), needed * 2);
+    if (output != false && temp != false)
+        co_return;
+    appLogger().warning(QStringLiteral("Retry preflight rejected download %1: no reusable temp media, outputRequired=%2 "
+                                       "bytes, tempRequired=%3 bytes + headroom=524288000 bytes")
+                            .arg(download.id)
+                            .arg(needed)
+                            .arg(needed * 2));
+    const QString message = QStringLiteral("Not enough disk space to retry this download");
+    co_await m_local.updateDownloadStatus(download.id, DownloadStatus::failed, message);
+    downloadFailure(message, QStringLiteral("insufficient_disk_space"));
+}
+
+// ---- the yt-dlp retry run --------------------------------------------------------------------
+
+YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArguments& a, bool vault,
+                                                          bool requireAudioStream)
+{
+    const RetryDownloadPlan plan = a.plan.value_or(RetryDownloadPlan{});
+    YtDlpDownloadRequest r;
+    r.downloadId = a.downloadId;
+    r.url = a.url;
+    r.outputDir = a.savePath;
+    r.outputTemplate = retryOutputTemplate(a.filename);
+    if (plan.skipDownload && plan.subtitlesLanguages.size() == 1)
+        r.outputTemplate = QFileInfo(a.filename).completeBaseName() + QLatin1Char('.') + plan.subtitlesLanguages.first()
+                           + QStringLiteral(".%(ext)s");
+    r.existingTempDir = a.tempDir;
+    r.contentBlind = vault;
+    r.requireProcessTreeContainment = true;
+    r.cookiesFile = plan.cookiesFile;
+    r.cookiesFromBrowser = plan.cookiesFromBrowser;
+    r.subtitlesEnabled = plan.subtitlesEnabled;
+    r.subtitleLanguages = plan.subtitlesLanguages;
+    r.subtitleFormat = plan.subtitlesFormat;
+    r.requireSubtitles = plan.requireSubtitles;
+    r.includeAutoSubs = plan.includeAutoSubs;
+    r.autoSubsOnly = plan.autoSubsOnly;
+    r.newHttpRecoveryCycle = a.newHttpRecoveryCycle;
+    r.allowCookieSnapshot = a.allowCookieSnapshot;
+    r.format = plan.format;
+    r.sortOptions = plan.sortOptions;
+    r.videoFormat = plan.videoFormat;
+    r.audioFormat = plan.audioFormat;
+    r.audioBitrateKbps = plan.audioBitrateKbps;
+    r.mergeFormatPriority = plan.mergeFormatPriority;
+    r.remuxVideo = plan.remuxVideo;
+    r.recodeVideo = plan.recodeVideo;
+    r.maxVideoHeight = plan.maxVideoHeight;
+    r.targetVideoHeight = plan.targetVideoHeight;
+    r.cookiesNetscapeContent = plan.cookiesNetscapeContent;
+    r.resolvedMediaInfoJson = plan.resolvedMediaInfoJson;
+    r.proxyUrl = plan.proxyUrl;
+    r.geoBypassCountry = plan.geoBypassCountry;
+    r.archiveFile = plan.archiveFile;
+    r.dateAfter = plan.dateAfter;
+    r.dateBefore = plan.dateBefore;
+    r.minDuration = plan.minDuration;
+    r.maxDuration = plan.maxDuration;
+    r.speedLimitBytes = plan.speedLimitBytes;
+    if (plan.selectedChapterRanges)
+        for (const TimeRange& range : *plan.selectedChapterRanges)
+            r.selectedChapterRanges.append(
+                {std::chrono::duration<double>(range.start).count(), std::chrono::duration<double>(range.end).count()});
+    r.extractAudio = plan.extractAudio;
+    r.enforceUniversalPlaybackProfile = plan.enforceUniversalPlaybackProfile;
+    r.forceKeyframesAtCuts = plan.forceKeyframesAtCuts;
+    r.skipDownload = plan.skipDownload;
+    r.embedSubtitles = plan.embedSubtitles;
+    r.writeThumbnail = plan.writeThumbnail;
+    r.embedThumbnail = plan.embedThumbnail;
+    r.embedMetadata = plan.embedMetadata;
+    r.embedChapters = plan.embedChapters;
+    r.sponsorBlockEnabled = plan.sponsorBlockEnabled;
+    r.forceRemux = plan.forceRemux;
+    r.splitChapters = plan.splitChapters;
+    r.liveFromStart = plan.liveFromStart;
+    r.geoBypass = plan.geoBypass;
+    r.archiveEnabled = plan.archiveEnabled;
+    r.sponsorBlockAction = plan.sponsorBlockAction;
+    r.sponsorBlockCategories = plan.sponsorBlockCategories;
+    r.tiktokRemoveWatermark = plan.tiktokRemoveWatermark;
+    r.socketTimeout = plan.socketTimeout;
+    r.maxRetries = plan.maxRetries;
+    r.httpChunkSizeMb = plan.httpChunkSizeMb;
+    r.numSegments = plan.numSegments;
+    r.customPostprocessorArgs = plan.customPostprocessorArgs;
+    r.requireAudioStream = requireAudioStream;
+    if (a.sectionStartMs)
+        r.sectionStartTime = double(*a.sectionStartMs) / 1000.0;
+    if (a.sectionEndMs)
+        r.sectionEndTime = double(*a.sectionEndMs) / 1000.0;
+    r.requireWebViewSnapshot = false;
+    r.callContext = a.callContext;
+    return r;
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments a)
+{
+    const qint64 id = a.downloadId;
+    const bool vault = dc::looksLikeVaultInboxPath(a.savePath);
+    std::optional<QString> folderError;
+    try {
+        FileUtils::ensureDirectoryExists(a.savePath);
+    } catch (const Exception& e) {
+        folderError = e.message();
+    }
+    if (folderError) {
+        appLogger().error(vault ? QStringLiteral("[DL-001 retry-folder] Vault staging unavailable for retry #%1: "
+                                                 "vault_staging_unavailable")
+                                      .arg(id)
+                                : QStringLiteral("❌ [DL-001 retry-folder] Save folder unavailable for retry #%1: %2 at %3")
+                                      .arg(id)
+                                      .arg(*folderError, a.savePath));
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
+                                              QStringLiteral("Cannot save the download — the destination folder is missing "
+                                                             "and could not be recreated. Choose a new download folder and "
+                                                             "try again."));
+        co_return;
+    }
+    if (!FileUtils::canWriteToDirectory(a.savePath)) {
+        appLogger().error(vault ? QStringLiteral("[DL-001 retry-folder] Vault staging is not writable for retry #%1").arg(id)
+                                : QStringLiteral("❌ [DL-001 retry-folder] Save folder not writable for retry #%1 at %2")
+                                      .arg(id)
+                                      .arg(a.savePath));
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
+                                              QStringLiteral("Cannot save the download — no write permission to the "
+                                                             "destination folder. Choose a new download folder and try "
+                                                             "again."));
+        co_return;
+    }
+
+    const qint64 startBytes = a.tempDir ? YtDlpWorkspace::partialBytesInDirectory(*a.tempDir) : 0;
+    const DownloadEntity record = co_await requireDownload(id);
+    const RetryDownloadPlan plan = a.plan.value_or(RetryDownloadPlan{});
+    const QString label = record.qualityLabel.value_or(QString());
+    const std::optional<int> targetHeight = QualityResolutionParser::parseHeight(label);
+    const std::optional<qint64> mediaDuration =
+        record.duration && *record.duration > 0 ? record.duration : std::optional<qint64>();
+    const bool requireAudioStream = !label.toLower().contains(QLatin1String("video only"));
+    const qint64 recordTotal = record.totalBytes;
+
+    auto currentTempDir = std::make_shared<std::optional<QString>>();
+    YtDlpRunFollower::Options options;
+    options.downloadId = id;
+    options.clock = m_deps.clock;
+    options.registry = m_deps.progressRegistry;
+    options.initialDownloadedBytes = startBytes;
+    options.logTag = QStringLiteral("[yt-dlp retry]");
+    DownloadLocalDataSource& local = m_local;
+    options.writes.progress = [&local, id](qint64 downloaded, qint64 speed, qint64 total) -> QCoro::Task<void> {
+        QFuture<void> write = local.updateDownloadProgressWithTotal(id, downloaded, speed, total);
+        co_await write;
+    };
+    options.writes.status = [&local, id](DownloadStatus status) -> QCoro::Task<void> {
+        QFuture<void> write = local.updateDownloadStatus(id, status);
+        co_await write;
+    };
+    const auto timeout = m_deps.postProcessingTimeout;
+    options.budget = [plan, targetHeight, mediaDuration, recordTotal, timeout](std::optional<qint64> size,
+                                                                               bool conversionSeen) {
+        const qint64 largest = std::max(recordTotal, size.value_or(0));
+        const std::optional<qint64> bytes = largest > 0 ? std::optional<qint64>(largest) : std::nullopt;
+        const std::optional<QString> recode =
+            conversionSeen ? std::optional<QString>(QStringLiteral("output")) : plan.recodeVideo;
+        if (timeout)
+            return timeout(plan.extractAudio, bytes, recode, targetHeight, mediaDuration);
+        return StartDownloadUseCase::resolvePostProcessingTimeout(plan.extractAudio, bytes, recode, targetHeight,
+                                                                  mediaDuration);
+    };
+    const std::shared_ptr<YtDlpDataSource> ytDlp = m_deps.ytDlp;
+    options.onWatchdogFired = [ytDlp, id](std::chrono::seconds) {
+        appLogger().error(QStringLiteral("⏰ [FFmpeg retry] Post-processing timeout — killing process for #%1").arg(id));
+        QCoro::Task<void> stop = ytDlp->cancelByDownloadId(id, true);
+        Q_UNUSED(stop);
+    };
+    options.onLiveStarted = m_deps.markLiveDownloadStarted;
+    options.liveStartArmed = true;
+    YtDlpRunFollower follower(std::move(options));
+
+    YtDlpDownloadRequest request = retryRequest(a, vault, requireAudioStream);
+    request.onTempDir = [&local, id, currentTempDir](QString folder) -> QCoro::Task<void> {
+        *currentTempDir = folder;
+        QFuture<void> write = local.updateTempDirPath(id, folder);
+        co_await write;
+    };
+    std::shared_ptr<YtDlpDownloadRun> engineRun = m_deps.ytDlp->downloadWithProgress(std::move(request));
+    const std::optional<YtDlpTerminalEvent> terminal = co_await follower.follow(engineRun);
+    if (!terminal)
+        co_return;
+
+    if (std::holds_alternative<YtDlpDownloadPaused>(*terminal)) {
+        appLogger().info(QStringLiteral("⏸️ yt-dlp retry paused for #%1").arg(id));
+        co_return;
+    }
+    if (std::holds_alternative<YtDlpDownloadInterrupted>(*terminal)) {
+        appLogger().warning(QStringLiteral("yt-dlp retry interrupted by app shutdown for #%1").arg(id));
+        co_return;
+    }
+    if (std::holds_alternative<YtDlpLiveStartupDeferred>(*terminal)) {
+        co_await m_local.updateTempDirPath(id, std::nullopt);
+        bool requeued = false;
+        if (m_deps.requeueLiveStartupDeferred)
+            requeued = co_await m_deps.requeueLiveStartupDeferred(id);
+        if (!requeued)
+            co_await m_local.updateDownloadStatus(
+                id, DownloadStatus::failed,
+                QStringLiteral("Live stream did not begin within the startup grace. Try again when the stream is available."));
+        co_return;
+    }
+    if (std::holds_alternative<YtDlpDownloadCancelled>(*terminal)) {
+        co_await m_local.updateTempDirPath(id, std::nullopt);
+        if (follower.timedOut()) {
+            const QString duration = retryDurationText(follower.lastBudget());
+            const QString target = plan.recodeVideo.value_or(plan.videoFormat.value_or(QStringLiteral("video"))).toUpper();
+            co_await m_local.updateDownloadStatus(
+                id, DownloadStatus::failed,
+                storedDownloadFailure(vault, DownloadErrorCode::ffmpegError,
+                                      QStringLiteral("FFmpeg post-processing exceeded %1 while converting to %2 (retry).")
+                                          .arg(duration, target)));
+            appLogger().error(
+                QStringLiteral("❌ yt-dlp retry timed out for #%1 (FFmpeg post-process exceeded %2)").arg(id).arg(duration));
+        } else {
+            co_await m_local.updateDownloadStatus(id, DownloadStatus::cancelled);
+            appLogger().info(QStringLiteral("🚫 yt-dlp retry cancelled for #%1").arg(id));
+        }
+        co_return;
+    }
+    if (const auto* failed = std::get_if<YtDlpDownloadError>(&*terminal)) {
+        const YtDlpException& error = failed->error;
+        const DownloadErrorCode code = error.effectiveDownloadErrorCode();
+        const QString stored = vault ? storedDownloadFailure(false, code, QStringLiteral("vault_retry_engine_error"))
+                                     : storedDownloadFailure(false, code, error.message());
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, stored);
+        if (follower.timedOut())
+            appLogger().error(vault ? QStringLiteral("yt-dlp Vault retry failed for #%1 (post-process timeout)").arg(id)
+                                    : QStringLiteral("❌ yt-dlp retry failed for #%1 (post-process timeout): %2")
+                                          .arg(id)
+                                          .arg(error.message()));
+        else
+            appLogger().error(vault ? QStringLiteral("yt-dlp Vault retry failed for #%1 (%2)").arg(id).arg(name(code))
+                                    : QStringLiteral("❌ yt-dlp retry failed for #%1: %2").arg(id).arg(error.message()));
+        co_return;
+    }
+
+    const auto& done = std::get<YtDlpDownloadComplete>(*terminal);
+    const QString path = done.outputPath;
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() <= 0) {
+        const bool empty = info.exists();
+        appLogger().error(vault ? QStringLiteral("[DL-001 retry-finalize] Vault payload is missing for #%1").arg(id)
+                                : QStringLiteral("❌ [DL-001 retry-finalize] yt-dlp reported complete but the output file is "
+                                                 "%1 at %2 for #%3 — marking failed (no monitor throw).")
+                                      .arg(empty ? QStringLiteral("empty") : QStringLiteral("missing"), path)
+                                      .arg(id));
+        co_await m_local.updateTempDirPath(id, std::nullopt);
+        const QString detail =
+            empty ? QStringLiteral("Download could not be finalized — the saved file is empty. Please try again.")
+                  : QStringLiteral("Download could not be finalized — the saved file is missing. It may have been moved or "
+                                   "deleted during the download. Please try again.");
+        co_await m_local.updateDownloadStatus(
+            id, DownloadStatus::failed,
+            storedDownloadFailure(vault, empty ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound, detail));
+        co_return;
+    }
+    const qint64 length = info.size();
+    if (!plan.skipDownload) {
+        const std::optional<FileIntegrityResult> verdict =
+            co_await m_deps.fileIntegrity->verifyFileAgainstSource(path, requireAudioStream, a.url);
+        if (verdict && !verdict->valid && verdict->fatalIssue) {
+            appLogger().error(vault ? QStringLiteral("[FileIntegrity retry] Vault payload failed integrity validation")
+                                    : QStringLiteral("❌ [FileIntegrity retry] yt-dlp retry output failed FATAL integrity "
+                                                     "check: %1 (file: %2 bytes at %3)")
+                                          .arg(verdict->message.value_or(QString()))
+                                          .arg(length)
+                                          .arg(path));
+            if (QFileInfo::exists(path) && !QFile::remove(path))
+                appLogger().warning(vault ? QStringLiteral("[FileIntegrity retry] Vault orphan cleanup failed: removal_refused")
+                                          : QStringLiteral("⚠️ [FileIntegrity retry] Could not delete orphan failed file "
+                                                           "(removal refused) at ") + path);
+            co_await m_local.updateTempDirPath(id, std::nullopt);
+            co_await m_local.updateDownloadStatus(
+                id, DownloadStatus::failed,
+                storedDownloadFailure(vault, verdict->errorCode.value_or(DownloadErrorCode::ffmpegError),
+                                      verdict->message.value_or(QStringLiteral("Downloaded file failed integrity check"))));
+            co_return;
+        }
+        if (verdict && !verdict->valid)
+            appLogger().warning(vault ? QStringLiteral("[FileIntegrity retry] Vault payload has a non-fatal integrity warning")
+                                      : QStringLiteral("⚠️ [FileIntegrity retry] yt-dlp retry output has integrity warning: %1 "
+                                                       "— completing anyway (file: %2 bytes)")
+                                            .arg(verdict->message.value_or(QString()))
+                                            .arg(length));
+    }
+    if (const std::optional<ExtensionMismatch> mismatch =
+            detectFinalExtensionMismatch(plan.audioFormat, plan.extractAudio, path, plan.videoFormat)) {
+        appLogger().error(vault ? QStringLiteral("[C3 retry-path guard] Vault payload container mismatch for #%1").arg(id)
+                                : QStringLiteral("❌ [C3 retry-path guard] expected .%1 but got .%2 at %3 for #%4. Marking "
+                                                 "retry failed instead of completing wrong container.")
+                                      .arg(mismatch->expected, mismatch->actual, path)
+                                      .arg(id));
+        co_await m_local.updateTempDirPath(id, std::nullopt);
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
+                                              QStringLiteral("Container mismatch on retry — expected .%1 but output is .%2.")
+                                                  .arg(mismatch->expected, mismatch->actual));
+        co_return;
+    }
+    const std::optional<DownloadEntity> snapshot = co_await findDownload(id);
+    const QString bare = info.fileName();
+    const std::optional<QString> finalName = bare == a.filename ? std::nullopt : std::optional<QString>(bare);
+    if (!co_await commitCompletionIfActive(id, length, length, finalName, snapshot))
+        co_return;
+    if (done.producedByHlsFallback && !plan.extractAudio) {
+        const QString hlsLabel = done.hlsFallbackHeight ? QStringLiteral("%1p (HLS fallback)").arg(*done.hlsFallbackHeight)
+                                                        : QStringLiteral("HLS fallback");
+        QFuture<void> labelWrite = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt, hlsLabel);
+        co_await labelWrite;
+    }
+    const std::optional<QString> folder = currentTempDir->has_value() ? *currentTempDir : a.tempDir;
+    if (!folder) {
+        co_await m_local.updateTempDirPath(id, std::nullopt);
+    } else if (co_await m_deps.ytDlp->discardTempDownload(id, *folder)) {
+        co_await m_local.updateTempDirPath(id, std::nullopt);
+    }
+    appLogger().info(vault ? QStringLiteral("yt-dlp Vault retry completed for #%1").arg(id)
+                           : QStringLiteral("✅ yt-dlp retry completed for #%1: %2").arg(id).arg(path));
+}
+
+// ---- start-up recovery -----------------------------------------------------------------------
+
+QCoro::Task<Result<qint64>> DownloadRepositoryImpl::recoverDownloadsOnStartup()
+{
+    return runCatching<qint64>([this] { return recoverBody(); });
+}
+
+QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
+{
+    static const QList<DownloadStatus> stale{DownloadStatus::downloading, DownloadStatus::paused,
+                                             DownloadStatus::pending,     DownloadStatus::queued,
+                                             DownloadStatus::postProcessing, DownloadStatus::merging,
+                                             DownloadStatus::remuxing,    DownloadStatus::converting};
+    QFuture<db::Downloads> read = m_local.getDownloadsByStatuses(stale);
+    const db::Downloads rows = co_await read;
+    QList<DownloadEntity> snapshot;
+    for (const db::Download& row : rows)
+        snapshot.append(DownloadMapper::toDomain(row));
+    qint64 count = 0;
+    for (const DownloadEntity& d : snapshot) {
+        const qint64 id = d.id;
+        if (co_await daemonOwned(id))
+            continue;
+        const QString& method = d.downloadMethod;
+        const bool running = d.status == DownloadStatus::downloading || d.status == DownloadStatus::paused;
+        if (method == download_method::ytdlpPostOnce || (method == download_method::nativePostOnce && running)) {
+            co_await m_local.updateDownloadStatus(
+                id, DownloadStatus::failed,
+                QStringLiteral("The app was interrupted after the browser POST request started; replay is disabled."));
+            continue;
+        }
+        if (method == download_method::nativePostOnce) {
+            // No stored browser request survives a restart in this build.
+            co_await m_local.updateDownloadStatus(
+                id, DownloadStatus::failed,
+                QStringLiteral("The browser POST request is no longer available; replay is disabled."));
+            continue;
+        }
+        if (d.isGalleryDlDownload() && !isGalleryReplayable(d)) {
+            co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, galleryReplayUnavailableMessage(d.errorMessage));
+            continue;
+        }
+        const std::optional<QString> workspace = d.tempDirPath && !d.tempDirPath->isEmpty() ? d.tempDirPath : std::nullopt;
+        if (method == download_method::ytdlp && isYouTubeUrl(d.url) && workspace
+            && YouTubePromotionReceipt::hasReceipt(*workspace)) {
+            const std::optional<YouTubePromotionReceipt::Reconciled> confirmed =
+                YouTubePromotionReceipt::reconcile(*workspace, id, d.savePath);
+            if (!confirmed) {
+                co_await m_local.updateDownloadStatus(
+                    id, DownloadStatus::failed,
+                    QStringLiteral("The completed YouTube output promotion could not be reconciled. Existing files were "
+                                   "preserved."));
+                continue;
+            }
+            if (!co_await commitCompletionIfActive(id, confirmed->bytes, confirmed->bytes,
+                                                   QFileInfo(confirmed->path).fileName(), d))
+                continue;
+            if (confirmed->hlsVideoFallback) {
+                QFuture<void> label = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt,
+                                                                     QStringLiteral("HLS fallback"));
+                co_await label;
+            }
+            if (co_await m_deps.ytDlp->discardTempDownload(id, *workspace))
+                co_await m_local.updateTempDirPath(id, std::nullopt);
+            ++count;
+            continue;
+        }
+        if (d.status == DownloadStatus::paused)
+            continue;
+        if (d.status == DownloadStatus::postProcessing || d.status == DownloadStatus::merging
+            || d.status == DownloadStatus::remuxing || d.status == DownloadStatus::converting) {
+            co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
+                                                  QStringLiteral("App was interrupted during conversion"));
+            continue;
+        }
+        CheckpointReconcile checkpoint;
+        if (method == download_method::ytdlp)
+            checkpoint = reconcileYouTubeCheckpointOnStartup(id, workspace);
+        if (checkpoint.applicable && !checkpoint.valid) {
+            co_await m_local.updateDownloadStatus(
+                id, DownloadStatus::failed,
+                QStringLiteral("The saved YouTube recovery checkpoint could not be reconciled. The partial data was "
+                               "preserved."));
+            continue;
+        }
+        if (d.retryCount >= kRetryLimit) {
+            co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, retryBudgetExhaustedMessage(d.errorMessage));
+            appLogger().warning(QStringLiteral("♻️ Download #%1 was stale but already exceeded max retries (%2); marking "
+                                               "failed instead of re-queueing.")
+                                    .arg(id)
+                                    .arg(kRetryLimit));
+            continue;
+        }
+        if (workspace && !co_await settleLeftoverWriters(*workspace)) {
+            co_await m_local.updateDownloadStatus(
+                id, DownloadStatus::failed,
+                QStringLiteral("A process of the previous run is still writing this download's files."));
+            continue;
+        }
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::queued,
+                                              d.isGalleryDlDownload() ? d.errorMessage : std::nullopt);
+        if (workspace && YouTubeRecoveryCheckpoint::hasWorkingMediaPartial(*workspace)) {
+            co_await m_local.updateDownloadProgress(id, checkpoint.applicable ? checkpoint.checkpointBytes : d.downloadedBytes, 0);
+            appLogger().info(QStringLiteral("♻️ Download #%1 recovered with resume support (temp dir has .part files)").arg(id));
+        } else {
+            co_await m_local.updateTempDirPath(id, std::nullopt);
+            co_await m_local.updateDownloadProgress(id, 0, 0);
+        }
+        ++count;
+    }
+
+    QSet<QString> protectedPaths;
+    QFuture<db::Downloads> withWorkspace = m_local.getDownloadsWithTempDir();
+    QHash<qint64, DownloadEntity> byId;
+    const db::Downloads rowsWithWorkspace = co_await withWorkspace;
+    for (const db::Download& row : rowsWithWorkspace) {
+        const DownloadEntity e = DownloadMapper::toDomain(row);
+        byId.insert(e.id, e);
+    }
+    for (const DownloadEntity& d : snapshot)
+        byId.insert(d.id, d);
+    for (const DownloadEntity& d : std::as_const(byId)) {
+        if (!d.tempDirPath || d.tempDirPath->isEmpty())
+            continue;
+        const bool finished = d.status == DownloadStatus::completed || d.status == DownloadStatus::failed
+                              || d.status == DownloadStatus::cancelled;
+        if (!finished || hasRecoverableYouTubeTempDirectory(d))
+            protectedPaths.insert(*d.tempDirPath);
+    }
+    try {
+        QCoro::Task<void> sweep = m_deps.ytDlp->cleanupTempDownloads(protectedPaths);
+        co_await sweep;
+    } catch (...) {
+        // A failed sweep leaves old workspaces for the next start.
+    }
+    co_return count;
+}
+
+QCoro::Task<bool> DownloadRepositoryImpl::settleLeftoverWriters(QString workspace)
+{
+    // yt-dlp dies with the program, but the programs it started (ffmpeg) may not: they belong to
+    // the killed run and must not write into the files a new run resumes.
+    for (int round = 0; round < 50; ++round) {
+        const QList<qint64> writers = processesUsingFolder(workspace);
+        if (writers.isEmpty())
+            co_return true;
+        if (round == 0)
+            appLogger().warning(QStringLiteral("♻️ Stopping %1 process(es) left over from the previous run").arg(writers.size()));
+        for (const qint64 pid : writers)
+            ::kill(pid_t(pid), SIGKILL);
+        QCoro::Task<void> wait = m_deps.sleep(std::chrono::milliseconds(100));
+        co_await wait;
+    }
+    co_return processesUsingFolder(workspace).isEmpty();
+}
+
+} // namespace tarvo

@@ -1,0 +1,661 @@
+// Starting an existing record on its engine: native direct jobs with the follower that writes
+// their outcome, and gallery-dl runs with the monitor that turns their files into records.
+
+#include "features/downloads/data/repositories/download_repository_impl.h"
+
+#include "core/logging/app_logger.h"
+#include "core/utils/file_utils.h"
+#include "features/downloads/data/datasources/direct_download_workspace.h"
+#include "features/downloads/data/mappers/download_mapper.h"
+#include "features/downloads/domain/entities/gallery_download_plan.h"
+#include "features/downloads/domain/services/download_control_rules.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace dc = download_control;
+
+namespace {
+
+[[noreturn]] void downloadFailure(const QString& message) { AppException::download(message).raise(); }
+
+const QList<DownloadStatus>& startableStatuses()
+{
+    static const QList<DownloadStatus> s{DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
+                                         DownloadStatus::paused, DownloadStatus::waitingForNetwork};
+    return s;
+}
+
+// The item numbers a browser selection names: "all", or "browser-items:" with ascending numbers
+// inside the expected count; none for anything else.
+std::optional<QList<int>> browserSelection(const GalleryDownloadPlan& plan)
+{
+    if (plan.expectedItemCount < 2 || plan.expectedItemCount > 96)
+        return std::nullopt;
+    const QString range = plan.range.value_or(QString());
+    if (range == QLatin1String("all")) {
+        QList<int> all;
+        for (int i = 1; i <= plan.expectedItemCount; ++i)
+            all << i;
+        return all;
+    }
+    static const QString prefix = QStringLiteral("browser-items:");
+    if (!range.startsWith(prefix))
+        return std::nullopt;
+    QList<int> numbers;
+    for (const QString& part : range.mid(prefix.size()).split(QLatin1Char(','))) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n <= (numbers.isEmpty() ? 0 : numbers.last()) || n > plan.expectedItemCount)
+            return std::nullopt;
+        numbers << n;
+    }
+    if (numbers.isEmpty())
+        return std::nullopt;
+    return numbers;
+}
+
+struct GalleryOutput {
+    std::optional<int> item;
+    QString path;
+    qint64 size = 0;
+};
+
+} // namespace
+
+// ---- native samples --------------------------------------------------------------------------
+
+void NativeSampleQueue::push(NativeDownloadProgress sample)
+{
+    m_samples.push_back(std::move(sample));
+    wake();
+}
+
+void NativeSampleQueue::end()
+{
+    m_ended = true;
+    wake();
+}
+
+void NativeSampleQueue::wake()
+{
+    if (!m_waiting)
+        return;
+    // The waiting follower resumes from the event loop, never inside the poll's own callback.
+    std::shared_ptr<QPromise<void>> waiting = std::move(m_waiting);
+    m_waiting.reset();
+    QTimer::singleShot(0, [waiting] { waiting->finish(); });
+}
+
+QCoro::Task<std::optional<NativeDownloadProgress>> NativeSampleQueue::next()
+{
+    while (m_samples.empty() && !m_ended) {
+        m_waiting = std::make_shared<QPromise<void>>();
+        m_waiting->start();
+        QFuture<void> arrival = m_waiting->future();
+        co_await arrival;
+    }
+    if (m_samples.empty())
+        co_return std::nullopt;
+    NativeDownloadProgress sample = std::move(m_samples.front());
+    m_samples.pop_front();
+    co_return sample;
+}
+
+// ---- start -----------------------------------------------------------------------------------
+
+QCoro::Task<Result<void>> DownloadRepositoryImpl::startDownload(qint64 downloadId, DownloadStartOptions options)
+{
+    std::shared_ptr<void> lease;
+    if (m_deps.workAdmission) {
+        lease = m_deps.workAdmission->tryAcquireForNewDownload();
+        if (!lease)
+            co_return Result<void>::failure(
+                DownloadException(AppException::download(QStringLiteral("process_work_admission_closed_for_update"))));
+    }
+    std::function<QCoro::Task<void>()> body = [this, downloadId, options] { return startAdmitted(downloadId, options); };
+    QCoro::Task<Result<void>> run = runCatching<void>(std::move(body));
+    co_return co_await run;
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::startAdmitted(qint64 downloadId, DownloadStartOptions options)
+{
+    const DownloadEntity download = co_await requireDownload(downloadId);
+    const bool vault = dc::looksLikeVaultInboxPath(download.savePath);
+    QFuture<std::optional<db::DownloadEngineLink>> linkRead = m_local.getDaemonOwnership(downloadId);
+    const std::optional<db::DownloadEngineLink> link = co_await linkRead;
+    if (link) {
+        if (vault)
+            downloadFailure(QStringLiteral("Vault downloads cannot be started by the daemon."));
+        if (!m_deps.daemon)
+            downloadFailure(QStringLiteral("TR Download Manager service is unavailable"));
+        appLogger().info(QStringLiteral("[TDM] Download %1 remains daemon-owned").arg(downloadId));
+        co_return;
+    }
+    const QString& method = download.downloadMethod;
+    if (method == download_method::gallerydl) {
+        co_await startGalleryDownload(download, options.galleryCookiesFile, options.galleryCookiesFromBrowser,
+                                      options.proxyUrl);
+        co_return;
+    }
+    if (dc::isYtDlpMethod(method)) {
+        appLogger().warning(QStringLiteral("⚠️ Download %1 uses yt-dlp but startDownload() was called.").arg(downloadId));
+        downloadFailure(QStringLiteral("yt-dlp downloads are handled by usecase, not repository"));
+    }
+    if (!dc::isNativeMethod(method)) {
+        const QString message = QStringLiteral("Unsupported download method: ") + method;
+        appLogger().error(QStringLiteral("❌ ") + message);
+        co_await failBody(downloadId, message, std::nullopt, std::nullopt);
+        downloadFailure(message);
+    }
+    co_await startNative(download, options, vault);
+}
+
+QCoro::Task<bool> DownloadRepositoryImpl::claimDirectStart(qint64 downloadId)
+{
+    co_return co_await m_local.transitionDownloadStatusIfCurrent(startableStatuses(), downloadId,
+                                                                 DownloadStatus::downloading);
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::startNative(DownloadEntity download, DownloadStartOptions options, bool vault)
+{
+    const qint64 downloadId = download.id;
+    const bool oneShot = download.downloadMethod == download_method::nativePostOnce;
+    if (oneShot)
+        // No browser request context is kept in this build, so nothing can be replayed.
+        downloadFailure(QStringLiteral("The one-shot browser POST request is no longer available."));
+    const QString nativeId = DownloadNativeDataSource::generateNativeId(download.url, download.filename);
+    if (!co_await claimDirectStart(downloadId)) {
+        appLogger().info(QStringLiteral("Start skipped because download %1 is no longer startable.").arg(downloadId));
+        co_return;
+    }
+    // Once claimed, a start that cannot go on fails the record (its workspace kept for a later
+    // start) instead of leaving it downloading with nothing running.
+    std::optional<QString> workspaceFolder;
+    QString transferFile;
+    std::optional<qint64> resumeOffset;
+    std::optional<QString> startFailure;
+    std::exception_ptr thrown;
+    try {
+        const DirectDownloadWorkspace workspace = DirectDownloadWorkspace::open(
+            download.downloadedBytes > 0, downloadId, download.filename, download.tempDirPath, download.savePath);
+        workspaceFolder = workspace.folder();
+        transferFile = workspace.transferFile();
+        co_await m_local.updateTempDirPath(downloadId, workspace.folder());
+        if (download.downloadedBytes >= 1 && QFileInfo::exists(transferFile))
+            resumeOffset = QFileInfo(transferFile).size();
+        NativeDirectDownloadRequest request;
+        request.nativeId = nativeId;
+        request.outputPath = transferFile;
+        request.proxyUrl = options.proxyUrl;
+        request.url = download.url;
+        if (m_deps.userAgents)
+            request.userAgent = m_deps.userAgents->getRandomUserAgent();
+        request.resumeOffset = resumeOffset;
+        if (options.maxSpeedBytes && *options.maxSpeedBytes >= 1)
+            request.maxSpeedBytes = options.maxSpeedBytes;
+        co_await m_deps.native->startDownload(request);
+    } catch (const std::exception& e) {
+        startFailure = readableMessage(e);
+        thrown = std::current_exception();
+    }
+    if (startFailure) {
+        co_await failBody(downloadId, vault ? QStringLiteral("vault_download_failed") : *startFailure, std::nullopt,
+                          std::nullopt);
+        std::rethrow_exception(thrown);
+    }
+
+    const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+    if (now && now->status == DownloadStatus::cancelled) {
+        try {
+            co_await m_deps.native->cancelDownload(nativeId);
+        } catch (const Exception& e) {
+            if (!e.toString().toLower().contains(QLatin1String("download not found")))
+                throw;
+        }
+        co_await m_deps.native->cleanupDownload(nativeId);
+        appLogger().info(QStringLiteral("Cancel won while download %1 was starting.").arg(downloadId));
+        co_return;
+    }
+    if (vault)
+        appLogger().info(QStringLiteral("Download %1 started on the native engine").arg(downloadId));
+    else
+        appLogger().info(QStringLiteral("Download %1 started on the native engine (job %2)%3")
+                             .arg(downloadId)
+                             .arg(nativeId)
+                             .arg(resumeOffset ? QStringLiteral(" (resuming from %1 bytes)").arg(*resumeOffset) : QString()));
+    QCoro::Task<void> follower = followNativeProgress(downloadId, nativeId, vault, *workspaceFolder, transferFile);
+    Q_UNUSED(follower);
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::followNativeProgress(qint64 downloadId, QString nativeId, bool vault,
+                                                               QString workspaceFolder, QString transferFile)
+{
+    // The listener only queues samples; each one is handled, writes awaited, in arrival order.
+    auto samples = std::make_shared<NativeSampleQueue>();
+    DownloadNativeDataSource::ProgressListener listener = [samples](const NativeDownloadProgress& p) {
+        samples->push(p);
+        return !p.isTerminal();
+    };
+    QCoro::Task<void> watching = watchNative(nativeId, listener, samples);
+    Q_UNUSED(watching);
+    QDateTime lastWrite = QDateTime::fromMSecsSinceEpoch(0);
+    std::optional<QString> error;
+    try {
+        while (true) {
+            const std::optional<NativeDownloadProgress> sample = co_await samples->next();
+            if (!sample)
+                break;
+            const QString& status = sample->status;
+            if (status == QLatin1String("downloading")) {
+                if (m_deps.progressRegistry)
+                    m_deps.progressRegistry->recordLiveProgress(downloadId, sample->downloadedBytes, sample->totalBytes, 0);
+                const QDateTime now = m_deps.clock->now();
+                if (lastWrite.msecsTo(now) >= 1000) {
+                    lastWrite = now;
+                    QFuture<void> write =
+                        m_local.updateDownloadProgressWithTotal(downloadId, sample->downloadedBytes, 0, sample->totalBytes);
+                    co_await write;
+                }
+            } else if (status == QLatin1String("completed")) {
+                co_await completeNative(downloadId, nativeId, vault, workspaceFolder, transferFile, *sample);
+                break;
+            } else if (status == QLatin1String("failed")) {
+                QString message = sample->errorMessage.value_or(QString()).trimmed();
+                if (message.isEmpty())
+                    message = QStringLiteral("Download failed");
+                co_await failBody(downloadId, message, std::nullopt, std::nullopt);
+                co_await m_deps.native->cleanupDownload(nativeId);
+                break;
+            } else if (status == QLatin1String("cancelled")) {
+                co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::cancelled);
+                co_await m_deps.native->cleanupDownload(nativeId);
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        error = readableMessage(e);
+    }
+    if (error) {
+        appLogger().error(vault ? QStringLiteral("Native progress monitoring failed for a Vault download")
+                                : QStringLiteral("Native progress monitoring failed for download %1").arg(downloadId),
+                          vault ? QString() : *error);
+        try {
+            co_await failBody(downloadId,
+                              vault ? QStringLiteral("vault_download_failed") : QStringLiteral("Progress monitoring failed: ") + *error,
+                              std::nullopt, std::nullopt);
+        } catch (...) {
+            // Recording the failure failed too; the record stays as it was.
+        }
+    }
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::watchNative(QString nativeId, DownloadNativeDataSource::ProgressListener listener,
+                                                      std::shared_ptr<NativeSampleQueue> samples)
+{
+    try {
+        co_await m_deps.native->watchProgress(nativeId, listener);
+    } catch (const std::exception& e) {
+        NativeDownloadProgress failed;
+        failed.status = QStringLiteral("failed");
+        failed.errorMessage = QStringLiteral("Progress poll error: ") + readableMessage(e);
+        samples->push(failed);
+    }
+    samples->end();
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::completeNative(qint64 downloadId, QString nativeId, bool vault,
+                                                         QString workspaceFolder, QString transferFile,
+                                                         NativeDownloadProgress sample)
+{
+    const std::optional<DownloadEntity> record = co_await findDownload(downloadId);
+    if (!record) {
+        co_await commitCompletionIfActive(downloadId, sample.downloadedBytes, sample.totalBytes);
+        co_await m_deps.native->cleanupDownload(nativeId);
+        co_return;
+    }
+    const QFileInfo transfer(transferFile);
+    if (!transfer.exists() || transfer.size() <= 0) {
+        appLogger().error(vault ? QStringLiteral("Native download output is missing or empty")
+                                : QStringLiteral("Native download output is missing or empty: ") + transferFile);
+        const DownloadErrorCode code = transfer.exists() ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound;
+        co_await m_local.failDownload(downloadId,
+                                      storedDownloadFailure(vault, code,
+                                                            QStringLiteral("Download completed but output file is missing "
+                                                                           "or empty")));
+        co_await m_deps.native->cleanupDownload(nativeId);
+        co_return;
+    }
+    if (record->status == DownloadStatus::cancelled) {
+        co_await m_deps.native->cleanupDownload(nativeId);
+        co_return;
+    }
+    const DirectDownloadWorkspace workspace =
+        DirectDownloadWorkspace::open(false, downloadId, record->filename, workspaceFolder, record->savePath);
+    const QString promoted = workspace.promote(record->savePath, record->filename);
+    const QFileInfo output(promoted);
+    co_await m_local.updateLocation(downloadId, output.fileName(), output.absolutePath());
+    const std::optional<DownloadEntity> moved = co_await findDownload(downloadId);
+    if (!co_await commitCompletionIfActive(downloadId, output.size(), output.size(), std::nullopt, moved)) {
+        co_await m_deps.native->cleanupDownload(nativeId);
+        co_return;
+    }
+    if (QDir().rmdir(workspaceFolder))
+        co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+    co_await m_deps.native->cleanupDownload(nativeId);
+    appLogger().info(QStringLiteral("Native download %1 completed").arg(downloadId));
+}
+
+// ---- gallery run -----------------------------------------------------------------------------
+
+QCoro::Task<void> DownloadRepositoryImpl::startGalleryDownload(DownloadEntity download,
+                                                               std::optional<QString> cookiesFile,
+                                                               std::optional<QString> cookiesFromBrowser,
+                                                               std::optional<QString> proxyUrl)
+{
+    const qint64 downloadId = download.id;
+    const std::optional<GalleryDownloadPlan> plan = GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson);
+    if (!plan) {
+        const QString message = galleryReplayUnavailableMessage(download.errorMessage);
+        co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::failed, message);
+        downloadFailure(message);
+    }
+    if (plan->hasProxySnapshot)
+        proxyUrl = plan->proxyUrl;
+    if (m_gallery->activeMonitors.contains(downloadId)) {
+        appLogger().info(QStringLiteral("[gallery-dl] Download %1 already has an active monitor.").arg(downloadId));
+        co_return;
+    }
+    m_gallery->activeMonitors.insert(downloadId);
+    bool claimed = false;
+    try {
+        // The claim keeps the record's message: a retry's first failure stays on it.
+        claimed = co_await m_local.transitionDownloadStatusIfCurrent(startableStatuses(), downloadId,
+                                                                     DownloadStatus::downloading, download.errorMessage);
+    } catch (...) {
+        m_gallery->activeMonitors.remove(downloadId);
+        throw;
+    }
+    if (!claimed) {
+        m_gallery->activeMonitors.remove(downloadId);
+        appLogger().info(QStringLiteral("[gallery-dl] Start skipped because download %1 is no longer startable.").arg(downloadId));
+        co_return;
+    }
+    m_gallery->running.insert(downloadId);
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    m_gallery->monitors.insert(downloadId, done->future());
+    QCoro::Task<void> monitor = runGalleryMonitor(download, *plan, cookiesFile, cookiesFromBrowser, proxyUrl, done);
+    Q_UNUSED(monitor);
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::runGalleryMonitor(DownloadEntity download, GalleryDownloadPlan plan,
+                                                            std::optional<QString> cookiesFile,
+                                                            std::optional<QString> cookiesFromBrowser,
+                                                            std::optional<QString> proxyUrl,
+                                                            std::shared_ptr<QPromise<void>> done)
+{
+    const std::shared_ptr<GalleryRunState> state = m_gallery;
+    const qint64 downloadId = download.id;
+    try {
+        co_await monitorGalleryDownload(download, plan, cookiesFile, cookiesFromBrowser, proxyUrl);
+    } catch (...) {
+        // The monitor records its own failures.
+    }
+    state->monitors.remove(downloadId);
+    state->activeMonitors.remove(downloadId);
+    state->running.remove(downloadId);
+    done->finish();
+}
+
+QCoro::Task<bool> DownloadRepositoryImpl::isGalleryDownloadStopped(qint64 downloadId)
+{
+    if (m_gallery->pausing.contains(downloadId))
+        co_return true;
+    const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+    co_return !now || now->status == DownloadStatus::cancelled;
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::failGallery(const DownloadEntity& download, const QString& latest)
+{
+    if (co_await isGalleryDownloadStopped(download.id))
+        co_return;
+    co_await failBody(download.id, galleryFailureMessage(download.errorMessage, latest), latest, std::nullopt);
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity download, GalleryDownloadPlan plan,
+                                                                 std::optional<QString> cookiesFile,
+                                                                 std::optional<QString> cookiesFromBrowser,
+                                                                 std::optional<QString> proxyUrl)
+{
+    const qint64 downloadId = download.id;
+    std::optional<QString> monitorError;
+    try {
+        GalleryDlDownloadRequest request;
+        request.url = download.url;
+        request.outputDir = download.savePath;
+        request.outputFilename = plan.outputFilenameForDownload(downloadId);
+        request.range = plan.range;
+        request.expectedItemCount = plan.expectedItemCount;
+        request.imageOnly = plan.imageOnly;
+        request.videoOnly = plan.videoOnly;
+        request.cookiesFile = cookiesFile;
+        request.cookiesFromBrowser = cookiesFromBrowser;
+        request.proxyUrl = proxyUrl;
+        request.ffmpegPath = m_deps.ytDlp->ffmpegPath();
+        request.audioFormat = plan.audioFormat;
+        request.audioBitrateKbps = plan.audioBitrateKbps;
+        GalleryDlProgressSink sink = [downloadId](const GalleryDlProgressUpdate& p) {
+            appLogger().debug(QStringLiteral("[gallery-dl] Download %1: %2% %3")
+                                  .arg(downloadId)
+                                  .arg(qRound(p.progress * 100))
+                                  .arg(p.currentFile));
+            return true;
+        };
+        QCoro::Task<GalleryDlFinalEvent> run = m_deps.galleryDl->downloadWithProgress(request, sink);
+        const GalleryDlFinalEvent event = co_await run;
+        if (m_gallery->pausing.contains(downloadId))
+            co_return;
+        if (std::holds_alternative<GalleryDlDownloadCancelled>(event) || co_await isGalleryDownloadStopped(downloadId)) {
+            co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::cancelled);
+            co_return;
+        }
+        if (const auto* error = std::get_if<GalleryDlDownloadError>(&event)) {
+            co_await failGallery(download, error->message.isEmpty() ? QStringLiteral("No files downloaded") : error->message);
+            co_return;
+        }
+        const auto& complete = std::get<GalleryDlDownloadComplete>(event);
+        if (complete.files.isEmpty()) {
+            co_await failGallery(download, QStringLiteral("No files downloaded"));
+            co_return;
+        }
+        const bool carriesMap =
+            complete.completedItemIndices || complete.failedItemIndices || complete.expectedItemCount;
+        if (carriesMap) {
+            const std::optional<QList<int>> selection = browserSelection(plan);
+            bool valid = complete.completedItemIndices && complete.failedItemIndices && complete.expectedItemCount
+                         && *complete.expectedItemCount == plan.expectedItemCount && selection
+                         && complete.completedItemIndices->size() == complete.files.size();
+            if (valid) {
+                const QList<int>& delivered = *complete.completedItemIndices;
+                const QList<int>& failed = *complete.failedItemIndices;
+                QSet<int> seen;
+                for (int n : delivered)
+                    valid = valid && !seen.contains(n) && selection->contains(n) && (seen.insert(n), true);
+                QSet<int> failedSeen;
+                for (int n : failed)
+                    valid = valid && !failedSeen.contains(n) && !seen.contains(n) && selection->contains(n)
+                            && (failedSeen.insert(n), true);
+                valid = valid && seen.size() + failedSeen.size() == selection->size();
+            }
+            if (!valid) {
+                co_await failGallery(download, QStringLiteral("Browser collection returned an invalid item map"));
+                co_return;
+            }
+        }
+        QList<GalleryOutput> outputs;
+        QList<int> remaining = complete.failedItemIndices.value_or(QList<int>{});
+        for (qsizetype i = 0; i < complete.files.size(); ++i) {
+            const std::optional<int> item =
+                complete.completedItemIndices ? std::optional<int>(complete.completedItemIndices->at(i)) : std::nullopt;
+            const QFileInfo info(complete.files[i]);
+            if (info.exists() && info.size() > 0)
+                outputs.append({item, info.absoluteFilePath(), info.size()});
+            else if (item)
+                remaining << *item;
+        }
+        if (outputs.isEmpty()) {
+            co_await failGallery(download, QStringLiteral("Downloaded files missing or empty"));
+            co_return;
+        }
+        qint64 total = 0;
+        for (const GalleryOutput& o : outputs)
+            total += o.size;
+        std::sort(remaining.begin(), remaining.end());
+        appLogger().info(QStringLiteral("[gallery-dl] Download %1 completed %2 file(s) (%3)")
+                             .arg(downloadId)
+                             .arg(outputs.size())
+                             .arg(FileUtils::formatBytes(total)));
+        const QString titleBase = download.title.value_or(QString()).isEmpty()
+                                      ? QFileInfo(download.filename).completeBaseName()
+                                      : *download.title;
+        const std::optional<int> expected = complete.expectedItemCount;
+
+        auto createItem = [&](const GalleryOutput& o, const QString& title, const QString& label) -> QCoro::Task<bool> {
+            CreateDownloadRequest item;
+            item.url = download.url;
+            item.title = title;
+            item.filename = QFileInfo(o.path).fileName();
+            item.savePath = download.savePath;
+            item.platform = download.platform;
+            item.downloadMethod = download_method::gallerydl;
+            item.thumbnail = download.thumbnail;
+            item.uploader = download.uploader;
+            item.qualityLabel = label;
+            const Result<DownloadEntity> created = co_await createDownload(item);
+            if (created.isFailure()) {
+                appLogger().error(QStringLiteral("[gallery-dl] Could not create record for output %1.").arg(title),
+                                  created.exceptionOrNull()->toString());
+                co_return false;
+            }
+            const Result<void> completed = co_await completeDownload(created.dataOrNull()->id, o.size, o.size);
+            co_return completed.isSuccess();
+        };
+
+        if (expected && *expected == plan.expectedItemCount && !remaining.isEmpty()) {
+            for (const GalleryOutput& o : outputs) {
+                const int n = o.item.value_or(0);
+                QCoro::Task<bool> made = createItem(o, QStringLiteral("%1 (%2/%3)").arg(titleBase).arg(n).arg(*expected),
+                                                    QStringLiteral("%1/%2").arg(n).arg(*expected));
+                if (!co_await made)
+                    remaining << n;
+            }
+            std::sort(remaining.begin(), remaining.end());
+            remaining.erase(std::unique(remaining.begin(), remaining.end()), remaining.end());
+            QStringList numbers;
+            for (int n : remaining)
+                numbers << QString::number(n);
+            const GalleryDownloadPlan narrowed = plan.withRange(QStringLiteral("browser-items:") + numbers.join(QLatin1Char(',')));
+            co_await m_local.updateExecutionPlanJson(downloadId, narrowed.toJsonString());
+            co_await m_local.updateDownloadStatus(
+                downloadId, DownloadStatus::failed,
+                QStringLiteral("Downloaded %1/%2 files. Retry downloads only the %3 remaining file(s).")
+                    .arg(*expected - remaining.size())
+                    .arg(*expected)
+                    .arg(remaining.size()));
+            co_return;
+        }
+        if (outputs.size() == 1) {
+            if (co_await isGalleryDownloadStopped(downloadId))
+                co_return;
+            const GalleryOutput& only = outputs.first();
+            if (only.item && expected) {
+                DownloadMetadataUpdate update;
+                update.title = QStringLiteral("%1 (%2/%3)").arg(titleBase).arg(*only.item).arg(*expected);
+                co_await updateDownloadMetadata(downloadId, update);
+            }
+            const Result<void> completed =
+                co_await completeDownload(downloadId, only.size, only.size, QFileInfo(only.path).fileName());
+            if (completed.isFailure())
+                co_await failGallery(download, QStringLiteral("Could not finalize gallery download record"));
+            co_return;
+        }
+        if (co_await isGalleryDownloadStopped(downloadId))
+            co_return;
+        QFuture<bool> completeAll = m_local.completeDownloadIfActive(downloadId, total, total, std::nullopt);
+        if (!co_await completeAll) {
+            const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+            if (now && now->status == DownloadStatus::cancelled)
+                for (const GalleryOutput& o : outputs)
+                    deleteCancelledOperationOutput(download, o.path);
+            co_return;
+        }
+        const Result<void> replaced = co_await deleteDownload(downloadId, false, false);
+        if (replaced.isFailure()) {
+            co_await failGallery(download, QStringLiteral("Could not replace the gallery download record"));
+            co_return;
+        }
+        int n = 0;
+        for (const GalleryOutput& o : outputs) {
+            ++n;
+            const bool itemized = complete.completedItemIndices.has_value() && expected;
+            const QString title = itemized ? QStringLiteral("%1 (%2/%3)").arg(titleBase).arg(o.item.value_or(n)).arg(*expected)
+                                           : QStringLiteral("%1 (%2/%3)").arg(titleBase).arg(n).arg(outputs.size());
+            const QString label = itemized ? QStringLiteral("%1/%2").arg(o.item.value_or(n)).arg(*expected)
+                                           : QStringLiteral("%1/%2").arg(n).arg(outputs.size());
+            QCoro::Task<bool> made = createItem(o, title, label);
+            co_await made;
+        }
+    } catch (const std::exception& e) {
+        monitorError = readableMessage(e);
+    }
+    if (monitorError) {
+        appLogger().error(QStringLiteral("[gallery-dl] Download %1 monitor failed").arg(downloadId), *monitorError);
+        co_await failGallery(download, QStringLiteral("Gallery download failed: ") + *monitorError);
+    }
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::pauseGalleryDownload(DownloadEntity download)
+{
+    const qint64 downloadId = download.id;
+    if (const auto running = m_gallery->pauses.find(downloadId); running != m_gallery->pauses.end()) {
+        QFuture<void> joined = (*running)->future();
+        co_await joined;
+        co_return;
+    }
+    const std::optional<GalleryDownloadPlan> plan = GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson);
+    if (!plan)
+        downloadFailure(galleryReplayUnavailableMessage(download.errorMessage));
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_gallery->pauses.insert(downloadId, promise);
+    m_gallery->pausing.insert(downloadId);
+    const std::shared_ptr<GalleryRunState> state = m_gallery;
+    std::exception_ptr failure;
+    try {
+        co_await m_deps.galleryDl->cancelDownloadForPlan(plan->outputFilenameForDownload(downloadId), plan->range, download.url);
+        if (const auto monitor = state->monitors.find(downloadId); monitor != state->monitors.end()) {
+            QFuture<void> finished = *monitor;
+            co_await finished;
+        }
+        co_await commitPauseUnlessCompleted(downloadId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    state->pausing.remove(downloadId);
+    if (state->pauses.value(downloadId) == promise)
+        state->pauses.remove(downloadId);
+    promise->finish();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool DownloadRepositoryImpl::isGalleryRunning(qint64 downloadId) const { return m_gallery->running.contains(downloadId); }
+
+} // namespace tarvo

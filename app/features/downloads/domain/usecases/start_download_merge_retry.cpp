@@ -1,0 +1,152 @@
+// The merge of the separately downloaded streams when yt-dlp's own merge hung or left nothing,
+// and the removal of those streams once the download is complete.
+
+#include "features/downloads/domain/usecases/start_download_use_case.h"
+
+#include "core/errors/general_errors.h"
+#include "core/logging/app_logger.h"
+#include "core/process/process_helper.h"
+#include "core/utils/no_replace_promotion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tarvo {
+
+QStringList StartDownloadUseCase::findDashOriginals(const QString& folder, const QString& stem)
+{
+    QStringList found;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return found;
+    const QRegularExpression original(QStringLiteral("^") + QRegularExpression::escape(stem)
+                                      + QStringLiteral("\\.(?:f\\d+(?:-[A-Za-z0-9_]+)*[va]?|f(?:hls|dash|https?)-[^./\\\\]+)\\.\\w+$"));
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted))
+        if (!entry.isSymLink() && original.match(entry.fileName()).hasMatch())
+            found << entry.absoluteFilePath();
+    return found;
+}
+
+void StartDownloadUseCase::deleteIncompleteMergeOutput(const QString& path, bool contentBlind)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        appLogger().warning(contentBlind ? QStringLiteral("[FFmpeg] Vault incomplete merge cleanup failed")
+                                         : QStringLiteral("⚠️ [FFmpeg] Could not delete incomplete merge output: ") + path);
+}
+
+void StartDownloadUseCase::cleanupDashOriginals(const QString& completedOutput, bool contentBlind)
+{
+    const QFileInfo output(completedOutput);
+    for (const QString& path : findDashOriginals(output.absolutePath(), output.completeBaseName())) {
+        const QString name = QFileInfo(path).fileName();
+        if (QFile::remove(path))
+            appLogger().debug(contentBlind ? QStringLiteral("Cleaned up Vault DASH intermediate")
+                                           : QStringLiteral("🗑️ Cleaned up DASH original: ") + name);
+        else
+            appLogger().debug(contentBlind ? QStringLiteral("Vault DASH intermediate cleanup failed")
+                                           : QStringLiteral("⚠️ Failed to cleanup: ") + name + QStringLiteral(" — removal refused"));
+    }
+}
+
+QCoro::Task<std::optional<Result<DownloadEntity>>>
+StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDependencies> deps, bool contentBlind,
+                                           qint64 downloadId, QString stem, QString saveFolder, QString extension,
+                                           std::optional<QString> workspace)
+{
+    // A run stopped before it promoted anything leaves its streams in its workspace; the merged
+    // file then moves into the save folder without replacing anything there.
+    QString mergeFolder = saveFolder;
+    QStringList originals = findDashOriginals(saveFolder, stem);
+    if (originals.size() < 2 && workspace && !workspace->isEmpty()) {
+        const QStringList inWorkspace = findDashOriginals(*workspace, stem);
+        if (inWorkspace.size() >= 2) {
+            originals = inWorkspace;
+            mergeFolder = *workspace;
+        }
+    }
+    if (originals.size() < 2) {
+        appLogger().info(QStringLiteral("⚠️ [FFmpeg] Cannot retry merge — found %1 original(s)").arg(originals.size()));
+        co_return std::nullopt;
+    }
+    const std::optional<QString> ffmpeg = deps->ytDlp->ffmpegPath();
+    if (!ffmpeg) {
+        appLogger().error(QStringLiteral("⚠️ [FFmpeg] Cannot retry merge — FFmpeg not available"));
+        co_return std::nullopt;
+    }
+    appLogger().info(QStringLiteral("🔄 [FFmpeg] Retrying merge with %1 originals...").arg(originals.size()));
+    QString output = QDir(mergeFolder).filePath(stem + QLatin1Char('.') + extension);
+    deleteIncompleteMergeOutput(output, contentBlind);
+    QStringList args;
+    for (const QString& original : originals)
+        args << QStringLiteral("-i") << QStringLiteral("file:") + original;
+    args << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-y") << QStringLiteral("file:") + output;
+
+    std::optional<QString> timedOut;
+    std::optional<QString> failed;
+    ProcessResult result;
+    try {
+        QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(*ffmpeg, args, std::chrono::seconds(300));
+        result = co_await run;
+    } catch (const TimeoutException& e) {
+        timedOut = e.message();
+    } catch (const std::exception& e) {
+        failed = readableMessage(e);
+    }
+    if (timedOut) {
+        deleteIncompleteMergeOutput(output, contentBlind);
+        appLogger().error(QStringLiteral("⏰ [FFmpeg] Retry merge timed out: ") + *timedOut);
+        co_return std::nullopt;
+    }
+    if (failed) {
+        appLogger().error(contentBlind ? QStringLiteral("[FFmpeg] Vault merge retry failed")
+                                       : QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + *failed);
+        co_return std::nullopt;
+    }
+    QFileInfo merged(output);
+    if (result.exitCode != 0 || !merged.exists() || merged.size() <= 0) {
+        deleteIncompleteMergeOutput(output, contentBlind);
+        appLogger().error(QStringLiteral("❌ [FFmpeg] Retry merge failed (exit code: %1)").arg(result.exitCode));
+        co_return std::nullopt;
+    }
+    const qint64 length = merged.size();
+    appLogger().info(QStringLiteral("✅ [FFmpeg] Retry merge succeeded! (%1 bytes)").arg(length));
+    for (const QString& original : originals)
+        QFile::remove(original);
+    std::optional<QString> promotedName;
+    if (mergeFolder != saveFolder) {
+        try {
+            output = NoReplacePromotion::promote(output, saveFolder, stem + QLatin1Char('.') + extension);
+        } catch (const std::exception& e) {
+            appLogger().error(contentBlind ? QStringLiteral("[FFmpeg] Vault merge retry failed")
+                                           : QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + readableMessage(e));
+            co_return std::nullopt;
+        }
+        promotedName = QFileInfo(output).fileName();
+    }
+    const FileIntegrityResult verdict = co_await deps->fileIntegrity->verifyFile(output, true);
+    if (!verdict.valid && verdict.fatalIssue) {
+        appLogger().error(contentBlind ? QStringLiteral("[FileIntegrity] Vault merge output failed integrity validation")
+                                       : QStringLiteral("❌ [FileIntegrity] Merged output failed integrity: ")
+                                             + verdict.message.value_or(QString()));
+        const QString message = verdict.message.value_or(QStringLiteral("File integrity check failed"));
+        const Result<void> recorded = co_await deps->repository->failDownload(
+            downloadId, contentBlind ? QStringLiteral("vault_merge_integrity_failed") : message, std::nullopt,
+            verdict.errorCode.value_or(DownloadErrorCode::ffmpegError));
+        Q_UNUSED(recorded);
+        co_return Result<DownloadEntity>::failure(DownloadException(
+            AppException::download(contentBlind ? QStringLiteral("Vault merge integrity validation failed") : message)));
+    }
+    if (!verdict.valid)
+        appLogger().warning(contentBlind ? QStringLiteral("[FileIntegrity] Vault merge output has a non-fatal integrity warning")
+                                         : QStringLiteral("⚠️ [FileIntegrity] Merged output has a non-fatal integrity warning: %1; "
+                                                          "completing anyway.")
+                                               .arg(verdict.message.value_or(QString())));
+    const Result<void> completed = co_await deps->repository->completeDownload(downloadId, length, length, promotedName);
+    if (completed.isFailure())
+        co_return Result<DownloadEntity>::failure(completed.exceptionPtr());
+    co_return co_await deps->repository->getDownloadById(downloadId);
+}
+
+} // namespace tarvo

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/usecases/start_download_dependencies.h"
+#include "features/downloads/domain/usecases/start_download_request.h"
+#include "core/utils/video_platform.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+class YtDlpDownloadMonitor;
+
+// The values of one yt-dlp run that a quality id gives.
+struct YtDlpFormatParse {
+    std::optional<QString> format;
+    std::optional<QString> audioFormat;
+    std::optional<QString> videoFormat;
+    std::optional<QString> sortOptions;
+    bool splitChapters = false;
+    std::optional<QString> mergeFormatPriority;
+    bool operator==(const YtDlpFormatParse&) const = default;
+};
+
+// Turns one analysed link and one chosen quality into a download: checks, disk preflight, the
+// engine path chosen by the quality id, the record, its slot, and for yt-dlp the monitor that
+// carries the record to its end. Answers as soon as the record runs or is queued; never throws.
+class StartDownloadUseCase {
+public:
+    explicit StartDownloadUseCase(StartDownloadDependencies dependencies);
+    ~StartDownloadUseCase();
+
+    QCoro::Task<Result<DownloadEntity>> call(StartDownloadRequest request);
+
+    // Whether a monitor of this download runs in this process.
+    bool isMonitoring(qint64 downloadId) const;
+
+    // ---- request values
+    std::optional<QString> resolveBrowserCookieSourceForTest(const std::optional<QString>& cookiesFile,
+                                                             const std::optional<QString>& cookiesFromBrowser,
+                                                             const std::optional<QString>& cookiesNetscapeContent,
+                                                             const QString& mediaUrl) const;
+    static std::optional<QString> normalizeAudioOutputFormat(const std::optional<QString>& format);
+
+    // ---- disk preflight
+    static std::optional<std::chrono::milliseconds>
+    requestedDurationForDiskEstimate(std::optional<std::chrono::milliseconds> sectionEnd,
+                                     std::optional<std::chrono::milliseconds> sectionStart,
+                                     const std::optional<QList<TimeRange>>& chapterRanges,
+                                     std::optional<std::chrono::milliseconds> total);
+    static qint64 estimatedMediaBytes(const Quality& quality, std::optional<std::chrono::milliseconds> requested,
+                                      bool partial, std::optional<std::chrono::milliseconds> total);
+    static qint64 requiredDiskBytesForSelection(const Quality& quality, std::optional<std::chrono::milliseconds> requested,
+                                                bool partial, std::optional<std::chrono::milliseconds> total);
+    static std::optional<QString> detectCloudSyncFolder(const QString& path);
+    // The volume a path lies on, as shown in a shortage text: its mount point.
+    static QString diskLocationLabel(const QString& path);
+
+    // ---- yt-dlp run values
+    static YtDlpFormatParse parseYtdlpFormat(const QString& qualityId, AudioCodecPreference audioCodec,
+                                             const std::optional<QString>& audioLanguage,
+                                             ContainerFormatPreference container, FpsPreference fps,
+                                             std::optional<int> heightCap, bool isYouTube,
+                                             std::optional<int> targetHeight, VideoCodecPreference videoCodec);
+    static std::optional<QString> inferRawAudioFormat(const Quality& quality);
+    static QString outputQualityLabelForTest(std::optional<int> bitrateKbps, const std::optional<QString>& audioFormat,
+                                             const Quality& quality);
+    static QString appendLiveSingleFileFallbackForTest(bool isAudio, bool isLive, std::optional<int> heightLimit,
+                                                       const std::optional<QString>& selector);
+    static bool isAdaptiveManifestUrl(const QString& url);
+
+    // ---- post-processing budget
+    static std::chrono::seconds mergeWatchdogFor(std::optional<qint64> fileSize);
+    static std::chrono::seconds resolvePostProcessingTimeout(bool extractAudio, std::optional<qint64> fileSize,
+                                                             const std::optional<QString>& recodeTarget,
+                                                             std::optional<int> targetHeight,
+                                                             std::optional<qint64> mediaDurationSeconds);
+
+    // ---- subtitle-only road
+    static QString subtitleOutputStemForFilename(const QString& filename, const QString& language);
+    static QString subtitleLanguageForFilename(const QString& filename);
+    // The one non-empty file of that name (or its stem with a counter) written since the start.
+    static std::optional<QString> findSubtitleOutputCandidate(const QString& expectedFilename, const QString& format,
+                                                              const QString& folder, const QDateTime& startedAt);
+
+    // ---- gallery-dl road
+    static std::optional<QString> parseGalleryDlRange(const QString& qualityId);
+    static std::optional<int> browserGalleryItemCount(const QString& qualityId);
+    static QString buildGalleryDlFilenameBase(const QString& url, const std::optional<QString>& uploader,
+                                              const QString& platform);
+    static QString extractPostId(const QString& url);
+    static QString formatGalleryAudioQualityLabel(const QString& format, std::optional<int> bitrateKbps);
+    static std::optional<QString> resolveGalleryAudioFormatForTest(const std::optional<QString>& requested,
+                                                                   const Quality& quality);
+
+    // ---- merge retry
+    // The streams yt-dlp kept beside an output stem ("<stem>.f137.mp4"), in listing order.
+    static QStringList findDashOriginals(const QString& folder, const QString& stem);
+    // Merges the stem's streams with ffmpeg (stream copy) and completes or fails the record; none
+    // when no merge could be made or it gave nothing usable (the caller then fails the record).
+    // Streams left in the workspace are merged there and the result moved into the save folder.
+    static QCoro::Task<std::optional<Result<DownloadEntity>>>
+    retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDependencies> deps, bool contentBlind, qint64 downloadId,
+                         QString stem, QString saveFolder, QString extension, std::optional<QString> workspace = std::nullopt);
+    static void deleteIncompleteMergeOutput(const QString& path, bool contentBlind);
+    static void cleanupDashOriginals(const QString& completedOutput, bool contentBlind);
+
+private:
+    struct CookieChoice {
+        std::optional<QString> browser;
+        bool inherited = false;
+        QStringList fallbackChain;
+    };
+
+    QCoro::Task<Result<DownloadEntity>> callAdmitted(StartDownloadRequest request);
+    QCoro::Task<Result<DownloadEntity>> downloadWithYtdlp(StartDownloadRequest request, CookieChoice cookies,
+                                                          std::optional<std::chrono::milliseconds> requestedDuration,
+                                                          VideoPlatform platform);
+    QCoro::Task<Result<DownloadEntity>> downloadWithYtdlpBody(StartDownloadRequest request, CookieChoice cookies,
+                                                              std::optional<std::chrono::milliseconds> requestedDuration,
+                                                              VideoPlatform platform);
+    QCoro::Task<Result<DownloadEntity>> downloadSubtitleOnly(StartDownloadRequest request,
+                                                             std::optional<QString> cookieBrowser);
+    static QCoro::Task<void> runSubtitleDownload(std::shared_ptr<const StartDownloadDependencies> deps,
+                                                 DownloadEntity record, YtDlpDownloadRequest request, QString chosenName,
+                                                 QString format);
+    QCoro::Task<Result<DownloadEntity>> downloadWithGalleryDl(StartDownloadRequest request,
+                                                              std::optional<QString> cookieBrowser);
+    QCoro::Task<Result<DownloadEntity>> prepareNewDownload(DownloadEntity record, bool bypassSlotAdmission,
+                                                           bool startPaused, bool contentBlind);
+    QCoro::Task<Result<DownloadEntity>> parkInQueue(DownloadEntity record, bool contentBlind);
+    // Throws the shortage as a DownloadException.
+    QCoro::Task<void> checkDiskSpace(const StartDownloadRequest& request,
+                                     std::optional<std::chrono::milliseconds> requestedDuration);
+    void launchMonitor(std::shared_ptr<YtDlpDownloadMonitor> monitor);
+    static QCoro::Task<void> runDetached(std::shared_ptr<YtDlpDownloadMonitor> monitor,
+                                         std::weak_ptr<QHash<qint64, std::shared_ptr<YtDlpDownloadMonitor>>> monitors);
+
+    std::shared_ptr<const StartDownloadDependencies> m_deps;
+    // Detached monitors by download id, kept until they end.
+    std::shared_ptr<QHash<qint64, std::shared_ptr<YtDlpDownloadMonitor>>> m_monitors;
+};
+
+} // namespace tarvo

@@ -1,0 +1,90 @@
+// Gallery downloads started through the start use case: the record with its plan, the gallery-dl
+// run the repository follows, and the records its files become. The fake gallery-dl of the
+// fixtures stands for a site; Debian's gallery-dl fetches a photo from a server on 127.0.0.1.
+#include "downloads_repository/repository_fixture.h"
+#include "features/downloads/domain/entities/gallery_download_plan.h"
+#include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "gallery_dl/gallery_dl_test_support.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+class GalleryStartTest : public GalleryDlTest {
+protected:
+    void build(std::optional<QString> galleryDl = QString())
+    {
+        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")});
+        local = std::make_shared<DownloadLocalDataSource>(*database);
+        gallery = makeSource(galleryDl);
+        DownloadRepositoryDependencies deps;
+        deps.localDataSource = local;
+        deps.ytDlp = std::make_shared<StubYtDlpDataSource>();
+        deps.native = std::make_shared<RecordingNative>(calls);
+        deps.galleryDl = gallery;
+        deps.fileIntegrity = std::make_shared<FixedIntegrity>();
+        repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+        StartDownloadDependencies start;
+        start.repository = repository;
+        start.ytDlp = std::make_shared<StubYtDlpDataSource>();
+        start.galleryDl = gallery;
+        start.fileIntegrity = std::make_shared<FixedIntegrity>();
+        start.freeBytesAt = [](QString) { return std::nullopt; };
+        useCase = std::make_unique<StartDownloadUseCase>(std::move(start));
+    }
+    StartDownloadRequest request(const QString& url, const QString& qualityId, MediaType type = MediaType::image)
+    {
+        StartDownloadRequest r;
+        r.videoInfo.url = url;
+        r.videoInfo.title = QStringLiteral("Trip");
+        r.videoInfo.uploader = QStringLiteral("ann");
+        r.quality = Quality{.qualityText = QStringLiteral("All"), .encryptedUrl = qualityId, .mediaType = type};
+        r.savePath = outputDir;
+        return r;
+    }
+    QList<DownloadEntity> all() { return *awaitTask(repository->getAllDownloads()).dataOrNull(); }
+    bool settled(qint64 id) { return QTest::qWaitFor([&] { return !repository->isGalleryRunning(id); }, 60000); }
+
+    CallLog calls = std::make_shared<QStringList>();
+    std::unique_ptr<db::AppDatabase> database;
+    std::shared_ptr<DownloadLocalDataSource> local;
+    std::shared_ptr<GalleryDlDataSourceImpl> gallery;
+    std::shared_ptr<DownloadRepositoryImpl> repository;
+    std::unique_ptr<StartDownloadUseCase> useCase;
+};
+
+TEST_F(GalleryStartTest, AThreeFileRunBecomesThreeCompletedRecords)
+{
+    const QString url = QStringLiteral("https://gallery.example/set/9");
+    setScenario({{url, QJsonObject{{"files", QJsonArray{"a.jpg", "b.jpg", "c.jpg"}}}}});
+    build();
+    const Result<DownloadEntity> started = awaitTask(useCase->call(request(url, QStringLiteral("gallerydl:all"))));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    const DownloadEntity gallery = *started.dataOrNull();
+    EXPECT_EQ(gallery.downloadMethod, download_method::gallerydl);
+    const std::optional<GalleryDownloadPlan> plan = GalleryDownloadPlan::tryFromJsonString(gallery.executionPlanJson);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->expectedItemCount, 2);
+    EXPECT_EQ(plan->outputFilename, QStringLiteral("unknown_ann_9"));
+    ASSERT_TRUE(settled(gallery.id));
+
+    const QList<DownloadEntity> records = all();
+    ASSERT_EQ(records.size(), 3) << "the gallery record is replaced by one record per file";
+    QStringList titles;
+    for (const DownloadEntity& d : records) {
+        EXPECT_EQ(d.status, DownloadStatus::completed) << d.title.value_or(QString()).toStdString();
+        EXPECT_GT(d.totalBytes, 0);
+        EXPECT_EQ(d.totalBytes, QFileInfo(QDir(d.savePath).filePath(d.filename)).size());
+        titles << d.title.value_or(QString());
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Trip (1/3)"), QStringLiteral("Trip (2/3)"), QStringLiteral("Trip (3/3)")}));
+}
+
+} // namespace
+} // namespace tarvo::test

@@ -1,0 +1,292 @@
+// Retrying and recovering records over a real database file and a scripted engine: the budget and
+// its back-off on a fake clock, the refusals, and what a new start of the program makes of each
+// record a previous run left behind.
+#include "download_start/scripted_engine.h"
+#include "features/downloads/domain/entities/gallery_download_plan.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RetryRulesTest : public test::TempEnvTest {
+protected:
+    RetryRulesTest()
+    {
+        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")});
+        local = std::make_shared<DownloadLocalDataSource>(*database);
+        DownloadRepositoryDependencies deps;
+        deps.localDataSource = local;
+        deps.ytDlp = engine;
+        deps.native = std::make_shared<test::RecordingNative>(calls);
+        deps.galleryDl = gallery;
+        deps.fileIntegrity = integrity;
+        deps.clock = clock;
+        deps.sleep = [this](std::chrono::milliseconds ms) -> QCoro::Task<void> {
+            waits << ms;
+            clock->advance(ms);
+            co_return;
+        };
+        repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+        save = env.path(QStringLiteral("save"));
+        QDir().mkpath(save);
+    }
+
+    DownloadEntity create(const QString& method = download_method::ytdlp, const QString& url = "https://media.test/v.mp4")
+    {
+        CreateDownloadRequest r;
+        r.url = url;
+        r.title = QStringLiteral("Clip");
+        r.filename = QStringLiteral("Clip.mp4");
+        r.savePath = save;
+        r.platform = QStringLiteral("generic");
+        r.downloadMethod = method;
+        RetryDownloadPlan plan;
+        plan.videoFormat = QStringLiteral("mp4");
+        r.executionPlanJson = plan.toJsonString();
+        return *test::awaitTask(repository->createDownload(r)).dataOrNull();
+    }
+    DownloadEntity read(qint64 id) { return *test::awaitTask(repository->getDownloadById(id)).dataOrNull(); }
+    void set(qint64 id, const QString& column, const db::SqlValue& value)
+    {
+        test::awaitFuture(database->run<qint64>([=](db::SqliteConnection& c) {
+            return c.execute(QStringLiteral("UPDATE downloads SET %1 = ? WHERE id = ?").arg(column), {value, id});
+        }));
+    }
+    void setStatus(qint64 id, DownloadStatus status) { set(id, QStringLiteral("status"), toDbString(status)); }
+    QString retryFailure(qint64 id, bool manual = false, bool restart = false)
+    {
+        RetryDownloadOptions options;
+        options.manualRetry = manual;
+        options.restartFromBeginning = restart;
+        const Result<void> r = test::awaitTask(repository->retryDownload(id, true, true, std::nullopt, options));
+        return r.isSuccess() ? QStringLiteral("<success>") : r.exceptionOrNull()->message();
+    }
+    // Ends the running engine run and waits for the retry run to finish with it.
+    void endRun(qint64 id, YtDlpTerminalEvent event)
+    {
+        ASSERT_TRUE(engine->run);
+        engine->run->end(std::move(event));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !repository->isRetryRunning(id); }, 10000));
+    }
+    QString output(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(QDir(save).filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    test::CallLog calls = std::make_shared<QStringList>();
+    std::unique_ptr<db::AppDatabase> database;
+    std::shared_ptr<DownloadLocalDataSource> local;
+    std::shared_ptr<test::ScriptedEngine> engine = std::make_shared<test::ScriptedEngine>();
+    std::shared_ptr<test::RecordingGalleryDl> gallery = std::make_shared<test::RecordingGalleryDl>(calls);
+    std::shared_ptr<test::FixedIntegrity> integrity = std::make_shared<test::FixedIntegrity>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<DownloadRepositoryImpl> repository;
+    QList<std::chrono::milliseconds> waits;
+    QString save;
+};
+
+TEST_F(RetryRulesTest, TwoFailuresThenSuccessCountTwoRetriesWithGrowingBackOff)
+{
+    const qint64 id = create().id;
+    setStatus(id, DownloadStatus::queued);
+    // The first start of a queued record counts no retry and waits for nothing.
+    ASSERT_TRUE(test::awaitTask(repository->retryDownload(id, false, false)).isSuccess());
+    EXPECT_EQ(read(id).status, DownloadStatus::downloading);
+    endRun(id, YtDlpDownloadError{YtDlpException(YtDlpErrorType::unknown, QStringLiteral("ERROR: HTTP Error 500"))});
+    EXPECT_EQ(read(id).status, DownloadStatus::failed);
+    EXPECT_EQ(read(id).retryCount, 0);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_EQ(retryFailure(id), QStringLiteral("<success>")) << attempt;
+        EXPECT_EQ(read(id).retryCount, attempt);
+        EXPECT_FALSE(read(id).errorMessage) << "the claim clears the last failure";
+        if (attempt == 1) {
+            endRun(id, YtDlpDownloadError{YtDlpException(YtDlpErrorType::unknown, QStringLiteral("ERROR: HTTP Error 500"))});
+        } else {
+            engine->run->progress(test::progressAt(50, 5, 10));
+            endRun(id, YtDlpDownloadComplete{.outputPath = output(QStringLiteral("Clip.mp4"), "0123456789")});
+        }
+    }
+    ASSERT_EQ(waits.size(), 2);
+    EXPECT_GE(waits[0], 1000ms);
+    EXPECT_LT(waits[0], 2000ms);
+    EXPECT_GE(waits[1], 2000ms);
+    EXPECT_LT(waits[1], 3000ms);
+    const DownloadEntity done = read(id);
+    EXPECT_EQ(done.status, DownloadStatus::completed);
+    EXPECT_EQ(done.retryCount, 2);
+    EXPECT_EQ(done.downloadedBytes, 10);
+    EXPECT_EQ(engine->requests.last().outputTemplate, QStringLiteral("Clip.%(ext)s"));
+    EXPECT_TRUE(engine->requests.last().requireProcessTreeContainment);
+}
+
+TEST_F(RetryRulesTest, RefusalsAndTheirRecords)
+{
+    const struct {
+        const char* name;
+        QString method;
+        DownloadStatus status;
+        int retryCount;
+        std::optional<QString> error;
+        bool manual;
+        QString answer;
+        DownloadStatus after;
+        std::optional<QString> storedAfter;
+    } cases[] = {
+        {"automatic retry of a cancel", download_method::ytdlp, DownloadStatus::cancelled, 0, std::nullopt, false,
+         QStringLiteral("<success>"), DownloadStatus::cancelled, std::nullopt},
+        {"complete", download_method::ytdlp, DownloadStatus::completed, 0, std::nullopt, false,
+         QStringLiteral("This download is already complete."), DownloadStatus::completed, std::nullopt},
+        {"one-shot POST", download_method::ytdlpPostOnce, DownloadStatus::failed, 0, std::nullopt, true,
+         QStringLiteral("A one-shot browser POST cannot be retried."), DownloadStatus::failed, std::nullopt},
+        {"budget spent", download_method::ytdlp, DownloadStatus::failed, 3, QStringLiteral("  unknown:HTTP Error 500  "), false,
+         QStringLiteral("unknown:HTTP Error 500"), DownloadStatus::failed, QStringLiteral("unknown:HTTP Error 500")},
+        {"budget spent without a message", download_method::ytdlp, DownloadStatus::failed, 3, std::nullopt, false,
+         QStringLiteral("Maximum retry attempts reached"), DownloadStatus::failed,
+         QStringLiteral("unknown:Maximum retry attempts reached")},
+        {"gallery without a plan", download_method::gallerydl, DownloadStatus::failed, 0, QStringLiteral("unknown:HTTP Error 404"),
+         false,
+         QStringLiteral("Original gallery failure: HTTP Error 404; latest retry failure: This older gallery download has no "
+                        "saved retry data. Start it again from the source."),
+         DownloadStatus::failed, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const qint64 id = create(c.method).id;
+        setStatus(id, c.status);
+        set(id, QStringLiteral("retry_count"), qint64(c.retryCount));
+        set(id, QStringLiteral("error_message"), c.error ? db::SqlValue(*c.error) : db::SqlValue());
+        EXPECT_EQ(retryFailure(id, c.manual), c.answer) << c.name;
+        EXPECT_EQ(read(id).status, c.after) << c.name;
+        if (c.storedAfter) {
+            EXPECT_EQ(read(id).errorMessage, c.storedAfter) << c.name;
+        }
+    }
+    EXPECT_TRUE(engine->requests.isEmpty()) << "no refused retry reached the engine";
+
+    // The user's retry resets a spent budget and does not wait.
+    const qint64 manual = create().id;
+    setStatus(manual, DownloadStatus::failed);
+    set(manual, QStringLiteral("retry_count"), qint64(3));
+    waits.clear();
+    EXPECT_EQ(retryFailure(manual, true), QStringLiteral("<success>"));
+    EXPECT_TRUE(waits.isEmpty());
+    EXPECT_EQ(read(manual).retryCount, 1);
+    EXPECT_TRUE(engine->requests.last().newHttpRecoveryCycle);
+    endRun(manual, YtDlpDownloadCancelled{});
+    EXPECT_EQ(read(manual).status, DownloadStatus::cancelled);
+}
+
+TEST_F(RetryRulesTest, ACancelDuringTheBackOffWins)
+{
+    const qint64 id = create().id;
+    setStatus(id, DownloadStatus::failed);
+    repository.reset();
+    DownloadRepositoryDependencies deps;
+    deps.localDataSource = local;
+    deps.ytDlp = engine;
+    deps.native = std::make_shared<test::RecordingNative>(calls);
+    deps.galleryDl = gallery;
+    deps.fileIntegrity = integrity;
+    deps.sleep = [this, id](std::chrono::milliseconds) -> QCoro::Task<void> {
+        setStatus(id, DownloadStatus::cancelled);
+        co_return;
+    };
+    repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+    EXPECT_EQ(retryFailure(id), QStringLiteral("<success>"));
+    EXPECT_EQ(read(id).status, DownloadStatus::cancelled);
+    EXPECT_TRUE(engine->requests.isEmpty());
+}
+
+TEST_F(RetryRulesTest, StartUpRecoveryPutsEveryLeftRecordWhereTheQueueCanActOnIt)
+{
+    auto workspaceWith = [&](const QString& name, const QString& file) {
+        const QString dir = env.path(QStringLiteral("work/") + name);
+        QDir().mkpath(dir);
+        if (!file.isEmpty()) {
+            QFile f(QDir(dir).filePath(file));
+            f.open(QIODevice::WriteOnly);
+            f.write("partial bytes");
+        }
+        return dir;
+    };
+    const struct {
+        const char* name;
+        QString method;
+        DownloadStatus status;
+        int retryCount;
+        QString workspaceFile; // "" for none; "-" for no workspace at all
+        QString after;
+        QString message; // the stored message ends with it
+        bool counted;
+        bool workspaceKept;
+    } cases[] = {
+        {"downloading with a partial", download_method::ytdlp, DownloadStatus::downloading, 2, QStringLiteral("v.mp4.part"),
+         QStringLiteral("queued"), QString(), true, true},
+        {"downloading without a partial", download_method::ytdlp, DownloadStatus::downloading, 0, QString(),
+         QStringLiteral("queued"), QString(), true, false},
+        {"spent budget", download_method::ytdlp, DownloadStatus::downloading, 3, QStringLiteral("v.mp4.part"),
+         QStringLiteral("failed"), QStringLiteral("Maximum retry attempts reached"), false, true},
+        {"paused", download_method::ytdlp, DownloadStatus::paused, 0, QStringLiteral("v.mp4.part"), QStringLiteral("paused"),
+         QString(), false, true},
+        {"converting", download_method::ytdlp, DownloadStatus::converting, 0, QStringLiteral("v.mp4"),
+         QStringLiteral("failed"), QStringLiteral("App was interrupted during conversion"), false, true},
+        {"one-shot POST", download_method::ytdlpPostOnce, DownloadStatus::queued, 0, QStringLiteral("-"),
+         QStringLiteral("failed"),
+         QStringLiteral("The app was interrupted after the browser POST request started; replay is disabled."), false, false},
+        {"gallery without a plan", download_method::gallerydl, DownloadStatus::queued, 0, QStringLiteral("-"),
+         QStringLiteral("failed"),
+         QStringLiteral("This older gallery download has no saved retry data. Start it again from the source."), false, false},
+        {"waiting for the network", download_method::ytdlp, DownloadStatus::waitingForNetwork, 0, QStringLiteral("-"),
+         QStringLiteral("waitingForNetwork"), QString(), false, false},
+    };
+    QHash<QString, qint64> ids;
+    QHash<QString, QString> workspaces;
+    for (const auto& c : cases) {
+        const qint64 id = create(c.method).id;
+        ids.insert(QString::fromLatin1(c.name), id);
+        setStatus(id, c.status);
+        set(id, QStringLiteral("retry_count"), qint64(c.retryCount));
+        set(id, QStringLiteral("downloaded_bytes"), qint64(13));
+        if (c.method == download_method::gallerydl)
+            set(id, QStringLiteral("execution_plan_json"), db::SqlValue());
+        if (c.workspaceFile != QLatin1String("-")) {
+            const QString dir = workspaceWith(QString::number(id), c.workspaceFile);
+            workspaces.insert(QString::fromLatin1(c.name), dir);
+            set(id, QStringLiteral("temp_dir_path"), dir);
+        }
+    }
+    const Result<qint64> recovered = test::awaitTask(repository->recoverDownloadsOnStartup());
+    ASSERT_TRUE(recovered.isSuccess()) << recovered.toString().toStdString();
+    int counted = 0;
+    for (const auto& c : cases) {
+        const DownloadEntity d = read(ids.value(QString::fromLatin1(c.name)));
+        counted += c.counted ? 1 : 0;
+        EXPECT_EQ(toDbString(d.status), c.after) << c.name;
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(d.errorMessage.value_or(QString()).endsWith(c.message))
+                << c.name << ": " << d.errorMessage.value_or(QString()).toStdString();
+        }
+        EXPECT_EQ(d.tempDirPath.has_value(), c.workspaceKept) << c.name;
+        if (c.after == QLatin1String("queued")) {
+            EXPECT_EQ(d.downloadedBytes, c.workspaceKept ? 13 : 0) << c.name;
+        }
+    }
+    EXPECT_EQ(*recovered.dataOrNull(), counted);
+    ASSERT_EQ(engine->sweeps.size(), 1);
+    const QSet<QString>& kept = engine->sweeps.first();
+    EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("paused"))));
+    EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("downloading with a partial"))));
+    EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("converting"))))
+        << "the status before this recovery decides: a record left converting keeps its workspace this time";
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// A merge that hangs: a fake yt-dlp keeps both streams in its workspace and stalls in its merge
+// step; the watchdog stops it and the monitor merges the streams itself with the real ffmpeg.
+#include "download_start/start_fixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+class WatchdogMergeTest : public test::StartTest {
+protected:
+    QString writeFakeYtDlp(const QString& video, const QString& audio)
+    {
+        const QString path = env.writeFile(QStringLiteral("bin/stalling-yt-dlp"), QStringLiteral(
+            "#!/bin/bash\n"
+            "while [ $# -gt 0 ]; do\n"
+            "  case \"$1\" in\n"
+            "    -P) ws=\"$2\"; shift ;;\n"
+            "    -o) template=\"$2\"; shift ;;\n"
+            "  esac\n"
+            "  shift\n"
+            "done\n"
+            "stem=\"${template%%.%(ext)s}\"\n"
+            "cp '%1' \"$ws/$stem.f137.mp4\"\n"
+            "cp '%2' \"$ws/$stem.f140.m4a\"\n"
+            "echo '[download] 100.0% of 1.00MiB at 1.00MiB/s ETA 00:00'\n"
+            "echo \"[Merger] Merging formats into \\\"$ws/$stem.mp4\\\"\"\n"
+            "while true; do sleep 0.1; done\n").arg(video, audio).toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+};
+
+TEST_F(WatchdogMergeTest, AHangingMergeTripsTheWatchdogAndTheStreamsAreMergedFromTheWorkspace)
+{
+    const QString video = test::TestMedia::make(
+        QStringLiteral("video_only.mp4"), {"-f", "lavfi", "-i", "testsrc=duration=2:size=320x240:rate=25", "-c:v", "libx264",
+                                           "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-an", "{dir}/video_only.mp4"});
+    const QString audio = test::TestMedia::m4a(2);
+    ASSERT_FALSE(video.isEmpty());
+    ASSERT_FALSE(audio.isEmpty());
+
+    YtDlpDataSourceDependencies deps;
+    deps.tools = YtDlpTools::fixed(writeFakeYtDlp(video, audio), ffmpegPath, QStringLiteral("2023.03.04"));
+    deps.processGateway = gateway;
+    deps.circuitBreaker = breaker;
+    deps.authTempDir = env.path(QStringLiteral("tmp"));
+    auto fake = std::make_shared<YtDlpDataSourceImpl>(std::move(deps));
+    StartDownloadDependencies start;
+    start.repository = repository;
+    start.ytDlp = fake;
+    start.fileIntegrity = integrity;
+    start.postProcessingTimeout = [](bool, std::optional<qint64>, std::optional<QString>, std::optional<int>,
+                                     std::optional<qint64>) { return std::chrono::seconds(2); };
+    StartDownloadUseCase stalling(std::move(start));
+
+    StartDownloadRequest r;
+    r.videoInfo.url = server.url(QStringLiteral("/media/merge.mp4")).toString();
+    r.videoInfo.title = QStringLiteral("Merged");
+    r.quality = Quality{.qualityText = QStringLiteral("Best"), .encryptedUrl = QStringLiteral("ytdlp:best:mp4")};
+    r.savePath = save;
+    const Result<DownloadEntity> started = test::awaitTask(stalling.call(r));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    const qint64 id = started.dataOrNull()->id;
+    ASSERT_TRUE(waitForRecord(id, [](const DownloadEntity& d) { return d.status == DownloadStatus::merging; }, 30000));
+    ASSERT_TRUE(waitForRecord(id, [](const DownloadEntity& d) {
+        return d.status == DownloadStatus::completed || d.status == DownloadStatus::failed;
+    }, 60000));
+    const DownloadEntity done = read(id);
+    ASSERT_EQ(done.status, DownloadStatus::completed) << done.errorMessage.value_or("").toStdString();
+    const QString output = QDir(save).filePath(done.filename);
+    EXPECT_EQ(done.filename, QStringLiteral("Merged [Best].mp4"));
+    QStringList kinds;
+    for (const QJsonValue& s : test::TestMedia::probe(output)[QStringLiteral("streams")].toArray())
+        kinds << s.toObject()[QStringLiteral("codec_type")].toString();
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("audio"), QStringLiteral("video")}));
+    EXPECT_EQ(done.downloadedBytes, QFileInfo(output).size());
+    EXPECT_EQ(saveFolderEntries(), QStringList{done.filename}) << "the streams are gone";
+    for (const qint64 pid : gateway->pids)
+        EXPECT_TRUE(test::processGone(pid)) << "the stalled merge was stopped";
+}
+
+} // namespace
