@@ -176,10 +176,10 @@ TEST(DownloadHistorySql, PiecesBindInPlaceholderOrder)
     for (const auto& [statuses, expectedStates] : states)
         EXPECT_EQ(sql::executionStatesForStatuses(statuses), expectedStates) << statuses.join(",").toStdString();
 
-    EXPECT_EQ(sql::sortSpec("nameZA"), (HistorySortSpec{"sort_name", "DESC", HistorySortValueKind::text}));
-    EXPECT_EQ(sql::sortSpec("sizeSmallest"), (HistorySortSpec{"sort_size", "ASC", HistorySortValueKind::number}));
-    EXPECT_EQ(sql::sortSpec("dateOldest"), (HistorySortSpec{"sort_date", "ASC", HistorySortValueKind::date}));
-    EXPECT_EQ(sql::sortSpec("bogus"), (HistorySortSpec{"sort_date", "DESC", HistorySortValueKind::date}));
+    EXPECT_EQ(sql::sortOrder("nameZA"), (HistorySortOrder{"sort_name", "DESC", HistorySortValueKind::text}));
+    EXPECT_EQ(sql::sortOrder("sizeSmallest"), (HistorySortOrder{"sort_size", "ASC", HistorySortValueKind::number}));
+    EXPECT_EQ(sql::sortOrder("dateOldest"), (HistorySortOrder{"sort_date", "ASC", HistorySortValueKind::date}));
+    EXPECT_EQ(sql::sortOrder("bogus"), (HistorySortOrder{"sort_date", "DESC", HistorySortValueKind::date}));
 }
 
 // An execution's downloads are found by playlist id through an index made at open, while the file
@@ -223,8 +223,8 @@ TEST_F(DownloadHistorySqlTest, CursorsWalkEveryRowOnceInOrder)
         }));
     };
     for (const char* sort : {"nameAZ", "nameZA", "dateNewest", "dateOldest", "sizeLargest", "sizeSmallest"}) {
-        const HistorySortSpec spec = sql::sortSpec(sort);
-        const QString order = " ORDER BY " + spec.column + " " + spec.direction + ", entry_key " + spec.direction;
+        const HistorySortOrder sortBy = sql::sortOrder(sort);
+        const QString order = " ORDER BY " + sortBy.column + " " + sortBy.direction + ", entry_key " + sortBy.direction;
         QStringList all;
         for (const db::ResultRow& row : keysOf(candidates + "SELECT * FROM history_candidates" + order, {}))
             all << std::get<QString>(row.at(0));
@@ -234,7 +234,7 @@ TEST_F(DownloadHistorySqlTest, CursorsWalkEveryRowOnceInOrder)
         std::optional<DownloadHistoryCursor> cursor;
         for (int page = 0; page < 30; ++page) {
             sql::Binds binds;
-            const QString where = sql::cursorWhere(cursor, spec, binds, "history_candidates");
+            const QString where = sql::cursorWhere(cursor, sortBy, binds, "history_candidates");
             binds.emplace_back(qint64(5));
             const QList<db::ResultRow> rows = keysOf(
                 candidates + "SELECT * FROM history_candidates WHERE " + where + order + " LIMIT ?", binds);
@@ -242,8 +242,8 @@ TEST_F(DownloadHistorySqlTest, CursorsWalkEveryRowOnceInOrder)
                 break;
             const db::ResultRow& last = rows.last();
             cursor = DownloadHistoryCursor{.entryKey = std::get<QString>(last.value("entry_key"))};
-            const db::SqlValue value = last.value(spec.column);
-            switch (spec.valueKind) {
+            const db::SqlValue value = last.value(sortBy.column);
+            switch (sortBy.valueKind) {
             case HistorySortValueKind::date:
                 cursor->sortDate = QDateTime::fromSecsSinceEpoch(std::get<qint64>(value), Qt::UTC);
                 break;
@@ -261,7 +261,7 @@ TEST_F(DownloadHistorySqlTest, CursorsWalkEveryRowOnceInOrder)
     }
 
     sql::Binds none;
-    EXPECT_EQ(sql::cursorWhere(std::nullopt, sql::sortSpec("nameAZ"), none), "1 = 1");
+    EXPECT_EQ(sql::cursorWhere(std::nullopt, sql::sortOrder("nameAZ"), none), "1 = 1");
     EXPECT_TRUE(none.empty());
 }
 

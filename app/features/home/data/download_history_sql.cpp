@@ -255,10 +255,10 @@ QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QS
     return parts.join(QStringLiteral(" AND "));
 }
 
-HistorySortSpec sortSpec(const QString& sort)
+HistorySortOrder sortOrder(const QString& sort)
 {
     using K = HistorySortValueKind;
-    static const QList<std::pair<QString, HistorySortSpec>> specs{
+    static const QList<std::pair<QString, HistorySortOrder>> orders{
         {QStringLiteral("dateOldest"), {QStringLiteral("sort_date"), QStringLiteral("ASC"), K::date}},
         {QStringLiteral("nameAZ"), {QStringLiteral("sort_name"), QStringLiteral("ASC"), K::text}},
         {QStringLiteral("nameZA"), {QStringLiteral("sort_name"), QStringLiteral("DESC"), K::text}},
@@ -270,9 +270,9 @@ HistorySortSpec sortSpec(const QString& sort)
         {QStringLiteral("viewsHighest"), {QStringLiteral("sort_views"), QStringLiteral("DESC"), K::number}},
         {QStringLiteral("uploaderAZ"), {QStringLiteral("sort_uploader"), QStringLiteral("ASC"), K::text}},
     };
-    for (const auto& [name, spec] : specs)
+    for (const auto& [name, sortBy] : orders)
         if (name == sort)
-            return spec;
+            return sortBy;
     return {QStringLiteral("sort_date"), QStringLiteral("DESC"), K::date};
 }
 
@@ -328,17 +328,17 @@ QString executionCandidateSortSql(const QString& column)
     return QStringLiteral("s.created_at");
 }
 
-QString cursorWhere(const std::optional<DownloadHistoryCursor>& cursor, const HistorySortSpec& spec, Binds& binds,
+QString cursorWhere(const std::optional<DownloadHistoryCursor>& cursor, const HistorySortOrder& sortBy, Binds& binds,
                     const QString& alias)
 {
     if (!cursor)
         return QStringLiteral("1 = 1");
-    const bool descending = spec.direction == QLatin1String("DESC");
+    const bool descending = sortBy.direction == QLatin1String("DESC");
     const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
-    const QString col = alias.isEmpty() ? spec.column : alias + QLatin1Char('.') + spec.column;
+    const QString col = alias.isEmpty() ? sortBy.column : alias + QLatin1Char('.') + sortBy.column;
     const QString key = alias.isEmpty() ? QStringLiteral("entry_key") : alias + QStringLiteral(".entry_key");
     db::SqlValue value;
-    switch (spec.valueKind) {
+    switch (sortBy.valueKind) {
     case HistorySortValueKind::date:
         if (cursor->sortDate)
             value = timestampValue(*cursor->sortDate);

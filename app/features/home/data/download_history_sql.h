@@ -13,12 +13,12 @@ namespace tarvo {
 enum class HistorySortValueKind { date, text, number };
 
 // The column a sort orders by (an alias of the candidate statements) and its direction.
-struct HistorySortSpec {
+struct HistorySortOrder {
     QString column;
     QString direction; // "ASC" or "DESC"
     HistorySortValueKind valueKind;
 
-    bool operator==(const HistorySortSpec&) const = default;
+    bool operator==(const HistorySortOrder&) const = default;
 };
 
 // The SQL pieces the history statements share. Each builder returns its text and appends the
@@ -45,7 +45,7 @@ QStringList executionStatesForStatuses(const QStringList& statuses);
 // An execution shown as its own row has something visible, or has produced nothing yet.
 QString executionHasVisibleHistorySql(const QString& groupIdSql);
 
-HistorySortSpec sortSpec(const QString& sort);
+HistorySortOrder sortOrder(const QString& sort);
 // The sort column's expression over a group's visible downloads vd, or over one execution s
 // (with adc, the group's candidate row).
 QString downloadCandidateSortSql(const QString& column);
@@ -53,10 +53,10 @@ QString executionCandidateSortSql(const QString& column);
 QString downloadStatusRankSql(const QString& expression);
 QString executionStatusRankSql(const QString& expression);
 
-// Continues after the cursor in the spec's order ("1 = 1" without one). Besides the keyset OR it
+// Continues after the cursor in the given sort order ("1 = 1" without one). Besides the keyset OR it
 // bounds the column on its own ("col <= ?" descending, ">=" ascending) so that SQLite can seek an
 // index on the column rather than test every row.
-QString cursorWhere(const std::optional<DownloadHistoryCursor>& cursor, const HistorySortSpec& spec, Binds& binds,
+QString cursorWhere(const std::optional<DownloadHistoryCursor>& cursor, const HistorySortOrder& sortBy, Binds& binds,
                     const QString& alias = {});
 // A timestamp as created_at stores it.
 db::SqlValue timestampValue(const QDateTime& time);
