@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -36,8 +37,13 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
 }
 
-QCoro::Task<bool> engineDownload(std::shared_ptr<tarvo::YtDlpDataSourceImpl> engine, QString saveDir, qint64 id)
+// The time until the run reports its end, before the output is removed (the plain side is timed
+// the same way); none when the download failed.
+QCoro::Task<std::optional<double>> engineDownload(std::shared_ptr<tarvo::YtDlpDataSourceImpl> engine, QString saveDir,
+                                                  qint64 id)
 {
+    QElapsedTimer timer;
+    timer.start();
     tarvo::YtDlpDownloadRequest request;
     request.downloadId = id;
     request.url = server->url();
@@ -51,11 +57,12 @@ QCoro::Task<bool> engineDownload(std::shared_ptr<tarvo::YtDlpDataSourceImpl> eng
         auto finished = qCoro(run.get(), &tarvo::YtDlpDownloadRun::finished);
         co_await finished;
     }
+    const double elapsed = double(timer.elapsed());
     const auto* done = std::get_if<tarvo::YtDlpDownloadComplete>(&*run->terminal());
     const bool ok = done && QFileInfo(done->outputPath).size() == kFileSize && updates > 0;
     if (done)
         QFile::remove(done->outputPath);
-    co_return ok;
+    co_return ok ? std::optional(elapsed) : std::nullopt;
 }
 
 void BM_EngineVsPlainYtDlp(benchmark::State& state)
@@ -81,12 +88,12 @@ void BM_EngineVsPlainYtDlp(benchmark::State& state)
         plain.push_back(double(timer.elapsed()));
         QFile::remove(output);
 
-        timer.restart();
-        if (!QCoro::waitFor(engineDownload(engine, saveDir, ++id))) {
+        const std::optional<double> engineTime = QCoro::waitFor(engineDownload(engine, saveDir, ++id));
+        if (!engineTime) {
             state.SkipWithError("the engine's download failed");
             break;
         }
-        viaEngine.push_back(double(timer.elapsed()));
+        viaEngine.push_back(*engineTime);
     }
     state.counters["plain_median_ms"] = median(plain);
     state.counters["engine_median_ms"] = median(viaEngine);
@@ -94,7 +101,7 @@ void BM_EngineVsPlainYtDlp(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kFileSize * 2);
 }
 
-BENCHMARK(BM_EngineVsPlainYtDlp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_EngineVsPlainYtDlp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 
 } // namespace
 

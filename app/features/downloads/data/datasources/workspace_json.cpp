@@ -2,17 +2,30 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace tarvo {
 
 bool WorkspaceJson::write(const QString& path, const QJsonObject& object)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the target and renamed over it, deliberately without a sync: these records
+    // guard against the app ending mid-run, which the rename alone survives. A sync would wait for
+    // the filesystem to flush the media just downloaded into the same workspace first (hundreds of
+    // milliseconds per download), and after a power loss a record that reads empty counts as
+    // missing, which every reader already handles.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(true);
+    if (!file.open())
         return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return file.commit();
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 bool WorkspaceJson::readAuthMode(const QJsonObject& object, std::optional<YouTubeAuthMode>& mode)
