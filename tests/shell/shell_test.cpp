@@ -123,9 +123,19 @@ TEST(ShellLayout, RailAndRightPanelThresholds)
 
 class Shell : public tarvo::test::TempEnvTest {};
 
+// The shell's routing is tested against a stand-in home that records what reaches it.
+void usePlaceholderHome(ProviderContainer& container)
+{
+    container.overrideWith(homeDestinationFactoryProvider, [](ProviderRef&) {
+        return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{
+            [](ProviderContainer&, QWidget* parent) -> HomeDestination* { return new PlaceholderHomePage(parent); }});
+    });
+}
+
 TEST_F(Shell, KeepsHomeMountedAndRoutesADeepLinkToIt)
 {
     ProviderContainer container;
+    usePlaceholderHome(container);
     QMainWindow window;
     window.resize(1280, 720);
     auto* shell = new AppScaffold(container, Brand::tarvo);
@@ -178,6 +188,7 @@ TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)
     // Offscreen there is no tray: with the setting on, the window minimizes instead of hiding.
     for (const Case& c : {Case{"tray setting off: quit", false, true}, Case{"tray setting on, no tray: minimize", true, false}}) {
         ProviderContainer container;
+        usePlaceholderHome(container);
         auto preferences = container.readShared(sharedPreferencesProvider);
         preferences->setBool(QStringLiteral("minimize_to_tray"), c.minimizeToTray);
         preferences->remove(QStringLiteral("window_width"));
@@ -224,6 +235,7 @@ TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {
             ProviderContainer container;
+            usePlaceholderHome(container);
             QMainWindow window;
             window.resize(1280, 760);
             auto* shell = new AppScaffold(container, brand);
@@ -273,6 +285,7 @@ TEST(Drops, TheFirstLinkOrTextFileCounts)
 TEST_F(Shell, ADroppedTextFileStartsItsOnlyLinkOrOpensTheBatchImport)
 {
     ProviderContainer container;
+    usePlaceholderHome(container);
     QMainWindow window;
     auto* shell = new AppScaffold(container, Brand::tarvo);
     window.setCentralWidget(shell);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/navigation/website_download_deep_link.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+namespace tarvo {
+
+// What the shell asks of the home destination: the page kept mounted under every other
+// destination, and the end of the website deep-link hand-off. It lives below the shell so that the
+// home screen, a feature's screen, can implement it.
+class HomeDestination : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) = 0;
+    // Clears the download list's selection and leaves any sub-view of the list.
+    virtual void resetDownloadManagerNavigation() = 0;
+    virtual void focusUrl() = 0;
+    // Puts the link into the link field and starts it (a dropped link or a one-link text file).
+    virtual QCoro::Task<> setUrlAndStart(QString url) = 0;
+    // Opens the batch import with the given text (a dropped text file with several links).
+    virtual QCoro::Task<> showBatchImport(QString initialText) = 0;
+};
+
+} // namespace tarvo

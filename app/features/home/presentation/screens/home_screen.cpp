@@ -1,0 +1,661 @@
+#include "features/home/presentation/screens/home_screen.h"
+
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/platform_detector.h"
+#include "core/utils/url_normalizer.h"
+#include "core/utils/validators.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/home/presentation/widgets/home_download_list_model.h"
+#include "features/settings/domain/preset_quality_matcher.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+bool isWebLink(const QString& text)
+{
+    if (!Validators::isDownloadableUrl(text))
+        return false;
+    const QString scheme = QUrl(text).scheme().toLower();
+    return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+}
+
+QStringList uniqueWebLinks(const QString& text)
+{
+    QStringList links;
+    QSet<QString> seen;
+    const QStringList found = Validators::extractDownloadableUrls(text);
+    for (const QString& url : found) {
+        if (!isWebLink(url))
+            continue;
+        const QString key = UrlNormalizer::normalize(url);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        links.append(url);
+    }
+    return links;
+}
+
+QString expandHome(const QString& path)
+{
+    if (path == QStringLiteral("~"))
+        return QDir::homePath();
+    if (path.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+// Clears a flag of the screen when the step that set it ends, also by an exception, unless the
+// screen went away meanwhile.
+class FlagGuard {
+public:
+    FlagGuard(QPointer<HomeScreen> screen, bool* flag, std::function<void()> changed)
+        : m_screen(std::move(screen)), m_flag(flag), m_changed(std::move(changed))
+    {
+        *m_flag = true;
+        m_changed();
+    }
+    ~FlagGuard()
+    {
+        if (!m_screen)
+            return;
+        *m_flag = false;
+        m_changed();
+    }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    QPointer<HomeScreen> m_screen;
+    bool* m_flag;
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
+HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
+    : HomeDestination(parent), m_deps(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("home-screen"));
+    setAccessibleName(l10n(QStringLiteral("navigation.home")));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    m_url = new QLineEdit(this);
+    m_url->setObjectName(QStringLiteral("home-url-field"));
+    m_url->setPlaceholderText(l10n(QStringLiteral("home.urlHint")));
+    m_url->setAccessibleName(l10n(QStringLiteral("home.urlLabel")));
+    m_url->setAccessibleDescription(l10n(QStringLiteral("home.urlHint")));
+    m_url->setClearButtonEnabled(true);
+    header->addWidget(m_url, 1);
+    m_paste = new QPushButton(l10n(QStringLiteral("home.pasteTooltip")), this);
+    m_paste->setObjectName(QStringLiteral("home-paste-button"));
+    m_paste->setAccessibleName(l10n(QStringLiteral("home.pasteTooltip")));
+    header->addWidget(m_paste);
+    m_download = new QPushButton(l10n(QStringLiteral("home.download")), this);
+    m_download->setObjectName(QStringLiteral("home-download-button"));
+    m_download->setAccessibleName(l10n(QStringLiteral("home.startDownload")));
+    m_download->setDefault(true);
+    header->addWidget(m_download);
+    auto* batch = new QPushButton(l10n(QStringLiteral("home.batchButton")), this);
+    batch->setObjectName(QStringLiteral("home-batch-button"));
+    batch->setToolTip(l10n(QStringLiteral("home.batchButtonTooltip")));
+    batch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
+    header->addWidget(batch);
+    column->addLayout(header);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("home-status"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->hide();
+    column->addWidget(m_status);
+
+    m_model = new HomeDownloadListModel(this);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("home-download-list"));
+    m_list->setAccessibleName(l10n(QStringLiteral("downloads.title")));
+    m_list->setModel(m_model);
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    column->addWidget(m_list, 1);
+
+    // Each action runs as a task of its own; the screen's pointer checks keep a task that
+    // outlives the screen from touching it.
+    connect(m_url, &QLineEdit::returnPressed, this, [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); });
+    connect(m_download, &QPushButton::clicked, this, [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); });
+    connect(m_paste, &QPushButton::clicked, this, [this] { QCoro::connect(pasteUrlAndStart(), this, [] {}); });
+    connect(batch, &QPushButton::clicked, this, [this] { QCoro::connect(showBatchImport(QString()), this, [] {}); });
+}
+
+HomeScreen::~HomeScreen() = default;
+
+// ---- the shell's interface
+
+QCoro::Task<> HomeScreen::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request)
+{
+    if (request.error || !request.url) {
+        AppSnackBar::error(this, l10n(QStringLiteral("home.urlInvalid")));
+        requestUrlInputAttention();
+        co_return;
+    }
+    // Lengths only in the log: the link is the user's.
+    appLogger().info(QStringLiteral("[Home] website download request: url_len=%1").arg(request.url->size()));
+    setFieldText(*request.url);
+    if (request.quality.mode == WebsiteDownloadQualityMode::unsupported)
+        AppSnackBar::warning(this, l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
+    const std::optional<HomePresetChoice> override = websiteDownloadPresetOverride(currentPreset(), request.quality);
+    QCoro::Task<> road = startDownload(override);
+    co_await road;
+}
+
+void HomeScreen::resetDownloadManagerNavigation() { m_list->clearSelection(); }
+
+void HomeScreen::focusUrl() { m_url->setFocus(Qt::OtherFocusReason); }
+
+QCoro::Task<> HomeScreen::setUrlAndStart(QString url)
+{
+    setFieldText(url);
+    QCoro::Task<> road = startDownload();
+    co_await road;
+}
+
+QCoro::Task<> HomeScreen::showBatchImport(QString initialText)
+{
+    QPointer<HomeScreen> self(this);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("home-batch-dialog"));
+    dialog->setWindowTitle(l10n(QStringLiteral("homeBatchDownload.title")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* column = new QVBoxLayout(dialog);
+    auto* text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("home-batch-text"));
+    text->setAccessibleName(l10n(QStringLiteral("homeBatchDownload.title")));
+    text->setPlaceholderText(l10n(QStringLiteral("homeBatchDownload.emptyHint")));
+    text->setPlainText(initialText);
+    column->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(l10n(QStringLiteral("homeBatchDownload.downloadAll")));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("home-batch-accept"));
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    dialog->resize(560, 320);
+    dialog->open();
+    QPointer<QDialog> guard(dialog);
+    auto finished = qCoro(dialog, &QDialog::finished);
+    const std::optional<int> code = co_await finished;
+    if (!self || !guard)
+        co_return;
+    const QString chosen = text->toPlainText();
+    dialog->deleteLater();
+    if (code.value_or(QDialog::Rejected) != QDialog::Accepted)
+        co_return;
+    const QStringList urls = uniqueWebLinks(chosen);
+    if (urls.isEmpty()) {
+        if (!chosen.trimmed().isEmpty())
+            AppSnackBar::warning(this, l10n(QStringLiteral("homeBatchDownload.noValidUrls")));
+        co_return;
+    }
+    appLogger().info(QStringLiteral("[Batch] Starting imported batch for %1 URLs").arg(urls.size()));
+    QCoro::Task<> batch = handleBatchDownload(urls);
+    co_await batch;
+}
+
+// ---- the start road
+
+QCoro::Task<> HomeScreen::startDownloadFromHeader()
+{
+    // A second press while a start runs is dropped, not queued.
+    if (m_heroBusy)
+        co_return;
+    QPointer<HomeScreen> self(this);
+    FlagGuard busy(self, &m_heroBusy, [this] { refreshBusy(); });
+    if (m_url->text().trimmed().isEmpty() && !pasteClipboardIntoField()) {
+        requestUrlInputAttention();
+        co_return;
+    }
+    QCoro::Task<> road = startDownload();
+    co_await road;
+}
+
+QCoro::Task<> HomeScreen::pasteUrlAndStart()
+{
+    if (!pasteClipboardIntoField()) {
+        requestUrlInputAttention();
+        co_return;
+    }
+    QCoro::Task<> road = startDownloadFromHeader();
+    co_await road;
+}
+
+QCoro::Task<> HomeScreen::startDownload(std::optional<HomePresetChoice> presetOverride)
+{
+    const QString trimmed = m_url->text().trimmed();
+    const QString text = Validators::normalizeDownloadableInput(trimmed);
+    if (text != trimmed)
+        setFieldText(text);
+    switch (classifyInput(text)) {
+    case HomeInputClass::empty:
+        requestUrlInputAttention();
+        co_return;
+    case HomeInputClass::multipleUrls: {
+        QCoro::Task<> batch = showBatchImport(text);
+        co_await batch;
+        co_return;
+    }
+    case HomeInputClass::searchKeyword:
+        // Words are not searched here: the field takes links only.
+        AppSnackBar::error(this, l10n(QStringLiteral("home.urlInvalid")));
+        requestUrlInputAttention();
+        co_return;
+    case HomeInputClass::singleUrl:
+        break;
+    }
+    QCoro::Task<bool> single = startSingleLink(text, presetOverride);
+    co_await single;
+}
+
+QCoro::Task<bool> HomeScreen::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride)
+{
+    if (m_analysing) {
+        AppSnackBar::info(this, l10n(QStringLiteral("home.extractionInProgress")));
+        co_return false;
+    }
+    QPointer<HomeScreen> self(this);
+    const SettingsState settings = currentSettings();
+    const HomePresetChoice preset = presetOverride.value_or(currentPreset());
+    std::optional<VideoInfo> info;
+    {
+        FlagGuard analysing(self, &m_analysing, [this] { refreshBusy(); });
+        QCoro::Task<std::optional<VideoInfo>> analysis = analyse(text);
+        info = co_await analysis;
+    }
+    if (!self || !info)
+        co_return false;
+    // The download keeps the link as it was given, not the one the analysis settled on.
+    VideoInfo bound = *info;
+    if (isWebLink(text) && text != bound.url) {
+        bound.url = text;
+        bound.resolvedMediaUrl.reset();
+    }
+    QCoro::Task<bool> decision = handleDownloadDecision(bound, preset, settings);
+    const bool started = co_await decision;
+    if (!self)
+        co_return started;
+    if (started) {
+        if (UrlNormalizer::same(m_url->text().trimmed(), text))
+            m_url->clear();
+        AppSnackBar::success(this, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), bound.title}}));
+    }
+    Q_EMIT startRoadFinished(started);
+    co_return started;
+}
+
+QCoro::Task<std::optional<VideoInfo>> HomeScreen::analyse(QString url)
+{
+    QPointer<HomeScreen> self(this);
+    m_status->setText(l10n(QStringLiteral("home.extractionInProgress")));
+    m_status->show();
+    QFuture<Result<VideoInfo>> future = m_deps.analyse(url);
+    const Result<VideoInfo> result = co_await future;
+    if (!self)
+        co_return std::nullopt;
+    m_status->hide();
+    if (const VideoInfo* info = result.dataOrNull())
+        co_return *info;
+    const Exception* failure = result.exceptionOrNull();
+    const QString message = failure ? failure->message() : QString();
+    const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
+    appLogger().warning(QStringLiteral("[Home] analysis failed: %1").arg(name(code)));
+    AppSnackBar::error(this, l10n(DownloadErrorCodeX::hintKey(code)));
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
+                                                     bool background)
+{
+    // Until the quick download sheet is here, manual mode decides like automatic mode: the
+    // preset's match, else the first quality offered.
+    const std::optional<Quality> quality = chooseQuality(info, preset);
+    if (!quality) {
+        if (!background)
+            AppSnackBar::error(this, l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
+        co_return false;
+    }
+    appLogger().info(QStringLiteral("Auto-downloading via active preset \"%1\" → %2").arg(preset.config.name, quality->qualityText));
+    QCoro::Task<DownloadStartResult> start = startDownloadWithQuality(info, *quality, settings, preset.config.saveLocation);
+    const DownloadStartResult result = co_await start;
+    co_return result.started;
+}
+
+QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo info, Quality quality,
+                                                                      SettingsState settings,
+                                                                      std::optional<QString> basePathOverride,
+                                                                      bool forceStartPaused)
+{
+    QPointer<HomeScreen> self(this);
+    if (settings.wifiOnlyMode && m_deps.isWifi) {
+        QCoro::Task<bool> probe = m_deps.isWifi();
+        const bool onWifi = co_await probe;
+        if (!self)
+            co_return DownloadStartResult::cancelledStart();
+        if (!onWifi) {
+            const QString message = l10n(QStringLiteral("wifiOnly.notOnWifi"));
+            AppSnackBar::warning(this, message);
+            co_return DownloadStartResult::failed(message);
+        }
+    }
+    const QString savePath = QDir::cleanPath(resolveBaseFolder(basePathOverride, settings.downloadPath));
+    if (!QDir().mkpath(savePath)) {
+        const QString message = QStringLiteral("%1: %2").arg(l10n(QStringLiteral("common.error")), savePath);
+        AppSnackBar::error(this, message);
+        co_return DownloadStartResult::failed(message);
+    }
+
+    const QString key = intentKey(info, quality, settings, savePath);
+    bool duplicate = m_startingKeys.contains(key);
+    for (const DownloadEntity& download : std::as_const(m_downloads)) {
+        if (duplicate)
+            break;
+        duplicate = download.isActive() &&
+                    (UrlNormalizer::same(download.url, info.url) || UrlNormalizer::same(download.sourceUrl, info.url)) &&
+                    QDir::cleanPath(download.savePath) == savePath;
+    }
+    if (duplicate) {
+        AppSnackBar::info(this, l10n(QStringLiteral("downloads.existingCopyRunning")));
+        co_return DownloadStartResult::refused();
+    }
+
+    const std::optional<qint64> speedLimit = m_deps.speedLimitBytes ? m_deps.speedLimitBytes() : std::nullopt;
+    StartDownloadRequest request = buildStartRequest(info, quality, savePath, settings,
+                                                     forceStartPaused || !settings.autoStartDownloads, speedLimit);
+    auto warning = std::make_shared<std::optional<QString>>();
+    request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
+    // The key stays reserved until the use case answers, so that an identical start made
+    // meanwhile cannot pass the test as well.
+    m_startingKeys.insert(key);
+    std::shared_ptr<StartDownloadUseCase> useCase = m_deps.startDownload;
+    QCoro::Task<Result<DownloadEntity>> call = useCase->call(std::move(request));
+    const Result<DownloadEntity> result = co_await call;
+    if (self)
+        m_startingKeys.remove(key);
+    if (const DownloadEntity* download = result.dataOrNull()) {
+        appLogger().info(QStringLiteral("Download started successfully"));
+        if (self && *warning)
+            AppSnackBar::warning(this, **warning);
+        co_return DownloadStartResult::startedWith(download->id, *warning);
+    }
+    const Exception* failure = result.exceptionOrNull();
+    QString message = failure ? failure->message() : QString();
+    if (message.trimmed().isEmpty())
+        message = l10n(QStringLiteral("downloads.startFailedGeneric"));
+    const QString lower = message.toLower();
+    if (lower.contains(QStringLiteral("sqlite")) || lower.contains(QStringLiteral("database is locked")) ||
+        lower.contains(QStringLiteral("unable to open database file")))
+        message = l10n(QStringLiteral("downloads.databaseUnavailable"));
+    appLogger().error(QStringLiteral("Download start failed"));
+    if (self)
+        AppSnackBar::error(this, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + message);
+    co_return DownloadStartResult::failed(message);
+}
+
+QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
+{
+    if (m_analysing) {
+        AppSnackBar::info(this, l10n(QStringLiteral("home.batchInProgress")));
+        co_return;
+    }
+    QPointer<HomeScreen> self(this);
+    FlagGuard analysing(self, &m_analysing, [this] { refreshBusy(); });
+    const SettingsState settings = currentSettings();
+    const HomePresetChoice preset = currentPreset();
+    int started = 0;
+    int failed = 0;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        m_status->setText(l10n(QStringLiteral("home.startingBatchProgress"),
+                             {{QStringLiteral("done"), QString::number(i)}, {QStringLiteral("total"), QString::number(urls.size())}}));
+        m_status->show();
+        QFuture<Result<VideoInfo>> future = m_deps.analyse(urls.at(i));
+        const Result<VideoInfo> result = co_await future;
+        if (!self)
+            co_return;
+        const VideoInfo* info = result.dataOrNull();
+        if (!info) {
+            ++failed;
+            continue;
+        }
+        VideoInfo bound = *info;
+        bound.url = urls.at(i);
+        bound.resolvedMediaUrl.reset();
+        QCoro::Task<bool> decision = handleDownloadDecision(bound, preset, settings, true);
+        const bool ok = co_await decision;
+        if (!self)
+            co_return;
+        ok ? ++started : ++failed;
+    }
+    m_status->hide();
+    const QString summary = l10n(QStringLiteral("batchOps.partialFailure"),
+                               {{QStringLiteral("succeeded"), QString::number(started)}, {QStringLiteral("failed"), QString::number(failed)}});
+    if (failed == 0)
+        AppSnackBar::success(this, summary);
+    else
+        AppSnackBar::warning(this, summary);
+}
+
+void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
+{
+    m_downloads = downloads;
+    m_model->setDownloads(downloads);
+}
+
+// ---- pure rules
+
+HomeInputClass HomeScreen::classifyInput(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return HomeInputClass::empty;
+    if (uniqueWebLinks(trimmed).size() >= 2)
+        return HomeInputClass::multipleUrls;
+    // Only web links reach the engines: a file path or another scheme never does.
+    if (isWebLink(trimmed))
+        return HomeInputClass::singleUrl;
+    return HomeInputClass::searchKeyword;
+}
+
+std::optional<Quality> HomeScreen::chooseQuality(const VideoInfo& info, const HomePresetChoice& preset)
+{
+    const QList<Quality>& offered = info.availableQualities;
+    if (offered.isEmpty())
+        return std::nullopt;
+    if (offered.size() == 1)
+        return offered.first();
+    const bool allImages = std::all_of(offered.begin(), offered.end(),
+                                       [](const Quality& q) { return q.mediaType == MediaType::image; });
+    if (allImages) {
+        for (const Quality& q : offered)
+            if (q.encryptedUrl.startsWith(QStringLiteral("gallerydl:all:")))
+                return q;
+    }
+    const bool gallery = info.galleryItems && !info.galleryItems->isEmpty();
+    if (!gallery) {
+        const std::vector<Quality> candidates(offered.begin(), offered.end());
+        const PresetMatchOutcome outcome =
+            PresetQualityMatcher::match(candidates, preset.config, PlatformDetector::detectPlatform(info.url));
+        if (const auto* matched = std::get_if<PresetMatched>(&outcome))
+            return matched->quality;
+    }
+    return offered.first();
+}
+
+std::optional<HomePresetChoice> HomeScreen::websiteDownloadPresetOverride(const HomePresetChoice& active,
+                                                                          const WebsiteDownloadQuality& quality)
+{
+    switch (quality.mode) {
+    case WebsiteDownloadQualityMode::appDefault:
+        return std::nullopt;
+    case WebsiteDownloadQualityMode::unsupported: {
+        HomePresetChoice manual = active;
+        manual.useManualMode = true;
+        return manual;
+    }
+    case WebsiteDownloadQualityMode::bestAvailable:
+    case WebsiteDownloadQualityMode::resolution:
+        break;
+    }
+    FormatPresetExtended config = active.config;
+    config.id = QStringLiteral("website_download_quality");
+    config.isBuiltIn = false;
+    config.platformScope.reset();
+    if (quality.mode == WebsiteDownloadQualityMode::resolution && quality.height) {
+        config.name = QStringLiteral("%1p").arg(*quality.height);
+        config.maxResolution = *quality.height;
+    } else {
+        config.name = QStringLiteral("best");
+        config.maxResolution = 0;
+    }
+    if (config.audioOnly) {
+        config.audioOnly = false;
+        config.videoCodec = QStringLiteral("auto");
+        config.audioCodec = QStringLiteral("auto");
+        config.containerFormat = QStringLiteral("mp4");
+        config.fpsPreference = QStringLiteral("auto");
+        config.playbackTarget.reset();
+    }
+    return HomePresetChoice{config, false};
+}
+
+QString HomeScreen::resolveBaseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath)
+{
+    if (basePathOverride && !basePathOverride->trimmed().isEmpty())
+        return expandHome(basePathOverride->trimmed());
+    if (!downloadPath.trimmed().isEmpty())
+        return expandHome(downloadPath.trimmed());
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty())
+        return downloads;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+StartDownloadRequest HomeScreen::buildStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
+                                                   const SettingsState& settings, bool startPaused,
+                                                   std::optional<qint64> speedLimitBytes)
+{
+    StartDownloadRequest request;
+    request.videoInfo = info;
+    request.quality = quality;
+    request.savePath = savePath;
+    request.startPaused = startPaused;
+    request.proxyUrl = settings.proxyUrl;
+    request.geoBypass = settings.geoBypass;
+    request.geoBypassCountry = settings.geoBypassCountry;
+    request.requireProcessTreeContainment = true;
+    request.speedLimitBytes = speedLimitBytes;
+    request.videoCodecPreference = settings.videoCodecPreference;
+    request.audioCodecPreference = settings.audioCodecPreference;
+    request.containerFormatPreference = settings.containerFormatPreference;
+    request.fpsPreference = settings.fpsPreference;
+    request.subtitlesEnabled = settings.subtitlesEnabled;
+    request.subtitlesLanguages = settings.subtitlesLanguages;
+    request.subtitlesFormat = settings.subtitlesFormat;
+    request.embedSubtitles = settings.embedSubtitles;
+    request.includeAutoSubs = settings.includeAutoSubs;
+    request.writeThumbnail = settings.writeThumbnail;
+    request.embedThumbnail = settings.embedThumbnail;
+    request.embedMetadata = settings.embedMetadata;
+    request.embedChapters = settings.embedChapters;
+    request.sponsorBlockEnabled = settings.sponsorBlockEnabled;
+    request.sponsorBlockAction = settings.sponsorBlockAction;
+    request.sponsorBlockCategories = settings.sponsorBlockCategories;
+    request.forceRemux = settings.forceRemux;
+    request.tiktokRemoveWatermark = settings.tiktokRemoveWatermark;
+    request.dateAfter = settings.dateAfter;
+    request.dateBefore = settings.dateBefore;
+    request.minDuration = settings.minDuration;
+    request.maxDuration = settings.maxDuration;
+    request.socketTimeout = settings.socketTimeout;
+    request.maxRetries = settings.maxRetries;
+    request.httpChunkSizeMb = settings.httpChunkSizeMb;
+    request.filenameTemplate = settings.filenameTemplate;
+    request.customPostprocessorArgs = settings.customPostprocessorArgs;
+    return request;
+}
+
+QString HomeScreen::intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
+                              const QString& savePath)
+{
+    return QStringList{UrlNormalizer::normalize(info.url), quality.encryptedUrl,
+                       QString::number(static_cast<int>(settings.containerFormatPreference)),
+                       QString::number(static_cast<int>(settings.audioCodecPreference)), QDir::cleanPath(savePath)}
+        .join(QChar(0x1));
+}
+
+// ---- helpers
+
+bool HomeScreen::pasteClipboardIntoField()
+{
+    const QString clipboard = m_deps.clipboardText ? m_deps.clipboardText().trimmed() : QString();
+    if (clipboard.isEmpty())
+        return false;
+    // Only a link (or several) goes into the field; other text is left where it is.
+    const QStringList links = uniqueWebLinks(clipboard);
+    if (links.isEmpty())
+        return false;
+    setFieldText(links.size() == 1 ? links.first() : links.join(QLatin1Char('\n')));
+    return true;
+}
+
+void HomeScreen::requestUrlInputAttention()
+{
+    m_url->setFocus(Qt::OtherFocusReason);
+    ++m_urlAttentionRequest;
+}
+
+void HomeScreen::setFieldText(const QString& text)
+{
+    m_url->setText(text);
+    m_url->setCursorPosition(static_cast<int>(text.size()));
+}
+
+void HomeScreen::refreshBusy()
+{
+    const bool busy = isBusy();
+    m_download->setEnabled(!busy);
+    m_paste->setEnabled(!busy);
+}
+
+HomePresetChoice HomeScreen::currentPreset() const
+{
+    return m_deps.activePreset ? m_deps.activePreset() : HomePresetChoice{};
+}
+
+SettingsState HomeScreen::currentSettings() const { return m_deps.settings ? m_deps.settings() : SettingsState{}; }
+
+} // namespace tarvo

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "core/navigation/home_destination_interface.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/quality.h"
+#include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/usecases/start_download_request.h"
+#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/settings_state.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+namespace tarvo {
+
+class HomeDownloadListModel;
+class StartDownloadUseCase;
+
+// The preset a start decides with: the working copy of the active preset, or a caller's own.
+struct HomePresetChoice {
+    FormatPresetExtended config;
+    bool useManualMode = false;
+    bool operator==(const HomePresetChoice&) const = default;
+};
+
+// What one start was: a download created, withdrawn, refused as a duplicate, or failed with the
+// message the user saw.
+struct DownloadStartResult {
+    bool started = false;
+    std::optional<QString> warning;
+    bool cancelled = false;
+    std::optional<QString> errorMessage;
+    std::optional<qint64> downloadId;
+    bool operator==(const DownloadStartResult&) const = default;
+
+    static DownloadStartResult startedWith(qint64 id, std::optional<QString> warning)
+    {
+        return DownloadStartResult{true, std::move(warning), false, std::nullopt, id};
+    }
+    static DownloadStartResult cancelledStart() { return DownloadStartResult{false, std::nullopt, true, std::nullopt, std::nullopt}; }
+    static DownloadStartResult refused() { return DownloadStartResult{}; }
+    static DownloadStartResult failed(QString message)
+    {
+        return DownloadStartResult{false, std::nullopt, false, std::move(message), std::nullopt};
+    }
+};
+
+// The classes of text the home field can hold, as the start road dispatches on them.
+enum class HomeInputClass { empty, multipleUrls, singleUrl, searchKeyword };
+
+// The services the home screen starts downloads with. The analysis, the start use case and the
+// settings are required; the rest may be left empty.
+struct HomeScreenDependencies {
+    std::function<QFuture<Result<VideoInfo>>(QString url)> analyse;
+    std::shared_ptr<StartDownloadUseCase> startDownload;
+    std::function<SettingsState()> settings;
+    // The active preset and manual mode; without it every start uses the built-in preset.
+    std::function<HomePresetChoice()> activePreset;
+    // The bandwidth limit now (quiet hours considered), in bytes per second; none: unlimited.
+    std::function<std::optional<qint64>()> speedLimitBytes;
+    // Whether the machine is on Wi-Fi now; asked only in Wi-Fi-only mode.
+    std::function<QCoro::Task<bool>()> isWifi;
+    // The clipboard's text (the paste action and the download button on an empty field).
+    std::function<QString()> clipboardText;
+};
+
+// Destination 0 of the main window: the link field with its download, paste and batch actions,
+// and the list of downloads below it. A link typed, pasted, dropped or handed over by a website
+// becomes an analysed, recorded and running download here.
+class HomeScreen : public HomeDestination {
+    Q_OBJECT
+public:
+    explicit HomeScreen(HomeScreenDependencies dependencies, QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    // ---- the shell's interface
+    QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) override;
+    void resetDownloadManagerNavigation() override;
+    void focusUrl() override;
+    QCoro::Task<> setUrlAndStart(QString url) override;
+    QCoro::Task<> showBatchImport(QString initialText) override;
+
+    // ---- the start road
+    // The header's download action: pastes first when the field is empty, once at a time.
+    QCoro::Task<> startDownloadFromHeader();
+    // Starts what the field holds; a preset given here decides instead of the active one.
+    QCoro::Task<> startDownload(std::optional<HomePresetChoice> presetOverride = std::nullopt);
+    QCoro::Task<> pasteUrlAndStart();
+    // Chooses the quality of an analysed link and starts it; true when a download was created.
+    QCoro::Task<bool> handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
+                                             bool background = false);
+    QCoro::Task<DownloadStartResult> startDownloadWithQuality(VideoInfo info, Quality quality, SettingsState settings,
+                                                              std::optional<QString> basePathOverride = std::nullopt,
+                                                              bool forceStartPaused = false);
+    // Analyses and starts several links, one after another, and sums up what became of them.
+    QCoro::Task<> handleBatchDownload(QStringList urls);
+
+    // The queue's downloads, in the order of the downloads watch.
+    void setDownloads(const QList<DownloadEntity>& downloads);
+
+    // ---- pure rules
+    static HomeInputClass classifyInput(const QString& text);
+    // The quality a start takes without asking, in the order: the only one, every image of a
+    // gallery, the preset's match, the first one offered. None when the result offers nothing.
+    static std::optional<Quality> chooseQuality(const VideoInfo& info, const HomePresetChoice& preset);
+    // The preset a website's requested quality asks for; none: the active preset applies.
+    static std::optional<HomePresetChoice> websiteDownloadPresetOverride(const HomePresetChoice& active,
+                                                                         const WebsiteDownloadQuality& quality);
+    // The folder a start saves into: the override, the setting, the system downloads folder, the
+    // documents folder (the first that is set).
+    static QString resolveBaseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath);
+    static StartDownloadRequest buildStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
+                                                  const SettingsState& settings, bool startPaused,
+                                                  std::optional<qint64> speedLimitBytes);
+    // The identity of a start for the duplicate test: the link, the quality, the container and
+    // audio preferences, and the folder.
+    static QString intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
+                             const QString& savePath);
+
+    // ---- for tests and assistive technology
+    QLineEdit* urlField() const { return m_url; }
+    QListView* downloadList() const { return m_list; }
+    HomeDownloadListModel* downloadListModel() const { return m_model; }
+    bool isBusy() const { return m_heroBusy || m_analysing; }
+    int urlAttentionRequests() const { return m_urlAttentionRequest; }
+
+Q_SIGNALS:
+    // A start ended (started or not), for whoever waits for the road.
+    void startRoadFinished(bool started);
+
+private:
+    QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride);
+    QCoro::Task<std::optional<VideoInfo>> analyse(QString url);
+    bool pasteClipboardIntoField();
+    void requestUrlInputAttention();
+    void setFieldText(const QString& text);
+    void refreshBusy();
+    HomePresetChoice currentPreset() const;
+    SettingsState currentSettings() const;
+
+    HomeScreenDependencies m_deps;
+    QLineEdit* m_url = nullptr;
+    QPushButton* m_download = nullptr;
+    QPushButton* m_paste = nullptr;
+    QLabel* m_status = nullptr;
+    QListView* m_list = nullptr;
+    HomeDownloadListModel* m_model = nullptr;
+    QList<DownloadEntity> m_downloads;
+    bool m_heroBusy = false;
+    bool m_analysing = false;
+    int m_urlAttentionRequest = 0;
+    // Starts between their duplicate test and the use case's answer: a second identical start
+    // in that window is refused as well.
+    QSet<QString> m_startingKeys;
+};
+
+} // namespace tarvo

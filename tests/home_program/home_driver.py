@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Reads and presses the running program's widgets through AT-SPI, as assistive technology does.
+
+  home_driver.py wait NAME [SECONDS]   waits until a widget of that accessible name shows
+  home_driver.py click NAME            clicks the middle of that widget with xdotool
+  home_driver.py text NAME             prints the widget's text
+  home_driver.py rows NAME             prints the rows of that list, one a line
+  home_driver.py texts                 prints every label and text of the window, one a line
+Exit status 0 on success, 1 when the widget is not found (or 2 on a usage error).
+"""
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+
+def nodes():
+    desktop = pyatspi.Registry.getDesktop(0)
+    stack = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+    while stack:
+        node = stack.pop()
+        if node is None:
+            continue
+        yield node
+        try:
+            count = node.childCount
+        except Exception:
+            continue
+        for i in range(min(count, 500)):
+            try:
+                stack.append(node.getChildAtIndex(i))
+            except Exception:
+                pass
+
+
+def find(name):
+    for node in nodes():
+        try:
+            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
+                return node
+        except Exception:
+            pass
+    return None
+
+
+def text_of(node):
+    try:
+        t = node.queryText()
+        return t.getText(0, t.characterCount)
+    except Exception:
+        return ""
+
+
+def main(argv):
+    if len(argv) < 2:
+        return 2
+    command = argv[1]
+    if command == "texts":
+        for node in nodes():
+            try:
+                if not node.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                role = node.getRoleName()
+            except Exception:
+                continue
+            value = text_of(node) or (node.name if role == "label" else "")
+            if value:
+                print(value)
+        return 0
+    name = argv[2]
+    if command == "wait":
+        deadline = time.time() + (float(argv[3]) if len(argv) > 3 else 30)
+        while time.time() < deadline:
+            if find(name) is not None:
+                return 0
+            time.sleep(0.25)
+        return 1
+    node = find(name)
+    if node is None:
+        return 1
+    if command == "click":
+        x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+        return 0
+    if command == "text":
+        print(text_of(node))
+        return 0
+    if command == "rows":
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            value = child.name or text_of(child)
+            if value:
+                print(value)
+        return 0
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
