@@ -23,6 +23,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     deps.analyse = [analysis](QString url) { return analysis->call(url); };
     deps.startDownload = container.readShared(startDownloadUseCaseProvider);
+    deps.repository = container.readShared(downloadRepositoryProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     deps.settings = [settings] { return settings->state(); };
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);

@@ -224,6 +224,9 @@ QCoro::Task<> HomeScreen::showBatchImport(QString initialText)
         co_return;
     }
     appLogger().info(QStringLiteral("[Batch] Starting imported batch for %1 URLs").arg(urls.size()));
+    // The links now belong to the batch; the field is left alone when it was changed meanwhile.
+    if (!initialText.trimmed().isEmpty() && m_url->text().trimmed() == initialText.trimmed())
+        m_url->clear();
     QCoro::Task<> batch = handleBatchDownload(urls);
     co_await batch;
 }
@@ -294,7 +297,7 @@ QCoro::Task<bool> HomeScreen::startSingleLink(QString text, std::optional<HomePr
     std::optional<VideoInfo> info;
     {
         FlagGuard analysing(self, &m_analysing, [this] { refreshBusy(); });
-        QCoro::Task<std::optional<VideoInfo>> analysis = analyse(text);
+        QCoro::Task<std::optional<VideoInfo>> analysis = analyse(text, true);
         info = co_await analysis;
     }
     if (!self || !info)
@@ -318,7 +321,7 @@ QCoro::Task<bool> HomeScreen::startSingleLink(QString text, std::optional<HomePr
     co_return started;
 }
 
-QCoro::Task<std::optional<VideoInfo>> HomeScreen::analyse(QString url)
+QCoro::Task<std::optional<VideoInfo>> HomeScreen::analyse(QString url, bool recordFailure)
 {
     QPointer<HomeScreen> self(this);
     m_status->setText(l10n(QStringLiteral("home.extractionInProgress")));
@@ -335,6 +338,60 @@ QCoro::Task<std::optional<VideoInfo>> HomeScreen::analyse(QString url)
     const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
     appLogger().warning(QStringLiteral("[Home] analysis failed: %1").arg(name(code)));
     AppSnackBar::error(this, l10n(DownloadErrorCodeX::hintKey(code)));
+    if (recordFailure) {
+        QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
+        co_await record;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DownloadEntity>> HomeScreen::recordDownloadExtractionFailure(QString url, QString errorMessage)
+{
+    std::shared_ptr<DownloadRepository> repository = m_deps.repository;
+    if (!repository)
+        co_return std::nullopt;
+    if (errorMessage.trimmed().isEmpty())
+        errorMessage = l10n(QStringLiteral("downloads.startFailedGeneric"));
+    // Stored with its class, so that the row shows the same hint as the notice did.
+    const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(errorMessage);
+    errorMessage = DownloadErrorCodeX::toStoredMessage(code, errorMessage);
+    // A link that failed before keeps its one row: the row takes the newer error.
+    for (const DownloadEntity& download : std::as_const(m_downloads)) {
+        if (!isFailedAnalysisRow(download))
+            continue;
+        const QString source = download.sourceUrl.trimmed().isEmpty() ? download.url : download.sourceUrl;
+        if (!UrlNormalizer::same(source, url))
+            continue;
+        const qint64 id = download.id;
+        QCoro::Task<Result<void>> update = repository->failDownload(id, errorMessage, errorMessage, code);
+        const Result<void> updated = co_await update;
+        if (updated.isFailure())
+            co_return std::nullopt;
+        QCoro::Task<Result<DownloadEntity>> reread = repository->getDownloadById(id);
+        const Result<DownloadEntity> row = co_await reread;
+        co_return row.isSuccess() ? std::optional<DownloadEntity>(*row.dataOrNull()) : std::nullopt;
+    }
+    QString host = QUrl(url).host().toLower();
+    if (host.startsWith(QStringLiteral("www.")))
+        host = host.mid(4);
+    if (host.isEmpty())
+        host = QStringLiteral("link");
+    const SettingsState settings = currentSettings();
+    CreateDownloadRequest request;
+    request.url = url;
+    request.sourceUrl = url;
+    request.title = host;
+    request.filename = host + QStringLiteral(".url");
+    request.savePath = QDir::cleanPath(resolveBaseFolder(std::nullopt, settings.downloadPath));
+    request.platform = videoPlatformName(PlatformDetector::detectPlatform(url));
+    request.downloadMethod = download_method::unknown;
+    request.errorMessage = errorMessage;
+    request.initialStatus = DownloadStatus::failed;
+    QCoro::Task<Result<DownloadEntity>> create = repository->createDownload(std::move(request));
+    const Result<DownloadEntity> created = co_await create;
+    if (const DownloadEntity* row = created.dataOrNull())
+        co_return *row;
+    appLogger().warning(QStringLiteral("[Home] the failed analysis could not be recorded"));
     co_return std::nullopt;
 }
 
@@ -476,6 +533,12 @@ void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
 }
 
 // ---- pure rules
+
+bool HomeScreen::isFailedAnalysisRow(const DownloadEntity& download)
+{
+    return download.status == DownloadStatus::failed &&
+           download.filename.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
+}
 
 HomeInputClass HomeScreen::classifyInput(const QString& text)
 {

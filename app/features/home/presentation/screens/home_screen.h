@@ -5,6 +5,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/settings/domain/settings_state.h"
@@ -66,6 +67,8 @@ enum class HomeInputClass { empty, multipleUrls, singleUrl, searchKeyword };
 struct HomeScreenDependencies {
     std::function<QFuture<Result<VideoInfo>>(QString url)> analyse;
     std::shared_ptr<StartDownloadUseCase> startDownload;
+    // Where a failed analysis is recorded as a failed row; none: it is only shown.
+    std::shared_ptr<DownloadRepository> repository;
     std::function<SettingsState()> settings;
     // The active preset and manual mode; without it every start uses the built-in preset.
     std::function<HomePresetChoice()> activePreset;
@@ -105,6 +108,9 @@ public:
     QCoro::Task<DownloadStartResult> startDownloadWithQuality(VideoInfo info, Quality quality, SettingsState settings,
                                                               std::optional<QString> basePathOverride = std::nullopt,
                                                               bool forceStartPaused = false);
+    // Records a link whose analysis failed as a failed row named after its host (".url"), or
+    // updates the failed row the link already has; none when nothing could be recorded.
+    QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);
     // Analyses and starts several links, one after another, and sums up what became of them.
     QCoro::Task<> handleBatchDownload(QStringList urls);
 
@@ -127,6 +133,7 @@ public:
                                                   std::optional<qint64> speedLimitBytes);
     // The identity of a start for the duplicate test: the link, the quality, the container and
     // audio preferences, and the folder.
+    static bool isFailedAnalysisRow(const DownloadEntity& download);
     static QString intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
                              const QString& savePath);
 
@@ -143,7 +150,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride);
-    QCoro::Task<std::optional<VideoInfo>> analyse(QString url);
+    QCoro::Task<std::optional<VideoInfo>> analyse(QString url, bool recordFailure);
     bool pasteClipboardIntoField();
     void requestUrlInputAttention();
     void setFieldText(const QString& text);

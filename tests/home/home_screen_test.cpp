@@ -1,0 +1,272 @@
+// The home screen's start road in-process: the real screen over a real database, Debian's yt-dlp
+// and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
+// events matters.
+#include "download_start/start_fixture.h"
+#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/widgets/home_download_list_model.h"
+
+#include <QLineEdit>
+#include <QPromise>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+Quality videoQuality(const QString& text, const QString& id)
+{
+    Quality q;
+    q.qualityText = text;
+    q.encryptedUrl = id;
+    q.mediaType = MediaType::video;
+    return q;
+}
+
+TEST(HomeScreenRules, InputClasses)
+{
+    struct Case {
+        QString text;
+        HomeInputClass expected;
+    };
+    const std::vector<Case> cases = {
+        {QString(), HomeInputClass::empty},
+        {QStringLiteral("   \n "), HomeInputClass::empty},
+        {QStringLiteral("https://videos.test/watch?v=1"), HomeInputClass::singleUrl},
+        {QStringLiteral("http://127.0.0.1:8080/a.mp4"), HomeInputClass::singleUrl},
+        {QStringLiteral("https://a.test/1 https://b.test/2"), HomeInputClass::multipleUrls},
+        {QStringLiteral("https://a.test/1\nhttps://a.test/1"), HomeInputClass::singleUrl},
+        {QStringLiteral("cat videos"), HomeInputClass::searchKeyword},
+        // Nothing but web links reaches an engine.
+        {QStringLiteral("file:///etc/passwd"), HomeInputClass::searchKeyword},
+        {QStringLiteral("ftp://files.test/a.mp4"), HomeInputClass::searchKeyword},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HomeScreen::classifyInput(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(HomeScreenRules, QualityChoiceWithoutTheSheet)
+{
+    HomePresetChoice preset;
+    preset.config.maxResolution = 1080;
+
+    VideoInfo none;
+    EXPECT_FALSE(HomeScreen::chooseQuality(none, preset));
+
+    VideoInfo single;
+    single.availableQualities = {videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:22"))};
+    EXPECT_EQ(HomeScreen::chooseQuality(single, preset)->encryptedUrl, QStringLiteral("ytdlp:22"));
+
+    VideoInfo gallery;
+    Quality image = videoQuality(QStringLiteral("Image 1"), QStringLiteral("gallerydl:1"));
+    image.mediaType = MediaType::image;
+    Quality all = image;
+    all.encryptedUrl = QStringLiteral("gallerydl:all:3");
+    gallery.availableQualities = {image, all};
+    EXPECT_EQ(HomeScreen::chooseQuality(gallery, preset)->encryptedUrl, QStringLiteral("gallerydl:all:3"));
+
+    VideoInfo video;
+    video.url = QStringLiteral("https://videos.test/v");
+    video.availableQualities = {videoQuality(QStringLiteral("2160p"), QStringLiteral("ytdlp:4k")),
+                                videoQuality(QStringLiteral("1080p"), QStringLiteral("ytdlp:fhd")),
+                                videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:hd"))};
+    EXPECT_EQ(HomeScreen::chooseQuality(video, preset)->encryptedUrl, QStringLiteral("ytdlp:fhd"));
+}
+
+TEST(HomeScreenRules, WebsiteQualityBecomesAPresetOverride)
+{
+    HomePresetChoice active;
+    active.config.id = QStringLiteral("audio_mp3");
+    active.config.name = QStringLiteral("MP3");
+    active.config.audioOnly = true;
+    active.config.containerFormat = QStringLiteral("mp3");
+    active.config.maxResolution = 480;
+    active.config.platformScope = QStringLiteral("youtube");
+
+    EXPECT_FALSE(HomeScreen::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(std::nullopt)));
+
+    const auto capped = HomeScreen::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("1080p")));
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->config.id, QStringLiteral("website_download_quality"));
+    EXPECT_EQ(capped->config.name, QStringLiteral("1080p"));
+    EXPECT_EQ(capped->config.maxResolution, 1080);
+    // An audio-only preset still downloads video in mp4 when a site asks for a resolution.
+    EXPECT_FALSE(capped->config.audioOnly);
+    EXPECT_EQ(capped->config.containerFormat, QStringLiteral("mp4"));
+    EXPECT_FALSE(capped->config.platformScope);
+    EXPECT_FALSE(capped->useManualMode);
+
+    const auto best = HomeScreen::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("best")));
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->config.name, QStringLiteral("best"));
+    EXPECT_EQ(best->config.maxResolution, 0);
+
+    const auto odd = HomeScreen::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("potato")));
+    ASSERT_TRUE(odd);
+    EXPECT_TRUE(odd->useManualMode);
+    EXPECT_EQ(odd->config, active.config);
+}
+
+TEST(HomeScreenRules, BaseFolderFallsBackInOrder)
+{
+    EXPECT_EQ(HomeScreen::resolveBaseFolder(QStringLiteral("/srv/media"), QStringLiteral("/data")), QStringLiteral("/srv/media"));
+    EXPECT_EQ(HomeScreen::resolveBaseFolder(QStringLiteral("  "), QStringLiteral("/data")), QStringLiteral("/data"));
+    EXPECT_EQ(HomeScreen::resolveBaseFolder(std::nullopt, QStringLiteral("~/Downloads")), QDir::homePath() + QStringLiteral("/Downloads"));
+    EXPECT_FALSE(HomeScreen::resolveBaseFolder(std::nullopt, QString()).isEmpty());
+}
+
+class HomeScreenRoad : public StartTest {
+protected:
+    void SetUp() override
+    {
+        StartTest::SetUp();
+        if (IsSkipped())
+            return;
+        server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
+        settings.downloadPath = save;
+    }
+
+    HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {})
+    {
+        HomeScreenDependencies deps;
+        deps.analyse = analyse ? analyse : [this](QString url) { return analysis->call(url); };
+        deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+        deps.repository = repository;
+        deps.settings = [this] { return settings; };
+        screen = std::make_unique<HomeScreen>(std::move(deps));
+        screen->resize(900, 600);
+        screen->show();
+        return *screen;
+    }
+    QList<DownloadEntity> records()
+    {
+        const Result<QList<DownloadEntity>> all = awaitTask(repository->getAllDownloads());
+        return all.isSuccess() ? *all.dataOrNull() : QList<DownloadEntity>{};
+    }
+
+    SettingsState settings;
+    std::unique_ptr<HomeScreen> screen;
+};
+
+TEST_F(HomeScreenRoad, ATypedLinkIsAnalysedRecordedAndDownloaded)
+{
+    HomeScreen& home = makeScreen();
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    home.urlField()->setText(QStringLiteral("  ") + link + QStringLiteral(" "));
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+
+    const QList<DownloadEntity> rows = records();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().url, link);
+    EXPECT_EQ(QDir::cleanPath(rows.first().savePath), QDir::cleanPath(save));
+    // The field is cleared once its link became a download.
+    EXPECT_TRUE(home.urlField()->text().isEmpty());
+    ASSERT_TRUE(waitForRecord(rows.first().id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
+    const DownloadEntity done = read(rows.first().id);
+    home.setDownloads({done});
+    EXPECT_TRUE(home.downloadListModel()->data(home.downloadListModel()->index(0)).toString().contains(QStringLiteral("100%")));
+    EXPECT_FALSE(TestMedia::probe(QDir(done.savePath).filePath(done.filename)).isEmpty());
+}
+
+TEST_F(HomeScreenRoad, EmptyFieldAndEmptyClipboardOnlyAskForAttention)
+{
+    HomeScreen& home = makeScreen([](QString) -> QFuture<Result<VideoInfo>> {
+        ADD_FAILURE() << "nothing may be analysed";
+        return QtFuture::makeReadyFuture(Result<VideoInfo>());
+    });
+    awaitTask(home.startDownloadFromHeader());
+    EXPECT_EQ(home.urlAttentionRequests(), 1);
+    EXPECT_TRUE(records().isEmpty());
+}
+
+TEST_F(HomeScreenRoad, ASecondLinkWhileOneIsAnalysedIsRefused)
+{
+    QPromise<Result<VideoInfo>> held;
+    int analyses = 0;
+    HomeScreen& home = makeScreen([&](QString) {
+        ++analyses;
+        return held.future();
+    });
+    held.start();
+    home.urlField()->setText(server.url(QStringLiteral("/clip.mp4")).toString());
+    QCoro::Task<> first = home.startDownload();
+    EXPECT_TRUE(home.isBusy());
+    home.urlField()->setText(server.url(QStringLiteral("/other.mp4")).toString());
+    awaitTask(home.startDownload());
+    EXPECT_EQ(analyses, 1);
+
+    held.addResult(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+    held.finish();
+    awaitTask(std::move(first));
+    EXPECT_FALSE(home.isBusy());
+    // The failed analysis is the only row: the refused link left nothing.
+    const QList<DownloadEntity> rows = records();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().url, server.url(QStringLiteral("/clip.mp4")).toString());
+    EXPECT_TRUE(HomeScreen::isFailedAnalysisRow(rows.first()));
+}
+
+TEST_F(HomeScreenRoad, AMissingLinkBecomesOneFailedRowPerLink)
+{
+    HomeScreen& home = makeScreen();
+    const QString missing = server.url(QStringLiteral("/missing.mp4")).toString();
+    home.urlField()->setText(missing);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    QList<DownloadEntity> rows = records();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().status, DownloadStatus::failed);
+    EXPECT_EQ(rows.first().filename, QStringLiteral("127.0.0.1.url"));
+    EXPECT_TRUE(rows.first().errorMessage.value_or(QString()).contains(QStringLiteral("404")));
+    // The field keeps the link so that it can be corrected.
+    EXPECT_EQ(home.urlField()->text(), missing);
+
+    // The same link failing again updates its row instead of adding one.
+    home.setDownloads(rows);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    rows = records();
+    EXPECT_EQ(rows.size(), 1);
+}
+
+TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
+{
+    HomeScreen& home = makeScreen();
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    ASSERT_FALSE(info.availableQualities.isEmpty());
+    const Quality quality = *HomeScreen::chooseQuality(info, HomePresetChoice{});
+
+    // Two identical starts at once: the second finds the first's key reserved.
+    QCoro::Task<DownloadStartResult> first = home.startDownloadWithQuality(info, quality, settings);
+    const DownloadStartResult second = awaitTask(home.startDownloadWithQuality(info, quality, settings));
+    const DownloadStartResult firstResult = awaitTask(std::move(first));
+    EXPECT_TRUE(firstResult.started);
+    EXPECT_EQ(second, DownloadStartResult::refused());
+
+    // The same link in flight in the queue is refused too; once it is done it may start again.
+    DownloadEntity running = read(*firstResult.downloadId);
+    running.status = DownloadStatus::downloading;
+    home.setDownloads({running});
+    EXPECT_EQ(awaitTask(home.startDownloadWithQuality(info, quality, settings)), DownloadStartResult::refused());
+    ASSERT_TRUE(waitForRecord(running.id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
+    home.setDownloads({read(running.id)});
+    EXPECT_TRUE(awaitTask(home.startDownloadWithQuality(info, quality, settings)).started);
+}
+
+TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnce)
+{
+    server.routeFile(QStringLiteral("/b.mp4"), TestMedia::mp4(1), "video/mp4");
+    HomeScreen& home = makeScreen();
+    const QString a = server.url(QStringLiteral("/clip.mp4")).toString();
+    const QString b = server.url(QStringLiteral("/b.mp4")).toString();
+    const QString missing = server.url(QStringLiteral("/missing.mp4")).toString();
+    awaitTask(home.handleBatchDownload({a, b, missing}), std::chrono::seconds(180));
+    QStringList urls;
+    for (const DownloadEntity& d : records())
+        urls << d.url;
+    urls.sort();
+    QStringList expected{a, b};
+    expected.sort();
+    EXPECT_EQ(urls, expected);
+}
+
+} // namespace
+} // namespace tarvo::test

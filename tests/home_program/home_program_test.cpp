@@ -1,0 +1,301 @@
+// The home screen's road as a user walks it: the real `tarvo` in a display of its own, a link
+// typed into the link field with xdotool, a link pasted from the clipboard, three links as a batch
+// and a link that is not there. What the user sees is read through AT-SPI; what is left behind
+// (the files, ffprobe on them, the rows of the SQLite file after a normal quit) is read directly.
+//
+// The program must reach a media server on 127.0.0.1 and nothing else, so the test runs itself
+// again inside a network namespace whose loopback is up (unshare), with its own session bus (for
+// the accessibility bus) and its own X display; the server then runs in that inner run.
+#include "core/l10n/localization.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+using tarvo::test::TempEnvTest;
+using tarvo::test::TestHttpServer;
+using tarvo::test::TestMedia;
+
+const QString kTarvo = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
+const QString kDriver = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/../home_program/home_driver.py");
+const char* kInside = "TARVO_HOME_PROGRAM_INSIDE";
+
+struct Row {
+    QString url;
+    QString status;
+    QString savePath;
+    QString filename;
+    QString errorMessage;
+};
+
+// The downloads rows of the program's database, read after it has quit.
+QList<Row> readRows(const QString& databasePath)
+{
+    QList<Row> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT url, status, save_path, filename, error_message FROM downloads ORDER BY id", -1, &statement,
+                           nullptr) == SQLITE_OK) {
+        auto column = [statement](int i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            return text ? QString::fromUtf8(text) : QString();
+        };
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            rows.append(Row{column(0), column(1), column(2), column(3), column(4)});
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+class HomeProgram : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        for (const char* tool : {"xvfb-run", "dbus-run-session", "xauth", "xdotool", "xclip", "unshare", "ip", "ffmpeg"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        QProcess atspi;
+        atspi.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
+        if (!atspi.waitForFinished(20000) || atspi.exitCode() != 0)
+            GTEST_SKIP() << "python3-pyatspi is not installed";
+        if (qEnvironmentVariableIsSet(kInside))
+            return;
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("ip"), QStringLiteral("link"),
+                                                QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no network namespace with a loopback can be made here";
+    }
+
+    // Runs this very test again inside its namespace, display and session bus; true when this
+    // run is the outer one (which then only reports the inner run's verdict).
+    bool runInside()
+    {
+        if (qEnvironmentVariableIsSet(kInside))
+            return false;
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QString::fromLatin1(kInside), QStringLiteral("1"));
+        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess inner;
+        inner.setProcessEnvironment(e);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        inner.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("ip link set lo up && exec \"$@\""), QStringLiteral("sh"),
+                     QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("xvfb-run"),
+                     QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
+                     // The test's own start points its session bus nowhere; the private bus's
+                     // address travels under another name to the program and the driver.
+                     QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("TARVO_HOME_PROGRAM_BUS=\"$DBUS_SESSION_BUS_ADDRESS\" exec \"$@\""),
+                     QStringLiteral("sh"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                                 QString::fromLatin1(info->name()))});
+        const bool finished = inner.waitForFinished(280000);
+        if (!finished) {
+            inner.kill();
+            inner.waitForFinished();
+        }
+        const QString output = QString::fromUtf8(inner.readAll());
+        EXPECT_TRUE(finished) << output.toStdString();
+        EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return true;
+    }
+
+    // The program's environment: this inner run's display and buses, a home of its own, and the
+    // accessibility bridge on.
+    QProcessEnvironment programEnvironment() const
+    {
+        const QString home = env.path(QStringLiteral("home"));
+        QDir().mkpath(home);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), home);
+        e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        e.insert(QStringLiteral("XDG_DATA_DIRS"), home + QStringLiteral("/.local/share"));
+        e.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), QStringLiteral("/usr/share/glib-2.0/schemas"));
+        e.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
+        e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("TARVO_HOME_PROGRAM_BUS"));
+        e.remove(QStringLiteral("TARVO_HOME_PROGRAM_BUS"));
+        e.remove(QStringLiteral("TARVO_SMOKE_QUIT"));
+        e.remove(QString::fromLatin1(kInside));
+        return e;
+    }
+
+    QString tool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+    {
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment());
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        if (exitCode)
+            *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    int drive(const QStringList& arguments)
+    {
+        int code = -1;
+        tool(QStringLiteral("/usr/bin/python3"), QStringList{kDriver} + arguments, &code);
+        return code;
+    }
+    QStringList listRows()
+    {
+        return tool(QStringLiteral("/usr/bin/python3"), {kDriver, QStringLiteral("rows"), QStringLiteral("Downloads")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString shownTexts() { return tool(QStringLiteral("/usr/bin/python3"), {kDriver, QStringLiteral("texts")}); }
+    void typeAndEnter(const QString& text)
+    {
+        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    }
+    // A PNG of the whole screen per step, under the build folder, for a person to look at.
+    void screenshot(const QString& step)
+    {
+        const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_program");
+        QDir().mkpath(folder);
+        tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
+                                        qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                        folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+    }
+    // Waits until the list shows this many completed downloads.
+    bool waitForCompleted(int count, int timeoutMs = 90000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            const QStringList rows = listRows();
+            if (rows.filter(QStringLiteral("Completed")).size() >= count)
+                return true;
+            QTest::qWait(500);
+        }
+        return false;
+    }
+};
+
+TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint)
+{
+    if (runInside())
+        return;
+
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    const QString clip = TestMedia::mp4(2);
+    for (const QString& name : {QStringLiteral("typed"), QStringLiteral("pasted"), QStringLiteral("one"),
+                                QStringLiteral("two"), QStringLiteral("three")})
+        media.routeFile(QStringLiteral("/%1.mp4").arg(name), clip, "video/mp4");
+    auto link = [&](const QString& name) { return media.url(QStringLiteral("/%1.mp4").arg(name)).toString(); };
+
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(programEnvironment());
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(kTarvo, {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+        << tarvo.readAll().toStdString();
+    screenshot(QStringLiteral("1-home"));
+
+    // Typed and Enter.
+    typeAndEnter(link(QStringLiteral("typed")));
+    ASSERT_TRUE(waitForCompleted(1)) << listRows().join(QLatin1Char('\n')).toStdString();
+    screenshot(QStringLiteral("2-typed-completed"));
+
+    // Pasted: the download button on an empty field takes the clipboard's link.
+    QProcess clipboard;
+    clipboard.setProcessEnvironment(programEnvironment());
+    clipboard.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    ASSERT_TRUE(clipboard.waitForStarted());
+    clipboard.write(link(QStringLiteral("pasted")).toUtf8());
+    clipboard.closeWriteChannel();
+    QTest::qWait(500);
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Start download")}), 0);
+    EXPECT_TRUE(waitForCompleted(2)) << listRows().join(QLatin1Char('\n')).toStdString();
+    clipboard.kill();
+    clipboard.waitForFinished();
+    screenshot(QStringLiteral("3-pasted-completed"));
+
+    // Three links at once open the batch import; accepting it starts all three.
+    typeAndEnter(QStringList{link(QStringLiteral("one")), link(QStringLiteral("two")), link(QStringLiteral("three"))}
+                     .join(QLatin1Char(' ')));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download all"), QStringLiteral("20")}), 0);
+    screenshot(QStringLiteral("4-batch-dialog"));
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download all")}), 0);
+    EXPECT_TRUE(waitForCompleted(5, 150000)) << listRows().join(QLatin1Char('\n')).toStdString();
+    screenshot(QStringLiteral("5-batch-completed"));
+
+    // A link that is not there: a failed row named after the host, and the hint is shown.
+    typeAndEnter(media.url(QStringLiteral("/watch/missing")).toString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listRows().filter(QStringLiteral("Failed")).size() == 1; }, 60000))
+        << listRows().join(QLatin1Char('\n')).toStdString();
+    const QString shownAfterFailure = shownTexts();
+    screenshot(QStringLiteral("6-missing-hint"));
+
+    // A normal quit, then what is left behind.
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!tarvo.waitForFinished(30000)) {
+        tarvo.terminate();
+        tarvo.waitForFinished(10000);
+    }
+    if (tarvo.exitStatus() != QProcess::NormalExit)
+        std::cerr << tarvo.readAll().toStdString();
+    EXPECT_EQ(tarvo.exitStatus(), QProcess::NormalExit);
+
+    QList<Row> rows = readRows(env.path(QStringLiteral("home/Documents/tarvo.db")));
+    ASSERT_EQ(rows.size(), 6);
+    const Row failed = rows.takeLast();
+    EXPECT_EQ(failed.status, QStringLiteral("failed"));
+    EXPECT_EQ(failed.filename, QStringLiteral("127.0.0.1.url"));
+    // The hint of the failure's class, as the program words it, was on the screen.
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    const QString hint = tarvo::Localization::instance().tr(
+        tarvo::DownloadErrorCodeX::hintKey(tarvo::DownloadErrorCodeX::fromStoredMessage(failed.errorMessage)
+                                               .value_or(tarvo::DownloadErrorCode::unknown)));
+    EXPECT_EQ(tarvo::DownloadErrorCodeX::fromStoredMessage(failed.errorMessage), tarvo::DownloadErrorCode::videoNotFound);
+    EXPECT_FALSE(hint.isEmpty());
+    EXPECT_TRUE(shownAfterFailure.contains(hint)) << shownAfterFailure.toStdString();
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.status, QStringLiteral("completed")) << row.url.toStdString();
+        const QString file = QDir(row.savePath).filePath(row.filename);
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_TRUE(file.startsWith(env.path(QStringLiteral("home")))) << file.toStdString();
+        const QJsonObject probe = TestMedia::probe(file);
+        EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty()) << file.toStdString();
+    }
+}
+
+} // namespace
