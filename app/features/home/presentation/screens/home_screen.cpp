@@ -160,13 +160,16 @@ HomeScreen::~HomeScreen() = default;
 
 QCoro::Task<> HomeScreen::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request)
 {
-    if (request.error || !request.url) {
+    // Lengths only in the log: the link is the user's.
+    const bool valid = !request.error && request.url;
+    appLogger().warning(QStringLiteral("[Home] website download request received: valid=%1 url_len=%2")
+                            .arg(valid ? QStringLiteral("true") : QStringLiteral("false"))
+                            .arg(request.url ? request.url->size() : 0));
+    if (!valid) {
         AppSnackBar::error(this, l10n(QStringLiteral("home.urlInvalid")));
         requestUrlInputAttention();
         co_return;
     }
-    // Lengths only in the log: the link is the user's.
-    appLogger().info(QStringLiteral("[Home] website download request: url_len=%1").arg(request.url->size()));
     setFieldText(*request.url);
     if (request.quality.mode == WebsiteDownloadQualityMode::unsupported)
         AppSnackBar::warning(this, l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
