@@ -8,7 +8,9 @@
 #include "support/test_certificate.h"
 #include "support/test_http_server.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -383,6 +385,113 @@ TEST(UpdateFormattingTest, BytesAndInstallAuthority)
     offer.latestVersion = QStringLiteral("v1.0.1");
     EXPECT_FALSE(hasCurrentUpdateInstallAuthority(ready, offer));
     EXPECT_FALSE(hasCurrentUpdateInstallAuthority(ready, std::nullopt));
+}
+
+} // namespace
+
+namespace {
+
+class AutoUpdateInstallTest : public AutoUpdateDownloadTest {
+protected:
+    std::unique_ptr<AutoUpdateNotifier> readyNotifier(const QString& executablePath)
+    {
+        const QByteArray content = packageContent();
+        server.routeBytes(kPackagePath, content);
+        server.routeBytes(kPackagePath + QStringLiteral(".sig"), maker.sign(content));
+        AutoUpdateNotifierConfig config;
+        config.clock = clock;
+        config.updatesFolder = folder.filePath(QStringLiteral("updates"));
+        config.brandWord = QStringLiteral("tarvo");
+        config.signingPublicKey = maker.publicKey;
+        config.lifecycleEventSink = [this](const QString& name, const QVariantMap& properties) {
+            events.append({name, properties});
+        };
+        config.executablePath = executablePath;
+        config.startDetached = [this](const QString& program, const QStringList& arguments) {
+            started.append(program);
+            started.append(arguments);
+            return true;
+        };
+        config.handoffRecorder = [this](const QString& version, const QString&) { handedOff = version; };
+        config.endProcess = [this] { ended = true; };
+        auto notifier = std::make_unique<AutoUpdateNotifier>(config);
+        awaitTask(notifier->startDownload(server.url(kPackagePath).toString(), sha256Hex(content), kVersion, 5000,
+                                          QStringLiteral("dialog_click")));
+        EXPECT_EQ(notifier->status(), UpdateStatus::readyToInstall);
+        return notifier;
+    }
+
+    QVariantMap lastEvent(const QString& name) const
+    {
+        for (auto it = events.crbegin(); it != events.crend(); ++it)
+            if (it->first == name)
+                return it->second;
+        return {};
+    }
+
+    QStringList started;
+    QString handedOff;
+    bool ended = false;
+};
+
+TEST_F(AutoUpdateInstallTest, UserInstallHandsOverToTheInstallerAndEnds)
+{
+    const QString root = folder.filePath(QStringLiteral("root"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/versions/1.0.0/bin")));
+    for (const char* name : {"tarvo", "tarvo-update-installer"}) {
+        QFile file(root + QStringLiteral("/versions/1.0.0/bin/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    auto notifier = readyNotifier(root + QStringLiteral("/versions/1.0.0/bin/tarvo"));
+    const QString package = *notifier->state().filePath;
+
+    awaitTask(notifier->installAndRestart());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(handedOff, kVersion);
+    EXPECT_EQ(notifier->status(), UpdateStatus::installing);
+    ASSERT_FALSE(started.isEmpty());
+    EXPECT_EQ(started.first(), root + QStringLiteral("/versions/1.0.0/bin/tarvo-update-installer"));
+    const QStringList arguments = started.mid(1);
+    EXPECT_EQ(arguments.value(arguments.indexOf(QStringLiteral("--root")) + 1), QDir(root).absolutePath());
+    EXPECT_EQ(arguments.value(arguments.indexOf(QStringLiteral("--package")) + 1), package);
+    EXPECT_EQ(arguments.value(arguments.indexOf(QStringLiteral("--log")) + 1),
+              folder.filePath(QStringLiteral("updates/tarvo_update_1.0.1.install.log")));
+    EXPECT_EQ(arguments.value(arguments.indexOf(QStringLiteral("--pid")) + 1),
+              QString::number(QCoreApplication::applicationPid()));
+    EXPECT_EQ(lastEvent(QStringLiteral("update_install_launched")).value(QStringLiteral("scope")), QStringLiteral("user"));
+}
+
+TEST_F(AutoUpdateInstallTest, BuildFolderInstallIsSystemScopeAndKeepsThePackage)
+{
+    auto notifier = readyNotifier(QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo"));
+    awaitTask(notifier->installAndRestart());
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(notifier->status(), UpdateStatus::readyToInstall);
+    EXPECT_EQ(notifier->state().error, QStringLiteral("Install failed: update_installer_launch_failed"));
+    EXPECT_TRUE(QFileInfo::exists(*notifier->state().filePath));
+    EXPECT_EQ(lastEvent(QStringLiteral("update_install_launch_failed")).value(QStringLiteral("scope")),
+              QStringLiteral("system"));
+    EXPECT_EQ(lastEvent(QStringLiteral("update_install_failed")).value(QStringLiteral("artifact_dropped")), false);
+}
+
+TEST_F(AutoUpdateInstallTest, PackageChangedAfterVerificationIsDropped)
+{
+    auto notifier = readyNotifier(QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo"));
+    const QString package = *notifier->state().filePath;
+    {
+        QFile file(package);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("tampered");
+    }
+    awaitTask(notifier->installAndRestart());
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(notifier->status(), UpdateStatus::idle);
+    EXPECT_EQ(notifier->state().error, QStringLiteral("Install failed: update_artifact_changed_after_verification"));
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_FALSE(QFileInfo::exists(AutoUpdateNotifier::signaturePathFor(package)));
+    EXPECT_EQ(lastEvent(QStringLiteral("update_install_failed")).value(QStringLiteral("artifact_dropped")), true);
 }
 
 } // namespace

@@ -5,9 +5,13 @@
 #include "core/config/brand_config.h"
 #include "core/network/network_errors.h"
 #include "core/network/shared_http_client.h"
+#include "core/update/update_install_scope.h"
 #include "core/utils/file_system_exception.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QProcess>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +24,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <thread>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcAutoUpdate, "tarvo.update")
 
@@ -232,6 +238,52 @@ QString classifyUpdateDownloadFailure(const std::exception& failure)
     return QStringLiteral("exception");
 }
 
+QCoro::Task<std::optional<QString>> validateUpdateArtifactIntegrity(QString checksum, QString path)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    const QString expected = checksum.trimmed().toLower();
+    if (!hex.match(expected).hasMatch())
+        co_return QStringLiteral("update_artifact_hash_not_configured");
+    if (!QFileInfo::exists(path))
+        co_return QStringLiteral("update_artifact_unavailable");
+    try {
+        QCoro::Task<QString> hashing = sha256OffThread(path);
+        const QString digest = co_await hashing;
+        if (digest != expected)
+            co_return QStringLiteral("update_artifact_changed_after_verification");
+    } catch (const FileSystemException&) {
+        co_return QStringLiteral("update_artifact_unavailable");
+    }
+    co_return std::nullopt;
+}
+
+bool installFailureDropsArtifact(const std::optional<QString>& code)
+{
+    return code == QLatin1String("update_artifact_unavailable") ||
+           code == QLatin1String("update_artifact_changed_after_verification");
+}
+
+QStringList buildUpdateInstallerArguments(qint64 pid, const QString& packagePath, const QString& checksum,
+                                          const QString& installRoot, const QString& version)
+{
+    return {QStringLiteral("--package"), packagePath, QStringLiteral("--checksum"), checksum,
+            QStringLiteral("--root"), installRoot, QStringLiteral("--version"), version,
+            QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--log"), updateInstallLogPath(packagePath)};
+}
+
+QString updateInstallLogPath(const QString& packagePath)
+{
+    QString base = packagePath;
+    if (base.endsWith(QLatin1String(".tar.xz"))) {
+        base.chop(7);
+    } else {
+        const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+        if (dot > base.lastIndexOf(QLatin1Char('/')))
+            base.truncate(dot);
+    }
+    return base + QStringLiteral(".install.log");
+}
+
 bool isAcceptableUpdateVersion(const QString& version)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"));
@@ -258,6 +310,21 @@ AutoUpdateNotifier::AutoUpdateNotifier(AutoUpdateNotifierConfig config, QObject*
         m_config.get = [](const QNetworkRequest& request) { return SharedHttpClient::instance().get(request); };
     if (m_config.brandWord.isEmpty())
         m_config.brandWord = BrandConfig::current().brandWord();
+    if (m_config.executablePath.isEmpty())
+        m_config.executablePath = QCoreApplication::applicationFilePath();
+    if (!m_config.startDetached)
+        m_config.startDetached = [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments);
+        };
+    if (!m_config.endProcess)
+        m_config.endProcess = [] {
+            // Whatever the shutdown does, the process is gone 5 s from now.
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(5));
+                ::_exit(0);
+            }).detach();
+            QCoreApplication::exit(0);
+        };
     if (m_config.updatesFolder.isEmpty())
         m_config.updatesFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                                  QLatin1Char('/') + m_config.brandWord + QStringLiteral("/updates");
@@ -356,6 +423,120 @@ void AutoUpdateNotifier::reset()
         return;
     cancelRecovery();
     setState(UpdateState{});
+}
+
+QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    if (m_disposed || m_state.status != UpdateStatus::readyToInstall || !m_state.filePath)
+        co_return;
+    if (m_config.installAuthority && !m_config.installAuthority(m_state)) {
+        UpdateState state = m_state;
+        state.error = QStringLiteral("Update is no longer available. Check for updates again.");
+        setState(state);
+        co_return;
+    }
+    const QString path = *m_state.filePath;
+    const QString version = m_state.version.value_or(QString());
+    const QString source = m_state.source;
+    const QString checksum = m_state.checksum.value_or(QString());
+    UpdateState installing = m_state;
+    installing.status = UpdateStatus::installing;
+    installing.error.reset();
+    setState(installing);
+    emitLifecycleEvent(QStringLiteral("update_install_started"), source, m_state.version);
+
+    std::optional<QString> code;
+    QString failure;
+    QCoro::Task<std::optional<QString>> integrity = validateUpdateArtifactIntegrity(checksum, path);
+    code = co_await integrity;
+    if (alive.expired())
+        co_return;
+    if (!code) {
+        // The signature is checked again too: nothing unsigned reaches the installer.
+        QCoro::Task<std::optional<QString>> signing = signatureOffThread(
+            path, [&] {
+                QFile f(signaturePathFor(path));
+                return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
+            }(),
+            m_config.signingPublicKey);
+        const std::optional<QString> verdict = co_await signing;
+        if (alive.expired())
+            co_return;
+        if (verdict || m_config.signingPublicKey.isEmpty())
+            code = QStringLiteral("update_artifact_changed_after_verification");
+    }
+    if (!code) {
+        const QString scope = updateInstallScope(m_config.executablePath);
+        const QString installRoot = updateInstallRoot(m_config.executablePath);
+        const QString program =
+            QFileInfo(m_config.executablePath).absolutePath() + QStringLiteral("/tarvo-update-installer");
+        // Package-manager and build-folder installs are not ours to replace, and nothing is elevated.
+        if (scope != QLatin1String("user") || !QFileInfo(program).isExecutable() ||
+            !m_config.startDetached(program, buildUpdateInstallerArguments(QCoreApplication::applicationPid(), path,
+                                                                           checksum, installRoot, version))) {
+            emitLifecycleEvent(QStringLiteral("update_install_launch_failed"), source, m_state.version,
+                               {{QStringLiteral("error_code"), QStringLiteral("installer_launch_failed")},
+                                {QStringLiteral("scope"), scope}});
+            code = QStringLiteral("update_installer_launch_failed");
+        } else {
+            emitLifecycleEvent(QStringLiteral("update_install_launched"), source, m_state.version,
+                               {{QStringLiteral("scope"), scope}});
+            qCWarning(lcAutoUpdate).noquote()
+                << QStringLiteral("Update: installer launched, waits on pid %1; exiting").arg(QCoreApplication::applicationPid());
+            if (!version.isEmpty() && m_config.handoffRecorder) {
+                try {
+                    m_config.handoffRecorder(version, source);
+                } catch (...) {
+                }
+            }
+            emitLifecycleEvent(QStringLiteral("update_install_handoff_started"), source, m_state.version);
+            if (m_config.preExitCleanup) {
+                auto cleanup = m_config.preExitCleanup;
+                const std::function<void(QObject&, std::function<void(bool)>)> connectCleanup =
+                    [cleanup](QObject& guard, std::function<void(bool)> settle) {
+                        auto safe = [](std::function<QCoro::Task<void>()> c) -> QCoro::Task<void> {
+                            try {
+                                QCoro::Task<void> inner = c();
+                                co_await inner;
+                            } catch (...) {
+                            }
+                        };
+                        QCoro::connect(safe(cleanup), &guard, [settle] { settle(true); });
+                    };
+                QCoro::Task<bool> cleaned = awaitSettled(connectCleanup, milliseconds(3000));
+                if (!co_await cleaned)
+                    qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): timed out";
+                if (alive.expired())
+                    co_return;
+            }
+            qCWarning(lcAutoUpdate) << "Update: cleanup done, terminating";
+            m_config.endProcess();
+            co_return;
+        }
+    }
+
+    failure = *code;
+    qCWarning(lcAutoUpdate).noquote() << "Update install failed" << failure;
+    const bool dropped = installFailureDropsArtifact(code);
+    if (dropped) {
+        removeIfExists(path);
+        removeIfExists(signaturePathFor(path));
+        UpdateState idle;
+        idle.version = m_state.version;
+        idle.source = source;
+        idle.error = QStringLiteral("Install failed: ") + failure;
+        setState(idle);
+    } else {
+        UpdateState ready = m_state;
+        ready.status = UpdateStatus::readyToInstall;
+        ready.error = QStringLiteral("Install failed: ") + failure;
+        setState(ready);
+    }
+    emitLifecycleEvent(QStringLiteral("update_install_failed"), source, version.isEmpty() ? std::nullopt : std::optional<QString>(version),
+                       {{QStringLiteral("error_code"), *code},
+                        {QStringLiteral("artifact_dropped"), dropped},
+                        {QStringLiteral("error"), failure}});
 }
 
 void AutoUpdateNotifier::reconcileDownloadOffer(const std::optional<UpdateCheckResponse>& offer)

@@ -54,6 +54,16 @@ bool hasCurrentUpdateInstallAuthority(const UpdateState& state, const std::optio
 QString formatBytes(qint64 bytes);
 // The cause reported with a failed download ("timeout", "socket", "hash_mismatch", ...).
 QString classifyUpdateDownloadFailure(const std::exception& failure);
+// Nothing when the package still has the checksum; else "update_artifact_hash_not_configured",
+// "update_artifact_changed_after_verification" or "update_artifact_unavailable".
+QCoro::Task<std::optional<QString>> validateUpdateArtifactIntegrity(QString checksum, QString path);
+bool installFailureDropsArtifact(const std::optional<QString>& code);
+// The arguments tarvo-update-installer is started with.
+QStringList buildUpdateInstallerArguments(qint64 pid, const QString& packagePath, const QString& checksum,
+                                          const QString& installRoot, const QString& version);
+// "<package without its last extension>.install.log", beside the package.
+QString updateInstallLogPath(const QString& packagePath);
+
 // An offered version names a file, so only plain "<major>.<minor>.<patch>" is taken.
 bool isAcceptableUpdateVersion(const QString& version);
 
@@ -73,6 +83,18 @@ struct AutoUpdateNotifierConfig {
     std::function<void(const QString& message, const QVariantMap& data)> breadcrumb;
     // Ed25519 key that must have signed a package; without one nothing is installable.
     QByteArray signingPublicKey;
+    // Whether the ready package is still the published offer (install authority).
+    std::function<bool(const UpdateState&)> installAuthority;
+    // Records the hand-off (the pending-install marker) before the program ends.
+    std::function<void(const QString& version, const QString& source)> handoffRecorder;
+    // Flushes analytics and closes the database; given at most 3 s.
+    std::function<QCoro::Task<void>()> preExitCleanup;
+    // The running program; its folder holds the installer, its place decides the scope.
+    QString executablePath;
+    // Starts the installer detached; false when it could not start. Ends the process after a
+    // successful start. Both have working defaults; tests replace them.
+    std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+    std::function<void()> endProcess;
     qint64 maxArtifactBytes = 536'870'912;
     std::chrono::milliseconds responseTimeout{30'000};
     std::chrono::milliseconds stallTimeout{45'000};
@@ -108,6 +130,9 @@ public:
     QCoro::Task<void> startDownload(QString url, QString checksum, QString version, std::optional<qint64> fileSize,
                                     QString source);
     void reset() override;
+    // Hands the ready package to tarvo-update-installer and ends the program; returns only when
+    // the install did not happen (the state then says why).
+    QCoro::Task<void> installAndRestart();
     void reconcileDownloadOffer(const std::optional<UpdateCheckResponse>& offer);
     void wakeDownloadRecovery();
     void dispose();
