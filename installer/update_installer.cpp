@@ -134,9 +134,10 @@ std::optional<QString> extractPackage(const QString& package, const QString& des
     ArchiveWriter writer;
     archive_write_disk_set_options(writer.handle, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                       ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                      ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
-    const QString root = QDir(destination).absolutePath();
+                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    // Entry names are checked above and written below this absolute folder, so libarchive's own
+    // absolute-path refusal would refuse every entry.
+    const QString root = QDir::cleanPath(QDir(destination).absolutePath());
     int entries = 0;
     while (true) {
         archive_entry* entry = nullptr;

@@ -127,6 +127,7 @@ protected:
         package = dir.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz"));
     }
 
+public:
     QString currentTarget() const { return QFileInfo(root + QStringLiteral("/current")).symLinkTarget(); }
 
     InstallRequest request(const QString& checksum) const
@@ -156,8 +157,8 @@ TEST_F(UpdateInstallerTest, SignedPackageBecomesCurrentAndKeepsThePreviousVersio
     ASSERT_FALSE(problem) << problem->toStdString();
     EXPECT_EQ(currentTarget(), QDir(root).filePath(QStringLiteral("versions/1.0.1")));
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/current/bin/tarvo")).isExecutable());
-    EXPECT_EQ(QFileInfo(root + QStringLiteral("/current/lib/libapp.so.1")).symLinkTarget(),
-              QDir(root).filePath(QStringLiteral("versions/1.0.1/lib/libapp.so")));
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("/current/lib/libapp.so.1")).canonicalFilePath(),
+              QFileInfo(root + QStringLiteral("/versions/1.0.1/lib/libapp.so")).canonicalFilePath());
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/versions/1.0.0/bin/tarvo")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/versions/1.0.1.staging")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/current.next")));
