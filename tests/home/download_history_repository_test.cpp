@@ -2,6 +2,7 @@
 #include "core/database/schema_tables.h"
 #include "core/database/table_writes.h"
 #include "features/home/data/download_history_repository_impl.h"
+#include "features/home/data/download_history_statements.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 
@@ -126,7 +127,7 @@ TEST_F(DownloadHistoryRepositoryTest, PagesEndExactlyAtSixtyEntries)
     const DownloadHistoryPage second = page(DownloadHistoryQuery{}.copyWith(first.nextCursor));
     EXPECT_EQ(keysOf(second), QStringList{downloadHistoryEntryKeyForDownload(oldest)});
     EXPECT_FALSE(second.hasMore);
-    EXPECT_FALSE(second.matchingCount) << "only a first page carries the window count";
+    EXPECT_EQ(second.matchingCount, 61) << "a later page takes the count the first one left";
 }
 
 TEST_F(DownloadHistoryRepositoryTest, AGroupIsListedOnceWithWhatMatchedAndWhatItHolds)
@@ -244,31 +245,169 @@ TEST_F(DownloadHistoryRepositoryTest, AFinishedDownloadOnlyPatchesANameSortedPag
     EXPECT_NE(second.revision, first.revision);
 }
 
-TEST_F(DownloadHistoryRepositoryTest, EverySortWalksEachEntryOnceInItsOrder)
+TEST_F(DownloadHistoryRepositoryTest, EverySortWalksEachEntryOnceAndCountsWhatItWalks)
 {
-    // Ties on every sort value, groups and singles mixed, so that the keyset must use the key.
+    // Ties on every sort value, groups, singles and executions mixed, so that the keyset must use
+    // the key and every statement meets every kind.
     for (int i = 0; i < 130; ++i) {
         Row r{.title = QString("name %1").arg(i % 7), .status = i % 3 ? "completed" : "failed", .minutes = i % 11,
               .bytes = (i % 5) * 100};
         if (i % 4 == 0)
             r.playlistId = QString("yt_list%1").arg(i % 3);
+        if (i % 9 == 0)
+            r.playlistId = kExecutionGroup;
         add(r);
     }
+    addExecution(kExecutionId, "group", "active", 4);
+    addExecution("fa11ed00000000000000", "item", "failed", 4, "PLy", "name 3");
+    add({.title = "name 1", .minutes = 4, .playlistId = "single_hero-x"});
+    addExecution("hero-x", "group", "completed", 4, "", "solo");
+    exec("UPDATE playlist_execution_sessions SET source_kind = 'single_media' WHERE id = 'hero-x'");
+
     const QStringList sorts{"dateNewest", "dateOldest", "nameAZ",  "nameZA",           "sizeLargest", "sizeSmallest",
                             "status",     "durationLongest", "durationShortest", "viewsHighest", "uploaderAZ"};
+    QList<DownloadHistoryQuery> queries;
     for (const QString& sort : sorts) {
         DownloadHistoryQuery query;
         query.sort = sort;
+        queries << query;
+    }
+    DownloadHistoryQuery search;
+    search.search = "name 1";
+    DownloadHistoryQuery failed;
+    failed.statuses = {"failed"};
+    failed.sort = "dateOldest";
+    DownloadHistoryQuery searchOldest = search;
+    searchOldest.sort = "dateOldest";
+    queries << search << failed << searchOldest;
+
+    for (const DownloadHistoryQuery& query : queries) {
+        const std::string name = query.fingerprint().toStdString();
         DownloadHistoryPage p = page(query);
-        const int total = *p.matchingCount;
+        ASSERT_TRUE(p.matchingCount) << name;
+        const int matching = *p.matchingCount;
         QStringList walked = keysOf(p);
         while (p.hasMore) {
             p = page(query.copyWith(p.nextCursor));
             walked << keysOf(p);
         }
-        EXPECT_EQ(walked.size(), total) << sort.toStdString();
-        EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size()) << sort.toStdString();
+        EXPECT_EQ(walked.size(), matching) << name;
+        EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size()) << name;
+        const int counted = awaitFuture(db.run<int>(
+            [query](db::SqliteConnection& c) { return DownloadHistoryRepositoryImpl::countEntries(c, query); }));
+        EXPECT_EQ(counted, walked.size()) << name;
     }
+}
+
+// The date statements rank each source on its own; they must list what the general statement lists.
+TEST_F(DownloadHistoryRepositoryTest, DateStatementsGiveTheGeneralStatementsRows)
+{
+    for (int i = 0; i < 150; ++i) {
+        Row r{.title = QString("t%1").arg(i), .minutes = i % 13};
+        if (i % 5 == 0)
+            r.playlistId = QString("yt_g%1").arg(i % 4);
+        if (i % 11 == 0)
+            r.playlistId = kExecutionGroup;
+        add(r);
+    }
+    addExecution(kExecutionId, "group", "completed", 6);
+    addExecution("fa11ed00000000000000", "item", "failed", 6, "PLy");
+    // Newest first without filters is the bounded home history; its own test covers it.
+    for (const QString& sort : {QString("dateOldest")}) {
+        DownloadHistoryQuery query;
+        query.sort = sort;
+        std::optional<DownloadHistoryCursor> cursor;
+        for (int pageNo = 0; pageNo < 10; ++pageNo) {
+            const DownloadHistoryQuery at = query.copyWith(cursor);
+            const auto rowsOf = [&](bool useFast) {
+                return awaitFuture(db.run<QStringList>([at, useFast](db::SqliteConnection& c) {
+                    download_history_sql::Binds binds;
+                    DownloadHistoryQuery q = at;
+                    const QString text = useFast ? download_history_sql::fastDateStatement(q, binds)
+                                                 : download_history_sql::mainStatement(q, binds);
+                    QStringList keys;
+                    for (const db::ResultRow& row : c.select(text, binds))
+                        keys << std::get<QString>(row.value("entry_key")) + "@" +
+                                    QString::number(std::get<qint64>(row.value("sort_date")));
+                    return keys;
+                }));
+            };
+            const QStringList g = rowsOf(false), f = rowsOf(true);
+            EXPECT_EQ(f, g) << sort.toStdString() << " page " << pageNo;
+            if (g.size() <= 60)
+                break;
+            const QStringList last = g[59].split('@');
+            cursor = DownloadHistoryCursor{.entryKey = last[0],
+                                           .sortDate = QDateTime::fromSecsSinceEpoch(last[1].toLongLong(), Qt::UTC)};
+        }
+    }
+}
+
+TEST_F(DownloadHistoryRepositoryTest, TheHomeHistoryKeepsEveryUnfinishedEntryAndTheHundredNewestFinished)
+{
+    awaitFuture(db.run<void>([&](db::SqliteConnection& c) {
+        for (int i = 0; i < 150; ++i) {
+            db::DownloadsCompanion d{.url = QString("https://site.test/f/%1").arg(i), .filename = "f.mp4",
+                                     .savePath = "/media", .status = "completed"};
+            d.createdAt = kBase.addSecs(60 * (i + 10));
+            db::insertInto(c, d);
+        }
+    }));
+    const qint64 early = add({.title = "early", .status = "downloading", .minutes = 0});
+    add({.title = "mid", .status = "queued", .minutes = 100});
+    add({.title = "late", .status = "paused", .minutes = 500});
+
+    DownloadHistoryQuery home;
+    ASSERT_TRUE(home.usesBoundedHomeProjection());
+    DownloadHistoryPage p = page(home);
+    EXPECT_EQ(p.matchingCount, 103);
+    QStringList walked = keysOf(p);
+    while (p.hasMore) {
+        p = page(home.copyWith(p.nextCursor));
+        walked << keysOf(p);
+    }
+    ASSERT_EQ(walked.size(), 103);
+    EXPECT_EQ(walked.back(), downloadHistoryEntryKeyForDownload(early)) << "in its date position, last";
+    EXPECT_EQ(awaitFuture(db.run<int>([home](db::SqliteConnection& c) {
+                  return DownloadHistoryRepositoryImpl::countEntries(c, home);
+              })),
+              103);
+}
+
+TEST_F(DownloadHistoryRepositoryTest, CountsAreKeptWhileNothingThatMattersChanged)
+{
+    const qint64 id = add({.title = "a"});
+    add({.title = "b", .minutes = 1});
+    const auto& cache = repository.countCache();
+    DownloadHistoryQuery oldest;
+    oldest.sort = "dateOldest";
+
+    EXPECT_EQ(page(oldest).matchingCount, 2);
+    EXPECT_EQ(cache.counted, 1);
+    EXPECT_EQ(page(oldest).matchingCount, 2);
+    EXPECT_EQ(cache.counted, 1) << "the second read takes the cached count";
+
+    // A tag changes metadata: a date sort without filters does not count again.
+    exec("INSERT INTO download_tags (download_id, tag, created_at) VALUES (?, 'x', 0)", {id});
+    page(oldest);
+    EXPECT_EQ(cache.counted, 1);
+    // A finished download changes lifecycle: the bounded home history counts again.
+    DownloadHistoryQuery home;
+    page(home);
+    EXPECT_EQ(cache.counted, 2);
+    exec("UPDATE downloads SET status = 'failed' WHERE id = ?", {id});
+    page(home);
+    EXPECT_EQ(cache.counted, 3);
+    // A new download changes membership: everything counts again.
+    page(oldest);
+    EXPECT_EQ(cache.counted, 4);
+    add({.title = "c"});
+    EXPECT_EQ(page(oldest).matchingCount, 3);
+    EXPECT_EQ(cache.counted, 5);
+
+    const int stores = cache.stores;
+    EXPECT_FALSE(awaitFuture(repository.loadPage(oldest, false)).matchingCount);
+    EXPECT_EQ(cache.stores, stores) << "a page without a count leaves the cache alone";
 }
 
 TEST_F(DownloadHistoryRepositoryTest, MemberPagesWalkAGroupByIndexThenDateThenId)
@@ -350,6 +489,54 @@ TEST_F(DownloadHistoryRepositoryTest, RefreshKeepsPlacesAndDatesAndDropsWhatIsGo
         EXPECT_STREQ(error.what(), "entries: must be <= 200");
     }
     EXPECT_TRUE(awaitFuture(repository.refreshVisibleEntries({})).entries.isEmpty());
+}
+
+// Which counters each kind of write raises: what the revision watch and the controller rely on.
+TEST_F(DownloadHistoryRepositoryTest, EachWriteRaisesItsCounters)
+{
+    const qint64 visible = add({.title = "v", .status = "downloading"});
+    const qint64 hidden = add({.title = "h", .vaulted = true});
+    addExecution(kExecutionId, "group", "active", 0);
+    addItem(kExecutionId, "v1", "skeleton");
+    addExecution("1111222233334444-0", "item", "active", 0, "PLq");
+    struct Case {
+        const char* name;
+        QString write;
+        bool membership, lifecycle, metadata;
+    };
+    const QString v = QString::number(visible), h = QString::number(hidden);
+    const Case cases[] = {
+        {"status of a visible download", "UPDATE downloads SET status = 'paused' WHERE id = " + v, false, true, false},
+        {"title", "UPDATE downloads SET title = 'new' WHERE id = " + v, false, false, true},
+        {"file name", "UPDATE downloads SET filename = 'n.mp4' WHERE id = " + v, true, false, true},
+        {"downloaded bytes", "UPDATE downloads SET downloaded_bytes = 5 WHERE id = " + v, false, false, false},
+        {"hidden download's status", "UPDATE downloads SET status = 'failed' WHERE id = " + h, false, false, false},
+        {"vaulting", "UPDATE downloads SET is_vaulted = 1 WHERE id = " + v, true, false, false},
+        {"tag on a hidden download", "INSERT INTO download_tags (download_id, tag, created_at) VALUES (" + h + ", 't', 0)",
+         false, false, false},
+        {"execution state", "UPDATE playlist_execution_sessions SET state = 'completed' WHERE id = '" + kExecutionId + "'",
+         false, true, false},
+        {"execution title", "UPDATE playlist_execution_sessions SET title = 'T' WHERE id = '" + kExecutionId + "'", false,
+         false, true},
+        {"item state", "UPDATE playlist_execution_items SET state = 'queued' WHERE video_id = 'v1'", false, true, false},
+        {"item-projected execution running", "UPDATE playlist_execution_sessions SET title = 'Q' WHERE id = "
+                                             "'1111222233334444-0'",
+         false, false, false},
+        {"projection", "UPDATE playlist_execution_sessions SET history_projection = 'group' WHERE id = "
+                       "'1111222233334444-0'",
+         true, false, false},
+        {"new visible download", "INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at) "
+                                 "VALUES ('https://n.test', 'n.mp4', '/m', 'queued', 0, 0)",
+         true, false, false},
+    };
+    for (const Case& c : cases) {
+        const DownloadHistoryRevision before = awaitFuture(repository.readRevision());
+        exec(c.write);
+        const DownloadHistoryRevision after = awaitFuture(repository.readRevision());
+        EXPECT_EQ(after.membership > before.membership, c.membership) << c.name;
+        EXPECT_EQ(after.lifecycle > before.lifecycle, c.lifecycle) << c.name;
+        EXPECT_EQ(after.metadata > before.metadata, c.metadata) << c.name;
+    }
 }
 
 TEST_F(DownloadHistoryRepositoryTest, TheRevisionWatchGathersABurstAndSkipsWhatChangesNoCounter)

@@ -5,6 +5,7 @@
 #include "core/database/transaction.h"
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/home/data/download_history_sql.h"
+#include "features/home/data/download_history_statements.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,9 +19,6 @@ using db::ResultRow;
 using db::SqlValue;
 
 namespace {
-
-// The first 60 rows are the page; the 61st only says that another page follows.
-constexpr int kPageRows = DownloadHistoryQuery::kPageSize + 1;
 
 // One candidate of the ranking statement: identity and sort value only.
 struct CandidateRow {
@@ -84,57 +82,6 @@ QString placeholders(qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         marks << QStringLiteral("?");
     return marks.join(QStringLiteral(", "));
-}
-
-// The ranking statement: every entry of the query, ordered and cut after the cursor.
-QString mainStatement(const DownloadHistoryQuery& query, sql::Binds& binds)
-{
-    const HistorySortOrder order = sql::sortOrder(query.sort);
-    const bool filtered = query.hasDownloadFilters();
-    const bool dateColumn = order.column == QLatin1String("sort_date");
-    const QString groupId = sql::executionGroupIdSql();
-    const QString usesRow = sql::executionUsesHistoryRowSql(groupId);
-
-    QStringList ctes;
-    ctes << QStringLiteral("visible_downloads AS (SELECT d.*, %1 AS entry_key, %2 AS entry_kind, %3 AS group_id "
-                           "FROM downloads d WHERE d.is_vaulted = 0 AND d.history_visible = 1)")
-                .arg(sql::groupedDownloadKeySql(), sql::downloadEntryKindSql(), sql::downloadGroupIdSql());
-    ctes << QStringLiteral("execution_group_keys AS (SELECT s.id AS execution_id, %1 AS group_id, 'source:' || %1 AS "
-                           "entry_key FROM playlist_execution_sessions s WHERE %2)")
-                .arg(groupId, usesRow);
-    if (filtered)
-        ctes << QStringLiteral("matching_download_keys AS (SELECT %1 AS entry_key, COUNT(*) AS matched_count FROM "
-                               "downloads d WHERE %2 GROUP BY entry_key)")
-                    .arg(sql::groupedDownloadKeySql(), sql::downloadWhere(query, binds, QStringLiteral("d")));
-    const QString sortColumn = dateColumn ? QString() : QStringLiteral(", %1 AS %2");
-    ctes << QStringLiteral("all_download_candidates AS (SELECT vd.entry_key, MIN(vd.entry_kind) AS entry_kind, "
-                           "MIN(vd.group_id) AS group_id, MIN(vd.created_at) AS sort_date%1 FROM visible_downloads vd "
-                           "GROUP BY vd.entry_key)")
-                .arg(dateColumn ? QString() : sortColumn.arg(sql::downloadCandidateSortSql(order.column), order.column));
-    ctes << QStringLiteral("download_entries AS (SELECT adc.entry_key, adc.entry_key AS download_entry_key, "
-                           "adc.entry_kind, adc.group_id, adc.sort_date%1, %2 AS matched_count FROM "
-                           "all_download_candidates adc %3LEFT JOIN execution_group_keys eg ON eg.entry_key = "
-                           "adc.entry_key WHERE eg.entry_key IS NULL)")
-                .arg(dateColumn ? QString() : QStringLiteral(", adc.") + order.column,
-                     filtered ? QStringLiteral("mk.matched_count") : QStringLiteral("NULL"),
-                     filtered ? QStringLiteral("JOIN matching_download_keys mk ON mk.entry_key = adc.entry_key ")
-                              : QString());
-    const QString executionFilter = sql::executionWhere(query, binds, groupId);
-    ctes << QStringLiteral("execution_entries AS (SELECT 'execution:' || s.id AS entry_key, eg.entry_key AS "
-                           "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS "
-                           "sort_date%1, NULL AS matched_count FROM playlist_execution_sessions s JOIN "
-                           "execution_group_keys eg ON eg.execution_id = s.id LEFT JOIN all_download_candidates adc "
-                           "ON adc.entry_key = eg.entry_key WHERE %2 AND %3)")
-                .arg(dateColumn ? QString() : sortColumn.arg(sql::executionCandidateSortSql(order.column), order.column),
-                     usesRow, executionFilter);
-    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
-                           "execution_entries)");
-    const QString cursor = sql::cursorWhere(query.cursor, order, binds);
-    binds.emplace_back(qint64(kPageRows));
-    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
-           QStringLiteral(" SELECT history_candidates.*, COUNT(*) OVER() AS matching_count_total FROM "
-                          "history_candidates WHERE %1 ORDER BY %2 %3, entry_key %3 LIMIT ?")
-               .arg(cursor, order.column, order.direction);
 }
 
 CandidateRow candidateFromRow(const ResultRow& row, const QString& sortColumn)
@@ -457,7 +404,10 @@ DownloadHistoryCursor cursorAfter(const CandidateRow& row, const DownloadHistory
 
 } // namespace
 
-DownloadHistoryRepositoryImpl::DownloadHistoryRepositoryImpl(db::AppDatabase& database) : m_database(database) {}
+DownloadHistoryRepositoryImpl::DownloadHistoryRepositoryImpl(db::AppDatabase& database)
+    : m_database(database), m_countCache(std::make_shared<CountCache>())
+{
+}
 
 DownloadHistoryRevision DownloadHistoryRepositoryImpl::readRevision(db::SqliteConnection& connection)
 {
@@ -471,16 +421,57 @@ DownloadHistoryRevision DownloadHistoryRepositoryImpl::readRevision(db::SqliteCo
             integerOr0(row, QStringLiteral("metadata"))};
 }
 
+int DownloadHistoryRepositoryImpl::countEntries(db::SqliteConnection& connection, const DownloadHistoryQuery& query)
+{
+    sql::Binds binds;
+    const QString text = sql::countStatement(query, binds);
+    return int(integerOf(connection.selectValue(text, binds)).value_or(0));
+}
+
+namespace {
+
+// The window count of a first page, else the cached count while no change since could alter it,
+// else a count; the cache then holds it for this query and revision.
+int matchingCount(db::SqliteConnection& connection, const DownloadHistoryQuery& query, const QList<CandidateRow>& rows,
+                  const DownloadHistoryRevision& revision, DownloadHistoryRepositoryImpl::CountCache* cache)
+{
+    std::optional<int> count;
+    if (!query.cursor && !rows.isEmpty() && rows.front().matchingCountTotal)
+        count = int(*rows.front().matchingCountTotal);
+    const QString fingerprint = query.fingerprint();
+    if (!count && cache) {
+        const QMutexLocker lock(&cache->mutex);
+        if (cache->fingerprint == fingerprint && cache->revision &&
+            !query.countInvalidatedBy(*cache->revision, revision))
+            count = cache->count;
+    }
+    const bool recount = !count;
+    if (recount)
+        count = DownloadHistoryRepositoryImpl::countEntries(connection, query);
+    if (cache) {
+        const QMutexLocker lock(&cache->mutex);
+        cache->fingerprint = fingerprint;
+        cache->revision = revision;
+        cache->count = count;
+        ++cache->stores;
+        if (recount)
+            ++cache->counted;
+    }
+    return *count;
+}
+
+} // namespace
+
 DownloadHistoryPage DownloadHistoryRepositoryImpl::loadPage(db::SqliteConnection& connection,
                                                             const DownloadHistoryQuery& query,
-                                                            bool includeMatchingCount)
+                                                            bool includeMatchingCount, CountCache* cache)
 {
     if (query.cursor && query.cursor->fingerprint && *query.cursor->fingerprint != query.fingerprint())
         throw StaleDownloadHistoryCursorException();
     return db::Transaction::run(connection, [&] {
         const QString sortColumn = sql::sortOrder(query.sort).column;
         sql::Binds binds;
-        const QString text = mainStatement(query, binds);
+        const QString text = sql::pageStatement(query, binds);
         QList<CandidateRow> rows;
         for (const ResultRow& row : connection.select(text, binds))
             rows << candidateFromRow(row, sortColumn);
@@ -496,8 +487,8 @@ DownloadHistoryPage DownloadHistoryRepositoryImpl::loadPage(db::SqliteConnection
             throw StaleDownloadHistoryCursorException();
 
         page.entries = materializeCandidateEntries(connection, rows, summaries, query.hasDownloadFilters());
-        if (includeMatchingCount && !query.cursor && !rows.isEmpty() && rows.front().matchingCountTotal)
-            page.matchingCount = int(*rows.front().matchingCountTotal);
+        if (includeMatchingCount)
+            page.matchingCount = matchingCount(connection, query, rows, page.revision, cache);
         if (page.hasMore)
             page.nextCursor = cursorAfter(rows.back(), query, page.revision);
         return page;
@@ -516,7 +507,9 @@ QFuture<DownloadHistoryPage> DownloadHistoryRepositoryImpl::loadPage(const Downl
         return stale.future();
     }
     return m_database.run<DownloadHistoryPage>(
-        [query, includeMatchingCount](db::SqliteConnection& c) { return loadPage(c, query, includeMatchingCount); });
+        [query, includeMatchingCount, cache = m_countCache](db::SqliteConnection& c) {
+            return loadPage(c, query, includeMatchingCount, cache.get());
+        });
 }
 
 QFuture<DownloadHistoryRevision> DownloadHistoryRepositoryImpl::readRevision()

@@ -97,6 +97,8 @@ QString imageFilenameSql(const QString& column)
 
 QString groupedDownloadKeySql() { return db::SchemaMigrator::historyEntryKeySql(); }
 QString downloadEntryKindSql() { return db::SchemaMigrator::historyEntryKindSql(); }
+QString isGroupedDownloadSql() { return db::SchemaMigrator::historyGroupedSql() + QStringLiteral(" = 1"); }
+QString isOrdinaryDownloadSql() { return db::SchemaMigrator::historyGroupedSql() + QStringLiteral(" = 0"); }
 QString downloadGroupIdSql() { return db::SchemaMigrator::historyGroupIdSql(); }
 
 QString executionGroupIdSql()

@@ -33,6 +33,10 @@ using Binds = db::SqliteConnection::Binds;
 QString groupedDownloadKeySql();
 QString downloadEntryKindSql();
 QString downloadGroupIdSql();
+// The download belongs to a group / stands alone (a test yielding NULL counts as alone); the same
+// text as the partial indexes over grouped and single downloads.
+QString isGroupedDownloadSql();
+QString isOrdinaryDownloadSql();
 // An execution item (under alias) that has produced, or is producing, a download.
 QString materializedItemSql(const QString& alias);
 // The image file name test of a gallery group over a file name column.
