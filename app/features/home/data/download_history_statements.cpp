@@ -13,8 +13,10 @@ const QString kVisible = QStringLiteral("d.is_vaulted = 0 AND d.history_visible 
 
 QString executionGroupKeysCte()
 {
-    return QStringLiteral("execution_group_keys AS (SELECT s.id AS execution_id, %1 AS group_id, 'source:' || %1 AS "
-                          "entry_key FROM playlist_execution_sessions s WHERE %2)")
+    // Materialized: read once per statement. Left to the planner, the join against every group
+    // re-ran the per-execution tests for each group (seconds on a large history).
+    return QStringLiteral("execution_group_keys AS MATERIALIZED (SELECT s.id AS execution_id, %1 AS group_id, "
+                          "'source:' || %1 AS entry_key FROM playlist_execution_sessions s WHERE %2)")
         .arg(executionGroupIdSql(), executionUsesHistoryRowSql(executionGroupIdSql()));
 }
 
