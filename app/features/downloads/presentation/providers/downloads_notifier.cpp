@@ -141,7 +141,11 @@ void DownloadsNotifier::onDownloadsChanged(const QList<DownloadEntity>& download
         handleDownloadStatusChanges(m_state.downloads, next);
         publish(std::move(next));
     }
-    m_firstListSeen = true;
+    if (!m_firstListSeen) {
+        m_firstListSeen = true;
+        QCoro::Task<> startup = validateOnStartup();
+        Q_UNUSED(startup);
+    }
 }
 
 void DownloadsNotifier::onSettingsChanged(const SettingsState& previous, const SettingsState& next)
@@ -334,6 +338,7 @@ DownloadsNotifier::Pending DownloadsNotifier::pending() const
     p.dispatchesInFlight = m_dispatchesInFlight;
     p.operationsRunning = m_operationsRunning;
     p.listSeen = m_firstListSeen;
+    p.startupRecoveryDone = m_startupRecoveryDone;
     p.passRunning = m_processingQueue || m_queueRerunRequested;
     p.queueKickArmed = m_queueKickTimer && m_queueKickTimer->isActive();
     p.breakerHoldArmed = m_breakerHoldTimer && m_breakerHoldTimer->isActive();
