@@ -5,6 +5,7 @@
 #include "core/binaries/binary_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/link_analysis_providers.h"
+#include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/downloads/domain/services/download_scheduler_service.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -169,6 +170,36 @@ TEST_F(QueueProgramTest, ADownloadInterruptedByThePreviousRunIsRecoveredAndCompl
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->holder()->pending().startupRecoveryDone; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
     expectPlayableFile(id);
+}
+
+// The program's due-work scheduler starts a scheduled download at its time, not before, and the
+// engine runs it to the end.
+TEST_F(QueueProgramTest, AScheduledDownloadStartsAtItsTimeThroughTheScheduler)
+{
+    StartDownloadRequest r = request(QStringLiteral("/media/clip.mp4"));
+    r.startPaused = true;
+    const qint64 id = record(r);
+    ASSERT_GT(id, 0);
+    startQueue();
+    DownloadsNotifier& holder = *queue->holder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 60000));
+
+    // Times are stored to the second.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime when = now.addMSecs(3000 - now.time().msec());
+    // No automatic pass may take the download while it waits for its time.
+    holder.beginAutomaticDispatchHold();
+    ASSERT_TRUE(awaitTask(container.read(downloadRepositoryProvider).updateDownloadStatus(id, DownloadStatus::pending))
+                    .isSuccess());
+    awaitTask(holder.scheduleFor(id, when, RecurrenceRule{}));
+    holder.endAutomaticDispatchHold();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.earliestScheduledDownloadAt() == when; }, 10000));
+
+    QTest::qWait(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(when) - 700));
+    EXPECT_EQ(read(id).status, DownloadStatus::pending) << "not started before its time";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
+    expectPlayableFile(id);
+    EXPECT_FALSE(read(id).scheduledAt) << "a one-off schedule is cleared when it starts";
 }
 
 } // namespace
