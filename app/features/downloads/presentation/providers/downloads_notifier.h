@@ -200,7 +200,9 @@ private:
     QCoro::Task<> onConnectivityChanged(bool online);
     // The reaction to a changed list, before upcoming (which holds it) is published; it may mark
     // upcoming further.
-    void handleDownloadStatusChanges(const QList<DownloadEntity>& previous, DownloadsState& upcoming);
+    // With changedIds, only those records may differ from previous.
+    void handleDownloadStatusChanges(const QList<DownloadEntity>& previous, DownloadsState& upcoming,
+                                     const std::optional<QSet<qint64>>& changedIds = std::nullopt);
     void armQueueKick(std::chrono::milliseconds delay);
     // Starts a pass that nobody awaits.
     void kickQueue();
