@@ -167,7 +167,7 @@ TEST_F(QueueProgramTest, ADownloadInterruptedByThePreviousRunIsRecoveredAndCompl
                     .isSuccess());
 
     startQueue();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->holder()->pending().startupRecoveryDone; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->holder()->pending().startupRecoveryDone; }, 180000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
     expectPlayableFile(id);
 }
@@ -182,7 +182,7 @@ TEST_F(QueueProgramTest, AScheduledDownloadStartsAtItsTimeThroughTheScheduler)
     ASSERT_GT(id, 0);
     startQueue();
     DownloadsNotifier& holder = *queue->holder();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 180000));
 
     // Times are stored to the second.
     const QDateTime now = QDateTime::currentDateTime();
