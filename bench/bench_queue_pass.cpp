@@ -1,7 +1,8 @@
 // The queue holder's work over a queue of 1,000, 10,000 and 100,000 queued downloads in a real
 // database file: one queue pass (limit 10, a start that only records), a download list that
 // differs from the published one only in progress (it must publish nothing), and, as the baseline
-// on the same list, the bare selection of the ten to start.
+// on the same list, the bare selection of the ten to start; and one status change travelling from
+// the database to the published state, beside the full read of the list.
 #include "core/database/app_database.h"
 #include "core/database/schema_migrator.h"
 #include "core/database/sqlite_connection.h"
@@ -199,6 +200,65 @@ void BM_ProgressOnlyPublish(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// One status change among the list, from the write to the holder's published state, over the
+// real watch of the database; beside it the full read and mapping of the list that every change
+// cost before the watch read only the rows that changed.
+void BM_StatusChangeReachesState(benchmark::State& state)
+{
+    auto database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = seededFile(int(state.range(0)))});
+    auto local = std::make_shared<DownloadLocalDataSource>(*database);
+    auto repository = std::make_shared<DownloadRepositoryImpl>(DownloadRepositoryDependencies{.localDataSource = local});
+    SettingsState s;
+    s.autoStartDownloads = false;
+    DownloadsNotifierDependencies deps;
+    deps.repository = repository;
+    deps.settings = std::make_shared<DownloadQueueSettings>(s);
+    deps.progressRegistry = std::make_shared<DownloadProgressRegistry>();
+    deps.slotAdmission = std::make_shared<DownloadSlotAdmissionService>(repository);
+    deps.launcher = std::make_shared<CountingLauncher>();
+    deps.clock = std::make_shared<StillClock>();
+    auto holder = std::make_shared<DownloadsNotifier>(std::move(deps));
+    QEventLoop loop;
+    std::function<bool()> reached;
+    QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, &loop, [&] {
+        if (reached && reached())
+            loop.quit();
+    });
+    reached = [&] { return holder->state().downloads.size() == state.range(0); };
+    if (!reached())
+        loop.exec();
+    // A download in the middle of the list, moved between queued and paused.
+    const DownloadEntity picked = holder->state().downloads[holder->state().downloads.size() / 2];
+    bool paused = false;
+    for (auto _ : state) {
+        paused = !paused;
+        const DownloadStatus next = paused ? DownloadStatus::paused : DownloadStatus::queued;
+        reached = [&] {
+            for (const DownloadEntity& d : holder->state().downloads)
+                if (d.id == picked.id)
+                    return d.status == next;
+            return false;
+        };
+        const Result<void> written = wait(repository->updateDownloadStatus(picked.id, next));
+        if (written.isFailure())
+            state.SkipWithError("the status could not be written");
+        if (!reached())
+            loop.exec();
+    }
+    holder->dispose();
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_FullListRead(benchmark::State& state)
+{
+    auto database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = seededFile(int(state.range(0)))});
+    auto local = std::make_shared<DownloadLocalDataSource>(*database);
+    DownloadRepositoryImpl repository(DownloadRepositoryDependencies{.localDataSource = local});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wait(repository.getAllDownloads()).dataOrThrow().size());
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_BareSelection(benchmark::State& state)
 {
     Bench bench(int(state.range(0)));
@@ -209,6 +269,8 @@ void BM_BareSelection(benchmark::State& state)
 
 BENCHMARK(BM_QueuePass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ProgressOnlyPublish)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_StatusChangeReachesState)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_FullListRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_BareSelection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

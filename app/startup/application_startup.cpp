@@ -108,6 +108,7 @@ ApplicationStartup::ApplicationStartup(Options options, QObject* parent)
 ApplicationStartup::~ApplicationStartup()
 {
     m_uriHandler.reset();
+    m_downloadQueue.reset();
     if (m_window)
         m_window->removeEventFilter(this);
     delete m_window;
@@ -336,6 +337,7 @@ void ApplicationStartup::runPostFrameStartupWork()
     profiler().mark(QStringLiteral("extraction_cache_kicked"));
     m_options.subsystems->kickClipboardRadar(*m_container);
     profiler().mark(QStringLiteral("clipboard_radar_kicked"));
+    startDownloadQueue();
 
     auto promise = std::make_shared<QPromise<void>>();
     m_launchHandled = promise->future();
@@ -349,6 +351,19 @@ void ApplicationStartup::runPostFrameStartupWork()
 
     runPhasedBackgroundStartup();
     initializeDesktopIntegrations();
+}
+
+void ApplicationStartup::startDownloadQueue()
+{
+    // Without its database the queue has nothing to run; the failure screen says why.
+    if (!m_databaseFailure.isEmpty() || m_downloadQueue)
+        return;
+    try {
+        m_downloadQueue = std::make_unique<DownloadQueueStartup>(*m_container);
+        m_downloadQueue->start();
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Download queue failed to start"), errorText(e));
+    }
 }
 
 QCoro::Task<> ApplicationStartup::handleLaunchArguments()

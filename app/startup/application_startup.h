@@ -4,6 +4,7 @@
 #include "core/navigation/uri_scheme_handler.h"
 #include "core/providers/provider_container.h"
 #include "startup/app_launch_intent.h"
+#include "startup/download_queue_startup.h"
 #include "startup/startup_subsystems.h"
 #include "startup/tarvo_app.h"
 
@@ -46,6 +47,8 @@ public:
     const NativeBridgeFailure& nativeBridgeFailure() const { return m_bridgeFailure; }
     UriSchemeHandler* uriSchemeHandler() const { return m_uriHandler.get(); }
     const AppLaunchIntent& intent() const { return m_intent; }
+    // The running download queue; none before the first frame or when the database failed.
+    DownloadQueueStartup* downloadQueue() const { return m_downloadQueue.get(); }
 
 Q_SIGNALS:
     // The phased background start has recorded its last mark.
@@ -64,6 +67,7 @@ private:
     QCoro::Task<> watchDatabaseOpen();
     void onFirstFrame();
     void runPostFrameStartupWork();
+    void startDownloadQueue();
     QCoro::Task<> handleLaunchArguments();
     QCoro::Task<> runPhasedBackgroundStartup();
     QCoro::Task<> initializeDesktopIntegrations();
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
     NativeBridgeFailure m_bridgeFailure;
     std::unique_ptr<UriSchemeHandler> m_uriHandler;
+    std::unique_ptr<DownloadQueueStartup> m_downloadQueue;
     QPointer<QMainWindow> m_window;
     QPointer<TarvoApp> m_rootView;
     QString m_databaseFailure;

@@ -221,7 +221,10 @@ TEST_F(QueueHolderBehaviourTest, ConnectivityReturningRetriesWaitingDownloadsOnc
     const qint64 replayed = createWithStatus(DownloadStatus::waitingForNetwork, QStringLiteral("r.mp4")).id;
     setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
     makeHolder();
-    ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 2; }));
+    // The pass of the first list is over before the replay is registered: a pass would run this
+    // replay (which, unlike a real one, does not register itself again) and so drop it.
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(holder->state().downloads.size(), 2);
     holder->queueRecoveryReplay(replayed, [] { return [](void) -> QCoro::Task<bool> { co_return false; }(); },
                                 DownloadStatus::waitingForNetwork);
 

@@ -22,11 +22,17 @@ TEST_F(QueueProvidersTest, TheComposedHolderFollowsTheSettingsHolder)
     ASSERT_TRUE(waitUntil([&] { return settingsHolder.isInitialized(); }));
     awaitTask(settingsHolder.updateMaxConcurrentDownloads(1));
 
-    const qint64 running = createWithStatus(DownloadStatus::downloading, QStringLiteral("run.mp4")).id;
-    const qint64 waiting = queued(QStringLiteral("wait.mp4")).id;
     holder = container.readShared(downloadsNotifierProvider);
     EXPECT_EQ(holder.get(), &container.read(downloadsNotifierProvider));
     EXPECT_EQ(&container.read(downloadSlotAdmissionServiceProvider), &container.read(downloadSlotAdmissionServiceProvider));
+    // Written once the start-up recovery is over: it would re-queue a download that no engine runs.
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(holder->pending().startupRecoveryDone);
+    // Held while the records are written: each is created pending before it gets its status.
+    holder->beginAutomaticDispatchHold();
+    const qint64 running = createWithStatus(DownloadStatus::downloading, QStringLiteral("run.mp4")).id;
+    const qint64 waiting = queued(QStringLiteral("wait.mp4")).id;
+    holder->endAutomaticDispatchHold();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(launcher->started.isEmpty());
 

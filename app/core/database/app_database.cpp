@@ -79,13 +79,28 @@ private:
             // builds that know only that version.
             m_connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_playlist_id ON downloads "
                                                 "(playlist_id) WHERE playlist_id IS NOT NULL"));
-            m_connection.setChangeHook([this](int op, const QString& table) {
+            m_connection.setChangeHook([this](int op, const QString& table, qint64 rowid) {
                 m_changed.insert(table);
+                if (!m_rowsUntold.contains(table)) {
+                    QSet<qint64>& rows = m_changedRows[table];
+                    rows.insert(rowid);
+                    if (rows.size() > kMostRowsTold) {
+                        m_changedRows.remove(table);
+                        m_rowsUntold.insert(table);
+                    }
+                }
                 if (op == SQLITE_DELETE)
-                    for (const QString& child : schema::tablesChangedByDeleteFrom(table))
+                    for (const QString& child : schema::tablesChangedByDeleteFrom(table)) {
                         m_changed.insert(child);
+                        m_changedRows.remove(child);
+                        m_rowsUntold.insert(child);
+                    }
             });
-            m_connection.setRollbackHook([this] { m_changed.clear(); });
+            m_connection.setRollbackHook([this] {
+                m_changed.clear();
+                m_changedRows.clear();
+                m_rowsUntold.clear();
+            });
             m_state = State::Open;
         } catch (const std::exception& e) {
             const auto* db = dynamic_cast<const DatabaseException*>(&e);
@@ -110,14 +125,18 @@ private:
     {
         if (m_changed.isEmpty() || (m_state == State::Open && m_connection.inTransaction()))
             return;
-        QSet<QString> changed;
-        changed.swap(m_changed);
+        TableChanges changes;
+        changes.tables.swap(m_changed);
+        changes.rows.swap(m_changedRows);
+        m_rowsUntold.clear();
         QPointer<AppDatabase> owner = m_owner;
         QMetaObject::invokeMethod(
             owner.data(),
-            [owner, changed] {
+            [owner, changes] {
                 if (owner)
-                    Q_EMIT owner->tablesChanged(changed);
+                    Q_EMIT owner->tablesChanged(changes.tables);
+                if (owner)
+                    Q_EMIT owner->changesCommitted(changes);
             },
             Qt::QueuedConnection);
     }
@@ -128,6 +147,10 @@ private:
     State m_state = State::Created;
     std::exception_ptr m_failure;
     QSet<QString> m_changed;
+    // Beyond this many rows of one table in one job, readers re-read the table anyway.
+    static constexpr qsizetype kMostRowsTold = 4096;
+    QHash<QString, QSet<qint64>> m_changedRows;
+    QSet<QString> m_rowsUntold;
 };
 
 AppDatabase::AppDatabase(Options options, QObject* parent) : QObject(parent)

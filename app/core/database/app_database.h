@@ -6,6 +6,7 @@
 #include "core/providers/provider_container.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QPromise>
 #include <QSet>
@@ -17,6 +18,14 @@
 namespace tarvo::db {
 
 class DatabaseWorker;
+
+// What one committed job changed: the tables, and for each table whose rows are known, the rowids
+// it inserted, updated or deleted. A changed table without an entry in rows changed in ways not
+// told row by row (a cascade from another table, or too many rows to list).
+struct TableChanges {
+    QSet<QString> tables;
+    QHash<QString, QSet<qint64>> rows;
+};
 
 // Declared outside AppDatabase: a nested struct with member defaults cannot be the default
 // argument of its enclosing class's constructor.
@@ -79,6 +88,8 @@ Q_SIGNALS:
     // Once per committed job that changed rows: the tables it changed, including the tables that
     // foreign keys changed along with them.
     void tablesChanged(const QSet<QString>& tables);
+    // Right after tablesChanged, the same change with the rows it touched.
+    void changesCommitted(const tarvo::db::TableChanges& changes);
 
 private:
     using Job = std::function<void(SqliteConnection*, std::exception_ptr)>;

@@ -12,11 +12,11 @@ namespace tarvo::db {
 
 namespace {
 
-void updateHookTrampoline(void* context, int op, const char*, const char* table, sqlite3_int64)
+void updateHookTrampoline(void* context, int op, const char*, const char* table, sqlite3_int64 rowid)
 {
     auto* hook = static_cast<SqliteConnection::ChangeHook*>(context);
     if (*hook)
-        (*hook)(op, QString::fromUtf8(table));
+        (*hook)(op, QString::fromUtf8(table), qint64(rowid));
 }
 
 void rollbackHookTrampoline(void* context)

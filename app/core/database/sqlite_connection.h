@@ -20,8 +20,9 @@ namespace tarvo::db {
 class SqliteConnection {
 public:
     using Binds = std::vector<SqlValue>;
-    // Called for every row change SQLite reports: operation (SQLITE_INSERT/UPDATE/DELETE) and table.
-    using ChangeHook = std::function<void(int op, const QString& table)>;
+    // Called for every row change SQLite reports: operation (SQLITE_INSERT/UPDATE/DELETE), table
+    // and rowid.
+    using ChangeHook = std::function<void(int op, const QString& table, qint64 rowid)>;
 
     SqliteConnection();
     ~SqliteConnection();

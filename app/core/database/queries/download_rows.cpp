@@ -1,5 +1,10 @@
 #include "core/database/queries/download_rows.h"
 
+#include <QPointer>
+
+#include <algorithm>
+#include <iterator>
+
 #include "core/database/queries/media_identity_rows.h"
 
 #include <QSet>
@@ -93,6 +98,157 @@ DownloadSelect visibleDownloads()
 {
     return DownloadSelect().where(QStringLiteral("is_vaulted = ? AND history_visible = ?"),
                                   {qint64(0), qint64(1)});
+}
+
+namespace {
+
+DownloadSelect visibleDownloadsInQueueOrder()
+{
+    return visibleDownloads()
+        .orderBy(QStringLiteral("queue_position IS NULL"))
+        .orderBy(QStringLiteral("queue_position ASC"))
+        .orderBy(QStringLiteral("created_at DESC"))
+        .orderBy(QStringLiteral("id DESC"));
+}
+
+// Rows by id, in one statement per chunk (SQLite's bind limit).
+Downloads visibleDownloadsWithIds(SqliteConnection& connection, const QList<qint64>& ids)
+{
+    Downloads rows;
+    constexpr qsizetype chunk = 500;
+    for (qsizetype at = 0; at < ids.size(); at += chunk) {
+        const QList<qint64> part = ids.mid(at, chunk);
+        QStringList marks;
+        SqliteConnection::Binds binds;
+        for (qint64 id : part) {
+            marks << QStringLiteral("?");
+            binds.push_back(id);
+        }
+        Downloads found = visibleDownloads()
+                              .where(QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), binds)
+                              .get(connection);
+        std::move(found.begin(), found.end(), std::back_inserter(rows));
+    }
+    return rows;
+}
+
+} // namespace
+
+VisibleDownloadsWatch::VisibleDownloadsWatch(AppDatabase& database, QObject* parent)
+    : QObject(parent), m_database(database)
+{
+    connect(&database, &AppDatabase::changesCommitted, this, &VisibleDownloadsWatch::onCommitted);
+}
+
+bool VisibleDownloadsWatch::before(const Download& a, const Download& b)
+{
+    if (a.queuePosition.has_value() != b.queuePosition.has_value())
+        return a.queuePosition.has_value();
+    if (a.queuePosition && *a.queuePosition != *b.queuePosition)
+        return *a.queuePosition < *b.queuePosition;
+    // Stored to the second: compare what the database compares.
+    const qint64 createdA = a.createdAt.toSecsSinceEpoch();
+    const qint64 createdB = b.createdAt.toSecsSinceEpoch();
+    if (createdA != createdB)
+        return createdA > createdB;
+    return a.id > b.id;
+}
+
+void VisibleDownloadsWatch::start()
+{
+    m_started = true;
+    m_fullPending = true;
+    refresh();
+}
+
+void VisibleDownloadsWatch::onCommitted(const TableChanges& changes)
+{
+    const QString table = QStringLiteral("downloads");
+    if (!m_started || !changes.tables.contains(table))
+        return;
+    const auto rows = changes.rows.constFind(table);
+    if (rows == changes.rows.constEnd())
+        m_fullPending = true;
+    else
+        m_pendingIds.unite(*rows);
+    refresh();
+}
+
+void VisibleDownloadsWatch::refresh()
+{
+    if (m_running || (!m_fullPending && m_pendingIds.isEmpty()))
+        return;
+    m_running = true;
+    const bool full = m_fullPending || !m_hasValue;
+    QSet<qint64> ids;
+    if (full) {
+        m_fullPending = false;
+        m_pendingIds.clear();
+    } else {
+        ids.swap(m_pendingIds);
+    }
+    const QList<qint64> wanted(ids.begin(), ids.end());
+    QFuture<Downloads> read = m_database.run<Downloads>([full, wanted](SqliteConnection& c) {
+        return full ? visibleDownloadsInQueueOrder().get(c) : visibleDownloadsWithIds(c, wanted);
+    });
+    QPointer<VisibleDownloadsWatch> self(this);
+    read.then(this, [self, full, ids](Downloads rows) {
+            if (!self)
+                return;
+            self->m_running = false;
+            if (full) {
+                if (!self->m_hasValue || rows != self->m_rows) {
+                    self->m_hasValue = true;
+                    self->m_rows = std::move(rows);
+                    Q_EMIT self->changed(self->m_rows, std::nullopt);
+                }
+            } else if (self->patch(ids, std::move(rows))) {
+                Q_EMIT self->changed(self->m_rows, ids);
+            }
+            self->refresh();
+        })
+        .onFailed(this, [self, full, ids](const std::exception& e) {
+            if (!self)
+                return;
+            self->m_running = false;
+            // What could not be read is read again with the next change.
+            if (full)
+                self->m_fullPending = true;
+            else
+                self->m_pendingIds.unite(ids);
+            Q_EMIT self->failed(QString::fromUtf8(e.what()));
+        });
+}
+
+bool VisibleDownloadsWatch::patch(const QSet<qint64>& ids, Downloads rows)
+{
+    QHash<qint64, const Download*> fresh;
+    fresh.reserve(qsizetype(rows.size()));
+    for (const Download& row : rows)
+        fresh.insert(row.id, &row);
+    bool changed = false;
+    // Rows whose content and place stay are left where they are.
+    QSet<qint64> settled;
+    for (const Download& row : m_rows) {
+        if (!ids.contains(row.id))
+            continue;
+        const auto it = fresh.constFind(row.id);
+        if (it != fresh.constEnd() && **it == row)
+            settled.insert(row.id);
+    }
+    const auto removed = std::remove_if(m_rows.begin(), m_rows.end(), [&](const Download& row) {
+        return ids.contains(row.id) && !settled.contains(row.id);
+    });
+    changed = removed != m_rows.end();
+    m_rows.erase(removed, m_rows.end());
+    for (Download& row : rows) {
+        if (settled.contains(row.id))
+            continue;
+        const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, &VisibleDownloadsWatch::before);
+        m_rows.insert(at, std::move(row));
+        changed = true;
+    }
+    return changed;
 }
 
 qint64 insertDownload(SqliteConnection& connection, const DownloadsCompanion& download)

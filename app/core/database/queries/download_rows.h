@@ -10,6 +10,8 @@
 
 #include <QFuture>
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -53,6 +55,39 @@ private:
 
 // Rows shown by the download list and history: not vaulted and not hidden.
 DownloadSelect visibleDownloads();
+
+// The visible downloads in the queue's order (queue position first, then newest), kept current
+// by reading again only the rows a committed job touched; the whole list is read at the start
+// and whenever a change did not name its rows.
+class VisibleDownloadsWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit VisibleDownloadsWatch(AppDatabase& database, QObject* parent = nullptr);
+    void start();
+    const Downloads& current() const { return m_rows; }
+    // Whether a row of a comes before a row of b in the list.
+    static bool before(const Download& a, const Download& b);
+
+Q_SIGNALS:
+    // rows: the whole list; changedIds: the ids read again (each inserted, changed or gone), or
+    // none when the whole list was read.
+    void changed(const tarvo::db::Downloads& rows, const std::optional<QSet<qint64>>& changedIds);
+    void failed(const QString& error);
+
+private:
+    void onCommitted(const TableChanges& changes);
+    void refresh();
+    // Applies the rows read again for ids; answers whether the list changed.
+    bool patch(const QSet<qint64>& ids, Downloads rows);
+
+    AppDatabase& m_database;
+    Downloads m_rows;
+    bool m_started = false;
+    bool m_hasValue = false;
+    bool m_running = false;
+    bool m_fullPending = false;
+    QSet<qint64> m_pendingIds;
+};
 
 qint64 insertDownload(SqliteConnection& connection, const DownloadsCompanion& download);
 QFuture<qint64> insertDownload(AppDatabase& database, const DownloadsCompanion& download);

@@ -101,14 +101,9 @@ std::optional<QString> DownloadLocalDataSource::storedErrorForStatus(DownloadSta
 
 QFuture<db::Downloads> DownloadLocalDataSource::getAllDownloads() { return db::getAllDownloads(m_db); }
 
-std::unique_ptr<db::WatchQuery> DownloadLocalDataSource::watchAllDownloads(QObject* parent)
+std::unique_ptr<db::VisibleDownloadsWatch> DownloadLocalDataSource::watchAllDownloads(QObject* parent)
 {
-    return db::visibleDownloads()
-        .orderBy(QStringLiteral("queue_position IS NULL"))
-        .orderBy(QStringLiteral("queue_position ASC"))
-        .orderBy(QStringLiteral("created_at DESC"))
-        .orderBy(QStringLiteral("id DESC"))
-        .watch(m_db, parent);
+    return std::make_unique<db::VisibleDownloadsWatch>(m_db, parent);
 }
 
 QFuture<std::optional<db::Download>> DownloadLocalDataSource::getDownloadById(qint64 id)

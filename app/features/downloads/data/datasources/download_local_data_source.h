@@ -45,7 +45,7 @@ public:
     // ---- reads
     QFuture<db::Downloads> getAllDownloads();
     // Visible rows by queue position (rows without one last), then newest first; call start().
-    std::unique_ptr<db::WatchQuery> watchAllDownloads(QObject* parent = nullptr);
+    std::unique_ptr<db::VisibleDownloadsWatch> watchAllDownloads(QObject* parent = nullptr);
     QFuture<std::optional<db::Download>> getDownloadById(qint64 id);
     QFuture<db::Downloads> getDownloadsByStatus(DownloadStatus status);
     // Hidden rows included, vaulted ones never.

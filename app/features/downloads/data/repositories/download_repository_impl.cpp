@@ -53,15 +53,36 @@ class DownloadListWatchImpl : public DownloadListWatch {
 public:
     explicit DownloadListWatchImpl(DownloadLocalDataSource& local) : m_query(local.watchAllDownloads())
     {
-        connect(m_query.get(), &db::WatchQuery::changed, this, [this](const QVariant& value) {
-            publish(DownloadMapper::toDomainList(value.value<db::Downloads>()));
-        });
-        connect(m_query.get(), &db::WatchQuery::failed, this, &DownloadListWatch::failed);
+        connect(m_query.get(), &db::VisibleDownloadsWatch::changed, this,
+                [this](const db::Downloads& rows, const std::optional<QSet<qint64>>& changedIds) {
+                    publish(changedIds ? remap(rows, *changedIds) : DownloadMapper::toDomainList(rows), changedIds);
+                });
+        connect(m_query.get(), &db::VisibleDownloadsWatch::failed, this, &DownloadListWatch::failed);
     }
     void start() override { m_query->start(); }
 
 private:
-    std::unique_ptr<db::WatchQuery> m_query;
+    // Maps only the rows read again; the other records are taken from the list before.
+    QList<DownloadEntity> remap(const db::Downloads& rows, const QSet<qint64>& changedIds) const
+    {
+        const QList<DownloadEntity>& before = current();
+        QHash<qint64, qsizetype> index;
+        index.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i)
+            index.insert(before[i].id, i);
+        QList<DownloadEntity> out;
+        out.reserve(qsizetype(rows.size()));
+        for (const db::Download& row : rows) {
+            const auto it = index.constFind(row.id);
+            if (it != index.constEnd() && !changedIds.contains(row.id))
+                out << before[*it];
+            else
+                out << DownloadMapper::toDomain(row);
+        }
+        return out;
+    }
+
+    std::unique_ptr<db::VisibleDownloadsWatch> m_query;
 };
 
 class UserPlaylistChangesWatchImpl : public UserPlaylistChangesWatch {

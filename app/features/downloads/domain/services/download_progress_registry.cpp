@@ -47,13 +47,7 @@ void DownloadProgressRegistry::syncPersisted(const QList<DownloadEntity>& downlo
     QList<qint64> touched;
     for (const DownloadEntity& d : downloads) {
         seen.insert(d.id);
-        const bool running = occupiesDownloadSlot(d.status);
-        // While an engine reports on it, its counters are newer than any stored ones.
-        if (running && m_live.contains(d.id))
-            continue;
-        if (!running)
-            m_live.remove(d.id);
-        if (store({d.id, d.downloadedBytes, d.totalBytes, d.speed}))
+        if (syncOne(d))
             touched << d.id;
     }
     for (auto it = m_snapshots.begin(); it != m_snapshots.end();) {
@@ -72,25 +66,81 @@ void DownloadProgressRegistry::syncPersisted(const QList<DownloadEntity>& downlo
     Q_EMIT changed();
 }
 
+bool DownloadProgressRegistry::syncOne(const DownloadEntity& d)
+{
+    const bool running = occupiesDownloadSlot(d.status);
+    // While an engine reports on it, its counters are newer than any stored ones.
+    if (running && m_live.contains(d.id))
+        return false;
+    if (!running)
+        m_live.remove(d.id);
+    return store({d.id, d.downloadedBytes, d.totalBytes, d.speed});
+}
+
+void DownloadProgressRegistry::syncPersistedChanges(const QList<DownloadEntity>& downloads, const QSet<qint64>& changedIds)
+{
+    QList<qint64> touched;
+    QSet<qint64> listed;
+    for (const DownloadEntity& d : downloads) {
+        if (!changedIds.contains(d.id))
+            continue;
+        listed.insert(d.id);
+        if (syncOne(d))
+            touched << d.id;
+    }
+    for (qint64 id : changedIds) {
+        if (listed.contains(id) || !m_snapshots.contains(id))
+            continue;
+        m_snapshots.remove(id);
+        m_live.remove(id);
+        touched << id;
+    }
+    if (touched.isEmpty())
+        return;
+    for (qint64 id : touched)
+        Q_EMIT snapshotChanged(id);
+    Q_EMIT changed();
+}
+
+namespace {
+
+bool recordsStructurallyEqual(const DownloadEntity& x, const DownloadEntity& y)
+{
+    if (x.id != y.id || (x.totalBytes > 0) != (y.totalBytes > 0))
+        return false;
+    DownloadEntity counted = x;
+    counted.downloadedBytes = y.downloadedBytes;
+    counted.speed = y.speed;
+    counted.updatedAt = y.updatedAt;
+    counted.totalBytes = y.totalBytes;
+    return counted == y;
+}
+
+} // namespace
+
+bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b,
+                                        const QSet<qint64>& changedIds)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].id != b[i].id)
+            return false;
+        if (changedIds.contains(b[i].id) && !recordsStructurallyEqual(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
 bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b)
 {
     if (a.size() != b.size())
         return false;
     if (a.constData() == b.constData())
         return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const DownloadEntity& x = a[i];
-        const DownloadEntity& y = b[i];
-        if (x.id != y.id || (x.totalBytes > 0) != (y.totalBytes > 0))
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!recordsStructurallyEqual(a[i], b[i]))
             return false;
-        DownloadEntity counted = x;
-        counted.downloadedBytes = y.downloadedBytes;
-        counted.speed = y.speed;
-        counted.updatedAt = y.updatedAt;
-        counted.totalBytes = y.totalBytes;
-        if (!(counted == y))
-            return false;
-    }
     return true;
 }
 

@@ -40,6 +40,9 @@ public:
     // Reconciles with a full download list read from the database: stored counters replace those
     // of downloads that are not running live, and downloads no longer listed are forgotten.
     void syncPersisted(const QList<DownloadEntity>& downloads);
+    // The same for a list of which only the records of changedIds (changed, added or gone) may
+    // differ from the list synced before.
+    void syncPersistedChanges(const QList<DownloadEntity>& downloads, const QSet<qint64>& changedIds);
 
     bool isLive(qint64 downloadId) const { return m_live.contains(downloadId); }
 
@@ -52,6 +55,9 @@ Q_SIGNALS:
 private:
     // Whether a different snapshot was stored.
     bool store(const DownloadProgressSnapshot& snapshot);
+    // Takes the stored counters of a listed download unless an engine reports on it; whether
+    // they changed.
+    bool syncOne(const DownloadEntity& download);
 
     QHash<qint64, DownloadProgressSnapshot> m_snapshots;
     QSet<qint64> m_live;
@@ -60,5 +66,8 @@ private:
 // Whether two download lists hold the same downloads in the same order and differ at most in
 // progress counters, speed and update time, and not in whether a size is known.
 bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b);
+// The same when only the records of changedIds in b may differ from those of a.
+bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b,
+                                        const QSet<qint64>& changedIds);
 
 } // namespace tarvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/binaries/binary_providers.h"
+#include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/providers/provider_container.h"
 #include "core/services/circuit_breaker_service.h"
@@ -14,6 +16,9 @@
 #include "features/downloads/domain/services/starter_queued_download_launcher.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
+
+#include <QFuture>
+#include <QPromise>
 
 #include <memory>
 
@@ -51,7 +56,32 @@ inline const Provider<QueuedDownloadLauncher> queuedDownloadLauncherProvider{
     },
     "queuedDownloadLauncherProvider"};
 
-// The one queue holder of the root container; disposed with it.
+namespace download_queue_detail {
+
+// The tool check the start-up recovery waits for; it always finishes, its failure only logged.
+inline QFuture<void> toolsReady(std::shared_ptr<BinaryManager> binaries)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    QCoro::Task<> check = [](std::shared_ptr<BinaryManager> manager, std::shared_ptr<QPromise<void>> done) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> init = manager->initialize();
+            co_await init;
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("App component check failed before download recovery: ") +
+                                QString::fromUtf8(e.what()));
+        }
+        done->finish();
+    }(std::move(binaries), std::move(promise));
+    Q_UNUSED(check);
+    return future;
+}
+
+} // namespace download_queue_detail
+
+// The one queue holder of the root container; disposed with it. Its first list starts the
+// recovery of the downloads the previous run left active, once the tools were checked.
 inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
     [](ProviderRef& ref) {
         DownloadsNotifierDependencies deps;
@@ -65,6 +95,7 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.circuitBreaker = ref.readShared(circuitBreakerProvider);
         deps.workGate = ref.readShared(processWorkAdmissionGateProvider);
         deps.connectivity = ref.readShared(networkMonitorServiceProvider);
+        deps.toolsReady = download_queue_detail::toolsReady(ref.readShared(binaryManagerProvider));
         auto notifier = std::make_shared<DownloadsNotifier>(std::move(deps));
         ref.onDispose([notifier] { notifier->dispose(); });
         return notifier;

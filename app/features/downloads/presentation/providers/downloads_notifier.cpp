@@ -134,14 +134,27 @@ void DownloadsNotifier::onDownloadsChanged(const QList<DownloadEntity>& download
 {
     if (m_disposed)
         return;
-    m_deps.progressRegistry->syncPersisted(downloads);
-    if (!downloadLibrariesStructurallyEqual(m_state.downloads, downloads)) {
+    // After the first list the watch names the records that may differ from its list before,
+    // which differs from the published one at most in progress: only those are looked at.
+    const std::optional<QSet<qint64>> changed =
+        m_firstListSeen && m_watch ? m_watch->lastChangedIds() : std::optional<QSet<qint64>>();
+    if (changed)
+        m_deps.progressRegistry->syncPersistedChanges(downloads, *changed);
+    else
+        m_deps.progressRegistry->syncPersisted(downloads);
+    const bool same = changed ? downloadLibrariesStructurallyEqual(m_state.downloads, downloads, *changed)
+                              : downloadLibrariesStructurallyEqual(m_state.downloads, downloads);
+    if (!same) {
         DownloadsState next = m_state.copyWith();
         next.downloads = downloads;
-        handleDownloadStatusChanges(m_state.downloads, next);
+        handleDownloadStatusChanges(m_state.downloads, next, changed);
         publish(std::move(next));
     }
-    m_firstListSeen = true;
+    if (!m_firstListSeen) {
+        m_firstListSeen = true;
+        QCoro::Task<> startup = validateOnStartup();
+        Q_UNUSED(startup);
+    }
 }
 
 void DownloadsNotifier::onSettingsChanged(const SettingsState& previous, const SettingsState& next)
@@ -334,6 +347,7 @@ DownloadsNotifier::Pending DownloadsNotifier::pending() const
     p.dispatchesInFlight = m_dispatchesInFlight;
     p.operationsRunning = m_operationsRunning;
     p.listSeen = m_firstListSeen;
+    p.startupRecoveryDone = m_startupRecoveryDone;
     p.passRunning = m_processingQueue || m_queueRerunRequested;
     p.queueKickArmed = m_queueKickTimer && m_queueKickTimer->isActive();
     p.breakerHoldArmed = m_breakerHoldTimer && m_breakerHoldTimer->isActive();

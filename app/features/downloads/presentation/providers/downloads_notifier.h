@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -57,6 +58,10 @@ struct DownloadsNotifierDependencies {
     std::shared_ptr<NetworkMonitorService> connectivity;
     // Usage events (event type, data); none when absent.
     std::function<void(const QString&, const QVariantMap&)> track;
+    // Finishes once the managed tools were checked (its failures already absorbed). With it, the
+    // holder's first list starts the start-up recovery of downloads the previous run left active;
+    // without it the holder recovers nothing.
+    std::optional<QFuture<void>> toolsReady;
 };
 
 // The state holder of the download queue. It follows the downloads watch, the settings, the work
@@ -149,6 +154,7 @@ public:
         // Operations of the holder still under way (they keep it alive until they end).
         int operationsRunning = 0;
         bool listSeen = false;
+        bool startupRecoveryDone = false;
         bool passRunning = false;
         bool queueKickArmed = false;
         bool breakerHoldArmed = false;
@@ -187,12 +193,16 @@ private:
     const SettingsState& settings() const;
 
     void onDownloadsChanged(const QList<DownloadEntity>& downloads);
+    // Once, on the first list: the recovery of what the previous run left active, then a pass.
+    QCoro::Task<> validateOnStartup();
     void onSettingsChanged(const SettingsState& previous, const SettingsState& next);
     void onWorkAdmissionChanged();
     QCoro::Task<> onConnectivityChanged(bool online);
     // The reaction to a changed list, before upcoming (which holds it) is published; it may mark
     // upcoming further.
-    void handleDownloadStatusChanges(const QList<DownloadEntity>& previous, DownloadsState& upcoming);
+    // With changedIds, only those records may differ from previous.
+    void handleDownloadStatusChanges(const QList<DownloadEntity>& previous, DownloadsState& upcoming,
+                                     const std::optional<QSet<qint64>>& changedIds = std::nullopt);
     void armQueueKick(std::chrono::milliseconds delay);
     // Starts a pass that nobody awaits.
     void kickQueue();
@@ -235,6 +245,7 @@ private:
     DownloadsState m_state;
     bool m_disposed = false;
     bool m_firstListSeen = false;
+    bool m_startupRecoveryDone = false;
     std::unique_ptr<DownloadListWatch> m_watch;
     std::vector<QMetaObject::Connection> m_connections;
     std::optional<bool> m_lastOnline;

@@ -9,13 +9,19 @@ namespace tarvo {
 using namespace std::chrono_literals;
 
 void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>& previous,
-                                                    DownloadsState& upcoming)
+                                                    DownloadsState& upcoming,
+                                                    const std::optional<QSet<qint64>>& changedIds)
 {
     const QList<DownloadEntity>& next = upcoming.downloads;
+    // Only the statuses of downloads the holder keeps something for are looked up.
+    QSet<qint64> kept(m_retainedExplicitStarts.begin(), m_retainedExplicitStarts.end());
+    for (const auto& [id, entry] : m_pendingRecoveryReplays)
+        kept.insert(id);
     QHash<qint64, DownloadStatus> nextStatus;
-    nextStatus.reserve(next.size());
-    for (const DownloadEntity& d : next)
-        nextStatus.insert(d.id, d.status);
+    if (!kept.isEmpty())
+        for (const DownloadEntity& d : next)
+            if (kept.contains(d.id))
+                nextStatus.insert(d.id, d.status);
 
     // A start request lives only while its download can still be started by it.
     m_retainedExplicitStarts.removeIf([&](qint64 id) {
@@ -31,16 +37,17 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
             ++it;
     }
 
+    // A download is new when the previous list lacked it; with changedIds only those can be.
     QSet<qint64> known;
-    known.reserve(previous.size());
     for (const DownloadEntity& d : previous)
-        known.insert(d.id);
+        if (!changedIds || changedIds->contains(d.id))
+            known.insert(d.id);
     // The frequency of the list as published so far, counted once for every new download.
     const SmartQueueService smartQueue;
     std::optional<QHash<QString, int>> frequency;
     QSet<qint64> boosted;
     for (const DownloadEntity& d : next) {
-        if (known.contains(d.id))
+        if (known.contains(d.id) || (changedIds && !changedIds->contains(d.id)))
             continue;
         try {
             if (!frequency)

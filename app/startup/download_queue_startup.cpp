@@ -1,0 +1,98 @@
+#include "startup/download_queue_startup.h"
+
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
+#include "core/network/network_monitor_service.h"
+#include "core/services/process_work_admission_gate.h"
+#include "core/utils/clock_provider.h"
+#include "features/downloads/domain/services/download_scheduler_service.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+
+namespace tarvo {
+
+namespace {
+
+std::optional<qint64> earliestScheduledMs(const DownloadsState& state)
+{
+    std::optional<qint64> earliest;
+    for (const DownloadEntity& d : state.downloads)
+        if (d.status == DownloadStatus::pending && d.scheduledAt) {
+            const qint64 ms = d.scheduledAt->toMSecsSinceEpoch();
+            if (!earliest || ms < *earliest)
+                earliest = ms;
+        }
+    return earliest;
+}
+
+} // namespace
+
+DownloadQueueStartup::DownloadQueueStartup(ProviderContainer& container, QObject* parent)
+    : QObject(parent), m_container(container)
+{
+}
+
+DownloadQueueStartup::~DownloadQueueStartup()
+{
+    stop();
+}
+
+void DownloadQueueStartup::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_holder = m_container.readShared(downloadsNotifierProvider);
+    m_scheduler = std::make_unique<DownloadSchedulerService>(m_container.readShared(clockProvider), [](const QString& error) {
+        appLogger().error(QStringLiteral("Durable due-work scheduler failed"), error);
+    });
+    connect(m_holder.get(), &DownloadsNotifier::stateChanged, this, [this] { followEarliestScheduledTime(); });
+    m_earliestScheduledMs = earliestScheduledMs(m_holder->state());
+    std::shared_ptr<NetworkMonitorService> network = m_container.readShared(networkMonitorServiceProvider);
+    connect(network.get(), &NetworkMonitorService::onlineChanged, this, [this](bool online) {
+        const bool cameBack = online && m_online != true;
+        m_online = online;
+        if (cameBack)
+            wake();
+    });
+    m_scheduler->start([this] { return tick(); });
+}
+
+void DownloadQueueStartup::wake()
+{
+    if (m_scheduler)
+        m_scheduler->wake();
+}
+
+void DownloadQueueStartup::stop()
+{
+    if (m_scheduler)
+        m_scheduler->stop();
+    if (m_holder)
+        disconnect(m_holder.get(), nullptr, this, nullptr);
+}
+
+void DownloadQueueStartup::followEarliestScheduledTime()
+{
+    const std::optional<qint64> earliest = earliestScheduledMs(m_holder->state());
+    if (earliest == m_earliestScheduledMs)
+        return;
+    m_earliestScheduledMs = earliest;
+    wake();
+}
+
+QCoro::Task<std::optional<QDateTime>> DownloadQueueStartup::tick()
+{
+    const std::shared_ptr<Clock> clock = m_container.readShared(clockProvider);
+    const std::shared_ptr<DownloadsNotifier> holder = m_holder;
+    if (!holder || holder->isDisposed())
+        co_return std::nullopt;
+    // Due work never runs while an install or a required update holds the gate; it asks again later.
+    const ProcessWorkAdmissionGate::Lease lease = m_container.read(processWorkAdmissionGateProvider).tryAcquireWork();
+    if (!lease)
+        co_return clock->now().addSecs(30);
+    QCoro::Task<> check = holder->checkAndStartScheduledDownloads();
+    co_await check;
+    co_return holder->earliestScheduledDownloadAt();
+}
+
+} // namespace tarvo

@@ -1,0 +1,205 @@
+// The queue as the running program composes it: the root container's own providers over a real
+// database file in a temporary home, Debian's yt-dlp fetching an ffmpeg-made MP4 trickled from
+// 127.0.0.1, the start-up piece that creates the holder and its due-work scheduler.
+#include "bridge/bridge_test_support.h"
+#include "core/binaries/binary_providers.h"
+#include "core/utils/clock_provider.h"
+#include "features/downloads/data/link_analysis_providers.h"
+#include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/downloads/domain/services/download_scheduler_service.h"
+#include "features/downloads/domain/services/download_slot_statuses.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "startup/download_queue_startup.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class QueueProgramTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("yt-dlp")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "yt-dlp or ffmpeg is not installed";
+        ensureNativeBridge();
+        ASSERT_TRUE(server.start());
+        save = env.path(QStringLiteral("save"));
+        QDir().mkpath(save);
+        // A clip that keeps yt-dlp busy for a moment, so that a second download has to wait.
+        BytesRouteOptions slow;
+        slow.trickleBytes = 32 * 1024;
+        slow.trickleInterval = 30ms;
+        server.routeFile(QStringLiteral("/media/clip.mp4"), TestMedia::mp4(6, QSize(480, 270)), "video/mp4", slow);
+        SettingsNotifier& settings = container.read(settingsProvider);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isInitialized(); }, 10000));
+    }
+    void TearDown() override
+    {
+        queue.reset();
+        // Every engine run must end before the database goes.
+        DownloadRepository& repository = container.read(downloadRepositoryProvider);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(repository); }, 30000));
+        container.dispose();
+    }
+    static bool allSettled(DownloadRepository& repository)
+    {
+        const Result<QList<DownloadEntity>> all = awaitTask(repository.getAllDownloads());
+        if (!all.isSuccess())
+            return true;
+        for (const DownloadEntity& d : *all.dataOrNull())
+            if (occupiesDownloadSlot(d.status))
+                return false;
+        return true;
+    }
+
+    StartDownloadRequest request(const QString& path)
+    {
+        const Result<VideoInfo> info = awaitFuture(container.read(extractVideoInfoUseCaseProvider).call(server.url(path).toString()));
+        EXPECT_TRUE(info.isSuccess()) << info.toString().toStdString();
+        StartDownloadRequest r;
+        if (!info.isSuccess())
+            return r;
+        r.videoInfo = *info.dataOrNull();
+        for (const Quality& q : r.videoInfo.availableQualities)
+            if (q.encryptedUrl == QLatin1String("ytdlp:best:mp4"))
+                r.quality = q;
+        r.savePath = save;
+        return r;
+    }
+    qint64 record(StartDownloadRequest r)
+    {
+        const Result<DownloadEntity> started = awaitTask(container.read(startDownloadUseCaseProvider).call(std::move(r)));
+        EXPECT_TRUE(started.isSuccess()) << started.toString().toStdString();
+        return started.isSuccess() ? started.dataOrNull()->id : -1;
+    }
+    DownloadEntity read(qint64 id)
+    {
+        const Result<DownloadEntity> r = awaitTask(container.read(downloadRepositoryProvider).getDownloadById(id));
+        EXPECT_TRUE(r.isSuccess()) << r.toString().toStdString();
+        return r.isSuccess() ? *r.dataOrNull() : DownloadEntity{};
+    }
+    static bool finished(const DownloadEntity& d)
+    {
+        return d.status == DownloadStatus::completed || d.status == DownloadStatus::failed
+            || d.status == DownloadStatus::cancelled;
+    }
+    void expectPlayableFile(qint64 id)
+    {
+        const DownloadEntity done = read(id);
+        ASSERT_EQ(done.status, DownloadStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
+        const QString output = QDir(save).filePath(done.filename);
+        ASSERT_TRUE(QFileInfo::exists(output)) << output.toStdString();
+        EXPECT_EQ(TestMedia::probe(output)[QStringLiteral("streams")].toArray().size(), 2) << output.toStdString();
+    }
+    void startQueue()
+    {
+        queue = std::make_unique<DownloadQueueStartup>(container);
+        queue->start();
+        ASSERT_NE(queue->holder(), nullptr);
+        EXPECT_TRUE(queue->scheduler()->isRunning());
+        QObject::connect(queue->holder(), &DownloadsNotifier::stateChanged, [this](const DownloadsState& state) {
+            int running = 0;
+            for (const DownloadEntity& d : state.downloads)
+                running += occupiesDownloadSlot(d.status) ? 1 : 0;
+            mostRunningPublished = std::max(mostRunningPublished, running);
+        });
+    }
+
+    TestHttpServer server;
+    QString save;
+    ProviderContainer container;
+    std::unique_ptr<DownloadQueueStartup> queue;
+    int mostRunningPublished = 0;
+};
+
+// With one slot, the second recorded download waits queued and the queue starts it on the real
+// engine once the first has completed; both files are whole.
+TEST_F(QueueProgramTest, ARecordedDownloadWaitsForItsSlotAndTheQueueRunsItToTheEnd)
+{
+    awaitTask(container.read(settingsProvider).updateMaxConcurrentDownloads(1));
+    startQueue();
+    const StartDownloadRequest r = request(QStringLiteral("/media/clip.mp4"));
+    const qint64 first = record(r);
+    const qint64 second = record(r);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(read(second).status, DownloadStatus::queued) << "the only slot is taken";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(first)) && finished(read(second)); }, 180000))
+        << toDbString(read(first).status).toStdString() << " " << toDbString(read(second).status).toStdString();
+    expectPlayableFile(first);
+    expectPlayableFile(second);
+    EXPECT_NE(read(first).filename, read(second).filename);
+    EXPECT_EQ(mostRunningPublished, 1);
+    const DownloadProgressRegistry& progress = container.read(downloadProgressRegistryProvider);
+    ASSERT_TRUE(progress.snapshotFor(second));
+    EXPECT_GT(progress.snapshotFor(second)->downloadedBytes, 0) << "the queued run reported its progress";
+}
+
+// A download the previous run left downloading is recovered when the queue starts, and the
+// queue then runs it to the end.
+TEST_F(QueueProgramTest, ADownloadInterruptedByThePreviousRunIsRecoveredAndCompleted)
+{
+    StartDownloadRequest r = request(QStringLiteral("/media/clip.mp4"));
+    r.startPaused = true;
+    const qint64 id = record(r);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(read(id).status, DownloadStatus::queued);
+    // What a run that ended mid-download leaves behind.
+    ASSERT_TRUE(awaitTask(container.read(downloadRepositoryProvider).updateDownloadStatus(id, DownloadStatus::downloading))
+                    .isSuccess());
+
+    startQueue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->holder()->pending().startupRecoveryDone; }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
+    expectPlayableFile(id);
+}
+
+// The program's due-work scheduler starts a scheduled download at its time, not before, and the
+// engine runs it to the end.
+TEST_F(QueueProgramTest, AScheduledDownloadStartsAtItsTimeThroughTheScheduler)
+{
+    StartDownloadRequest r = request(QStringLiteral("/media/clip.mp4"));
+    r.startPaused = true;
+    const qint64 id = record(r);
+    ASSERT_GT(id, 0);
+    startQueue();
+    DownloadsNotifier& holder = *queue->holder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 180000));
+
+    // Times are stored to the second.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime when = now.addMSecs(3000 - now.time().msec());
+    // No automatic pass may take the download while it waits for its time.
+    holder.beginAutomaticDispatchHold();
+    ASSERT_TRUE(awaitTask(container.read(downloadRepositoryProvider).updateDownloadStatus(id, DownloadStatus::pending))
+                    .isSuccess());
+    awaitTask(holder.scheduleFor(id, when, RecurrenceRule{}));
+    holder.endAutomaticDispatchHold();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.earliestScheduledDownloadAt() == when; }, 10000));
+
+    QTest::qWait(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(when) - 700));
+    EXPECT_EQ(read(id).status, DownloadStatus::pending) << "not started before its time";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
+    expectPlayableFile(id);
+    EXPECT_FALSE(read(id).scheduledAt) << "a one-off schedule is cleared when it starts";
+}
+
+} // namespace
