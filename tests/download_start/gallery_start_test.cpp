@@ -86,5 +86,32 @@ TEST_F(GalleryStartTest, AThreeFileRunBecomesThreeCompletedRecords)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Trip (1/3)"), QStringLiteral("Trip (2/3)"), QStringLiteral("Trip (3/3)")}));
 }
 
+TEST_F(GalleryStartTest, DebianGalleryDlCompletesAServedPhoto)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    const QString jpeg = TestMedia::jpeg();
+    ASSERT_FALSE(jpeg.isEmpty());
+    server.routeFile(QStringLiteral("/media/photo.jpg"), jpeg, "image/jpeg");
+    const QString url = server.url(QStringLiteral("/media/photo.jpg")).toString();
+    build(QStringLiteral("/usr/bin/gallery-dl"));
+
+    const Result<DownloadEntity> started = awaitTask(useCase->call(request(url, QStringLiteral("gallerydl:all"))));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    ASSERT_TRUE(settled(started.dataOrNull()->id));
+
+    const QList<DownloadEntity> records = all();
+    ASSERT_EQ(records.size(), 1);
+    const DownloadEntity& d = records.first();
+    EXPECT_EQ(d.status, DownloadStatus::completed) << d.errorMessage.value_or(QString()).toStdString();
+    const QString saved = QDir(d.savePath).filePath(d.filename);
+    EXPECT_EQ(d.totalBytes, QFileInfo(jpeg).size());
+    EXPECT_EQ(d.downloadedBytes, d.totalBytes);
+    QFile got(saved);
+    QFile want(jpeg);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly) && want.open(QIODevice::ReadOnly)) << saved.toStdString();
+    EXPECT_EQ(got.readAll(), want.readAll());
+}
+
 } // namespace
 } // namespace tarvo::test
