@@ -86,6 +86,44 @@ TEST_F(GalleryStartTest, AThreeFileRunBecomesThreeCompletedRecords)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Trip (1/3)"), QStringLiteral("Trip (2/3)"), QStringLiteral("Trip (3/3)")}));
 }
 
+TEST_F(GalleryStartTest, RetriesKeepTheFirstFailureBesideTheLatest)
+{
+    const QString url = QStringLiteral("https://gallery.example/set/404");
+    setScenario({{url, QJsonObject{{"stderr", "[downloader.http][error] HTTP Error 404\n"}, {"exit", 1}}}});
+    build();
+    const Result<DownloadEntity> started = awaitTask(useCase->call(request(url, QStringLiteral("gallerydl:all"))));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    const qint64 id = started.dataOrNull()->id;
+    ASSERT_TRUE(settled(id));
+    const DownloadEntity first = *awaitTask(repository->getDownloadById(id)).dataOrNull();
+    ASSERT_EQ(first.status, DownloadStatus::failed);
+    EXPECT_EQ(first.errorMessage, QStringLiteral("videoNotFound:Content not found (404)"));
+
+    // An empty file the run names counts as printed but not as usable.
+    QFile(QDir(outputDir).filePath(QStringLiteral("empty.jpg"))).open(QIODevice::WriteOnly);
+    const struct {
+        QJsonObject scenario;
+        QString latest;
+    } retries[] = {
+        {QJsonObject{{"exit", 1}}, QStringLiteral("Download failed (exit code: 1)")},
+        {QJsonObject{{"stdout", "{dir}/empty.jpg\n"}}, QStringLiteral("Downloaded files missing or empty")},
+    };
+    for (const auto& retry : retries) {
+        setScenario({{url, retry.scenario}});
+        RetryDownloadOptions options;
+        options.manualRetry = true;
+        const Result<void> retried = awaitTask(repository->retryDownload(id, false, true, std::nullopt, options));
+        ASSERT_TRUE(retried.isSuccess()) << retried.toString().toStdString();
+        ASSERT_TRUE(settled(id)) << retry.latest.toStdString();
+        const DownloadEntity now = *awaitTask(repository->getDownloadById(id)).dataOrNull();
+        EXPECT_EQ(now.status, DownloadStatus::failed);
+        EXPECT_TRUE(now.errorMessage.value_or(QString())
+                        .endsWith(QStringLiteral("Original gallery failure: Content not found (404); latest retry failure: ")
+                                  + retry.latest))
+            << now.errorMessage.value_or(QString()).toStdString();
+    }
+}
+
 TEST_F(GalleryStartTest, DebianGalleryDlCompletesAServedPhoto)
 {
     TestHttpServer server;

@@ -310,7 +310,11 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
         co_await wait;
     }
 
-    if (download.isGalleryDlDownload() && co_await isGalleryDownloadStopped(downloadId)) {
+    // Awaited on its own: g++ 12 destroys the task of a co_await inside "&&" once too often.
+    bool galleryStopped = false;
+    if (download.isGalleryDlDownload())
+        galleryStopped = co_await isGalleryDownloadStopped(downloadId);
+    if (galleryStopped) {
         appLogger().info(QStringLiteral("[gallery-dl] Retry for download %1 stopped after cancellation.").arg(downloadId));
         co_return;
     }
@@ -341,9 +345,11 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
         co_return;
     }
     if (download.isGalleryDlDownload()) {
-        co_await startGalleryDownload(download, plan ? plan->cookiesFile : std::nullopt,
-                                      plan ? plan->cookiesFromBrowser : std::nullopt,
-                                      plan ? plan->proxyUrl : std::nullopt);
+        // Named first: a conditional's temporary inside a co_await expression is destroyed twice by g++ 12.
+        const std::optional<QString> cookiesFile = plan ? plan->cookiesFile : std::nullopt;
+        const std::optional<QString> cookiesFromBrowser = plan ? plan->cookiesFromBrowser : std::nullopt;
+        const std::optional<QString> proxyUrl = plan ? plan->proxyUrl : std::nullopt;
+        co_await startGalleryDownload(download, cookiesFile, cookiesFromBrowser, proxyUrl);
         co_return;
     }
     if (!ytDlpRun) {
@@ -833,14 +839,17 @@ QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
                                     .arg(kRetryLimit));
             continue;
         }
-        if (workspace && !co_await settleLeftoverWriters(*workspace)) {
+        bool settled = true;
+        if (workspace)
+            settled = co_await settleLeftoverWriters(*workspace);
+        if (!settled) {
             co_await m_local.updateDownloadStatus(
                 id, DownloadStatus::failed,
                 QStringLiteral("A process of the previous run is still writing this download's files."));
             continue;
         }
-        co_await m_local.updateDownloadStatus(id, DownloadStatus::queued,
-                                              d.isGalleryDlDownload() ? d.errorMessage : std::nullopt);
+        const std::optional<QString> kept = d.isGalleryDlDownload() ? d.errorMessage : std::nullopt;
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::queued, kept);
         if (workspace && YouTubeRecoveryCheckpoint::hasWorkingMediaPartial(*workspace)) {
             co_await m_local.updateDownloadProgress(id, checkpoint.applicable ? checkpoint.checkpointBytes : d.downloadedBytes, 0);
             appLogger().info(QStringLiteral("♻️ Download #%1 recovered with resume support (temp dir has .part files)").arg(id));
