@@ -3,7 +3,7 @@
 // https download with a host and a SHA-256 checksum).
 #include "core/network/backend_records.h"
 #include "fuzz_support.h"
-#include "startup/app_update_checks.h"
+#include "core/update/release_version_file.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::initialise();
     const QByteArray body = fuzz::bytes(data, size);
     try {
-        if (const auto offer = AppUpdateChecks::parseVersionFile(body, QStringLiteral("1.0.0"))) {
-            if (!offer->latestVersion || !AppUpdateChecks::isNewerVersion(*offer->latestVersion, QStringLiteral("1.0.0")))
+        if (const auto offer = ReleaseVersionFile::parse(body, QStringLiteral("1.0.0"))) {
+            if (!offer->latestVersion || !ReleaseVersionFile::isNewerVersion(*offer->latestVersion, QStringLiteral("1.0.0")))
                 std::abort();
             checkOffer(*offer);
         }

@@ -1,9 +1,10 @@
 // The files a download workspace keeps about itself, read back as untrusted input: the identity
-// sidecar, the promotion receipt (and the save-folder file it names), the analysis receipt and a
-// checkpoint's relative paths. A file reads as a record or as none; a record read writes back to
+// sidecar, the promotion receipt (and the save-folder file it names), the analysis receipt, the
+// recovery receipt and a checkpoint's relative paths. A file reads as a record or as none; a record read writes back to
 // a file that reads the same; nothing read ever names a place outside its own folder.
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
+#include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 #include "features/downloads/domain/recovery/youtube_extraction_receipt.h"
 #include "fuzz_support.h"
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const Folders& f = folders();
     const QByteArray content = fuzz::bytes(data + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: {
         putFile(QDir(f.workspace).filePath(QLatin1String(YtDlpIdentitySidecar::kFileName)), content);
         const auto sidecar = YtDlpIdentitySidecar::read(f.workspace);
@@ -100,6 +101,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (const auto receipt = YouTubeExtractionReceipt::tryFromJson(value)) {
             if (YouTubeExtractionReceipt::tryFromJson(receipt->toJson()) != receipt)
                 std::abort();
+        }
+        break;
+    }
+    case 3: {
+        // A recovery receipt names its own folder, which differs run to run: "@WS@" in the input
+        // stands for it. The receipt is written back where it was read.
+        QByteArray named = content;
+        named.replace("@WS@", f.workspace.toUtf8());
+        putFile(QDir(f.workspace).filePath(QLatin1String(YouTubeRecoveryReceipt::kFileName)), named);
+        const auto receipt = YouTubeRecoveryReceipt::read(f.workspace);
+        if (receipt) {
+            if (receipt->attempts.isEmpty() || receipt->attempts.size() > YouTubeRecoveryReceipt::kMaxAttempts ||
+                !YouTubeRecoveryReceipt::isValidChainId(receipt->recoveryChainId))
+                std::abort();
+            for (const auto& attempt : receipt->attempts)
+                for (const auto& entry : attempt.checkpoints)
+                    for (const QString& path : {entry.workingRelativePath, entry.checkpointRelativePath}) {
+                        const auto resolved = YouTubeRecoveryCheckpoint::resolveInside(f.workspace, path);
+                        if (resolved && !inside(*resolved, f.workspace))
+                            std::abort();
+                    }
+            if (!receipt->write(f.workspace) || YouTubeRecoveryReceipt::read(f.workspace) != receipt)
+                std::abort();
+            receipt->hasFailedHlsFallback();
+            receipt->canRefreshLocatorForAuthMode(YouTubeAuthMode::anonymous);
         }
         break;
     }

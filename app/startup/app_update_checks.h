@@ -4,8 +4,6 @@
 #include "core/providers/provider_container.h"
 
 #include <QCoroTask>
-#include <QJsonValue>
-#include <QMap>
 #include <QUrl>
 
 #include <optional>
@@ -42,12 +40,6 @@ public:
     static bool resolveAndNotifyUpdate(ProviderContainer& container, const UpdateCheckResponse& response,
                                        bool mandatoryAllowed);
     static void clearUpdateOffer(ProviderContainer& container);
-
-    // The release host's version file as an offer for this installation: none when it names no
-    // version or none newer than installed; std::runtime_error for a file of another shape.
-    static std::optional<UpdateCheckResponse> parseVersionFile(const QByteArray& body, const QString& installed);
-    static std::optional<QMap<QString, QString>> parseChangelogs(const QJsonValue& value);
-    static bool isNewerVersion(const QString& candidate, const QString& installed);
 
     static void resetForTesting();
 };

@@ -7,6 +7,7 @@
 #include "core/storage/secure_credential_store.h"
 #include "core/update/app_update_check_coordinator.h"
 #include "core/update/app_updater.h"
+#include "core/update/release_version_file.h"
 #include "startup/app_update_checks.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
@@ -210,18 +211,18 @@ TEST(AppUpdateChecksRules, VersionsAndChangelogs)
     };
     for (const V& v : {V{"1.4.11", "1.4.10", true}, V{"1.4.10", "1.4.10", false}, V{"1.5", "1.4.99", true},
                        V{"2.0.0.1", "2.0.0.0", false}, V{"1.4.10+23", "1.4.1", false}, V{"1.4.1", "1.4.10+23", true}})
-        EXPECT_EQ(AppUpdateChecks::isNewerVersion(QString::fromLatin1(v.candidate), QString::fromLatin1(v.installed)), v.newer)
+        EXPECT_EQ(ReleaseVersionFile::isNewerVersion(QString::fromLatin1(v.candidate), QString::fromLatin1(v.installed)), v.newer)
             << v.candidate << " vs " << v.installed;
     // A file size beyond 64 bits is a value of the wrong type, like a size that is no number.
     for (double size : {1e300, -1e300, 9.3e18}) {
         QJsonObject file = QJsonDocument::fromJson(versionFile(QStringLiteral("2.0"), false)).object();
         file[QStringLiteral("file_sizes")] = QJsonObject{{QStringLiteral("linux"), size}};
-        EXPECT_THROW(AppUpdateChecks::parseVersionFile(QJsonDocument(file).toJson(), QStringLiteral("1.0")), std::runtime_error)
+        EXPECT_THROW(ReleaseVersionFile::parse(QJsonDocument(file).toJson(), QStringLiteral("1.0")), std::runtime_error)
             << size;
     }
-    EXPECT_EQ(AppUpdateChecks::parseVersionFile(versionFile(QStringLiteral("2.0"), false), QStringLiteral("1.0"))->fileSize, 99);
-    EXPECT_FALSE(AppUpdateChecks::parseChangelogs(QJsonObject{}));
-    EXPECT_FALSE(AppUpdateChecks::parseChangelogs(QJsonValue(QStringLiteral("x"))));
+    EXPECT_EQ(ReleaseVersionFile::parse(versionFile(QStringLiteral("2.0"), false), QStringLiteral("1.0"))->fileSize, 99);
+    EXPECT_FALSE(ReleaseVersionFile::parseChangelogs(QJsonObject{}));
+    EXPECT_FALSE(ReleaseVersionFile::parseChangelogs(QJsonValue(QStringLiteral("x"))));
 }
 
 TEST(AppUpdateCheckCoordinator, ChecksAtOnceThenAfterTheIntervalAndJoinsAChecksInFlight)
