@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <climits>
 #include <csignal>
 #include <unistd.h>
 
@@ -145,13 +146,21 @@ QList<qint64> processesUsingFolder(const QString& folder)
         if (!numeric || entry == self)
             continue;
         const QString base = QStringLiteral("/proc/") + entry;
+        // The kernel's own text of the link: a file opened before its folder was renamed or
+        // deleted must not be resolved anew.
         auto within = [&](const QString& link) {
-            const QString target = QFileInfo(link).symLinkTarget();
+            char buffer[PATH_MAX];
+            const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
+            if (n <= 0 || n == ssize_t(sizeof buffer))
+                return false;
+            const QString target = QFile::decodeName(QByteArray(buffer, qsizetype(n)));
             return target == root || target.startsWith(inside);
         };
         bool uses = within(base + QStringLiteral("/cwd"));
+        // The descriptors are links: to a regular file they count as files, to a pipe as system
+        // entries; both kinds are looked at.
         if (!uses)
-            for (const QString& fd : QDir(base + QStringLiteral("/fd")).entryList(QDir::System | QDir::NoDotAndDotDot))
+            for (const QString& fd : QDir(base + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
                 if (within(base + QStringLiteral("/fd/") + fd)) {
                     uses = true;
                     break;
