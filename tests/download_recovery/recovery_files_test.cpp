@@ -157,6 +157,8 @@ TEST_F(RecoveryFilesTest, ARecoveryReceiptReadsBackOnlyWhenConsistent)
         {"an unknown reason", withAttempts(QString(one).arg(QStringLiteral("[]")).replace(QStringLiteral("\"initial\""), QStringLiteral("\"retry\"")))},
         {"a text index", withAttempts(QString(one).arg(QStringLiteral("[]")).replace(QStringLiteral("\"processAttemptIndex\":1"), QStringLiteral("\"processAttemptIndex\":\"1\"")))},
         {"another download id type", QString(valid).replace(QStringLiteral("\"operationId\":42"), QStringLiteral("\"operationId\":-1"))},
+        {"a byte count no integer holds", withAttempts(QString(one).arg(QStringLiteral("[]")).replace(QStringLiteral("\"partialBytes\":0"), QStringLiteral("\"partialBytes\":7.7e127")))},
+        {"a negative index beyond any integer", withAttempts(QString(one).arg(QStringLiteral("[]")).replace(QStringLiteral("\"processAttemptIndex\":1"), QStringLiteral("\"processAttemptIndex\":-1e300")))},
         {"not JSON", QStringLiteral("attempts")},
     };
     const QString path = QStringLiteral("ws/") + QLatin1String(YouTubeRecoveryReceipt::kFileName);

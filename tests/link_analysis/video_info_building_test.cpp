@@ -174,6 +174,11 @@ TEST(YtDlpVideoInfoBuilding, TheRecordAndItsEdges)
         EXPECT_EQ(YtDlpVideoInfoBuilder::build("https://vimeo.com/5", full)->dataOrNull()->duration, std::nullopt) << seconds;
     }
     full.duration = 12.5;
+    // Likewise a frame rate: the quality is listed without one.
+    const YtDlpVideoInfo absurdRate = analysis({{"v1", 1280, 720, "avc1", "mp4a", 9.2e20, 2000}}, "vimeo");
+    const QStringList rated = entries(*YtDlpVideoInfoBuilder::build("https://vimeo.com/5", absurdRate)->dataOrNull());
+    EXPECT_TRUE(rated.contains("720p | ytdlp:720p")) << rated.join('\n').toStdString();
+    EXPECT_FALSE(rated.join(' ').contains("fps"));
     EXPECT_EQ(info.chapters.size(), 2);
     EXPECT_TRUE(entries(info).contains("Split by Chapters | ytdlp:best:mp4:split_chapters"));
 }

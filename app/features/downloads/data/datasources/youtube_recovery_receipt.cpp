@@ -24,7 +24,8 @@ std::optional<qint64> integer(const QJsonValue& value, qint64 min)
     if (!value.isDouble())
         return std::nullopt;
     const double d = value.toDouble();
-    if (d != double(qint64(d)) || d < double(min) || d > 9.0e15)
+    // The range first: converting a number no 64-bit integer holds is undefined.
+    if (!(d >= double(min) && d <= 9.0e15) || d != double(qint64(d)))
         return std::nullopt;
     return qint64(d);
 }

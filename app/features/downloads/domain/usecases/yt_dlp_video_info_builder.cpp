@@ -31,10 +31,11 @@ QString sizeText(const std::optional<qint64>& bytes)
     return bytes ? FileUtils::formatBytes(*bytes, 1) : QString();
 }
 
-// " 60fps", only above 30 frames per second.
+// " 60fps", only above 30 frames per second; a rate no integer holds (or not a number) is shown
+// as none rather than rounded to garbage.
 QString fpsSuffix(const std::optional<double>& fps)
 {
-    if (!fps || *fps <= 30)
+    if (!fps || !(*fps > 30 && *fps < 9.0e15))
         return {};
     return QStringLiteral(" %1fps").arg(qRound64(*fps));
 }
