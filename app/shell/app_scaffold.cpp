@@ -18,6 +18,8 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/windows_power_event_service.h"
 #include "shell/window_top_strip.h"
+#include "features/settings/presentation/about_screen.h"
+#include "features/settings/presentation/settings_screen.h"
 
 #include <QElapsedTimer>
 #include <QDragEnterEvent>
@@ -275,7 +277,7 @@ void AppScaffold::showDestination(int previous, int next)
     } else {
         // Codes without a screen of their own show the downloads history, labelled as home.
         const int page = (next >= 4 && next <= 999) ? 4 : next;
-        m_transient = makePlaceholderDestination(page, m_destinations);
+        m_transient = makeDestination(page);
         if (page == 4)
             m_transient->setObjectName(QStringLiteral("destination-placeholder-downloads-history"));
         m_destinations->addWidget(m_transient);
@@ -292,6 +294,15 @@ void AppScaffold::showDestination(int previous, int next)
                 area->setFocus(Qt::OtherFocusReason);
         });
     }
+}
+
+QWidget* AppScaffold::makeDestination(int page)
+{
+    if (page == destination::settings)
+        return new SettingsScreen(m_container, m_brand, m_destinations);
+    if (page == destination::about)
+        return new AboutScreen(m_container, m_brand, m_destinations);
+    return makePlaceholderDestination(page, m_destinations);
 }
 
 void AppScaffold::navigateToHome()

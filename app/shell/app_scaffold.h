@@ -63,6 +63,8 @@ protected:
 
 private:
     void showDestination(int previous, int next);
+    // The screen of a transient destination; placeholders stand where no screen is built yet.
+    QWidget* makeDestination(int page);
     void applyWindowSize();
     void consumePendingDeepLink();
     QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request);

@@ -20,6 +20,8 @@
 #include "features/settings/data/migrations/clear_hidden_download_filters.h"
 #include "features/settings/data/migrations/v2_format_preset_migration.h"
 #include "features/settings/data/migrations/v2_saved_pref_to_preset_importer.h"
+#include "features/settings/presentation/settings_hooks.h"
+#include "startup/app_update_checks.h"
 #include "startup/native_bridge_startup.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_service.h"
@@ -94,6 +96,13 @@ QCoro::Task<> ApplicationStartup::run()
     std::shared_ptr<PreferencesStore> preferences = PreferencesStore::instance();
     m_container->overrideWithValue(sharedPreferencesProvider, preferences);
     m_container->overrideWithValue(startupSubsystemsProvider, m_options.subsystems);
+    {
+        // The about screen's manual update check runs the application's own check.
+        ProviderContainer* container = m_container.get();
+        m_container->overrideWithValue(settingsUpdateCheckProvider,
+                                       std::make_shared<SettingsUpdateCheck>(SettingsUpdateCheck{
+                                           [container] { return AppUpdateChecks::checkForUpdatesNow(*container); }}));
+    }
     WindowService::setPreferences(preferences);
     installTelemetry(*m_container, preferences);
     auto policy = m_container->readShared(telemetryPolicyProvider);

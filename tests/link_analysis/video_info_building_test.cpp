@@ -179,6 +179,10 @@ TEST(YtDlpVideoInfoBuilding, TheRecordAndItsEdges)
     const QStringList rated = entries(*YtDlpVideoInfoBuilder::build("https://vimeo.com/5", absurdRate)->dataOrNull());
     EXPECT_TRUE(rated.contains("720p | ytdlp:720p")) << rated.join('\n').toStdString();
     EXPECT_FALSE(rated.join(' ').contains("fps"));
+    // And an audio stream's bit rate.
+    const YtDlpVideoInfo absurdBitRate = analysis({{"140", 0, 0, "none", "mp4a.40.2", 0, 9.2e25, 3 * MiB}}, "vimeo");
+    const QStringList audio = entries(*YtDlpVideoInfoBuilder::build("https://vimeo.com/5", absurdBitRate)->dataOrNull());
+    EXPECT_FALSE(audio.join(' ').contains("kbps")) << audio.join('\n').toStdString();
     EXPECT_EQ(info.chapters.size(), 2);
     EXPECT_TRUE(entries(info).contains("Split by Chapters | ytdlp:best:mp4:split_chapters"));
 }

@@ -294,22 +294,23 @@ QCoro::Task<void> SettingsNotifier::setMinimizeToTray(bool value)
     markSaved();
 }
 
-QCoro::Task<void> SettingsNotifier::resetToDefaults()
+QCoro::Task<bool> SettingsNotifier::resetToDefaults()
 {
     QPointer<SettingsNotifier> self(this);
     const bool cleared = co_await m_repository->clearSettings();
     if (!self)
-        co_return;
+        co_return false;
     // Loading again after the defaults shows what the next start will show, also when some
     // entries could not be removed.
     setState(SettingsState{});
     co_await init();
     if (!self)
-        co_return;
+        co_return false;
     if (cleared)
         appLogger().info(QStringLiteral("🔄 Reset settings to defaults"));
     else
         appLogger().warning(QStringLiteral("[Settings] Could not remove every stored setting; the reset is incomplete"));
+    co_return cleared;
 }
 
 QCoro::Task<void> SettingsNotifier::reloadFromDisk()

@@ -73,8 +73,9 @@ public:
     QCoro::Task<void> updateQuietHoursBandwidthKbps(int kbps);
     QCoro::Task<void> updateGlobalBandwidthLimit(int kbps);
 
-    // Removes every settings key, shows the default state and resolves the download folder again.
-    QCoro::Task<void> resetToDefaults();
+    // Removes every settings key, shows the default state and resolves the download folder again;
+    // false when some key could not be removed.
+    QCoro::Task<bool> resetToDefaults();
     // Loads the stored settings again (after an import wrote the store).
     QCoro::Task<void> reloadFromDisk();
 

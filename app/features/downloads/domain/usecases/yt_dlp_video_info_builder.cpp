@@ -31,13 +31,22 @@ QString sizeText(const std::optional<qint64>& bytes)
     return bytes ? FileUtils::formatBytes(*bytes, 1) : QString();
 }
 
-// " 60fps", only above 30 frames per second; a rate no integer holds (or not a number) is shown
-// as none rather than rounded to garbage.
+// A rate as the whole number a label shows; none for a value no integer holds (or not a number),
+// which the tool's output can carry and which would otherwise round to garbage.
+std::optional<qint64> roundedRate(const std::optional<double>& value)
+{
+    if (!value || !(*value > -9.0e15 && *value < 9.0e15))
+        return std::nullopt;
+    return qRound64(*value);
+}
+
+// " 60fps", only above 30 frames per second.
 QString fpsSuffix(const std::optional<double>& fps)
 {
-    if (!fps || !(*fps > 30 && *fps < 9.0e15))
+    const std::optional<qint64> rate = roundedRate(fps);
+    if (!rate || *fps <= 30)
         return {};
-    return QStringLiteral(" %1fps").arg(qRound64(*fps));
+    return QStringLiteral(" %1fps").arg(*rate);
 }
 
 QString dimensionsKey(const YtDlpFormat& f)
@@ -279,7 +288,7 @@ QList<Quality> YtDlpVideoInfoBuilder::convertFormatsToQualities(const QList<YtDl
                      [](const YtDlpFormat& a, const YtDlpFormat& b) { return a.tbr.value_or(0) > b.tbr.value_or(0); });
     QSet<QString> audioKeys;
     for (const YtDlpFormat& f : audio) {
-        const qint64 kbps = f.tbr ? qRound64(*f.tbr) : 0;
+        const qint64 kbps = roundedRate(f.tbr).value_or(0);
         const QString key = QStringLiteral("%1_%2").arg(*f.acodec).arg(kbps);
         if (audioKeys.contains(key))
             continue;

@@ -1,0 +1,225 @@
+#include "features/settings/presentation/about_screen.h"
+
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/settings/presentation/settings_controls.h"
+#include "features/settings/presentation/settings_hooks.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
+
+QUrl site(Brand brand, const QString& path) { return QUrl(BrandConfig::forBrand(brand).websiteUri(path)); }
+
+QUrl supportMail(Brand brand)
+{
+    // The support mailbox lives on the brand's own domain.
+    return QUrl(QStringLiteral("mailto:support@") + QUrl(BrandConfig::forBrand(brand).websiteOrigin()).host());
+}
+
+QLabel* linkChevron()
+{
+    auto* label = new QLabel(QStringLiteral("↗"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::muted(AppTheme::installed().brightness))));
+    return label;
+}
+
+} // namespace
+
+AboutLinks aboutLinksFor(Brand brand)
+{
+    switch (brand) {
+    case Brand::corvanta:
+        return {site(brand, QStringLiteral("/termService/")), site(brand, QStringLiteral("/privacyPolicy/")),
+                site(brand, QStringLiteral("/contactUs/")), std::nullopt};
+    case Brand::tarvo:
+        return {site(brand, QStringLiteral("/terms")), site(brand, QStringLiteral("/privacy")), supportMail(brand),
+                std::nullopt};
+    case Brand::norpeqx:
+        return {site(brand, QStringLiteral("/terms-of-use")), site(brand, QStringLiteral("/privacy-policy")),
+                supportMail(brand), std::nullopt};
+    case Brand::pelkin:
+        return {site(brand, QStringLiteral("/legal/terms-of-use/")), site(brand, QStringLiteral("/legal/privacy-policy/")),
+                site(brand, QStringLiteral("/contact/")), site(brand, QStringLiteral("/legal/copyright-policy/"))};
+    }
+    return {};
+}
+
+SettingsAboutSection::SettingsAboutSection(ProviderContainer& container, Brand brand, QWidget* parent)
+    : QWidget(parent), m_container(container), m_brand(brand)
+{
+    setObjectName(QStringLiteral("settings_about_section"));
+    const AboutLinks links = aboutLinksFor(brand);
+    const QString appName = BrandConfig::forBrand(brand).displayName();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto* intro = new QLabel(Localization::instance().tr(QStringLiteral("settings.aboutPolicyIntro"), {},
+                                                         {{QStringLiteral("appName"), appName}}));
+    intro->setObjectName(QStringLiteral("about_intro"));
+    intro->setWordWrap(true);
+    intro->setContentsMargins(16, 16, 16, 12);
+    QString version = QStringLiteral("v") + AppConstants::appVersion();
+    if (brand != Brand::pelkin && BuildInfo::isFullSha(BuildInfo::sourceSha()))
+        version += QStringLiteral(" (") + BuildInfo::shortSourceSha() + QLatin1Char(')');
+    auto* product = new SettingsRow(QStringLiteral("info_outline_rounded"), appName, version, nullptr);
+    product->setObjectName(QStringLiteral("about_product"));
+
+    QList<QWidget*> first;
+    QList<QWidget*> second;
+    auto add = [](QList<QWidget*>& list, QWidget* row) {
+        if (!list.isEmpty())
+            list.append(new SettingsRowDivider);
+        list.append(row);
+    };
+    if (brand == Brand::pelkin) {
+        add(first, product);
+        add(first, intro);
+    } else {
+        add(first, intro);
+        add(first, product);
+    }
+    const bool canCheck = bool(container.read(settingsUpdateCheckProvider).checkNow);
+    QList<QWidget*>& linksCard = brand == Brand::pelkin ? first : second;
+    if (canCheck)
+        add(first, updateRow());
+    add(linksCard, linkRow(QStringLiteral("settings_legal_terms"), QStringLiteral("description_outlined"),
+                           QStringLiteral("settings.aboutTerms"), links.terms));
+    add(linksCard, linkRow(QStringLiteral("settings_legal_privacy"), QStringLiteral("shield_outlined"),
+                           QStringLiteral("settings.aboutPrivacy"), links.privacy));
+    if (links.copyright)
+        add(linksCard, linkRow(QStringLiteral("settings_legal_copyright"), QStringLiteral("copyright_rounded"),
+                               QStringLiteral("settings.aboutCopyright"), *links.copyright));
+    add(linksCard, linkRow(QStringLiteral("settings_contact"), QStringLiteral("alternate_email_rounded"),
+                           QStringLiteral("settings.aboutContact"), links.contact));
+    column->addWidget(settingsCard(first));
+    if (!second.isEmpty())
+        column->addWidget(settingsCard(second));
+    column->addSpacing(8);
+    column->addStretch(1);
+}
+
+QWidget* SettingsAboutSection::updateRow()
+{
+    m_updateRow = new SettingsRow(QStringLiteral("system_update_rounded"), l10n("settings.aboutCheckUpdates"), {},
+                                  new QLabel(QStringLiteral("›")), [this] { checkForUpdates(); });
+    m_updateRow->setObjectName(QStringLiteral("about_check_updates"));
+    return m_updateRow;
+}
+
+void SettingsAboutSection::refreshUpdateRow()
+{
+    if (!m_updateRow)
+        return;
+    auto* busy = m_updateRow->findChild<QProgressBar*>(QStringLiteral("about_update_progress"));
+    if (!busy) {
+        busy = new QProgressBar(m_updateRow->trailing());
+        busy->setObjectName(QStringLiteral("about_update_progress"));
+        busy->setRange(0, 0);
+        busy->setFixedSize(16, 16);
+        busy->setTextVisible(false);
+    }
+    busy->setVisible(m_checking);
+    if (m_checking)
+        m_updateRow->setTapAction({});
+    else
+        m_updateRow->setTapAction([this] { checkForUpdates(); });
+}
+
+void SettingsAboutSection::checkForUpdates()
+{
+    auto check = m_container.read(settingsUpdateCheckProvider).checkNow;
+    if (m_checking || !check)
+        return;
+    m_checking = true;
+    refreshUpdateRow();
+    auto run = [](QPointer<SettingsAboutSection> self, std::function<QCoro::Task<bool>()> check) -> QCoro::Task<void> {
+        bool found = false;
+        QString failure;
+        try {
+            QCoro::Task<bool> checking = check();
+            found = co_await checking;
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown error");
+        }
+        if (!failure.isEmpty())
+            appLogger().warning(QStringLiteral("Manual update check failed: ") + failure);
+        if (!self)
+            co_return;
+        self->m_checking = false;
+        self->refreshUpdateRow();
+        // A failed check is not an up-to-date answer.
+        if (!failure.isEmpty())
+            AppSnackBar::error(self, AppLocalizations::homeUpdateCheckFailed());
+        else if (!found)
+            AppSnackBar::success(self, l10n("settings.aboutUpToDate"));
+        Q_EMIT self->updateCheckFinished();
+    };
+    detachTask(run(QPointer<SettingsAboutSection>(this), check));
+}
+
+SettingsRow* SettingsAboutSection::linkRow(const QString& key, const QString& icon, const QString& titleKey, const QUrl& url)
+{
+    auto* row = new SettingsRow(icon, Localization::instance().tr(titleKey), {}, linkChevron(), [this, url] { open(url); });
+    row->setObjectName(key);
+    return row;
+}
+
+void SettingsAboutSection::open(const QUrl& url)
+{
+    try {
+        m_container.read(settingsDesktopProvider).openUrl(url);
+    } catch (const std::exception& error) {
+        appLogger().warning(QStringLiteral("Could not open ") + url.scheme() + QStringLiteral(" destination: ")
+                            + QString::fromUtf8(error.what()));
+    }
+}
+
+AboutScreen::AboutScreen(ProviderContainer& container, Brand brand, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("about_screen"));
+    const AppThemeData theme = AppTheme::installed();
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#about_screen { background: %1; }")
+                      .arg(AppColors::css(theme.brightness == Brightness::dark ? AppColors::darkBg() : AppColors::lightBase())));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(l10n("settingsSection.about"), this);
+    title->setObjectName(QStringLiteral("about_title"));
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font.setWeight(QFont::Bold);
+    title->setFont(font);
+    title->setContentsMargins(16, 12, 16, 12);
+    column->addWidget(title);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* body = new QVBoxLayout(holder);
+    body->setContentsMargins(16, 16, 16, 24);
+    m_section = new SettingsAboutSection(container, brand, holder);
+    m_section->setMaximumWidth(980);
+    body->addWidget(m_section, 0, Qt::AlignHCenter | Qt::AlignTop);
+    body->addStretch(1);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
+}
+
+} // namespace tarvo

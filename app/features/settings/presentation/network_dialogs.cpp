@@ -1,0 +1,298 @@
+#include "features/settings/presentation/network_dialogs.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/proxy_arguments.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
+
+QLabel* errorLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.error)));
+    label->setVisible(false);
+    return label;
+}
+
+} // namespace
+
+QString formatMinuteOfDay(int minute)
+{
+    const int h = minute / 60;
+    const int mm = minute % 60;
+    const int shown = h % 12 == 0 ? 12 : h % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(shown)
+        .arg(mm, 2, 10, QLatin1Char('0'))
+        .arg(h <= 11 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString maskProxyPassword(const QString& url)
+{
+    // scheme://user:password@host -> scheme://user:••••••••@host
+    static const QRegularExpression userPart(QStringLiteral("^([^/]*//)?([^@/:]*):([^@/]*)@"));
+    const QRegularExpressionMatch match = userPart.match(url);
+    if (!match.hasMatch())
+        return url;
+    return match.captured(1) + match.captured(2) + QStringLiteral(":••••••••@") + url.mid(match.capturedEnd(0));
+}
+
+ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("proxy_rotation_dialog"));
+    setWindowTitle(l10n("settingsNetwork.proxyRotation"));
+    setFixedWidth(520);
+    for (const QString& proxy : proxies)
+        if (const auto normalised = normalizeProxyUrl(proxy); normalised && !m_list.contains(*normalised))
+            m_list.append(*normalised);
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(l10n("settingsNetwork.proxyRotation"), this);
+    QFont bold = title->font();
+    bold.setWeight(QFont::Bold);
+    title->setFont(bold);
+    column->addWidget(title);
+    column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this));
+    auto* entry = new QHBoxLayout;
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("rotation_proxy_url_field"));
+    m_field->setPlaceholderText(l10n("settingsNetworkAdvanced.proxyPlaceholder"));
+    m_field->setAccessibleName(l10n("settingsNetwork.addProxy"));
+    auto* add = new QToolButton(this);
+    add->setObjectName(QStringLiteral("rotation_proxy_add"));
+    add->setText(QStringLiteral("+"));
+    add->setToolTip(l10n("settingsNetwork.addProxy"));
+    entry->addWidget(m_field, 1);
+    entry->addWidget(add);
+    column->addLayout(entry);
+    m_error = errorLabel(this);
+    column->addWidget(m_error);
+    m_empty = new QLabel(l10n("settingsNetwork.proxyRotationNone"), this);
+    m_empty->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_empty);
+    m_view = new QListWidget(this);
+    m_view->setObjectName(QStringLiteral("rotation_proxy_list"));
+    m_view->setFont(QFont(QStringLiteral("monospace")));
+    m_view->setTextElideMode(Qt::ElideRight);
+    column->addWidget(m_view);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(l10n("common.save"), QDialogButtonBox::AcceptRole);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(add, &QToolButton::clicked, this, &ProxyListDialog::addFromField);
+    connect(m_field, &QLineEdit::returnPressed, this, &ProxyListDialog::addFromField);
+    connect(m_field, &QLineEdit::textEdited, this, [this] { m_error->setVisible(false); });
+    refreshList();
+}
+
+QString ProxyListDialog::errorText() const { return m_error->isVisibleTo(this) ? m_error->text() : QString(); }
+
+void ProxyListDialog::addFromField()
+{
+    const auto normalised = normalizeProxyUrl(m_field->text());
+    if (!normalised) {
+        m_error->setText(l10n("home.urlInvalid"));
+        m_error->setVisible(true);
+        return;
+    }
+    m_error->setVisible(false);
+    if (!m_list.contains(*normalised))
+        m_list.append(*normalised);
+    m_field->clear();
+    refreshList();
+}
+
+void ProxyListDialog::removeAt(int index)
+{
+    if (index < 0 || index >= m_list.size())
+        return;
+    m_list.removeAt(index);
+    refreshList();
+}
+
+int ProxyListDialog::listHeight(int entries) { return std::clamp(entries * 49, 49, 250); }
+
+int ProxyListDialog::shownListHeight() const { return m_view->isVisibleTo(this) ? m_view->height() : 0; }
+
+void ProxyListDialog::refreshList()
+{
+    m_view->clear();
+    for (int i = 0; i < m_list.size(); ++i) {
+        auto* item = new QListWidgetItem(m_view);
+        auto* row = new QWidget(m_view);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 0, 4, 0);
+        auto* text = new QLabel(maskProxyPassword(m_list[i]), row);
+        text->setFont(QFont(QStringLiteral("monospace")));
+        line->addWidget(text, 1);
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("rotation_proxy_delete"));
+        remove->setText(QStringLiteral("✕"));
+        remove->setToolTip(l10n("common.delete"));
+        line->addWidget(remove);
+        connect(remove, &QToolButton::clicked, this, [this, i] { removeAt(i); });
+        item->setSizeHint(QSize(0, 49));
+        m_view->setItemWidget(item, row);
+    }
+    m_empty->setVisible(m_list.isEmpty());
+    m_view->setVisible(!m_list.isEmpty());
+    m_view->setFixedHeight(listHeight(int(m_list.size())));
+}
+
+ProxyDialog::ProxyDialog(const std::optional<QString>& stored, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("single_proxy_dialog"));
+    setWindowTitle(l10n("settingsNetworkAdvanced.proxyConfiguration"));
+    setMaximumWidth(520);
+    m_hasClear = stored.has_value();
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(new QLabel(l10n("settingsNetwork.proxyUrl"), this));
+    m_field = new QLineEdit(stored.value_or(QString()), this);
+    m_field->setObjectName(QStringLiteral("single_proxy_url_field"));
+    m_field->setPlaceholderText(l10n("settingsNetworkAdvanced.proxyPlaceholder"));
+    // The stored address may carry a password; it is typed, not shown back.
+    if (stored && maskProxyPassword(*stored) != *stored)
+        m_field->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    column->addWidget(m_field);
+    column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyHelper"), this));
+    m_error = errorLabel(this);
+    column->addWidget(m_error);
+    column->addSpacing(16);
+    column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
+    if (m_hasClear) {
+        QPushButton* clearButton = buttons->addButton(l10n("settingsNetworkAdvanced.clear"), QDialogButtonBox::ResetRole);
+        connect(clearButton, &QPushButton::clicked, this, &ProxyDialog::clear);
+    }
+    QPushButton* saveButton = buttons->addButton(l10n("settingsNetworkAdvanced.save"), QDialogButtonBox::ApplyRole);
+    connect(saveButton, &QPushButton::clicked, this, &ProxyDialog::save);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_field, &QLineEdit::textEdited, this, [this] { m_error->setVisible(false); });
+    m_field->setFocus();
+}
+
+QString ProxyDialog::errorText() const { return m_error->isVisibleTo(this) ? m_error->text() : QString(); }
+
+bool ProxyDialog::save()
+{
+    const QString text = m_field->text().trimmed();
+    if (text.isEmpty()) {
+        m_result = std::nullopt;
+        accept();
+        return true;
+    }
+    const auto normalised = normalizeProxyUrl(text);
+    if (!normalised) {
+        m_error->setText(l10n("home.urlInvalid"));
+        m_error->setVisible(true);
+        return false;
+    }
+    m_result = normalised;
+    accept();
+    return true;
+}
+
+void ProxyDialog::clear()
+{
+    m_result = std::nullopt;
+    accept();
+}
+
+QuietHoursBandwidthDialog::QuietHoursBandwidthDialog(int current, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("quiet_hours_bandwidth_dialog"));
+    setWindowTitle(l10n("settingsNetwork.quietHoursBandwidth"));
+    setMaximumWidth(420);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(new QLabel(l10n("settingsNetwork.limitLabel"), this));
+    m_field = new QLineEdit(QString::number(current), this);
+    m_field->setObjectName(QStringLiteral("quiet_hours_bandwidth_field"));
+    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(m_field);
+    m_helper = new QLabel(l10n("settingsNetwork.limitHelper"), this);
+    m_helper->setObjectName(QStringLiteral("quiet_hours_bandwidth_helper"));
+    column->addWidget(m_helper);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(l10n("common.cancel"), this);
+    cancel->setObjectName(QStringLiteral("quiet_hours_bandwidth_cancel"));
+    auto* save = new QPushButton(l10n("common.save"), this);
+    save->setObjectName(QStringLiteral("quiet_hours_bandwidth_save"));
+    save->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, &QuietHoursBandwidthDialog::save);
+    connect(m_field, &QLineEdit::returnPressed, this, &QuietHoursBandwidthDialog::save);
+    connect(m_field, &QLineEdit::textEdited, this, [this] { showError(false); });
+}
+
+std::optional<int> QuietHoursBandwidthDialog::parseLimit(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!digits.match(trimmed).hasMatch() || trimmed.size() > 9)
+        return std::nullopt;
+    const int n = trimmed.toInt();
+    if (n < 64 || n > 102400)
+        return std::nullopt;
+    return n;
+}
+
+bool QuietHoursBandwidthDialog::save()
+{
+    m_value = parseLimit(m_field->text());
+    if (!m_value) {
+        showError(true);
+        return false;
+    }
+    accept();
+    return true;
+}
+
+void QuietHoursBandwidthDialog::showError(bool error)
+{
+    m_showsError = error;
+    const QRgb colour = error ? AppTheme::installed().scheme.error : AppTheme::installed().scheme.onSurfaceVariant;
+    m_helper->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
+}
+
+QuietHourPickerDialog::QuietHourPickerDialog(int minute, const QString& title, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("quiet_hour_picker"));
+    setWindowTitle(title);
+    auto* column = new QVBoxLayout(this);
+    m_time = new QTimeEdit(QTime(minute / 60, minute % 60), this);
+    m_time->setObjectName(QStringLiteral("quiet_hour_time"));
+    m_time->setDisplayFormat(QStringLiteral("hh:mm"));
+    column->addWidget(m_time);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+int QuietHourPickerDialog::minute() const { return m_time->time().hour() * 60 + m_time->time().minute(); }
+
+} // namespace tarvo

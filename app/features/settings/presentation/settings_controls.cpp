@@ -1,0 +1,432 @@
+#include "features/settings/presentation/settings_controls.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+#include "features/settings/presentation/settings_notifier.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+AppThemeData theme() { return AppTheme::installed(); }
+QString css(QRgb colour) { return AppColors::css(colour); }
+QString l10n(const QString& key) { return Localization::instance().tr(key); }
+
+QLabel* iconLabel(const QString& name, QRgb colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(AppIcon::icon(name, AppColors::qcolor(colour), size).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+QLabel* settingsSectionTitle(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("settings_section_title"));
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 1.15);
+    font.setWeight(QFont::Bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme().scheme.onSurface)));
+    return label;
+}
+
+QFrame* settingsCard(const QList<QWidget*>& children, const QString& title, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("settings_card"));
+    const AppThemeData t = theme();
+    const bool dark = t.brightness == Brightness::dark;
+    const QRgb border = dark ? AppColors::homeDarkBorderStrong() : AppColors::border(Brightness::light);
+    const QRgb fill = dark ? AppColors::surface2(Brightness::dark) : 0xFFFFFFFF;
+    card->setStyleSheet(QStringLiteral("QFrame#settings_card { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                            .arg(css(fill), css(border))
+                            .arg(t.cardRadius));
+    if (!dark) {
+        auto* shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setColor(QColor(0, 0, 0, 13));
+        shadow->setOffset(0, 1);
+        shadow->setBlurRadius(8);
+        card->setGraphicsEffect(shadow);
+    }
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title, card);
+        QFont font = heading->font();
+        font.setWeight(QFont::Bold);
+        heading->setFont(font);
+        heading->setContentsMargins(16, 12, 16, 4);
+        column->addWidget(heading);
+    }
+    for (QWidget* child : children)
+        column->addWidget(child);
+    return card;
+}
+
+SettingsRow::SettingsRow(const QString& icon, const QString& title, const QString& subtitle, QWidget* trailing,
+                         std::function<void()> onTap, QWidget* below, QWidget* parent)
+    : QWidget(parent), m_trailing(trailing ? trailing : new QWidget(this)), m_onTap(std::move(onTap))
+{
+    const AppThemeData t = theme();
+    const QRgb muted = AppColors::muted(t.brightness);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setSpacing(0);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    line->addWidget(iconLabel(icon, muted, 19, this));
+    line->addSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("settings_row_title"));
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(css(t.scheme.onSurface)));
+    texts->addWidget(m_title);
+    m_subtitle = new QLabel(subtitle, this);
+    m_subtitle->setObjectName(QStringLiteral("settings_row_subtitle"));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(css(muted)));
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    texts->addWidget(m_subtitle);
+    line->addLayout(texts, 1);
+    line->addSpacing(16);
+    m_trailing->setParent(this);
+    line->addWidget(m_trailing);
+    outer->addLayout(line);
+    if (below)
+        outer->addWidget(below);
+    setAccessibleName(title);
+    setTapAction(m_onTap);
+}
+
+QString SettingsRow::title() const { return m_title->text(); }
+QString SettingsRow::subtitle() const { return m_subtitle->text(); }
+
+void SettingsRow::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void SettingsRow::setTapAction(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SettingsRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+        auto tap = m_onTap;
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+SettingsRowDivider::SettingsRowDivider(QWidget* parent) : QFrame(parent)
+{
+    setFixedHeight(1);
+    setContentsMargins(16, 0, 16, 0);
+    const QRgb border = AppColors::withOpacity(AppColors::border(theme().brightness), 0.06);
+    setStyleSheet(QStringLiteral("background: transparent; border: none; border-top: 1px solid %1; margin: 0 16px;")
+                      .arg(css(border)));
+}
+
+SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIndex, QString currentLabel,
+                                               std::function<void(int)> onChosen, QString tooltip, int minWidth,
+                                               int maxWidth, QWidget* parent)
+    : QWidget(parent), m_labels(std::move(labels)), m_onChosen(std::move(onChosen))
+{
+    const AppThemeData t = theme();
+    const bool dark = t.brightness == Brightness::dark;
+    m_button = new QToolButton(this);
+    m_button->setObjectName(QStringLiteral("settings_inline_dropdown"));
+    m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_button->setToolTip(tooltip);
+    m_button->setMinimumWidth(minWidth);
+    m_button->setMaximumWidth(maxWidth);
+    const QRgb border = dark ? AppColors::homeDarkBorderStrong()
+                             : AppColors::withOpacity(AppColors::border(Brightness::light), 0.78);
+    m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
+                                           "padding: 7px 12px; text-align: left; }")
+                                .arg(css(AppColors::surface3(t.brightness)), css(border))
+                                .arg(t.inputRadius));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_button);
+    setCurrent(currentIndex, currentLabel);
+    connect(m_button, &QToolButton::clicked, this, &SettingsInlineDropdown::openMenu);
+}
+
+QString SettingsInlineDropdown::currentLabel() const { return m_button->text(); }
+
+void SettingsInlineDropdown::setCurrent(int index, const QString& label)
+{
+    m_current = index;
+    m_button->setText(label.isEmpty() && index >= 0 && index < m_labels.size() ? m_labels[index] : label);
+}
+
+QList<std::pair<QString, bool>> SettingsInlineDropdown::menuEntries() const
+{
+    QList<std::pair<QString, bool>> entries;
+    for (int i = 0; i < m_labels.size(); ++i)
+        entries.append({m_labels[i], i == m_current});
+    return entries;
+}
+
+void SettingsInlineDropdown::choose(int index)
+{
+    if (index >= 0 && index < m_labels.size() && m_onChosen)
+        m_onChosen(index);
+}
+
+void SettingsInlineDropdown::openMenu()
+{
+    QMenu menu(this);
+    const QRgb accent = theme().roles.accent;
+    for (int i = 0; i < m_labels.size(); ++i) {
+        QAction* action = menu.addAction(m_labels[i]);
+        if (i == m_current) {
+            action->setIcon(AppIcon::icon(QStringLiteral("check_rounded"), AppColors::qcolor(accent), 16));
+            QFont font = action->font();
+            font.setWeight(QFont::DemiBold);
+            action->setFont(font);
+        }
+        action->setData(i);
+    }
+    QAction* chosen = menu.exec(mapToGlobal(QPoint(0, height())));
+    if (chosen)
+        choose(chosen->data().toInt());
+}
+
+SettingsCompactStepper::SettingsCompactStepper(int value, int minimum, int maximum,
+                                               std::function<void(int)> onChanged, QWidget* parent)
+    : QWidget(parent), m_value(value), m_minimum(minimum), m_maximum(maximum), m_onChanged(std::move(onChanged))
+{
+    const AppThemeData t = theme();
+    setObjectName(QStringLiteral("settings_compact_stepper"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#settings_compact_stepper { border: 1px solid %1; border-radius: %2px; }")
+                      .arg(css(t.scheme.outlineVariant))
+                      .arg(t.cardRadius));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+    auto makeButton = [this](const QString& text, const QString& name) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setText(text);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    m_minus = makeButton(QStringLiteral("−"), QStringLiteral("settings_stepper_minus"));
+    m_plus = makeButton(QStringLiteral("+"), QStringLiteral("settings_stepper_plus"));
+    m_label = new QLabel(this);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setMinimumWidth(32);
+    m_label->setContentsMargins(4, 0, 4, 0);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setWeight(QFont::DemiBold);
+    m_label->setFont(mono);
+    row->addWidget(m_minus);
+    row->addWidget(m_label);
+    row->addWidget(m_plus);
+    connect(m_minus, &QToolButton::clicked, this, [this] {
+        if (m_value > m_minimum && m_onChanged)
+            m_onChanged(m_value - 1);
+    });
+    connect(m_plus, &QToolButton::clicked, this, [this] {
+        if (m_value < m_maximum && m_onChanged)
+            m_onChanged(m_value + 1);
+    });
+    refresh();
+}
+
+void SettingsCompactStepper::setValue(int value)
+{
+    m_value = value;
+    refresh();
+}
+
+void SettingsCompactStepper::refresh()
+{
+    m_label->setText(QString::number(m_value));
+    m_minus->setEnabled(m_value > m_minimum);
+    m_plus->setEnabled(m_value < m_maximum);
+}
+
+double SettingsBandwidthLimitTile::kbpsToSlider(int limit) { return double(std::clamp(limit / 100, 0, 100)); }
+
+QString SettingsBandwidthLimitTile::limitText(int kbps)
+{
+    if (kbps == 0)
+        return l10n(QStringLiteral("bandwidth.unlimited"));
+    return Localization::instance().tr(QStringLiteral("bandwidth.limitKbps"), {},
+                                       {{QStringLiteral("kbps"), QString::number(kbps)}});
+}
+
+SettingsBandwidthLimitTile::SettingsBandwidthLimitTile(std::shared_ptr<SettingsNotifier> notifier, QWidget* parent)
+    : QWidget(parent), m_notifier(std::move(notifier))
+{
+    setObjectName(QStringLiteral("settings_bandwidth_limit"));
+    m_amount = new QLabel(this);
+    m_amount->setFont(QFont(QStringLiteral("monospace")));
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(QStringLiteral("settings_bandwidth_slider"));
+    m_slider->setRange(0, 100);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(1);
+    // Keyboard steps act like a drag that is released at once.
+    m_slider->setTracking(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SettingsRow(QStringLiteral("speed_rounded"), l10n(QStringLiteral("bandwidth.title")), {},
+                                      m_amount, {}, m_slider, this));
+    m_lastLimit = m_notifier->state().globalBandwidthLimit;
+    setSliderValue(kbpsToSlider(m_lastLimit));
+    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
+        setSliderValue(value);
+        if (!m_slider->isSliderDown())
+            Q_EMIT m_slider->sliderReleased();
+    });
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { setSliderValue(value); });
+    connect(m_slider, &QSlider::sliderReleased, this, [this] {
+        QCoro::Task<void> write = m_notifier->updateGlobalBandwidthLimit(int(std::lround(m_sliderValue)) * 100);
+        Q_UNUSED(write);
+    });
+    connect(m_notifier.get(), &SettingsNotifier::stateChanged, this, [this](const SettingsState& state) {
+        if (state.globalBandwidthLimit == m_lastLimit)
+            return;
+        m_lastLimit = state.globalBandwidthLimit;
+        setSliderValue(kbpsToSlider(m_lastLimit));
+    });
+}
+
+QString SettingsBandwidthLimitTile::trailingText() const { return m_amount->text(); }
+
+void SettingsBandwidthLimitTile::setSliderValue(double value)
+{
+    m_sliderValue = value;
+    const QString text = limitText(int(std::lround(value)) * 100);
+    m_amount->setText(text);
+    m_slider->setToolTip(text);
+    if (m_slider->value() != int(std::lround(value))) {
+        const QSignalBlocker quiet(m_slider);
+        m_slider->setValue(int(std::lround(value)));
+    }
+}
+
+SettingsSavedIndicator::SettingsSavedIndicator(std::shared_ptr<SettingsNotifier> notifier,
+                                               std::shared_ptr<Clock> clock, QWidget* parent)
+    : QWidget(parent), m_notifier(std::move(notifier)), m_clock(std::move(clock))
+{
+    setObjectName(QStringLiteral("settings_saved_indicator"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const AppThemeData t = theme();
+    const bool dark = t.brightness == Brightness::dark;
+    auto* badge = new QFrame(this);
+    badge->setObjectName(QStringLiteral("settings_saved_badge"));
+    badge->setStyleSheet(QStringLiteral("QFrame#settings_saved_badge { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                             .arg(css(dark ? AppColors::homeDarkCardBg() : AppColors::surface2(Brightness::light)),
+                                  css(AppColors::withOpacity(AppColors::success(t.brightness), 0.45)))
+                             .arg(t.cardRadius));
+    auto* row = new QHBoxLayout(badge);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(4);
+    row->addWidget(iconLabel(QStringLiteral("check_circle_rounded"), AppColors::success(t.brightness), 15, badge));
+    auto* text = new QLabel(l10n(QStringLiteral("settings.savedToast")), badge);
+    QFont font = text->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    text->setFont(font);
+    text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(css(t.scheme.onSurface)));
+    row->addWidget(text);
+    badge->adjustSize();
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, dark ? 82 : 20));
+    shadow->setOffset(0, 3);
+    shadow->setBlurRadius(12);
+    badge->setGraphicsEffect(shadow);
+    const QSize size = badge->sizeHint();
+    setFixedSize(size.width() + 16, size.height() + 16);
+    badge->setGeometry(0, 0, size.width(), size.height());
+    // The opacity effect sits on the indicator so the badge keeps its shadow.
+    m_opacity = new QGraphicsOpacityEffect(this);
+    m_opacity->setOpacity(0);
+    setGraphicsEffect(m_opacity);
+    m_animation = new QParallelAnimationGroup(this);
+    auto* fade = new QPropertyAnimation(m_opacity, "opacity", m_animation);
+    auto* slide = new QPropertyAnimation(badge, "pos", m_animation);
+    m_animation->addAnimation(fade);
+    m_animation->addAnimation(slide);
+    m_counter = m_notifier->saveCounter();
+    connect(m_notifier.get(), &SettingsNotifier::saveCounterChanged, this, [this](int counter) {
+        if (counter == m_counter)
+            return;
+        m_counter = counter;
+        onSaved();
+    });
+}
+
+SettingsSavedIndicator::~SettingsSavedIndicator() = default;
+
+void SettingsSavedIndicator::onSaved()
+{
+    if (!isVisible())
+        return;
+    m_hideTimer.reset();
+    if (!m_visible)
+        setBadgeVisible(true);
+    m_hideTimer = m_clock->callAfter(std::chrono::milliseconds(kHideAfterMs), this, [this] {
+        m_hideTimer.reset();
+        if (isVisible())
+            setBadgeVisible(false);
+    });
+}
+
+void SettingsSavedIndicator::setBadgeVisible(bool visible)
+{
+    m_visible = visible;
+    if (visible)
+        ++m_showCount;
+    auto* badge = findChild<QFrame*>(QStringLiteral("settings_saved_badge"));
+    const int lift = int(std::lround(badge->height() * 0.35));
+    m_animation->stop();
+    auto* fade = static_cast<QPropertyAnimation*>(m_animation->animationAt(0));
+    auto* slide = static_cast<QPropertyAnimation*>(m_animation->animationAt(1));
+    fade->setStartValue(m_opacity->opacity());
+    fade->setEndValue(visible ? 1.0 : 0.0);
+    fade->setDuration(visible ? 120 : 320);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(badge->pos());
+    slide->setEndValue(QPoint(0, visible ? 0 : -lift));
+    slide->setDuration(visible ? 160 : 320);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    m_animation->start();
+}
+
+} // namespace tarvo

@@ -1,0 +1,458 @@
+#include "features/settings/presentation/settings_screen.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "core/utils/clock_provider.h"
+#include "core/widgets/app_icon.h"
+#include "features/settings/presentation/settings_controls.h"
+#include "features/settings/presentation/settings_providers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
+
+QRgb hoverFill(Brand brand)
+{
+    const auto& colours = BrandColors::forBrand(brand);
+    if (brand == Brand::pelkin && colours.listHoverBg)
+        return *colours.listHoverBg;
+    return AppTheme::installed().roles.surface3;
+}
+
+void paintEntry(QWidget* widget, bool selected, bool hovered, bool pressedOrFocus, Brand brand)
+{
+    const AppThemeData theme = AppTheme::installed();
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, theme.cardRadius, theme.cardRadius);
+    QRgb fill = 0;
+    if (selected)
+        fill = theme.roles.selectionBg;
+    else if (hovered)
+        fill = hoverFill(brand);
+    if (fill)
+        painter.fillPath(path, AppColors::qcolor(fill));
+    const bool border = selected || (pressedOrFocus && (brand == Brand::corvanta || brand == Brand::tarvo));
+    if (border) {
+        painter.setPen(QPen(AppColors::qcolor(AppColors::withOpacity(theme.roles.accent, 0.46)), 1));
+        painter.drawPath(path);
+    }
+}
+
+bool takesFocus(Brand brand) { return brand == Brand::corvanta || brand == Brand::tarvo || brand == Brand::norpeqx; }
+
+} // namespace
+
+SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected, Brand brand,
+                                         std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), m_selected(selected), m_brand(brand), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("settings_section_") + toDbString(section));
+    setFixedHeight(48);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(takesFocus(brand) ? Qt::StrongFocus : Qt::NoFocus);
+    setAccessibleName(settingsSectionLabel(section));
+    const AppThemeData theme = AppTheme::installed();
+    const QRgb foreground = selected ? theme.roles.onSelectionBg : theme.roles.textSecondary;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4, 12, 4);
+    row->setSpacing(12);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcon::icon(settingsSectionIcon(section), AppColors::qcolor(foreground), 18).pixmap(18, 18));
+    row->addWidget(icon);
+    auto* label = new QLabel(settingsSectionLabel(section), this);
+    QFont font = label->font();
+    font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(foreground)));
+    row->addWidget(label, 1);
+}
+
+void SettingsSidebarItem::paintEvent(QPaintEvent*)
+{
+    const bool pressFill = m_pressed && (m_brand == Brand::corvanta || m_brand == Brand::tarvo);
+    paintEntry(this, m_selected, m_hovered || pressFill, m_focusHighlight, m_brand);
+}
+
+void SettingsSidebarItem::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    update();
+}
+
+void SettingsSidebarItem::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    m_pressed = false;
+    update();
+}
+
+void SettingsSidebarItem::mousePressEvent(QMouseEvent*)
+{
+    m_pressed = true;
+    update();
+}
+
+void SettingsSidebarItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressed = false;
+    update();
+    if (rect().contains(event->position().toPoint()) && m_onTap) {
+        auto tap = m_onTap;
+        tap();
+    }
+}
+
+void SettingsSidebarItem::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        && event->modifiers() == Qt::NoModifier && focusPolicy() != Qt::NoFocus && m_onTap) {
+        auto tap = m_onTap;
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SettingsSidebarItem::focusInEvent(QFocusEvent* event)
+{
+    m_focusHighlight = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason;
+    update();
+}
+
+void SettingsSidebarItem::focusOutEvent(QFocusEvent*)
+{
+    m_focusHighlight = false;
+    update();
+}
+
+SettingsSearchResultItem::SettingsSearchResultItem(const SettingsSearchResult& result, const QString& query,
+                                                   bool selected, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), m_selected(selected), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("settings_search_result_") + toDbString(result.section) + QLatin1Char('_') + result.label);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(result.label + QStringLiteral(", ") + result.sectionLabel());
+    const AppThemeData theme = AppTheme::installed();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(2);
+    QString markup;
+    for (const HighlightRun& run : highlightRuns(result.label, query)) {
+        if (run.highlighted)
+            markup += QStringLiteral("<span style=\"font-weight:700; background-color:%1;\">%2</span>")
+                          .arg(AppColors::qcolor(theme.roles.selectionBg).name(), run.text.toHtmlEscaped());
+        else
+            markup += run.text.toHtmlEscaped();
+    }
+    m_title = new QLabel(markup, this);
+    m_title->setObjectName(QStringLiteral("settings_search_result_title"));
+    m_title->setTextFormat(Qt::RichText);
+    m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textPrimary)));
+    column->addWidget(m_title);
+    auto* sectionLine = new QHBoxLayout;
+    sectionLine->setSpacing(4);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcon::icon(result.sectionIcon(), AppColors::qcolor(theme.roles.textSecondary), 12).pixmap(12, 12));
+    sectionLine->addWidget(icon);
+    auto* section = new QLabel(result.sectionLabel(), this);
+    QFont font = section->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    section->setFont(font);
+    section->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textSecondary)));
+    sectionLine->addWidget(section, 1);
+    column->addLayout(sectionLine);
+}
+
+QString SettingsSearchResultItem::titleMarkup() const { return m_title->text(); }
+
+void SettingsSearchResultItem::paintEvent(QPaintEvent*)
+{
+    paintEntry(this, m_selected, m_hovered, false, themeBrand());
+}
+
+void SettingsSearchResultItem::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    update();
+}
+
+void SettingsSearchResultItem::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    update();
+}
+
+void SettingsSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (rect().contains(event->position().toPoint()) && m_onTap) {
+        auto tap = m_onTap;
+        tap();
+    }
+}
+
+SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidget* parent)
+    : QWidget(parent), m_container(container), m_brand(brand), m_context(SettingsContext::from(container, brand)),
+      m_delegate(brand)
+{
+    setObjectName(QStringLiteral("settings_screen"));
+    const AppThemeData theme = AppTheme::installed();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("settings_sidebar"));
+    sidebar->setFixedWidth(240);
+    sidebar->setAttribute(Qt::WA_StyledBackground);
+    sidebar->setStyleSheet(QStringLiteral("QWidget#settings_sidebar { background: %1; }")
+                               .arg(AppColors::css(theme.roles.surface1)));
+    auto* side = new QVBoxLayout(sidebar);
+    side->setContentsMargins(12, 16, 12, 12);
+    side->setSpacing(12);
+    auto* title = new QLabel(l10n("settings.title"), sidebar);
+    title->setObjectName(QStringLiteral("settings_title"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
+    side->addWidget(title);
+    m_search = new QLineEdit(sidebar);
+    m_search->setObjectName(QStringLiteral("settings_search_field"));
+    m_search->setFixedHeight(40);
+    m_search->setPlaceholderText(l10n("common.search"));
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), AppColors::qcolor(theme.roles.textMuted), 18),
+                        QLineEdit::LeadingPosition);
+    QAction* clear = m_search->addAction(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(theme.roles.textMuted), 18),
+                                         QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("settings_search_clear"));
+    clear->setToolTip(l10n("common.clear"));
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, this, &SettingsScreen::clearQuery);
+    connect(m_search, &QLineEdit::textEdited, this, &SettingsScreen::onQueryEdited);
+    connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    side->addWidget(m_search);
+    m_sidebarStack = new QStackedWidget(sidebar);
+    side->addWidget(m_sidebarStack, 1);
+    row->addWidget(sidebar);
+
+    auto* divider = new QWidget(this);
+    divider->setFixedWidth(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::css(theme.roles.border)));
+    row->addWidget(divider);
+
+    m_contentArea = new QWidget(this);
+    auto* contentLayout = new QVBoxLayout(m_contentArea);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(m_contentArea);
+    m_scroll->setObjectName(QStringLiteral("settings_content"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    contentLayout->addWidget(m_scroll);
+    row->addWidget(m_contentArea, 1);
+    m_contentArea->installEventFilter(this);
+
+    m_indicator = new SettingsSavedIndicator(m_context.notifier, container.readShared(clockProvider), m_contentArea);
+    m_indicator->show();
+    m_indicator->raise();
+
+    rebuildSidebar();
+    showSection(m_selected);
+    // The requested section is honoured once, after the first frame.
+    QPointer<SettingsScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->takeInitialSection();
+    });
+}
+
+void SettingsScreen::takeInitialSection()
+{
+    const std::optional<SettingsSection> requested = m_container.read(settingsInitialSectionProvider).take();
+    if (!requested || *requested == m_selected)
+        return;
+    m_selected = *requested;
+    showSection(m_selected);
+    rebuildSidebar();
+}
+
+void SettingsScreen::selectSection(SettingsSection section)
+{
+    if (section == m_selected)
+        return;
+    m_selected = section;
+    showSection(section);
+    rebuildSidebar();
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void SettingsScreen::moveSelection(int delta)
+{
+    const int index = int(std::find(kSettingsSections.begin(), kSettingsSections.end(), m_selected) - kSettingsSections.begin());
+    const int next = std::clamp(index + delta, 0, int(kSettingsSections.size()) - 1);
+    selectSection(kSettingsSections[size_t(next)]);
+}
+
+void SettingsScreen::onQueryEdited(const QString& text)
+{
+    m_query = text;
+    m_delegate.invalidateCache();
+    rebuildSidebar();
+}
+
+void SettingsScreen::clearQuery()
+{
+    m_search->clear();
+    m_query.clear();
+    rebuildSidebar();
+}
+
+void SettingsScreen::rebuildSidebar()
+{
+    const bool hadFocus = m_index && m_index->isAncestorOf(QApplication::focusWidget());
+    // The old panes may hold the entry whose tap got here: they leave the tree now and are
+    // deleted once the event is over.
+    for (QWidget* old : {m_index, m_resultsPane}) {
+        if (!old)
+            continue;
+        m_sidebarStack->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    m_resultsPane = nullptr;
+    m_index = new QWidget(m_sidebarStack);
+    m_index->setObjectName(QStringLiteral("settings_section_index"));
+    m_index->setFocusPolicy(Qt::StrongFocus);
+    m_index->installEventFilter(this);
+    auto* column = new QVBoxLayout(m_index);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    QWidget* selectedItem = nullptr;
+    for (SettingsSection section : kSettingsSections) {
+        auto* item = new SettingsSidebarItem(section, section == m_selected, m_brand,
+                                             [this, section] { selectSection(section); }, m_index);
+        item->installEventFilter(this);
+        column->addWidget(item);
+        if (section == m_selected)
+            selectedItem = item;
+    }
+    column->addStretch(1);
+    m_sidebarStack->addWidget(m_index);
+
+    m_results.clear();
+    if (m_query.isEmpty()) {
+        m_sidebarStack->setCurrentWidget(m_index);
+        if (hadFocus)
+            (selectedItem && selectedItem->focusPolicy() != Qt::NoFocus ? selectedItem : m_index)->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_results = m_delegate.search(m_query);
+    m_resultsPane = new QWidget(m_sidebarStack);
+    m_resultsPane->setObjectName(QStringLiteral("settings_search_results"));
+    auto* results = new QVBoxLayout(m_resultsPane);
+    results->setContentsMargins(0, 0, 0, 0);
+    results->setSpacing(2);
+    if (m_results.isEmpty()) {
+        results->addStretch(1);
+        auto* notice = new QLabel(l10n("settingsSearch.noResults"), m_resultsPane);
+        notice->setObjectName(QStringLiteral("settings_search_no_results"));
+        notice->setAlignment(Qt::AlignCenter);
+        results->addWidget(notice);
+        results->addStretch(1);
+    } else {
+        auto* scroll = new QScrollArea(m_resultsPane);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* list = new QWidget(scroll);
+        auto* listColumn = new QVBoxLayout(list);
+        listColumn->setContentsMargins(0, 0, 0, 0);
+        listColumn->setSpacing(2);
+        for (const SettingsSearchResult& result : m_results) {
+            const SettingsSection section = result.section;
+            listColumn->addWidget(new SettingsSearchResultItem(result, m_query, section == m_selected, [this, section] {
+                // One redraw: the section, an empty query and field, the content at the top.
+                m_query.clear();
+                m_search->clear();
+                if (section != m_selected) {
+                    m_selected = section;
+                    showSection(section);
+                }
+                rebuildSidebar();
+                m_scroll->verticalScrollBar()->setValue(0);
+            }, list));
+        }
+        listColumn->addStretch(1);
+        scroll->setWidget(list);
+        results->addWidget(scroll);
+    }
+    m_sidebarStack->addWidget(m_resultsPane);
+    m_sidebarStack->setCurrentWidget(m_resultsPane);
+}
+
+void SettingsScreen::showSection(SettingsSection section)
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_view = new SettingsSectionView(m_context, section, holder);
+    m_view->setMaximumWidth(980);
+    column->addWidget(m_view, 0, Qt::AlignHCenter | Qt::AlignTop);
+    column->addStretch(1);
+    m_scroll->setWidget(holder);
+    m_indicator->raise();
+}
+
+void SettingsScreen::placeIndicator()
+{
+    m_indicator->move(m_contentArea->width() - 24 - m_indicator->width() + 16, 16);
+    m_indicator->raise();
+}
+
+void SettingsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeIndicator();
+}
+
+bool SettingsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_contentArea && event->type() == QEvent::Resize)
+        placeIndicator();
+    const bool inIndex = watched == m_index || (m_index && watched->parent() == m_index);
+    if (inIndex && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            moveSelection(key->key() == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tarvo

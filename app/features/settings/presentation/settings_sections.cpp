@@ -1,0 +1,669 @@
+#include "features/settings/presentation/settings_sections.h"
+
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/network/telemetry_policy.h"
+#include "core/storage/preferences_providers.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/file_utils.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/brand_switch.h"
+#include "features/settings/data/browser_cookie_import_service.h"
+#include "features/settings/presentation/network_dialogs.h"
+#include "features/settings/presentation/settings_backup.h"
+#include "features/settings/presentation/settings_controls.h"
+#include "features/settings/presentation/settings_hooks.h"
+#include "features/settings/presentation/settings_notifier.h"
+#include "features/settings/presentation/settings_providers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+using L = AppLocalizations;
+
+QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
+
+QLabel* chevron(QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral("›"), parent);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;")
+                             .arg(AppColors::css(AppColors::muted(AppTheme::installed().brightness))));
+    return label;
+}
+
+// A switch row whose switch and row tap both run the same change.
+SettingsRow* switchRow(const QString& key, const QString& icon, const QString& title, const QString& subtitle,
+                       bool value, std::function<void(bool next)> change)
+{
+    auto* toggle = new BrandSwitch(value, [change](bool next) { change(next); });
+    toggle->setObjectName(key + QStringLiteral("_switch"));
+    auto* row = new SettingsRow(icon, title, subtitle, toggle, [change, value] { change(!value); });
+    row->setObjectName(key);
+    return row;
+}
+
+// Cards take a list of rows; dividers go between them.
+QFrame* cardOf(const QList<QWidget*>& rows, const QString& title = {})
+{
+    QList<QWidget*> children;
+    for (QWidget* row : rows) {
+        if (!children.isEmpty())
+            children.append(new SettingsRowDivider);
+        children.append(row);
+    }
+    return settingsCard(children, title);
+}
+
+// The brand's default download folder name, as the download path suggestion names it.
+QString brandDownloadFolder(Brand brand)
+{
+    switch (brand) {
+    case Brand::tarvo: return QStringLiteral("Tarvo App Downloader");
+    case Brand::corvanta: return QStringLiteral("Corvanta App Downloader");
+    case Brand::norpeqx: return QStringLiteral("NORPE App Downloader");
+    case Brand::pelkin: return QStringLiteral("Pelkin App Downloader");
+    }
+    return {};
+}
+
+QString containerName(ContainerFormatPreference value) { return toDbString(value); }
+
+// A slider row of the network tunings: writes once, on release.
+SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& title, const QString& description,
+                       int value, int minimum, int maximum, int step, std::function<QString(int)> label,
+                       std::function<void(int)> onReleased)
+{
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(key + QStringLiteral("_slider"));
+    slider->setRange(minimum / step, maximum / step);
+    slider->setPageStep(1);
+    slider->setValue(std::clamp(value, minimum, maximum) / step);
+    auto* shown = new QLabel(label(value));
+    shown->setObjectName(key + QStringLiteral("_value"));
+    auto* row = new SettingsRow(icon, title, description, shown, {}, slider);
+    row->setObjectName(key);
+    QObject::connect(slider, &QSlider::sliderMoved, shown,
+                     [shown, step](int position) { shown->setText(QString::number(position * step)); });
+    auto commit = [slider, step, onReleased] { onReleased(slider->value() * step); };
+    QObject::connect(slider, &QSlider::sliderReleased, slider, commit);
+    // Keyboard and wheel steps have no drag; each counts as a release.
+    QObject::connect(slider, &QSlider::actionTriggered, slider, [slider, commit](int) {
+        if (!slider->isSliderDown())
+            QTimer::singleShot(0, slider, commit);
+    });
+    return row;
+}
+
+} // namespace
+
+SettingsContext SettingsContext::from(ProviderContainer& container, Brand brand)
+{
+    return {&container, container.readShared(settingsProvider), brand};
+}
+
+SettingsDesktop& SettingsContext::desktop() const { return container->read(settingsDesktopProvider); }
+
+const SettingsExtensions& SettingsContext::extensions() const { return container->read(settingsExtensionsProvider); }
+
+SettingsSectionView::SettingsSectionView(SettingsContext context, SettingsSection section, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_section(section)
+{
+    setObjectName(QStringLiteral("settings_section_body_") + toDbString(section));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    // Rebuilt after the change has been delivered, never inside the control that caused it.
+    connect(m_context.notifier.get(), &SettingsNotifier::stateChanged, this, [this] {
+        QTimer::singleShot(0, this, &SettingsSectionView::rebuild);
+    });
+}
+
+void SettingsSectionView::rebuild()
+{
+    if (m_body) {
+        // The old body may hold the control whose change got here: it leaves the tree now and
+        // is deleted once the event is over.
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(this);
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    switch (m_section) {
+    case SettingsSection::general: buildGeneral(column); break;
+    case SettingsSection::downloads: buildDownloads(column); break;
+    case SettingsSection::files: buildFiles(column); break;
+    case SettingsSection::player: buildPlayer(column); break;
+    case SettingsSection::browser: buildBrowser(column); break;
+    case SettingsSection::advanced: buildAdvanced(column); break;
+    }
+    column->addStretch(1);
+    layout()->addWidget(m_body);
+}
+
+void SettingsSectionView::buildGeneral(QVBoxLayout* column)
+{
+    const SettingsState& s = m_context.notifier->state();
+    auto notifier = m_context.notifier;
+    const SettingsExtensions& ext = m_context.extensions();
+    column->addWidget(settingsSectionTitle(l10n("settingsSection.general")));
+    QList<QWidget*> rows;
+    rows.append(switchRow(QStringLiteral("notifications_setting"), QStringLiteral("notifications"),
+                          l10n("settings.enableNotifications"), L::settingsEnableNotificationsSubtitle(),
+                          s.notificationsEnabled, [notifier](bool) { detachTask(notifier->toggleNotifications()); }));
+    // On this desktop notifications need no permission, so the permission note never shows.
+    if (auto login = ext.startAtLogin) {
+        rows.append(switchRow(QStringLiteral("system_auto_launch_setting"), QStringLiteral("power"),
+                              L::settingsStartAtLogin(L::appName()), L::settingsStartWithSystemSubtitle(),
+                              login->value(), [login](bool next) { detachTask(login->setValue(next)); }));
+    }
+    rows.append(switchRow(QStringLiteral("close_to_tray_setting"), QStringLiteral("system_update"),
+                          L::settingsCloseToTray(), {}, s.minimizeToTray,
+                          [notifier](bool next) { detachTask(notifier->setMinimizeToTray(next)); }));
+    auto policy = m_context.container->readShared(telemetryPolicyProvider);
+    auto preferences = m_context.container->readShared(sharedPreferencesProvider);
+    QPointer<SettingsSectionView> self(this);
+    rows.append(switchRow(QStringLiteral("telemetry_setting"), QStringLiteral("insights"), l10n("settings.telemetry"),
+                          L::settingsTelemetrySubtitle(), policy->optionalTelemetryEnabled(),
+                          [policy, preferences, self](bool) {
+                              const bool next = !policy->optionalTelemetryEnabled();
+                              policy->setOptionalTelemetryEnabled(next);
+                              TelemetryService::setEnabled(*preferences, next);
+                              if (self)
+                                  QTimer::singleShot(0, self, &SettingsSectionView::rebuild);
+                          }));
+    column->addWidget(cardOf(rows));
+    if (auto capture = ext.floatingCapture) {
+        column->addWidget(cardOf({switchRow(QStringLiteral("floating_capture_setting"), QStringLiteral("picture_in_picture"),
+                                            l10n("floatingCapture.settingsTitle"), {}, capture->value(),
+                                            [capture](bool next) { detachTask(capture->setValue(next)); })}));
+    }
+}
+
+void SettingsSectionView::buildDownloads(QVBoxLayout* column)
+{
+    const SettingsState& s = m_context.notifier->state();
+    auto notifier = m_context.notifier;
+    const SettingsExtensions& ext = m_context.extensions();
+    column->addWidget(settingsSectionTitle(l10n("settingsSection.downloads")));
+    auto* note = new QLabel(L::settingsDefaultsNote());
+    note->setObjectName(QStringLiteral("settings_defaults_note"));
+    note->setWordWrap(true);
+    column->addWidget(note);
+    const int count = std::clamp(s.maxConcurrentDownloads, 1, 10);
+    auto* stepper = new SettingsCompactStepper(count, 1, 10, [notifier](int value) {
+        detachTask(notifier->updateMaxConcurrentDownloads(value));
+    });
+    stepper->setObjectName(QStringLiteral("concurrent_downloads_stepper"));
+    auto* concurrent = new SettingsRow(QStringLiteral("speed"), l10n("settings.concurrentDownloads"),
+                                       L::settingsConcurrentDownloadsSubtitle(count), stepper);
+    concurrent->setObjectName(QStringLiteral("concurrent_downloads_setting"));
+    QList<QWidget*> rows{concurrent};
+    rows.append(switchRow(QStringLiteral("auto_start_setting"), QStringLiteral("play_arrow"),
+                          l10n("settings.autoStartDownloads"), L::settingsAutoStartDownloadsSubtitle(),
+                          s.autoStartDownloads, [notifier](bool) { detachTask(notifier->toggleAutoStartDownloads()); }));
+    rows.append(switchRow(QStringLiteral("clipboard_setting"), QStringLiteral("content_paste"),
+                          l10n("settings.autoClipboardDetection"), L::settingsAutoClipboardDetectionSubtitle(),
+                          s.autoClipboardDetection,
+                          [notifier](bool) { detachTask(notifier->toggleAutoClipboardDetection()); }));
+    if (m_context.brand == Brand::pelkin && ext.playlistSuggestions) {
+        auto binding = ext.playlistSuggestions;
+        rows.append(switchRow(QStringLiteral("playlist_organization_suggestions_setting"),
+                              QStringLiteral("create_new_folder"), L::settingsDownloadsPlaylistOrganizationSuggestions(),
+                              L::settingsDownloadsPlaylistOrganizationSuggestionsDescription(), binding->value(),
+                              [binding](bool next) { detachTask(binding->setValue(next)); }));
+    }
+    // Absent means on; the download start reads the same preference.
+    auto preferences = m_context.container->readShared(sharedPreferencesProvider);
+    const QString fallbackKey = QStringLiteral("quality_fallback_enabled");
+    const QVariant stored = preferences->get(fallbackKey);
+    const bool fallback = stored.isValid() ? stored.toBool() : true;
+    QPointer<SettingsSectionView> self(this);
+    rows.append(switchRow(QStringLiteral("quality_fallback_setting"), QStringLiteral("swap_vert"),
+                          l10n("qualityFallback.title"), L::qualityFallbackDescription(), fallback,
+                          [preferences, fallbackKey, fallback, notifier, self](bool) {
+                              if (preferences->setBool(fallbackKey, !fallback) && self)
+                                  QTimer::singleShot(0, self, &SettingsSectionView::rebuild);
+                          }));
+    rows.append(switchRow(QStringLiteral("force_remux_setting"), QStringLiteral("sync"),
+                          l10n("settingsFormatPreferences.forceRemux"),
+                          L::settingsFormatPreferencesForceRemuxDesc(containerName(s.containerFormatPreference)),
+                          s.forceRemux, [notifier](bool) { detachTask(notifier->toggleForceRemux()); }));
+    rows.append(new SettingsBandwidthLimitTile(notifier));
+    column->addWidget(cardOf(rows));
+}
+
+void SettingsSectionView::buildFiles(QVBoxLayout* column)
+{
+    const SettingsState& s = m_context.notifier->state();
+    auto notifier = m_context.notifier;
+    column->addWidget(settingsSectionTitle(l10n("settingsSection.filesStorage")));
+    QList<QWidget*> rows;
+    auto* folder = new SettingsRow(QStringLiteral("folder"), l10n("settings.downloadLocation"), s.downloadPath,
+                                   chevron(nullptr), [this] { pickDownloadFolder(); });
+    folder->setObjectName(QStringLiteral("download_location_setting"));
+    rows.append(folder);
+    const QString example = s.usePlatformSubfolders
+        ? QDir::toNativeSeparators(s.downloadPath + QLatin1Char('/') + brandDownloadFolder(m_context.brand)
+                                   + QStringLiteral("/YouTube Videos"))
+        : L::settingsFilesSubfoldersDesc();
+    rows.append(switchRow(QStringLiteral("platform_subfolders_setting"), QStringLiteral("folder_copy"),
+                          l10n("settingsFiles.subfoldersTitle"), example, s.usePlatformSubfolders,
+                          [notifier](bool) { detachTask(notifier->toggleUsePlatformSubfolders()); }));
+    if (auto studio = m_context.extensions().studioOutput) {
+        const QString current = studio->folder();
+        QPointer<SettingsSectionView> self(this);
+        auto* row = new SettingsRow(QStringLiteral("movie"), l10n("settingsFiles.studioOutput"),
+                                    current.isEmpty() ? L::settingsFilesStudioOutputDesc() : current, chevron(nullptr),
+                                    [this, studio, current] {
+                                        const QString picked = m_context.desktop().pickFolder(
+                                            this, l10n("settingsFiles.studioOutput"), current);
+                                        if (!picked.isEmpty())
+                                            detachTask(studio->setFolder(picked));
+                                    });
+        row->setObjectName(QStringLiteral("studio_output_setting"));
+        rows.append(row);
+    }
+    column->addWidget(cardOf(rows));
+}
+
+void SettingsSectionView::pickDownloadFolder()
+{
+    const QString current = m_context.notifier->state().downloadPath;
+    const QString folder = m_context.desktop().pickFolder(this, l10n("settings.downloadLocation"), current);
+    if (folder.isEmpty())
+        return;
+    if (!FileUtils::canWriteToDirectory(folder)) {
+        AppSnackBar::error(this, L::errorPermission(folder));
+        return;
+    }
+    QPointer<SettingsSectionView> self(this);
+    auto notifier = m_context.notifier;
+    auto run = [](QPointer<SettingsSectionView> self, std::shared_ptr<SettingsNotifier> notifier,
+                  QString folder) -> QCoro::Task<void> {
+        QCoro::Task<void> update = notifier->updateDownloadPath(folder);
+        co_await update;
+        if (self)
+            AppSnackBar::success(self, l10n("settings.downloadLocation") + QStringLiteral(": ")
+                                           + notifier->state().downloadPath);
+    };
+    detachTask(run(self, notifier, folder));
+}
+
+void SettingsSectionView::buildPlayer(QVBoxLayout* column)
+{
+    const SettingsState& s = m_context.notifier->state();
+    auto notifier = m_context.notifier;
+    column->addWidget(settingsSectionTitle(l10n("settingsPlayer.cardTitle")));
+    QList<QWidget*> rows;
+    if (auto decode = m_context.extensions().hardwareDecode) {
+        rows.append(switchRow(QStringLiteral("hardware_decode_setting"), QStringLiteral("bolt"),
+                              l10n("settingsPlayer.hardwareDecodeTitle"), L::settingsPlayerHardwareDecodeSubtitle(),
+                              decode->value(), [decode](bool next) { detachTask(decode->setValue(next)); }));
+    }
+    rows.append(switchRow(QStringLiteral("background_audio_setting"), QStringLiteral("headphones"),
+                          l10n("player.backgroundAudio"), L::playerBackgroundAudioDesc(), s.backgroundAudioEnabled,
+                          [notifier](bool) { detachTask(notifier->toggleBackgroundAudioEnabled()); }));
+    rows.append(switchRow(QStringLiteral("system_pip_setting"), QStringLiteral("picture_in_picture"),
+                          l10n("player.systemPip"), L::playerSystemPipDesc(), s.systemPipEnabled,
+                          [notifier](bool) { detachTask(notifier->toggleSystemPipEnabled()); }));
+    column->addWidget(cardOf(rows));
+}
+
+void SettingsSectionView::buildBrowser(QVBoxLayout* column)
+{
+    const SettingsExtensions& ext = m_context.extensions();
+    column->addWidget(settingsSectionTitle(l10n("settingsSection.browser")));
+    auto toggleRow = [](const QString& key, const QString& icon, const QString& title, const QString& subtitle,
+                        std::shared_ptr<SettingsToggleBinding> binding) {
+        return switchRow(key, icon, title, subtitle, binding->value(),
+                         [binding](bool) { detachTask(binding->setValue(!binding->value())); });
+    };
+    QList<QWidget*> content;
+    if (ext.adBlock)
+        content.append(toggleRow(QStringLiteral("ad_block_setting"), QStringLiteral("block"), l10n("adBlock.toggle"),
+                                 L::adBlockDescription(), ext.adBlock));
+    if (ext.popupBlocker)
+        content.append(toggleRow(QStringLiteral("popup_blocker_setting"), QStringLiteral("tab_unselected"),
+                                 l10n("popupBlocker.toggle"), L::popupBlockerDescription(), ext.popupBlocker));
+    if (!content.isEmpty())
+        column->addWidget(cardOf(content, L::browserSettingsPageContentSection()));
+    if (ext.httpsOnly)
+        column->addWidget(cardOf({toggleRow(QStringLiteral("https_setting"), QStringLiteral("lock"), l10n("https.toggle"),
+                                            L::httpsDescription(), ext.httpsOnly)},
+                                 L::browserSettingsSecuritySection()));
+}
+
+void SettingsSectionView::buildAdvanced(QVBoxLayout* column)
+{
+    buildNetwork(column);
+    column->addSpacing(16);
+    buildPlatforms(column);
+    column->addSpacing(16);
+    buildBackup(column);
+}
+
+void SettingsSectionView::buildNetwork(QVBoxLayout* column)
+{
+    const SettingsState& s = m_context.notifier->state();
+    auto notifier = m_context.notifier;
+    column->addWidget(settingsSectionTitle(l10n("settingsSection.networkProxy")));
+
+    QList<QWidget*> rows;
+    rows.append(switchRow(QStringLiteral("wifi_only_setting"), QStringLiteral("wifi"), l10n("wifiOnly.title"),
+                          l10n("wifiOnly.desc"), s.wifiOnlyMode,
+                          [notifier](bool next) { detachTask(notifier->updateWifiOnlyMode(next)); }));
+    rows.append(switchRow(QStringLiteral("adaptive_segments_setting"), QStringLiteral("auto_graph"),
+                          l10n("settingsNetwork.adaptiveSegments"), l10n("settingsNetwork.adaptiveSegmentsDesc"),
+                          s.adaptiveSegments, [notifier](bool next) { detachTask(notifier->updateAdaptiveSegments(next)); }));
+    rows.append(switchRow(QStringLiteral("quiet_hours_setting"), QStringLiteral("bedtime"),
+                          l10n("settingsNetwork.quietHours"), l10n("settingsNetwork.quietHoursDesc"), s.quietHoursEnabled,
+                          [notifier](bool next) { detachTask(notifier->updateQuietHoursEnabled(next)); }));
+    if (s.quietHoursEnabled) {
+        auto valueButton = [](const QString& key, const QString& text, std::function<void()> action) {
+            auto* button = new QPushButton(text);
+            button->setObjectName(key);
+            button->setCursor(Qt::PointingHandCursor);
+            QObject::connect(button, &QPushButton::clicked, button, action);
+            return button;
+        };
+        auto pickHour = [this, notifier](int minute, const char* titleKey, bool start) {
+            auto* dialog = new QuietHourPickerDialog(minute, l10n(titleKey), this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &QDialog::accepted, this, [dialog, notifier, start] {
+                const int picked = dialog->minute();
+                detachTask(start ? notifier->updateQuietHoursStart(picked) : notifier->updateQuietHoursEnd(picked));
+            });
+            dialog->open();
+        };
+        rows.append(new SettingsRow(QStringLiteral("bedtime_outlined"), l10n("settingsNetwork.startTime"), {},
+                                    valueButton(QStringLiteral("quiet_hours_start"), formatMinuteOfDay(s.quietHoursStart),
+                                                [pickHour, m = s.quietHoursStart] { pickHour(m, "settingsNetwork.startTime", true); })));
+        rows.append(new SettingsRow(QStringLiteral("sunny"), l10n("settingsNetwork.endTime"), {},
+                                    valueButton(QStringLiteral("quiet_hours_end"), formatMinuteOfDay(s.quietHoursEnd),
+                                                [pickHour, m = s.quietHoursEnd] { pickHour(m, "settingsNetwork.endTime", false); })));
+        QPointer<SettingsSectionView> self(this);
+        rows.append(new SettingsRow(
+            QStringLiteral("download_outlined"), l10n("settingsNetwork.bandwidthLimit"), {},
+            valueButton(QStringLiteral("quiet_hours_bandwidth"), QString::number(s.quietHoursBandwidthKbps) + QStringLiteral(" KB/s"),
+                        [this, notifier, current = s.quietHoursBandwidthKbps] {
+                            auto* dialog = new QuietHoursBandwidthDialog(current, this);
+                            dialog->setAttribute(Qt::WA_DeleteOnClose);
+                            connect(dialog, &QDialog::accepted, this, [dialog, notifier] {
+                                if (dialog->value())
+                                    detachTask(notifier->updateQuietHoursBandwidthKbps(*dialog->value()));
+                            });
+                            dialog->open();
+                        })));
+    }
+    column->addWidget(cardOf(rows));
+
+    // Proxies: a stored password is never shown.
+    auto* proxy = new SettingsRow(QStringLiteral("key"), l10n("settingsNetworkAdvanced.proxy"),
+                                  s.proxyUrl ? maskProxyPassword(*s.proxyUrl) : l10n("settingsNetworkAdvanced.notConfigured"),
+                                  chevron(nullptr), [this, notifier, stored = s.proxyUrl] {
+                                      auto* dialog = new ProxyDialog(stored, this);
+                                      dialog->setAttribute(Qt::WA_DeleteOnClose);
+                                      connect(dialog, &QDialog::accepted, this, [dialog, notifier] {
+                                          detachTask(notifier->updateProxyUrl(dialog->result()));
+                                      });
+                                      dialog->open();
+                                  });
+    proxy->setObjectName(QStringLiteral("proxy_setting"));
+    QWidget* rotationTrailing = chevron(nullptr);
+    if (!s.proxyList.isEmpty()) {
+        auto* badge = new QLabel(QString::number(s.proxyList.size()));
+        badge->setObjectName(QStringLiteral("proxy_rotation_badge"));
+        const AppSemanticColors roles = AppTheme::installed().roles;
+        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 2px 8px; border-radius: %3px; font-weight: 600;")
+                                 .arg(AppColors::css(roles.selectionBg), AppColors::css(roles.onSelectionBg))
+                                 .arg(AppTheme::installed().cardRadius));
+        auto* box = new QWidget;
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        line->addWidget(badge);
+        line->addWidget(chevron(box));
+        rotationTrailing = box;
+    }
+    auto* rotation = new SettingsRow(
+        QStringLiteral("autorenew"), l10n("settingsNetwork.proxyRotation"),
+        s.proxyList.isEmpty() ? l10n("settingsNetwork.proxyRotationNone")
+                              : Localization::instance().tr(QStringLiteral("settingsNetwork.proxyRotationCount"), {},
+                                                            {{QStringLiteral("count"), QString::number(s.proxyList.size())}}),
+        rotationTrailing, [this, notifier, list = s.proxyList] {
+            auto* dialog = new ProxyListDialog(list, this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &QDialog::accepted, this,
+                    [dialog, notifier] { detachTask(notifier->updateProxyList(dialog->workingList())); });
+            dialog->open();
+        });
+    rotation->setObjectName(QStringLiteral("proxy_rotation_setting"));
+    column->addWidget(cardOf({proxy, rotation}, l10n("settingsNetwork.cardProxy")));
+
+    if (m_context.brand != Brand::pelkin) {
+        QList<QWidget*> geo;
+        geo.append(switchRow(QStringLiteral("geo_bypass_setting"), QStringLiteral("public"),
+                             l10n("settingsNetworkAdvanced.geoBypass"), l10n("settingsNetworkAdvanced.geoBypassDesc"),
+                             s.geoBypass, [notifier](bool) { detachTask(notifier->toggleGeoBypass()); }));
+        if (s.geoBypass) {
+            struct Country {
+                const char* code;
+                const char* key;
+            };
+            static const Country countries[] = {
+                {"US", "settingsNetwork.countryUs"}, {"GB", "settingsNetwork.countryGb"}, {"DE", "settingsNetwork.countryDe"},
+                {"JP", "settingsNetwork.countryJp"}, {"KR", "settingsNetwork.countryKr"}, {"FR", "settingsNetwork.countryFr"},
+                {"CA", "settingsNetwork.countryCa"}, {"AU", "settingsNetwork.countryAu"}, {"IN", "settingsNetwork.countryIn"},
+                {"BR", "settingsNetwork.countryBr"},
+            };
+            QStringList labels{l10n("settingsNetworkAdvanced.autoDetect")};
+            int current = 0;
+            for (int i = 0; i < int(std::size(countries)); ++i) {
+                labels.append(l10n(countries[i].key) + QStringLiteral(" (") + QLatin1String(countries[i].code) + QLatin1Char(')'));
+                if (s.geoBypassCountry == QLatin1String(countries[i].code))
+                    current = i + 1;
+            }
+            auto* picker = new SettingsInlineDropdown(labels, current, {}, [notifier](int index) {
+                detachTask(notifier->updateGeoBypassCountry(
+                    index == 0 ? std::optional<QString>() : std::optional<QString>(QLatin1String(countries[index - 1].code))));
+            }, l10n("settingsNetworkAdvanced.geoBypassCountry"));
+            auto* country = new SettingsRow(QStringLiteral("flag"), l10n("settingsNetworkAdvanced.geoBypassCountry"),
+                                            s.geoBypassCountry.value_or(l10n("settingsNetworkAdvanced.autoDetect")), picker);
+            country->setObjectName(QStringLiteral("geo_bypass_country_setting"));
+            geo.append(country);
+        }
+        column->addWidget(cardOf(geo, l10n("settingsNetwork.cardGeoBypass")));
+    }
+
+    QList<QWidget*> tuning;
+    tuning.append(sliderRow(QStringLiteral("socket_timeout_setting"), QStringLiteral("timer"),
+                            l10n("advancedOptions.socketTimeout"), l10n("advancedOptions.socketTimeoutDesc"), s.socketTimeout,
+                            10, 120, 10,
+                            [](int v) {
+                                return Localization::instance().tr(QStringLiteral("advancedOptions.socketTimeoutValue"), {},
+                                                                   {{QStringLiteral("seconds"), QString::number(v)}});
+                            },
+                            [notifier](int v) { detachTask(notifier->updateSocketTimeout(v)); }));
+    tuning.append(sliderRow(QStringLiteral("max_retries_setting"), QStringLiteral("refresh"),
+                            l10n("advancedOptions.maxRetries"), l10n("advancedOptions.maxRetriesDesc"), s.maxRetries, 1, 10, 1,
+                            [](int v) { return QString::number(v); },
+                            [notifier](int v) { detachTask(notifier->updateMaxRetries(v)); }));
+    tuning.append(sliderRow(QStringLiteral("http_chunk_size_setting"), QStringLiteral("storage"),
+                            l10n("advancedOptions.httpChunkSize"), l10n("advancedOptions.httpChunkSizeDesc"),
+                            s.httpChunkSizeMb, 1, 50, 1,
+                            [](int v) {
+                                return Localization::instance().tr(QStringLiteral("advancedOptions.httpChunkSizeValue"), {},
+                                                                   {{QStringLiteral("size"), QString::number(v)}});
+                            },
+                            [notifier](int v) { detachTask(notifier->updateHttpChunkSizeMb(v)); }));
+    column->addWidget(cardOf(tuning, l10n("advancedOptions.networkTuningTitle")));
+}
+
+void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
+{
+    column->addWidget(settingsSectionTitle(l10n("settingsSection.platforms")));
+    auto& cookies = m_context.container->read(browserCookieImportServiceProvider);
+    const std::vector<BrowserType> installed = cookies.detectInstalled();
+    const std::optional<BrowserType> selected = cookies.selectedBrowser();
+    QList<QWidget*> block;
+    auto* description = new QLabel(Localization::instance().tr(QStringLiteral("settings.cookieImportDescription"), {},
+                                                                {{QStringLiteral("appName"), AppLocalizations::appName()}}));
+    description->setWordWrap(true);
+    description->setContentsMargins(16, 8, 16, 8);
+    block.append(description);
+    auto* picker = new QComboBox;
+    picker->setObjectName(QStringLiteral("cookie_browser_picker"));
+    picker->addItem(l10n("settings.cookieImportNone"));
+    for (BrowserType browser : installed) {
+        picker->addItem(browserDisplayName(browser), cookiesArgument(browser));
+        if (selected == browser)
+            picker->setCurrentIndex(picker->count() - 1);
+    }
+    QPointer<SettingsSectionView> self(this);
+    ProviderContainer* container = m_context.container;
+    connect(picker, &QComboBox::activated, this, [picker, container, self](int index) {
+        const std::optional<BrowserType> choice =
+            index == 0 ? std::nullopt : browserTypeFromString(picker->itemData(index).toString());
+        auto run = [](ProviderContainer* container, std::optional<BrowserType> choice,
+                      QPointer<SettingsSectionView> self) -> QCoro::Task<void> {
+            QCoro::Task<bool> store = container->read(browserCookieImportServiceProvider).setSelectedBrowser(choice);
+            co_await store;
+            container->invalidate(cookiesFromBrowserProvider);
+            if (self)
+                self->rebuild();
+        };
+        detachTask(run(container, choice, self));
+    });
+    block.append(new SettingsRow(QStringLiteral("cookie_outlined"), l10n("settings.cookieImportBrowser"), {}, picker));
+    if (installed.empty()) {
+        auto* none = new QLabel(l10n("settings.cookieImportNoBrowsers"));
+        none->setObjectName(QStringLiteral("cookie_no_browsers"));
+        none->setContentsMargins(16, 4, 16, 4);
+        block.append(none);
+    }
+    if (selected) {
+        auto* active = new QLabel(Localization::instance().tr(QStringLiteral("settings.cookieImportActive"), {},
+                                                              {{QStringLiteral("browser"), browserDisplayName(*selected)}}));
+        active->setObjectName(QStringLiteral("cookie_active_browser"));
+        active->setContentsMargins(16, 4, 16, 4);
+        block.append(active);
+    }
+    column->addWidget(settingsCard(block, l10n("settings.cookieImportTitle")));
+
+    if (auto clear = m_context.extensions().clearAnalysisCache) {
+        auto* button = new QPushButton(l10n("extractionCache.clearCache"));
+        button->setObjectName(QStringLiteral("extraction_cache_clear"));
+        connect(button, &QPushButton::clicked, this, [clear, self] {
+            auto run = [](std::function<QCoro::Task<void>()> clear, QPointer<SettingsSectionView> self) -> QCoro::Task<void> {
+                QCoro::Task<void> clearing = clear();
+                co_await clearing;
+                if (self)
+                    AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
+            };
+            detachTask(run(clear, self));
+        });
+        auto* text = new QLabel(l10n("extractionCache.description"));
+        text->setWordWrap(true);
+        text->setContentsMargins(16, 8, 16, 8);
+        auto* holder = new QWidget;
+        auto* line = new QVBoxLayout(holder);
+        line->setContentsMargins(16, 8, 16, 8);
+        line->addWidget(button);
+        column->addWidget(settingsCard({text, holder}, l10n("extractionCache.title")));
+    }
+}
+
+void SettingsSectionView::buildBackup(QVBoxLayout* column)
+{
+    column->addWidget(settingsSectionTitle(L::settingsBackupRestore()));
+    auto* exportRow = new SettingsRow(QStringLiteral("upload_file"), l10n("settingsBackup.export"), {}, chevron(nullptr),
+                                      [this] { exportSettings(); });
+    exportRow->setObjectName(QStringLiteral("settings_export"));
+    auto* importRow = new SettingsRow(QStringLiteral("download_for_offline"), l10n("settingsBackup.import"), {},
+                                      chevron(nullptr), [this] { importSettings(); });
+    importRow->setObjectName(QStringLiteral("settings_import"));
+    auto* reset = new QPushButton(L::settingsResetDialogConfirm());
+    reset->setObjectName(QStringLiteral("settings_reset_button"));
+    reset->setFlat(true);
+    reset->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.error)));
+    connect(reset, &QPushButton::clicked, this, &SettingsSectionView::showResetDialog);
+    auto* resetRow = new SettingsRow(QStringLiteral("restart_alt"), l10n("settings.resetToDefaults"), {}, reset);
+    resetRow->setObjectName(QStringLiteral("settings_reset"));
+    column->addWidget(cardOf({exportRow, importRow, resetRow}));
+}
+
+void SettingsSectionView::exportSettings()
+{
+    const QString path = m_context.desktop().pickSaveFile(this, l10n("settingsBackup.export"), SettingsBackup::defaultFileName());
+    if (path.isEmpty())
+        return;
+    SettingsBackup backup(m_context.container->readShared(sharedPreferencesProvider), m_context.notifier);
+    if (backup.exportTo(path))
+        AppSnackBar::success(this, L::settingsExportSuccess());
+    else
+        AppSnackBar::error(this, L::settingsImportError());
+}
+
+void SettingsSectionView::importSettings()
+{
+    const QString path = m_context.desktop().pickOpenFile(this, l10n("settingsBackup.import"));
+    if (path.isEmpty())
+        return;
+    auto run = [](QPointer<SettingsSectionView> self, std::shared_ptr<SettingsBackup> backup,
+                  QString path) -> QCoro::Task<void> {
+        QCoro::Task<bool> importing = backup->importFrom(path);
+        const bool ok = co_await importing;
+        if (!self)
+            co_return;
+        if (ok)
+            AppSnackBar::success(self, L::settingsImportSuccess());
+        else
+            AppSnackBar::error(self, L::settingsImportError());
+    };
+    auto backup = std::make_shared<SettingsBackup>(m_context.container->readShared(sharedPreferencesProvider),
+                                                   m_context.notifier);
+    detachTask(run(QPointer<SettingsSectionView>(this), backup, path));
+}
+
+void SettingsSectionView::showResetDialog()
+{
+    auto run = [](QPointer<SettingsSectionView> self, std::shared_ptr<SettingsNotifier> notifier) -> QCoro::Task<void> {
+        QCoro::Task<bool> asking = AppConfirmDialog::show(self, L::settingsResetDialogTitle(),
+                                                          L::settingsResetDialogMessage(), L::settingsResetDialogConfirm());
+        const bool confirmed = co_await asking;
+        if (!confirmed)
+            co_return;
+        // The notice waits for the reset, so it never claims a reset that did not happen.
+        QCoro::Task<bool> resetting = notifier->resetToDefaults();
+        const bool reset = co_await resetting;
+        if (!self)
+            co_return;
+        if (reset)
+            AppSnackBar::success(self, L::settingsResetSuccess());
+        else
+            AppSnackBar::error(self, l10n("common.error"));
+    };
+    detachTask(run(QPointer<SettingsSectionView>(this), m_context.notifier));
+}
+
+} // namespace tarvo

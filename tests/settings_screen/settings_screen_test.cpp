@@ -1,0 +1,478 @@
+// The settings screen: search, sidebar keys and the requested section, the shared controls and the
+// saved badge, the network dialogs, the cookie browser list, the about links, and a picture of
+// every section.
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/settings/data/browser_cookie_import_service.h"
+#include "features/settings/presentation/about_screen.h"
+#include "features/settings/presentation/network_dialogs.h"
+#include "features/settings/presentation/settings_controls.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/settings/presentation/settings_search.h"
+#include "settings_screen/settings_screen_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+using S = SettingsSection;
+
+QString en(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
+
+TEST(SettingsSearch, FindsRowsByTitleOrSectionInIndexOrder)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    SettingsSearchDelegate tarvoSearch(Brand::tarvo);
+    SettingsSearchDelegate pelkinSearch(Brand::pelkin);
+    EXPECT_EQ(tarvoSearch.index().size(), 27);
+    EXPECT_EQ(pelkinSearch.index().size(), 26);
+
+    struct Case {
+        const char* query;
+        QList<SettingsSearchResult> expected;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"   ", {}},
+        {"prox", {{S::advanced, en("settingsNetworkAdvanced.proxy")}}},
+        {"  PROX ", {{S::advanced, en("settingsNetworkAdvanced.proxy")}}},
+        // The section label "Player" matches all three player rows, in index order.
+        {"player", {{S::player, en("settingsPlayer.hardwareDecodeTitle")},
+                    {S::player, en("player.backgroundAudio")},
+                    {S::player, en("player.systemPip")}}},
+        {"region", {{S::advanced, en("settingsNetworkAdvanced.geoBypass")}}},
+        {"zzz-nothing", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tarvoSearch.search(QString::fromLatin1(c.query)), c.expected) << c.query;
+    EXPECT_TRUE(pelkinSearch.search(QStringLiteral("region")).isEmpty());
+
+    // An edit drops the index, so the next search reads the texts again.
+    EXPECT_TRUE(tarvoSearch.hasIndex());
+    tarvoSearch.invalidateCache();
+    EXPECT_FALSE(tarvoSearch.hasIndex());
+}
+
+TEST(SettingsSearch, HighlightsTheFirstMatchInTheTextsOwnCase)
+{
+    using R = HighlightRun;
+    struct Case {
+        const char* text;
+        const char* query;
+        QList<R> runs;
+    };
+    const std::vector<Case> cases = {
+        {"Proxy", "prox", {{"Prox", true}, {"y", false}}},
+        {"Proxy", "  prox  ", {{"Prox", true}, {"y", false}}},
+        {"Proxy", "   ", {{"Proxy", false}}},
+        {"Proxy", "", {{"Proxy", false}}},
+        {"Background audio", "player", {{"Background audio", false}}},
+        {"Retry the retry", "RETRY", {{"Retry", true}, {" the retry", false}}},
+        {"Chunk size", "size", {{"Chunk ", false}, {"size", true}}},
+        {"Port", "port", {{"Port", true}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(highlightRuns(QString::fromUtf8(c.text), QString::fromUtf8(c.query)), c.runs) << c.text << " / " << c.query;
+}
+
+class SettingsScreenWidgets : public SettingsScreenTest {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        SettingsScreenTest::SetUp();
+    }
+
+    std::unique_ptr<SettingsScreen> makeScreen(Brand brand = Brand::tarvo)
+    {
+        auto screen = std::make_unique<SettingsScreen>(*container, brand);
+        screen->resize(1200, 800);
+        screen->show();
+        QCoreApplication::processEvents();
+        return screen;
+    }
+};
+
+TEST_F(SettingsScreenWidgets, ArrowKeysMoveThroughTheSectionsWithoutWrapping)
+{
+    auto screen = makeScreen();
+    screen->sectionIndex()->setFocus();
+    auto press = [&](Qt::Key key) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : screen->sectionIndex();
+        QTest::keyClick(target, key);
+        QCoreApplication::processEvents();
+    };
+    press(Qt::Key_Up);
+    EXPECT_EQ(screen->selectedSection(), S::general);
+    const std::vector<S> down = {S::downloads, S::files, S::player, S::browser, S::advanced, S::advanced};
+    for (S expected : down) {
+        press(Qt::Key_Down);
+        EXPECT_EQ(screen->selectedSection(), expected);
+    }
+    press(Qt::Key_Up);
+    EXPECT_EQ(screen->selectedSection(), S::browser);
+    EXPECT_EQ(screen->sectionView()->section(), S::browser);
+}
+
+TEST_F(SettingsScreenWidgets, HonoursTheRequestedSectionOnce)
+{
+    container->read(settingsInitialSectionProvider).set(S::browser);
+    auto screen = makeScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedSection() == S::browser; }, 2000));
+    EXPECT_FALSE(container->read(settingsInitialSectionProvider).value());
+    auto next = makeScreen();
+    QTest::qWait(20);
+    EXPECT_EQ(next->selectedSection(), S::general);
+}
+
+TEST_F(SettingsScreenWidgets, SearchShowsResultsNoticeAndTappingAResultOpensItsSection)
+{
+    auto screen = makeScreen();
+    auto type = [&](const QString& text) {
+        screen->searchField()->clear();
+        QTest::keyClicks(screen->searchField(), text);
+        QCoreApplication::processEvents();
+    };
+    type(QStringLiteral("   "));
+    EXPECT_EQ(screen->query(), QStringLiteral("   "));
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("settings_search_no_results")));
+
+    type(QStringLiteral("retries"));
+    ASSERT_EQ(screen->shownResults().size(), 1);
+    const QString key = QStringLiteral("settings_search_result_advanced_") + en("advancedOptions.maxRetries");
+    auto* result = screen->findChild<SettingsSearchResultItem*>(key);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->titleMarkup().contains(QStringLiteral(">Retries</span>"))) << result->titleMarkup().toStdString();
+    screen->content()->verticalScrollBar()->setValue(30);
+    QTest::mouseClick(result, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->selectedSection(), S::advanced);
+    EXPECT_TRUE(screen->query().isEmpty());
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+    EXPECT_EQ(screen->content()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("settings_section_index"))->isVisibleTo(screen.get()));
+}
+
+TEST_F(SettingsScreenWidgets, SavedBadgeStaysUntilFourteenHundredMillisecondsAfterTheLastSave)
+{
+    auto screen = makeScreen();
+    SettingsSavedIndicator* badge = screen->savedIndicator();
+    ASSERT_FALSE(badge->isBadgeVisible());
+    using namespace std::chrono_literals;
+    // Three saves 500 ms apart: one appearance, hidden 1,400 ms after the third.
+    for (int i = 0; i < 3; ++i) {
+        awaitTask(notifier->updateMaxRetries(4 + i));
+        EXPECT_TRUE(badge->isBadgeVisible()) << i;
+        clock->advance(500ms);
+        EXPECT_TRUE(badge->isBadgeVisible()) << i;
+    }
+    EXPECT_EQ(badge->showCount(), 1);
+    clock->advance(899ms);
+    EXPECT_TRUE(badge->isBadgeVisible());
+    clock->advance(1ms);
+    EXPECT_FALSE(badge->isBadgeVisible());
+    awaitTask(notifier->updateMaxRetries(9));
+    EXPECT_TRUE(badge->isBadgeVisible());
+    EXPECT_EQ(badge->showCount(), 2);
+    // Leaving the screen with the timer pending cancels it.
+    screen.reset();
+    clock->advance(2000ms);
+    EXPECT_EQ(clock->pendingCalls(), 0);
+}
+
+TEST_F(SettingsScreenWidgets, BandwidthSliderMapsTheLimitAndWritesOnceOnRelease)
+{
+    const std::vector<std::pair<int, double>> mapping = {{0, 0}, {150, 1}, {10000, 100}, {250000, 100}, {-5, 0}, {3799, 37}};
+    for (const auto& [limit, position] : mapping)
+        EXPECT_EQ(SettingsBandwidthLimitTile::kbpsToSlider(limit), position) << limit;
+
+    awaitTask(notifier->updateGlobalBandwidthLimit(150));
+    SettingsBandwidthLimitTile tile(notifier);
+    EXPECT_EQ(tile.sliderValue(), 1);
+    EXPECT_EQ(tile.trailingText(), SettingsBandwidthLimitTile::limitText(100));
+    const int saves = notifier->saveCounter();
+    tile.slider()->setSliderDown(true);
+    for (int position : {10, 25, 37})
+        tile.slider()->setValue(position);
+    EXPECT_EQ(notifier->saveCounter(), saves);
+    EXPECT_EQ(tile.trailingText(), SettingsBandwidthLimitTile::limitText(3700));
+    tile.slider()->setSliderDown(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().globalBandwidthLimit == 3700; }, 2000));
+    EXPECT_EQ(notifier->saveCounter(), saves + 1);
+    tile.slider()->setSliderDown(true);
+    tile.slider()->setValue(0);
+    tile.slider()->setSliderDown(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().globalBandwidthLimit == 0; }, 2000));
+    EXPECT_EQ(tile.trailingText(), en("bandwidth.unlimited"));
+}
+
+TEST_F(SettingsScreenWidgets, StepperButtonsFollowTheBounds)
+{
+    struct Case {
+        int value, minimum, maximum;
+        bool minus, plus;
+    };
+    const std::vector<Case> cases = {{1, 1, 10, false, true}, {5, 1, 10, true, true}, {10, 1, 10, true, false},
+                                     {3, 3, 3, false, false}};
+    for (const Case& c : cases) {
+        QList<int> calls;
+        SettingsCompactStepper stepper(c.value, c.minimum, c.maximum, [&](int v) { calls.append(v); });
+        EXPECT_EQ(stepper.minusButton()->isEnabled(), c.minus) << c.value;
+        EXPECT_EQ(stepper.plusButton()->isEnabled(), c.plus) << c.value;
+        stepper.minusButton()->click();
+        stepper.plusButton()->click();
+        QList<int> expected;
+        if (c.minus)
+            expected.append(c.value - 1);
+        if (c.plus)
+            expected.append(c.value + 1);
+        EXPECT_EQ(calls, expected) << c.value;
+    }
+    // A stored count above the range shows the top of the range.
+    awaitTask(notifier->updateMaxConcurrentDownloads(10));
+    auto screen = makeScreen();
+    screen->selectSection(S::downloads);
+    auto* stepper = screen->findChild<SettingsCompactStepper*>(QStringLiteral("concurrent_downloads_stepper"));
+    ASSERT_TRUE(stepper);
+    EXPECT_EQ(stepper->value(), 10);
+    EXPECT_FALSE(stepper->plusButton()->isEnabled());
+}
+
+TEST_F(SettingsScreenWidgets, NetworkSliderRowsWriteOnlyOnRelease)
+{
+    auto screen = makeScreen();
+    screen->selectSection(S::advanced);
+    auto* slider = screen->findChild<QSlider*>(QStringLiteral("socket_timeout_setting_slider"));
+    ASSERT_TRUE(slider);
+    const int saves = notifier->saveCounter();
+    slider->setSliderDown(true);
+    slider->setSliderPosition(6);
+    Q_EMIT slider->sliderMoved(6);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("60"));
+    EXPECT_EQ(notifier->saveCounter(), saves);
+    slider->setSliderDown(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().socketTimeout == 60; }, 2000));
+    EXPECT_EQ(notifier->saveCounter(), saves + 1);
+}
+
+TEST(NetworkDialogs, MinuteOfTheDayAndQuietHourLimits)
+{
+    const std::vector<std::pair<int, const char*>> minutes = {
+        {0, "12:00 AM"}, {420, "7:00 AM"}, {720, "12:00 PM"}, {750, "12:30 PM"}, {1320, "10:00 PM"}, {1439, "11:59 PM"}};
+    for (const auto& [minute, text] : minutes)
+        EXPECT_EQ(formatMinuteOfDay(minute), QString::fromLatin1(text)) << minute;
+
+    const std::vector<std::pair<const char*, std::optional<int>>> limits = {
+        {"64", 64}, {"  64  ", 64}, {"102400", 102400}, {"1024", 1024}, {"63", std::nullopt},
+        {"102401", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt}, {"-100", std::nullopt},
+        {"12.5", std::nullopt}, {"99999999999", std::nullopt}};
+    for (const auto& [text, expected] : limits)
+        EXPECT_EQ(QuietHoursBandwidthDialog::parseLimit(QString::fromLatin1(text)), expected) << text;
+
+    QuietHoursBandwidthDialog dialog(1024);
+    EXPECT_EQ(dialog.field()->text(), QStringLiteral("1024"));
+    dialog.field()->setText(QStringLiteral("63"));
+    EXPECT_FALSE(dialog.save());
+    EXPECT_TRUE(dialog.showsError());
+    QTest::keyClick(dialog.field(), Qt::Key_Backspace);
+    EXPECT_FALSE(dialog.showsError());
+    dialog.field()->setText(QStringLiteral(" 2048 "));
+    EXPECT_TRUE(dialog.save());
+    EXPECT_EQ(dialog.value(), 2048);
+
+    QuietHourPickerDialog picker(1320, QStringLiteral("start"));
+    EXPECT_EQ(picker.minute(), 1320);
+    picker.timeEdit()->setTime(QTime(6, 45));
+    EXPECT_EQ(picker.minute(), 405);
+}
+
+TEST(NetworkDialogs, ProxyListRefusesBadTextDropsDuplicatesAndSizesItsList)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const std::vector<std::pair<int, int>> heights = {{0, 49}, {1, 49}, {3, 147}, {5, 245}, {6, 250}, {8, 250}};
+    for (const auto& [entries, height] : heights)
+        EXPECT_EQ(ProxyListDialog::listHeight(entries), height) << entries;
+
+    ProxyListDialog dialog({QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("not a proxy"),
+                            QStringLiteral("http://127.0.0.1:8080")});
+    EXPECT_EQ(dialog.workingList(), QStringList{QStringLiteral("http://127.0.0.1:8080")});
+    dialog.show();
+    EXPECT_EQ(dialog.shownListHeight(), 49);
+    auto add = [&](const QString& text) {
+        dialog.field()->setText(text);
+        dialog.addFromField();
+    };
+    add(QStringLiteral("ftp://nowhere"));
+    EXPECT_EQ(dialog.errorText(), en("home.urlInvalid"));
+    QTest::keyClick(dialog.field(), Qt::Key_A);
+    EXPECT_TRUE(dialog.errorText().isEmpty());
+    add(QStringLiteral("  http://127.0.0.1:8080  "));
+    EXPECT_EQ(dialog.workingList().size(), 1);
+    for (int port = 1081; port <= 1087; ++port)
+        add(QStringLiteral("socks5://user:pw@127.0.0.1:%1").arg(port));
+    EXPECT_EQ(dialog.workingList().size(), 8);
+    EXPECT_EQ(dialog.shownListHeight(), 250);
+    // The rows never show a password.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral(":pw@"))) << label->text().toStdString();
+    dialog.removeAt(0);
+    EXPECT_EQ(dialog.workingList().size(), 7);
+
+    const std::vector<std::pair<const char*, const char*>> masks = {
+        {"http://u:secret@127.0.0.1:8080", "http://u:••••••••@127.0.0.1:8080"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"socks5://onlyuser@127.0.0.1:1080", "socks5://onlyuser@127.0.0.1:1080"}};
+    for (const auto& [url, shown] : masks)
+        EXPECT_EQ(maskProxyPassword(QString::fromUtf8(url)), QString::fromUtf8(shown));
+}
+
+TEST(NetworkDialogs, SingleProxySavesClearsOrRefuses)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    ProxyDialog empty(std::nullopt);
+    EXPECT_FALSE(empty.hasClearAction());
+    empty.field()->setText(QStringLiteral("socks5://127.0.0.1"));
+    EXPECT_FALSE(empty.save());
+    EXPECT_EQ(empty.errorText(), en("home.urlInvalid"));
+    empty.field()->setText(QStringLiteral("socks5://127.0.0.1:1080"));
+    EXPECT_TRUE(empty.save());
+    EXPECT_TRUE(empty.result().has_value());
+
+    ProxyDialog stored(QStringLiteral("http://u:p@127.0.0.1:8080"));
+    EXPECT_TRUE(stored.hasClearAction());
+    EXPECT_EQ(stored.field()->echoMode(), QLineEdit::PasswordEchoOnEdit);
+    stored.field()->setText(QStringLiteral("   "));
+    EXPECT_TRUE(stored.save());
+    EXPECT_FALSE(stored.result().has_value());
+}
+
+TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
+{
+    awaitTask(notifier->updateProxyUrl(QStringLiteral("http://erin:topsecret@127.0.0.1:8080")));
+    awaitTask(notifier->updateProxyList({QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:2"),
+                                         QStringLiteral("http://127.0.0.1:3")}));
+    auto screen = makeScreen();
+    screen->selectSection(S::advanced);
+    auto* row = screen->findChild<SettingsRow*>(QStringLiteral("proxy_setting"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->subtitle(), QStringLiteral("http://erin:••••••••@127.0.0.1:8080"));
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("topsecret")));
+    auto* badge = screen->findChild<QLabel*>(QStringLiteral("proxy_rotation_badge"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->text(), QStringLiteral("3"));
+}
+
+TEST_F(SettingsScreenWidgets, CookieBrowsersComeFromTheHomeFolder)
+{
+    const QString home = env.path(QStringLiteral("home"));
+    const QString config = home + QStringLiteral("/.config");
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.mozilla/firefox")));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/chromium")));
+    container->overrideWith(browserCookieImportServiceProvider, [this, home, config](ProviderRef&) {
+        return std::make_shared<BrowserCookieImportService>(preferences, home, config);
+    });
+    auto screen = makeScreen();
+    screen->selectSection(S::advanced);
+    auto* picker = screen->findChild<QComboBox*>(QStringLiteral("cookie_browser_picker"));
+    ASSERT_TRUE(picker);
+    QStringList entries;
+    for (int i = 0; i < picker->count(); ++i)
+        entries.append(picker->itemText(i));
+    EXPECT_EQ(entries, (QStringList{en("settings.cookieImportNone"), browserDisplayName(BrowserType::firefox),
+                                    browserDisplayName(BrowserType::chromium)}));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("cookie_no_browsers")));
+    Q_EMIT picker->activated(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel*>(QStringLiteral("cookie_active_browser")); }, 2000));
+    EXPECT_EQ(container->read(browserCookieImportServiceProvider).selectedBrowser(), BrowserType::firefox);
+}
+
+TEST_F(SettingsScreenWidgets, AboutLinksPerBrandAndAFailedCheckShowsAnError)
+{
+    struct Case {
+        Brand brand;
+        const char* contact;
+        bool copyright;
+    };
+    const std::vector<Case> cases = {{Brand::tarvo, "mailto:support@tarvo.app", false},
+                                     {Brand::corvanta, "https://corvanta.app/contactUs/", false},
+                                     {Brand::pelkin, "https://pelkin.app/contact/", true}};
+    for (const Case& c : cases) {
+        desktop->opened.clear();
+        SettingsAboutSection about(*container, c.brand);
+        auto* contact = about.findChild<SettingsRow*>(QStringLiteral("settings_contact"));
+        ASSERT_TRUE(contact);
+        QTest::mouseClick(contact, Qt::LeftButton);
+        EXPECT_EQ(desktop->opened, QList<QUrl>{QUrl(QString::fromLatin1(c.contact))}) << brandName(c.brand).toStdString();
+        EXPECT_EQ(about.findChild<SettingsRow*>(QStringLiteral("settings_legal_copyright")) != nullptr, c.copyright);
+        // Without an update check the row is not offered.
+        EXPECT_FALSE(about.findChild<SettingsRow*>(QStringLiteral("about_check_updates")));
+    }
+
+    container->read(settingsUpdateCheckProvider).checkNow = []() -> QCoro::Task<bool> {
+        throw std::runtime_error("release host unreachable");
+        co_return false;
+    };
+    QWidget window;
+    window.resize(800, 600);
+    auto* about = new SettingsAboutSection(*container, Brand::tarvo, &window);
+    window.show();
+    bool finished = false;
+    QObject::connect(about, &SettingsAboutSection::updateCheckFinished, [&] { finished = true; });
+    about->checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
+    EXPECT_FALSE(about->isChecking());
+    auto* card = AppSnackBar::currentCard(about);
+    ASSERT_TRUE(card);
+    QStringList texts;
+    for (QLabel* label : card->findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(en("home.updateCheckFailed"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(en("settings.aboutUpToDate")));
+    AppSnackBar::dismiss(about);
+}
+
+TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR) + QStringLiteral("/screenshots/settings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        setThemeBrandOverride(brand);
+        for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+            AppTheme::install(*qApp, brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+            auto screen = makeScreen(brand);
+            for (S section : kSettingsSections) {
+                screen->selectSection(section);
+                QCoreApplication::processEvents();
+                const QString name = QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(folder, brandName(brand), brightness == Brightness::light ? "light" : "dark",
+                                              toDbString(section));
+                EXPECT_TRUE(screen->grab().save(name)) << name.toStdString();
+            }
+            AboutScreen about(*container, brand);
+            about.resize(1000, 700);
+            EXPECT_TRUE(about.grab().save(QStringLiteral("%1/%2-%3-about.png")
+                                              .arg(folder, brandName(brand),
+                                                   brightness == Brightness::light ? "light" : "dark")));
+        }
+    }
+    setThemeBrandOverride(std::nullopt);
+    AppTheme::resetInstalled();
+}
+
+} // namespace
