@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -400,6 +401,41 @@ TEST_F(SettingsScreenWidgets, CookieBrowsersComeFromTheHomeFolder)
     Q_EMIT picker->activated(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel*>(QStringLiteral("cookie_active_browser")); }, 2000));
     EXPECT_EQ(container->read(browserCookieImportServiceProvider).selectedBrowser(), BrowserType::firefox);
+}
+
+// A cache whose figures the test sets; clearing empties it.
+class FakeAnalysisCache : public SettingsCacheBinding {
+public:
+    qint64 bytes = 0;
+    int count = 0;
+    int clears = 0;
+    QCoro::Task<qint64> size() override { co_return bytes; }
+    QCoro::Task<int> entryCount() override { co_return count; }
+    QString formatSize(qint64 value) const override { return QString::number(value) + QStringLiteral(" B"); }
+    QCoro::Task<void> clear() override
+    {
+        ++clears;
+        bytes = 0;
+        count = 0;
+        co_return;
+    }
+};
+
+TEST_F(SettingsScreenWidgets, AnalysisCacheCardShowsItsFiguresAndClears)
+{
+    auto cache = std::make_shared<FakeAnalysisCache>();
+    cache->bytes = 2048;
+    cache->count = 3;
+    container->read(settingsExtensionsProvider).analysisCache = cache;
+    auto screen = makeScreen();
+    screen->selectSection(S::advanced);
+    auto button = [&] { return screen->findChild<QPushButton*>(QStringLiteral("extraction_cache_clear")); };
+    auto size = [&] { return screen->findChild<QLabel*>(QStringLiteral("extraction_cache_size")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button() && button()->isEnabled(); }, 2000));
+    EXPECT_EQ(size()->text(), QStringLiteral("2048 B"));
+    button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache->clears == 1 && button() && size()->text() == QStringLiteral("0 B"); }, 2000));
+    EXPECT_FALSE(button()->isEnabled());
 }
 
 TEST_F(SettingsScreenWidgets, AboutLinksPerBrandAndAFailedCheckShowsAnError)

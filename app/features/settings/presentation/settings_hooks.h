@@ -30,6 +30,16 @@ public:
     virtual QCoro::Task<void> setFolder(QString folder) = 0;
 };
 
+// The link-analysis file cache: its figures and its clearing.
+class SettingsCacheBinding {
+public:
+    virtual ~SettingsCacheBinding() = default;
+    virtual QCoro::Task<qint64> size() = 0;
+    virtual QCoro::Task<int> entryCount() = 0;
+    virtual QString formatSize(qint64 bytes) const = 0;
+    virtual QCoro::Task<void> clear() = 0;
+};
+
 // The rows of subsystems that are built elsewhere; each stays hidden while its binding is none.
 struct SettingsExtensions {
     std::shared_ptr<SettingsToggleBinding> hardwareDecode;
@@ -41,8 +51,8 @@ struct SettingsExtensions {
     std::shared_ptr<SettingsToggleBinding> httpsOnly;
     std::shared_ptr<SettingsToggleBinding> qualityFallback;
     std::shared_ptr<SettingsFolderBinding> studioOutput;
-    // Clears the link-analysis cache; none hides the row.
-    std::function<QCoro::Task<void>()> clearAnalysisCache;
+    // None hides the cache card.
+    std::shared_ptr<SettingsCacheBinding> analysisCache;
 };
 
 inline const Provider<SettingsExtensions> settingsExtensionsProvider{

@@ -570,26 +570,62 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
     }
     column->addWidget(settingsCard(block, l10n("settings.cookieImportTitle")));
 
-    if (auto clear = m_context.extensions().clearAnalysisCache) {
-        auto* button = new QPushButton(l10n("extractionCache.clearCache"));
-        button->setObjectName(QStringLiteral("extraction_cache_clear"));
-        connect(button, &QPushButton::clicked, this, [clear, self] {
-            auto run = [](std::function<QCoro::Task<void>()> clear, QPointer<SettingsSectionView> self) -> QCoro::Task<void> {
-                QCoro::Task<void> clearing = clear();
-                co_await clearing;
-                if (self)
-                    AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
-            };
-            detachTask(run(clear, self));
-        });
+    if (auto cache = m_context.extensions().analysisCache) {
         auto* text = new QLabel(l10n("extractionCache.description"));
         text->setWordWrap(true);
         text->setContentsMargins(16, 8, 16, 8);
+        auto* sizeText = new QLabel(cache->formatSize(0));
+        sizeText->setObjectName(QStringLiteral("extraction_cache_size"));
+        auto* sizeRow = new SettingsRow(QStringLiteral("storage_outlined"), l10n("extractionCache.cacheSize"), {}, sizeText);
+        auto* countRow = new SettingsRow(QStringLiteral("folder_outlined"),
+                                         Localization::instance().tr(QStringLiteral("extractionCache.entries"), {},
+                                                                     {{QStringLiteral("count"), QStringLiteral("0")}}),
+                                         {}, nullptr);
+        countRow->setObjectName(QStringLiteral("extraction_cache_entries"));
+        auto* button = new QPushButton(l10n("extractionCache.clearCache"));
+        button->setObjectName(QStringLiteral("extraction_cache_clear"));
+        button->setEnabled(false);
         auto* holder = new QWidget;
         auto* line = new QVBoxLayout(holder);
         line->setContentsMargins(16, 8, 16, 8);
         line->addWidget(button);
-        column->addWidget(settingsCard({text, holder}, l10n("extractionCache.title")));
+        // Figures count as 0 until both have arrived, and when either cannot be read.
+        auto load = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<QLabel> sizeText,
+                       QPointer<SettingsRow> countRow, QPointer<QPushButton> button) -> QCoro::Task<void> {
+            qint64 bytes = 0;
+            int count = 0;
+            try {
+                QCoro::Task<qint64> sizing = cache->size();
+                const qint64 readBytes = co_await sizing;
+                QCoro::Task<int> counting = cache->entryCount();
+                const int readCount = co_await counting;
+                bytes = readBytes;
+                count = readCount;
+            } catch (const std::exception& error) {
+                appLogger().warning(QStringLiteral("[Settings] Could not read the analysis cache figures"),
+                                    QString::fromUtf8(error.what()));
+            }
+            if (!sizeText || !countRow || !button)
+                co_return;
+            sizeText->setText(cache->formatSize(bytes));
+            countRow->findChild<QLabel*>(QStringLiteral("settings_row_title"))
+                ->setText(Localization::instance().tr(QStringLiteral("extractionCache.entries"), {},
+                                                      {{QStringLiteral("count"), QString::number(count)}}));
+            button->setEnabled(count != 0);
+        };
+        detachTask(load(cache, sizeText, countRow, button));
+        connect(button, &QPushButton::clicked, this, [cache, self] {
+            auto run = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<SettingsSectionView> self) -> QCoro::Task<void> {
+                QCoro::Task<void> clearing = cache->clear();
+                co_await clearing;
+                if (!self)
+                    co_return;
+                self->rebuild();
+                AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
+            };
+            detachTask(run(cache, self));
+        });
+        column->addWidget(settingsCard({text, sizeRow, countRow, holder}, l10n("extractionCache.title")));
     }
 }
 
