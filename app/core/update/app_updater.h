@@ -23,18 +23,7 @@ public:
     virtual void reset() = 0;
 };
 
-// Stands in until the updater is part of this program: takes every offer, stays idle and
-// downloads nothing.
-class PendingAppUpdater : public AppUpdater {
-public:
-    AppUpdateStatus status() const override { return AppUpdateStatus::idle; }
-    bool prepareForOffer(const QString&) override { return true; }
-    void downloadUpdate(const QString&, const QString&, const QString&, std::optional<qint64>, const QString&) override {}
-    void reset() override {}
-};
-
-inline const Provider<AppUpdater> appUpdaterProvider{
-    [](ProviderRef&) -> std::shared_ptr<AppUpdater> { return std::make_shared<PendingAppUpdater>(); },
-    "appUpdaterProvider"};
+// The self-updater of the process (defined beside the notifier that implements it).
+extern const Provider<AppUpdater> appUpdaterProvider;
 
 } // namespace tarvo
