@@ -203,6 +203,22 @@ QString labelOf(int version, const char* name) { return QStringLiteral("v%1.%2")
 
 QString SchemaMigrator::historyEntryKeySql() { return historyEntryKey(); }
 
+QString SchemaMigrator::historyEntryKindSql()
+{
+    return QStringLiteral("(CASE WHEN %1 THEN 'source_group' WHEN %2 THEN 'tiktok_post' WHEN %3 THEN 'image_group' "
+                          "ELSE 'download' END)")
+        .arg(kSourceEntry, kTikTokEntry, kGalleryEntry);
+}
+
+QString SchemaMigrator::historyGroupIdSql()
+{
+    return QStringLiteral("(CASE WHEN %1 THEN playlist_id WHEN %2 THEN source_selection_id WHEN %3 THEN url "
+                          "ELSE NULL END)")
+        .arg(kSourceEntry, kTikTokEntry, kGalleryEntry);
+}
+
+QString SchemaMigrator::historyGroupedSql() { return groupedPredicate(); }
+
 SchemaMigrator::SchemaMigrator(SqliteConnection& connection, Hooks hooks)
     : m_db(connection), m_hooks(std::move(hooks))
 {

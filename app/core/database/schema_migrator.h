@@ -38,6 +38,12 @@ public:
 
     // The download history's entry key of a downloads row; its indexes and queries share it.
     static QString historyEntryKeySql();
+    // Beside the key, over the same tests in the same order: the entry's kind ('source_group',
+    // 'tiktok_post', 'image_group', else 'download'), its group id (NULL for a single download), and
+    // 1 when the row belongs to a group, else 0 (a test yielding NULL counts as not grouped).
+    static QString historyEntryKindSql();
+    static QString historyGroupIdSql();
+    static QString historyGroupedSql();
 
     static bool isAlreadyAppliedDdlError(const QString& errorText);
     // "sourceKind" -> "source_kind".

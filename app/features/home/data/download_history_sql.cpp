@@ -1,5 +1,7 @@
 #include "features/home/data/download_history_sql.h"
 
+#include "core/database/schema_migrator.h"
+
 #include <algorithm>
 
 namespace tarvo::download_history_sql {
@@ -72,12 +74,48 @@ std::optional<QString> trimmedPlatform(const DownloadHistoryQuery& query)
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
 
+
 QString visibleDownloadSql(const QString& alias)
 {
     return alias + QStringLiteral(".is_vaulted = 0 AND ") + alias + QStringLiteral(".history_visible = 1");
 }
 
 } // namespace
+
+QString materializedItemSql(const QString& alias)
+{
+    return QStringLiteral("(%1.download_id IS NOT NULL OR (%1.download_ids_json IS NOT NULL AND "
+                          "TRIM(%1.download_ids_json) NOT IN ('', '[]')) OR %1.state IN ('queued', "
+                          "'downloading', 'post_processing', 'completed'))")
+        .arg(alias);
+}
+
+QString imageFilenameSql(const QString& column)
+{
+    return extensionSql(column, kImageExtensions);
+}
+
+QString groupedDownloadKeySql() { return db::SchemaMigrator::historyEntryKeySql(); }
+QString downloadEntryKindSql() { return db::SchemaMigrator::historyEntryKindSql(); }
+QString isGroupedDownloadSql() { return db::SchemaMigrator::historyGroupedSql() + QStringLiteral(" = 1"); }
+QString isOrdinaryDownloadSql() { return db::SchemaMigrator::historyGroupedSql() + QStringLiteral(" = 0"); }
+QString downloadGroupIdSql() { return db::SchemaMigrator::historyGroupIdSql(); }
+
+QString executionGroupIdSql()
+{
+    return QStringLiteral("(CASE WHEN s.source_kind = 'single_media' AND s.id LIKE 'hero-%' THEN 'single_' || s.id "
+                          "WHEN s.source_playlist_id IS NULL OR TRIM(s.source_playlist_id) = '' THEN 'batch_' || s.id "
+                          "ELSE s.source_playlist_id || '__sel_' || LOWER(SUBSTR(REPLACE(s.id, '-', ''), 1, 16)) END)");
+}
+
+QString executionUsesHistoryRowSql(const QString& g)
+{
+    return QStringLiteral(
+               "(s.history_projection != 'item' OR (s.state IN ('failed', 'completed_with_errors', 'needs_attention') "
+               "AND NOT EXISTS (SELECT 1 FROM playlist_execution_items history_item WHERE history_item.execution_id = "
+               "s.id AND %1) AND NOT EXISTS (SELECT 1 FROM downloads ha WHERE ha.playlist_id = %2)))")
+        .arg(materializedItemSql(QStringLiteral("history_item")), g);
+}
 
 db::SqlValue timestampValue(const QDateTime& time) { return qint64(time.toMSecsSinceEpoch() / 1000); }
 
@@ -171,10 +209,8 @@ QString executionHasVisibleHistorySql(const QString& g)
                "(EXISTS (SELECT 1 FROM downloads hv WHERE hv.playlist_id = %1 AND hv.is_vaulted = 0 AND "
                "hv.history_visible = 1) OR (NOT EXISTS (SELECT 1 FROM downloads ha WHERE ha.playlist_id = %1) AND "
                "NOT EXISTS (SELECT 1 FROM playlist_execution_items history_item WHERE history_item.execution_id = s.id "
-               "AND (history_item.download_id IS NOT NULL OR (history_item.download_ids_json IS NOT NULL AND "
-               "TRIM(history_item.download_ids_json) NOT IN ('', '[]')) OR history_item.state IN ('queued', "
-               "'downloading', 'post_processing', 'completed')))))")
-        .arg(g);
+               "AND %2)))")
+        .arg(g, materializedItemSql(QStringLiteral("history_item")));
 }
 
 QStringList executionStatesForStatuses(const QStringList& statuses)

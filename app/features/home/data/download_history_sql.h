@@ -28,6 +28,24 @@ namespace download_history_sql {
 
 using Binds = db::SqliteConnection::Binds;
 
+// A download's entry key, kind and group id over the downloads columns unqualified (the one
+// downloads table in the statement's FROM), in the text its expression indexes were made with.
+QString groupedDownloadKeySql();
+QString downloadEntryKindSql();
+QString downloadGroupIdSql();
+// The download belongs to a group / stands alone (a test yielding NULL counts as alone); the same
+// text as the partial indexes over grouped and single downloads.
+QString isGroupedDownloadSql();
+QString isOrdinaryDownloadSql();
+// An execution item (under alias) that has produced, or is producing, a download.
+QString materializedItemSql(const QString& alias);
+// The image file name test of a gallery group over a file name column.
+QString imageFilenameSql(const QString& column);
+// The download group id of the execution s: the playlist id it writes into its downloads.
+QString executionGroupIdSql();
+// Whether the execution s is shown as its own history row rather than through its downloads.
+QString executionUsesHistoryRowSql(const QString& groupIdSql);
+
 // The search text as a LIKE pattern (case-folded in every script, "\" escaping "%" and "_"), or
 // nothing for a blank text.
 std::optional<QString> searchPattern(const QString& search);

@@ -40,6 +40,8 @@ struct DownloadHistoryCursor {
     std::optional<qint64> sortNumber;
     std::optional<QString> fingerprint;
     std::optional<DownloadHistoryRevision> revision;
+
+    bool operator==(const DownloadHistoryCursor&) const = default;
 };
 
 // Where the previous member page ended.
@@ -48,6 +50,8 @@ struct DownloadHistoryMemberCursor {
     std::optional<int> playlistIndex;
     QDateTime createdAt;
     qint64 id = 0;
+
+    bool operator==(const DownloadHistoryMemberCursor&) const = default;
 };
 
 // Counts over an entry's visible downloads.
@@ -67,6 +71,8 @@ struct DownloadHistoryEntrySummary {
     std::optional<QString> platform;
     std::optional<QString> sourceUrl;
     bool canPause = false;
+
+    bool operator==(const DownloadHistoryEntrySummary&) const = default;
 
     // Downloaded over total bytes, within 0..1; none without a total.
     std::optional<double> transferProgress() const;

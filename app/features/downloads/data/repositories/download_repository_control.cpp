@@ -7,7 +7,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
-#include "features/downloads/data/mappers/download_mapper.h"
+#include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/services/download_error_classifier.h"

@@ -4,7 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/file_utils.h"
-#include "features/downloads/data/mappers/download_mapper.h"
+#include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 
 #include <QCoroFuture>

@@ -8,7 +8,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
-#include "features/downloads/data/mappers/download_mapper.h"
+#include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 #include "features/downloads/domain/recovery/youtube_url.h"

@@ -6,7 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/data/datasources/direct_download_workspace.h"
-#include "features/downloads/data/mappers/download_mapper.h"
+#include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 

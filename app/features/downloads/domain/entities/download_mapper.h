@@ -9,7 +9,8 @@
 
 namespace tarvo {
 
-// The one place a downloads row becomes a DownloadEntity. The row's library-side columns
+// The one place a downloads row becomes a DownloadEntity (the history reads rows too, so it sits
+// beside the record). The row's library-side columns
 // (is_vaulted, media_item_id, history_visible) stay behind.
 class DownloadMapper {
 public:

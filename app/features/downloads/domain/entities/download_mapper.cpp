@@ -1,4 +1,4 @@
-#include "features/downloads/data/mappers/download_mapper.h"
+#include "features/downloads/domain/entities/download_mapper.h"
 
 #include <type_traits>
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "features/home/data/download_history_sql.h"
+
+namespace tarvo::download_history_sql {
+
+// The ranking statements of a page: identities and sort values of at most 61 entries after the
+// query's cursor, with the columns entry_key, download_entry_key, entry_kind, group_id, sort_date,
+// the sort column (when it is not sort_date), matched_count and matching_count_total.
+// The general statement answers every query and counts its matches in a window.
+QString mainStatement(const DownloadHistoryQuery& query, Binds& binds);
+// For a date sort without download filters: each source (groups, single downloads, executions)
+// ranked and cut on its own, then merged; the same rows as the general statement.
+QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds);
+// The home screen's default history: every unfinished entry and the 100 newest finished ones.
+QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds);
+// The statement for this query: the date statements where they apply, else the general one.
+QString pageStatement(const DownloadHistoryQuery& query, Binds& binds);
+
+// Counts the entries matching the query (one row, column entry_count).
+QString countStatement(const DownloadHistoryQuery& query, Binds& binds);
+
+} // namespace tarvo::download_history_sql

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/database/app_database.h"
+#include "core/providers/provider_container.h"
+#include "features/home/data/download_history_repository_impl.h"
+#include "features/home/presentation/providers/download_history_controller.h"
+
+namespace tarvo {
+
+inline const Provider<DownloadHistoryRepository> downloadHistoryRepositoryProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<DownloadHistoryRepository> {
+        return std::make_shared<DownloadHistoryRepositoryImpl>(ref.read(db::databaseProvider));
+    },
+    "downloadHistoryRepositoryProvider"};
+
+// The controller follows the repository's revisions from its creation on; the home screen feeds
+// it queries (updateQuery, the first one undebounced) and where the user is (setInteractionContext).
+inline const Provider<DownloadHistoryController> downloadHistoryControllerProvider{
+    [](ProviderRef& ref) {
+        DownloadHistoryRepository& repository = ref.read(downloadHistoryRepositoryProvider);
+        auto controller = std::make_shared<DownloadHistoryController>(repository);
+        controller->followRevisions(repository.watchRevision());
+        return controller;
+    },
+    "downloadHistoryControllerProvider"};
+
+} // namespace tarvo

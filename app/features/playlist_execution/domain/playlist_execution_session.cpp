@@ -1,0 +1,84 @@
+#include "features/playlist_execution/domain/playlist_execution_session.h"
+
+#include <array>
+#include <utility>
+
+namespace tarvo {
+
+namespace {
+
+using S = PlaylistExecutionState;
+constexpr std::array<std::pair<S, const char*>, 10> kStates{{
+    {S::enumerating, "enumerating"},
+    {S::preparing, "preparing"},
+    {S::queueing, "queueing"},
+    {S::active, "active"},
+    {S::completed, "completed"},
+    {S::completedWithErrors, "completed_with_errors"},
+    {S::needsAttention, "needs_attention"},
+    {S::awaitingChoice, "awaitingChoice"},
+    {S::cancelled, "cancelled"},
+    {S::failed, "failed"},
+}};
+
+} // namespace
+
+QString playlistExecutionStateName(PlaylistExecutionState state)
+{
+    for (const auto& [value, name] : kStates)
+        if (value == state)
+            return QString::fromLatin1(name);
+    return QStringLiteral("failed");
+}
+
+PlaylistExecutionState playlistExecutionStateFromName(const QString& name)
+{
+    for (const auto& [value, text] : kStates)
+        if (name == QLatin1String(text))
+            return value;
+    return S::failed;
+}
+
+bool isTerminal(PlaylistExecutionState state)
+{
+    return state == S::completed || state == S::completedWithErrors || state == S::needsAttention ||
+           state == S::cancelled || state == S::failed;
+}
+
+PlaylistExecutionControlIntent playlistExecutionControlIntentFromName(const QString& name)
+{
+    if (name == QLatin1String("pause"))
+        return PlaylistExecutionControlIntent::pause;
+    if (name == QLatin1String("cancel"))
+        return PlaylistExecutionControlIntent::cancel;
+    return PlaylistExecutionControlIntent::run;
+}
+
+QString PlaylistExecutionSession::downloadGroupId() const
+{
+    if (sourceKind == QLatin1String("single_media") && id.startsWith(QLatin1String("hero-")))
+        return QStringLiteral("single_") + id;
+    const QString playlist = sourcePlaylistId.value_or(QString());
+    if (playlist.trimmed().isEmpty())
+        return QStringLiteral("batch_") + id;
+    QString digits;
+    for (const QChar c : id) {
+        if (digits.size() == 16)
+            break;
+        if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            digits += c.toLower();
+    }
+    return playlist + QStringLiteral("__sel_") + digits.rightJustified(16, QLatin1Char('0'));
+}
+
+bool PlaylistExecutionSession::shouldOfferRetry(bool hasFailures) const
+{
+    if (organizationState == QLatin1String("needs_attention"))
+        return true;
+    if (!isTerminal(state))
+        return false;
+    return hasFailures || state == S::cancelled || state == S::completedWithErrors || state == S::needsAttention ||
+           state == S::failed;
+}
+
+} // namespace tarvo

@@ -1,0 +1,200 @@
+// The paged download history on a file of 100,000 downloads (single downloads, source groups,
+// TikTok posts and gallery groups; 5% hidden or vaulted) and 2,000 executions, each page read
+// through the database worker as the home screen reads it. "BareKeysetSelect" is the plain tool
+// on the same file: a 61-row keyset SELECT over the downloads alone, for scale.
+#include "core/database/app_database.h"
+#include "features/home/data/download_history_repository_impl.h"
+#include "features/home/data/download_history_sql.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace tarvo;
+
+namespace {
+
+constexpr int kDownloads = 100000;
+constexpr int kExecutions = 2000;
+const QString kBigGroup = QStringLiteral("yt_big_group");
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<db::AppDatabase> database;
+    std::unique_ptr<DownloadHistoryRepositoryImpl> repository;
+};
+
+Fixture* g_fixture = nullptr;
+
+Fixture& fixture()
+{
+    if (g_fixture)
+        return *g_fixture;
+    g_fixture = new Fixture;
+    {
+        Fixture& made = *g_fixture;
+        made.database =
+            std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = made.dir.filePath("history.db")});
+        made.database
+            ->run<void>([](db::SqliteConnection& c) {
+                db::Transaction::run(c, [&] {
+                    // i % 10: 0-5 single, 6-7 source groups of 20, 8 TikTok posts of 4, 9 gallery images of 5.
+                    c.execute(QStringLiteral(
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                  "INSERT INTO downloads (url, filename, save_path, status, total_bytes, created_at, "
+                                  "updated_at, title, uploader, platform, playlist_id, playlist_index, source_kind, "
+                                  "source_selection_id, download_method, is_vaulted, history_visible) "
+                                  "SELECT CASE WHEN i % 10 = 9 THEN 'https://img.test/album/' || (i / 50) ELSE "
+                                  "'https://v.test/' || i END, CASE WHEN i % 10 = 9 THEN 'img' || i || '.jpg' ELSE "
+                                  "'clip' || i || '.mp4' END, '/media', CASE i % 20 WHEN 0 THEN 'downloading' WHEN 1 "
+                                  "THEN 'failed' WHEN 2 THEN 'queued' ELSE 'completed' END, i * 1000, 1700000000 + i, "
+                                  "1700000000 + i, 'Title ' || i, 'Uploader ' || (i % 97), 'youtube', CASE WHEN i % "
+                                  "10 IN (6, 7) THEN 'yt_list' || (i / 200) END, CASE WHEN i % 10 IN (6, 7) THEN i % "
+                                  "20 END, CASE WHEN i % 10 = 8 THEN 'tiktok_post' END, CASE WHEN i % 10 = 8 THEN "
+                                  "'tiktok_post_' || (i / 40) END, CASE WHEN i % 10 = 9 THEN 'gallerydl' ELSE 'ytdlp' "
+                                  "END, i % 100 = 0, i % 25 <> 3 FROM n"),
+                              {qint64(kDownloads)});
+                    c.execute(QStringLiteral(
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                                  "INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at, "
+                                  "title, playlist_id, playlist_index) SELECT 'https://v.test/big/' || i, 'b.mp4', "
+                                  "'/media', 'completed', 1600000000 + i, 0, 'Big ' || i, ?, i FROM n"),
+                              {kBigGroup});
+                    c.execute(QStringLiteral(
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                  "INSERT INTO playlist_execution_sessions (id, source_kind, source_playlist_id, "
+                                  "source_url, title, state, selection_mode, default_preset_json, history_projection, "
+                                  "created_at, updated_at) SELECT printf('%016x-%d', i * 7919, i), "
+                                  "'fixed_collection', 'PL' || i, 'https://v.test/list/' || i, 'Execution ' || i, "
+                                  "CASE i % 4 WHEN 0 THEN 'active' WHEN 1 THEN 'failed' ELSE 'completed' END, 'all', "
+                                  "'{}', CASE WHEN i % 3 = 0 THEN 'item' ELSE 'group' END, 1700000000 + i * 50, 0 "
+                                  "FROM n"),
+                              {qint64(kExecutions)});
+                    c.execute(QStringLiteral(
+                        "INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state) "
+                        "SELECT id, 'v' || k.k, 'https://v.test/i', k.k, 'skeleton' FROM playlist_execution_sessions, "
+                        "(SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3) k"));
+                });
+                c.executeScript(QStringLiteral("ANALYZE"));
+            })
+            .waitForFinished();
+        made.repository = std::make_unique<DownloadHistoryRepositoryImpl>(*made.database);
+    }
+    return *g_fixture;
+}
+
+void page(benchmark::State& state, const DownloadHistoryQuery& query, bool count = true)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        DownloadHistoryPage p = f.repository->loadPage(query, count).result();
+        benchmark::DoNotOptimize(p.entries.size());
+    }
+}
+
+DownloadHistoryQuery sorted(const QString& sort)
+{
+    DownloadHistoryQuery q;
+    q.sort = sort;
+    return q;
+}
+
+// A position about 1,000 entries deep in the sort's order (a keyset position need not be a row).
+DownloadHistoryQuery deep(const QString& sort)
+{
+    DownloadHistoryQuery q = sorted(sort);
+    DownloadHistoryCursor cursor;
+    cursor.entryKey = downloadHistoryEntryKeyForDownload(kDownloads / 2);
+    if (sort == QLatin1String("nameAZ"))
+        cursor.sortText = QStringLiteral("title 2000");
+    else
+        cursor.sortDate = QDateTime::fromSecsSinceEpoch(1700000000 + 1700);
+    q.cursor = cursor;
+    return q;
+}
+
+void FirstHomePage(benchmark::State& state) { page(state, {}); }
+void FirstDateOldestPage(benchmark::State& state) { page(state, sorted("dateOldest")); }
+void DeepDateOldestPage(benchmark::State& state) { page(state, deep("dateOldest"), false); }
+void DeepNameAZPage(benchmark::State& state) { page(state, deep("nameAZ"), false); }
+void FilteredPage(benchmark::State& state)
+{
+    DownloadHistoryQuery q;
+    q.statuses = {"failed"};
+    page(state, q);
+}
+void SearchPage(benchmark::State& state)
+{
+    DownloadHistoryQuery q;
+    q.search = "title 4242";
+    page(state, q);
+}
+void ColdCount(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const DownloadHistoryQuery q = sorted("dateOldest");
+    for (auto _ : state) {
+        const int n =
+            f.database->run<int>([q](db::SqliteConnection& c) { return DownloadHistoryRepositoryImpl::countEntries(c, q); })
+                .result();
+        benchmark::DoNotOptimize(n);
+    }
+}
+// The first page of a date sort takes its count from the cache while nothing changed.
+void CachedCountPage(benchmark::State& state)
+{
+    fixture().repository->loadPage(sorted("dateOldest")).result();
+    page(state, sorted("dateOldest"));
+}
+void MemberPage(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    DownloadHistoryEntry entry;
+    entry.kind = DownloadHistoryEntryKind::sourceGroup;
+    entry.groupId = kBigGroup;
+    for (auto _ : state) {
+        DownloadHistoryMemberPage p = f.repository->loadMemberPage(entry, std::nullopt).result();
+        benchmark::DoNotOptimize(p.downloads.size());
+    }
+}
+void BareKeysetSelect(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const qsizetype n = f.database
+                                ->run<qsizetype>([](db::SqliteConnection& c) {
+                                    return qsizetype(c.select(QStringLiteral(
+                                                                  "SELECT id FROM downloads WHERE is_vaulted = 0 AND "
+                                                                  "history_visible = 1 AND (created_at, id) > (?, ?) "
+                                                                  "ORDER BY created_at, id LIMIT 61"),
+                                                              {qint64(1700001700), qint64(kDownloads / 2)})
+                                                         .size());
+                                })
+                                .result();
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+BENCHMARK(BareKeysetSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstHomePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstDateOldestPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(DeepDateOldestPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(DeepNameAZPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilteredPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(CachedCountPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemberPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    // The database thread ends before the application object does.
+    delete g_fixture;
+    return 0;
+}

@@ -1,0 +1,237 @@
+#include "core/database/app_database.h"
+#include "core/database/schema_tables.h"
+#include "core/database/table_writes.h"
+#include "features/home/data/download_history_repository_impl.h"
+#include "features/home/presentation/providers/download_history_controller.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QDateTime kBase = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+
+// The controller over the real repository on a real file; page loads are counted on the way.
+class DownloadHistoryControllerTest : public TempEnvTest {
+protected:
+    DownloadHistoryControllerTest()
+        : db(db::AppDatabase::Options{.path = env.path("app.db")}), repository(db),
+          controller(
+              [this](const DownloadHistoryQuery& q, bool count) {
+                  ++loads;
+                  if (q.cursor)
+                      ++nextLoads;
+                  return repository.loadPage(q, count);
+              },
+              [this](const QList<DownloadHistoryEntry>& entries) {
+                  ++patches;
+                  return repository.refreshVisibleEntries(entries);
+              })
+    {
+    }
+
+    void add(int count, const QString& status = "completed", const QString& title = "clip", int fromMinute = 0)
+    {
+        awaitFuture(db.run<void>([=](db::SqliteConnection& c) {
+            for (int i = 0; i < count; ++i) {
+                db::DownloadsCompanion d{.url = QString("https://site.test/%1/%2").arg(title).arg(i),
+                                         .filename = "f.mp4", .savePath = "/media", .status = status};
+                d.title = QString("%1 %2").arg(title).arg(i);
+                d.createdAt = kBase.addSecs(60 * (fromMinute + i));
+                db::insertInto(c, d);
+            }
+        }));
+    }
+
+    void exec(const QString& text)
+    {
+        awaitFuture(db.run<void>([text](db::SqliteConnection& c) { c.execute(text); }));
+    }
+
+    DownloadHistoryRevision revision() { return awaitFuture(repository.readRevision()); }
+
+    // Runs the event loop until the condition holds (or a generous limit passes).
+    bool waitUntil(const std::function<bool()>& condition, int limitMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < limitMs)
+            QTest::qWait(10);
+        return condition();
+    }
+
+    bool idle()
+    {
+        return !controller.state().isInitialLoading && !controller.state().isLoadingMore;
+    }
+
+    void loadFirst(const DownloadHistoryQuery& query = {})
+    {
+        controller.updateQuery(query, false);
+        ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    }
+
+    db::AppDatabase db;
+    DownloadHistoryRepositoryImpl repository;
+    DownloadHistoryController controller;
+    int loads = 0;
+    int nextLoads = 0;
+    int patches = 0;
+};
+
+TEST_F(DownloadHistoryControllerTest, TheFirstQueryLoadsAtOnceAndTheSameQueryAgainDoesNothing)
+{
+    add(3);
+    loadFirst(DownloadHistoryQuery{});
+    EXPECT_EQ(loads, 1) << "even the default query of the initial state loads";
+    EXPECT_EQ(controller.state().entries.size(), 3);
+    EXPECT_EQ(controller.state().matchingCount, 3);
+    controller.updateQuery(DownloadHistoryQuery{}, true);
+    QTest::qWait(50);
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(DownloadHistoryControllerTest, TypingWaitsButOtherFiltersLoadAtOnce)
+{
+    add(3);
+    loadFirst();
+    DownloadHistoryQuery typed;
+    typed.search = "cl";
+    controller.updateQuery(typed, true);
+    QTest::qWait(100);
+    typed.search = "cli";
+    controller.updateQuery(typed, true);
+    QTest::qWait(100);
+    EXPECT_EQ(loads, 1) << "the timer restarts at each change";
+
+    DownloadHistoryQuery sorted = typed;
+    sorted.search = "";
+    sorted.sort = "nameAZ";
+    controller.updateQuery(sorted, true);
+    ASSERT_TRUE(waitUntil([&] { return loads == 2 && idle(); }));
+    QTest::qWait(400);
+    EXPECT_EQ(loads, 2) << "the waiting search load was cancelled";
+    EXPECT_EQ(controller.state().query.sort, "nameAZ");
+}
+
+TEST_F(DownloadHistoryControllerTest, AMembershipChangeWaitsWhileTheUserIsAwayFromTheTop)
+{
+    add(5);
+    loadFirst();
+    const QList<DownloadHistoryEntry> shown = controller.state().entries;
+    controller.setInteractionContext(false, std::nullopt);
+    add(1, "completed", "new", 100);
+    controller.handleRevision(revision());
+    ASSERT_TRUE(waitUntil([&] { return controller.state().hasPendingResults; }));
+    EXPECT_EQ(controller.state().entries, shown);
+    EXPECT_EQ(loads, 1);
+
+    // loadMore refuses while results are pending; back at the top they load.
+    QCoro::Task<> more = controller.loadMore();
+    EXPECT_EQ(loads, 1);
+    controller.setInteractionContext(true, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !controller.state().hasPendingResults && idle() && loads == 2; }));
+    EXPECT_EQ(controller.state().entries.size(), 6);
+}
+
+TEST_F(DownloadHistoryControllerTest, RevisionsWithinASecondAreAppliedOnceAsTheNewest)
+{
+    add(3, "downloading");
+    DownloadHistoryQuery byName;
+    byName.sort = "nameAZ";
+    loadFirst(byName);
+    for (int i = 0; i < 5; ++i) {
+        exec(QString("UPDATE downloads SET status = '%1' WHERE id = 1").arg(i % 2 ? "paused" : "downloading"));
+        controller.handleRevision(revision());
+    }
+    ASSERT_TRUE(waitUntil([&] { return patches == 1; }));
+    QTest::qWait(1300);
+    EXPECT_EQ(patches, 1);
+    EXPECT_EQ(loads, 1) << "a lifecycle change under a name sort patches in place";
+    EXPECT_EQ(controller.state().revision, revision());
+}
+
+TEST_F(DownloadHistoryControllerTest, ALifecycleChangeUnderAStatusSortPatchesThenWaits)
+{
+    add(3, "downloading");
+    DownloadHistoryQuery byStatus;
+    byStatus.sort = "status";
+    loadFirst(byStatus);
+    controller.setInteractionContext(false, std::nullopt);
+    exec("UPDATE downloads SET status = 'completed' WHERE id = 1");
+    controller.handleRevision(revision());
+    ASSERT_TRUE(waitUntil([&] { return controller.state().hasPendingResults; }));
+    EXPECT_EQ(patches, 1);
+    int completed = 0;
+    for (const DownloadHistoryEntry& e : controller.state().entries)
+        completed += e.summary.completedCount;
+    EXPECT_EQ(completed, 1) << "the rows were patched where they are";
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(DownloadHistoryControllerTest, LoadMoreAppendsAndAStaleCursorAtTheTopReloads)
+{
+    add(130);
+    DownloadHistoryQuery byName;
+    byName.sort = "nameAZ";
+    loadFirst(byName);
+    ASSERT_EQ(controller.state().entries.size(), 60);
+    QCoro::Task<> more = controller.loadMore();
+    ASSERT_TRUE(waitUntil([&] { return idle() && controller.state().entries.size() == 120; }));
+
+    exec("UPDATE downloads SET title = 'zz' WHERE id = 1");
+    QCoro::Task<> stale = controller.loadMore();
+    ASSERT_TRUE(waitUntil([&] { return idle() && loads == 4; }))
+        << loads << " loads, " << controller.state().entries.size() << " rows, pending "
+        << controller.state().hasPendingResults << ", error " << controller.state().loadMoreError.value_or("").toStdString();
+    EXPECT_EQ(controller.state().entries.size(), 60) << "reloaded from the first page";
+    EXPECT_FALSE(controller.state().hasPendingResults);
+}
+
+TEST_F(DownloadHistoryControllerTest, RefreshAfterDeletionLoadsAsManyRowsAsWereShown)
+{
+    add(200);
+    DownloadHistoryQuery oldest;
+    oldest.sort = "dateOldest";
+    loadFirst(oldest);
+    for (int i = 0; i < 2; ++i) {
+        QCoro::Task<> more = controller.loadMore();
+        ASSERT_TRUE(waitUntil([&] { return idle() && controller.state().entries.size() == 60 * (i + 2); }));
+    }
+    exec("DELETE FROM downloads WHERE id IN (1, 2, 3)");
+    loads = 0;
+    awaitTask(controller.refreshAfterDeletion());
+    EXPECT_EQ(loads, 3);
+    EXPECT_EQ(controller.state().entries.size(), 180);
+    EXPECT_EQ(controller.state().matchingCount, 197);
+    EXPECT_TRUE(controller.state().hasMore);
+}
+
+TEST_F(DownloadHistoryControllerTest, AFailedFirstPageKeepsTheFailureAndNoRows)
+{
+    add(3);
+    loadFirst();
+    DownloadHistoryController failing(
+        [](const DownloadHistoryQuery&, bool) {
+            QPromise<DownloadHistoryPage> p;
+            p.start();
+            p.setException(std::make_exception_ptr(std::runtime_error("disk gone")));
+            p.finish();
+            return p.future();
+        },
+        {});
+    failing.updateQuery({}, false);
+    ASSERT_TRUE(waitUntil([&] { return failing.state().error.has_value(); }));
+    EXPECT_EQ(*failing.state().error, "disk gone");
+    EXPECT_TRUE(failing.state().entries.isEmpty());
+    EXPECT_FALSE(failing.state().isInitialLoading);
+}
+
+} // namespace

@@ -1,0 +1,573 @@
+#include "core/database/app_database.h"
+#include "core/database/schema_tables.h"
+#include "core/database/table_writes.h"
+#include "features/home/data/download_history_repository_impl.h"
+#include "features/home/data/download_history_statements.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QDateTime kBase = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+
+// The history read from a real database file on its worker, as the home screen reads it.
+class DownloadHistoryRepositoryTest : public TempEnvTest {
+protected:
+    DownloadHistoryRepositoryTest() : db(db::AppDatabase::Options{.path = env.path("app.db")}), repository(db) {}
+
+    struct Row {
+        QString title;
+        QString filename = "clip.mp4";
+        QString status = "completed";
+        int minutes = 0; // created this many minutes after kBase
+        QString playlistId;
+        std::optional<int> playlistIndex;
+        QString method;
+        QString url;
+        qint64 bytes = 0;
+        bool vaulted = false;
+    };
+
+    qint64 add(const Row& r)
+    {
+        db::DownloadsCompanion d{.url = r.url.isEmpty() ? "https://site.test/v/" + QString::number(++m_serial) : r.url,
+                                 .filename = r.filename,
+                                 .savePath = "/media",
+                                 .status = r.status};
+        d.platform = QStringLiteral("youtube");
+        d.totalBytes = r.bytes;
+        d.createdAt = kBase.addSecs(r.minutes * 60);
+        if (!r.title.isEmpty())
+            d.title = r.title;
+        if (!r.playlistId.isEmpty())
+            d.playlistId = r.playlistId;
+        if (r.playlistIndex)
+            d.playlistIndex = qint64(*r.playlistIndex);
+        if (!r.method.isEmpty())
+            d.downloadMethod = r.method;
+        d.isVaulted = r.vaulted;
+        return awaitFuture(db.run<qint64>([d](db::SqliteConnection& c) { return db::insertInto(c, d); }));
+    }
+
+    void exec(const QString& text, const db::SqliteConnection::Binds& binds = {})
+    {
+        awaitFuture(db.run<void>([text, binds](db::SqliteConnection& c) { c.execute(text, binds); }));
+    }
+
+    void addExecution(const QString& id, const QString& projection, const QString& state, int minutes,
+                      const QString& playlistId = "PLx", const QString& title = "Mix")
+    {
+        exec("INSERT INTO playlist_execution_sessions (id, source_kind, source_playlist_id, source_url, title, state, "
+             "selection_mode, default_preset_json, history_projection, created_at, updated_at) VALUES (?, "
+             "'fixed_collection', ?, 'https://site.test/list', ?, ?, 'all', '{}', ?, ?, ?)",
+             {id, playlistId, title, state, projection, kBase.addSecs(minutes * 60).toSecsSinceEpoch(),
+              kBase.toSecsSinceEpoch()});
+    }
+
+    void addItem(const QString& execution, const QString& video, const QString& state, int position = 0)
+    {
+        exec("INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state) VALUES "
+             "(?, ?, 'https://site.test/v', ?, ?)",
+             {execution, video, qint64(position), state});
+    }
+
+    DownloadHistoryPage page(const DownloadHistoryQuery& query) { return awaitFuture(repository.loadPage(query)); }
+
+    QStringList keysOf(const DownloadHistoryPage& p)
+    {
+        QStringList keys;
+        for (const DownloadHistoryEntry& e : p.entries)
+            keys << e.entryKey;
+        return keys;
+    }
+
+    db::AppDatabase db;
+    DownloadHistoryRepositoryImpl repository;
+    int m_serial = 0;
+};
+
+// A group id of the selection form that an execution with this id writes into its downloads.
+const QString kExecutionId = "0123456789abcdef-0000";
+const QString kExecutionGroup = "PLx__sel_0123456789abcdef";
+
+TEST_F(DownloadHistoryRepositoryTest, AnEmptyHistoryIsOnePageAtTheCurrentRevision)
+{
+    const DownloadHistoryPage p = page({});
+    EXPECT_TRUE(p.entries.isEmpty());
+    EXPECT_FALSE(p.hasMore);
+    EXPECT_FALSE(p.nextCursor);
+    EXPECT_EQ(p.revision, awaitFuture(repository.readRevision()));
+}
+
+TEST_F(DownloadHistoryRepositoryTest, PagesEndExactlyAtSixtyEntries)
+{
+    for (int i = 0; i < 60; ++i)
+        add({.minutes = i});
+    DownloadHistoryPage first = page({});
+    EXPECT_EQ(first.entries.size(), 60);
+    EXPECT_FALSE(first.hasMore);
+    EXPECT_FALSE(first.nextCursor);
+    EXPECT_EQ(first.matchingCount, 60);
+
+    const qint64 oldest = add({.minutes = -5});
+    first = page({});
+    ASSERT_TRUE(first.hasMore);
+    ASSERT_TRUE(first.nextCursor);
+    EXPECT_EQ(first.matchingCount, 61);
+    const DownloadHistoryPage second = page(DownloadHistoryQuery{}.copyWith(first.nextCursor));
+    EXPECT_EQ(keysOf(second), QStringList{downloadHistoryEntryKeyForDownload(oldest)});
+    EXPECT_FALSE(second.hasMore);
+    EXPECT_EQ(second.matchingCount, 61) << "a later page takes the count the first one left";
+}
+
+TEST_F(DownloadHistoryRepositoryTest, AGroupIsListedOnceWithWhatMatchedAndWhatItHolds)
+{
+    const QString playlist = "yt_PLgroup";
+    add({.title = "intro", .minutes = 10, .playlistId = playlist, .playlistIndex = 1, .bytes = 100});
+    const qint64 first = add({.title = "cats one", .minutes = 5, .playlistId = playlist, .playlistIndex = 0, .bytes = 50});
+    add({.title = "cats two", .status = "downloading", .minutes = 20, .playlistId = playlist, .bytes = 10});
+    add({.title = "outro", .filename = "b.JPEG", .minutes = 30, .playlistId = playlist});
+    add({.title = "hidden cats", .minutes = 1, .playlistId = playlist, .vaulted = true});
+    add({.title = "dogs", .minutes = 40});
+
+    DownloadHistoryQuery query;
+    query.search = "CATS";
+    const DownloadHistoryPage p = page(query);
+    ASSERT_EQ(p.entries.size(), 1);
+    const DownloadHistoryEntry& group = p.entries.front();
+    EXPECT_EQ(group.entryKey, "source:" + playlist);
+    EXPECT_EQ(group.kind, DownloadHistoryEntryKind::sourceGroup);
+    EXPECT_EQ(group.groupId, playlist);
+    EXPECT_EQ(group.summary.matchedCount, 2);
+    EXPECT_EQ(group.summary.outputCount, 4);
+    EXPECT_EQ(group.summary.activeCount, 1);
+    EXPECT_EQ(group.summary.completedCount, 3);
+    EXPECT_EQ(group.summary.totalBytes, 160);
+    EXPECT_TRUE(group.summary.canPause);
+    EXPECT_EQ(group.summary.typeCounts, (QMap<QString, int>{{"mp4", 3}, {"jpg", 1}}));
+    EXPECT_EQ(group.sortDate, kBase.addSecs(5 * 60)) << "the oldest visible member dates the group";
+    ASSERT_TRUE(group.representative);
+    EXPECT_EQ(group.representative->id, first) << "playlist index 0 stands for the group";
+    EXPECT_EQ(p.matchingCount, 1);
+
+    // Unfiltered, the matched count is the whole group.
+    const DownloadHistoryPage all = page({});
+    ASSERT_EQ(all.entries.size(), 2);
+    EXPECT_EQ(all.entries.back().summary.matchedCount, 4);
+}
+
+TEST_F(DownloadHistoryRepositoryTest, ExecutionsStandForTheirDownloadsOrShowWhenTheyFailedEmpty)
+{
+    // A group-projected execution: its downloads never show as a source group of their own.
+    addExecution(kExecutionId, "group", "active", 50);
+    const qint64 a = add({.title = "a", .status = "completed", .minutes = 1, .playlistId = kExecutionGroup, .bytes = 7});
+    add({.title = "b", .status = "queued", .minutes = 2, .playlistId = kExecutionGroup, .bytes = 3});
+    addItem(kExecutionId, "v1", "completed", 0);
+    addItem(kExecutionId, "v2", "skeleton", 1);
+    exec("UPDATE playlist_execution_items SET download_id = ? WHERE video_id = 'v1'", {a});
+    // A finished item whose download is gone counts nowhere.
+    addItem(kExecutionId, "v3", "completed", 2);
+
+    // An item-projected execution that failed before producing anything shows as its own row...
+    addExecution("fa11ed00000000000000", "item", "failed", 60, "PLy", "Broken");
+    // ...and one whose only output went into the vault shows nowhere.
+    addExecution("aaaabbbbccccdddd0000", "group", "completed", 70, "PLz", "Vaulted");
+    add({.title = "v", .minutes = 3, .playlistId = "PLz__sel_aaaabbbbccccdddd", .vaulted = true});
+
+    DownloadHistoryPage p = page({});
+    ASSERT_EQ(keysOf(p), (QStringList{"execution:fa11ed00000000000000", "execution:" + kExecutionId}));
+    const DownloadHistoryEntry& failed = p.entries.front();
+    EXPECT_EQ(failed.title, "Broken");
+    EXPECT_FALSE(failed.executionSummary) << "no items";
+    const DownloadHistoryEntry& group = p.entries.back();
+    ASSERT_TRUE(group.execution);
+    EXPECT_EQ(group.execution->downloadGroupId(), kExecutionGroup);
+    EXPECT_EQ(group.summary.outputCount, 2);
+    EXPECT_EQ(group.summary.pendingCount, 1);
+    EXPECT_EQ(group.summary.totalBytes, 10);
+    EXPECT_FALSE(group.summary.matchedCount);
+    ASSERT_TRUE(group.executionSummary);
+    EXPECT_EQ(group.executionSummary->itemCount, 2);
+    EXPECT_EQ(group.executionSummary->completedCount, 1);
+    EXPECT_EQ(group.executionSummary->firstUrl, "https://site.test/v");
+    EXPECT_EQ(group.sortDate, kBase.addSecs(50 * 60));
+
+    // Once one of its items is queued, the failed execution leaves the history.
+    addItem("fa11ed00000000000000", "v9", "queued");
+    p = page({});
+    EXPECT_EQ(keysOf(p), QStringList{"execution:" + kExecutionId});
+}
+
+TEST_F(DownloadHistoryRepositoryTest, CursorsOfAnotherQueryOrOfChangedDataAreStale)
+{
+    for (int i = 0; i < 65; ++i)
+        add({.title = QString("t%1").arg(i, 2, 10, QChar('0')), .minutes = i});
+    DownloadHistoryQuery byName;
+    byName.sort = "nameAZ";
+    const DownloadHistoryPage first = page(byName);
+    ASSERT_TRUE(first.nextCursor);
+    EXPECT_EQ(first.nextCursor->sortText, "t59");
+    EXPECT_FALSE(first.nextCursor->sortDate);
+
+    // Handed to another query, the cursor is refused before any statement runs: even on a
+    // closed database.
+    DownloadHistoryQuery byDate = DownloadHistoryQuery{}.copyWith(first.nextCursor);
+    db::AppDatabase closed(db::AppDatabase::Options{.path = env.path("closed.db")});
+    closed.close();
+    DownloadHistoryRepositoryImpl closedRepository(closed);
+    EXPECT_THROW(awaitFuture(closedRepository.loadPage(byDate)), StaleDownloadHistoryCursorException);
+
+    // A renamed download changes metadata, which moves entries under a name sort.
+    exec("UPDATE downloads SET title = 'renamed' WHERE title = 't10'");
+    EXPECT_THROW(page(byName.copyWith(first.nextCursor)), StaleDownloadHistoryCursorException);
+}
+
+TEST_F(DownloadHistoryRepositoryTest, AFinishedDownloadOnlyPatchesANameSortedPage)
+{
+    for (int i = 0; i < 62; ++i)
+        add({.title = QString("t%1").arg(i, 2, 10, QChar('0')), .status = "downloading", .minutes = i});
+    DownloadHistoryQuery byName;
+    byName.sort = "nameAZ";
+    const DownloadHistoryPage first = page(byName);
+    exec("UPDATE downloads SET status = 'completed' WHERE title = 't00'");
+    const DownloadHistoryPage second = page(byName.copyWith(first.nextCursor));
+    EXPECT_EQ(second.entries.size(), 2);
+    EXPECT_NE(second.revision, first.revision);
+}
+
+TEST_F(DownloadHistoryRepositoryTest, EverySortWalksEachEntryOnceAndCountsWhatItWalks)
+{
+    // Ties on every sort value, groups, singles and executions mixed, so that the keyset must use
+    // the key and every statement meets every kind.
+    for (int i = 0; i < 130; ++i) {
+        Row r{.title = QString("name %1").arg(i % 7), .status = i % 3 ? "completed" : "failed", .minutes = i % 11,
+              .bytes = (i % 5) * 100};
+        if (i % 4 == 0)
+            r.playlistId = QString("yt_list%1").arg(i % 3);
+        if (i % 9 == 0)
+            r.playlistId = kExecutionGroup;
+        add(r);
+    }
+    addExecution(kExecutionId, "group", "active", 4);
+    addExecution("fa11ed00000000000000", "item", "failed", 4, "PLy", "name 3");
+    add({.title = "name 1", .minutes = 4, .playlistId = "single_hero-x"});
+    addExecution("hero-x", "group", "completed", 4, "", "solo");
+    exec("UPDATE playlist_execution_sessions SET source_kind = 'single_media' WHERE id = 'hero-x'");
+
+    const QStringList sorts{"dateNewest", "dateOldest", "nameAZ",  "nameZA",           "sizeLargest", "sizeSmallest",
+                            "status",     "durationLongest", "durationShortest", "viewsHighest", "uploaderAZ"};
+    QList<DownloadHistoryQuery> queries;
+    for (const QString& sort : sorts) {
+        DownloadHistoryQuery query;
+        query.sort = sort;
+        queries << query;
+    }
+    DownloadHistoryQuery search;
+    search.search = "name 1";
+    DownloadHistoryQuery failed;
+    failed.statuses = {"failed"};
+    failed.sort = "dateOldest";
+    DownloadHistoryQuery searchOldest = search;
+    searchOldest.sort = "dateOldest";
+    queries << search << failed << searchOldest;
+
+    for (const DownloadHistoryQuery& query : queries) {
+        const std::string name = query.fingerprint().toStdString();
+        DownloadHistoryPage p = page(query);
+        ASSERT_TRUE(p.matchingCount) << name;
+        const int matching = *p.matchingCount;
+        QStringList walked = keysOf(p);
+        while (p.hasMore) {
+            p = page(query.copyWith(p.nextCursor));
+            walked << keysOf(p);
+        }
+        EXPECT_EQ(walked.size(), matching) << name;
+        EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size()) << name;
+        const int counted = awaitFuture(db.run<int>(
+            [query](db::SqliteConnection& c) { return DownloadHistoryRepositoryImpl::countEntries(c, query); }));
+        EXPECT_EQ(counted, walked.size()) << name;
+    }
+}
+
+// The date statements rank each source on its own; they must list what the general statement lists.
+TEST_F(DownloadHistoryRepositoryTest, DateStatementsGiveTheGeneralStatementsRows)
+{
+    for (int i = 0; i < 150; ++i) {
+        Row r{.title = QString("t%1").arg(i), .minutes = i % 13};
+        if (i % 5 == 0)
+            r.playlistId = QString("yt_g%1").arg(i % 4);
+        if (i % 11 == 0)
+            r.playlistId = kExecutionGroup;
+        add(r);
+    }
+    addExecution(kExecutionId, "group", "completed", 6);
+    addExecution("fa11ed00000000000000", "item", "failed", 6, "PLy");
+    // Newest first without filters is the bounded home history; its own test covers it.
+    for (const QString& sort : {QString("dateOldest")}) {
+        DownloadHistoryQuery query;
+        query.sort = sort;
+        std::optional<DownloadHistoryCursor> cursor;
+        for (int pageNo = 0; pageNo < 10; ++pageNo) {
+            const DownloadHistoryQuery at = query.copyWith(cursor);
+            const auto rowsOf = [&](bool useFast) {
+                return awaitFuture(db.run<QStringList>([at, useFast](db::SqliteConnection& c) {
+                    download_history_sql::Binds binds;
+                    DownloadHistoryQuery q = at;
+                    const QString text = useFast ? download_history_sql::fastDateStatement(q, binds)
+                                                 : download_history_sql::mainStatement(q, binds);
+                    QStringList keys;
+                    for (const db::ResultRow& row : c.select(text, binds))
+                        keys << std::get<QString>(row.value("entry_key")) + "@" +
+                                    QString::number(std::get<qint64>(row.value("sort_date")));
+                    return keys;
+                }));
+            };
+            const QStringList g = rowsOf(false), f = rowsOf(true);
+            EXPECT_EQ(f, g) << sort.toStdString() << " page " << pageNo;
+            if (g.size() <= 60)
+                break;
+            const QStringList last = g[59].split('@');
+            cursor = DownloadHistoryCursor{.entryKey = last[0],
+                                           .sortDate = QDateTime::fromSecsSinceEpoch(last[1].toLongLong(), Qt::UTC)};
+        }
+    }
+}
+
+TEST_F(DownloadHistoryRepositoryTest, TheHomeHistoryKeepsEveryUnfinishedEntryAndTheHundredNewestFinished)
+{
+    awaitFuture(db.run<void>([&](db::SqliteConnection& c) {
+        for (int i = 0; i < 150; ++i) {
+            db::DownloadsCompanion d{.url = QString("https://site.test/f/%1").arg(i), .filename = "f.mp4",
+                                     .savePath = "/media", .status = "completed"};
+            d.createdAt = kBase.addSecs(60 * (i + 10));
+            db::insertInto(c, d);
+        }
+    }));
+    const qint64 early = add({.title = "early", .status = "downloading", .minutes = 0});
+    add({.title = "mid", .status = "queued", .minutes = 100});
+    add({.title = "late", .status = "paused", .minutes = 500});
+
+    DownloadHistoryQuery home;
+    ASSERT_TRUE(home.usesBoundedHomeProjection());
+    DownloadHistoryPage p = page(home);
+    EXPECT_EQ(p.matchingCount, 103);
+    QStringList walked = keysOf(p);
+    while (p.hasMore) {
+        p = page(home.copyWith(p.nextCursor));
+        walked << keysOf(p);
+    }
+    ASSERT_EQ(walked.size(), 103);
+    EXPECT_EQ(walked.back(), downloadHistoryEntryKeyForDownload(early)) << "in its date position, last";
+    EXPECT_EQ(awaitFuture(db.run<int>([home](db::SqliteConnection& c) {
+                  return DownloadHistoryRepositoryImpl::countEntries(c, home);
+              })),
+              103);
+}
+
+TEST_F(DownloadHistoryRepositoryTest, CountsAreKeptWhileNothingThatMattersChanged)
+{
+    const qint64 id = add({.title = "a"});
+    add({.title = "b", .minutes = 1});
+    const auto& cache = repository.countCache();
+    DownloadHistoryQuery oldest;
+    oldest.sort = "dateOldest";
+
+    EXPECT_EQ(page(oldest).matchingCount, 2);
+    EXPECT_EQ(cache.counted, 1);
+    EXPECT_EQ(page(oldest).matchingCount, 2);
+    EXPECT_EQ(cache.counted, 1) << "the second read takes the cached count";
+
+    // A tag changes metadata: a date sort without filters does not count again.
+    exec("INSERT INTO download_tags (download_id, tag, created_at) VALUES (?, 'x', 0)", {id});
+    page(oldest);
+    EXPECT_EQ(cache.counted, 1);
+    // A finished download changes lifecycle: the bounded home history counts again.
+    DownloadHistoryQuery home;
+    page(home);
+    EXPECT_EQ(cache.counted, 2);
+    exec("UPDATE downloads SET status = 'failed' WHERE id = ?", {id});
+    page(home);
+    EXPECT_EQ(cache.counted, 3);
+    // A new download changes membership: everything counts again.
+    page(oldest);
+    EXPECT_EQ(cache.counted, 4);
+    add({.title = "c"});
+    EXPECT_EQ(page(oldest).matchingCount, 3);
+    EXPECT_EQ(cache.counted, 5);
+
+    const int stores = cache.stores;
+    EXPECT_FALSE(awaitFuture(repository.loadPage(oldest, false)).matchingCount);
+    EXPECT_EQ(cache.stores, stores) << "a page without a count leaves the cache alone";
+}
+
+TEST_F(DownloadHistoryRepositoryTest, MemberPagesWalkAGroupByIndexThenDateThenId)
+{
+    const QString playlist = "batch_big";
+    awaitFuture(db.run<void>([&](db::SqliteConnection& c) {
+        for (int i = 0; i < 450; ++i) {
+            db::DownloadsCompanion d{.url = QString("https://site.test/m/%1").arg(i), .filename = "m.mp4",
+                                     .savePath = "/media", .status = "completed"};
+            d.playlistId = playlist;
+            if (i % 10)
+                d.playlistIndex = qint64(450 - i);
+            d.createdAt = kBase;
+            db::insertInto(c, d);
+        }
+    }));
+    const DownloadHistoryEntry entry = page({}).entries.front();
+    ASSERT_EQ(entry.kind, DownloadHistoryEntryKind::sourceGroup);
+
+    QList<int> sizes;
+    QList<qint64> ids;
+    std::optional<DownloadHistoryMemberCursor> cursor;
+    std::optional<int> lastIndex = 0;
+    bool sawMissing = false;
+    do {
+        const DownloadHistoryMemberPage members = awaitFuture(repository.loadMemberPage(entry, cursor));
+        sizes << int(members.downloads.size());
+        for (const DownloadEntity& d : members.downloads) {
+            ids << d.id;
+            if (!d.playlistIndex) {
+                sawMissing = true;
+            } else {
+                EXPECT_FALSE(sawMissing) << "members without an index come last";
+            }
+            if (d.playlistIndex && lastIndex) {
+                EXPECT_GE(*d.playlistIndex, *lastIndex);
+            }
+            lastIndex = d.playlistIndex;
+        }
+        EXPECT_EQ(members.hasMore, members.nextCursor.has_value());
+        cursor = members.nextCursor;
+    } while (cursor);
+    EXPECT_EQ(sizes, (QList<int>{200, 200, 50}));
+    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 450);
+
+    DownloadHistoryEntry withoutGroup = entry;
+    withoutGroup.groupId.reset();
+    EXPECT_THROW(awaitFuture(repository.loadMemberPage(withoutGroup, std::nullopt)), std::invalid_argument);
+}
+
+TEST_F(DownloadHistoryRepositoryTest, RefreshKeepsPlacesAndDatesAndDropsWhatIsGone)
+{
+    const qint64 a = add({.title = "a", .status = "downloading", .minutes = 3});
+    const qint64 b = add({.title = "b", .minutes = 2});
+    add({.title = "c", .minutes = 1});
+    const QList<DownloadHistoryEntry> shown = page({}).entries;
+    ASSERT_EQ(shown.size(), 3);
+
+    exec("UPDATE downloads SET status = 'completed' WHERE id = ?", {a});
+    exec("DELETE FROM downloads WHERE id = ?", {b});
+    const DownloadHistoryLifecyclePatch patch = awaitFuture(repository.refreshVisibleEntries(shown));
+    ASSERT_EQ(patch.entries.size(), 2);
+    EXPECT_EQ(patch.entries[0].entryKey, shown[0].entryKey);
+    EXPECT_EQ(patch.entries[0].summary.completedCount, 1);
+    EXPECT_EQ(patch.entries[0].summary.activeCount, 0);
+    EXPECT_EQ(patch.entries[0].sortDate, shown[0].sortDate);
+    EXPECT_EQ(patch.entries[1].entryKey, shown[2].entryKey);
+    EXPECT_EQ(patch.revision, awaitFuture(repository.readRevision()));
+
+    QList<DownloadHistoryEntry> many;
+    for (int i = 0; i < 200; ++i)
+        many << shown[2];
+    EXPECT_EQ(awaitFuture(repository.refreshVisibleEntries(many)).entries.size(), 200);
+    many << shown[2];
+    try {
+        awaitFuture(repository.refreshVisibleEntries(many));
+        ADD_FAILURE() << "201 entries were refreshed";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "entries: must be <= 200");
+    }
+    EXPECT_TRUE(awaitFuture(repository.refreshVisibleEntries({})).entries.isEmpty());
+}
+
+// Which counters each kind of write raises: what the revision watch and the controller rely on.
+TEST_F(DownloadHistoryRepositoryTest, EachWriteRaisesItsCounters)
+{
+    const qint64 visible = add({.title = "v", .status = "downloading"});
+    const qint64 hidden = add({.title = "h", .vaulted = true});
+    addExecution(kExecutionId, "group", "active", 0);
+    addItem(kExecutionId, "v1", "skeleton");
+    addExecution("1111222233334444-0", "item", "active", 0, "PLq");
+    struct Case {
+        const char* name;
+        QString write;
+        bool membership, lifecycle, metadata;
+    };
+    const QString v = QString::number(visible), h = QString::number(hidden);
+    const Case cases[] = {
+        {"status of a visible download", "UPDATE downloads SET status = 'paused' WHERE id = " + v, false, true, false},
+        {"title", "UPDATE downloads SET title = 'new' WHERE id = " + v, false, false, true},
+        {"file name", "UPDATE downloads SET filename = 'n.mp4' WHERE id = " + v, true, false, true},
+        {"downloaded bytes", "UPDATE downloads SET downloaded_bytes = 5 WHERE id = " + v, false, false, false},
+        {"hidden download's status", "UPDATE downloads SET status = 'failed' WHERE id = " + h, false, false, false},
+        {"vaulting", "UPDATE downloads SET is_vaulted = 1 WHERE id = " + v, true, false, false},
+        {"tag on a hidden download", "INSERT INTO download_tags (download_id, tag, created_at) VALUES (" + h + ", 't', 0)",
+         false, false, false},
+        {"execution state", "UPDATE playlist_execution_sessions SET state = 'completed' WHERE id = '" + kExecutionId + "'",
+         false, true, false},
+        {"execution title", "UPDATE playlist_execution_sessions SET title = 'T' WHERE id = '" + kExecutionId + "'", false,
+         false, true},
+        {"item state", "UPDATE playlist_execution_items SET state = 'queued' WHERE video_id = 'v1'", false, true, false},
+        {"item-projected execution running", "UPDATE playlist_execution_sessions SET title = 'Q' WHERE id = "
+                                             "'1111222233334444-0'",
+         false, false, false},
+        {"projection", "UPDATE playlist_execution_sessions SET history_projection = 'group' WHERE id = "
+                       "'1111222233334444-0'",
+         true, false, false},
+        {"new visible download", "INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at) "
+                                 "VALUES ('https://n.test', 'n.mp4', '/m', 'queued', 0, 0)",
+         true, false, false},
+    };
+    for (const Case& c : cases) {
+        const DownloadHistoryRevision before = awaitFuture(repository.readRevision());
+        exec(c.write);
+        const DownloadHistoryRevision after = awaitFuture(repository.readRevision());
+        EXPECT_EQ(after.membership > before.membership, c.membership) << c.name;
+        EXPECT_EQ(after.lifecycle > before.lifecycle, c.lifecycle) << c.name;
+        EXPECT_EQ(after.metadata > before.metadata, c.metadata) << c.name;
+    }
+}
+
+TEST_F(DownloadHistoryRepositoryTest, TheRevisionWatchGathersABurstAndSkipsWhatChangesNoCounter)
+{
+    const qint64 id = add({.title = "x", .status = "downloading"});
+    std::unique_ptr<DownloadHistoryRevisionStream> stream = repository.watchRevision();
+    QList<DownloadHistoryRevision> seen;
+    QObject::connect(stream.get(), &DownloadHistoryRevisionStream::revision,
+                     [&](const DownloadHistoryRevision& r) { seen << r; });
+    const auto settle = [&](int count, int limitMs = 10000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (seen.size() < count && clock.elapsed() < limitMs)
+            QTest::qWait(20);
+        QTest::qWait(400); // anything later than the probe delay would be a second value
+    };
+    stream->start();
+    settle(1);
+    ASSERT_EQ(seen.size(), 1);
+
+    for (int i = 0; i < 10; ++i)
+        exec("INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at) VALUES (?, 'f.mp4', "
+             "'/media', 'completed', 0, 0)",
+             {QString("https://site.test/burst/%1").arg(i)});
+    settle(2);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_GT(seen[1].membership, seen[0].membership);
+
+    exec("UPDATE downloads SET downloaded_bytes = 512 WHERE id = ?", {id});
+    settle(3, 600);
+    EXPECT_EQ(seen.size(), 2) << "downloaded bytes raise no counter";
+}
+
+} // namespace
