@@ -86,5 +86,70 @@ TEST_F(GalleryStartTest, AThreeFileRunBecomesThreeCompletedRecords)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Trip (1/3)"), QStringLiteral("Trip (2/3)"), QStringLiteral("Trip (3/3)")}));
 }
 
+TEST_F(GalleryStartTest, RetriesKeepTheFirstFailureBesideTheLatest)
+{
+    const QString url = QStringLiteral("https://gallery.example/set/404");
+    setScenario({{url, QJsonObject{{"stderr", "[downloader.http][error] HTTP Error 404\n"}, {"exit", 1}}}});
+    build();
+    const Result<DownloadEntity> started = awaitTask(useCase->call(request(url, QStringLiteral("gallerydl:all"))));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    const qint64 id = started.dataOrNull()->id;
+    ASSERT_TRUE(settled(id));
+    const DownloadEntity first = *awaitTask(repository->getDownloadById(id)).dataOrNull();
+    ASSERT_EQ(first.status, DownloadStatus::failed);
+    EXPECT_EQ(first.errorMessage, QStringLiteral("videoNotFound:Content not found (404)"));
+
+    // An empty file the run names counts as printed but not as usable.
+    QFile(QDir(outputDir).filePath(QStringLiteral("empty.jpg"))).open(QIODevice::WriteOnly);
+    const struct {
+        QJsonObject scenario;
+        QString latest;
+    } retries[] = {
+        {QJsonObject{{"exit", 1}}, QStringLiteral("Download failed (exit code: 1)")},
+        {QJsonObject{{"stdout", "{dir}/empty.jpg\n"}}, QStringLiteral("Downloaded files missing or empty")},
+    };
+    for (const auto& retry : retries) {
+        setScenario({{url, retry.scenario}});
+        RetryDownloadOptions options;
+        options.manualRetry = true;
+        const Result<void> retried = awaitTask(repository->retryDownload(id, false, true, std::nullopt, options));
+        ASSERT_TRUE(retried.isSuccess()) << retried.toString().toStdString();
+        ASSERT_TRUE(settled(id)) << retry.latest.toStdString();
+        const DownloadEntity now = *awaitTask(repository->getDownloadById(id)).dataOrNull();
+        EXPECT_EQ(now.status, DownloadStatus::failed);
+        EXPECT_TRUE(now.errorMessage.value_or(QString())
+                        .endsWith(QStringLiteral("Original gallery failure: Content not found (404); latest retry failure: ")
+                                  + retry.latest))
+            << now.errorMessage.value_or(QString()).toStdString();
+    }
+}
+
+TEST_F(GalleryStartTest, DebianGalleryDlCompletesAServedPhoto)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    const QString jpeg = TestMedia::jpeg();
+    ASSERT_FALSE(jpeg.isEmpty());
+    server.routeFile(QStringLiteral("/media/photo.jpg"), jpeg, "image/jpeg");
+    const QString url = server.url(QStringLiteral("/media/photo.jpg")).toString();
+    build(QStringLiteral("/usr/bin/gallery-dl"));
+
+    const Result<DownloadEntity> started = awaitTask(useCase->call(request(url, QStringLiteral("gallerydl:all"))));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    ASSERT_TRUE(settled(started.dataOrNull()->id));
+
+    const QList<DownloadEntity> records = all();
+    ASSERT_EQ(records.size(), 1);
+    const DownloadEntity& d = records.first();
+    EXPECT_EQ(d.status, DownloadStatus::completed) << d.errorMessage.value_or(QString()).toStdString();
+    const QString saved = QDir(d.savePath).filePath(d.filename);
+    EXPECT_EQ(d.totalBytes, QFileInfo(jpeg).size());
+    EXPECT_EQ(d.downloadedBytes, d.totalBytes);
+    QFile got(saved);
+    QFile want(jpeg);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly) && want.open(QIODevice::ReadOnly)) << saved.toStdString();
+    EXPECT_EQ(got.readAll(), want.readAll());
+}
+
 } // namespace
 } // namespace tarvo::test

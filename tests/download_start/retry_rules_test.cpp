@@ -4,6 +4,7 @@
 #include "download_start/scripted_engine.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 
+#include <QCoroTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -287,6 +288,56 @@ TEST_F(RetryRulesTest, StartUpRecoveryPutsEveryLeftRecordWhereTheQueueCanActOnIt
     EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("downloading with a partial"))));
     EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("converting"))))
         << "the status before this recovery decides: a record left converting keeps its workspace this time";
+}
+
+TEST_F(RetryRulesTest, StartUpRecoveryStopsWhatStillWritesTheWorkspaceBeforeQueueing)
+{
+    const qint64 id = create().id;
+    setStatus(id, DownloadStatus::downloading);
+    const QString workspace = env.path(QStringLiteral("work/left"));
+    QDir().mkpath(workspace);
+    const QString partial = QDir(workspace).filePath(QStringLiteral("v.mp4.part"));
+    {
+        QFile f(partial);
+        f.open(QIODevice::WriteOnly);
+        f.write("partial bytes");
+    }
+    set(id, QStringLiteral("temp_dir_path"), workspace);
+    // One writer only works in the folder, the other only holds the partial open from elsewhere;
+    // both stand for the merger a killed yt-dlp left running.
+    QProcess inFolder;
+    inFolder.setWorkingDirectory(workspace);
+    inFolder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 60")});
+    QProcess holding;
+    holding.setWorkingDirectory(save);
+    holding.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$1\"; exec sleep 60"), QStringLiteral("sh"), partial});
+    ASSERT_TRUE(inFolder.waitForStarted() && holding.waitForStarted());
+    // The descriptor is open once sh has replaced itself with sleep.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(holding.processId())).symLinkTarget().endsWith(QStringLiteral("sleep")); },
+        5000));
+
+    repository.reset();
+    DownloadRepositoryDependencies deps;
+    deps.localDataSource = local;
+    deps.ytDlp = engine;
+    deps.native = std::make_shared<test::RecordingNative>(calls);
+    deps.galleryDl = gallery;
+    deps.fileIntegrity = integrity;
+    deps.sleep = [](std::chrono::milliseconds ms) -> QCoro::Task<void> {
+        QCoro::Task<void> pause = QCoro::sleepFor(ms);
+        co_await pause;
+    };
+    repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+    const Result<qint64> recovered = test::awaitTask(repository->recoverDownloadsOnStartup());
+    ASSERT_TRUE(recovered.isSuccess()) << recovered.toString().toStdString();
+    for (QProcess* writer : {&inFolder, &holding})
+        EXPECT_TRUE(writer->state() == QProcess::NotRunning || writer->waitForFinished(5000));
+    EXPECT_EQ(inFolder.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(holding.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(read(id).status, DownloadStatus::queued);
+    EXPECT_EQ(read(id).tempDirPath, workspace);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ struct DownloadArgs {
     bool imageOnly;
     bool videoOnly;
     QString outputFilename;
-    QStringList tail; // the arguments after "-d <dir> -o extractor.skip=enumerate"
+    QStringList tail; // the arguments after "-d <dir> -o extractor.skip=enumerate -o directory=[]"
 };
 
 class GalleryDlDownloadArgs : public GalleryDlTest, public ::testing::WithParamInterface<DownloadArgs> {};
@@ -37,8 +37,8 @@ TEST_P(GalleryDlDownloadArgs, RangeFormsBuildTheirCommandLine)
     const GalleryDlFinalEvent event = awaitTask(source->downloadWithProgress(r));
     ASSERT_TRUE(std::holds_alternative<GalleryDlDownloadComplete>(event));
     const QStringList args = argvOf(runs().last());
-    EXPECT_EQ(args.mid(0, 4), (QStringList{"-d", outputDir, "-o", "extractor.skip=enumerate"}));
-    EXPECT_EQ(args.mid(4), (c.tail + QStringList{"--directory", "", "--", kGallery}));
+    EXPECT_EQ(args.mid(0, 6), (QStringList{"-d", outputDir, "-o", "extractor.skip=enumerate", "-o", "directory=[]"}));
+    EXPECT_EQ(args.mid(6), (c.tail + QStringList{"--directory", "", "--", kGallery}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,7 +151,8 @@ TEST_F(GalleryDlTest, RealGalleryDlAnalysesAndDownloadsAServedPhoto)
                                   ? std::get<GalleryDlDownloadError>(event).message.toStdString()
                                   : std::string());
     ASSERT_EQ(complete->files.size(), 1);
-    EXPECT_EQ(QFileInfo(complete->files.first()).fileName(), QStringLiteral("d7_photo.jpg"));
+    EXPECT_EQ(QFileInfo(complete->files.first()).absoluteFilePath(), QDir(outputDir).filePath(QStringLiteral("d7_photo.jpg")))
+        << "directly in the output folder, where the record looks for it";
     QFile got(complete->files.first());
     QFile want(jpeg);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly) && want.open(QIODevice::ReadOnly));

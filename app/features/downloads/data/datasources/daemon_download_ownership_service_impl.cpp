@@ -167,8 +167,12 @@ QCoro::Task<int> DaemonDownloadOwnershipServiceImpl::reconcileProjection(NativeD
             link = co_await adoptBrowserJob(job);
         if (!link)
             continue;
-        if (!link->engineJobId && !co_await confirmOwnership(link->commandId, job.jobId, job.revision))
-            continue;
+        // Awaited on its own: g++ 12 destroys the task of a co_await inside "&&" once too often.
+        if (!link->engineJobId) {
+            const bool confirmed = co_await confirmOwnership(link->commandId, job.jobId, job.revision);
+            if (!confirmed)
+                continue;
+        }
         if (co_await m_local->reconcileDaemonOwnership(job.jobId, job.revision, projection.lastSequence)) {
             co_await projectJob(job);
             ++projected;
@@ -255,9 +259,10 @@ QCoro::Task<NativeDownloadDaemonCommandOutcome> DaemonDownloadOwnershipServiceIm
             // A projection applied meanwhile may already hold this receipt or a newer state: the
             // accepted command is then no failure.
             const std::optional<db::DownloadEngineLink> fresh = co_await m_local->getDaemonOwnership(downloadId);
-            if (fresh && fresh->engineJobId == jobId
-                && (fresh->engineRevision >= outcome.revision
-                    || co_await m_local->reconcileDaemonOwnership(jobId, outcome.revision, fresh->lastEventSequence)))
+            bool held = fresh && fresh->engineJobId == jobId && fresh->engineRevision >= outcome.revision;
+            if (!held && fresh && fresh->engineJobId == jobId)
+                held = co_await m_local->reconcileDaemonOwnership(jobId, outcome.revision, fresh->lastEventSequence);
+            if (held)
                 co_return outcome;
             throw StateError(QStringLiteral("Daemon command receipt is stale or conflicts locally"));
         } catch (...) {

@@ -80,7 +80,13 @@ QCoro::Task<std::optional<QString>> GalleryDlDataSourceImpl::resolveFfmpegPath(s
     if (std::optional<QString> found = co_await first)
         co_return found;
     appLogger().warning(QStringLiteral("[gallery-dl] FFmpeg missing at audio extraction time; triggering repair"));
-    if (m_deps.triggerRepair && co_await m_deps.triggerRepair(BinaryType::ffmpeg)) {
+    // Awaited on its own: g++ 12 destroys the task of a co_await inside "&&" once too often.
+    bool repaired = false;
+    if (m_deps.triggerRepair) {
+        QCoro::Task<bool> repairing = m_deps.triggerRepair(BinaryType::ffmpeg);
+        repaired = co_await repairing;
+    }
+    if (repaired) {
         auto second = lookUp();
         std::optional<QString> found = co_await second;
         co_return found;

@@ -498,8 +498,10 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::runGalleryDl(GalleryDl
     QStringList arguments;
     if (config)
         arguments << QStringLiteral("--config-json") << config->filePath;
+    // gallery-dl takes the empty "--directory" for no choice and files by extractor ("<dir>/directlink/…"),
+    // where no caller looks; an empty folder format keeps every file directly in the output folder.
     arguments << QStringLiteral("-d") << request.outputDir << QStringLiteral("-o") << QStringLiteral("extractor.skip=enumerate")
-              << QStringLiteral("--filename")
+              << QStringLiteral("-o") << QStringLiteral("directory=[]") << QStringLiteral("--filename")
               << name + (numbered ? QStringLiteral("_{num}.{extension}") : QStringLiteral(".{extension}"));
     if (request.range)
         arguments << QStringLiteral("--range") << *request.range;

@@ -212,7 +212,7 @@ private:
                                              std::optional<QString> cookiesFile,
                                              std::optional<QString> cookiesFromBrowser,
                                              std::optional<QString> proxyUrl);
-    QCoro::Task<void> failGallery(const DownloadEntity& download, const QString& latest);
+    QCoro::Task<void> failGallery(DownloadEntity download, QString latest);
     QCoro::Task<void> pauseGalleryDownload(DownloadEntity download);
     QCoro::Task<void> releaseDaemonOwnershipForDelete(const DownloadEntity& download);
     void deleteOwnedDownloadFile(const DownloadEntity& download);

@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <climits>
 #include <csignal>
 #include <unistd.h>
 
@@ -145,13 +146,21 @@ QList<qint64> processesUsingFolder(const QString& folder)
         if (!numeric || entry == self)
             continue;
         const QString base = QStringLiteral("/proc/") + entry;
+        // The kernel's own text of the link: a file opened before its folder was renamed or
+        // deleted must not be resolved anew.
         auto within = [&](const QString& link) {
-            const QString target = QFileInfo(link).symLinkTarget();
+            char buffer[PATH_MAX];
+            const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
+            if (n <= 0 || n == ssize_t(sizeof buffer))
+                return false;
+            const QString target = QFile::decodeName(QByteArray(buffer, qsizetype(n)));
             return target == root || target.startsWith(inside);
         };
         bool uses = within(base + QStringLiteral("/cwd"));
+        // The descriptors are links: to a regular file they count as files, to a pipe as system
+        // entries; both kinds are looked at.
         if (!uses)
-            for (const QString& fd : QDir(base + QStringLiteral("/fd")).entryList(QDir::System | QDir::NoDotAndDotDot))
+            for (const QString& fd : QDir(base + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
                 if (within(base + QStringLiteral("/fd/") + fd)) {
                     uses = true;
                     break;
@@ -310,7 +319,11 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
         co_await wait;
     }
 
-    if (download.isGalleryDlDownload() && co_await isGalleryDownloadStopped(downloadId)) {
+    // Awaited on its own: g++ 12 destroys the task of a co_await inside "&&" once too often.
+    bool galleryStopped = false;
+    if (download.isGalleryDlDownload())
+        galleryStopped = co_await isGalleryDownloadStopped(downloadId);
+    if (galleryStopped) {
         appLogger().info(QStringLiteral("[gallery-dl] Retry for download %1 stopped after cancellation.").arg(downloadId));
         co_return;
     }
@@ -341,9 +354,11 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
         co_return;
     }
     if (download.isGalleryDlDownload()) {
-        co_await startGalleryDownload(download, plan ? plan->cookiesFile : std::nullopt,
-                                      plan ? plan->cookiesFromBrowser : std::nullopt,
-                                      plan ? plan->proxyUrl : std::nullopt);
+        // Named first: a conditional's temporary inside a co_await expression is destroyed twice by g++ 12.
+        const std::optional<QString> cookiesFile = plan ? plan->cookiesFile : std::nullopt;
+        const std::optional<QString> cookiesFromBrowser = plan ? plan->cookiesFromBrowser : std::nullopt;
+        const std::optional<QString> proxyUrl = plan ? plan->proxyUrl : std::nullopt;
+        co_await startGalleryDownload(download, cookiesFile, cookiesFromBrowser, proxyUrl);
         co_return;
     }
     if (!ytDlpRun) {
@@ -833,14 +848,17 @@ QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
                                     .arg(kRetryLimit));
             continue;
         }
-        if (workspace && !co_await settleLeftoverWriters(*workspace)) {
+        bool settled = true;
+        if (workspace)
+            settled = co_await settleLeftoverWriters(*workspace);
+        if (!settled) {
             co_await m_local.updateDownloadStatus(
                 id, DownloadStatus::failed,
                 QStringLiteral("A process of the previous run is still writing this download's files."));
             continue;
         }
-        co_await m_local.updateDownloadStatus(id, DownloadStatus::queued,
-                                              d.isGalleryDlDownload() ? d.errorMessage : std::nullopt);
+        const std::optional<QString> kept = d.isGalleryDlDownload() ? d.errorMessage : std::nullopt;
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::queued, kept);
         if (workspace && YouTubeRecoveryCheckpoint::hasWorkingMediaPartial(*workspace)) {
             co_await m_local.updateDownloadProgress(id, checkpoint.applicable ? checkpoint.checkpointBytes : d.downloadedBytes, 0);
             appLogger().info(QStringLiteral("♻️ Download #%1 recovered with resume support (temp dir has .part files)").arg(id));

@@ -206,8 +206,9 @@ QCoro::Task<void> DownloadRepositoryImpl::startNative(DownloadEntity download, D
         thrown = std::current_exception();
     }
     if (startFailure) {
-        co_await failBody(downloadId, vault ? QStringLiteral("vault_download_failed") : *startFailure, std::nullopt,
-                          std::nullopt);
+        // A conditional's temporary inside a co_await expression is destroyed twice by g++ 12.
+        const QString stored = vault ? QStringLiteral("vault_download_failed") : *startFailure;
+        co_await failBody(downloadId, stored, std::nullopt, std::nullopt);
         std::rethrow_exception(thrown);
     }
 
@@ -422,11 +423,14 @@ QCoro::Task<bool> DownloadRepositoryImpl::isGalleryDownloadStopped(qint64 downlo
     co_return !now || now->status == DownloadStatus::cancelled;
 }
 
-QCoro::Task<void> DownloadRepositoryImpl::failGallery(const DownloadEntity& download, const QString& latest)
+QCoro::Task<void> DownloadRepositoryImpl::failGallery(DownloadEntity download, QString latest)
 {
-    if (co_await isGalleryDownloadStopped(download.id))
+    QCoro::Task<bool> checking = isGalleryDownloadStopped(download.id);
+    if (co_await checking)
         co_return;
-    co_await failBody(download.id, galleryFailureMessage(download.errorMessage, latest), latest, std::nullopt);
+    const QString message = galleryFailureMessage(download.errorMessage, latest);
+    QCoro::Task<void> failing = failBody(download.id, message, latest, std::nullopt);
+    co_await failing;
 }
 
 QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity download, GalleryDownloadPlan plan,
@@ -462,17 +466,25 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
         const GalleryDlFinalEvent event = co_await run;
         if (m_gallery->pausing.contains(downloadId))
             co_return;
-        if (std::holds_alternative<GalleryDlDownloadCancelled>(event) || co_await isGalleryDownloadStopped(downloadId)) {
+        // Awaited on its own line: g++ 12 destroys the task of a co_await inside "||" once too often.
+        bool stopped = std::holds_alternative<GalleryDlDownloadCancelled>(event);
+        if (!stopped)
+            stopped = co_await isGalleryDownloadStopped(downloadId);
+        if (stopped) {
             co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::cancelled);
             co_return;
         }
         if (const auto* error = std::get_if<GalleryDlDownloadError>(&event)) {
-            co_await failGallery(download, error->message.isEmpty() ? QStringLiteral("No files downloaded") : error->message);
+            // Named first: a conditional's temporary inside a co_await expression is destroyed twice by g++ 12.
+            const QString latest = error->message.isEmpty() ? QStringLiteral("No files downloaded") : error->message;
+            QCoro::Task<void> failing = failGallery(download, latest);
+            co_await failing;
             co_return;
         }
         const auto& complete = std::get<GalleryDlDownloadComplete>(event);
         if (complete.files.isEmpty()) {
-            co_await failGallery(download, QStringLiteral("No files downloaded"));
+            QCoro::Task<void> failing = failGallery(download, QStringLiteral("No files downloaded"));
+            co_await failing;
             co_return;
         }
         const bool carriesMap =
@@ -495,7 +507,8 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
                 valid = valid && seen.size() + failedSeen.size() == selection->size();
             }
             if (!valid) {
-                co_await failGallery(download, QStringLiteral("Browser collection returned an invalid item map"));
+                QCoro::Task<void> failing = failGallery(download, QStringLiteral("Browser collection returned an invalid item map"));
+                co_await failing;
                 co_return;
             }
         }
@@ -511,7 +524,8 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
                 remaining << *item;
         }
         if (outputs.isEmpty()) {
-            co_await failGallery(download, QStringLiteral("Downloaded files missing or empty"));
+            QCoro::Task<void> failing = failGallery(download, QStringLiteral("Downloaded files missing or empty"));
+            co_await failing;
             co_return;
         }
         qint64 total = 0;
@@ -582,8 +596,10 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
             }
             const Result<void> completed =
                 co_await completeDownload(downloadId, only.size, only.size, QFileInfo(only.path).fileName());
-            if (completed.isFailure())
-                co_await failGallery(download, QStringLiteral("Could not finalize gallery download record"));
+            if (completed.isFailure()) {
+                QCoro::Task<void> failing = failGallery(download, QStringLiteral("Could not finalize gallery download record"));
+                co_await failing;
+            }
             co_return;
         }
         if (co_await isGalleryDownloadStopped(downloadId))
@@ -598,7 +614,8 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
         }
         const Result<void> replaced = co_await deleteDownload(downloadId, false, false);
         if (replaced.isFailure()) {
-            co_await failGallery(download, QStringLiteral("Could not replace the gallery download record"));
+            QCoro::Task<void> failing = failGallery(download, QStringLiteral("Could not replace the gallery download record"));
+            co_await failing;
             co_return;
         }
         int n = 0;
@@ -617,7 +634,8 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
     }
     if (monitorError) {
         appLogger().error(QStringLiteral("[gallery-dl] Download %1 monitor failed").arg(downloadId), *monitorError);
-        co_await failGallery(download, QStringLiteral("Gallery download failed: ") + *monitorError);
+        QCoro::Task<void> failing = failGallery(download, QStringLiteral("Gallery download failed: ") + *monitorError);
+        co_await failing;
     }
 }
 
