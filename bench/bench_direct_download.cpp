@@ -75,17 +75,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvo-bench-direct-XXXXXX"));
     workDir = &dir;
-    // Sparse: no disk is used for the source, and reading it costs no disk time for either side.
     const QString source = dir.filePath(QStringLiteral("big.bin"));
-    const int fd = ::open(source.toLocal8Bit().constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, kFileSize) != 0)
+    if (!tarvo::bench::makeSparseFile(source, kFileSize))
         return 1;
-    ::close(fd);
     tarvo::bench::LoopbackFileServer loopback(source.toStdString(), kFileSize, QStringLiteral("big.bin"));
     server = &loopback;
 
-    const QString library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/libnative.so"));
-    QCoro::waitFor(tarvo::NativeLib::instance().init(tarvo::NativeExternalLibrary::open(QFileInfo(library).canonicalFilePath())));
+    tarvo::bench::initNativeLibrary();
     QCoro::waitFor(tarvo::downloadManagerInit(10));
 
     benchmark::Initialize(&argc, argv);

@@ -35,12 +35,7 @@ tarvo::bench::LoopbackFileServer* server = nullptr;
 QString ytDlp;
 QString ffmpeg;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
+using tarvo::bench::median;
 
 // Runs the event loop until the condition holds or the time is up.
 bool spinUntil(const std::function<bool()>& condition, int ms)
@@ -160,15 +155,12 @@ int main(int argc, char** argv)
     workDir = &dir;
     tarvo::AppPaths::overrideRoot(dir.filePath(QStringLiteral("app")));
     const QString source = dir.filePath(QStringLiteral("big.mp4"));
-    const int fd = ::open(source.toLocal8Bit().constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, kFileSize) != 0)
+    if (!tarvo::bench::makeSparseFile(source, kFileSize))
         return 1;
-    ::close(fd);
     tarvo::bench::LoopbackFileServer loopback(source.toStdString(), kFileSize, QStringLiteral("big.mp4"), "video/mp4");
     server = &loopback;
 
-    const QString library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/libnative.so"));
-    QCoro::waitFor(tarvo::NativeLib::instance().init(tarvo::NativeExternalLibrary::open(QFileInfo(library).canonicalFilePath())));
+    tarvo::bench::initNativeLibrary();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -30,12 +30,7 @@ QTemporaryDir* workDir = nullptr;
 tarvo::bench::LoopbackFileServer* server = nullptr;
 QString ytDlp;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
+using tarvo::bench::median;
 
 // The time until the run reports its end, before the output is removed (the plain side is timed
 // the same way); none when the download failed.
@@ -114,17 +109,13 @@ int main(int argc, char** argv)
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvo-bench-ytdlp-XXXXXX"));
     workDir = &dir;
     tarvo::AppPaths::overrideRoot(dir.filePath(QStringLiteral("app")));
-    // Sparse: the source costs no disk for either side.
     const QString source = dir.filePath(QStringLiteral("big.mp4"));
-    const int fd = ::open(source.toLocal8Bit().constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, kFileSize) != 0)
+    if (!tarvo::bench::makeSparseFile(source, kFileSize))
         return 1;
-    ::close(fd);
     tarvo::bench::LoopbackFileServer loopback(source.toStdString(), kFileSize, QStringLiteral("big.mp4"), "video/mp4");
     server = &loopback;
 
-    const QString library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/libnative.so"));
-    QCoro::waitFor(tarvo::NativeLib::instance().init(tarvo::NativeExternalLibrary::open(QFileInfo(library).canonicalFilePath())));
+    tarvo::bench::initNativeLibrary();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,17 @@
 #pragma once
-// A file server on 127.0.0.1 for benchmarks: every GET gets the whole file, one connection at a
-// time, sent with sendfile, so the server costs the measured client as little as it can.
+// What the download benchmarks share: a file server on 127.0.0.1 (every GET gets the whole file,
+// one connection at a time, sent with sendfile, so the server costs the measured client as little
+// as it can), the sparse source file it serves, the native library and the median of the runs.
 
+#include "bridge/native_lib.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
+
+#include <algorithm>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -19,6 +28,30 @@
 #include <unistd.h>
 
 namespace tarvo::bench {
+
+// Sparse: the source costs no disk, and reading it costs no disk time for either side.
+inline bool makeSparseFile(const QString& path, int64_t size)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    const bool made = fd >= 0 && ::ftruncate(fd, size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return made;
+}
+
+// The native library built beside the benchmarks.
+inline void initNativeLibrary()
+{
+    const QString library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/libnative.so"));
+    QCoro::waitFor(NativeLib::instance().init(NativeExternalLibrary::open(QFileInfo(library).canonicalFilePath())));
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
 
 class LoopbackFileServer {
 public:

@@ -53,8 +53,7 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.galleryDl = ref.readShared(galleryDlDataSourceProvider);
         deps.fileIntegrity = std::make_shared<FileIntegrityServiceImpl>(
             [binaries](BinaryType type) { return binaries->getBinaryPath(type); });
-        if (ref.read(daemonDirectEngineEnabledProvider))
-            deps.daemon = ref.readShared(daemonDownloadOwnershipServiceProvider);
+        deps.daemon = daemonDownloadOwnershipServiceForRepository(ref);
         deps.workAdmission = std::make_shared<GateWorkAdmission>(ref.readShared(processWorkAdmissionGateProvider));
         deps.clock = ref.readShared(clockProvider);
         deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();

@@ -487,10 +487,7 @@ YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArgume
     r.minDuration = plan.minDuration;
     r.maxDuration = plan.maxDuration;
     r.speedLimitBytes = plan.speedLimitBytes;
-    if (plan.selectedChapterRanges)
-        for (const TimeRange& range : *plan.selectedChapterRanges)
-            r.selectedChapterRanges.append(
-                {std::chrono::duration<double>(range.start).count(), std::chrono::duration<double>(range.end).count()});
+    r.selectedChapterRanges = StartDownloadUseCase::engineChapterRanges(plan.selectedChapterRanges);
     r.extractAudio = plan.extractAudio;
     r.enforceUniversalPlaybackProfile = plan.enforceUniversalPlaybackProfile;
     r.forceKeyframesAtCuts = plan.forceKeyframesAtCuts;
@@ -687,9 +684,9 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
             empty ? QStringLiteral("Download could not be finalized — the saved file is empty. Please try again.")
                   : QStringLiteral("Download could not be finalized — the saved file is missing. It may have been moved or "
                                    "deleted during the download. Please try again.");
-        co_await m_local.updateDownloadStatus(
-            id, DownloadStatus::failed,
-            storedDownloadFailure(vault, empty ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound, detail));
+        const QString stored =
+            storedDownloadFailure(vault, empty ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound, detail);
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, stored);
         co_return;
     }
     const qint64 length = info.size();

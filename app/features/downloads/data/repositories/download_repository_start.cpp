@@ -288,9 +288,9 @@ QCoro::Task<void> DownloadRepositoryImpl::followNativeProgress(qint64 downloadId
                                 : QStringLiteral("Native progress monitoring failed for download %1").arg(downloadId),
                           vault ? QString() : *error);
         try {
-            co_await failBody(downloadId,
-                              vault ? QStringLiteral("vault_download_failed") : QStringLiteral("Progress monitoring failed: ") + *error,
-                              std::nullopt, std::nullopt);
+            const QString stored =
+                vault ? QStringLiteral("vault_download_failed") : QStringLiteral("Progress monitoring failed: ") + *error;
+            co_await failBody(downloadId, stored, std::nullopt, std::nullopt);
         } catch (...) {
             // Recording the failure failed too; the record stays as it was.
         }

@@ -140,13 +140,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithGalleryDl(
             co_return created;
         const DownloadEntity record = *created.dataOrNull();
         const Result<DownloadEntity> prepared = co_await prepareNewDownload(record, false, request.startPaused, false);
-        if (prepared.isFailure()) {
-            const Result<void> failed =
-                co_await m_deps->repository->failDownload(record.id, readableMessage(*prepared.exceptionOrNull()));
-            Q_UNUSED(failed);
-            co_return prepared;
-        }
-        if (prepared.dataOrNull()->status == DownloadStatus::queued)
+        if (prepared.isFailure() || prepared.dataOrNull()->status == DownloadStatus::queued)
             co_return prepared;
         DownloadStartOptions options;
         options.proxyUrl = request.proxyUrl;

@@ -131,9 +131,10 @@ StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDe
                                        : QStringLiteral("❌ [FileIntegrity] Merged output failed integrity: ")
                                              + verdict.message.value_or(QString()));
         const QString message = verdict.message.value_or(QStringLiteral("File integrity check failed"));
+        // Named first: g++ 12 destroys a conditional's temporary inside a co_await expression twice.
+        const QString stored = contentBlind ? QStringLiteral("vault_merge_integrity_failed") : message;
         const Result<void> recorded = co_await deps->repository->failDownload(
-            downloadId, contentBlind ? QStringLiteral("vault_merge_integrity_failed") : message, std::nullopt,
-            verdict.errorCode.value_or(DownloadErrorCode::ffmpegError));
+            downloadId, stored, std::nullopt, verdict.errorCode.value_or(DownloadErrorCode::ffmpegError));
         Q_UNUSED(recorded);
         co_return Result<DownloadEntity>::failure(DownloadException(
             AppException::download(contentBlind ? QStringLiteral("Vault merge integrity validation failed") : message)));

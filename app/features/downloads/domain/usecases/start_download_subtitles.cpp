@@ -135,13 +135,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadSubtitleOnly(S
             co_return created;
         const DownloadEntity record = *created.dataOrNull();
         const Result<DownloadEntity> prepared = co_await prepareNewDownload(record, false, request.startPaused, vault);
-        if (prepared.isFailure()) {
-            const Result<void> failed = co_await m_deps->repository->failDownload(
-                record.id, vault ? QStringLiteral("vault_download_failed") : readableMessage(*prepared.exceptionOrNull()));
-            Q_UNUSED(failed);
-            co_return prepared;
-        }
-        if (prepared.dataOrNull()->status == DownloadStatus::queued)
+        if (prepared.isFailure() || prepared.dataOrNull()->status == DownloadStatus::queued)
             co_return prepared;
 
         YtDlpDownloadRequest run;
@@ -237,9 +231,9 @@ QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<cons
             const QFileInfo info(file);
             const Result<void> moved = co_await repository.updateLocation(id, info.fileName(), info.absolutePath());
             if (moved.isFailure()) {
-                const Result<void> failed = co_await repository.failDownload(
-                    id, vault ? QStringLiteral("vault_subtitle_location_update_failed")
-                              : QStringLiteral("Could not save the completed subtitle file location"));
+                const QString stored = vault ? QStringLiteral("vault_subtitle_location_update_failed")
+                                             : QStringLiteral("Could not save the completed subtitle file location");
+                const Result<void> failed = co_await repository.failDownload(id, stored);
                 Q_UNUSED(failed);
                 co_return;
             }
@@ -282,9 +276,9 @@ QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<cons
         appLogger().error(vault ? QStringLiteral("[yt-dlp] Vault subtitle monitor failed: subtitle_monitor_error")
                                 : QStringLiteral("❌ [yt-dlp] Subtitle background monitoring failed"),
                           vault ? QString() : *monitorError);
-        const Result<void> failed = co_await repository.failDownload(
-            id, vault ? QStringLiteral("vault_subtitle_failed_subtitle_monitor_error")
-                      : QStringLiteral("Subtitle download failed: ") + *monitorError);
+        const QString stored = vault ? QStringLiteral("vault_subtitle_failed_subtitle_monitor_error")
+                                     : QStringLiteral("Subtitle download failed: ") + *monitorError;
+        const Result<void> failed = co_await repository.failDownload(id, stored);
         Q_UNUSED(failed);
     }
 }

@@ -825,14 +825,7 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
 
     const Result<DownloadEntity> prepared =
         co_await prepareNewDownload(record, request.adaptiveOneShotRequest.has_value(), request.startPaused, vault);
-    if (prepared.isFailure()) {
-        // A record that could not be prepared must not look as if it ran.
-        const QString reason = vault ? QStringLiteral("vault_download_failed") : readableMessage(*prepared.exceptionOrNull());
-        const Result<void> failed = co_await m_deps->repository->failDownload(record.id, reason);
-        Q_UNUSED(failed);
-        co_return prepared;
-    }
-    if (prepared.dataOrNull()->status == DownloadStatus::queued)
+    if (prepared.isFailure() || prepared.dataOrNull()->status == DownloadStatus::queued)
         co_return prepared;
 
     YtDlpDownloadJob job;
@@ -907,10 +900,7 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
     r.numSegments = request.numSegments;
     r.speedLimitBytes = request.speedLimitBytes;
     r.customPostprocessorArgs = nonEmpty(request.customPostprocessorArgs);
-    if (request.selectedChapterRanges)
-        for (const TimeRange& range : *request.selectedChapterRanges)
-            r.selectedChapterRanges.append(
-                {std::chrono::duration<double>(range.start).count(), std::chrono::duration<double>(range.end).count()});
+    r.selectedChapterRanges = engineChapterRanges(request.selectedChapterRanges);
     r.youtubeGvsPoToken = request.youtubeGvsPoToken;
     r.youtubeRefreshFormat = request.youtubeRefreshFormat;
     r.callContext = request.callContext;
@@ -927,8 +917,9 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
         }
         if (policyFailure) {
             // The record already runs; without its monitor it must not stay downloading.
-            const Result<void> failed = co_await m_deps->repository->failDownload(
-                record.id, vault ? QStringLiteral("vault_download_failed") : QStringLiteral("yt-dlp download failed: ") + *policyFailure);
+            const QString stored =
+                vault ? QStringLiteral("vault_download_failed") : QStringLiteral("yt-dlp download failed: ") + *policyFailure;
+            const Result<void> failed = co_await m_deps->repository->failDownload(record.id, stored);
             Q_UNUSED(failed);
             raiseDownload(QStringLiteral("yt-dlp download failed: ") + *policyFailure);
         }
@@ -945,9 +936,36 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
     co_return Result<DownloadEntity>::success(record);
 }
 
+QList<YtDlpChapterRange> StartDownloadUseCase::engineChapterRanges(const std::optional<QList<TimeRange>>& ranges)
+{
+    QList<YtDlpChapterRange> result;
+    if (ranges)
+        for (const TimeRange& range : *ranges)
+            result.append(
+                {std::chrono::duration<double>(range.start).count(), std::chrono::duration<double>(range.end).count()});
+    return result;
+}
+
 QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::prepareNewDownload(DownloadEntity record,
                                                                              bool bypassSlotAdmission, bool startPaused,
                                                                              bool contentBlind)
+{
+    const qint64 id = record.id;
+    QCoro::Task<Result<DownloadEntity>> admitting =
+        admitNewDownload(std::move(record), bypassSlotAdmission, startPaused, contentBlind);
+    const Result<DownloadEntity> prepared = co_await admitting;
+    if (prepared.isFailure()) {
+        const QString reason =
+            contentBlind ? QStringLiteral("vault_download_failed") : readableMessage(*prepared.exceptionOrNull());
+        const Result<void> failed = co_await m_deps->repository->failDownload(id, reason);
+        Q_UNUSED(failed);
+    }
+    co_return prepared;
+}
+
+QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::admitNewDownload(DownloadEntity record,
+                                                                           bool bypassSlotAdmission, bool startPaused,
+                                                                           bool contentBlind)
 {
     if (startPaused)
         co_return co_await parkInQueue(std::move(record), contentBlind);

@@ -75,6 +75,8 @@ public:
     static QString appendLiveSingleFileFallbackForTest(bool isAudio, bool isLive, std::optional<int> heightLimit,
                                                        const std::optional<QString>& selector);
     static bool isAdaptiveManifestUrl(const QString& url);
+    // The engine's seconds for stored chapter ranges (a start's request and a retry's plan alike).
+    static QList<YtDlpChapterRange> engineChapterRanges(const std::optional<QList<TimeRange>>& ranges);
 
     // ---- post-processing budget
     static std::chrono::seconds mergeWatchdogFor(std::optional<qint64> fileSize);
@@ -133,8 +135,12 @@ private:
                                                  QString format);
     QCoro::Task<Result<DownloadEntity>> downloadWithGalleryDl(StartDownloadRequest request,
                                                               std::optional<QString> cookieBrowser);
+    // Queues, admits or starts a new record; one that could not be prepared is failed, so that it
+    // never looks as if it ran.
     QCoro::Task<Result<DownloadEntity>> prepareNewDownload(DownloadEntity record, bool bypassSlotAdmission,
                                                            bool startPaused, bool contentBlind);
+    QCoro::Task<Result<DownloadEntity>> admitNewDownload(DownloadEntity record, bool bypassSlotAdmission,
+                                                         bool startPaused, bool contentBlind);
     QCoro::Task<Result<DownloadEntity>> parkInQueue(DownloadEntity record, bool contentBlind);
     // Throws the shortage as a DownloadException.
     QCoro::Task<void> checkDiskSpace(const StartDownloadRequest& request,

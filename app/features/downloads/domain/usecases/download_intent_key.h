@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_config.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/media_type.h"
+#include "features/downloads/domain/entities/video_info.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarvo {
+
+// Whether two download requests ask for the same output: the same media, kind of file, quality,
+// container, audio format and bit rate, and section. Used to find a copy already in flight before
+// starting another, and to give each kind of output its own download archive.
+struct DownloadIntentKey {
+    QString url;
+    DownloadFileType fileType = DownloadFileType::video;
+    QString quality;
+    QString container;
+    QString audio;
+    int audioBitrateKbps = 0;
+    QString section;
+
+    bool operator==(const DownloadIntentKey&) const = default;
+
+    static DownloadIntentKey fromRequest(const std::optional<DownloadConfig>& config,
+                                         AudioCodecPreference audioCodecPreference,
+                                         ContainerFormatPreference containerFormatPreference, const Quality& quality,
+                                         const VideoInfo& videoInfo);
+    static DownloadIntentKey fromEntity(const DownloadEntity& download);
+
+    // Stricter than equality: an empty address or quality never matches.
+    bool matches(const DownloadIntentKey& other) const;
+    QString archiveSuffix() const;
+    static QString archiveFileSuffix(int audioBitrateKbps, const QString& audioFormat,
+                                     ContainerFormatPreference container, MediaType mediaType,
+                                     const QString& qualityLabel, const QString& sectionKey);
+    QString toString() const;
+};
+
+size_t qHash(const DownloadIntentKey& key, size_t seed = 0);
+
+// The first record, in list order, that asks for the same output; failed and cancelled records
+// never count.
+std::optional<DownloadEntity> findDuplicateAmong(const DownloadIntentKey& key, const QList<DownloadEntity>& downloads);
+// The same over the records still in flight (pending to paused or waiting for the network).
+std::optional<DownloadEntity> findInFlightDuplicateAmong(const DownloadIntentKey& key,
+                                                         const QList<DownloadEntity>& downloads);
+
+} // namespace tarvo
