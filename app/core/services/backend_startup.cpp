@@ -29,8 +29,12 @@ QCoro::Task<std::shared_ptr<TicketPollService>> runBackendStartup(ProviderContai
     auto credentials = container.readShared(secureCredentialStoreProvider);
     co_await credentials->migrateIfNeeded();
     auto auth = container.readShared(deviceAuthServiceProvider);
-    if (!co_await auth->isRegistered() && !co_await auth->registerDevice())
-        co_return std::shared_ptr<TicketPollService>();
+    QCoro::Task<bool> registeredCheck = auth->isRegistered();
+    if (!co_await registeredCheck) {
+        QCoro::Task<bool> registration = auth->registerDevice();
+        if (!co_await registration)
+            co_return std::shared_ptr<TicketPollService>();
+    }
     co_await auth->heartbeat();
 
     auto backend = container.readShared(backendServiceProvider);
