@@ -10,21 +10,11 @@ using namespace tarvo;
 
 namespace {
 
-class MonitorRecoveryTest : public test::TempEnvTest {
+class MonitorRecoveryTest : public test::ScriptedRepositoryTest {
 protected:
     MonitorRecoveryTest()
     {
-        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")});
-        local = std::make_shared<DownloadLocalDataSource>(*database);
-        DownloadRepositoryDependencies repositoryDeps;
-        repositoryDeps.localDataSource = local;
-        repositoryDeps.ytDlp = engine;
-        repositoryDeps.native = std::make_shared<test::RecordingNative>(calls);
-        repositoryDeps.galleryDl = gallery;
-        repositoryDeps.fileIntegrity = integrity;
-        repository = std::make_shared<DownloadRepositoryImpl>(std::move(repositoryDeps));
-        save = env.path(QStringLiteral("save"));
-        QDir().mkpath(save);
+        repository = std::make_shared<DownloadRepositoryImpl>(repositoryDependencies());
         StartDownloadDependencies deps;
         deps.repository = repository;
         deps.ytDlp = engine;
@@ -70,17 +60,8 @@ protected:
     }
     DownloadEntity read() { return *test::awaitTask(repository->getDownloadById(id)).dataOrNull(); }
 
-    test::CallLog calls = std::make_shared<QStringList>();
-    std::unique_ptr<db::AppDatabase> database;
-    std::shared_ptr<DownloadLocalDataSource> local;
-    std::shared_ptr<test::ScriptedEngine> engine = std::make_shared<test::ScriptedEngine>();
-    std::shared_ptr<test::RecordingGalleryDl> gallery = std::make_shared<test::RecordingGalleryDl>(calls);
-    std::shared_ptr<test::FixedIntegrity> integrity = std::make_shared<test::FixedIntegrity>();
-    std::shared_ptr<DownloadRepositoryImpl> repository;
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     std::unique_ptr<StartDownloadUseCase> useCase;
     QList<DownloadFailureReport> reports;
-    QString save;
     QString workspace = env.path(QStringLiteral("cache/tarvo_downloads/1_00001"));
     qint64 id = 0;
 };

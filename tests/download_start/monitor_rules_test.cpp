@@ -16,23 +16,11 @@ namespace {
 using test::ScriptedEngine;
 using test::ScriptedRun;
 
-class MonitorRulesTest : public test::TempEnvTest {
+class MonitorRulesTest : public test::ScriptedRepositoryTest {
 protected:
     MonitorRulesTest()
     {
-        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")});
-        local = std::make_shared<DownloadLocalDataSource>(*database);
-        repository = std::make_shared<DownloadRepositoryImpl>(DownloadRepositoryDependencies{
-            .localDataSource = local,
-            .ytDlp = engine,
-            .native = std::make_shared<test::RecordingNative>(calls),
-            .galleryDl = gallery,
-            .fileIntegrity = integrity,
-            .daemon = nullptr,
-            .workAdmission = nullptr,
-            .sleep = {}});
-        save = env.path(QStringLiteral("save"));
-        QDir().mkpath(save);
+        repository = std::make_shared<DownloadRepositoryImpl>(repositoryDependencies());
         StartDownloadDependencies deps;
         deps.repository = repository;
         deps.ytDlp = engine;
@@ -69,49 +57,29 @@ protected:
         f.write(bytes);
         return f.fileName();
     }
-    static YtDlpProgress at(double percent, std::optional<qint64> bytes, std::optional<qint64> total,
-                            YtDlpDownloadStatus status = YtDlpDownloadStatus::downloading)
-    {
-        YtDlpProgress p;
-        p.percentage = percent;
-        p.downloadedBytes = bytes;
-        p.totalBytes = total;
-        p.speed = 1000;
-        p.status = status;
-        return p;
-    }
 
-    test::CallLog calls = std::make_shared<QStringList>();
-    std::unique_ptr<db::AppDatabase> database;
-    std::shared_ptr<DownloadLocalDataSource> local;
-    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
-    std::shared_ptr<test::RecordingGalleryDl> gallery = std::make_shared<test::RecordingGalleryDl>(calls);
-    std::shared_ptr<test::FixedIntegrity> integrity = std::make_shared<test::FixedIntegrity>();
-    std::shared_ptr<DownloadRepositoryImpl> repository;
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     DownloadProgressRegistry registry;
     std::unique_ptr<StartDownloadUseCase> useCase;
-    QString save;
 };
 
 TEST_F(MonitorRulesTest, ProgressReachesTheRegistryEveryTimeAndTheRecordOnceASecond)
 {
     const qint64 id = start();
     ScriptedRun& run = *engine->run;
-    run.progress(at(10, 100, 1000));
+    run.progress(test::progressAt(10, 100, 1000));
     EXPECT_TRUE(until([&] { return read(id).downloadedBytes == 100; })) << "the first update is always written";
     clock->advance(400ms);
-    run.progress(at(20, 200, 1000));
+    run.progress(test::progressAt(20, 200, 1000));
     ASSERT_TRUE(until([&] { return registry.snapshotFor(id) && registry.snapshotFor(id)->downloadedBytes == 200; }));
     linger();
     EXPECT_EQ(read(id).downloadedBytes, 100) << "400 ms after a write nothing is written";
     clock->advance(200ms);
-    run.progress(at(99.6, 996, 1000));
+    run.progress(test::progressAt(99.6, 996, 1000));
     EXPECT_TRUE(until([&] { return read(id).downloadedBytes == 996; })) << "99.5 % and above is always written";
     clock->advance(1000ms);
     // A smaller total is ignored and missing bytes follow the percentage of the known total.
-    run.progress(at(50, std::nullopt, 10));
-    run.progress(at(100, std::nullopt, std::nullopt, YtDlpDownloadStatus::merging));
+    run.progress(test::progressAt(50, std::nullopt, 10));
+    run.progress(test::progressAt(100, std::nullopt, std::nullopt, YtDlpDownloadStatus::merging));
     ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::merging; }));
     EXPECT_EQ(read(id).totalBytes, 1000);
     EXPECT_EQ(read(id).downloadedBytes, 1000);
@@ -205,7 +173,7 @@ TEST_F(MonitorRulesTest, AHungMergeTripsTheWatchdogWhichStopsTheEngineAndFailsTh
 {
     const qint64 id = start();
     ScriptedRun& run = *engine->run;
-    run.progress(at(100, 1000, 1000, YtDlpDownloadStatus::merging));
+    run.progress(test::progressAt(100, 1000, 1000, YtDlpDownloadStatus::merging));
     ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::merging; }));
     clock->advance(299s);
     EXPECT_TRUE(engine->commands.isEmpty());
@@ -221,13 +189,13 @@ TEST_F(MonitorRulesTest, AConversionReplacesTheMergeBudgetOnce)
 {
     const qint64 id = start();
     ScriptedRun& run = *engine->run;
-    run.progress(at(100, 1000, 1000, YtDlpDownloadStatus::merging));
+    run.progress(test::progressAt(100, 1000, 1000, YtDlpDownloadStatus::merging));
     ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::merging; }));
     clock->advance(200s);
-    run.progress(at(100, 1000, 1000, YtDlpDownloadStatus::converting));
+    run.progress(test::progressAt(100, 1000, 1000, YtDlpDownloadStatus::converting));
     ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::converting; }));
     clock->advance(200s);
-    run.progress(at(100, 1001, 1001, YtDlpDownloadStatus::converting));
+    run.progress(test::progressAt(100, 1001, 1001, YtDlpDownloadStatus::converting));
     ASSERT_TRUE(until([&] { return registry.snapshotFor(id) && registry.snapshotFor(id)->downloadedBytes == 1001; }));
     clock->advance(400s);
     EXPECT_TRUE(engine->commands.isEmpty()) << "the conversion budget is 900 s from its first update";

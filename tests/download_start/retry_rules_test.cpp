@@ -15,18 +15,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RetryRulesTest : public test::TempEnvTest {
+class RetryRulesTest : public test::ScriptedRepositoryTest {
 protected:
     RetryRulesTest()
     {
-        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")});
-        local = std::make_shared<DownloadLocalDataSource>(*database);
-        DownloadRepositoryDependencies deps;
-        deps.localDataSource = local;
-        deps.ytDlp = engine;
-        deps.native = std::make_shared<test::RecordingNative>(calls);
-        deps.galleryDl = gallery;
-        deps.fileIntegrity = integrity;
+        DownloadRepositoryDependencies deps = repositoryDependencies();
         deps.clock = clock;
         deps.sleep = [this](std::chrono::milliseconds ms) -> QCoro::Task<void> {
             waits << ms;
@@ -34,8 +27,6 @@ protected:
             co_return;
         };
         repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
-        save = env.path(QStringLiteral("save"));
-        QDir().mkpath(save);
     }
 
     DownloadEntity create(const QString& method = download_method::ytdlp, const QString& url = "https://media.test/v.mp4")
@@ -83,16 +74,7 @@ protected:
         return f.fileName();
     }
 
-    test::CallLog calls = std::make_shared<QStringList>();
-    std::unique_ptr<db::AppDatabase> database;
-    std::shared_ptr<DownloadLocalDataSource> local;
-    std::shared_ptr<test::ScriptedEngine> engine = std::make_shared<test::ScriptedEngine>();
-    std::shared_ptr<test::RecordingGalleryDl> gallery = std::make_shared<test::RecordingGalleryDl>(calls);
-    std::shared_ptr<test::FixedIntegrity> integrity = std::make_shared<test::FixedIntegrity>();
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    std::shared_ptr<DownloadRepositoryImpl> repository;
     QList<std::chrono::milliseconds> waits;
-    QString save;
 };
 
 TEST_F(RetryRulesTest, TwoFailuresThenSuccessCountTwoRetriesWithGrowingBackOff)

@@ -4,6 +4,7 @@
 #include "downloads_repository/repository_fixture.h"
 #include "support/fake_clock.h"
 
+#include <QDir>
 #include <QSet>
 
 namespace tarvo::test {
@@ -60,5 +61,38 @@ inline YtDlpProgress progressAt(double percent, std::optional<qint64> bytes, std
     p.status = status;
     return p;
 }
+
+// A real database file, a save folder and the recording collaborators a repository over the
+// scripted engine needs; each test adds what it drives (a clock, a sleep, a start use case).
+class ScriptedRepositoryTest : public TempEnvTest {
+protected:
+    ScriptedRepositoryTest()
+    {
+        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")});
+        local = std::make_shared<DownloadLocalDataSource>(*database);
+        save = env.path(QStringLiteral("save"));
+        QDir().mkpath(save);
+    }
+    DownloadRepositoryDependencies repositoryDependencies()
+    {
+        DownloadRepositoryDependencies deps;
+        deps.localDataSource = local;
+        deps.ytDlp = engine;
+        deps.native = std::make_shared<RecordingNative>(calls);
+        deps.galleryDl = gallery;
+        deps.fileIntegrity = integrity;
+        return deps;
+    }
+
+    CallLog calls = std::make_shared<QStringList>();
+    std::unique_ptr<db::AppDatabase> database;
+    std::shared_ptr<DownloadLocalDataSource> local;
+    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+    std::shared_ptr<RecordingGalleryDl> gallery = std::make_shared<RecordingGalleryDl>(calls);
+    std::shared_ptr<FixedIntegrity> integrity = std::make_shared<FixedIntegrity>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<DownloadRepositoryImpl> repository;
+    QString save;
+};
 
 } // namespace tarvo::test
