@@ -565,6 +565,22 @@ void AutoUpdateNotifier::dispose()
     m_disposed = true;
 }
 
+int AutoUpdateNotifier::answeredStatus(QNetworkReply* reply, bool arrived)
+{
+    if (m_aborted)
+        throw UpdateRequestAborted();
+    if (!arrived) {
+        abortRequest();
+        throw TimeoutException(QStringLiteral("Update server did not respond within %1 seconds.")
+                                   .arg(m_config.responseTimeout.count() / 1000),
+                               m_config.responseTimeout);
+    }
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        throw UpdateSocketException(reply->errorString());
+    return statusAttribute.toInt();
+}
+
 void AutoUpdateNotifier::abortRequest()
 {
     if (m_reply && !m_reply->isFinished()) {
@@ -892,18 +908,7 @@ QCoro::Task<bool> AutoUpdateNotifier::transfer(QString url, QString path, QStrin
         const bool headArrived = co_await headWait;
         if (alive.expired())
             co_return false;
-        if (m_aborted)
-            throw UpdateRequestAborted();
-        if (!headArrived) {
-            abortRequest();
-            throw TimeoutException(QStringLiteral("Update server did not respond within %1 seconds.")
-                                       .arg(m_config.responseTimeout.count() / 1000),
-                                   m_config.responseTimeout);
-        }
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusAttribute.isValid())
-            throw UpdateSocketException(reply->errorString());
-        const int status = statusAttribute.toInt();
+        const int status = answeredStatus(reply.get(), headArrived);
 
         if (status == 416 && offset >= 1 && attempt == 1) {
             reply.reset();
@@ -1053,18 +1058,7 @@ QCoro::Task<std::optional<QString>> AutoUpdateNotifier::checkSignature(QString u
         const bool done = co_await finished;
         if (alive.expired())
             co_return QStringLiteral("cancelled");
-        if (m_aborted)
-            throw UpdateRequestAborted();
-        if (!done) {
-            abortRequest();
-            throw TimeoutException(QStringLiteral("Update server did not respond within %1 seconds.")
-                                       .arg(m_config.responseTimeout.count() / 1000),
-                                   m_config.responseTimeout);
-        }
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusAttribute.isValid())
-            throw UpdateSocketException(reply->errorString());
-        const int status = statusAttribute.toInt();
+        const int status = answeredStatus(reply.get(), done);
         if (isRetryableStatus(status))
             throw RetryableUpdateResponse(status, parseRetryAfter(reply->rawHeader("retry-after"), m_config.clock->now()));
         if (status != 200)

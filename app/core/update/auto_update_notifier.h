@@ -159,6 +159,9 @@ private:
     void scheduleRecovery(std::optional<std::chrono::milliseconds> delay);
     void cancelRecovery();
     void abortRequest();
+    // The HTTP status of a reply whose wait ended (arrived or not): cancelled, timed out and
+    // status-less replies throw.
+    int answeredStatus(QNetworkReply* reply, bool arrived);
     void keep(QCoro::Task<void> task);
 
     AutoUpdateNotifierConfig m_config;
