@@ -1,5 +1,6 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
+#include "core/binaries/binary_providers.h"
 #include "core/network/network_monitor_service.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/link_analysis_providers.h"
@@ -15,6 +16,7 @@
 #include "shell/home_destination.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace tarvo {
@@ -28,6 +30,16 @@ QCoro::Task<> rememberActivePreset(std::shared_ptr<ActivePresetController> contr
     co_await update;
     QCoro::Task<bool> manual = controller->setManualMode(false);
     co_await manual;
+}
+
+QCoro::Task<> readAvailability(std::shared_ptr<AsyncValue<bool>> check, std::shared_ptr<bool> available)
+{
+    try {
+        QCoro::Task<bool> answer = check->get();
+        *available = co_await answer;
+    } catch (...) {
+        *available = false;
+    }
 }
 
 HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
@@ -46,8 +58,15 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<NetworkMonitorService> network = container.readShared(networkMonitorServiceProvider);
     deps.isWifi = [network] { return network->isWifi(); };
     deps.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
-    deps.chooseDownloadConfig = [settings, preset](QWidget* context, VideoInfo info, QString sourceUrl) {
+    // Whether ffmpeg is installed: asked once, false until known (the time range needs it).
+    auto ffmpeg = std::make_shared<bool>(false);
+    std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
+    deps.chooseDownloadConfig = [settings, preset, ffmpeg, ffmpegCheck](QWidget* context, VideoInfo info, QString sourceUrl) {
+        // Asked when a sheet opens (answered once, then kept by the provider).
+        QCoro::Task<> ffmpegKnown = readAvailability(ffmpegCheck, ffmpeg);
+        QCoro::connect(std::move(ffmpegKnown), QCoreApplication::instance(), [] {});
         QuickDownloadSheetServices services;
+        services.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
         services.settings = [settings] { return settings->state(); };
         services.activePresetInitial = [preset] { return preset->state().initialConfig; };
         services.activePreset = [preset] { return preset->state().config; };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_config.h"
+#include "features/downloads/presentation/widgets/config_preferences_panel.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet_state.h"
 
 #include <QCoroTask>
@@ -21,7 +22,6 @@ class QVBoxLayout;
 namespace tarvo {
 
 class AccessibleTapTarget;
-class ConfigPreferencesPanel;
 
 // What the sheet reads besides its inputs. Only the settings are required.
 struct QuickDownloadSheetServices {
@@ -87,6 +87,7 @@ private:
                                    std::function<void()> action);
     void updateTabs();
     void syncPanel();
+    ConfigPreferencesPanelParams panelParams();
     // The panel's choices now; none while the panel is not built.
     std::optional<PreferencesOverrides> currentOverrides() const;
     // The panel brings its codecs in line with the container the user picked.
@@ -105,7 +106,7 @@ private:
     QWidget* m_basic = nullptr;
     AccessibleTapTarget* m_basicTab = nullptr;
     AccessibleTapTarget* m_advancedTab = nullptr;
-    ConfigPreferencesPanel* m_panel = nullptr;
+    QPointer<ConfigPreferencesPanel> m_panel;
     QString m_freeSpacePath;
     int m_freeSpaceGeneration = 0;
 };
