@@ -1,0 +1,141 @@
+// The two add-to-playlist dialogs over a real database: adding to an existing or a new playlist,
+// a playlist deleted meanwhile, and picking downloads for one playlist.
+#include "core/l10n/localization.h"
+#include "download_start/start_fixture.h"
+#include "features/downloads/presentation/widgets/accessible_tap_target.h"
+#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "support/qt_printers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+template <class D> D* shown()
+{
+    D* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<D*>(w); d && d->isVisible())
+                found = d;
+        return found != nullptr;
+    });
+    return found;
+}
+
+class PlaylistDialogsTest : public StartTest {
+protected:
+    void SetUp() override
+    {
+        StartTest::SetUp();
+        if (IsSkipped())
+            return;
+        Localization::instance().load(QStringLiteral("en"));
+        for (int i = 0; i < 3; ++i) {
+            CreateDownloadRequest request;
+            request.url = QStringLiteral("https://media.test/%1").arg(i);
+            request.title = QStringLiteral("Clip %1").arg(i);
+            request.filename = QStringLiteral("clip%1.mp4").arg(i);
+            request.savePath = save;
+            request.platform = QStringLiteral("unknown");
+            request.initialStatus = DownloadStatus::completed;
+            const Result<DownloadEntity> created = awaitTask(repository->createDownload(std::move(request)));
+            ASSERT_TRUE(created.isSuccess());
+            rows << *created.dataOrNull();
+        }
+        services.repository = repository;
+        services.playlistsChanged = [this] { ++refreshes; };
+    }
+    QList<qint64> ids() const
+    {
+        QList<qint64> out;
+        for (const DownloadEntity& d : rows)
+            out << d.id;
+        return out;
+    }
+
+    QList<DownloadEntity> rows;
+    AddToPlaylistServices services;
+    int refreshes = 0;
+};
+
+TEST_F(PlaylistDialogsTest, NewThenExistingThenDeletedMeanwhile)
+{
+    EXPECT_FALSE(awaitTask(AddToPlaylistDialog::show(nullptr, services)));
+
+    QCoro::Task<std::optional<AddToPlaylistResult>> task = AddToPlaylistDialog::show(nullptr, services, ids().mid(0, 2));
+    AddToPlaylistDialog* dialog = shown<AddToPlaylistDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add 2 items to a playlist"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QLabel*>(QStringLiteral("add-to-playlist-empty")) != nullptr; }));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("add-to-playlist-name"));
+    QTest::keyClicks(name, QStringLiteral("   "));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("Enter a name"));
+    name->clear();
+    EXPECT_TRUE(dialog->errorText().isEmpty()) << "typing removes the error";
+    QTest::keyClicks(name, QStringLiteral("Road trip"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("add-to-playlist-create")), Qt::LeftButton);
+    std::optional<AddToPlaylistResult> result = awaitTask(std::move(task));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->addedCount, 2);
+    EXPECT_EQ(result->title, QStringLiteral("Road trip"));
+    EXPECT_EQ(refreshes, 1);
+
+    // The same downloads again into the existing playlist add nothing, and that is a success.
+    task = AddToPlaylistDialog::show(nullptr, services, ids().mid(0, 2));
+    dialog = shown<AddToPlaylistDialog>();
+    const QList<UserPlaylistSummary> playlists = *awaitTask(repository->getUserPlaylists()).dataOrNull();
+    ASSERT_EQ(playlists.size(), 1);
+    const QString rowKey = QStringLiteral("add-to-playlist-row-") + playlists.first().playlistId;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<AccessibleTapTarget*>(rowKey) != nullptr; }));
+    QTest::mouseClick(dialog->findChild<AccessibleTapTarget*>(rowKey), Qt::LeftButton);
+    result = awaitTask(std::move(task));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->addedCount, 0);
+
+    // Deleted while the dialog is open: the dialog stays and says so.
+    task = AddToPlaylistDialog::show(nullptr, services, ids());
+    dialog = shown<AddToPlaylistDialog>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<AccessibleTapTarget*>(rowKey) != nullptr; }));
+    ASSERT_TRUE(awaitTask(repository->deleteUserPlaylist(playlists.first().playlistId)).isSuccess());
+    QTest::mouseClick(dialog->findChild<AccessibleTapTarget*>(rowKey), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isBusy(); }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("Playlist %1 no longer exists").arg(playlists.first().playlistId));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
+TEST_F(PlaylistDialogsTest, PickingDownloadsForOnePlaylist)
+{
+    const Result<UserPlaylistWriteResult> created = awaitTask(repository->addToUserPlaylist({rows.at(0).id}, std::nullopt, QStringLiteral("Mine")));
+    ASSERT_TRUE(created.isSuccess());
+    const QString playlist = created.dataOrNull()->playlistId;
+    QCoro::Task<std::optional<qint64>> task = AddDownloadsToPlaylistDialog::show(nullptr, services, playlist, QStringLiteral("Mine"), rows);
+    AddDownloadsToPlaylistDialog* dialog = shown<AddDownloadsToPlaylistDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->candidates().size() == 2; })) << "the member is not listed";
+    dialog->setSelected(rows.at(1).id, true);
+    dialog->setSelected(rows.at(2).id, true);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("add-downloads-search")), QStringLiteral("  CLIP 2 "));
+    EXPECT_EQ(dialog->candidates().size(), 1);
+    auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("add-downloads-confirm"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Add 2 items")) << "a hidden selection still counts";
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("add-downloads-search")), QStringLiteral("zzz"));
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("add-downloads-empty")));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_EQ(awaitTask(std::move(task)), 2);
+    const QList<UserPlaylistMembership> members = *awaitTask(repository->getUserPlaylistMemberships()).dataOrNull();
+    EXPECT_EQ(members.size(), 3);
+}
+
+} // namespace
+} // namespace tarvo::test
