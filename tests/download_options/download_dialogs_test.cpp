@@ -3,6 +3,7 @@
 #include "features/downloads/presentation/widgets/note_editor_dialog.h"
 #include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 #include "support/await.h"
+#include "quick_download_fixture.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
@@ -16,18 +17,6 @@
 namespace tarvo::test {
 namespace {
 
-template <class D> D* shown()
-{
-    D* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<D*>(w); d && d->isVisible())
-                found = d;
-        return found != nullptr;
-    });
-    return found;
-}
-
 class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override { Localization::instance().load(QStringLiteral("en")); }
@@ -36,7 +25,7 @@ protected:
 TEST_F(DialogsTest, NoteEditorSavesCancelsAndLimits)
 {
     QCoro::Task<std::optional<QString>> task = NoteEditorDialog::show(nullptr, QStringLiteral("old"));
-    NoteEditorDialog* dialog = shown<NoteEditorDialog>();
+    NoteEditorDialog* dialog = shownDialog<NoteEditorDialog>();
     ASSERT_TRUE(dialog);
     QPlainTextEdit* field = dialog->field();
     field->moveCursor(QTextCursor::End);
@@ -48,12 +37,12 @@ TEST_F(DialogsTest, NoteEditorSavesCancelsAndLimits)
 
     // An emptied note is returned as an empty text; Cancel returns nothing.
     task = NoteEditorDialog::show(nullptr, QStringLiteral("old"));
-    dialog = shown<NoteEditorDialog>();
+    dialog = shownDialog<NoteEditorDialog>();
     QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("note-clear")), Qt::LeftButton);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("note-save")), Qt::LeftButton);
     EXPECT_EQ(awaitTask(std::move(task)), QString());
     task = NoteEditorDialog::show(nullptr, QStringLiteral("old"));
-    dialog = shown<NoteEditorDialog>();
+    dialog = shownDialog<NoteEditorDialog>();
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("note-cancel")), Qt::LeftButton);
     EXPECT_FALSE(awaitTask(std::move(task)));
 
@@ -90,7 +79,7 @@ TEST_F(DialogsTest, SchedulePickerRecurrenceAndPastTimes)
     };
     pickers.pickTime = [&](QWidget*, QTime) { return nextTime; };
     QCoro::Task<std::optional<ScheduleChoice>> task = SchedulePickerDialog::show(nullptr, [&] { return clock; }, pickers);
-    SchedulePickerDialog* dialog = shown<SchedulePickerDialog>();
+    SchedulePickerDialog* dialog = shownDialog<SchedulePickerDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->selected(), QDateTime(QDate(2026, 3, 18), QTime(11, 5)));
 
@@ -138,7 +127,7 @@ TEST_F(DialogsTest, SchedulePickerRecurrenceAndPastTimes)
 
     // Confirming after the moment passed keeps the dialog open.
     task = SchedulePickerDialog::show(nullptr, [&] { return clock; }, pickers);
-    dialog = shown<SchedulePickerDialog>();
+    dialog = shownDialog<SchedulePickerDialog>();
     clock = clock.addSecs(7200);
     dialog->confirm();
     EXPECT_TRUE(dialog->isVisible());

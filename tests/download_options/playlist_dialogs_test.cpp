@@ -4,6 +4,7 @@
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "quick_download_fixture.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
@@ -17,18 +18,6 @@
 
 namespace tarvo::test {
 namespace {
-
-template <class D> D* shown()
-{
-    D* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<D*>(w); d && d->isVisible())
-                found = d;
-        return found != nullptr;
-    });
-    return found;
-}
 
 class PlaylistDialogsTest : public StartTest {
 protected:
@@ -71,7 +60,7 @@ TEST_F(PlaylistDialogsTest, NewThenExistingThenDeletedMeanwhile)
     EXPECT_FALSE(awaitTask(AddToPlaylistDialog::show(nullptr, services)));
 
     QCoro::Task<std::optional<AddToPlaylistResult>> task = AddToPlaylistDialog::show(nullptr, services, ids().mid(0, 2));
-    AddToPlaylistDialog* dialog = shown<AddToPlaylistDialog>();
+    AddToPlaylistDialog* dialog = shownDialog<AddToPlaylistDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add 2 items to a playlist"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QLabel*>(QStringLiteral("add-to-playlist-empty")) != nullptr; }));
@@ -91,7 +80,7 @@ TEST_F(PlaylistDialogsTest, NewThenExistingThenDeletedMeanwhile)
 
     // The same downloads again into the existing playlist add nothing, and that is a success.
     task = AddToPlaylistDialog::show(nullptr, services, ids().mid(0, 2));
-    dialog = shown<AddToPlaylistDialog>();
+    dialog = shownDialog<AddToPlaylistDialog>();
     const QList<UserPlaylistSummary> playlists = *awaitTask(repository->getUserPlaylists()).dataOrNull();
     ASSERT_EQ(playlists.size(), 1);
     const QString rowKey = QStringLiteral("add-to-playlist-row-") + playlists.first().playlistId;
@@ -103,7 +92,7 @@ TEST_F(PlaylistDialogsTest, NewThenExistingThenDeletedMeanwhile)
 
     // Deleted while the dialog is open: the dialog stays and says so.
     task = AddToPlaylistDialog::show(nullptr, services, ids());
-    dialog = shown<AddToPlaylistDialog>();
+    dialog = shownDialog<AddToPlaylistDialog>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<AccessibleTapTarget*>(rowKey) != nullptr; }));
     ASSERT_TRUE(awaitTask(repository->deleteUserPlaylist(playlists.first().playlistId)).isSuccess());
     QTest::mouseClick(dialog->findChild<AccessibleTapTarget*>(rowKey), Qt::LeftButton);
@@ -120,7 +109,7 @@ TEST_F(PlaylistDialogsTest, PickingDownloadsForOnePlaylist)
     ASSERT_TRUE(created.isSuccess());
     const QString playlist = created.dataOrNull()->playlistId;
     QCoro::Task<std::optional<qint64>> task = AddDownloadsToPlaylistDialog::show(nullptr, services, playlist, QStringLiteral("Mine"), rows);
-    AddDownloadsToPlaylistDialog* dialog = shown<AddDownloadsToPlaylistDialog>();
+    AddDownloadsToPlaylistDialog* dialog = shownDialog<AddDownloadsToPlaylistDialog>();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->candidates().size() == 2; })) << "the member is not listed";
     dialog->setSelected(rows.at(1).id, true);

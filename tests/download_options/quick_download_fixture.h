@@ -2,9 +2,25 @@
 
 #include "features/downloads/domain/entities/video_info.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <chrono>
 
 namespace tarvo::test {
+
+// The dialog of that type that is shown now, waiting for it to appear; none when none appears.
+template <class D> D* shownDialog()
+{
+    D* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<D*>(w); d && d->isVisible())
+                found = d;
+        return found != nullptr;
+    });
+    return found;
+}
 
 inline Quality quickQuality(const QString& text, const QString& id, MediaType type = MediaType::video,
                             std::optional<qint64> size = std::nullopt, bool videoOnly = false)

@@ -6,6 +6,9 @@
 
 #include <coroutine>
 #include <memory>
+#include <type_traits>
+
+#include <QCoroTask>
 
 namespace tarvo {
 
@@ -40,5 +43,21 @@ struct DialogFinished {
     }
     int await_resume() const noexcept { return result; }
 };
+
+// Opens the dialog, waits for its end and gives what its result() holds then; an empty result
+// when the dialog went away meanwhile. The dialog is deleted afterwards.
+template <class D>
+auto openAndAwaitResult(D* dialog) -> QCoro::Task<std::decay_t<decltype(dialog->result())>>
+{
+    QPointer<D> guard(dialog);
+    dialog->open();
+    DialogFinished finished{QPointer<QDialog>(dialog)};
+    co_await finished;
+    if (!guard)
+        co_return {};
+    std::decay_t<decltype(dialog->result())> result = guard->result();
+    guard->deleteLater();
+    co_return result;
+}
 
 } // namespace tarvo

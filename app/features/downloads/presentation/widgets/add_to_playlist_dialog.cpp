@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_finished.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
+#include "features/downloads/presentation/widgets/widget_texts.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -20,17 +21,10 @@
 
 namespace tarvo {
 
+using widget_texts::l10n;
+using widget_texts::plainLabel;
+
 namespace {
-
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
 
 QString failureText(const Exception* failure)
 {
@@ -231,14 +225,8 @@ QCoro::Task<> AddToPlaylistDialog::createNew()
             written = co_await add;
         }
     }
-    if (!self || !isVisible())
-        co_return;
-    if (const UserPlaylistWriteResult* ok = written.dataOrNull()) {
-        finish(*ok);
-        co_return;
-    }
-    setBusy(false);
-    setError(failureText(written.exceptionOrNull()));
+    if (self && isVisible())
+        settle(written);
 }
 
 QCoro::Task<> AddToPlaylistDialog::addToExisting(UserPlaylistSummary summary)
@@ -256,11 +244,15 @@ QCoro::Task<> AddToPlaylistDialog::addToExisting(UserPlaylistSummary summary)
         QCoro::Task<Result<UserPlaylistWriteResult>> add = addMediaItems(summary.playlistId, summary.title);
         written = co_await add;
     }
-    if (!self || !isVisible())
-        co_return;
+    if (self && isVisible())
+        settle(written);
+}
+
+void AddToPlaylistDialog::settle(const Result<UserPlaylistWriteResult>& written)
+{
     if (const UserPlaylistWriteResult* ok = written.dataOrNull()) {
         finish(*ok);
-        co_return;
+        return;
     }
     setBusy(false);
     setError(failureText(written.exceptionOrNull()));
@@ -281,16 +273,10 @@ QCoro::Task<std::optional<AddToPlaylistResult>> AddToPlaylistDialog::show(QWidge
         co_return std::nullopt;
     QPointer<AddToPlaylistDialog> dialog =
         new AddToPlaylistDialog(std::move(downloadIds), std::move(mediaItemIds), std::move(services), context ? context->window() : nullptr);
-    dialog->open();
     QCoro::Task<> load = dialog->loadPlaylists();
     QCoro::connect(std::move(load), dialog.data(), [] {});
-    DialogFinished finished{QPointer<QDialog>(dialog.data())};
-    co_await finished;
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<AddToPlaylistResult> result = dialog->result();
-    dialog->deleteLater();
-    co_return result;
+    QCoro::Task<std::optional<AddToPlaylistResult>> added = openAndAwaitResult(dialog.data());
+    co_return co_await added;
 }
 
 // ---- add downloads to a playlist
@@ -471,7 +457,6 @@ QCoro::Task<std::optional<qint64>> AddDownloadsToPlaylistDialog::show(QWidget* c
 {
     QPointer<AddDownloadsToPlaylistDialog> dialog = new AddDownloadsToPlaylistDialog(
         std::move(playlistId), std::move(playlistName), services, std::move(downloads), context ? context->window() : nullptr);
-    dialog->open();
     std::shared_ptr<DownloadRepository> repository = services.repository;
     QCoro::Task<Result<QList<UserPlaylistMembership>>> read = repository->getUserPlaylistMemberships();
     QPointer<AddDownloadsToPlaylistDialog> target = dialog;
@@ -480,13 +465,8 @@ QCoro::Task<std::optional<qint64>> AddDownloadsToPlaylistDialog::show(QWidget* c
         if (target && memberships.isSuccess())
             target->setMemberships(*memberships.dataOrNull());
     });
-    DialogFinished finished{QPointer<QDialog>(dialog.data())};
-    co_await finished;
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<qint64> result = dialog->result();
-    dialog->deleteLater();
-    co_return result;
+    QCoro::Task<std::optional<qint64>> added = openAndAwaitResult(dialog.data());
+    co_return co_await added;
 }
 
 } // namespace tarvo

@@ -56,6 +56,8 @@ private:
     void setError(const std::optional<QString>& error);
     void showPlaylists(const Result<QList<UserPlaylistSummary>>& playlists);
     QCoro::Task<Result<UserPlaylistWriteResult>> addMediaItems(QString playlistId, QString title);
+    // Closes with the result, or stays open with the failure's message.
+    void settle(const Result<UserPlaylistWriteResult>& written);
     void finish(const UserPlaylistWriteResult& written);
 
     QList<qint64> m_downloadIds;

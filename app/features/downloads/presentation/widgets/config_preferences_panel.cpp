@@ -7,6 +7,7 @@
 #include "features/downloads/domain/entities/audio_track.h"
 #include "features/downloads/domain/services/language_tag_matcher.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
+#include "features/downloads/presentation/widgets/widget_texts.h"
 #include "features/downloads/presentation/widgets/range_slider.h"
 #include "features/settings/domain/settings_enums.h"
 
@@ -23,19 +24,12 @@
 
 namespace tarvo {
 
+using widget_texts::l10n;
+using widget_texts::plainLabel;
+
 namespace {
 
 using std::chrono::seconds;
-
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
 
 int brandRadius()
 {

@@ -129,15 +129,9 @@ void NoteEditorDialog::keyPressEvent(QKeyEvent* event)
 
 QCoro::Task<std::optional<QString>> NoteEditorDialog::show(QWidget* context, QString draft)
 {
-    QPointer<NoteEditorDialog> dialog = new NoteEditorDialog(draft, context ? context->window() : nullptr);
-    dialog->open();
-    DialogFinished finished{QPointer<QDialog>(dialog.data())};
-    co_await finished;
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<QString> result = dialog->result();
-    dialog->deleteLater();
-    co_return result;
+    auto* dialog = new NoteEditorDialog(draft, context ? context->window() : nullptr);
+    QCoro::Task<std::optional<QString>> edited = openAndAwaitResult(dialog);
+    co_return co_await edited;
 }
 
 } // namespace tarvo

@@ -11,6 +11,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
+#include "features/downloads/presentation/widgets/widget_texts.h"
 #include "features/settings/domain/platform_quality_preference.h"
 #include "features/settings/domain/settings_enums.h"
 
@@ -34,18 +35,10 @@
 
 namespace tarvo {
 
+using widget_texts::l10n;
+using widget_texts::plainLabel;
+
 namespace {
-
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    // Titles, links and uploaders come from the page: never rich text.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
 
 QString playbackTargetName(PlaybackPlatformTarget target)
 {
@@ -99,14 +92,8 @@ QCoro::Task<std::optional<DownloadConfig>> QuickDownloadSheet::show(QWidget* con
     sheet->setAttribute(Qt::WA_DeleteOnClose, false);
     const QSize room = host ? host->size() - QSize(64, 64) : QSize(760, 860);
     sheet->resize(std::min(760, std::max(room.width(), 480)), std::min(860, std::max(room.height(), 420)));
-    sheet->open();
-    DialogFinished finished{QPointer<QDialog>(sheet.data())};
-    co_await finished;
-    if (!sheet)
-        co_return std::nullopt;
-    std::optional<DownloadConfig> result = sheet->result();
-    sheet->deleteLater();
-    co_return result;
+    QCoro::Task<std::optional<DownloadConfig>> chosen = openAndAwaitResult(sheet.data());
+    co_return co_await chosen;
 }
 
 void QuickDownloadSheet::buildFrame()

@@ -241,16 +241,9 @@ void SchedulePickerDialog::confirm()
 QCoro::Task<std::optional<ScheduleChoice>> SchedulePickerDialog::show(QWidget* context, std::function<QDateTime()> clock,
                                                                       SchedulePickers pickers)
 {
-    QPointer<SchedulePickerDialog> dialog =
-        new SchedulePickerDialog(std::move(clock), std::move(pickers), context ? context->window() : nullptr);
-    dialog->open();
-    DialogFinished finished{QPointer<QDialog>(dialog.data())};
-    co_await finished;
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<ScheduleChoice> result = dialog->result();
-    dialog->deleteLater();
-    co_return result;
+    auto* dialog = new SchedulePickerDialog(std::move(clock), std::move(pickers), context ? context->window() : nullptr);
+    QCoro::Task<std::optional<ScheduleChoice>> chosen = openAndAwaitResult(dialog);
+    co_return co_await chosen;
 }
 
 } // namespace tarvo
