@@ -27,6 +27,7 @@ class QPushButton;
 
 namespace tarvo {
 
+class GlassmorphismHeader;
 class HomeDownloadListModel;
 class StartDownloadUseCase;
 
@@ -140,6 +141,7 @@ public:
     // ---- for tests and assistive technology
     QLineEdit* urlField() const { return m_url; }
     QListView* downloadList() const { return m_list; }
+    GlassmorphismHeader* header() const { return m_header; }
     HomeDownloadListModel* downloadListModel() const { return m_model; }
     bool isBusy() const { return m_heroBusy || m_analysing; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
@@ -155,13 +157,17 @@ private:
     void requestUrlInputAttention();
     void setFieldText(const QString& text);
     void refreshBusy();
+    GlassmorphismHeader* mountHeader();
+    void pushHeaderInputs();
+    void refreshClipboardLink();
+    void openFieldLinkInBrowser();
     HomePresetChoice currentPreset() const;
     SettingsState currentSettings() const;
 
     HomeScreenDependencies m_deps;
     QLineEdit* m_url = nullptr;
-    QPushButton* m_download = nullptr;
-    QPushButton* m_paste = nullptr;
+    GlassmorphismHeader* m_header = nullptr;
+    std::optional<QString> m_clipboardLink;
     QLabel* m_status = nullptr;
     QListView* m_list = nullptr;
     HomeDownloadListModel* m_model = nullptr;
