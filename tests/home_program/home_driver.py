@@ -83,6 +83,9 @@ def main(argv):
     if command in ("click", "hover"):
         x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         click = ["click", "1"] if command == "click" else []
+        if command == "hover":
+            # From outside, so that the widget sees the pointer enter even when it was there.
+            subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)] + click, check=True)
         return 0
     if command == "text":
