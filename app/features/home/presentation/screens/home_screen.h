@@ -22,13 +22,13 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 
 namespace tarvo {
 
+class DownloadsList;
+class DownloadsListModel;
 class GlassmorphismHeader;
-class HomeDownloadListModel;
 class StartDownloadUseCase;
 
 // The preset a start decides with: the working copy of the active preset, or a caller's own.
@@ -140,9 +140,9 @@ public:
 
     // ---- for tests and assistive technology
     QLineEdit* urlField() const { return m_url; }
-    QListView* downloadList() const { return m_list; }
+    DownloadsList* downloadList() const { return m_list; }
+    DownloadsListModel* downloadListModel() const;
     GlassmorphismHeader* header() const { return m_header; }
-    HomeDownloadListModel* downloadListModel() const { return m_model; }
     bool isBusy() const { return m_heroBusy || m_analysing; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
 
@@ -169,8 +169,7 @@ private:
     GlassmorphismHeader* m_header = nullptr;
     std::optional<QString> m_clipboardLink;
     QLabel* m_status = nullptr;
-    QListView* m_list = nullptr;
-    HomeDownloadListModel* m_model = nullptr;
+    DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;
     bool m_heroBusy = false;
     bool m_analysing = false;
