@@ -9,6 +9,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
@@ -384,8 +385,24 @@ QCoro::Task<std::optional<DownloadEntity>> HomeScreen::recordDownloadExtractionF
 QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
                                                      bool background)
 {
-    // Until the quick download sheet is here, manual mode decides like automatic mode: the
-    // preset's match, else the first quality offered.
+    // Manual mode, and a result that neither the preset nor the platform's remembered choice
+    // decides, ask the user with the quick download sheet (never for a background start).
+    if (!background && m_deps.chooseDownloadConfig) {
+        std::optional<Quality> automatic = preset.useManualMode ? std::nullopt : automaticQuality(info, preset);
+        if (!automatic && !preset.useManualMode && m_deps.savedPlatformChoice)
+            automatic = m_deps.savedPlatformChoice(info);
+        if (!automatic) {
+            QPointer<HomeScreen> self(this);
+            QCoro::Task<std::optional<DownloadConfig>> ask = m_deps.chooseDownloadConfig(this, info, info.url);
+            const std::optional<DownloadConfig> config = co_await ask;
+            if (!self || !config || config->selectedQualities.isEmpty())
+                co_return false;
+            QCoro::Task<DownloadStartResult> chosen = startDownloadWithQuality(
+                info, config->selectedQualities.first(), settings, config->savePathOverride, false, *config);
+            const DownloadStartResult result = co_await chosen;
+            co_return result.started;
+        }
+    }
     const std::optional<Quality> quality = chooseQuality(info, preset);
     if (!quality) {
         if (!background)
@@ -401,7 +418,8 @@ QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetC
 QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo info, Quality quality,
                                                                       SettingsState settings,
                                                                       std::optional<QString> basePathOverride,
-                                                                      bool forceStartPaused)
+                                                                      bool forceStartPaused,
+                                                                      std::optional<DownloadConfig> config)
 {
     QPointer<HomeScreen> self(this);
     if (settings.wifiOnlyMode && m_deps.isWifi) {
@@ -439,6 +457,8 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
     const std::optional<qint64> speedLimit = m_deps.speedLimitBytes ? m_deps.speedLimitBytes() : std::nullopt;
     StartDownloadRequest request = buildStartRequest(info, quality, savePath, settings,
                                                      forceStartPaused || !settings.autoStartDownloads, speedLimit);
+    if (config)
+        applyDownloadConfig(request, *config);
     auto warning = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
     // The key stays reserved until the use case answers, so that an identical start made
@@ -543,6 +563,15 @@ HomeInputClass HomeScreen::classifyInput(const QString& text)
 
 std::optional<Quality> HomeScreen::chooseQuality(const VideoInfo& info, const HomePresetChoice& preset)
 {
+    if (std::optional<Quality> automatic = automaticQuality(info, preset))
+        return automatic;
+    if (info.availableQualities.isEmpty())
+        return std::nullopt;
+    return info.availableQualities.first();
+}
+
+std::optional<Quality> HomeScreen::automaticQuality(const VideoInfo& info, const HomePresetChoice& preset)
+{
     const QList<Quality>& offered = info.availableQualities;
     if (offered.isEmpty())
         return std::nullopt;
@@ -563,7 +592,7 @@ std::optional<Quality> HomeScreen::chooseQuality(const VideoInfo& info, const Ho
         if (const auto* matched = std::get_if<PresetMatched>(&outcome))
             return matched->quality;
     }
-    return offered.first();
+    return std::nullopt;
 }
 
 std::optional<HomePresetChoice> HomeScreen::websiteDownloadPresetOverride(const HomePresetChoice& active,
