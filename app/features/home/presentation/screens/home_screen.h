@@ -29,6 +29,7 @@ namespace tarvo {
 
 class DownloadsList;
 class DownloadsListModel;
+class GlassmorphismHeader;
 class StartDownloadUseCase;
 
 // The preset a start decides with: the working copy of the active preset, or a caller's own.
@@ -151,6 +152,7 @@ public:
     QLineEdit* urlField() const { return m_url; }
     DownloadsList* downloadList() const { return m_list; }
     DownloadsListModel* downloadListModel() const;
+    GlassmorphismHeader* header() const { return m_header; }
     bool isBusy() const { return m_heroBusy || m_analysing; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
 
@@ -165,13 +167,17 @@ private:
     void requestUrlInputAttention();
     void setFieldText(const QString& text);
     void refreshBusy();
+    GlassmorphismHeader* mountHeader();
+    void pushHeaderInputs();
+    void refreshClipboardLink();
+    void openFieldLinkInBrowser();
     HomePresetChoice currentPreset() const;
     SettingsState currentSettings() const;
 
     HomeScreenDependencies m_deps;
     QLineEdit* m_url = nullptr;
-    QPushButton* m_download = nullptr;
-    QPushButton* m_paste = nullptr;
+    GlassmorphismHeader* m_header = nullptr;
+    std::optional<QString> m_clipboardLink;
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;
