@@ -161,7 +161,7 @@ protected:
             HttpResponse slow;
             slow.body = packageContent();
             slow.trickleBytes = 2130;
-            slow.trickleInterval = 1500ms;
+            slow.trickleInterval = 4000ms;
             server.route("GET", QStringLiteral("/slow.tar.xz"), [slow](const HttpRequest&) { return slow; });
             notifier->downloadUpdate(url(QStringLiteral("/slow.tar.xz")), sha256Hex(packageContent()),
                                      QStringLiteral("1.0.1"), 5000, QStringLiteral("banner_click"));
@@ -353,8 +353,11 @@ TEST_F(UpdateScreensTest, MandatoryDialogStartsAgainWhenTheInstallerIsDiscarded)
     auto notifier = notifierIn(Reach::readyToInstall);
     UpdateDialog dialog(*notifier, offer(true));
     dialog.show();
-    QTest::qWait(50);
-    // The first frame's start finds the package ready and does not fetch it again.
+    // The first frame's start finds the package ready (checked again) and does not fetch it again.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return starts.size() == 2 && notifier->status() == UpdateStatus::readyToInstall && !notifier->isBusy() &&
+               !notifier->hasTrackedOffer();
+    }, 10000));
     EXPECT_EQ(starts, (QStringList{QStringLiteral("1.0.1/banner_click"), QStringLiteral("1.0.1/mandatory_auto")}));
     EXPECT_EQ(server.requestCount(kPackagePath), 1);
     EXPECT_EQ(notifier->status(), UpdateStatus::readyToInstall);
