@@ -18,6 +18,7 @@
 #include "core/services/backend_providers.h"
 #include "core/widgets/update_dialog.h"
 #include "shell/app_scaffold.h"
+#include "startup/binary_setup_screen.h"
 #include "startup/mandatory_update_gate.h"
 
 #include <QDesktopServices>
@@ -51,19 +52,8 @@ QCoro::Task<> runBinaryCheck(QPointer<TarvoApp> app, std::shared_ptr<BinaryManag
     bool available = false;
     bool failed = false;
     try {
-        QCoro::Task<> init = manager->initialize();
-        co_await init;
-        QCoro::Task<QList<BinaryType>> check = manager->getMissingBinaries();
-        const QList<BinaryType> missing = co_await check;
-        // Only optional tools missing: the set-up would try them and go on without them; until
-        // the set-up screen is built here, the shell opens at once and the log says what is absent.
-        available = std::all_of(missing.begin(), missing.end(), [](BinaryType type) { return binaryIsOptional(type); });
-        if (available && !missing.isEmpty()) {
-            QStringList names;
-            for (BinaryType type : missing)
-                names << binaryDisplayName(type);
-            appLogger().warning(QStringLiteral("[App] optional tools missing, continuing without: ") + names.join(QStringLiteral(", ")));
-        }
+        QCoro::Task<bool> check = manager->allBinariesAvailable();
+        available = co_await check;
     } catch (const std::exception& e) {
         failed = true;
         qWarning().noquote() << QStringLiteral("\u26A0\uFE0F [App] Deferred binary check failed: ") + QString::fromUtf8(e.what());
@@ -292,21 +282,27 @@ void TarvoApp::checkBinaries()
     runBinaryCheck(self, m_container.readShared(binaryManagerProvider), [self](bool available, bool failed) {
         if (!self || self->m_screen != Screen::splash)
             return;
-        QWidget* content = nullptr;
-        Screen next = Screen::shell;
-        try {
-            if (available || failed) {
-                content = new AppScaffold(self->m_container, BrandConfig::current().brand(), self);
-            } else {
-                next = Screen::toolSetup;
-                content = centredLabel(QStringLiteral("Tool set-up (placeholder): a required tool is missing."), self);
-                content->setObjectName(QStringLiteral("binary-setup-placeholder"));
-            }
-        } catch (const std::exception& e) {
-            content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, self);
+        // A failed check opens the shell: the tools are checked again where they are used.
+        if (available || failed) {
+            self->showShell();
+            return;
         }
-        self->setScreen(next, content);
+        self->setScreen(Screen::toolSetup, new BinarySetupScreen(self->m_container, [self] {
+                            if (self && self->m_screen == Screen::toolSetup)
+                                self->showShell();
+                        }, self));
     });
+}
+
+void TarvoApp::showShell()
+{
+    QWidget* content = nullptr;
+    try {
+        content = new AppScaffold(m_container, BrandConfig::current().brand(), this);
+    } catch (const std::exception& e) {
+        content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, this);
+    }
+    setScreen(Screen::shell, content);
 }
 
 } // namespace tarvo

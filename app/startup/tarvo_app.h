@@ -86,6 +86,7 @@ Q_SIGNALS:
 
 private:
     void setScreen(Screen screen, QWidget* content);
+    void showShell();
 
     ProviderContainer& m_container;
     QStackedLayout* m_stack = nullptr;
