@@ -145,34 +145,32 @@ void BatchOperationsBar::warnPartial(int succeeded, int failed)
                                    {QStringLiteral("failed"), QString::number(failed)}}));
 }
 
-QCoro::Task<> BatchOperationsBar::pauseSelected()
+QCoro::Task<> BatchOperationsBar::runBulk(QList<qint64> ids,
+                                           std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> operation)
 {
-    const QList<qint64> ids = m_lists.pausable;
-    if (ids.isEmpty() || !m_queue->pauseAccepted)
+    if (ids.isEmpty() || !operation)
         co_return;
     QPointer<BatchOperationsBar> self(this);
-    QCoro::Task<QSet<qint64>> pause = m_queue->pauseAccepted(ids);
-    const QSet<qint64> done = co_await pause;
+    QCoro::Task<QSet<qint64>> run = operation(ids);
+    const QSet<qint64> done = co_await run;
     if (!self)
         co_return;
+    // What failed stays selected, so that the user can try again.
     drop(done);
     if (done.size() < ids.size())
         warnPartial(done.size(), ids.size() - done.size());
 }
 
+QCoro::Task<> BatchOperationsBar::pauseSelected()
+{
+    QCoro::Task<> pause = runBulk(m_lists.pausable, m_queue->pauseAccepted);
+    co_await pause;
+}
+
 QCoro::Task<> BatchOperationsBar::resumeSelected()
 {
-    const QList<qint64> ids = m_lists.resumable;
-    if (ids.isEmpty() || !m_queue->resumeAccepted)
-        co_return;
-    QPointer<BatchOperationsBar> self(this);
-    QCoro::Task<QSet<qint64>> resume = m_queue->resumeAccepted(ids);
-    const QSet<qint64> done = co_await resume;
-    if (!self)
-        co_return;
-    drop(done);
-    if (done.size() < ids.size())
-        warnPartial(done.size(), ids.size() - done.size());
+    QCoro::Task<> resume = runBulk(m_lists.resumable, m_queue->resumeAccepted);
+    co_await resume;
 }
 
 QCoro::Task<> BatchOperationsBar::retrySelected()

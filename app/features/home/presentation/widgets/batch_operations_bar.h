@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 class QHBoxLayout;
@@ -55,6 +57,7 @@ protected:
 
 private:
     void refresh();
+    QCoro::Task<> runBulk(QList<qint64> ids, std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> operation);
     void drop(const QSet<qint64>& handled);
     void warnPartial(int succeeded, int failed);
 

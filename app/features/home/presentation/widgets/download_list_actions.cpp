@@ -98,6 +98,22 @@ DownloadListActions::DownloadListActions(DownloadListQueue queue, QWidget* conte
 
 // ---- open, reveal, copy
 
+QCoro::Task<bool> DownloadListActions::filePresent(DownloadEntity download, QString path)
+{
+    QPointer<DownloadListActions> self(this);
+    const bool exists = co_await fileExists(path);
+    if (!self)
+        co_return false;
+    if (!exists) {
+        // A file that is gone marks the download missing, so its row shows it.
+        if (m_queue.revalidateFile)
+            m_queue.revalidateFile(download.id, download.savePath, download.filename);
+        if (mounted())
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.fileMissingError")));
+    }
+    co_return exists;
+}
+
 QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
 {
     if (download.status != DownloadStatus::completed)
@@ -106,16 +122,9 @@ QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
     if (!path)
         co_return;
     QPointer<DownloadListActions> self(this);
-    const bool exists = co_await fileExists(*path);
-    if (!self)
+    QCoro::Task<bool> check = filePresent(download, *path);
+    if (!co_await check || !self)
         co_return;
-    if (!exists) {
-        if (m_queue.revalidateFile)
-            m_queue.revalidateFile(download.id, download.savePath, download.filename);
-        if (mounted())
-            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.fileMissingError")));
-        co_return;
-    }
     // No player of our own yet: the desktop's program for the file type plays or shows it.
     if (!FileUtils::isVideoFile(download.filename) && !FileUtils::isAudioFile(download.filename) &&
         !FileUtils::isImageFile(download.filename)) {
@@ -139,16 +148,9 @@ QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
     if (!path)
         co_return;
     QPointer<DownloadListActions> self(this);
-    const bool exists = co_await fileExists(*path);
-    if (!self)
+    QCoro::Task<bool> check = filePresent(download, *path);
+    if (!co_await check || !self)
         co_return;
-    if (!exists) {
-        if (m_queue.revalidateFile)
-            m_queue.revalidateFile(download.id, download.savePath, download.filename);
-        if (mounted())
-            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.fileMissingError")));
-        co_return;
-    }
     QString failure;
     try {
         QCoro::Task<ProcessResult> reveal = ProcessHelper::revealInFileManager(*path, download.savePath);

@@ -82,6 +82,8 @@ Q_SIGNALS:
     void deleted(const QSet<qint64>& ids);
 
 private:
+    // Whether the file is there; when not, the download is marked missing and the user told.
+    QCoro::Task<bool> filePresent(DownloadEntity download, QString path);
     QCoro::Task<> deleteNow(QList<qint64> ids, bool deleteFiles);
     QCoro::Task<> finishStaged(QList<qint64> ids, std::shared_ptr<bool> undone);
     void setPending(const QSet<qint64>& ids);
