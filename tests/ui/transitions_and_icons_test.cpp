@@ -156,5 +156,6 @@ TEST(AppIconFont, NamesWithoutADrawingComeFromTheIconFont)
     EXPECT_NE(language, dot);
     EXPECT_NE(settings, language);
     EXPECT_EQ(iconImage(QStringLiteral("settings_rounded")), settings);
-    EXPECT_EQ(iconImage(QStringLiteral("folder_open_outlined")), iconImage(QStringLiteral("folder_open")));
+    ASSERT_FALSE(AppIcon::hasDrawing(QStringLiteral("tune")));
+    EXPECT_EQ(iconImage(QStringLiteral("tune_outlined")), iconImage(QStringLiteral("tune")));
 }
