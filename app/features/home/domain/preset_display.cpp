@@ -34,16 +34,7 @@ PresetDisplayDefaults PresetDisplayDefaults::fromSettings(const SettingsState& s
     return {toDbString(settings.containerFormatPreference), settings.maxResolution};
 }
 
-QString PresetDisplay::targetName(PlaybackPlatformTarget target)
-{
-    switch (target) {
-    case PlaybackPlatformTarget::windows: return QStringLiteral("Windows");
-    case PlaybackPlatformTarget::macos: return QStringLiteral("macOS");
-    case PlaybackPlatformTarget::ios: return QStringLiteral("iOS");
-    case PlaybackPlatformTarget::android: return QStringLiteral("Android");
-    }
-    return QString();
-}
+QString PresetDisplay::targetName(PlaybackPlatformTarget target) { return playbackTargetDisplayName(target); }
 
 QString PresetDisplay::resolvedFormat(const FormatPresetExtended& config, const PresetDisplayDefaults& defaults)
 {
