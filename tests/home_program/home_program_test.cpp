@@ -265,6 +265,13 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     const QString shownAfterFailure = shownTexts();
     screenshot(QStringLiteral("6-missing-hint"));
 
+    // A media file link that is not there either: analysis fails, the direct fetch takes it and fails
+    // too; the program must record the failure and keep running.
+    typeAndEnter(media.url(QStringLiteral("/missing.mp4")).toString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listRows().filter(QStringLiteral("Failed")).size() == 2; }, 60000))
+        << listRows().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(tarvo.state(), QProcess::Running);
+
     // A normal quit, then what is left behind.
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
     if (!tarvo.waitForFinished(30000)) {
@@ -276,7 +283,9 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     EXPECT_EQ(tarvo.exitStatus(), QProcess::NormalExit);
 
     QList<Row> rows = readRows(env.path(QStringLiteral("home/Documents/tarvo.db")));
-    ASSERT_EQ(rows.size(), 6);
+    ASSERT_EQ(rows.size(), 7);
+    const Row missingFile = rows.takeLast();
+    EXPECT_EQ(missingFile.status, QStringLiteral("failed"));
     const Row failed = rows.takeLast();
     EXPECT_EQ(failed.status, QStringLiteral("failed"));
     EXPECT_EQ(failed.filename, QStringLiteral("127.0.0.1.url"));
