@@ -268,3 +268,25 @@ TEST(DownloadTelemetryTest, KeysPhasesAndMetadata)
 }
 
 } // namespace
+
+namespace {
+
+// The user's retry of a failed download goes to the repository's retry (here the recording
+// yt-dlp engine), at once and counted against its budget; a second retry while one runs is refused.
+TEST_F(QueueCompletionTest, AnExplicitRetryRunsTheRepositoryRetryAtOnce)
+{
+    const DownloadEntity d = create(download_method::ytdlp, QStringLiteral("retry.mp4"));
+    setColumn(d.id, QStringLiteral("error_message"), QStringLiteral("serverError:HTTP Error 503"));
+    setStatus(d.id, DownloadStatus::failed);
+    const DownloadEntity other = create(download_method::ytdlp, QStringLiteral("other.mp4"));
+    setStatus(other.id, DownloadStatus::completed);
+    makeHolder();
+    ASSERT_TRUE(idle());
+    const DownloadsNotifier::BulkCount count = awaitTask(holder->bulkRetry({d.id, other.id}));
+    EXPECT_EQ(count.accepted, 1);
+    EXPECT_EQ(count.notAccepted, 0) << "a completed download is not eligible";
+    ASSERT_TRUE(settle([&] { return read(d.id).status == DownloadStatus::downloading; }));
+    EXPECT_EQ(read(d.id).retryCount, 1);
+}
+
+} // namespace
