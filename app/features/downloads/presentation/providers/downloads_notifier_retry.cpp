@@ -19,16 +19,6 @@ namespace tarvo {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-bool isTerminal(DownloadStatus status)
-{
-    return status == DownloadStatus::completed || status == DownloadStatus::failed
-        || status == DownloadStatus::cancelled;
-}
-
-} // namespace
-
 bool DownloadsNotifier::hasPendingAutomaticFailureRecovery(qint64 id) const
 {
     return m_retryScheduler->hasPendingRetry(id) || m_automaticRecoveryInFlight.contains(id)
@@ -253,7 +243,8 @@ QCoro::Task<> DownloadsNotifier::notifyTerminalAfterFailedRecovery(qint64 id)
     for (const DownloadEntity& d : m_state.downloads) {
         if (d.id != id)
             continue;
-        if (isTerminal(d.status) && !download_control::looksLikeVaultInboxPath(d.savePath)) {
+        // Only a download that ended (completed, failed, cancelled) is announced.
+        if (!download_control::isCancellable(d.status) && !download_control::looksLikeVaultInboxPath(d.savePath)) {
             QCoro::Task<> notice = announce(d);
             co_await notice;
         }

@@ -21,10 +21,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Completed, failed or cancelled: nothing runs any more.
 bool isTerminal(DownloadStatus status)
 {
-    return status == DownloadStatus::completed || status == DownloadStatus::failed
-        || status == DownloadStatus::cancelled;
+    return !download_control::isCancellable(status);
 }
 
 bool isPostProcessing(DownloadStatus status)
