@@ -12,6 +12,7 @@
 #include "core/network/backend_service.h"
 #include "core/services/backend_providers.h"
 #include "core/services/disk_space_service.h"
+#include "core/storage/preferences_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
@@ -25,6 +26,18 @@
 #include "startup/gate_work_admission.h"
 
 namespace tarvo {
+
+namespace {
+
+// Whether a YouTube HLS fallback may take a lower quality; the settings screen writes it, absent
+// means yes.
+std::function<bool()> qualityFallbackPreference(ProviderRef& ref)
+{
+    std::shared_ptr<PreferencesStore> preferences = ref.readShared(sharedPreferencesProvider);
+    return [preferences] { return preferences->getBool(QStringLiteral("quality_fallback_enabled")).value_or(true); };
+}
+
+} // namespace
 
 // A queued record starts on its engine through the repository: a yt-dlp one as its first retry run.
 const Provider<DownloadStarter> downloadStarterProvider{
@@ -58,6 +71,7 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.clock = ref.readShared(clockProvider);
         deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();
         deps.diskProbe = [](QString path, qint64 bytes) { return DiskSpaceService::hasEnoughSpace(path, bytes); };
+        deps.qualityFallbackEnabled = qualityFallbackPreference(ref);
         return std::make_shared<DownloadRepositoryImpl>(std::move(deps));
     },
     "downloadRepositoryProvider"};
@@ -88,6 +102,7 @@ const Provider<StartDownloadUseCase> startDownloadUseCaseProvider{
         const std::shared_ptr<DownloadQueueSettings> settings = ref.readShared(downloadQueueSettingsProvider);
         deps.concurrencyLimit = [settings] { return std::min(settings->current().maxConcurrentDownloads, 10); };
         deps.clock = ref.readShared(clockProvider);
+        deps.isQualityFallbackEnabled = qualityFallbackPreference(ref);
         return std::make_shared<StartDownloadUseCase>(std::move(deps));
     },
     "startDownloadUseCaseProvider"};

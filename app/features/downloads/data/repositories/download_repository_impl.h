@@ -57,6 +57,9 @@ struct DownloadRepositoryDependencies {
                                        std::optional<QString> recodeTarget, std::optional<int> targetHeight,
                                        std::optional<qint64> mediaDurationSeconds)>
         postProcessingTimeout;
+    // The "quality_fallback_enabled" preference: whether a YouTube HLS fallback may take a lower
+    // quality (true when empty).
+    std::function<bool()> qualityFallbackEnabled;
 };
 
 // The samples of one native job in arrival order, taken one at a time by its follower.
@@ -182,7 +185,20 @@ private:
         bool allowCookieSnapshot = true;
         bool newHttpRecoveryCycle = false;
         DownloadCallContext callContext;
+        // The YouTube recovery chain this run belongs to; each follow-up run carries it on.
+        bool allowCookieFallback = true;
+        bool allowLocatorRefresh = true;
+        std::optional<YouTubeAttempt> youtubeAttempt;
+        bool youtubeHlsFallback = false;
+        std::optional<YouTubeAttemptPolicy> youtubePolicy;
+        int youtubeProcessAttemptIndex = 0;
+        std::optional<QString> youtubeRecoveryChainId;
     };
+    struct RetryYouTubeContext;
+    QCoro::Task<RetryYouTubeContext> resolveRetryYouTubeContext(const YtDlpRetryArguments& arguments);
+    struct RetryFollowUp;
+    QCoro::Task<void> runRetryFollowUp(const YtDlpRetryArguments& arguments, const RetryYouTubeContext& context,
+                                       const RetryFollowUp& followUp, std::optional<QString> workspace);
     QCoro::Task<void> retryAdmitted(qint64 id, bool applyRetryBackoff, bool consumeRetryAttempt,
                                     std::optional<RetryDownloadPlan> plan, RetryDownloadOptions options);
     QCoro::Task<void> guardYtdlpFullRestartDiskSpace(const DownloadEntity& download, std::optional<QString> workspace);

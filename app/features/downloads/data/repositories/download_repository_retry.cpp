@@ -11,6 +11,7 @@
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
+#include "features/downloads/domain/recovery/youtube_follow_up.h"
 #include "features/downloads/domain/recovery/youtube_url.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/domain/engines/yt_dlp_policies.h"
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
+#include <QUuid>
 
 #include <climits>
 #include <csignal>
@@ -442,6 +444,151 @@ QCoro::Task<void> DownloadRepositoryImpl::guardYtdlpFullRestartDiskSpace(const D
 
 // ---- the yt-dlp retry run --------------------------------------------------------------------
 
+// Where a retry run stands in its YouTube recovery chain, worked out before the engine is called.
+struct DownloadRepositoryImpl::RetryYouTubeContext {
+    bool isYouTube = false;
+    std::optional<YouTubeAttemptPolicy> policy;
+    // The workspace's receipt when it belongs to this download and still lists a checkpoint.
+    std::optional<YouTubeRecoveryReceipt> receipt;
+    std::optional<QString> chainId;
+    int processAttemptIndex = 0;
+    QString reason = QStringLiteral("initial");
+    int refreshesUsed = 0;
+    bool refreshAllowed = true;
+
+    std::optional<YouTubeAuthMode> receiptAuthMode() const
+    {
+        return receipt && receipt->lastAttempt() ? receipt->lastAttempt()->authMode : std::nullopt;
+    }
+};
+
+// A follow-up that replaces a failed attempt, with what the first failure would have recorded.
+struct DownloadRepositoryImpl::RetryFollowUp {
+    YouTubeFollowUp decision;
+    YouTubeAttempt failedAttempt;
+    QString storedMessage;
+};
+
+QCoro::Task<DownloadRepositoryImpl::RetryYouTubeContext>
+DownloadRepositoryImpl::resolveRetryYouTubeContext(const YtDlpRetryArguments& a)
+{
+    RetryYouTubeContext c;
+    c.isYouTube = isYouTubeUrl(a.url);
+    if (a.youtubePolicy) {
+        c.policy = a.youtubePolicy;
+    } else if (c.isYouTube) {
+        const YouTubeAttemptPolicy resolved = co_await m_deps.ytDlp->resolveYouTubeAttemptPolicy();
+        c.policy = resolved;
+    }
+    if (c.isYouTube && !a.youtubeRecoveryChainId && a.tempDir && !a.tempDir->isEmpty()
+        && YouTubeRecoveryCheckpoint::hasCheckpoint(*a.tempDir)) {
+        std::optional<YouTubeRecoveryReceipt> receipt = YouTubeRecoveryReceipt::read(*a.tempDir);
+        if (receipt && receipt->operationId == a.downloadId && receipt->lastAttempt()
+            && !receipt->lastAttempt()->checkpoints.isEmpty())
+            c.receipt = std::move(receipt);
+    }
+    if (a.youtubeRecoveryChainId)
+        c.chainId = a.youtubeRecoveryChainId;
+    else if (c.receipt)
+        c.chainId = c.receipt->recoveryChainId;
+    else if (c.isYouTube)
+        c.chainId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    c.processAttemptIndex = a.youtubeProcessAttemptIndex;
+    if (c.receipt)
+        c.processAttemptIndex = std::max(c.processAttemptIndex, c.receipt->lastAttempt()->processAttemptIndex + 1);
+    if (a.youtubeHlsFallback)
+        c.reason = QStringLiteral("hls_fallback");
+    else if (c.receipt || (a.youtubeRecoveryChainId && a.tempDir))
+        c.reason = QStringLiteral("locator_refresh");
+    else if (a.youtubeAttempt && a.youtubeAttempt->index == 1)
+        c.reason = QStringLiteral("auth_switch");
+    const std::optional<YouTubeAuthMode> mode = c.receiptAuthMode();
+    if (mode)
+        c.refreshesUsed = c.receipt->locatorRefreshesUsedForAuthMode(*mode);
+    if (!a.allowLocatorRefresh || a.youtubeHlsFallback)
+        c.refreshAllowed = false;
+    else if (c.receipt)
+        c.refreshAllowed = mode && c.receipt->canRefreshLocatorForAuthMode(*mode);
+    co_return c;
+}
+
+// Runs the follow-up that replaced a failure as a further retry run of the same chain; the record
+// keeps downloading meanwhile.
+QCoro::Task<void> DownloadRepositoryImpl::runRetryFollowUp(const YtDlpRetryArguments& a, const RetryYouTubeContext& context,
+                                                           const RetryFollowUp& followUp, std::optional<QString> workspace)
+{
+    const qint64 id = a.downloadId;
+    const bool vault = dc::looksLikeVaultInboxPath(a.savePath);
+    YtDlpRetryArguments next = a;
+    next.newHttpRecoveryCycle = false;
+    next.youtubePolicy = context.policy;
+    next.youtubeRecoveryChainId = context.chainId;
+    next.youtubeProcessAttemptIndex = context.processAttemptIndex + 1;
+    next.youtubeHlsFallback = false;
+    if (next.plan)
+        next.plan->resolvedMediaInfoJson.reset();
+
+    switch (followUp.decision.kind) {
+    case YouTubeFollowUpKind::none:
+        co_return;
+    case YouTubeFollowUpKind::locatorRefresh:
+        next.tempDir = workspace;
+        next.allowLocatorRefresh = true;
+        next.youtubeAttempt = followUp.failedAttempt;
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::downloading);
+        co_await retryYtdlpDownload(std::move(next));
+        co_return;
+    case YouTubeFollowUpKind::hlsFallback: {
+        const bool lowerQuality = m_deps.qualityFallbackEnabled ? m_deps.qualityFallbackEnabled() : true;
+        next.tempDir = workspace;
+        next.allowCookieFallback = false;
+        next.allowLocatorRefresh = false;
+        next.youtubeAttempt = context.policy->hlsFallbackAttempt(lowerQuality, followUp.failedAttempt.authMode, false);
+        next.youtubeHlsFallback = true;
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::downloading);
+        co_await retryYtdlpDownload(std::move(next));
+        co_return;
+    }
+    case YouTubeFollowUpKind::authSwitch:
+        break;
+    }
+
+    // The other mode starts from scratch: the partial bytes of this one are of no use to it. The
+    // engine removes the folder only when it is one of its own workspaces.
+    if (workspace && !workspace->isEmpty() && QFileInfo::exists(*workspace)) {
+        std::optional<QString> cleanupError;
+        try {
+            const bool removed = co_await m_deps.ytDlp->discardTempDownload(id, *workspace);
+            if (!removed)
+                cleanupError = QStringLiteral("the workspace could not be removed");
+        } catch (const std::exception& e) {
+            cleanupError = readableMessage(e);
+        }
+        if (cleanupError)
+            appLogger().warning(vault ? QStringLiteral("[YtDlp retry] Vault partial cleanup failed for #%1: workspace_cleanup_failed")
+                                            .arg(id)
+                                      : QStringLiteral("[YtDlp retry] could not clear authenticated partial files for #%1 "
+                                                       "before public fallback: %2")
+                                            .arg(id)
+                                            .arg(*cleanupError));
+    }
+    co_await m_local.updateTempDirPath(id, std::nullopt);
+    co_await m_local.updateDownloadStatus(id, DownloadStatus::downloading);
+    const YouTubeAttempt switched = *followUp.decision.nextAttempt;
+    if (switched.authMode == YouTubeAuthMode::anonymous)
+        next.plan = next.plan->withoutCookies();
+    next.tempDir.reset();
+    next.allowCookieFallback = false;
+    next.allowCookieSnapshot = switched.usesCookies();
+    next.youtubeAttempt = switched;
+    co_await retryYtdlpDownload(std::move(next));
+    // The record tells why the first attempt failed, not how the fallback did.
+    const std::optional<DownloadEntity> after = co_await findDownload(id);
+    if (after && after->status == DownloadStatus::failed)
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, followUp.storedMessage);
+}
+
+
 YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArguments& a, bool vault,
                                                           bool requireAudioStream)
 {
@@ -525,6 +672,7 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
 {
     const qint64 id = a.downloadId;
     const bool vault = dc::looksLikeVaultInboxPath(a.savePath);
+    const RetryYouTubeContext youtube = co_await resolveRetryYouTubeContext(a);
     std::optional<QString> folderError;
     try {
         FileUtils::ensureDirectoryExists(a.savePath);
@@ -565,6 +713,22 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         record.duration && *record.duration > 0 ? record.duration : std::optional<qint64>();
     const bool requireAudioStream = !label.toLower().contains(QLatin1String("video only"));
     const qint64 recordTotal = record.totalBytes;
+    std::optional<YouTubeAttempt> attempt = a.youtubeAttempt;
+    if (!attempt && youtube.policy) {
+        const std::optional<YouTubeAuthMode> mode = youtube.receiptAuthMode();
+        if (a.youtubeHlsFallback && mode) {
+            const bool lowerQuality = m_deps.qualityFallbackEnabled ? m_deps.qualityFallbackEnabled() : true;
+            attempt = youtube.policy->hlsFallbackAttempt(lowerQuality, *mode, false);
+        } else if (mode) {
+            attempt = youtube.policy->recoveryAttempt(*mode, false);
+        } else {
+            attempt = youtube.policy->initialAttempt(false, plan.youtubeAvailability);
+        }
+    }
+    YouTubeAttemptOutcome outcomeBase;
+    outcomeBase.recoveryChainId = youtube.chainId;
+    outcomeBase.recoveryReason = youtube.reason;
+    outcomeBase.processAttemptIndex = youtube.processAttemptIndex;
 
     auto currentTempDir = std::make_shared<std::optional<QString>>();
     YtDlpRunFollower::Options options;
@@ -605,6 +769,10 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
     YtDlpRunFollower follower(std::move(options));
 
     YtDlpDownloadRequest request = retryRequest(a, vault, requireAudioStream);
+    request.youtubeAttempt = attempt;
+    request.youtubeRecoveryChainId = youtube.chainId;
+    request.youtubeProcessAttemptIndex = youtube.processAttemptIndex;
+    request.youtubeHlsFallback = a.youtubeHlsFallback;
     request.onTempDir = [&local, id, currentTempDir](QString folder) -> QCoro::Task<void> {
         *currentTempDir = folder;
         QFuture<void> write = local.updateTempDirPath(id, folder);
@@ -657,6 +825,58 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         const DownloadErrorCode code = error.effectiveDownloadErrorCode();
         const QString stored = vault ? storedDownloadFailure(false, code, QStringLiteral("vault_retry_engine_error"))
                                      : storedDownloadFailure(false, code, error.message());
+        if (attempt && youtube.policy) {
+            const YouTubeRecoveryDetails details = YouTubeRecoveryDetails::read(error.details());
+            outcomeBase.partialBytes = follower.highestDownloadedBytes();
+            m_deps.ytDlp->emitYouTubeAttemptOutcome(*attempt, false, youTubeFailureOutcome(outcomeBase, details, code));
+            const std::optional<QString> workspace = currentTempDir->has_value() ? *currentTempDir : a.tempDir;
+            qint64 observed = std::max(follower.highestDownloadedBytes(), details.partialBytes.value_or(0));
+            if (youtube.isYouTube && workspace)
+                observed = std::max(observed, YtDlpWorkspace::partialBytesInDirectory(*workspace));
+            YouTubeFollowUpFacts facts;
+            facts.attempt = *attempt;
+            facts.code = code;
+            facts.details = details;
+            facts.observedBytes = observed;
+            facts.refreshesUsed = youtube.refreshesUsed;
+            facts.workspaceKnown = workspace.has_value();
+            facts.refreshAllowed = youtube.refreshAllowed;
+            facts.hlsAllowed = !a.youtubeHlsFallback;
+            facts.switchAllowed = a.allowCookieFallback;
+            facts.hasCookies = plan.cookiesFile && !plan.cookiesFile->trimmed().isEmpty();
+            RetryFollowUp followUp{decideYouTubeFollowUp(*youtube.policy, facts), *attempt, stored};
+            switch (followUp.decision.kind) {
+            case YouTubeFollowUpKind::none:
+                break;
+            case YouTubeFollowUpKind::locatorRefresh:
+                appLogger().warning(QStringLiteral("[YtDlp retry] YouTube transfer received HTTP 403 after %1 bytes; waiting "
+                                                   "for the process to close before locator refresh %2/%3.")
+                                        .arg(observed)
+                                        .arg(followUp.decision.refreshesUsed + 1)
+                                        .arg(kMaxYouTubeLocatorRefreshes));
+                break;
+            case YouTubeFollowUpKind::hlsFallback:
+                appLogger().warning(QStringLiteral("[YtDlp retry] YouTube locator refresh failed; advancing once to isolated "
+                                                   "HLS while retaining the DASH checkpoint."));
+                break;
+            case YouTubeFollowUpKind::authSwitch:
+                if (followUp.decision.phase == YouTubeHttp403Phase::beforeTransfer)
+                    appLogger().warning(QStringLiteral("[YtDlp retry] YouTube HTTP 403 before transfer (0 bytes); switching %1->%2")
+                                            .arg(name(attempt->authMode), name(followUp.decision.nextAttempt->authMode)));
+                else
+                    appLogger().warning(QStringLiteral("[YtDlp retry] YouTube %1 attempt failed (%2); retrying once through %3")
+                                            .arg(name(attempt->authMode), name(code),
+                                                 name(followUp.decision.nextAttempt->authMode)));
+                // Without a plan there is nothing to run the other mode with: the failure stands.
+                if (!a.plan)
+                    followUp.decision.kind = YouTubeFollowUpKind::none;
+                break;
+            }
+            if (followUp.decision.kind != YouTubeFollowUpKind::none) {
+                co_await runRetryFollowUp(a, youtube, followUp, workspace);
+                co_return;
+            }
+        }
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, stored);
         if (follower.timedOut())
             appLogger().error(vault ? QStringLiteral("yt-dlp Vault retry failed for #%1 (post-process timeout)").arg(id)
@@ -670,6 +890,13 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
     }
 
     const auto& done = std::get<YtDlpDownloadComplete>(*terminal);
+    if (attempt) {
+        YouTubeAttemptOutcome succeeded = outcomeBase;
+        succeeded.partialBytes = follower.highestDownloadedBytes();
+        succeeded.selectedFormatIdentity = done.selectedFormatIdentity;
+        succeeded.engineRevision = done.engineRevision;
+        m_deps.ytDlp->emitYouTubeAttemptOutcome(*attempt, true, succeeded);
+    }
     const QString path = done.outputPath;
     const QFileInfo info(path);
     if (!info.exists() || info.size() <= 0) {

@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/downloads/domain/engines/yt_dlp_policies.h"
-#include "features/downloads/domain/recovery/youtube_http_403_phase.h"
+#include "features/downloads/domain/recovery/youtube_follow_up.h"
 #include "features/downloads/domain/recovery/youtube_recovery_details.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/services/quality_resolution_parser.h"
@@ -17,7 +17,6 @@ namespace tarvo {
 
 namespace {
 
-constexpr int kMaxLocatorRefreshes = 3;
 
 // Bytes of the resumable partial files below a workspace.
 qint64 partialBytesIn(const QString& folder)
@@ -243,25 +242,15 @@ void YtDlpDownloadMonitor::reportAttemptOutcome(const Attempt& attempt)
     outcome.recoveryReason = m_recoveryReason;
     outcome.processAttemptIndex = m_attemptIndex;
     outcome.partialBytes = m_follower->highestDownloadedBytes();
-    if (attempt.lastError) {
-        bool ok = false;
-        const qint64 partial = attempt.lastError->details().value(QStringLiteral("partial_bytes")).toLongLong(&ok);
-        if (ok)
-            outcome.partialBytes = std::max(outcome.partialBytes, partial);
-    }
     if (attempt.outputPath) {
         outcome.selectedFormatIdentity = attempt.selectedFormatIdentity;
         outcome.engineRevision = attempt.engineRevision;
         m_deps->ytDlp->emitYouTubeAttemptOutcome(*m_currentAttempt, true, outcome);
     } else if (attempt.lastError) {
-        const YtDlpException::Details& details = attempt.lastError->details();
-        const QString formats = details.value(QStringLiteral("selected_format_identity"));
-        if (!formats.isEmpty())
-            outcome.selectedFormatIdentity = formats.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (details.contains(QStringLiteral("engine_revision")))
-            outcome.engineRevision = details.value(QStringLiteral("engine_revision"));
-        outcome.errorCode = attempt.lastError->effectiveDownloadErrorCode();
-        m_deps->ytDlp->emitYouTubeAttemptOutcome(*m_currentAttempt, false, outcome);
+        const YouTubeAttemptOutcome failed =
+            youTubeFailureOutcome(outcome, YouTubeRecoveryDetails::read(attempt.lastError->details()),
+                                  attempt.lastError->effectiveDownloadErrorCode());
+        m_deps->ytDlp->emitYouTubeAttemptOutcome(*m_currentAttempt, false, failed);
     }
 }
 
@@ -344,30 +333,33 @@ QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpExcepti
     if (m_workspace)
         partial = std::max(partial, partialBytesIn(*m_workspace));
     const qint64 observed = std::max(partial, m_follower->highestDownloadedBytes());
-    const YouTubeHttp403Phase phase = youTubeHttp403Phase(true, details.looksLikeHttp403, observed);
-    m_locatorRefreshesUsed = std::max(m_locatorRefreshesUsed, details.locatorRefreshesUsed.value_or(0));
-    if (details.httpRecoveryHandled)
-        co_return false;
+    YouTubeFollowUpFacts facts;
+    facts.attempt = *m_currentAttempt;
+    facts.code = code;
+    facts.details = details;
+    facts.observedBytes = observed;
+    facts.refreshesUsed = m_locatorRefreshesUsed;
+    facts.workspaceKnown = m_workspace.has_value();
+    facts.refreshAllowed = !m_job.request.adaptiveOneShotRequest;
+    facts.hlsAllowed = !m_hlsFallbackUsed;
+    facts.hasCookies = m_job.request.cookiesFile && !m_job.request.cookiesFile->trimmed().isEmpty();
+    const YouTubeFollowUp followUp = decideYouTubeFollowUp(policy, facts);
+    m_locatorRefreshesUsed = followUp.refreshesUsed;
 
-    if (m_workspace && details.workspaceValid() && !m_job.request.adaptiveOneShotRequest
-        && phase == YouTubeHttp403Phase::midTransfer && details.locatorRefreshEligible
-        && m_locatorRefreshesUsed < kMaxLocatorRefreshes) {
+    if (followUp.kind == YouTubeFollowUpKind::locatorRefresh) {
         ++m_locatorRefreshesUsed;
         m_job.request.resolvedMediaInfoJson.reset();
         appLogger().warning(QStringLiteral("[yt-dlp] YouTube transfer received HTTP 403 after %1 bytes; re-extracting the "
                                            "same route (locator refresh %2/%3) and resuming the advanced partial.")
                                 .arg(observed)
                                 .arg(m_locatorRefreshesUsed)
-                                .arg(kMaxLocatorRefreshes));
+                                .arg(kMaxYouTubeLocatorRefreshes));
         require(co_await m_deps->repository->updateDownloadStatus(id, DownloadStatus::downloading));
         m_recoveryReason = QStringLiteral("locator_refresh");
         co_return true;
     }
 
-    const bool guardOrBlocked = details.fromRecoveryGuard() || code == DownloadErrorCode::accessDenied
-                                || code == DownloadErrorCode::formatUnavailable || code == DownloadErrorCode::potUnavailable;
-    if (policy.hlsFallbackEnabled && m_currentAttempt->transport == YouTubeTransport::direct && m_locatorRefreshesUsed >= 1
-        && details.recoveryReceiptValid && observed >= 1 && !m_hlsFallbackUsed && guardOrBlocked) {
+    if (followUp.kind == YouTubeFollowUpKind::hlsFallback) {
         const bool lowerQuality = m_deps->isQualityFallbackEnabled ? m_deps->isQualityFallbackEnabled() : true;
         m_currentAttempt = policy.hlsFallbackAttempt(lowerQuality, m_currentAttempt->authMode,
                                                      m_job.request.requireWebViewSnapshot);
@@ -381,21 +373,18 @@ QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpExcepti
         co_return true;
     }
 
-    if (phase == YouTubeHttp403Phase::midTransfer)
+    if (followUp.kind != YouTubeFollowUpKind::authSwitch)
         co_return false;
-    const bool hasCookies = m_job.request.cookiesFile && !m_job.request.cookiesFile->trimmed().isEmpty();
-    const std::optional<YouTubeAttempt> next = policy.retryAfter(*m_currentAttempt, code, hasCookies, observed);
-    if (!next)
-        co_return false;
-    if (phase == YouTubeHttp403Phase::beforeTransfer)
+    const YouTubeAttempt next = *followUp.nextAttempt;
+    if (followUp.phase == YouTubeHttp403Phase::beforeTransfer)
         appLogger().warning(QStringLiteral("[yt-dlp] YouTube HTTP 403 before transfer (0 bytes); switching auth route: %1->%2")
-                                .arg(name(m_currentAttempt->authMode), name(next->authMode)));
+                                .arg(name(m_currentAttempt->authMode), name(next.authMode)));
     else
         appLogger().warning(QStringLiteral("[yt-dlp] YouTube auth-mode retry: %1->%2 error=%3")
-                                .arg(name(m_currentAttempt->authMode), name(next->authMode), name(code)));
+                                .arg(name(m_currentAttempt->authMode), name(next.authMode), name(code)));
     m_rememberedFailure = RememberedFailure{code, error.message(), error.details()};
     m_currentAttempt = next;
-    m_allowCookieSnapshot = next->usesCookies();
+    m_allowCookieSnapshot = next.usesCookies();
     // The next attempt starts from scratch; the engine removes only a workspace that is its own.
     if (m_workspace && !m_workspace->isEmpty()) {
         const QString workspace = *m_workspace;
