@@ -2,11 +2,14 @@
 #include "core/database/schema_tables.h"
 #include "core/database/table_writes.h"
 #include "features/home/data/download_history_sql.h"
+#include "features/home/data/download_history_statements.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -263,6 +266,78 @@ TEST_F(DownloadHistorySqlTest, CursorsWalkEveryRowOnceInOrder)
     sql::Binds none;
     EXPECT_EQ(sql::cursorWhere(std::nullopt, sql::sortOrder("nameAZ"), none), "1 = 1");
     EXPECT_TRUE(none.empty());
+}
+
+// The page and count statements read downloads, tags and execution items through indexes only
+// (no table scan), and a later page seeks its cursor in each date walk instead of walking from the
+// start. Checked on the planner's view of an unanalyzed file, as the history first meets it.
+TEST_F(DownloadHistorySqlTest, PageAndCountStatementsSeekTheirIndexes)
+{
+    add({.title = "one"});
+    const auto plan = [this](const QString& text, const sql::Binds& binds) {
+        return awaitFuture(db.run<QStringList>([text, binds](db::SqliteConnection& c) {
+            QStringList details;
+            for (const db::ResultRow& row : c.select("EXPLAIN QUERY PLAN " + text, binds))
+                details << std::get<QString>(row.value("detail"));
+            return details;
+        }));
+    };
+    // The aliases the statement gives the tables that must never be scanned whole.
+    const auto guardedAliases = [](const QString& text) {
+        QSet<QString> aliases;
+        static const QRegularExpression table(
+            QStringLiteral("\\b(?:downloads|download_tags|playlist_execution_items) (?:INDEXED BY \\w+ )?(\\w+)"));
+        for (auto it = table.globalMatch(text); it.hasNext();)
+            aliases.insert(it.next().captured(1));
+        return aliases;
+    };
+    DownloadHistoryCursor cursor;
+    cursor.entryKey = downloadHistoryEntryKeyForDownload(50);
+    cursor.sortDate = kBase;
+    const auto query = [&](const char* sort, bool deep) {
+        DownloadHistoryQuery q;
+        q.sort = sort;
+        if (deep)
+            q.cursor = cursor;
+        return q;
+    };
+    struct Case {
+        const char* name;
+        DownloadHistoryQuery query;
+        bool count;
+        QStringList seeks; // plan lines a deep page must have
+    };
+    const QString seekGrouped = "SEARCH d USING INDEX idx_downloads_history_grouped_created (created_at%1?)";
+    const QString seekOrdinary = "SEARCH d USING INDEX idx_downloads_history_ordinary_created (created_at%1?)";
+    const QString seekSessions = "SEARCH s USING INDEX idx_playlist_execution_sessions_created (created_at%1?)";
+    const QString seekActive = "SEARCH d USING INDEX idx_downloads_history_active_ordinary (created_at%1?)";
+    const Case cases[] = {
+        {"home, first page", query("dateNewest", false), false, {}},
+        {"home, later page", query("dateNewest", true), false, {seekActive.arg("<"), seekSessions.arg("<")}},
+        {"oldest first, first page", query("dateOldest", false), false, {}},
+        {"oldest first, later page",
+         query("dateOldest", true),
+         false,
+         {seekGrouped.arg(">"), seekOrdinary.arg(">"), seekSessions.arg(">")}},
+        {"home count", query("dateNewest", false), true, {}},
+        {"date count", query("dateOldest", false), true, {}},
+    };
+    for (const Case& c : cases) {
+        sql::Binds binds;
+        const QString text = c.count ? sql::countStatement(c.query, binds) : sql::pageStatement(c.query, binds);
+        const QStringList details = plan(text, binds);
+        const QString shown = details.join(" | ");
+        const QSet<QString> aliases = guardedAliases(text);
+        ASSERT_FALSE(aliases.isEmpty()) << c.name;
+        for (const QString& line : details) {
+            const QStringList words = line.split(' ');
+            const bool tableScan = words.size() == 2 && words[0] == "SCAN" && aliases.contains(words[1]);
+            EXPECT_FALSE(tableScan) << c.name << ": " << line.toStdString() << "\n" << shown.toStdString();
+            EXPECT_FALSE(line.contains("AUTOMATIC")) << c.name << ": " << line.toStdString();
+        }
+        for (const QString& seek : c.seeks)
+            EXPECT_TRUE(details.contains(seek)) << c.name << ": " << seek.toStdString() << "\n" << shown.toStdString();
+    }
 }
 
 } // namespace

@@ -74,11 +74,10 @@ private:
                 path = resolveDatabaseFile(BrandConfig::current().brandWord(), AppPaths::documentsDir());
             m_connection.open(path, m_options.busyTimeout);
             SchemaMigrator(m_connection, m_options.migrationHooks).migrate();
-            // The history finds an execution's downloads by playlist id; the schema has no index
-            // for that lookup. Kept out of the schema version so the file stays readable by
-            // builds that know only that version.
-            m_connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_playlist_id ON downloads "
-                                                "(playlist_id) WHERE playlist_id IS NOT NULL"));
+            // The history's lookups have no index in the schema. Kept out of the schema version so
+            // the file stays readable by builds that know only that version.
+            for (const QString& index : SchemaMigrator::historyLookupIndexSql())
+                m_connection.execute(index);
             m_connection.setChangeHook([this](int op, const QString& table, qint64 rowid) {
                 m_changed.insert(table);
                 if (!m_rowsUntold.contains(table)) {

@@ -219,6 +219,48 @@ QString SchemaMigrator::historyGroupIdSql()
 
 QString SchemaMigrator::historyGroupedSql() { return groupedPredicate(); }
 
+QString SchemaMigrator::historyActiveStatusSql()
+{
+    return QStringLiteral("status NOT IN ('completed', 'failed', 'cancelled')");
+}
+
+QString SchemaMigrator::historyExecutionGroupIdSql(const QString& prefix)
+{
+    return QStringLiteral("(CASE WHEN %1source_kind = 'single_media' AND %1id LIKE 'hero-%' THEN 'single_' || %1id "
+                          "WHEN %1source_playlist_id IS NULL OR TRIM(%1source_playlist_id) = '' THEN 'batch_' || %1id "
+                          "ELSE %1source_playlist_id || '__sel_' || LOWER(SUBSTR(REPLACE(%1id, '-', ''), 1, 16)) END)")
+        .arg(prefix);
+}
+
+QStringList SchemaMigrator::historyLookupIndexSql()
+{
+    const QString visible = QStringLiteral("is_vaulted = 0 AND history_visible = 1");
+    const QString grouped = groupedPredicate();
+    const QString active = historyActiveStatusSql();
+    return {
+        // An execution's downloads, by the playlist id the execution writes.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_playlist_id ON downloads (playlist_id) WHERE "
+                       "playlist_id IS NOT NULL"),
+        // Grouped downloads by date: a date page walks them until it has its groups.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_history_grouped_created ON downloads (created_at "
+                       "DESC, id DESC) WHERE %1 AND %2 = 1")
+            .arg(visible, grouped),
+        // The unfinished downloads the home screen always shows: few, so read whole.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_history_active_ordinary ON downloads (created_at "
+                       "DESC, id DESC) WHERE %1 AND %2 = 0 AND %3")
+            .arg(visible, grouped, active),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_history_active_group ON downloads (%1) WHERE %2 AND "
+                       "%3 = 1 AND %4")
+            .arg(historyEntryKey(), visible, grouped, active),
+        // Whether a group of downloads is shown through its execution.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_playlist_execution_sessions_history_group ON "
+                       "playlist_execution_sessions (%1)")
+            .arg(historyExecutionGroupIdSql()),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_playlist_execution_sessions_created ON "
+                       "playlist_execution_sessions (created_at, id)"),
+    };
+}
+
 SchemaMigrator::SchemaMigrator(SqliteConnection& connection, Hooks hooks)
     : m_db(connection), m_hooks(std::move(hooks))
 {

@@ -44,6 +44,14 @@ public:
     static QString historyEntryKindSql();
     static QString historyGroupIdSql();
     static QString historyGroupedSql();
+    // The status test of a download still on its way (neither completed, failed nor cancelled).
+    static QString historyActiveStatusSql();
+    // The download group id of an execution session: the playlist id it writes into its downloads,
+    // over the session columns prefixed with `prefix` ("s." in a statement, nothing in the index).
+    static QString historyExecutionGroupIdSql(const QString& prefix = {});
+    // The indexes the history pages seek by. They are made at open beside the schema rather than by
+    // a migration, so the file keeps a version older builds still read.
+    static QStringList historyLookupIndexSql();
 
     static bool isAlreadyAppliedDdlError(const QString& errorText);
     // "sourceKind" -> "source_kind".

@@ -101,11 +101,18 @@ QString isGroupedDownloadSql() { return db::SchemaMigrator::historyGroupedSql() 
 QString isOrdinaryDownloadSql() { return db::SchemaMigrator::historyGroupedSql() + QStringLiteral(" = 0"); }
 QString downloadGroupIdSql() { return db::SchemaMigrator::historyGroupIdSql(); }
 
-QString executionGroupIdSql()
+QString executionGroupIdSql() { return db::SchemaMigrator::historyExecutionGroupIdSql(QStringLiteral("s.")); }
+
+QString isActiveDownloadSql(const QString& alias)
 {
-    return QStringLiteral("(CASE WHEN s.source_kind = 'single_media' AND s.id LIKE 'hero-%' THEN 'single_' || s.id "
-                          "WHEN s.source_playlist_id IS NULL OR TRIM(s.source_playlist_id) = '' THEN 'batch_' || s.id "
-                          "ELSE s.source_playlist_id || '__sel_' || LOWER(SUBSTR(REPLACE(s.id, '-', ''), 1, 16)) END)");
+    return alias + QLatin1Char('.') + db::SchemaMigrator::historyActiveStatusSql();
+}
+
+QString shownByExecutionSql(const QString& entryKey)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM playlist_execution_sessions s WHERE SUBSTR(%1, 1, 7) = 'source:' AND "
+                          "%2 = SUBSTR(%1, 8) AND %3)")
+        .arg(entryKey, executionGroupIdSql(), executionUsesHistoryRowSql(executionGroupIdSql()));
 }
 
 QString executionUsesHistoryRowSql(const QString& g)

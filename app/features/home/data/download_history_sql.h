@@ -45,6 +45,11 @@ QString imageFilenameSql(const QString& column);
 QString executionGroupIdSql();
 // Whether the execution s is shown as its own history row rather than through its downloads.
 QString executionUsesHistoryRowSql(const QString& groupIdSql);
+// Whether the downloads under this entry key are shown through an execution's own row instead
+// (seeks the sessions by group id).
+QString shownByExecutionSql(const QString& entryKey);
+// The download under alias is still on its way (the text of the active-download indexes).
+QString isActiveDownloadSql(const QString& alias);
 
 // The search text as a LIKE pattern (case-folded in every script, "\" escaping "%" and "_"), or
 // nothing for a blank text.

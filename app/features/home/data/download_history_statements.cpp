@@ -10,51 +10,77 @@ constexpr qint64 kPageRows = DownloadHistoryQuery::kPageSize + 1;
 constexpr int kBoundedTerminalEntries = 100;
 
 const QString kVisible = QStringLiteral("d.is_vaulted = 0 AND d.history_visible = 1");
+const QString kTerminalExecution =
+    QStringLiteral("s.state IN ('completed', 'completed_with_errors', 'needs_attention', 'cancelled', 'failed')");
 
-QString executionGroupKeysCte()
+// A visible member of the group `key` under alias m, for a subquery over downloads m; the key and
+// grouping tests are unqualified so that they match the group indexes' text (within the subquery
+// they name m's columns).
+QString groupMemberSql(const QString& key)
 {
-    // Materialized: read once per statement. Left to the planner, the join against every group
-    // re-ran the per-execution tests for each group (seconds on a large history).
-    return QStringLiteral("execution_group_keys AS MATERIALIZED (SELECT s.id AS execution_id, %1 AS group_id, "
-                          "'source:' || %1 AS entry_key FROM playlist_execution_sessions s WHERE %2)")
-        .arg(executionGroupIdSql(), executionUsesHistoryRowSql(executionGroupIdSql()));
+    return QStringLiteral("%1 = %2 AND m.is_vaulted = 0 AND m.history_visible = 1 AND %3")
+        .arg(groupedDownloadKeySql(), key, isGroupedDownloadSql());
 }
 
+// Groups of downloads, each given by its first visible download (the earliest, then the lowest
+// id): its date is the group's, so that a date page walks the grouped downloads by date and stops
+// with its page instead of grouping every download first. Groups shown through an execution's row
+// are left out.
 QString groupedCandidatesCte(bool withTerminal)
 {
-    return QStringLiteral("grouped_download_candidates AS (SELECT %1 AS entry_key, %1 AS download_entry_key, %2 AS "
-                          "entry_kind, %3 AS group_id, MIN(d.created_at) AS sort_date, NULL AS matched_count%4 FROM "
-                          "downloads d WHERE %5 AND %6 GROUP BY entry_key), "
-                          "admitted_grouped_candidates AS (SELECT gdc.* FROM grouped_download_candidates gdc LEFT JOIN "
-                          "execution_group_keys eg ON eg.entry_key = gdc.entry_key WHERE eg.entry_key IS NULL)")
-        .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(),
-             withTerminal ? QStringLiteral(", CASE WHEN MAX(CASE WHEN d.status NOT IN ('completed', 'failed', "
-                                           "'cancelled') THEN 1 ELSE 0 END) = 0 THEN 1 ELSE 0 END AS is_terminal")
-                          : QString(),
-             kVisible, isGroupedDownloadSql());
+    const QString earlier = QStringLiteral("NOT EXISTS (SELECT 1 FROM downloads m WHERE %1 AND m.created_at <= "
+                                           "gr.row_created_at AND (m.created_at < gr.row_created_at OR m.id < "
+                                           "gr.row_id))")
+                                .arg(groupMemberSql(QStringLiteral("gr.entry_key")));
+    const QString terminal =
+        QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM downloads m INDEXED BY idx_downloads_history_active_group "
+                       "WHERE %1 AND %2) THEN 0 ELSE 1 END AS is_terminal")
+            .arg(groupMemberSql(QStringLiteral("gr.entry_key")), isActiveDownloadSql(QStringLiteral("m")));
+    return QStringLiteral("grouped_rows AS (SELECT d.id AS row_id, d.created_at AS row_created_at, %1 AS entry_key, "
+                          "%2 AS entry_kind, %3 AS group_id FROM downloads d WHERE %4 AND %5), "
+                          "admitted_grouped_candidates AS (SELECT gr.entry_key, gr.entry_key AS download_entry_key, "
+                          "gr.entry_kind, gr.group_id, gr.row_created_at AS sort_date, NULL AS matched_count%6 FROM "
+                          "grouped_rows gr WHERE %7 AND NOT %8)")
+        .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible, isGroupedDownloadSql(),
+             withTerminal ? terminal : QString(), earlier, shownByExecutionSql(QStringLiteral("gr.entry_key")));
 }
 
-QString ordinaryCandidatesCte(bool withTerminal)
+// The groups with a download still on their way, found from those downloads (few), each dated by
+// its first visible download. The index is named: with statistics the planner prefers walking every
+// grouped download in key order for the grouping.
+QString activeGroupedCandidatesCte()
 {
-    return QStringLiteral("ordinary_candidates AS %1(SELECT 'download:' || printf('%020d', d.id) AS entry_key, "
+    return QStringLiteral("active_group_keys AS (SELECT %1 AS entry_key, MIN(%2) AS entry_kind, MIN(%3) AS group_id "
+                          "FROM downloads d INDEXED BY idx_downloads_history_active_group WHERE %4 AND %5 AND %6 GROUP BY 1), "
+                          "all_active_grouped_candidates AS (SELECT agk.entry_key, agk.entry_key AS "
+                          "download_entry_key, agk.entry_kind, agk.group_id, (SELECT MIN(m.created_at) FROM downloads "
+                          "m WHERE %7) AS sort_date, NULL AS matched_count, 0 AS is_terminal FROM active_group_keys "
+                          "agk WHERE NOT %8)")
+        .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible, isGroupedDownloadSql(),
+             isActiveDownloadSql(QStringLiteral("d")), groupMemberSql(QStringLiteral("agk.entry_key")),
+             shownByExecutionSql(QStringLiteral("agk.entry_key")));
+}
+
+QString ordinaryCandidatesCte(const QString& name, const QString& condition)
+{
+    return QStringLiteral("%1 AS (SELECT 'download:' || printf('%020d', d.id) AS entry_key, "
                           "'download:' || printf('%020d', d.id) AS download_entry_key, 'download' AS entry_kind, NULL "
                           "AS group_id, d.created_at AS sort_date, NULL AS matched_count%2 FROM downloads d WHERE %3 "
-                          "AND %4)")
-        .arg(withTerminal ? QStringLiteral("NOT MATERIALIZED ") : QString(),
-             withTerminal ? QStringLiteral(", CASE WHEN d.status IN ('completed', 'failed', 'cancelled') THEN 1 ELSE 0 "
-                                           "END AS is_terminal")
-                          : QString(),
-             kVisible, isOrdinaryDownloadSql());
+                          "AND %4%5)")
+        .arg(name,
+             condition.isEmpty() ? QString()
+                                 : QStringLiteral(", CASE WHEN %1 THEN 0 ELSE 1 END AS is_terminal")
+                                       .arg(isActiveDownloadSql(QStringLiteral("d"))),
+             kVisible, isOrdinaryDownloadSql(), condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
 }
 
-QString executionCandidatesCte(const QString& filter, bool withTerminal)
+QString executionCandidatesCte(const QString& name, const QString& filter, bool withTerminal)
 {
-    return QStringLiteral("execution_candidates AS (SELECT 'execution:' || s.id AS entry_key, eg.entry_key AS "
-                          "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS sort_date, "
-                          "NULL AS matched_count%1 FROM playlist_execution_sessions s JOIN execution_group_keys eg ON "
-                          "eg.execution_id = s.id WHERE %2 AND %3)")
-        .arg(withTerminal ? QStringLiteral(", CASE WHEN s.state IN ('completed', 'completed_with_errors', "
-                                           "'needs_attention', 'cancelled', 'failed') THEN 1 ELSE 0 END AS is_terminal")
+    return QStringLiteral("%1 AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %2 AS download_entry_key, "
+                          "'execution' AS entry_kind, s.id AS group_id, s.created_at AS sort_date, NULL AS "
+                          "matched_count%3 FROM playlist_execution_sessions s WHERE %4 AND %5)")
+        .arg(name, executionGroupIdSql(),
+             withTerminal ? QStringLiteral(", CASE WHEN %1 THEN 1 ELSE 0 END AS is_terminal").arg(kTerminalExecution)
                           : QString(),
              executionUsesHistoryRowSql(executionGroupIdSql()), filter);
 }
@@ -80,45 +106,56 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
     const bool dateColumn = order.column == QLatin1String("sort_date");
     const QString groupId = executionGroupIdSql();
     const QString usesRow = executionUsesHistoryRowSql(groupId);
+    const QString visible = QStringLiteral("vd.is_vaulted = 0 AND vd.history_visible = 1");
 
     QStringList ctes;
-    ctes << QStringLiteral("visible_downloads AS (SELECT d.*, %1 AS entry_key, %2 AS entry_kind, %3 AS group_id "
-                           "FROM downloads d WHERE %4)")
-                .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible);
-    ctes << executionGroupKeysCte();
     if (filtered)
         ctes << QStringLiteral("matching_download_keys AS (SELECT %1 AS entry_key, COUNT(*) AS matched_count FROM "
                                "downloads d WHERE %2 GROUP BY entry_key)")
                     .arg(groupedDownloadKeySql(), downloadWhere(query, binds, QStringLiteral("d")));
     const QString sortColumn = QStringLiteral(", %1 AS %2");
-    ctes << QStringLiteral("all_download_candidates AS (SELECT vd.entry_key, MIN(vd.entry_kind) AS entry_kind, "
-                           "MIN(vd.group_id) AS group_id, MIN(vd.created_at) AS sort_date%1 FROM visible_downloads vd "
-                           "GROUP BY vd.entry_key)")
-                .arg(dateColumn ? QString() : sortColumn.arg(downloadCandidateSortSql(order.column), order.column));
+    // A filtered query groups only the entries that have a matching download.
+    ctes << QStringLiteral("all_download_candidates AS (SELECT %1 AS entry_key, MIN(%2) AS entry_kind, MIN(%3) AS "
+                           "group_id, MIN(vd.created_at) AS sort_date%4 FROM downloads vd WHERE %5%6 GROUP BY 1)")
+                .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(),
+                     dateColumn ? QString() : sortColumn.arg(downloadCandidateSortSql(order.column), order.column),
+                     visible,
+                     filtered ? QStringLiteral(" AND %1 IN (SELECT entry_key FROM matching_download_keys)")
+                                    .arg(groupedDownloadKeySql())
+                              : QString());
     ctes << QStringLiteral("download_entries AS (SELECT adc.entry_key, adc.entry_key AS download_entry_key, "
                            "adc.entry_kind, adc.group_id, adc.sort_date%1, %2 AS matched_count FROM "
-                           "all_download_candidates adc %3LEFT JOIN execution_group_keys eg ON eg.entry_key = "
-                           "adc.entry_key WHERE eg.entry_key IS NULL)")
+                           "all_download_candidates adc %3WHERE NOT %4)")
                 .arg(dateColumn ? QString() : QStringLiteral(", adc.") + order.column,
                      filtered ? QStringLiteral("mk.matched_count") : QStringLiteral("NULL"),
                      filtered ? QStringLiteral("JOIN matching_download_keys mk ON mk.entry_key = adc.entry_key ")
-                              : QString());
+                              : QString(),
+                     shownByExecutionSql(QStringLiteral("adc.entry_key")));
+    // An execution's sort value over the downloads of its group, read by its key.
+    const QString executionSort =
+        dateColumn ? QString()
+                   : sortColumn.arg(executionCandidateSortSql(order.column)
+                                        .replace(QStringLiteral("adc.") + order.column,
+                                                 QStringLiteral("(SELECT %1 FROM downloads vd WHERE %2 = 'source:' || "
+                                                                "%3 AND %4)")
+                                                     .arg(downloadCandidateSortSql(order.column),
+                                                          groupedDownloadKeySql(), groupId, visible)),
+                                    order.column);
     const QString executionFilter = executionWhere(query, binds, groupId);
-    ctes << QStringLiteral("execution_entries AS (SELECT 'execution:' || s.id AS entry_key, eg.entry_key AS "
+    ctes << QStringLiteral("execution_entries AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %1 AS "
                            "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS "
-                           "sort_date%1, NULL AS matched_count FROM playlist_execution_sessions s JOIN "
-                           "execution_group_keys eg ON eg.execution_id = s.id LEFT JOIN all_download_candidates adc "
-                           "ON adc.entry_key = eg.entry_key WHERE %2 AND %3)")
-                .arg(dateColumn ? QString() : sortColumn.arg(executionCandidateSortSql(order.column), order.column),
-                     usesRow, executionFilter);
+                           "sort_date%2, NULL AS matched_count FROM playlist_execution_sessions s WHERE %3 AND %4)")
+                .arg(groupId, executionSort, usesRow, executionFilter);
     ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
                            "execution_entries)");
     const QString cursor = cursorWhere(query.cursor, order, binds);
     binds.emplace_back(kPageRows);
+    // Only a first page reports its count; a later page takes it from the count cache.
     return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
-           QStringLiteral(" SELECT history_candidates.*, COUNT(*) OVER() AS matching_count_total FROM "
-                          "history_candidates WHERE %1 ORDER BY %2 %3, entry_key %3 LIMIT ?")
-               .arg(cursor, order.column, order.direction);
+           QStringLiteral(" SELECT history_candidates.*, %1 AS matching_count_total FROM history_candidates WHERE %2 "
+                          "ORDER BY %3 %4, entry_key %4 LIMIT ?")
+               .arg(query.cursor ? QStringLiteral("NULL") : QStringLiteral("COUNT(*) OVER()"), cursor, order.column,
+                    order.direction);
 }
 
 QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
@@ -126,13 +163,14 @@ QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
     if (query.usesBoundedHomeProjection())
         return boundedHomeStatement(query, binds);
     const HistorySortOrder order = sortOrder(query.sort);
-    QStringList ctes{executionGroupKeysCte(), groupedCandidatesCte(false)};
+    QStringList ctes{groupedCandidatesCte(false)};
     ctes << branch(QStringLiteral("grouped_entries"), QStringLiteral("admitted_grouped_candidates"),
                    QStringLiteral("agc"), {}, query, order, binds);
-    ctes << ordinaryCandidatesCte(false);
+    ctes << ordinaryCandidatesCte(QStringLiteral("ordinary_candidates"), {});
     ctes << branch(QStringLiteral("ordinary_entries"), QStringLiteral("ordinary_candidates"), {}, {}, query, order,
                    binds);
-    ctes << executionCandidatesCte(executionWhere(query, binds, executionGroupIdSql()), false);
+    ctes << executionCandidatesCte(QStringLiteral("execution_candidates"),
+                                   executionWhere(query, binds, executionGroupIdSql()), false);
     ctes << branch(QStringLiteral("execution_entries"), QStringLiteral("execution_candidates"), {}, {}, query, order,
                    binds);
     ctes << QStringLiteral("history_candidates AS (SELECT * FROM grouped_entries UNION ALL SELECT * FROM "
@@ -144,32 +182,55 @@ QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
                .arg(order.direction);
 }
 
+namespace {
+
+// The sources of the bounded home history: unfinished entries (all of them) and finished ones (the
+// newest 100), each source read through its own index.
+QStringList boundedSourceCtes()
+{
+    const QString visibleExecution = executionHasVisibleHistorySql(executionGroupIdSql());
+    return {groupedCandidatesCte(true),
+            activeGroupedCandidatesCte(),
+            ordinaryCandidatesCte(QStringLiteral("active_ordinary_rows"), isActiveDownloadSql(QStringLiteral("d"))),
+            ordinaryCandidatesCte(QStringLiteral("terminal_ordinary_rows"),
+                                  QStringLiteral("NOT ") + isActiveDownloadSql(QStringLiteral("d"))),
+            executionCandidatesCte(QStringLiteral("active_execution_rows"),
+                                   visibleExecution + QStringLiteral(" AND NOT ") + kTerminalExecution, true),
+            executionCandidatesCte(QStringLiteral("terminal_execution_rows"),
+                                   visibleExecution + QStringLiteral(" AND ") + kTerminalExecution, true)};
+}
+
+QString newestTerminal(const QString& name, const QString& source, const QString& condition)
+{
+    return QStringLiteral("%1 AS (SELECT * FROM %2 WHERE %3 ORDER BY sort_date DESC, entry_key DESC LIMIT %4)")
+        .arg(name, source, condition.isEmpty() ? QStringLiteral("1 = 1") : condition)
+        .arg(kBoundedTerminalEntries);
+}
+
+QStringList newestTerminalCtes()
+{
+    return {newestTerminal(QStringLiteral("grouped_terminal_candidates"),
+                           QStringLiteral("admitted_grouped_candidates"), QStringLiteral("is_terminal = 1")),
+            newestTerminal(QStringLiteral("ordinary_terminal_candidates"), QStringLiteral("terminal_ordinary_rows"), {}),
+            newestTerminal(QStringLiteral("execution_terminal_candidates"), QStringLiteral("terminal_execution_rows"),
+                           {})};
+}
+
+} // namespace
+
 QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const HistorySortOrder order{QStringLiteral("sort_date"), QStringLiteral("DESC"), HistorySortValueKind::date};
-    const QString active = QStringLiteral("is_terminal = 0");
-    QStringList ctes{executionGroupKeysCte(), groupedCandidatesCte(true), ordinaryCandidatesCte(true),
-                     executionCandidatesCte(executionHasVisibleHistorySql(executionGroupIdSql()), true),
-                     QStringLiteral("materialized_execution_candidates AS MATERIALIZED (SELECT * FROM "
-                                    "execution_candidates)")};
-    ctes << branch(QStringLiteral("active_grouped_candidates"), QStringLiteral("admitted_grouped_candidates"),
-                   QStringLiteral("agc"), active, query, order, binds);
-    ctes << branch(QStringLiteral("active_ordinary_candidates"), QStringLiteral("ordinary_candidates"),
-                   QStringLiteral("oc"), active, query, order, binds);
-    ctes << branch(QStringLiteral("active_execution_candidates"), QStringLiteral("materialized_execution_candidates"),
-                   QStringLiteral("ec"), active, query, order, binds);
+    QStringList ctes = boundedSourceCtes();
+    ctes << branch(QStringLiteral("active_grouped_candidates"), QStringLiteral("all_active_grouped_candidates"),
+                   QStringLiteral("agc"), {}, query, order, binds);
+    ctes << branch(QStringLiteral("active_ordinary_candidates"), QStringLiteral("active_ordinary_rows"),
+                   QStringLiteral("oc"), {}, query, order, binds);
+    ctes << branch(QStringLiteral("active_execution_candidates"), QStringLiteral("active_execution_rows"),
+                   QStringLiteral("ec"), {}, query, order, binds);
     ctes << QStringLiteral("active_candidates AS (SELECT * FROM active_grouped_candidates UNION ALL SELECT * FROM "
                            "active_ordinary_candidates UNION ALL SELECT * FROM active_execution_candidates)");
-    const QString terminal = QStringLiteral("%1 AS (SELECT * FROM %2 WHERE is_terminal = 1 ORDER BY sort_date DESC, "
-                                            "entry_key DESC LIMIT %3)");
-    ctes << terminal.arg(QStringLiteral("grouped_terminal_candidates"), QStringLiteral("admitted_grouped_candidates"))
-                .arg(kBoundedTerminalEntries);
-    ctes << terminal.arg(QStringLiteral("ordinary_terminal_candidates"), QStringLiteral("ordinary_candidates"))
-                .arg(kBoundedTerminalEntries);
-    ctes << terminal
-                .arg(QStringLiteral("execution_terminal_candidates"),
-                     QStringLiteral("materialized_execution_candidates"))
-                .arg(kBoundedTerminalEntries);
+    ctes << newestTerminalCtes();
     ctes << QStringLiteral("terminal_pool AS (SELECT * FROM grouped_terminal_candidates UNION ALL SELECT * FROM "
                            "ordinary_terminal_candidates UNION ALL SELECT * FROM execution_terminal_candidates)");
     ctes << QStringLiteral("ranked_terminal_candidates AS (SELECT terminal_pool.*, ROW_NUMBER() OVER (ORDER BY "
@@ -201,37 +262,36 @@ QString countStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const QString groupId = executionGroupIdSql();
     if (query.usesBoundedHomeProjection()) {
-        return QStringLiteral("WITH ") + executionGroupKeysCte() + QStringLiteral(", ") + groupedCandidatesCte(true) +
-               QStringLiteral(", ") + ordinaryCandidatesCte(true) + QStringLiteral(", ") +
-               executionCandidatesCte(executionHasVisibleHistorySql(groupId), true) +
-               QStringLiteral(", logical_candidates AS (SELECT is_terminal FROM admitted_grouped_candidates UNION ALL "
-                              "SELECT is_terminal FROM ordinary_candidates UNION ALL SELECT is_terminal FROM "
-                              "execution_candidates) SELECT COALESCE(SUM(CASE WHEN is_terminal = 0 THEN 1 ELSE 0 END), "
-                              "0) + MIN(COALESCE(SUM(CASE WHEN is_terminal = 1 THEN 1 ELSE 0 END), 0), %1) AS "
-                              "entry_count FROM logical_candidates")
+        // Every unfinished entry and at most 100 finished ones; each finished source is cut at 100,
+        // which leaves their sum at 100 or more exactly when there are 100 or more.
+        return QStringLiteral("WITH ") + boundedSourceCtes().join(QStringLiteral(", ")) + QStringLiteral(", ") +
+               newestTerminalCtes().join(QStringLiteral(", ")) +
+               QStringLiteral(" SELECT (SELECT COUNT(*) FROM all_active_grouped_candidates) + (SELECT COUNT(*) FROM "
+                              "active_ordinary_rows) + (SELECT COUNT(*) FROM active_execution_rows) + MIN((SELECT "
+                              "COUNT(*) FROM grouped_terminal_candidates) + (SELECT COUNT(*) FROM "
+                              "ordinary_terminal_candidates) + (SELECT COUNT(*) FROM execution_terminal_candidates), "
+                              "%1) AS entry_count")
                    .arg(kBoundedTerminalEntries);
     }
     if (!query.hasDownloadFilters()) {
-        return QStringLiteral("WITH %1, grouped_download_entries AS (SELECT %2 AS entry_key FROM downloads d WHERE %3 "
-                              "AND %4 GROUP BY entry_key) SELECT (SELECT COUNT(*) FROM downloads d WHERE %3 AND %5) + "
-                              "(SELECT COUNT(*) FROM grouped_download_entries gde LEFT JOIN execution_group_keys eg ON "
-                              "eg.entry_key = gde.entry_key WHERE eg.entry_key IS NULL) + (SELECT COUNT(*) FROM "
+        return QStringLiteral("WITH grouped_download_entries AS (SELECT %1 AS entry_key FROM downloads d WHERE %2 AND "
+                              "%3 GROUP BY entry_key) SELECT (SELECT COUNT(*) FROM downloads d WHERE %2 AND %4) + "
+                              "(SELECT COUNT(*) FROM grouped_download_entries gde WHERE NOT %5) + (SELECT COUNT(*) FROM "
                               "playlist_execution_sessions s WHERE %6 AND %7) AS entry_count")
-            .arg(executionGroupKeysCte(), groupedDownloadKeySql(), kVisible, isGroupedDownloadSql(),
-                 isOrdinaryDownloadSql(), executionUsesHistoryRowSql(groupId), executionHasVisibleHistorySql(groupId));
+            .arg(groupedDownloadKeySql(), kVisible, isGroupedDownloadSql(), isOrdinaryDownloadSql(),
+                 shownByExecutionSql(QStringLiteral("gde.entry_key")), executionUsesHistoryRowSql(groupId),
+                 executionHasVisibleHistorySql(groupId));
     }
     // Left out are the entries the page leaves out: those whose key is an execution's own group
     // (the execution row stands for them), so that the count equals the entries listed.
     const QString downloads = downloadWhere(query, binds, QStringLiteral("d"));
     const QString executions = executionWhere(query, binds, groupId);
-    return QStringLiteral("WITH %1, eligible_downloads AS (SELECT d.* FROM downloads d WHERE %2), download_entries AS "
-                          "(SELECT %3 AS entry_key FROM eligible_downloads GROUP BY entry_key), execution_entries AS "
-                          "(SELECT 'execution:' || s.id AS entry_key FROM playlist_execution_sessions s WHERE %4 AND "
-                          "%5) SELECT (SELECT COUNT(*) FROM download_entries de LEFT JOIN execution_group_keys eg ON "
-                          "eg.entry_key = de.entry_key WHERE eg.entry_key IS NULL) + (SELECT COUNT(*) FROM "
-                          "execution_entries) AS entry_count")
-        .arg(executionGroupKeysCte(), downloads, groupedDownloadKeySql(), executionUsesHistoryRowSql(groupId),
-             executions);
+    return QStringLiteral("WITH download_entries AS (SELECT %1 AS entry_key FROM downloads d WHERE %2 GROUP BY "
+                          "entry_key), execution_entries AS (SELECT 'execution:' || s.id AS entry_key FROM "
+                          "playlist_execution_sessions s WHERE %3 AND %4) SELECT (SELECT COUNT(*) FROM "
+                          "download_entries de WHERE NOT %5) + (SELECT COUNT(*) FROM execution_entries) AS entry_count")
+        .arg(groupedDownloadKeySql(), downloads, executionUsesHistoryRowSql(groupId), executions,
+             shownByExecutionSql(QStringLiteral("de.entry_key")));
 }
 
 } // namespace tarvo::download_history_sql
