@@ -3,7 +3,8 @@
 // events matters.
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/screens/home_screen.h"
-#include "features/home/presentation/widgets/home_download_list_model.h"
+#include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
 
 #include <QLineEdit>
 #include <QPromise>
@@ -164,7 +165,8 @@ TEST_F(HomeScreenRoad, ATypedLinkIsAnalysedRecordedAndDownloaded)
     ASSERT_TRUE(waitForRecord(rows.first().id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
     const DownloadEntity done = read(rows.first().id);
     home.setDownloads({done});
-    EXPECT_TRUE(home.downloadListModel()->data(home.downloadListModel()->index(0)).toString().contains(QStringLiteral("100%")));
+    EXPECT_TRUE(home.downloadListModel()->data(home.downloadListModel()->index(0)).toString().endsWith(
+        QStringLiteral(", ") + Localization::instance().tr(QStringLiteral("downloadStatus.completed"))));
     EXPECT_FALSE(TestMedia::probe(QDir(done.savePath).filePath(done.filename)).isEmpty());
 }
 

@@ -9,7 +9,8 @@
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
-#include "features/home/presentation/widgets/home_download_list_model.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/settings/domain/preset_quality_matcher.h"
 
 #include <QCoroFuture>
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -136,14 +136,8 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     m_status->hide();
     column->addWidget(m_status);
 
-    m_model = new HomeDownloadListModel(this);
-    m_list = new QListView(this);
+    m_list = new DownloadsList(this);
     m_list->setObjectName(QStringLiteral("home-download-list"));
-    m_list->setAccessibleName(l10n(QStringLiteral("downloads.title")));
-    m_list->setModel(m_model);
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     column->addWidget(m_list, 1);
 
     // Each action runs as a task of its own; the screen's pointer checks keep a task that
@@ -178,7 +172,7 @@ QCoro::Task<> HomeScreen::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkR
     co_await road;
 }
 
-void HomeScreen::resetDownloadManagerNavigation() { m_list->clearSelection(); }
+void HomeScreen::resetDownloadManagerNavigation() { m_list->clearNavigation(); }
 
 void HomeScreen::focusUrl() { m_url->setFocus(Qt::OtherFocusReason); }
 
@@ -532,8 +526,10 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
 void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
 {
     m_downloads = downloads;
-    m_model->setDownloads(downloads);
+    m_list->setDownloads(downloads);
 }
+
+DownloadsListModel* HomeScreen::downloadListModel() const { return m_list->model(); }
 
 // ---- pure rules
 

@@ -22,12 +22,12 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 
 namespace tarvo {
 
-class HomeDownloadListModel;
+class DownloadsList;
+class DownloadsListModel;
 class StartDownloadUseCase;
 
 // The preset a start decides with: the working copy of the active preset, or a caller's own.
@@ -139,8 +139,8 @@ public:
 
     // ---- for tests and assistive technology
     QLineEdit* urlField() const { return m_url; }
-    QListView* downloadList() const { return m_list; }
-    HomeDownloadListModel* downloadListModel() const { return m_model; }
+    DownloadsList* downloadList() const { return m_list; }
+    DownloadsListModel* downloadListModel() const;
     bool isBusy() const { return m_heroBusy || m_analysing; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
 
@@ -163,8 +163,7 @@ private:
     QPushButton* m_download = nullptr;
     QPushButton* m_paste = nullptr;
     QLabel* m_status = nullptr;
-    QListView* m_list = nullptr;
-    HomeDownloadListModel* m_model = nullptr;
+    DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;
     bool m_heroBusy = false;
     bool m_analysing = false;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/config/brand_config.h"
+#include "core/theme/color_scheme.h"
+#include "core/utils/video_platform.h"
+#include "features/downloads/domain/entities/download_entity.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+
+namespace tarvo {
+
+// The brand-dependent values every row and card of the download list shares.
+class DownloadListStyle {
+public:
+    DownloadListStyle() = delete;
+    static bool usesTableFrame(Brand brand = BrandConfig::current().brand());
+    static double listCornerRadius(Brand brand = BrandConfig::current().brand());
+    static double cardCornerRadius(Brand brand = BrandConfig::current().brand());
+    static QFont rowTitleFont(Brand brand = BrandConfig::current().brand());
+    static QColor focusColor(Brightness b);
+    static QColor interactiveOutline(Brightness b);
+    static QColor progressTrack(Brightness b);
+    static QColor tableFrameBorder(Brightness b);
+    static int gridTitleExtent(double textScale = 1.0);
+    static int gridBodyExtent(double textScale = 1.0);
+    static int gridMainAxisExtent(int columns, double textScale, double width);
+};
+
+// The metrics of list rows by brand and density, so that every kind of row lines up.
+struct DownloadListRowGeometry {
+    bool compact = false;
+    Brand brand = BrandConfig::current().brand();
+
+    int rowMinHeight() const;
+    int thumbnailWidth() const;
+    int thumbnailHeight() const;
+    int actionButtonSize() const;
+    int actionIconSize() const;
+    int actionLaneWidth() const;
+    int verticalInset() const;
+    int gapAfterThumbnail() const;
+    int gapAfterText() const;
+    int titleGap() const;
+    int titleSize() const;
+};
+
+struct DownloadRecoveryPresentation {
+    VideoPlatform platform = VideoPlatform::unknown;
+    DownloadErrorCode errorCode = DownloadErrorCode::unknown;
+    bool requiresBrowserContext = false;
+    bool offersSignIn = false;
+    bool operator==(const DownloadRecoveryPresentation&) const = default;
+};
+
+// Whether the toolbar offers pause-all and resume-all, and how a failed download offers recovery.
+class DownloadManagerActionPolicy {
+public:
+    DownloadManagerActionPolicy() = delete;
+    static bool shouldShowPauseAll(const QList<DownloadEntity>& downloads);
+    static bool shouldShowResumeAll(const QList<DownloadEntity>& downloads);
+    static DownloadRecoveryPresentation recoveryFor(const DownloadEntity& download);
+};
+
+} // namespace tarvo

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/config/brand_config.h"
+#include "core/theme/color_scheme.h"
+#include "features/home/presentation/widgets/download_list_item.h"
+#include "features/home/presentation/widgets/download_list_style.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace tarvo {
+
+// The action a row's primary button runs, chosen from the download's status.
+enum class DownloadPrimaryAction { none, pause, signIn, openBrowser, retry, resume, startNow, cancel, remove, recoverFile };
+
+// What a row shows besides its item: where the pointer and the keyboard are.
+struct DownloadRowState {
+    Brightness brightness = Brightness::light;
+    Brand brand = BrandConfig::current().brand();
+    bool compact = false;
+    bool selectionMode = false;
+    bool selected = false;
+    bool focused = false;
+    bool hovered = false;
+    bool fileMissing = false;
+    bool lastRow = false;
+};
+
+// Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the
+// user sees.
+struct DownloadRowLayout {
+    QRectF row;
+    QRectF thumbnail;
+    QRectF title;
+    QRectF metadata;
+    QRectF statusLane;
+    QRectF progress;
+    QRectF primaryAction;
+    QRectF openFolder;
+    QRectF more;
+    QRectF selection;
+    bool wide = false;
+    bool showsStatusLane = false;
+    DownloadPrimaryAction primary = DownloadPrimaryAction::none;
+};
+
+enum class DownloadRowPart { none, row, thumbnail, primaryAction, openFolder, more, selection };
+
+class DownloadRowPainter {
+public:
+    DownloadRowPainter() = delete;
+    static constexpr double kWideBreakpoint = 980;
+
+    static int rowHeight(const DownloadRowState& state);
+    static DownloadRowLayout layout(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state);
+    static void paint(QPainter& painter, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state);
+    static DownloadRowPart hitTest(const DownloadRowLayout& layout, const QPointF& point);
+
+    static DownloadPrimaryAction primaryActionFor(const DownloadEntity& download, bool fileMissing);
+    static QString primaryActionLabel(DownloadPrimaryAction action, const DownloadEntity& download);
+    // The row's title and what assistive technology reads for it.
+    static QString titleOf(const DownloadListItem& item);
+    static QString semanticsLabel(const DownloadListItem& item);
+    // The status a row stands for (a group's aggregate status; none for a provisional row).
+    static std::optional<DownloadStatus> statusOf(const DownloadListItem& item);
+};
+
+// The thin byte-progress bar of the rows: a track, a fill at least as wide as it is high, and an
+// outline drawn last.
+void paintDownloadProgressBar(QPainter& painter, const QRectF& rect, double value, const QColor& fill,
+                              const QColor& track, const QColor& outline);
+
+} // namespace tarvo

@@ -1,0 +1,460 @@
+#include "features/home/presentation/widgets/downloads_list.h"
+
+#include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key) { return Localization::instance().tr(key); }
+
+Brightness brightnessOf(const QPalette& palette)
+{
+    return palette.color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+// Keys reach the list while it has focus, before the view would move its own current row.
+class KeyFilter : public QObject {
+public:
+    explicit KeyFilter(DownloadsList* list) : QObject(list), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->isAutoRepeat())
+                return false;
+            return m_list->handleKey(key->key(), key->modifiers());
+        }
+        if (event->type() == QEvent::MouseButtonPress)
+            m_list->view()->setFocus(Qt::MouseFocusReason);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DownloadsList* m_list;
+};
+
+} // namespace
+
+// ---- delegate
+
+DownloadRowDelegate::DownloadRowDelegate(DownloadsListModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model)
+{
+}
+
+DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& option, int row) const
+{
+    DownloadRowState state;
+    state.brightness = brightnessOf(option.palette);
+    state.compact = m_compact;
+    state.selectionMode = m_model->selectionMode();
+    state.hovered = option.state.testFlag(QStyle::State_MouseOver);
+    state.lastRow = row == m_model->rowCount() - 1;
+    const DownloadListItem& item = m_model->itemAt(row);
+    if (const auto* single = std::get_if<SingleItem>(&item)) {
+        state.selected = m_model->selectedIds().contains(single->download.id);
+        state.fileMissing = m_model->isFileMissing(single->download.id);
+    }
+    state.focused = m_model->focusedIdentity() && *m_model->focusedIdentity() == m_model->identityAt(row);
+    return state;
+}
+
+void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model->rowCount())
+        return;
+    DownloadRowPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), stateFor(option, index.row()));
+}
+
+QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    DownloadRowState state;
+    state.compact = m_compact;
+    return QSize(400, DownloadRowPainter::rowHeight(state));
+}
+
+bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    if (!index.isValid())
+        return false;
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+        Q_EMIT contextMenuRequested(index.row(), mouse->globalPosition().toPoint());
+        return true;
+    }
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const DownloadRowLayout layout =
+        DownloadRowPainter::layout(option.rect, m_model->itemAt(index.row()), stateFor(option, index.row()));
+    const DownloadRowPart part = DownloadRowPainter::hitTest(layout, mouse->position());
+    if (part == DownloadRowPart::none)
+        return false;
+    Q_EMIT partClicked(index.row(), part, mouse->globalPosition().toPoint());
+    return true;
+}
+
+bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (!event || !view || !index.isValid() || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const DownloadListItem item = m_model->liveItem(index.row());
+    const DownloadRowLayout layout = DownloadRowPainter::layout(option.rect, item, stateFor(option, index.row()));
+    QString tip;
+    const auto* single = std::get_if<SingleItem>(&item);
+    switch (DownloadRowPainter::hitTest(layout, event->pos())) {
+    case DownloadRowPart::primaryAction:
+        if (single)
+            tip = DownloadRowPainter::primaryActionLabel(layout.primary, single->download);
+        break;
+    case DownloadRowPart::openFolder: tip = l10n(QStringLiteral("contextMenu.showInFolder")); break;
+    case DownloadRowPart::more: tip = l10n(QStringLiteral("common.more")); break;
+    case DownloadRowPart::selection: tip = l10n(QStringLiteral("home.selectDownload")); break;
+    default: tip = DownloadRowPainter::titleOf(item); break;
+    }
+    // Qt renders markup in tooltips; a title is the site's text.
+    QToolTip::showText(event->globalPos(), tip.toHtmlEscaped(), view);
+    return true;
+}
+
+// ---- list
+
+DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("downloads-list"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_refresh = new QPushButton(l10n(QStringLiteral("downloads.refresh")), this);
+    m_refresh->setObjectName(QStringLiteral("download_history_results_updated"));
+    m_refresh->hide();
+    column->addWidget(m_refresh, 0, Qt::AlignHCenter);
+
+    auto* body = new QWidget(this);
+    m_stack = new QStackedLayout(body);
+    m_model = new DownloadsListModel(this);
+    m_view = new QListView(body);
+    m_view->setObjectName(QStringLiteral("list_view_scrollable"));
+    m_view->setAccessibleName(l10n(QStringLiteral("downloads.title")));
+    m_view->setModel(m_model);
+    m_delegate = new DownloadRowDelegate(m_model, this);
+    m_view->setItemDelegate(m_delegate);
+    // Uniform rows: the view never asks 10,000 rows for their size.
+    m_view->setUniformItemSizes(true);
+    m_view->setLayoutMode(QListView::SinglePass);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setAttribute(Qt::WA_Hover, true);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->installEventFilter(new KeyFilter(this));
+    m_view->viewport()->installEventFilter(new KeyFilter(this));
+    m_stack->addWidget(m_view);
+
+    m_empty = new QWidget(body);
+    m_empty->setObjectName(QStringLiteral("downloads-empty-state"));
+    auto* empty = new QVBoxLayout(m_empty);
+    auto* title = new QLabel(l10n(QStringLiteral("downloads.emptyTitle")), m_empty);
+    title->setAlignment(Qt::AlignCenter);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* subtitle = new QLabel(l10n(QStringLiteral("downloads.emptySubtitle")), m_empty);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    // A wrapped label asks for little width when centred: give the block its own.
+    subtitle->setMinimumWidth(400);
+    subtitle->setMaximumWidth(520);
+    empty->addStretch(26);
+    empty->addWidget(title);
+    empty->addWidget(subtitle, 0, Qt::AlignHCenter);
+    empty->addStretch(74);
+    m_stack->addWidget(m_empty);
+    column->addWidget(body, 1);
+
+    connect(m_refresh, &QPushButton::clicked, this, [this] { QCoro::connect(refreshPreservingAnchor(), this, [] {}); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
+    connect(m_delegate, &DownloadRowDelegate::partClicked, this, [this](int row, DownloadRowPart part, QPoint global) {
+        if (row < 0 || row >= m_model->rowCount())
+            return;
+        const DownloadListItem item = m_model->liveItem(row);
+        if (part == DownloadRowPart::selection || (part != DownloadRowPart::none && m_model->selectionMode())) {
+            if (const auto* single = std::get_if<SingleItem>(&item)) {
+                QSet<qint64> next = m_model->selectedIds();
+                if (!next.remove(single->download.id))
+                    next.insert(single->download.id);
+                m_model->setSelectedIds(next);
+            }
+            return;
+        }
+        Q_EMIT rowPartClicked(item, part, global);
+    });
+    connect(m_delegate, &DownloadRowDelegate::contextMenuRequested, this, [this](int row, QPoint global) {
+        // In selection mode a row has no menu.
+        if (row >= 0 && row < m_model->rowCount() && !m_model->selectionMode())
+            Q_EMIT rowContextMenuRequested(m_model->liveItem(row), global);
+    });
+    showRows(false);
+}
+
+DownloadsList::~DownloadsList() = default;
+
+void DownloadsList::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+
+void DownloadsList::setProgressRegistry(DownloadProgressRegistry* registry) { m_model->setProgressRegistry(registry); }
+
+void DownloadsList::setFileMissingIds(const QSet<qint64>& ids) { m_model->setFileMissingIds(ids); }
+
+void DownloadsList::setDownloads(const QList<DownloadEntity>& downloads)
+{
+    if (downloads == m_downloads)
+        return;
+    m_downloads = downloads;
+    if (!m_items)
+        rebuild();
+}
+
+void DownloadsList::setItems(const std::optional<QList<DownloadListItem>>& items)
+{
+    if (items == m_items)
+        return;
+    m_items = items;
+    rebuild();
+}
+
+void DownloadsList::setPendingDeletionIds(const QSet<qint64>& ids)
+{
+    if (ids == m_pendingDeletions)
+        return;
+    m_pendingDeletions = ids;
+    rebuild();
+}
+
+void DownloadsList::setHasPendingResults(bool pending)
+{
+    m_hasPendingResults = pending;
+    m_refresh->setVisible(pending && m_callbacks.applyPendingResults && m_model->rowCount() > 0);
+}
+
+void DownloadsList::rebuild()
+{
+    QList<DownloadListItem> rows;
+    if (m_items) {
+        // A history row that holds a download being deleted disappears until the page reloads.
+        for (const DownloadListItem& item : *m_items) {
+            const QList<DownloadEntity> downloads = downloadListItemDownloads(item);
+            const bool deleting = std::any_of(downloads.begin(), downloads.end(),
+                                              [this](const DownloadEntity& d) { return m_pendingDeletions.contains(d.id); });
+            if (!deleting)
+                rows.append(item);
+        }
+    } else {
+        rows.reserve(m_downloads.size());
+        for (const DownloadEntity& d : std::as_const(m_downloads))
+            if (!m_pendingDeletions.contains(d.id))
+                rows.append(SingleItem{d});
+    }
+    const int previousCount = m_model->rowCount();
+    QStringList previous;
+    previous.reserve(previousCount);
+    for (int i = 0; i < previousCount; ++i)
+        previous.append(m_model->identityAt(i));
+    m_model->setItems(rows);
+    showRows(!rows.isEmpty());
+    reconcileFocus(previous);
+    setHasPendingResults(m_hasPendingResults);
+    if (rows.size() != previousCount) {
+        // A page too short to fill the viewport asks for the next one at once.
+        m_loadMoreCount = -1;
+        QTimer::singleShot(0, this, [this] { checkPaging(); });
+    }
+}
+
+void DownloadsList::showRows(bool any)
+{
+    m_stack->setCurrentWidget(any ? static_cast<QWidget*>(m_view) : m_empty);
+    if (!any && m_model->focusedIdentity()) {
+        QPointer<DownloadsList> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->m_model->setFocusedIdentity(std::nullopt);
+        });
+    }
+}
+
+void DownloadsList::reconcileFocus(const QStringList& previous)
+{
+    QStringList current;
+    current.reserve(m_model->rowCount());
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        current.append(m_model->identityAt(i));
+    const bool changed = !previous.isEmpty() && previous != current;
+    const std::optional<QString> focused = m_model->focusedIdentity();
+    if (!changed || !focused)
+        return;
+    const int row = m_model->rowOfIdentity(*focused);
+    QPointer<DownloadsList> self(this);
+    QTimer::singleShot(0, this, [self, focused, row] {
+        if (!self || self->m_model->focusedIdentity() != focused)
+            return;
+        if (row < 0 || row >= self->m_model->rowCount())
+            self->m_model->setFocusedIdentity(std::nullopt);
+        else
+            self->focusRow(row);
+    });
+}
+
+void DownloadsList::focusRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    m_model->setFocusedIdentity(m_model->identityAt(row));
+    // Every row has a place in the view, so there is nothing to reveal first: scroll to it.
+    m_view->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+}
+
+void DownloadsList::clearNavigation()
+{
+    m_model->setSelectedIds({});
+    m_model->setFocusedIdentity(std::nullopt);
+}
+
+bool DownloadsList::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const int n = m_model->rowCount();
+    const std::optional<QString> focused = m_model->focusedIdentity();
+    const int f = focused ? m_model->rowOfIdentity(*focused) : -1;
+    switch (key) {
+    case Qt::Key_Escape:
+        if (!m_model->selectedIds().isEmpty())
+            m_model->setSelectedIds({});
+        else
+            m_model->setFocusedIdentity(std::nullopt);
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_J:
+        if (n > 0)
+            focusRow(f < 0 ? 0 : std::clamp(f + 1, 0, n - 1));
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_K:
+        if (n > 0)
+            focusRow(f < 0 ? 0 : std::clamp(f - 1, 0, n - 1));
+        return true;
+    default: break;
+    }
+    if (f < 0)
+        return false;
+    const DownloadListItem item = m_model->liveItem(f);
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter) {
+        if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && m_callbacks.openExecution) {
+            m_callbacks.openExecution(execution->session);
+            return true;
+        }
+        if (const std::optional<QString> playlist = downloadListItemPlaylistKey(item); playlist && m_callbacks.openPlaylist) {
+            m_callbacks.openPlaylist(*playlist);
+            return true;
+        }
+    }
+    const QList<DownloadEntity> downloads = downloadListItemDownloads(item);
+    if (downloads.isEmpty())
+        return false;
+    if (key == Qt::Key_Space) {
+        const auto* single = std::get_if<SingleItem>(&item);
+        if (!single)
+            return false;
+        QSet<qint64> next = m_model->selectedIds();
+        if (!next.remove(single->download.id))
+            next.insert(single->download.id);
+        m_model->setSelectedIds(next);
+        return true;
+    }
+    if (enter) {
+        if (m_callbacks.openDownload)
+            m_callbacks.openDownload(downloads.first());
+        return true;
+    }
+    return false;
+}
+
+void DownloadsList::checkPaging()
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const bool atTop = bar->value() <= 8;
+    if (!m_atTop || *m_atTop != atTop) {
+        m_atTop = atTop;
+        if (m_callbacks.atTopChanged)
+            m_callbacks.atTopChanged(atTop);
+    }
+    if (!m_callbacks.loadMore || m_model->rowCount() == 0)
+        return;
+    const int remaining = std::max(0, bar->maximum() - bar->value());
+    if (remaining > 720)
+        return;
+    const int count = m_model->rowCount();
+    if (count != m_loadMoreCount) {
+        m_loadMoreCount = count;
+        m_callbacks.loadMore();
+    }
+}
+
+QCoro::Task<> DownloadsList::refreshPreservingAnchor()
+{
+    if (!m_callbacks.applyPendingResults)
+        co_return;
+    // The anchor: the first row at or below the viewport's top.
+    std::optional<QString> anchor;
+    int anchorY = 0;
+    const QModelIndex top = m_view->indexAt(QPoint(1, 0));
+    if (top.isValid()) {
+        int row = top.row();
+        if (m_view->visualRect(top).top() < -1 && row + 1 < m_model->rowCount())
+            ++row;
+        anchor = m_model->identityAt(row);
+        anchorY = m_view->visualRect(m_model->index(row)).top();
+    }
+    QPointer<DownloadsList> self(this);
+    QCoro::Task<> apply = m_callbacks.applyPendingResults();
+    co_await apply;
+    if (!self || !anchor)
+        co_return;
+    const int row = m_model->rowOfIdentity(*anchor);
+    if (row < 0)
+        co_return;
+    const int shift = m_view->visualRect(m_model->index(row)).top() - anchorY;
+    if (shift != 0) {
+        QScrollBar* bar = m_view->verticalScrollBar();
+        bar->setValue(std::clamp(bar->value() + shift, 0, bar->maximum()));
+    }
+}
+
+} // namespace tarvo

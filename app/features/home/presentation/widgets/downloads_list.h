@@ -1,0 +1,115 @@
+#pragma once
+
+#include "features/home/presentation/widgets/download_list_item.h"
+#include "features/home/presentation/widgets/download_row_painter.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace tarvo {
+
+class DownloadsListModel;
+class DownloadProgressRegistry;
+
+// Paints every row from the row layout; no widget per row.
+class DownloadRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DownloadRowDelegate(DownloadsListModel* model, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    DownloadRowState stateFor(const QStyleOptionViewItem& option, int row) const;
+    void setCompact(bool compact) { m_compact = compact; }
+
+Q_SIGNALS:
+    // A click on a painted part of a row; globalPos for menus.
+    void partClicked(int row, tarvo::DownloadRowPart part, const QPoint& globalPos);
+    void contextMenuRequested(int row, const QPoint& globalPos);
+
+private:
+    DownloadsListModel* m_model;
+    bool m_compact = false;
+};
+
+// The scrolling list of the download manager. It shows ready rows of a history page, or builds
+// single rows from a plain list of downloads, and owns the keyboard focus of its rows.
+class DownloadsList : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> loadMore;
+        std::function<void(bool)> atTopChanged;
+        std::function<QCoro::Task<>()> applyPendingResults;
+        std::function<void(QString)> openPlaylist;
+        std::function<void(PlaylistExecutionSession)> openExecution;
+        // Enter or a click on a row: show the download (seed playback, right panel).
+        std::function<void(DownloadEntity)> openDownload;
+    };
+
+    explicit DownloadsList(QWidget* parent = nullptr);
+    ~DownloadsList() override;
+
+    // Live mode: one row per download, in the given order, unless rows are given.
+    void setDownloads(const QList<DownloadEntity>& downloads);
+    // History mode: the rows to show; none returns to live mode.
+    void setItems(const std::optional<QList<DownloadListItem>>& items);
+    void setHasPendingResults(bool pending);
+    void setPendingDeletionIds(const QSet<qint64>& ids);
+    void setCallbacks(Callbacks callbacks);
+    void setProgressRegistry(DownloadProgressRegistry* registry);
+    void setFileMissingIds(const QSet<qint64>& ids);
+
+    DownloadsListModel* model() const { return m_model; }
+    QListView* view() const { return m_view; }
+    DownloadRowDelegate* delegate() const { return m_delegate; }
+    QPushButton* refreshButton() const { return m_refresh; }
+
+    // The keys of the list (arrows, J, K, Enter, Space, Escape); whether one was handled.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void focusRow(int row);
+    // Applies the waiting results keeping the row at the viewport's top where it was.
+    QCoro::Task<> refreshPreservingAnchor();
+    void clearNavigation();
+
+Q_SIGNALS:
+    void rowPartClicked(const tarvo::DownloadListItem& item, tarvo::DownloadRowPart part, const QPoint& globalPos);
+    void rowContextMenuRequested(const tarvo::DownloadListItem& item, const QPoint& globalPos);
+
+private:
+    void rebuild();
+    void reconcileFocus(const QStringList& previousIdentities);
+    void checkPaging();
+    void showRows(bool any);
+
+    DownloadsListModel* m_model = nullptr;
+    QListView* m_view = nullptr;
+    DownloadRowDelegate* m_delegate = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QWidget* m_empty = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    Callbacks m_callbacks;
+    QList<DownloadEntity> m_downloads;
+    std::optional<QList<DownloadListItem>> m_items;
+    QSet<qint64> m_pendingDeletions;
+    bool m_hasPendingResults = false;
+    int m_loadMoreCount = -1;
+    std::optional<bool> m_atTop;
+};
+
+} // namespace tarvo
