@@ -24,7 +24,8 @@ public:
     virtual QString initializeMediaEngine() { return QStringLiteral("media engine (none in this build)"); }
 
     // Post-frame reads that start loading.
-    virtual void kickExtractionHistory(ProviderContainer&) {}
+    // Builds the extraction history, which loads the cache in the background.
+    virtual void kickExtractionHistory(ProviderContainer& container);
     virtual void kickClipboardRadar(ProviderContainer&) {}
 
     // Phased background start.

@@ -80,7 +80,9 @@ protected:
     bool settingStoredOff = false;
 };
 
-const VideoPreview kRich{"A title", "https://img.test/t.jpg", true};
+const VideoPreview kRich{.title = QStringLiteral("A title"),
+                         .thumbnailUrl = QStringLiteral("https://img.test/t.jpg"),
+                         .hasFetchedMetadata = true};
 
 TEST_F(ClipboardRadarTest, ALinkCopiedTwiceIsFetchedOnceUnlessItsPreviewCameBackPoor)
 {
@@ -96,7 +98,7 @@ TEST_F(ClipboardRadarTest, ALinkCopiedTwiceIsFetchedOnceUnlessItsPreviewCameBack
     EXPECT_EQ(requests.size(), 1);
 
     monitor.copy("https://vid.test/2");
-    answer({"Only a title", "  ", true});
+    answer({.title = QStringLiteral("Only a title"), .thumbnailUrl = QStringLiteral("  "), .hasFetchedMetadata = true});
     EXPECT_TRUE(radar.state().previewUnavailable);
     EXPECT_FALSE(radar.state().preview);
     monitor.copy("https://vid.test/2");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/downloads/domain/entities/video_preview.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -7,15 +9,6 @@
 #include <optional>
 
 namespace tarvo {
-
-// The lightweight preview of a link, as the clipboard radar reads it.
-struct VideoPreview {
-    std::optional<QString> title;
-    std::optional<QString> thumbnailUrl;
-    bool hasFetchedMetadata = false;
-
-    bool operator==(const VideoPreview&) const = default;
-};
 
 enum class ClipboardMonitorConsumer { radar };
 

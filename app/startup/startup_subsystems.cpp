@@ -1,0 +1,13 @@
+#include "startup/startup_subsystems.h"
+
+#include "core/providers/provider_container.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
+
+namespace tarvo {
+
+void StartupSubsystems::kickExtractionHistory(ProviderContainer& container)
+{
+    container.read(extractionHistoryProvider);
+}
+
+} // namespace tarvo
