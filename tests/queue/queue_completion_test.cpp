@@ -287,6 +287,8 @@ TEST_F(QueueCompletionTest, AnExplicitRetryRunsTheRepositoryRetryAtOnce)
     EXPECT_EQ(count.notAccepted, 0) << "a completed download is not eligible";
     ASSERT_TRUE(settle([&] { return read(d.id).status == DownloadStatus::downloading; }));
     EXPECT_EQ(read(d.id).retryCount, 1);
+    // The engine run the retry started must end before the database goes.
+    EXPECT_TRUE(settle([&] { return !repository->isRetryRunning(d.id); }));
 }
 
 } // namespace
