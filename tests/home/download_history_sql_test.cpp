@@ -268,10 +268,10 @@ TEST_F(DownloadHistorySqlTest, CursorsWalkEveryRowOnceInOrder)
     EXPECT_TRUE(none.empty());
 }
 
-// The page and count statements read downloads, tags and execution items through indexes only
-// (no table scan), and a later page seeks its cursor in each date walk instead of walking from the
-// start. Checked on the planner's view of an unanalyzed file, as the history first meets it.
-TEST_F(DownloadHistorySqlTest, PageAndCountStatementsSeekTheirIndexes)
+// The page, count, summary and member statements read downloads, tags and execution items through
+// indexes only (no table scan), and a later page seeks its cursor in each date walk instead of
+// walking from the start. Checked on the planner's view of an unanalyzed file, as the history first meets it.
+TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
 {
     add({.title = "one"});
     const auto plan = [this](const QString& text, const sql::Binds& binds) {
@@ -302,41 +302,72 @@ TEST_F(DownloadHistorySqlTest, PageAndCountStatementsSeekTheirIndexes)
         return q;
     };
     struct Case {
-        const char* name;
-        DownloadHistoryQuery query;
-        bool count;
-        QStringList seeks; // plan lines a deep page must have
+        QString name;
+        QString text;
+        sql::Binds binds;
+        QStringList seeks; // plan lines a later page must have
     };
     const QString seekGrouped = "SEARCH d USING INDEX idx_downloads_history_grouped_created (created_at%1?)";
     const QString seekOrdinary = "SEARCH d USING INDEX idx_downloads_history_ordinary_created (created_at%1?)";
     const QString seekSessions = "SEARCH s USING INDEX idx_playlist_execution_sessions_created (created_at%1?)";
     const QString seekActive = "SEARCH d USING INDEX idx_downloads_history_active_ordinary (created_at%1?)";
-    const Case cases[] = {
-        {"home, first page", query("dateNewest", false), false, {}},
-        {"home, later page", query("dateNewest", true), false, {seekActive.arg("<"), seekSessions.arg("<")}},
-        {"oldest first, first page", query("dateOldest", false), false, {}},
-        {"oldest first, later page",
-         query("dateOldest", true),
-         false,
-         {seekGrouped.arg(">"), seekOrdinary.arg(">"), seekSessions.arg(">")}},
-        {"home count", query("dateNewest", false), true, {}},
-        {"date count", query("dateOldest", false), true, {}},
+    QList<Case> cases;
+    const auto page = [&](const char* name, const DownloadHistoryQuery& q, QStringList seeks = {}) {
+        Case c{name, {}, {}, seeks};
+        c.text = sql::pageStatement(q, c.binds);
+        cases << c;
     };
+    const auto count = [&](const char* name, const DownloadHistoryQuery& q) {
+        Case c{name, {}, {}, {}};
+        c.text = sql::countStatement(q, c.binds);
+        cases << c;
+    };
+    page("home, first page", query("dateNewest", false));
+    page("home, later page", query("dateNewest", true), {seekActive.arg("<"), seekSessions.arg("<")});
+    page("oldest first, first page", query("dateOldest", false));
+    page("oldest first, later page", query("dateOldest", true),
+         {seekGrouped.arg(">"), seekOrdinary.arg(">"), seekSessions.arg(">")});
+    count("home count", query("dateNewest", false));
+    count("date count", query("dateOldest", false));
+    {
+        const QString single = downloadHistoryEntryKeyForDownload(1);
+        Case c{"summaries", {}, {}, {}};
+        c.text = sql::candidateSummaryStatement({{single, single, {}},
+                                                 {"source:yt_list", "source:yt_list", {}},
+                                                 {"execution:e1", "source:PL__sel_e1", QString("e1")}},
+                                                c.binds);
+        cases << c;
+    }
+    DownloadHistoryEntry entry;
+    entry.groupId = "yt_list";
+    for (const auto kind : {DownloadHistoryEntryKind::sourceGroup, DownloadHistoryEntryKind::tiktokPost,
+                            DownloadHistoryEntryKind::imageGroup}) {
+        entry.kind = kind;
+        for (const bool later : {false, true}) {
+            Case c{QString("members of kind %1%2").arg(int(kind)).arg(later ? ", later page" : ""), {}, {}, {}};
+            const std::optional<DownloadHistoryMemberCursor> after =
+                later ? std::optional(DownloadHistoryMemberCursor{false, 3, kBase, 9}) : std::nullopt;
+            c.text = sql::memberPageStatement(entry, after, 201, c.binds);
+            cases << c;
+        }
+    }
     for (const Case& c : cases) {
-        sql::Binds binds;
-        const QString text = c.count ? sql::countStatement(c.query, binds) : sql::pageStatement(c.query, binds);
+        const QString& text = c.text;
+        const sql::Binds& binds = c.binds;
         const QStringList details = plan(text, binds);
         const QString shown = details.join(" | ");
         const QSet<QString> aliases = guardedAliases(text);
-        ASSERT_FALSE(aliases.isEmpty()) << c.name;
+        ASSERT_FALSE(aliases.isEmpty()) << c.name.toStdString();
         for (const QString& line : details) {
             const QStringList words = line.split(' ');
-            const bool tableScan = words.size() == 2 && words[0] == "SCAN" && aliases.contains(words[1]);
-            EXPECT_FALSE(tableScan) << c.name << ": " << line.toStdString() << "\n" << shown.toStdString();
-            EXPECT_FALSE(line.contains("AUTOMATIC")) << c.name << ": " << line.toStdString();
+            if (words.size() < 2 || !aliases.contains(words[1]))
+                continue; // a read of the statement's own small results
+            const bool tableScan = words.size() == 2 && words[0] == "SCAN";
+            EXPECT_FALSE(tableScan) << c.name.toStdString() << ": " << line.toStdString() << "\n" << shown.toStdString();
+            EXPECT_FALSE(line.contains("AUTOMATIC")) << c.name.toStdString() << ": " << line.toStdString();
         }
         for (const QString& seek : c.seeks)
-            EXPECT_TRUE(details.contains(seek)) << c.name << ": " << seek.toStdString() << "\n" << shown.toStdString();
+            EXPECT_TRUE(details.contains(seek)) << c.name.toStdString() << ": " << seek.toStdString() << "\n" << shown.toStdString();
     }
 }
 

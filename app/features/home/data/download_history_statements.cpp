@@ -1,5 +1,7 @@
 #include "features/home/data/download_history_statements.h"
 
+#include <stdexcept>
+
 namespace tarvo::download_history_sql {
 
 namespace {
@@ -292,6 +294,155 @@ QString countStatement(const DownloadHistoryQuery& query, Binds& binds)
                           "download_entries de WHERE NOT %5) + (SELECT COUNT(*) FROM execution_entries) AS entry_count")
         .arg(groupedDownloadKeySql(), downloads, executionUsesHistoryRowSql(groupId), executions,
              shownByExecutionSql(QStringLiteral("de.entry_key")));
+}
+
+QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Binds& binds)
+{
+    QStringList tuples;
+    for (const SummaryCandidate& candidate : candidates) {
+        binds.emplace_back(candidate.entryKey);
+        binds.emplace_back(candidate.downloadEntryKey);
+        if (candidate.executionId) {
+            tuples << QStringLiteral("(?, ?, ?)");
+            binds.emplace_back(*candidate.executionId);
+        } else {
+            tuples << QStringLiteral("(?, ?, NULL)");
+        }
+    }
+    const auto count = [](const QString& condition, const QString& name) {
+        return QStringLiteral("COALESCE(SUM(CASE WHEN %1 THEN 1 ELSE 0 END), 0) AS %2").arg(condition, name);
+    };
+    const QStringList summaryColumns{
+        QStringLiteral("sc.entry_key AS entry_key"),
+        QStringLiteral("COALESCE(MIN(CASE WHEN d.playlist_index = 0 THEN d.id END), MIN(d.id)) AS representative_id"),
+        QStringLiteral("COALESCE(MAX(d.playlist_title), MIN(d.title), MIN(d.filename)) AS entry_title"),
+        QStringLiteral("COUNT(d.id) AS output_count"),
+        QStringLiteral("COALESCE(SUM(d.total_bytes), 0) AS sort_size"),
+        QStringLiteral("COALESCE(SUM(d.downloaded_bytes), 0) AS downloaded_size"),
+        count(QStringLiteral("d.status IN ('pending', 'queued')"), QStringLiteral("pending_count")),
+        count(QStringLiteral("d.status IN ('downloading', 'postProcessing', 'merging', 'remuxing', 'converting')"),
+              QStringLiteral("active_count")),
+        count(QStringLiteral("d.status IN ('paused', 'waitingForNetwork')"), QStringLiteral("paused_waiting_count")),
+        count(QStringLiteral("d.status = 'completed'"), QStringLiteral("completed_count")),
+        count(QStringLiteral("d.status = 'failed'"), QStringLiteral("failed_count")),
+        count(QStringLiteral("d.status = 'cancelled'"), QStringLiteral("cancelled_count")),
+        count(QStringLiteral("LOWER(d.filename) LIKE '%.mp4'"), QStringLiteral("mp4_count")),
+        count(QStringLiteral("LOWER(d.filename) LIKE '%.mp3'"), QStringLiteral("mp3_count")),
+        count(QStringLiteral("(LOWER(d.filename) LIKE '%.jpg' OR LOWER(d.filename) LIKE '%.jpeg')"),
+              QStringLiteral("jpg_count")),
+        count(QStringLiteral("d.status = 'downloading' AND COALESCE(d.download_method, '') NOT IN "
+                             "('rust_post_once', 'ytdlp_post_once')"),
+              QStringLiteral("can_pause")),
+    };
+    const QString visibleItem = QStringLiteral("((linked_download.id IS NOT NULL AND linked_download.is_vaulted = 0 "
+                                               "AND linked_download.history_visible = 1) OR NOT %1)")
+                                    .arg(materializedItemSql(QStringLiteral("i")));
+    const QString text =
+        QStringLiteral("WITH selected_candidates(entry_key, download_entry_key, execution_id) AS (VALUES %1), "
+                       "download_summaries AS (SELECT %2 FROM selected_candidates sc LEFT JOIN downloads d ON "
+                       "d.is_vaulted = 0 AND d.history_visible = 1 AND %3 = sc.download_entry_key GROUP BY "
+                       "sc.entry_key), "
+                       "visible_execution_items AS (SELECT i.* FROM playlist_execution_items i JOIN "
+                       "selected_candidates sc ON sc.execution_id = i.execution_id LEFT JOIN downloads "
+                       "linked_download ON linked_download.id = i.download_id WHERE %4), "
+                       "execution_item_state_summaries AS (SELECT execution_id, COUNT(*) AS execution_item_count, "
+                       "SUM(CASE WHEN state = 'completed' THEN 1 ELSE 0 END) AS execution_completed_count, "
+                       "SUM(CASE WHEN state IN ('failed', 'needs_attention') THEN 1 ELSE 0 END) AS "
+                       "execution_failed_count, "
+                       "SUM(CASE WHEN state = 'cancelled' THEN 1 ELSE 0 END) AS execution_cancelled_count, "
+                       "SUM(CASE WHEN state IN ('enriching', 'extracting', 'queued', 'downloading', "
+                       "'post_processing') THEN 1 ELSE 0 END) AS execution_active_count, "
+                       "SUM(CASE WHEN state = 'missed' THEN 1 ELSE 0 END) AS execution_missed_count, "
+                       "SUM(CASE WHEN trigger_kind = 'liveWatch' AND state = 'skeleton' AND probe_lease_owner_id IS "
+                       "NULL AND COALESCE(archive_fallback_state, '') != 'startup_grace_retry' THEN 1 ELSE 0 END) AS "
+                       "execution_waiting_live_count, "
+                       "SUM(CASE WHEN trigger_kind = 'liveWatch' AND probe_lease_owner_id IS NOT NULL THEN 1 ELSE 0 "
+                       "END) AS execution_checking_live_count, "
+                       "SUM(CASE WHEN trigger_kind = 'liveWatch' AND archive_fallback_state = 'startup_grace_retry' "
+                       "THEN 1 ELSE 0 END) AS execution_recovering_count, "
+                       "MIN(CASE WHEN trigger_kind = 'liveWatch' THEN scheduled_start_at END) AS "
+                       "execution_next_start_at FROM visible_execution_items GROUP BY execution_id), "
+                       "execution_item_first AS (SELECT execution_id, title AS execution_first_title, author AS "
+                       "execution_first_author, thumbnail AS execution_first_thumbnail, canonical_url AS "
+                       "execution_first_url, source_platform AS execution_first_platform, CASE WHEN state IN "
+                       "('failed', 'needs_attention') THEN error_message END AS execution_first_failure_message "
+                       "FROM (SELECT first_item.*, ROW_NUMBER() OVER (PARTITION BY first_item.execution_id ORDER BY "
+                       "first_item.position, first_item.video_id) AS item_rank FROM visible_execution_items "
+                       "first_item) WHERE item_rank = 1) "
+                       "SELECT ds.*, eiss.execution_item_count, eiss.execution_completed_count, "
+                       "eiss.execution_failed_count, eiss.execution_cancelled_count, eiss.execution_active_count, "
+                       "eiss.execution_missed_count, COALESCE(eiss.execution_waiting_live_count, 0) AS "
+                       "execution_waiting_live_count, COALESCE(eiss.execution_checking_live_count, 0) AS "
+                       "execution_checking_live_count, COALESCE(eiss.execution_recovering_count, 0) AS "
+                       "execution_recovering_count, eiss.execution_next_start_at, eif.execution_first_title, "
+                       "eif.execution_first_author, eif.execution_first_thumbnail, eif.execution_first_url, "
+                       "eif.execution_first_platform, eif.execution_first_failure_message, "
+                       "history_revision.membership AS history_membership_revision, history_revision.lifecycle AS "
+                       "history_lifecycle_revision, history_revision.metadata AS history_metadata_revision "
+                       "FROM download_summaries ds CROSS JOIN download_history_revisions history_revision LEFT JOIN "
+                       "selected_candidates sc ON sc.entry_key = ds.entry_key LEFT JOIN "
+                       "execution_item_state_summaries eiss ON eiss.execution_id = sc.execution_id LEFT JOIN "
+                       "execution_item_first eif ON eif.execution_id = sc.execution_id")
+            .arg(tuples.join(QStringLiteral(", ")), summaryColumns.join(QStringLiteral(", ")),
+                 groupedDownloadKeySql(), visibleItem);
+    return text;
+}
+
+QString memberPageStatement(const DownloadHistoryEntry& entry, const std::optional<DownloadHistoryMemberCursor>& cursor,
+                            int pageRows, Binds& binds)
+{
+    QStringList predicates{QStringLiteral("d.is_vaulted = 0"), QStringLiteral("d.history_visible = 1")};
+    std::optional<QString> missing;
+    switch (entry.kind) {
+    case DownloadHistoryEntryKind::download:
+        if (!entry.representative)
+            missing = QStringLiteral("a download entry without its download");
+        else {
+            predicates << QStringLiteral("d.id = ?");
+            binds.emplace_back(entry.representative->id);
+        }
+        break;
+    case DownloadHistoryEntryKind::sourceGroup:
+    case DownloadHistoryEntryKind::tiktokPost:
+    case DownloadHistoryEntryKind::imageGroup:
+        if (!entry.groupId) {
+            missing = QStringLiteral("a grouped entry without its group id");
+            break;
+        }
+        if (entry.kind == DownloadHistoryEntryKind::sourceGroup) {
+            predicates << QStringLiteral("d.playlist_id = ?");
+        } else if (entry.kind == DownloadHistoryEntryKind::tiktokPost) {
+            predicates << QStringLiteral("d.source_kind = 'tiktok_post'") << QStringLiteral("d.source_selection_id = ?");
+        } else {
+            predicates << QStringLiteral("d.download_method = 'gallerydl'") << QStringLiteral("d.url = ?")
+                       << imageFilenameSql(QStringLiteral("d.filename"));
+        }
+        binds.emplace_back(*entry.groupId);
+        break;
+    case DownloadHistoryEntryKind::execution:
+        if (!entry.execution)
+            missing = QStringLiteral("an execution entry without its execution");
+        else {
+            predicates << QStringLiteral("d.playlist_id = ?");
+            binds.emplace_back(entry.execution->downloadGroupId());
+        }
+        break;
+    }
+    if (missing)
+        throw std::invalid_argument(("entry: " + *missing).toStdString());
+    if (cursor) {
+        predicates << QStringLiteral("(CASE WHEN d.playlist_index IS NULL THEN 1 ELSE 0 END, "
+                                     "COALESCE(d.playlist_index, 2147483647), d.created_at, d.id) > (?, ?, ?, ?)");
+        binds.emplace_back(qint64(cursor->indexMissing ? 1 : 0));
+        binds.emplace_back(qint64(cursor->playlistIndex.value_or(2147483647)));
+        binds.push_back(timestampValue(cursor->createdAt));
+        binds.emplace_back(cursor->id);
+    }
+    binds.emplace_back(qint64(pageRows));
+    return QStringLiteral("SELECT d.id, d.playlist_index, d.created_at FROM downloads d WHERE ") +
+           predicates.join(QStringLiteral(" AND ")) +
+           QStringLiteral(" ORDER BY CASE WHEN d.playlist_index IS NULL THEN 1 ELSE 0 END, "
+                                        "d.playlist_index, d.created_at, d.id LIMIT ?");
 }
 
 } // namespace tarvo::download_history_sql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/home/data/download_history_sql.h"
+#include "features/home/domain/download_history_entry.h"
 
 namespace tarvo::download_history_sql {
 
@@ -19,5 +20,21 @@ QString pageStatement(const DownloadHistoryQuery& query, Binds& binds);
 
 // Counts the entries matching the query (one row, column entry_count).
 QString countStatement(const DownloadHistoryQuery& query, Binds& binds);
+
+// A page entry whose summary is read: its key, the key its downloads are grouped under, and for an
+// execution its id.
+struct SummaryCandidate {
+    QString entryKey;
+    QString downloadEntryKey;
+    std::optional<QString> executionId;
+};
+// Counts, sizes, execution item summaries and the history revision of at most 200 candidates, one
+// row per candidate (column entry_key), in one statement.
+QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Binds& binds);
+
+// Ids, playlist indexes and dates of at most pageRows members of the entry after the cursor, in
+// member order. Throws std::invalid_argument when the entry lacks what selects its members.
+QString memberPageStatement(const DownloadHistoryEntry& entry, const std::optional<DownloadHistoryMemberCursor>& cursor,
+                            int pageRows, Binds& binds);
 
 } // namespace tarvo::download_history_sql

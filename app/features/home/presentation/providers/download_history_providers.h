@@ -24,4 +24,11 @@ inline const Provider<DownloadHistoryController> downloadHistoryControllerProvid
     },
     "downloadHistoryControllerProvider"};
 
+// The refresh a deletion awaits once it removed records: none here. A view that shows history rows
+// in a scope of its own (the playlist execution detail dialog) overrides it with its own refresh.
+using DownloadHistoryDeletionCallback = std::function<QCoro::Task<>()>;
+inline const Provider<DownloadHistoryDeletionCallback> downloadHistoryDeletionCallbackProvider{
+    [](ProviderRef&) { return std::shared_ptr<DownloadHistoryDeletionCallback>(); },
+    "downloadHistoryDeletionCallbackProvider"};
+
 } // namespace tarvo
