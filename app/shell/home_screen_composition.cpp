@@ -1,24 +1,49 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
+#include "core/binaries/binary_providers.h"
 #include "core/network/network_monitor_service.h"
+#include "core/utils/platform_detector.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/downloads/presentation/utils/platform_preference_resolution.h"
+#include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/providers/download_history_providers.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_history_binding.h"
 #include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/platform_preferences_notifier.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/settings/presentation/speed_limit_resolver.h"
 #include "shell/home_destination.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace tarvo {
 
 namespace {
+
+QCoro::Task<> rememberActivePreset(std::shared_ptr<ActivePresetController> controller, FormatPresetExtended config)
+{
+    controller->clearMediaTypeSnapshots();
+    QCoro::Task<bool> update = controller->updateConfig(std::move(config));
+    co_await update;
+    QCoro::Task<bool> manual = controller->setManualMode(false);
+    co_await manual;
+}
+
+QCoro::Task<> readAvailability(std::shared_ptr<AsyncValue<bool>> check, std::shared_ptr<bool> available)
+{
+    try {
+        QCoro::Task<bool> answer = check->get();
+        *available = co_await answer;
+    } catch (...) {
+        *available = false;
+    }
+}
 
 HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
 {
@@ -36,6 +61,33 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<NetworkMonitorService> network = container.readShared(networkMonitorServiceProvider);
     deps.isWifi = [network] { return network->isWifi(); };
     deps.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    // Whether ffmpeg is installed: asked once, false until known (the time range needs it).
+    auto ffmpeg = std::make_shared<bool>(false);
+    std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
+    deps.chooseDownloadConfig = [settings, preset, ffmpeg, ffmpegCheck](QWidget* context, VideoInfo info, QString sourceUrl) {
+        // Asked when a sheet opens (answered once, then kept by the provider).
+        QCoro::Task<> ffmpegKnown = readAvailability(ffmpegCheck, ffmpeg);
+        QCoro::connect(std::move(ffmpegKnown), QCoreApplication::instance(), [] {});
+        QuickDownloadSheetServices services;
+        services.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
+        services.settings = [settings] { return settings->state(); };
+        services.activePresetInitial = [preset] { return preset->state().initialConfig; };
+        services.activePreset = [preset] { return preset->state().config; };
+        services.rememberPreset = [preset](FormatPresetExtended config) { return rememberActivePreset(preset, std::move(config)); };
+        const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
+        return QuickDownloadSheet::show(context, std::move(info), platform, std::move(services), std::nullopt, 0,
+                                        std::move(sourceUrl));
+    };
+    std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
+    deps.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<Quality> {
+        const std::optional<PlatformQualityPreference> preference =
+            saved->getPreference(PlatformDetector::detectPlatform(info.url));
+        if (!preference || !canApplySavedChoice(info))
+            return std::nullopt;
+        const PlatformPreferenceResolution resolution =
+            resolveQualityForPlatformPreference(*preference, info.availableQualities);
+        return resolution.resolved ? resolution.quality : std::nullopt;
+    };
 
     auto* screen = new HomeScreen(std::move(deps), parent);
     // The list follows the queue holder, which follows the downloads watch.

@@ -3,6 +3,7 @@
 
   home_driver.py wait NAME [SECONDS]   waits until a widget of that accessible name shows
   home_driver.py click NAME            clicks the middle of that widget with xdotool
+  home_driver.py hover NAME            moves the pointer to the middle of that widget
   home_driver.py text NAME             prints the widget's text
   home_driver.py rows NAME             prints the rows of that list, one a line
   home_driver.py texts                 prints every label and text of the window, one a line
@@ -79,9 +80,13 @@ def main(argv):
     node = find(name)
     if node is None:
         return 1
-    if command == "click":
+    if command in ("click", "hover"):
         x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+        click = ["click", "1"] if command == "click" else []
+        if command == "hover":
+            # From outside, so that the widget sees the pointer enter even when it was there.
+            subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)] + click, check=True)
         return 0
     if command == "text":
         print(text_of(node))

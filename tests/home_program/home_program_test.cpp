@@ -242,8 +242,14 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     ASSERT_TRUE(clipboard.waitForStarted());
     clipboard.write(link(QStringLiteral("pasted")).toUtf8());
     clipboard.closeWriteChannel();
+    // The empty field's button opens the browser until it sees the copied link. Xvfb does not
+    // always announce a clipboard change, so the pointer on the button makes it look (the
+    // button may have switched already, then there is no "Open browser" to point at).
+    // xclip owns the clipboard a moment after it started.
     QTest::qWait(500);
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Start download")}), 0);
+    drive({QStringLiteral("hover"), QStringLiteral("Open browser")});
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Paste and download"), QStringLiteral("20")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Paste and download")}), 0);
     EXPECT_TRUE(waitForCompleted(2)) << listRows().join(QLatin1Char('\n')).toStdString();
     clipboard.kill();
     clipboard.waitForFinished();

@@ -107,7 +107,7 @@ QString canonicalizeKnownSocialUrl(const QString& text)
     return text;
 }
 
-std::optional<QString> normalizeStandaloneUrl(const QString& text)
+std::optional<QString> standaloneUrl(const QString& text)
 {
     const QString stripped = stripTrailingSharePunctuation(text);
     if (Validators::isDownloadableUrl(stripped))
@@ -160,11 +160,13 @@ bool Validators::isDownloadableUrl(const QString& text)
 QString Validators::normalizeDownloadableInput(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (const auto standalone = normalizeStandaloneUrl(trimmed))
+    if (const auto standalone = standaloneUrl(trimmed))
         return *standalone;
     const QStringList found = extractDownloadableUrls(trimmed);
     return found.size() == 1 ? found.first() : trimmed;
 }
+
+std::optional<QString> Validators::normalizeStandaloneUrl(const QString& text) { return standaloneUrl(text); }
 
 QStringList Validators::extractDownloadableUrls(const QString& text)
 {

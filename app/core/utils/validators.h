@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tarvo {
 
 // Checks of link and path texts typed, pasted or handed over by other programs.
@@ -15,6 +17,9 @@ public:
     // The one downloadable URL the text stands for (a bare domain gets "https://"), else the
     // trimmed text unchanged.
     static QString normalizeDownloadableInput(const QString& text);
+    // The canonical form of a text that is one downloadable URL as a whole (share punctuation
+    // dropped, a bare domain given "https://"); none otherwise.
+    static std::optional<QString> normalizeStandaloneUrl(const QString& text);
     // Every downloadable URL in running text, in order; the same URL may appear more than once.
     static QStringList extractDownloadableUrls(const QString& text);
     // A downloadable URL on one of the known media sites.

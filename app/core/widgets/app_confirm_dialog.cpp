@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/dialog_finished.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -14,31 +15,6 @@
 #include <QVBoxLayout>
 
 namespace tarvo {
-
-namespace {
-
-// Resumes the awaiting coroutine with the dialog's result once it finishes.
-struct DialogFinished {
-    QPointer<QDialog> dialog;
-    int result = QDialog::Rejected;
-    bool await_ready() const noexcept { return dialog.isNull(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(dialog.data(), &QDialog::finished, QCoreApplication::instance(),
-                                       [this, handle, connection](int r) {
-                                           QObject::disconnect(*connection);
-                                           result = r;
-                                           // Resumed from the event loop, not inside the dialog's signal.
-                                           QMetaObject::invokeMethod(
-                                               QCoreApplication::instance(), [handle] { handle.resume(); },
-                                               Qt::QueuedConnection);
-                                       });
-    }
-    int await_resume() const noexcept { return result; }
-};
-
-} // namespace
 
 AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
                                    QWidget* parent)

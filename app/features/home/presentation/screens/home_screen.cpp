@@ -1,5 +1,6 @@
 #include "features/home/presentation/screens/home_screen.h"
 
+#include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
@@ -8,15 +9,20 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/widgets/glassmorphism_header.h"
 #include "features/settings/domain/preset_quality_matcher.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDialog>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,30 +111,13 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(12);
 
-    auto* header = new QHBoxLayout();
-    header->setSpacing(8);
     m_url = new QLineEdit(this);
     m_url->setObjectName(QStringLiteral("home-url-field"));
     m_url->setPlaceholderText(l10n(QStringLiteral("home.urlHint")));
     m_url->setAccessibleName(l10n(QStringLiteral("home.urlLabel")));
     m_url->setAccessibleDescription(l10n(QStringLiteral("home.urlHint")));
-    m_url->setClearButtonEnabled(true);
-    header->addWidget(m_url, 1);
-    m_paste = new QPushButton(l10n(QStringLiteral("home.pasteTooltip")), this);
-    m_paste->setObjectName(QStringLiteral("home-paste-button"));
-    m_paste->setAccessibleName(l10n(QStringLiteral("home.pasteTooltip")));
-    header->addWidget(m_paste);
-    m_download = new QPushButton(l10n(QStringLiteral("home.download")), this);
-    m_download->setObjectName(QStringLiteral("home-download-button"));
-    m_download->setAccessibleName(l10n(QStringLiteral("home.startDownload")));
-    m_download->setDefault(true);
-    header->addWidget(m_download);
-    auto* batch = new QPushButton(l10n(QStringLiteral("home.batchButton")), this);
-    batch->setObjectName(QStringLiteral("home-batch-button"));
-    batch->setToolTip(l10n(QStringLiteral("home.batchButtonTooltip")));
-    batch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
-    header->addWidget(batch);
-    column->addLayout(header);
+    m_header = mountHeader();
+    column->addWidget(m_header);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("home-status"));
@@ -140,12 +129,13 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     m_list->setObjectName(QStringLiteral("home-download-list"));
     column->addWidget(m_list, 1);
 
-    // Each action runs as a task of its own; the screen's pointer checks keep a task that
-    // outlives the screen from touching it.
-    connect(m_url, &QLineEdit::returnPressed, this, [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); });
-    connect(m_download, &QPushButton::clicked, this, [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); });
-    connect(m_paste, &QPushButton::clicked, this, [this] { QCoro::connect(pasteUrlAndStart(), this, [] {}); });
-    connect(batch, &QPushButton::clicked, this, [this] { QCoro::connect(showBatchImport(QString()), this, [] {}); });
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &HomeScreen::refreshClipboardLink);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshClipboardLink();
+    });
+    refreshClipboardLink();
 }
 
 HomeScreen::~HomeScreen() = default;
@@ -395,8 +385,24 @@ QCoro::Task<std::optional<DownloadEntity>> HomeScreen::recordDownloadExtractionF
 QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
                                                      bool background)
 {
-    // Until the quick download sheet is here, manual mode decides like automatic mode: the
-    // preset's match, else the first quality offered.
+    // Manual mode, and a result that neither the preset nor the platform's remembered choice
+    // decides, ask the user with the quick download sheet (never for a background start).
+    if (!background && m_deps.chooseDownloadConfig) {
+        std::optional<Quality> automatic = preset.useManualMode ? std::nullopt : automaticQuality(info, preset);
+        if (!automatic && !preset.useManualMode && m_deps.savedPlatformChoice)
+            automatic = m_deps.savedPlatformChoice(info);
+        if (!automatic) {
+            QPointer<HomeScreen> self(this);
+            QCoro::Task<std::optional<DownloadConfig>> ask = m_deps.chooseDownloadConfig(this, info, info.url);
+            const std::optional<DownloadConfig> config = co_await ask;
+            if (!self || !config || config->selectedQualities.isEmpty())
+                co_return false;
+            QCoro::Task<DownloadStartResult> chosen = startDownloadWithQuality(
+                info, config->selectedQualities.first(), settings, config->savePathOverride, false, *config);
+            const DownloadStartResult result = co_await chosen;
+            co_return result.started;
+        }
+    }
     const std::optional<Quality> quality = chooseQuality(info, preset);
     if (!quality) {
         if (!background)
@@ -412,7 +418,8 @@ QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetC
 QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo info, Quality quality,
                                                                       SettingsState settings,
                                                                       std::optional<QString> basePathOverride,
-                                                                      bool forceStartPaused)
+                                                                      bool forceStartPaused,
+                                                                      std::optional<DownloadConfig> config)
 {
     QPointer<HomeScreen> self(this);
     if (settings.wifiOnlyMode && m_deps.isWifi) {
@@ -450,6 +457,8 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
     const std::optional<qint64> speedLimit = m_deps.speedLimitBytes ? m_deps.speedLimitBytes() : std::nullopt;
     StartDownloadRequest request = buildStartRequest(info, quality, savePath, settings,
                                                      forceStartPaused || !settings.autoStartDownloads, speedLimit);
+    if (config)
+        applyDownloadConfig(request, *config);
     auto warning = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
     // The key stays reserved until the use case answers, so that an identical start made
@@ -554,6 +563,15 @@ HomeInputClass HomeScreen::classifyInput(const QString& text)
 
 std::optional<Quality> HomeScreen::chooseQuality(const VideoInfo& info, const HomePresetChoice& preset)
 {
+    if (std::optional<Quality> automatic = automaticQuality(info, preset))
+        return automatic;
+    if (info.availableQualities.isEmpty())
+        return std::nullopt;
+    return info.availableQualities.first();
+}
+
+std::optional<Quality> HomeScreen::automaticQuality(const VideoInfo& info, const HomePresetChoice& preset)
+{
     const QList<Quality>& offered = info.availableQualities;
     if (offered.isEmpty())
         return std::nullopt;
@@ -574,7 +592,7 @@ std::optional<Quality> HomeScreen::chooseQuality(const VideoInfo& info, const Ho
         if (const auto* matched = std::get_if<PresetMatched>(&outcome))
             return matched->quality;
     }
-    return offered.first();
+    return std::nullopt;
 }
 
 std::optional<HomePresetChoice> HomeScreen::websiteDownloadPresetOverride(const HomePresetChoice& active,
@@ -698,6 +716,7 @@ void HomeScreen::requestUrlInputAttention()
 {
     m_url->setFocus(Qt::OtherFocusReason);
     ++m_urlAttentionRequest;
+    pushHeaderInputs();
 }
 
 void HomeScreen::setFieldText(const QString& text)
@@ -706,11 +725,57 @@ void HomeScreen::setFieldText(const QString& text)
     m_url->setCursorPosition(static_cast<int>(text.size()));
 }
 
-void HomeScreen::refreshBusy()
+void HomeScreen::refreshBusy() { pushHeaderInputs(); }
+
+GlassmorphismHeader* HomeScreen::mountHeader()
 {
-    const bool busy = isBusy();
-    m_download->setEnabled(!busy);
-    m_paste->setEnabled(!busy);
+    // Each action runs as a task of its own; the screen's pointer checks keep a task that
+    // outlives the screen from touching it.
+    GlassmorphismHeaderCallbacks callbacks;
+    callbacks.onDownload = [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); };
+    callbacks.onPaste = [this] {
+        if (!pasteClipboardIntoField())
+            requestUrlInputAttention();
+    };
+    callbacks.onBatchDownload = [this] { QCoro::connect(showBatchImport(QString()), this, [] {}); };
+    callbacks.onOpenInBrowser = [this] { openFieldLinkInBrowser(); };
+    callbacks.onRefreshClipboard = [this] { refreshClipboardLink(); };
+    return new GlassmorphismHeader(m_url, BrandConfig::current().brand(), std::move(callbacks), this);
+}
+
+void HomeScreen::pushHeaderInputs()
+{
+    if (!m_header)
+        return;
+    GlassmorphismHeaderInputs inputs = m_header->inputs();
+    inputs.isLoading = isBusy();
+    inputs.inputAttentionRequest = m_urlAttentionRequest;
+    inputs.clipboardUrl = m_clipboardLink;
+    m_header->setInputs(inputs);
+}
+
+void HomeScreen::refreshClipboardLink()
+{
+    // Only a link is held; other copied text is not looked at again.
+    const QString clipboard = m_deps.clipboardText ? m_deps.clipboardText().trimmed() : QString();
+    std::optional<QString> link;
+    if (!clipboard.isEmpty() && !uniqueWebLinks(clipboard).isEmpty())
+        link = clipboard;
+    if (link == m_clipboardLink)
+        return;
+    m_clipboardLink = link;
+    pushHeaderInputs();
+}
+
+void HomeScreen::openFieldLinkInBrowser()
+{
+    const QString text = Validators::normalizeDownloadableInput(m_url->text());
+    // The system browser opens the link itself; with no link there is nothing to open.
+    if (isWebLink(text)) {
+        QDesktopServices::openUrl(QUrl(text));
+        return;
+    }
+    requestUrlInputAttention();
 }
 
 HomePresetChoice HomeScreen::currentPreset() const

@@ -2,6 +2,7 @@
 
 #include "core/errors/result.h"
 #include "core/navigation/home_destination_interface.h"
+#include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
@@ -28,6 +29,7 @@ namespace tarvo {
 
 class DownloadsList;
 class DownloadsListModel;
+class GlassmorphismHeader;
 class StartDownloadUseCase;
 
 // The preset a start decides with: the working copy of the active preset, or a caller's own.
@@ -78,6 +80,12 @@ struct HomeScreenDependencies {
     std::function<QCoro::Task<bool>()> isWifi;
     // The clipboard's text (the paste action and the download button on an empty field).
     std::function<QString()> clipboardText;
+    // The quick download sheet: what the user chose for an analysed link, or none when the sheet
+    // was closed. Without it every start decides without asking.
+    std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget* context, VideoInfo info, QString sourceUrl)>
+        chooseDownloadConfig;
+    // The quality the platform's remembered choice stands for in this result; none: no usable one.
+    std::function<std::optional<Quality>(const VideoInfo& info)> savedPlatformChoice;
 };
 
 // Destination 0 of the main window: the link field with its download, paste and batch actions,
@@ -107,7 +115,8 @@ public:
                                              bool background = false);
     QCoro::Task<DownloadStartResult> startDownloadWithQuality(VideoInfo info, Quality quality, SettingsState settings,
                                                               std::optional<QString> basePathOverride = std::nullopt,
-                                                              bool forceStartPaused = false);
+                                                              bool forceStartPaused = false,
+                                                              std::optional<DownloadConfig> config = std::nullopt);
     // Records a link whose analysis failed as a failed row named after its host (".url"), or
     // updates the failed row the link already has; none when nothing could be recorded.
     QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);
@@ -122,6 +131,8 @@ public:
     // The quality a start takes without asking, in the order: the only one, every image of a
     // gallery, the preset's match, the first one offered. None when the result offers nothing.
     static std::optional<Quality> chooseQuality(const VideoInfo& info, const HomePresetChoice& preset);
+    // The same without the last resort: none when only the user can decide.
+    static std::optional<Quality> automaticQuality(const VideoInfo& info, const HomePresetChoice& preset);
     // The preset a website's requested quality asks for; none: the active preset applies.
     static std::optional<HomePresetChoice> websiteDownloadPresetOverride(const HomePresetChoice& active,
                                                                          const WebsiteDownloadQuality& quality);
@@ -141,6 +152,7 @@ public:
     QLineEdit* urlField() const { return m_url; }
     DownloadsList* downloadList() const { return m_list; }
     DownloadsListModel* downloadListModel() const;
+    GlassmorphismHeader* header() const { return m_header; }
     bool isBusy() const { return m_heroBusy || m_analysing; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
 
@@ -155,13 +167,17 @@ private:
     void requestUrlInputAttention();
     void setFieldText(const QString& text);
     void refreshBusy();
+    GlassmorphismHeader* mountHeader();
+    void pushHeaderInputs();
+    void refreshClipboardLink();
+    void openFieldLinkInBrowser();
     HomePresetChoice currentPreset() const;
     SettingsState currentSettings() const;
 
     HomeScreenDependencies m_deps;
     QLineEdit* m_url = nullptr;
-    QPushButton* m_download = nullptr;
-    QPushButton* m_paste = nullptr;
+    GlassmorphismHeader* m_header = nullptr;
+    std::optional<QString> m_clipboardLink;
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;

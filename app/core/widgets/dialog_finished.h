@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+
+#include <coroutine>
+#include <memory>
+
+namespace tarvo {
+
+// Awaits a dialog's end and gives its result code; resumed from the event loop, not inside the
+// dialog's signal. A dialog already gone answers Rejected at once.
+struct DialogFinished {
+    QPointer<QDialog> dialog;
+    int result = QDialog::Rejected;
+    bool await_ready() const noexcept { return dialog.isNull(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        auto destroyed = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(dialog.data(), &QDialog::finished, QCoreApplication::instance(),
+                                       [this, handle, connection, destroyed](int r) {
+                                           QObject::disconnect(*connection);
+                                           QObject::disconnect(*destroyed);
+                                           result = r;
+                                           QMetaObject::invokeMethod(
+                                               QCoreApplication::instance(), [handle] { handle.resume(); },
+                                               Qt::QueuedConnection);
+                                       });
+        // A dialog deleted without finishing still ends the wait.
+        *destroyed = QObject::connect(dialog.data(), &QObject::destroyed, QCoreApplication::instance(),
+                                      [handle, connection, destroyed] {
+                                          QObject::disconnect(*connection);
+                                          QObject::disconnect(*destroyed);
+                                          QMetaObject::invokeMethod(
+                                              QCoreApplication::instance(), [handle] { handle.resume(); },
+                                              Qt::QueuedConnection);
+                                      });
+    }
+    int await_resume() const noexcept { return result; }
+};
+
+} // namespace tarvo

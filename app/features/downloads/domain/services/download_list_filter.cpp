@@ -1,0 +1,283 @@
+#include "features/downloads/domain/services/download_list_filter.h"
+
+#include "core/l10n/localization.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace tarvo {
+
+namespace {
+
+const QSet<QString>& videoExtensions()
+{
+    static const QSet<QString> set{QStringLiteral(".mp4"), QStringLiteral(".mkv"), QStringLiteral(".avi"), QStringLiteral(".mov"),
+                                   QStringLiteral(".wmv"), QStringLiteral(".flv"), QStringLiteral(".webm"), QStringLiteral(".m4v")};
+    return set;
+}
+const QSet<QString>& audioExtensions()
+{
+    static const QSet<QString> set{QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".flac"), QStringLiteral(".m4a"),
+                                   QStringLiteral(".aac"), QStringLiteral(".ogg"), QStringLiteral(".wma"), QStringLiteral(".opus")};
+    return set;
+}
+const QSet<QString>& imageExtensions()
+{
+    static const QSet<QString> set{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                   QStringLiteral(".gif"), QStringLiteral(".webp"), QStringLiteral(".bmp"),
+                                   QStringLiteral(".svg"), QStringLiteral(".heic"), QStringLiteral(".heif")};
+    return set;
+}
+
+// Sorts by a key computed once per download rather than once per comparison.
+template <class Key, class Less>
+void sortByKey(QList<DownloadEntity>& downloads, const std::function<Key(const DownloadEntity&)>& keyOf, Less less)
+{
+    std::vector<std::pair<Key, qsizetype>> keys;
+    keys.reserve(size_t(downloads.size()));
+    for (qsizetype i = 0; i < downloads.size(); ++i)
+        keys.emplace_back(keyOf(downloads.at(i)), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    QList<DownloadEntity> sorted;
+    sorted.reserve(downloads.size());
+    for (const auto& [key, index] : keys)
+        sorted.append(std::move(downloads[index]));
+    downloads = std::move(sorted);
+}
+
+} // namespace
+
+DownloadMediaClass DownloadListFilter::mediaClassOf(const DownloadEntity& download)
+{
+    const QString extension = download.fileExtension().toLower();
+    if (extension.isEmpty())
+        return DownloadMediaClass::none;
+    if (videoExtensions().contains(extension))
+        return DownloadMediaClass::video;
+    if (audioExtensions().contains(extension))
+        return DownloadMediaClass::audio;
+    if (imageExtensions().contains(extension))
+        return DownloadMediaClass::image;
+    return DownloadMediaClass::none;
+}
+
+bool DownloadListFilter::isBatchGroupId(const QString& id) { return id.startsWith(QStringLiteral("batch_")); }
+
+bool DownloadListFilter::isDownloadSourceGroupId(const QString& id)
+{
+    static const QRegularExpression selection(QStringLiteral("^.+__sel_[0-9a-f]{16}$"));
+    const QString trimmed = id.trimmed();
+    const bool youtube = trimmed.startsWith(QStringLiteral("yt_")) && trimmed.size() > 3;
+    return youtube || isBatchGroupId(id) || selection.match(id).hasMatch();
+}
+
+QString DownloadListFilter::canonicalSourcePlaylistId(const QString& id)
+{
+    const QString trimmed = id.trimmed();
+    const qsizetype at = trimmed.indexOf(QStringLiteral("__sel_"));
+    return at >= 0 ? trimmed.left(at) : trimmed;
+}
+
+QString DownloadListFilter::playlistKeyOf(const QString& groupId)
+{
+    return isBatchGroupId(groupId) ? QStringLiteral("batch:") + groupId : QStringLiteral("source:") + canonicalSourcePlaylistId(groupId);
+}
+
+bool DownloadListFilter::inTab(const DownloadEntity& download, FilterTab tab, const QSet<qint64>& memberIds)
+{
+    switch (tab) {
+    case FilterTab::all: return true;
+    case FilterTab::video: return mediaClassOf(download) == DownloadMediaClass::video;
+    case FilterTab::audio: return mediaClassOf(download) == DownloadMediaClass::audio;
+    case FilterTab::image: return mediaClassOf(download) == DownloadMediaClass::image;
+    case FilterTab::playlist:
+        return (download.playlistId && isDownloadSourceGroupId(*download.playlistId)) || memberIds.contains(download.id);
+    }
+    return true;
+}
+
+bool DownloadListFilter::matchesDownloadSearch(const DownloadEntity& download, const QString& query)
+{
+    const QString wanted = query.trimmed().toLower();
+    if (wanted.isEmpty())
+        return true;
+    const QString fields[] = {download.displayTitle(), download.filename, download.uploader.value_or(QString()), download.userNote,
+                              download.url, download.sourceUrl, download.platform, toDbString(download.status)};
+    for (const QString& field : fields)
+        if (field.contains(wanted, Qt::CaseInsensitive))
+            return true;
+    return Localization::instance().tr(displayLabelKey(download.status)).contains(wanted, Qt::CaseInsensitive);
+}
+
+void DownloadListFilter::sort(QList<DownloadEntity>& downloads, SortOption option)
+{
+    using D = const DownloadEntity&;
+    switch (option) {
+    case SortOption::dateNewest:
+        sortByKey<std::tuple<bool, int, qint64>>(
+            downloads, [](D d) { return std::tuple{!d.queuePosition.has_value(), d.queuePosition.value_or(0), -d.createdAt.toMSecsSinceEpoch()}; },
+            std::less<>());
+        return;
+    case SortOption::dateOldest:
+        sortByKey<qint64>(downloads, [](D d) { return d.createdAt.toMSecsSinceEpoch(); }, std::less<>());
+        return;
+    case SortOption::nameAZ:
+        sortByKey<QString>(downloads, [](D d) { return d.displayTitle().toLower(); }, std::less<>());
+        return;
+    case SortOption::nameZA:
+        sortByKey<QString>(downloads, [](D d) { return d.displayTitle().toLower(); }, std::greater<>());
+        return;
+    case SortOption::sizeLargest:
+        sortByKey<qint64>(downloads, [](D d) { return d.totalBytes; }, std::greater<>());
+        return;
+    case SortOption::sizeSmallest:
+        sortByKey<qint64>(downloads, [](D d) { return d.totalBytes; }, std::less<>());
+        return;
+    case SortOption::status:
+        sortByKey<int>(downloads, [](D d) { return int(d.status); }, std::less<>());
+        return;
+    case SortOption::durationLongest:
+        sortByKey<qint64>(downloads, [](D d) { return d.duration.value_or(0); }, std::greater<>());
+        return;
+    case SortOption::durationShortest:
+        sortByKey<qint64>(downloads, [](D d) { return d.duration.value_or(0); }, std::less<>());
+        return;
+    case SortOption::viewsHighest:
+        sortByKey<qint64>(downloads, [](D d) { return d.viewCount.value_or(0); }, std::greater<>());
+        return;
+    case SortOption::uploaderAZ:
+        sortByKey<QString>(downloads, [](D d) { return d.uploader.value_or(QString()); }, std::less<>());
+        return;
+    }
+}
+
+QList<DownloadEntity> DownloadListFilter::filterAndSort(const QList<DownloadEntity>& downloads, const FilterState& filter,
+                                                        const QSet<qint64>& memberIds, const WatchProgressSource* watch,
+                                                        const QDateTime& now)
+{
+    const QString platform = filter.selectedPlatform ? videoPlatformName(*filter.selectedPlatform) : QString();
+    QList<DownloadEntity> result;
+    result.reserve(downloads.size());
+    for (const DownloadEntity& d : downloads) {
+        if (!inTab(d, filter.selectedTab, memberIds))
+            continue;
+        if (filter.selectedPlatform && d.platform != platform)
+            continue;
+        if (!filter.searchQuery.isEmpty() && !matchesDownloadSearch(d, filter.searchQuery))
+            continue;
+        if (!filter.statusFilters.isEmpty() && !filter.statusFilters.contains(d.status))
+            continue;
+        if (filter.watchFilter != WatchFilter::all) {
+            const double fraction = watch ? watch->watchFraction(d.id) : 0.0;
+            const bool keep = filter.watchFilter == WatchFilter::watched    ? d.isWatched
+                              : filter.watchFilter == WatchFilter::watching ? (!d.isWatched && fraction > 0)
+                                                                            : (!d.isWatched && fraction == 0);
+            if (!keep)
+                continue;
+        }
+        if (filter.dateRange != DownloadDateRange::allTime && !containsTimestamp(filter.dateRange, d.createdAt, now))
+            continue;
+        result.append(d);
+    }
+    sort(result, filter.sortOption);
+    return result;
+}
+
+QMap<FilterTab, int> DownloadListFilter::downloadCounts(const QList<DownloadEntity>& downloads,
+                                                        const QStringList& membershipPlaylistIds,
+                                                        const QStringList& userPlaylistIds,
+                                                        const std::optional<PlaylistSession>& session)
+{
+    QMap<FilterTab, int> counts{{FilterTab::all, int(downloads.size())}, {FilterTab::video, 0}, {FilterTab::audio, 0},
+                                {FilterTab::image, 0}, {FilterTab::playlist, 0}};
+    QSet<QString> keys;
+    for (const DownloadEntity& d : downloads) {
+        switch (mediaClassOf(d)) {
+        case DownloadMediaClass::video: ++counts[FilterTab::video]; break;
+        case DownloadMediaClass::audio: ++counts[FilterTab::audio]; break;
+        case DownloadMediaClass::image: ++counts[FilterTab::image]; break;
+        case DownloadMediaClass::none: break;
+        }
+        if (d.playlistId && isDownloadSourceGroupId(*d.playlistId))
+            keys.insert(playlistKeyOf(*d.playlistId));
+    }
+    for (const QString& id : membershipPlaylistIds)
+        keys.insert(QStringLiteral("user:") + id);
+    for (const QString& id : userPlaylistIds)
+        keys.insert(QStringLiteral("user:") + id);
+    if (session && session->isActive) {
+        const QString group = session->groupId.trimmed();
+        if (isBatchGroupId(group))
+            keys.insert(QStringLiteral("batch:") + group);
+        else
+            keys.insert(QStringLiteral("source:") + (group.isEmpty() ? session->id : canonicalSourcePlaylistId(group)));
+    }
+    counts[FilterTab::playlist] = int(keys.size());
+    return counts;
+}
+
+QList<FilterTab> DownloadListFilter::availableTabs(const QList<DownloadEntity>& downloads, const QMap<FilterTab, int>& counts)
+{
+    if (downloads.isEmpty())
+        return {FilterTab::all};
+    QList<FilterTab> tabs{FilterTab::all};
+    bool video = false, audio = false, image = false;
+    for (const DownloadEntity& d : downloads) {
+        const DownloadMediaClass c = mediaClassOf(d);
+        video = video || c == DownloadMediaClass::video;
+        audio = audio || c == DownloadMediaClass::audio;
+        image = image || c == DownloadMediaClass::image;
+    }
+    if (video)
+        tabs << FilterTab::video;
+    if (audio)
+        tabs << FilterTab::audio;
+    if (image)
+        tabs << FilterTab::image;
+    if (counts.value(FilterTab::playlist) > 0)
+        tabs << FilterTab::playlist;
+    return tabs;
+}
+
+QMap<DownloadStatus, int> DownloadListFilter::statusCountsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+                                                                 const QSet<qint64>& memberIds)
+{
+    QMap<DownloadStatus, int> counts;
+    for (const DownloadEntity& d : downloads) {
+        if (!inTab(d, filter.selectedTab, memberIds))
+            continue;
+        if (filter.selectedPlatform && videoPlatformFromDbString(d.platform) != *filter.selectedPlatform)
+            continue;
+        ++counts[d.status];
+    }
+    return counts;
+}
+
+QMap<VideoPlatform, int> DownloadListFilter::platformCountsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+                                                                  const QSet<qint64>& memberIds)
+{
+    QMap<VideoPlatform, int> counts;
+    for (const DownloadEntity& d : downloads)
+        if (inTab(d, filter.selectedTab, memberIds) && !d.platform.isEmpty())
+            ++counts[videoPlatformFromDbString(d.platform)];
+    return counts;
+}
+
+QList<VideoPlatform> DownloadListFilter::availablePlatformsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+                                                                  const QSet<qint64>& memberIds)
+{
+    QList<VideoPlatform> platforms;
+    QSet<QString> seen;
+    for (const DownloadEntity& d : downloads) {
+        if (!inTab(d, filter.selectedTab, memberIds) || d.platform.isEmpty() || seen.contains(d.platform))
+            continue;
+        seen.insert(d.platform);
+        platforms << videoPlatformFromDbString(d.platform);
+    }
+    return platforms;
+}
+
+} // namespace tarvo

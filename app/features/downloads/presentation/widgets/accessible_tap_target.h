@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+#include <optional>
+
+class QHBoxLayout;
+
+namespace tarvo {
+
+// A focusable, tappable row, tab or toggle that announces itself as one node: its label, its
+// value, its selected and check states and whether it is one of a group of exclusive choices.
+// Enter or Space activates it while enabled; activation takes the keyboard focus first.
+class AccessibleTapTarget : public QAbstractButton {
+    Q_OBJECT
+public:
+    AccessibleTapTarget(const QString& semanticId, const QString& label, QWidget* parent = nullptr);
+
+    QString label() const { return m_label; }
+    const std::optional<QString>& value() const { return m_value; }
+    void setValue(const std::optional<QString>& value);
+    std::optional<bool> selected() const { return m_selected; }
+    void setSelected(std::optional<bool> selected);
+    std::optional<bool> checkState() const { return m_checkState; }
+    void setCheckState(std::optional<bool> state);
+    bool inMutuallyExclusiveGroup() const { return m_exclusive; }
+    void setInMutuallyExclusiveGroup(bool exclusive) { m_exclusive = exclusive; }
+    // Whether keyboard focus is shown on it now.
+    bool isFocusShown() const { return m_focused; }
+    // The row's content goes here.
+    QHBoxLayout* contentLayout() const { return m_layout; }
+
+    // Takes the focus and runs the action, only while enabled.
+    void activate();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    QSize sizeHint() const override;
+
+private:
+    void announceState();
+
+    QString m_label;
+    std::optional<QString> m_value;
+    std::optional<bool> m_selected;
+    std::optional<bool> m_checkState;
+    bool m_exclusive = false;
+    bool m_focused = false;
+    QHBoxLayout* m_layout = nullptr;
+};
+
+} // namespace tarvo

@@ -1,0 +1,256 @@
+#include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/dialog_finished.h"
+
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key) { return Localization::instance().tr(key); }
+
+std::optional<QDate> calendarPicker(QWidget* parent, QDate initial, QDate first, QDate last)
+{
+    QDialog dialog(parent);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* calendar = new QCalendarWidget(&dialog);
+    calendar->setObjectName(QStringLiteral("schedule-calendar"));
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initial);
+    column->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    column->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return calendar->selectedDate();
+}
+
+std::optional<QTime> timePicker(QWidget* parent, QTime initial)
+{
+    QDialog dialog(parent);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* edit = new QTimeEdit(initial, &dialog);
+    edit->setObjectName(QStringLiteral("schedule-time-edit"));
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    column->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return edit->time();
+}
+
+QPushButton* chip(const QString& key, const QString& text, bool on, QWidget* parent)
+{
+    const AppSemanticColors roles = AppTheme::installed().roles;
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(key);
+    button->setCheckable(true);
+    button->setChecked(on);
+    button->setAutoDefault(false);
+    button->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; padding: 4px 10px; }")
+                                   .arg(AppColors::css(roles.accent), AppColors::css(roles.onAccent))
+                             : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 4px 10px; }")
+                                   .arg(AppColors::css(roles.border)));
+    return button;
+}
+
+} // namespace
+
+QDateTime SchedulePickerDialog::defaultDateTimeFor(const QDateTime& now)
+{
+    const QDateTime later = now.addSecs(3600);
+    const QTime time = later.time();
+    QDateTime rounded(later.date(), QTime(time.hour(), time.minute() - time.minute() % 5), later.timeSpec());
+    if (rounded < later)
+        rounded = rounded.addSecs(300);
+    return rounded;
+}
+
+SchedulePickerDialog::SchedulePickerDialog(std::function<QDateTime()> clock, SchedulePickers pickers, QWidget* parent)
+    : QDialog(parent), m_clock(std::move(clock)), m_pickers(std::move(pickers))
+{
+    setObjectName(QStringLiteral("schedule-picker"));
+    setWindowTitle(l10n(QStringLiteral("schedule.title")));
+    setModal(true);
+    setFixedWidth(380);
+    if (!m_pickers.pickDate)
+        m_pickers.pickDate = &calendarPicker;
+    if (!m_pickers.pickTime)
+        m_pickers.pickTime = &timePicker;
+    m_selected = defaultDateTimeFor(now());
+    m_column = new QVBoxLayout(this);
+    rebuild();
+}
+
+void SchedulePickerDialog::rebuild()
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    const AppSemanticColors roles = AppTheme::installed().roles;
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(l10n(QStringLiteral("schedule.title")), m_content);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    title->setFont(bold);
+    column->addWidget(title);
+    auto* date = new QPushButton(QStringLiteral("%1  ›").arg(m_selected.date().toString(QStringLiteral("yyyy-MM-dd"))), m_content);
+    date->setObjectName(QStringLiteral("schedule-date"));
+    date->setFlat(true);
+    date->setAutoDefault(false);
+    connect(date, &QPushButton::clicked, this, &SchedulePickerDialog::pickDate);
+    column->addWidget(date);
+    auto* time = new QPushButton(QStringLiteral("%1  ›").arg(m_selected.time().toString(QStringLiteral("HH:mm"))), m_content);
+    time->setObjectName(QStringLiteral("schedule-time"));
+    time->setFlat(true);
+    time->setAutoDefault(false);
+    connect(time, &QPushButton::clicked, this, &SchedulePickerDialog::pickTime);
+    column->addWidget(time);
+    const bool future = m_selected > now();
+    if (!future) {
+        auto* past = new QLabel(QStringLiteral("Scheduled time is in the past."), m_content);
+        past->setObjectName(QStringLiteral("schedule-past"));
+        past->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.danger)));
+        column->addWidget(past);
+    }
+    auto* divider = new QFrame(m_content);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    column->addWidget(new QLabel(QStringLiteral("Repeat"), m_content));
+    auto* choices = new QHBoxLayout;
+    const std::array<std::pair<RecurrenceType, const char*>, 5> types{{{RecurrenceType::none, "schedule.recurrenceNone"},
+                                                                       {RecurrenceType::daily, "schedule.recurrenceDaily"},
+                                                                       {RecurrenceType::weekdays, "schedule.recurrenceWeekdays"},
+                                                                       {RecurrenceType::weekends, "schedule.recurrenceWeekends"},
+                                                                       {RecurrenceType::weekly, "schedule.recurrenceCustom"}}};
+    for (const auto& [type, key] : types) {
+        const RecurrenceType chosen = type;
+        QPushButton* button = chip(QStringLiteral("schedule-recurrence-") + toDbString(type), l10n(QString::fromLatin1(key)),
+                                   m_type == type, m_content);
+        connect(button, &QPushButton::clicked, this, [this, chosen] { selectRecurrence(chosen); });
+        choices->addWidget(button);
+    }
+    column->addLayout(choices);
+    if (m_type == RecurrenceType::weekly) {
+        auto* days = new QHBoxLayout;
+        const char* letters[] = {"M", "T", "W", "T", "F", "S", "S"};
+        for (int day = 1; day <= 7; ++day) {
+            QPushButton* button = chip(QStringLiteral("schedule-day-%1").arg(day), QString::fromLatin1(letters[day - 1]),
+                                       m_days.count(day) > 0, m_content);
+            button->setFixedSize(32, 32);
+            connect(button, &QPushButton::clicked, this, [this, day] { toggleWeekday(day); });
+            days->addWidget(button);
+        }
+        column->addLayout(days);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), m_content);
+    cancel->setObjectName(QStringLiteral("schedule-cancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* confirmButton = new QPushButton(l10n(QStringLiteral("schedule.action")), m_content);
+    confirmButton->setObjectName(QStringLiteral("schedule-confirm"));
+    confirmButton->setAutoDefault(false);
+    confirmButton->setEnabled(future);
+    connect(confirmButton, &QPushButton::clicked, this, &SchedulePickerDialog::confirm);
+    buttons->addWidget(confirmButton);
+    column->addLayout(buttons);
+    m_column->addWidget(m_content);
+    m_content->show();
+}
+
+
+void SchedulePickerDialog::pickDate()
+{
+    const QDateTime present = now();
+    const std::optional<QDate> picked =
+        m_pickers.pickDate(this, m_selected.date(), present.date(), present.addSecs(31536000).date());
+    if (!picked)
+        return;
+    m_selected = QDateTime(*picked, m_selected.time(), m_selected.timeSpec());
+    rebuild();
+}
+
+void SchedulePickerDialog::pickTime()
+{
+    const std::optional<QTime> picked = m_pickers.pickTime(this, m_selected.time());
+    if (!picked)
+        return;
+    m_selected = QDateTime(m_selected.date(), QTime(picked->hour(), picked->minute()), m_selected.timeSpec());
+    rebuild();
+}
+
+void SchedulePickerDialog::selectRecurrence(RecurrenceType type)
+{
+    m_type = type;
+    if (type == RecurrenceType::weekly && m_days.empty())
+        m_days.insert(m_selected.date().dayOfWeek());
+    rebuild();
+}
+
+void SchedulePickerDialog::toggleWeekday(int day)
+{
+    if (m_days.count(day)) {
+        // At least one day always stays chosen.
+        if (m_days.size() > 1)
+            m_days.erase(day);
+    } else {
+        m_days.insert(day);
+    }
+    rebuild();
+}
+
+void SchedulePickerDialog::confirm()
+{
+    if (m_selected <= now()) {
+        rebuild();
+        return;
+    }
+    RecurrenceRule rule;
+    rule.type = m_type;
+    if (m_type == RecurrenceType::weekly)
+        rule.daysOfWeek = m_days;
+    m_result = ScheduleChoice{m_selected, rule};
+    accept();
+}
+
+QCoro::Task<std::optional<ScheduleChoice>> SchedulePickerDialog::show(QWidget* context, std::function<QDateTime()> clock,
+                                                                      SchedulePickers pickers)
+{
+    QPointer<SchedulePickerDialog> dialog =
+        new SchedulePickerDialog(std::move(clock), std::move(pickers), context ? context->window() : nullptr);
+    dialog->open();
+    DialogFinished finished{QPointer<QDialog>(dialog.data())};
+    co_await finished;
+    if (!dialog)
+        co_return std::nullopt;
+    std::optional<ScheduleChoice> result = dialog->result();
+    dialog->deleteLater();
+    co_return result;
+}
+
+} // namespace tarvo

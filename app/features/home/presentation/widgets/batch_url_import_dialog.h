@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/utils/batch_import_service.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+
+namespace tarvo {
+
+// The stored "settings_max_concurrent_downloads" as the dialog reads and writes it.
+struct BatchConcurrencySetting {
+    std::function<int()> read;
+    // Writes at once; there is no separate save step and Cancel does not undo it.
+    std::function<void(int)> write;
+};
+
+// Where many links are pasted or typed at once: they are counted live, the number of downloads
+// at a time is set, and the unique valid links come back on confirmation.
+class BatchUrlImportDialog : public QDialog {
+    Q_OBJECT
+public:
+    BatchUrlImportDialog(const QString& initialText, std::function<void(const QString&)> onDraft,
+                         BatchConcurrencySetting concurrency, QWidget* parent = nullptr);
+
+    // The links a confirmation returns, in first-seen order; empty until confirmed.
+    const QStringList& confirmedUrls() const { return m_confirmed; }
+    const std::optional<BatchImportResult>& parseResult() const { return m_parse; }
+    // The setting changed elsewhere: the shown value follows it.
+    void refreshConcurrency();
+    static int shownConcurrency(int stored) { return std::clamp(stored, 1, 9); }
+
+    QPlainTextEdit* editor() const { return m_editor; }
+    QPushButton* confirmButton() const { return m_confirm; }
+    QSlider* concurrencySlider() const { return m_slider; }
+    QLabel* statusLine() const { return m_status; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onTextChanged();
+    void reparse();
+    void submit();
+    QWidget* section() const;
+
+    std::function<void(const QString&)> m_onDraft;
+    BatchConcurrencySetting m_concurrency;
+    QPlainTextEdit* m_editor = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_valueBadge = nullptr;
+    QSlider* m_slider = nullptr;
+    QPushButton* m_confirm = nullptr;
+    QString m_lastText;
+    bool m_formatting = false;
+    bool m_writeBackPending = false;
+    std::optional<BatchImportResult> m_parse;
+    QStringList m_confirmed;
+};
+
+// Opens the dialog; the confirmed links (never empty), or none when it was closed another way.
+QCoro::Task<std::optional<QStringList>> showBatchUrlImportDialog(QWidget* parent, QString initialText,
+                                                                 std::function<void(const QString&)> onDraft,
+                                                                 BatchConcurrencySetting concurrency);
+
+} // namespace tarvo

@@ -1,0 +1,392 @@
+// The quick download sheet as a user drives it: clicks and keys on the real dialog, the active
+// preset in a real preferences file, a folder under a regular file, and an analysis made by the
+// real yt-dlp of media served from 127.0.0.1.
+#include "core/l10n/localization.h"
+#include "core/storage/preferences_store.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_snack_bar.h"
+#include "download_start/start_fixture.h"
+#include "features/downloads/presentation/widgets/accessible_tap_target.h"
+#include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "features/home/presentation/screens/home_screen.h"
+#include "features/settings/presentation/active_preset_controller.h"
+#include "quick_download_fixture.h"
+#include "support/await.h"
+#include "support/qt_printers.h"
+#include "support/temp_environment.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+// What the program does with a remembered choice (the shell's composition does the same).
+QCoro::Task<> remember(std::shared_ptr<ActivePresetController> controller, FormatPresetExtended config)
+{
+    controller->clearMediaTypeSnapshots();
+    QCoro::Task<bool> update = controller->updateConfig(std::move(config));
+    co_await update;
+    QCoro::Task<bool> manual = controller->setManualMode(false);
+    co_await manual;
+}
+
+class QuickDownloadSheetTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        AppSnackBar::resetForTesting();
+        preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs/preferences.json")));
+        FormatPresetExtended preset;
+        preset.id = QStringLiteral("1080p_mp4");
+        preset.name = QStringLiteral("1080p");
+        preset.maxResolution = 0;
+        preset.containerFormat = QStringLiteral("mp4");
+        controller = std::make_shared<ActivePresetController>(std::vector<FormatPresetExtended>{preset}, preferences);
+        settings.downloadPath = env.path(QStringLiteral("save"));
+        QDir().mkpath(settings.downloadPath);
+    }
+    void TearDown() override
+    {
+        AppSnackBar::resetForTesting();
+        AppTheme::resetInstalled();
+        qApp->setStyleSheet(QString());
+    }
+
+    QuickDownloadSheetServices services()
+    {
+        QuickDownloadSheetServices s;
+        s.settings = [this] { return settings; };
+        s.activePresetInitial = [this] { return controller->state().initialConfig; };
+        s.activePreset = [this] { return controller->state().config; };
+        s.rememberPreset = [this](FormatPresetExtended config) { return remember(controller, std::move(config)); };
+        s.pickFolder = [this](QWidget*, const QString& title, const QString&) -> std::optional<QString> {
+            pickerTitles << title;
+            return nextFolder;
+        };
+        return s;
+    }
+
+    // Opens the sheet through show() and gives the shown dialog; the task holds its answer.
+    QuickDownloadSheet* openSheet(QCoro::Task<std::optional<DownloadConfig>>& task, const VideoInfo& info, int remaining = 0)
+    {
+        task = QuickDownloadSheet::show(nullptr, info, VideoPlatform::youtube, services(), std::nullopt, remaining);
+        QuickDownloadSheet* sheet = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<QuickDownloadSheet*>(w); s && s->isVisible())
+                    sheet = s;
+            return sheet != nullptr;
+        });
+        return sheet;
+    }
+
+    static AccessibleTapTarget* target(QWidget* sheet, const QString& key)
+    {
+        for (auto* t : sheet->findChildren<AccessibleTapTarget*>(key))
+            if (t->isVisible())
+                return t;
+        return nullptr;
+    }
+    static void click(QWidget* sheet, const QString& key)
+    {
+        AccessibleTapTarget* t = target(sheet, key);
+        ASSERT_TRUE(t) << key.toStdString();
+        QTest::mouseClick(t, Qt::LeftButton);
+    }
+    static void chooseFormat(QWidget* sheet, const QString& value)
+    {
+        auto* menuButton = sheet->findChild<QToolButton*>(QStringLiteral("quick-download-format-menu"));
+        ASSERT_TRUE(menuButton);
+        QAction* action = menuButton->menu()->findChild<QAction*>(QStringLiteral("quick-download-format-") + value);
+        ASSERT_TRUE(action) << value.toStdString();
+        action->trigger();
+    }
+
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<ActivePresetController> controller;
+    SettingsState settings;
+    QStringList pickerTitles;
+    std::optional<QString> nextFolder;
+};
+
+TEST_F(QuickDownloadSheetTest, ClickedChoicesComeBackAsAConfiguration)
+{
+    QCoro::Task<std::optional<DownloadConfig>> task;
+    QuickDownloadSheet* sheet = openSheet(task, richVideoInfo());
+    ASSERT_TRUE(sheet);
+    // Remote text is shown as it is, never as markup.
+    auto* title = sheet->findChild<QLabel*>(QStringLiteral("quick-download-source-title"));
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("<b>Harbour")));
+
+    AccessibleTapTarget* fhd = target(sheet, QStringLiteral("quick-download-quality-1080p"));
+    ASSERT_TRUE(fhd);
+    EXPECT_EQ(fhd->value(), QStringLiteral("Full HD, 1.50 GB"));
+    EXPECT_EQ(target(sheet, QStringLiteral("quick-download-quality-2160p"))->value(), QStringLiteral("4K, 4.66 GB"));
+    EXPECT_EQ(target(sheet, QStringLiteral("quick-download-quality-720p"))->value(), QStringLiteral("HD, 700.0 MB"));
+    click(sheet, QStringLiteral("quick-download-quality-1080p"));
+    EXPECT_EQ(sheet->state().selectedHeight(), 1080);
+    chooseFormat(sheet, QStringLiteral("mkv"));
+    EXPECT_EQ(sheet->state().videoFormat(), ContainerFormatPreference::mkv);
+
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-confirm")), Qt::LeftButton);
+    const std::optional<DownloadConfig> config = awaitTask(std::move(task));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->selectedQualities.first().encryptedUrl, QStringLiteral("ytdlp:137+140"));
+    EXPECT_EQ(config->qualityTarget->targetHeight, 1080);
+    EXPECT_EQ(config->containerFormatOverride, ContainerFormatPreference::mkv);
+    // Nothing else differs from the settings.
+    EXPECT_FALSE(config->subtitlesEnabled);
+    EXPECT_FALSE(config->embedThumbnail);
+    EXPECT_FALSE(config->savePathOverride);
+    // Remember was not ticked: the preset is as it was.
+    EXPECT_EQ(controller->state().config.containerFormat, QStringLiteral("mp4"));
+}
+
+TEST_F(QuickDownloadSheetTest, CloseCancelAndEscapeReturnNothing)
+{
+    for (const char* way : {"close", "cancel", "escape"}) {
+        QCoro::Task<std::optional<DownloadConfig>> task;
+        QuickDownloadSheet* sheet = openSheet(task, richVideoInfo());
+        ASSERT_TRUE(sheet);
+        const QString name = QString::fromLatin1(way);
+        if (name == QStringLiteral("close"))
+            QTest::mouseClick(sheet->findChild<QToolButton*>(QStringLiteral("quick-download-close")), Qt::LeftButton);
+        else if (name == QStringLiteral("cancel"))
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-cancel")), Qt::LeftButton);
+        else
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_FALSE(awaitTask(std::move(task))) << way;
+    }
+}
+
+TEST_F(QuickDownloadSheetTest, KeyboardSelectsRowsButNotTheLosslessOne)
+{
+    QCoro::Task<std::optional<DownloadConfig>> task;
+    QuickDownloadSheet* sheet = openSheet(task, richVideoInfo());
+    ASSERT_TRUE(sheet);
+    sheet->activateWindow();
+    AccessibleTapTarget* hd = target(sheet, QStringLiteral("quick-download-quality-720p"));
+    hd->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hd, Qt::Key_Space);
+    EXPECT_EQ(sheet->state().selectedHeight(), 720);
+    // Tab moves on to the next row, and Enter selects it.
+    QWidget* focused = sheet->focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("quick-download-quality-720p"));
+    QTest::keyClick(focused, Qt::Key_Backtab);
+    focused = sheet->focusWidget();
+    EXPECT_EQ(focused->objectName(), QStringLiteral("quick-download-quality-1080p"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(sheet->state().selectedHeight(), 1080);
+    EXPECT_TRUE(sheet->isVisible()) << "Enter belongs to the row, not to the dialog";
+
+    QTest::keyClick(target(sheet, QStringLiteral("quick-download-mode-audio")), Qt::Key_Space);
+    EXPECT_EQ(sheet->state().mode(), QuickDownloadMode::audio);
+    chooseFormat(sheet, QStringLiteral("flac"));
+    AccessibleTapTarget* lossless = target(sheet, QStringLiteral("quick-download-quality-Lossless"));
+    ASSERT_TRUE(lossless);
+    EXPECT_FALSE(lossless->isEnabled());
+    EXPECT_EQ(lossless->checkState(), true);
+    const QuickDownloadMode before = sheet->state().mode();
+    QTest::keyClick(lossless, Qt::Key_Space);
+    QTest::mouseClick(lossless, Qt::LeftButton);
+    EXPECT_EQ(sheet->state().mode(), before);
+    EXPECT_FALSE(lossless->hasFocus());
+
+    // The row announces its title, value and checked state as one node.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(target(sheet, QStringLiteral("quick-download-mode-video")));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Video"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
+TEST_F(QuickDownloadSheetTest, AnUnwritableFolderIsRefused)
+{
+    QCoro::Task<std::optional<DownloadConfig>> task;
+    QuickDownloadSheet* sheet = openSheet(task, richVideoInfo());
+    ASSERT_TRUE(sheet);
+    const QString blocker = env.writeFile(QStringLiteral("regular-file"), "x");
+    nextFolder = blocker + QStringLiteral("/inside");
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-change-folder")), Qt::LeftButton);
+    EXPECT_EQ(pickerTitles, QStringList{QStringLiteral("Download location")});
+    auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(sheet));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->look().message, Localization::instance().tr(QStringLiteral("downloadPath.permissionError")));
+    EXPECT_FALSE(sheet->state().savePathOverride());
+
+    const QString other = env.path(QStringLiteral("elsewhere"));
+    QDir().mkpath(other);
+    nextFolder = other;
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-change-folder")), Qt::LeftButton);
+    EXPECT_EQ(sheet->state().savePathOverride(), other);
+    // The free space of the new folder is read off the UI thread and shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->state().freeBytes().has_value(); }));
+    auto* facts = sheet->findChild<QLabel*>(QStringLiteral("quick-download-space-facts"));
+    ASSERT_TRUE(facts);
+    EXPECT_TRUE(facts->text().startsWith(QStringLiteral("Free space: ")));
+    AppSnackBar::dismiss(sheet);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-confirm")), Qt::LeftButton);
+    const std::optional<DownloadConfig> config = awaitTask(std::move(task));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->savePathOverride, other);
+}
+
+TEST_F(QuickDownloadSheetTest, RememberWritesTheActivePreset)
+{
+    ASSERT_TRUE(awaitTask(controller->setManualMode(true)));
+    QCoro::Task<std::optional<DownloadConfig>> task;
+    QuickDownloadSheet* sheet = openSheet(task, richVideoInfo());
+    ASSERT_TRUE(sheet);
+    click(sheet, QStringLiteral("quick-download-quality-720p"));
+    chooseFormat(sheet, QStringLiteral("webm"));
+    click(sheet, QStringLiteral("quick-download-remember-choice"));
+    EXPECT_EQ(target(sheet, QStringLiteral("quick-download-remember-choice"))->checkState(), true);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-confirm")), Qt::LeftButton);
+    ASSERT_TRUE(awaitTask(std::move(task)));
+    EXPECT_EQ(controller->state().config.maxResolution, 720);
+    EXPECT_EQ(controller->state().config.containerFormat, QStringLiteral("webm"));
+    EXPECT_FALSE(controller->state().useManualMode);
+    // Written to the preferences file: a new controller over the same file reads it back.
+    auto reread = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs/preferences.json")));
+    const ActivePresetController again(std::vector<FormatPresetExtended>{controller->state().initialConfig}, reread);
+    EXPECT_EQ(again.state().config.maxResolution, 720);
+    EXPECT_EQ(again.state().config.containerFormat, QStringLiteral("webm"));
+}
+
+TEST_F(QuickDownloadSheetTest, BatchAndAudioOnlyLayouts)
+{
+    QCoro::Task<std::optional<DownloadConfig>> task;
+    QuickDownloadSheet* sheet = openSheet(task, richVideoInfo(), 4);
+    ASSERT_TRUE(sheet);
+    auto* banner = sheet->findChild<QLabel*>(QStringLiteral("quick-download-batch-banner"));
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->text(), QStringLiteral("Apply to all 4"));
+    EXPECT_FALSE(target(sheet, QStringLiteral("quick-download-remember-choice")));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-confirm")), Qt::LeftButton);
+    EXPECT_TRUE(awaitTask(std::move(task))->applyToAll);
+
+    QuickDownloadSheet* audio = openSheet(task, audioOnlyVideoInfo());
+    ASSERT_TRUE(audio);
+    EXPECT_FALSE(target(audio, QStringLiteral("quick-download-mode-video")));
+    EXPECT_EQ(audio->state().mode(), QuickDownloadMode::audio);
+    // 128 kbps over three minutes of mp3.
+    EXPECT_EQ(target(audio, QStringLiteral("quick-download-quality-128 kbps"))->value(), QStringLiteral("~ 2.75 MB"));
+    QTest::keyClick(audio, Qt::Key_Escape);
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
+TEST_F(QuickDownloadSheetTest, Screenshots)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/quick_download");
+    QDir().mkpath(folder);
+    for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                      std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+        AppTheme::install(*qApp, theme);
+        QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                                 services());
+        sheet.resize(680, 760);
+        sheet.QDialog::show();
+        QTest::qWait(20);
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/video-") + name + QStringLiteral(".png")));
+        click(&sheet, QStringLiteral("quick-download-mode-audio"));
+        QTest::qWait(20);
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/audio-") + name + QStringLiteral(".png")));
+        click(&sheet, QStringLiteral("quick-download-tab-advanced"));
+        QTest::qWait(20);
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/advanced-") + name + QStringLiteral(".png")));
+        sheet.reject();
+    }
+}
+
+class QuickDownloadSheetRealAnalysis : public StartTest {};
+
+TEST_F(QuickDownloadSheetRealAnalysis, AnAnalysisByYtDlpOpensAndDownloadsItsOwnQuality)
+{
+    server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    ASSERT_FALSE(info.availableQualities.isEmpty());
+    QuickDownloadSheetServices services;
+    SettingsState settings;
+    settings.downloadPath = save;
+    services.settings = [settings] { return settings; };
+    QCoro::Task<std::optional<DownloadConfig>> task =
+        QuickDownloadSheet::show(nullptr, info, VideoPlatform::unknown, services);
+    QuickDownloadSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<QuickDownloadSheet*>(w); s && s->isVisible())
+                sheet = s;
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->state().mode(), QuickDownloadMode::video);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-confirm")), Qt::LeftButton);
+    const std::optional<DownloadConfig> config = awaitTask(std::move(task));
+    ASSERT_TRUE(config);
+    ASSERT_EQ(config->selectedQualities.size(), 1);
+    EXPECT_TRUE(info.availableQualities.contains(config->selectedQualities.first()));
+}
+
+// The home screen's road asks through the sheet in manual mode: closing it starts nothing, and
+// what Download returns is what is started.
+TEST_F(QuickDownloadSheetRealAnalysis, ManualModeAsksTheSheetAndStartsItsChoice)
+{
+    server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
+    SettingsState settings;
+    settings.downloadPath = save;
+    struct Call {
+        QString url;
+        QString sourceUrl;
+    };
+    QList<Call> calls;
+    std::optional<DownloadConfig> answer;
+    HomeScreenDependencies deps;
+    deps.analyse = [this](QString url) { return analysis->call(url); };
+    deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+    deps.repository = repository;
+    deps.settings = [settings] { return settings; };
+    deps.activePreset = [] { return HomePresetChoice{FormatPresetExtended{}, true}; };
+    deps.chooseDownloadConfig = [&](QWidget*, VideoInfo info, QString sourceUrl) -> QCoro::Task<std::optional<DownloadConfig>> {
+        calls.append(Call{info.url, sourceUrl});
+        co_return answer;
+    };
+    HomeScreen home(std::move(deps));
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+
+    home.urlField()->setText(link);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().url, link);
+    EXPECT_TRUE(awaitTask(repository->getAllDownloads()).dataOrNull()->isEmpty());
+    EXPECT_EQ(home.urlField()->text(), link);
+
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    DownloadConfig chosen;
+    chosen.selectedQualities = {info.availableQualities.first()};
+    chosen.containerFormatOverride = ContainerFormatPreference::mkv;
+    chosen.savePathOverride = save + QStringLiteral("/chosen");
+    answer = chosen;
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    ASSERT_EQ(calls.size(), 2);
+    const QList<DownloadEntity> rows = *awaitTask(repository->getAllDownloads()).dataOrNull();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(rows.first().savePath), QDir::cleanPath(save + QStringLiteral("/chosen")));
+    ASSERT_TRUE(waitForRecord(rows.first().id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
+    const DownloadEntity done = read(rows.first().id);
+    EXPECT_TRUE(done.filename.endsWith(QStringLiteral(".mkv"))) << done.filename.toStdString();
+    EXPECT_FALSE(TestMedia::probe(QDir(done.savePath).filePath(done.filename)).isEmpty());
+}
+
+} // namespace
+} // namespace tarvo::test

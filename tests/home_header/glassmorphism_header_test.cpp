@@ -1,0 +1,225 @@
+#include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/glassmorphism_header.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+struct Recorder {
+    QStringList calls;
+    GlassmorphismHeaderCallbacks callbacks()
+    {
+        GlassmorphismHeaderCallbacks c;
+        c.onDownload = [this] { calls << "download"; };
+        c.onPaste = [this] { calls << "paste"; };
+        c.onHistoryTap = [this] { calls << "history"; };
+        c.onBatchDownload = [this] { calls << "batch"; };
+        c.onOpenInBrowser = [this] { calls << "browser"; };
+        c.onAutoPasteAnimationDone = [this] { calls << "flash-done"; };
+        c.onDismissClipboardPreview = [this] { calls << "dismiss"; };
+        return c;
+    }
+};
+
+TEST(GlassmorphismHeader, EachInputGivesItsLabelModeAndCallbackPerBrand)
+{
+    struct Case {
+        const char* field;
+        std::optional<QString> clipboard;
+        std::optional<QString> failed;
+        QString key;
+        HeaderCtaMode mode;
+        QString pelkinKey;
+        HeaderCtaMode pelkinMode;
+    };
+    using M = HeaderCtaMode;
+    const QString video = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
+    const Case cases[] = {
+        {"", std::nullopt, std::nullopt, "home.openBrowser", M::browser, "home.startDownload", M::download},
+        {"   ", std::nullopt, std::nullopt, "home.openBrowser", M::browser, "home.startDownload", M::download},
+        {"", video, std::nullopt, "home.cta.pasteAndDownload", M::pasteAndDownload, "home.cta.pasteAndDownload", M::pasteAndDownload},
+        {"", QString("https://www.youtube.com/playlist?list=PL1"), std::nullopt, "home.cta.viewPlaylist", M::download,
+         "home.cta.viewPlaylist", M::download},
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ&utm_source=x", std::nullopt, video, "home.cta.openInBrowser", M::browser,
+         "home.cta.openInBrowser", M::browser},
+        {"https://a.test/1\nhttps://b.test/2\nhttps://a.test/1", std::nullopt, std::nullopt,
+         "homeBatchDownload.downloadCount", M::download, "homeBatchDownload.downloadCount", M::download},
+        {"lofi beats", std::nullopt, std::nullopt, "home.cta.search", M::download, "home.cta.search", M::download},
+        {"https://www.youtube.com/@someone", std::nullopt, std::nullopt, "home.cta.viewChannel", M::download,
+         "home.cta.viewChannel", M::download},
+        {"https://www.tiktok.com/@someone", std::nullopt, std::nullopt, "home.startDownload", M::download,
+         "home.startDownload", M::download},
+        {"https://media.example.org/a.mp4", std::nullopt, std::nullopt, "home.startDownload", M::download,
+         "home.startDownload", M::download},
+    };
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        for (const Case& c : cases) {
+            auto& field = *new QLineEdit; // the header takes it as its child
+            Recorder recorder;
+            GlassmorphismHeader header(&field, brand, recorder.callbacks());
+            field.setText(QString::fromUtf8(c.field));
+            GlassmorphismHeaderInputs inputs;
+            inputs.clipboardUrl = c.clipboard;
+            inputs.browserFallbackUrl = c.failed;
+            header.setInputs(inputs);
+            const HeaderCta cta = header.currentCta();
+            const bool pelkin = brand == Brand::pelkin;
+            EXPECT_EQ(cta.labelKey, pelkin ? c.pelkinKey : c.key) << tarvo::brandName(brand).toStdString() << " " << c.field;
+            EXPECT_EQ(cta.mode, pelkin ? c.pelkinMode : c.mode) << tarvo::brandName(brand).toStdString() << " " << c.field;
+            EXPECT_EQ(header.downloadButton()->accessibleName(), header.ctaLabel());
+            header.downloadButton()->click();
+            const QString expected = cta.mode == M::browser ? "browser" : "download";
+            EXPECT_EQ(recorder.calls, QStringList{expected}) << tarvo::brandName(brand).toStdString() << " " << c.field;
+        }
+    }
+    // The count is of distinct links.
+    EXPECT_EQ(GlassmorphismHeader::computeCta(Brand::tarvo, "https://a.test/1\nhttps://b.test/2\nhttps://A.test/1",
+                                              std::nullopt, std::nullopt, false, 0)
+                  .count,
+              2);
+}
+
+TEST(GlassmorphismHeader, TheBarStacksBelow760OrWhenTheFieldWouldBeTooNarrow)
+{
+    const CommandBarMetrics tarvo = CommandBarMetrics::forBrand(Brand::tarvo, false);
+    struct Case {
+        int width;
+        int cta;
+        bool stacked;
+        int fieldWidth;
+    };
+    const Case cases[] = {
+        {759, 220, true, 759},
+        {760, 220, false, 760 - 220 - 80 - 80 - 24},
+        {1040, 280, false, 1040 - 280 - 80 - 80 - 24},
+        {-1, 280, false, 1200 - 280 - 80 - 80 - 24},
+        // A long label leaves the field less than its minimum.
+        {800, 420, true, 800},
+    };
+    for (const Case& c : cases) {
+        const CommandBarLayout layout = GlassmorphismHeader::layoutCommandBar(tarvo, c.width, c.cta, 80, 80);
+        EXPECT_EQ(layout.stacked, c.stacked) << c.width;
+        EXPECT_EQ(layout.field.width(), c.fieldWidth) << c.width;
+        if (c.stacked) {
+            EXPECT_EQ(layout.height, 3 * 64 + 16);
+            EXPECT_EQ(layout.download.width(), c.width);
+            EXPECT_EQ(layout.history.width() + 8 + layout.batch.width(), c.width);
+        } else {
+            EXPECT_EQ(layout.height, 64);
+            EXPECT_EQ(layout.batch.right() + 1, c.width < 0 ? 1200 : c.width);
+        }
+    }
+    // The widget measures its own label: the wide base from 1040 on.
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    header.resize(1040 + 40, 200);
+    header.show();
+    QTest::qWait(10);
+    EXPECT_GE(header.currentLayout().download.width(), 280);
+    EXPECT_EQ(CommandBarMetrics::forBrand(Brand::corvanta, true).minFieldWidth, 220);
+    EXPECT_EQ(CommandBarMetrics::forBrand(Brand::corvanta, false).minFieldWidth, 320);
+}
+
+TEST(GlassmorphismHeader, LoadingDisablesTheActionsAndWalksThePhases)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    field.setText("https://media.example.org/a.mp4");
+    GlassmorphismHeaderInputs inputs;
+    inputs.isLoading = true;
+    header.setInputs(inputs);
+    EXPECT_TRUE(header.phaseTimer()->isActive());
+    EXPECT_EQ(header.phaseTimer()->interval(), 3000);
+    EXPECT_TRUE(header.isGlowing());
+    EXPECT_EQ(header.currentCta().labelKey, "home.extractionAnalyzing");
+    for (int i = 0; i < 5; ++i)
+        header.advanceExtractionPhase();
+    EXPECT_EQ(header.currentCta().labelKey, "home.extractionAlmostReady");
+    EXPECT_EQ(header.currentCta().switchKey, "extract-3");
+    EXPECT_FALSE(header.downloadButton()->isEnabled());
+    EXPECT_FALSE(header.batchButton()->isEnabled());
+    EXPECT_TRUE(header.pastePill()->isEnabled());
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_TRUE(recorder.calls.isEmpty());
+
+    inputs.isLoading = false;
+    header.setInputs(inputs);
+    EXPECT_FALSE(header.phaseTimer()->isActive());
+    EXPECT_FALSE(header.isGlowing());
+    EXPECT_EQ(header.extractionPhase(), 0);
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(recorder.calls, QStringList{"download"});
+}
+
+TEST(GlassmorphismHeader, AttentionShakesOncePerRequestAndTheFlashEndsWithItsCallback)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    GlassmorphismHeaderInputs inputs;
+    inputs.inputAttentionRequest = 1;
+    header.setInputs(inputs);
+    header.setInputs(inputs);
+    EXPECT_EQ(header.shakeCount(), 1);
+    inputs.inputAttentionRequest = 2;
+    header.setInputs(inputs);
+    EXPECT_EQ(header.shakeCount(), 2);
+
+    inputs.isAutoPasting = true;
+    header.setInputs(inputs);
+    header.setInputs(inputs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls.contains("flash-done"); }, 4000));
+    EXPECT_EQ(recorder.calls.count("flash-done"), 1);
+}
+
+TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    header.show();
+    EXPECT_TRUE(header.pastePill()->isVisible());
+    header.pastePill()->click();
+    EXPECT_EQ(recorder.calls, QStringList{"paste"});
+    field.setText("  ");
+    EXPECT_TRUE(header.clearButton()->isVisible());
+    EXPECT_EQ(header.currentCta().mode, HeaderCtaMode::browser);
+    header.clearButton()->click();
+    EXPECT_TRUE(field.text().isEmpty());
+    EXPECT_TRUE(recorder.calls.contains("dismiss"));
+
+    EXPECT_EQ(GlassmorphismHeader::badgeText(0), "");
+    EXPECT_EQ(GlassmorphismHeader::badgeText(99), "99");
+    EXPECT_EQ(GlassmorphismHeader::badgeText(100), "99+");
+
+    GlassmorphismHeaderInputs inputs;
+    inputs.urlFieldError = "That link cannot be downloaded";
+    header.setInputs(inputs);
+    EXPECT_TRUE(header.errorLine()->isVisible());
+    EXPECT_EQ(header.errorLine()->textFormat(), Qt::PlainText);
+}
+
+TEST(GlassmorphismHeader, PlatformNeedles)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://youtu.be/x", "youtube"},      {"https://m.youtube.com/watch", "youtube"},
+        {"https://x.com/a/status/1", "x"},      {"https://twitter.com/a", "x"},
+        {"https://fb.watch/abc", "facebook"},   {"https://pin.it/abc", "pinterest"},
+        {"https://media.example.org/a", ""},    {"", ""},
+    };
+    for (const auto& [text, platform] : cases)
+        EXPECT_EQ(GlassmorphismHeader::detectPlatform(text), platform) << text;
+}
+
+} // namespace
