@@ -8,6 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/app_colors.h"
 #include "shell/home_destination.h"
+#include "shell/home_download_list_composition.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
 #include "shell/shell_quit.h"
@@ -302,6 +303,8 @@ QWidget* AppScaffold::makeDestination(int page)
         return new SettingsScreen(m_container, m_brand, m_destinations);
     if (page == destination::about)
         return new AboutScreen(m_container, m_brand, m_destinations);
+    if (page == 4)
+        return createDownloadsHistoryScreen(m_container, m_destinations);
     return makePlaceholderDestination(page, m_destinations);
 }
 

@@ -8,15 +8,13 @@
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
-#include "features/home/presentation/providers/download_history_providers.h"
 #include "features/home/presentation/screens/home_screen.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_history_binding.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/settings/presentation/speed_limit_resolver.h"
 #include "shell/home_destination.h"
+#include "shell/home_download_list_composition.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -92,16 +90,10 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     auto* screen = new HomeScreen(std::move(deps), parent);
     // The list follows the queue holder, which follows the downloads watch.
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
-    QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, screen, [screen](const DownloadsState& state) {
-        screen->setDownloads(state.downloads);
-        screen->downloadList()->setFileMissingIds(state.fileMissingIds);
-    });
+    QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, screen,
+                     [screen](const DownloadsState& state) { screen->setDownloads(state.downloads); });
     screen->setDownloads(downloads->state().downloads);
-    // The rows come from the paged history; byte progress repaints one row by id.
-    screen->downloadList()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
-    screen->downloadList()->setFileMissingIds(downloads->state().fileMissingIds);
-    bindDownloadsListToHistory(*screen->downloadList(), container.read(downloadHistoryControllerProvider),
-                               container.read(downloadHistoryRepositoryProvider).watchRevision());
+    composeHomeDownloadList(container, *screen);
     return screen;
 }
 

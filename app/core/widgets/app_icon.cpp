@@ -142,6 +142,77 @@ const std::map<QString, Drawing>& drawings()
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(3, 6, 18, 18), 40 * 16, 100 * 16);
              p.drawArc(QRectF(7, 10, 10, 10), 40 * 16, 100 * 16); p.drawPoint(QPointF(12, 19)); p.drawLine(QPointF(4, 4), QPointF(20, 20));
          }},
+        {QStringLiteral("pause"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(6.5, 5, 4, 14), 1, 1); p.drawRoundedRect(QRectF(13.5, 5, 4, 14), 1, 1);
+         }},
+        {QStringLiteral("pause_circle"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(Qt::NoPen); p.setBrush(Qt::black); p.drawRect(QRectF(8.5, 8, 2.6, 8)); p.drawRect(QRectF(12.9, 8, 2.6, 8)); });
+         }},
+        {QStringLiteral("play_arrow"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 1.2)); p.setBrush(c); p.drawPolygon(QPolygonF({{8, 5}, {19, 12}, {8, 19}}));
+         }},
+        {QStringLiteral("refresh"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawPolygon(QPolygonF({{14, 3.5}, {19.5, 6.5}, {14.5, 10}}));
+         }},
+        {QStringLiteral("folder_open"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
+             p.drawPolyline(QPolygonF({{3, 19}, {3, 5}, {9, 5}, {11, 7.5}, {19, 7.5}, {19, 10}}));
+             p.drawPolygon(QPolygonF({{3, 19}, {6.5, 11}, {21.5, 11}, {18, 19}}));
+         }},
+        {QStringLiteral("more_vert"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c);
+             for (double y : {5.5, 12.0, 18.5}) p.drawEllipse(QPointF(12, y), 2, 2);
+         }},
+        {QStringLiteral("check"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 2.6)); p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19, 7}}));
+         }},
+        {QStringLiteral("check_circle_outline"), [](QPainter& p, const QColor& c) {
+             ring(p, c); p.setPen(stroke(c)); p.drawPolyline(QPolygonF({{8, 12.5}, {11, 15.5}, {16.5, 9.5}}));
+         }},
+        {QStringLiteral("delete_outline"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+             p.drawPolyline(QPolygonF({{9, 6.5}, {9.5, 4}, {14.5, 4}, {15, 6.5}}));
+             p.drawPolygon(QPolygonF({{6, 6.5}, {7, 20}, {17, 20}, {18, 6.5}}));
+         }},
+        {QStringLiteral("cloud_download"), [](QPainter& p, const QColor& c) {
+             QPainterPath cloud; cloud.moveTo(7, 19); cloud.arcTo(QRectF(2, 10, 9, 9), 270, -180); cloud.arcTo(QRectF(6, 4, 12, 12), 160, -150);
+             cloud.arcTo(QRectF(14, 10, 9, 9), 90, -180); cloud.closeSubpath();
+             p.setPen(stroke(c, 1.8)); p.setBrush(Qt::NoBrush); p.drawPath(cloud);
+             p.drawLine(QPointF(12, 9), QPointF(12, 16)); p.drawPolyline(QPolygonF({{9.5, 13.5}, {12, 16}, {14.5, 13.5}}));
+         }},
+        {QStringLiteral("cancel"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5)); p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5)); });
+         }},
+        {QStringLiteral("image"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+             p.drawPolyline(QPolygonF({{5, 17.5}, {10, 12}, {13, 15}, {15.5, 12.5}, {19, 17}}));
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawEllipse(QPointF(15.5, 8.5), 1.6, 1.6);
+         }},
+        {QStringLiteral("broken_image"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
+             p.drawPolyline(QPolygonF({{20, 11}, {20, 4}, {4, 4}, {4, 13}, {8, 9}, {12, 13}, {16, 9}, {20, 13}, {20, 20}, {4, 20}, {4, 16}}));
+         }},
+        {QStringLiteral("insert_drive_file"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
+             p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}})); p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));
+         }},
+        {QStringLiteral("video_collection"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
+             p.drawPolyline(QPolygonF({{3, 7}, {3, 21}, {17, 21}}));
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawPolygon(QPolygonF({{12, 7}, {17, 10}, {12, 13}}));
+         }},
+        {QStringLiteral("video_library"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
+             p.drawPolyline(QPolygonF({{3, 7}, {3, 21}, {17, 21}}));
+             p.drawLine(QPointF(10, 7.5), QPointF(18, 7.5)); p.drawLine(QPointF(10, 12.5), QPointF(18, 12.5));
+         }},
+        {QStringLiteral("login"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawPolyline(QPolygonF({{13, 4}, {19, 4}, {19, 20}, {13, 20}}));
+             p.drawLine(QPointF(4, 12), QPointF(14, 12)); p.drawPolyline(QPolygonF({{10.5, 8.5}, {14, 12}, {10.5, 15.5}}));
+         }},
         {QStringLiteral("inbox"), [](QPainter& p, const QColor& c) {
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
              p.drawPolyline(QPolygonF({{3, 14}, {8, 14}, {9.5, 16.5}, {14.5, 16.5}, {16, 14}, {21, 14}}));

@@ -24,7 +24,7 @@ GroupedItem groupedFromEntry(const DownloadHistoryEntry& entry, GroupedItemKind 
     group.groupId = entry.groupId.value_or(QString());
     group.kind = kind;
     group.summary = entry.summary;
-    group.entry = entry;
+    group.entry = std::make_shared<const DownloadHistoryEntry>(entry);
     return group;
 }
 

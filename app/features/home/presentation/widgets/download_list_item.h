@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -35,9 +36,15 @@ struct GroupedItem {
     GroupedItemKind kind = GroupedItemKind::batch;
     std::optional<PlaylistSession> session;
     std::optional<DownloadHistoryEntrySummary> summary;
-    std::optional<DownloadHistoryEntry> entry;
+    // Shared rather than held: a row is copied often, and the entry is large.
+    std::shared_ptr<const DownloadHistoryEntry> entry;
 
-    bool operator==(const GroupedItem&) const = default;
+    bool operator==(const GroupedItem& other) const
+    {
+        return downloads == other.downloads && title == other.title && groupId == other.groupId && kind == other.kind &&
+               session == other.session && summary == other.summary &&
+               (entry == other.entry || (entry && other.entry && *entry == *other.entry));
+    }
 
     const DownloadEntity& first() const { return downloads.first(); }
     int count() const;

@@ -9,7 +9,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -58,12 +60,54 @@ const QFont& buttonFont()
     return font;
 }
 
-QFont titleFont(const DownloadListRowGeometry& geometry)
+// Built once per brand and density: a frame paints a title per row.
+const QFont& titleFont(const DownloadListRowGeometry& geometry)
 {
-    QFont f = DownloadListStyle::rowTitleFont(geometry.brand);
-    f.setPixelSize(geometry.titleSize());
-    f.setWeight(QFont::Normal);
-    return f;
+    static QHash<int, QFont> fonts;
+    const int key = static_cast<int>(geometry.brand) * 2 + (geometry.compact ? 1 : 0);
+    auto found = fonts.constFind(key);
+    if (found == fonts.constEnd()) {
+        QFont f = DownloadListStyle::rowTitleFont(geometry.brand);
+        f.setPixelSize(geometry.titleSize());
+        f.setWeight(QFont::Normal);
+        found = fonts.insert(key, f);
+    }
+    return *found;
+}
+
+const QFontMetricsF& metricsOf(const QFont& font)
+{
+    static QHash<QString, QFontMetricsF> metrics;
+    const QString key = font.key();
+    auto found = metrics.constFind(key);
+    if (found == metrics.constEnd())
+        found = metrics.insert(key, QFontMetricsF(font));
+    return *found;
+}
+
+// Icons are drawn once per name, colour and size and then only copied: a scrolled frame paints
+// a few dozen of them.
+void paintIcon(QPainter& p, const QRectF& box, const QString& name, const QColor& color)
+{
+    static QHash<QString, QPixmap> cache;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double side = std::min(box.width(), box.height());
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(color.rgba()).arg(side).arg(dpr);
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        if (cache.size() > 512)
+            cache.clear();
+        const int pixels = std::max(1, qRound(side * dpr));
+        QPixmap pixmap(pixels, pixels);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter layer(&pixmap);
+            AppIcon::paint(layer, QRectF(0, 0, pixels, pixels), name, color);
+        }
+        pixmap.setDevicePixelRatio(dpr);
+        found = cache.insert(key, pixmap);
+    }
+    p.drawPixmap(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), *found);
 }
 
 bool isActiveStatus(DownloadStatus s)
@@ -202,7 +246,7 @@ std::optional<DownloadStatus> DownloadRowPainter::statusOf(const DownloadListIte
         return group->aggregateStatus();
     if (const auto* session = std::get_if<PlaylistSessionItem>(&item)) {
         GroupedItem standIn{session->downloads, session->session.title, session->groupId(), session->kind(), session->session,
-                            std::nullopt, std::nullopt};
+                            std::nullopt, nullptr};
         return standIn.aggregateStatus();
     }
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
@@ -362,7 +406,7 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
                 double width = button;
                 if (!table) {
                     const QString label = primaryActionLabel(l.primary, *single);
-                    const QFontMetricsF fm(buttonFont());
+                    const QFontMetricsF& fm = metricsOf(buttonFont());
                     width = std::min(204.0, std::ceil(17 + 6 + fm.horizontalAdvance(label) + 16 + 2));
                     width = std::min(width, ax - laneBox.left());
                 }
@@ -452,7 +496,7 @@ void paintCheckbox(QPainter& p, const QRectF& lane, bool selected, Brightness b)
         p.setPen(QPen(accent, 1.5));
         p.setBrush(accent);
         p.drawRoundedRect(box, 4, 4);
-        AppIcon::paint(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
+        paintIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
                        QColor::fromRgba(AppColors::colorScheme(b, false).onPrimary));
     } else {
         p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
@@ -463,7 +507,7 @@ void paintCheckbox(QPainter& p, const QRectF& lane, bool selected, Brightness b)
 
 void paintIconButton(QPainter& p, const QRectF& box, const QString& icon, const QColor& color, int iconSize)
 {
-    AppIcon::paint(p, QRectF(box.center().x() - iconSize / 2.0, box.center().y() - iconSize / 2.0, iconSize, iconSize),
+    paintIcon(p, QRectF(box.center().x() - iconSize / 2.0, box.center().y() - iconSize / 2.0, iconSize, iconSize),
                    icon, color);
 }
 
@@ -526,10 +570,13 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     p.setOpacity(status == DownloadStatus::cancelled ? 0.85 : 1.0);
     if (single && !state.compact) {
         if (const std::optional<QString> duration = single->formattedDuration()) {
-            QFont f;
-            f.setPixelSize(10);
+            static const QFont f = [] {
+                QFont badge;
+                badge.setPixelSize(10);
+                return badge;
+            }();
             p.setFont(f);
-            const QFontMetricsF fm(f);
+            const QFontMetricsF& fm = metricsOf(f);
             const QRectF badge(l.thumbnail.right() - 4 - fm.horizontalAdvance(*duration) - 8, l.thumbnail.bottom() - 4 - 14,
                                fm.horizontalAdvance(*duration) + 8, 14);
             p.setBrush(QColor(0, 0, 0, 217));
@@ -542,27 +589,27 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     // Title and metadata.
     const QColor text = QColor::fromRgba(scheme.onSurface);
     const QColor meta = QColor::fromRgba(AppColors::metaText(b));
-    const QFont tf = titleFont(geometry);
+    const QFont& tf = titleFont(geometry);
     p.setFont(tf);
     p.setPen(text);
     p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(tf).elidedText(titleOf(item), Qt::ElideRight, l.title.width()));
+               metricsOf(tf).elidedText(titleOf(item), Qt::ElideRight, l.title.width()));
     double mx = l.metadata.left();
     if (single && state.fileMissing) {
         p.setFont(statusFont());
         const QString missing = tr(QStringLiteral("downloads.fileMissing"));
-        const double w = QFontMetricsF(statusFont()).horizontalAdvance(missing) + 28;
+        const double w = metricsOf(statusFont()).horizontalAdvance(missing) + 28;
         const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
         const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());
         p.setPen(QPen(alpha(failed, 0.40), 1));
         p.setBrush(alpha(failed, 0.12));
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        AppIcon::paint(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
+        paintIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
         p.setPen(failed);
         p.drawText(pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
         mx = pill.right() + 8;
     } else if (single && !table && single->status == DownloadStatus::completed) {
-        AppIcon::paint(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
+        paintIcon(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
                        QColor::fromRgba(AppColors::success(b)));
         mx += 15 + 8;
     }
@@ -571,7 +618,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setFont(metaFont());
         p.setPen(meta);
         const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metricsOf(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
     }
 
     // Status lane.
@@ -585,13 +632,13 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
             p.drawArc(icon.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * fraction.value_or(0.25)));
         } else {
-            AppIcon::paint(p, icon, getDownloadStatusIcon(carrier), statusColor);
+            paintIcon(p, icon, getDownloadStatusIcon(carrier), statusColor);
         }
         p.setFont(statusFont());
         p.setPen(*status == DownloadStatus::failed ? statusColor : text);
         const QRectF box = l.statusLane.adjusted(20, 0, 0, 0);
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(statusFont()).elidedText(statusTextOf(item), Qt::ElideRight, box.width()));
+                   metricsOf(statusFont()).elidedText(statusTextOf(item), Qt::ElideRight, box.width()));
     }
 
     // Progress.
@@ -613,13 +660,13 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                 p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(l.primaryAction.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-                AppIcon::paint(p, QRectF(l.primaryAction.left() + 8, l.primaryAction.center().y() - 8.5, 17, 17),
+                paintIcon(p, QRectF(l.primaryAction.left() + 8, l.primaryAction.center().y() - 8.5, 17, 17),
                                primaryActionIcon(l.primary), color);
                 p.setFont(buttonFont());
                 p.setPen(color);
                 const QRectF label = l.primaryAction.adjusted(8 + 17 + 6, 0, -8, 0);
                 p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                           QFontMetricsF(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
+                           metricsOf(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
             }
         }
         if (l.openFolder.isValid())

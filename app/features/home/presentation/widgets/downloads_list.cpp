@@ -1,6 +1,7 @@
 #include "features/home/presentation/widgets/downloads_list.h"
 
 #include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/download_list_grouping.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
 #include <QEvent>
@@ -144,6 +145,7 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("downloads-list"));
     auto* column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
@@ -227,6 +229,12 @@ DownloadsList::~DownloadsList() = default;
 
 void DownloadsList::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
 
+void DownloadsList::setTopBar(QWidget* bar)
+{
+    bar->setParent(this);
+    m_column->insertWidget(0, bar);
+}
+
 void DownloadsList::setProgressRegistry(DownloadProgressRegistry* registry) { m_model->setProgressRegistry(registry); }
 
 void DownloadsList::setFileMissingIds(const QSet<qint64>& ids) { m_model->setFileMissingIds(ids); }
@@ -246,6 +254,16 @@ void DownloadsList::setItems(const std::optional<QList<DownloadListItem>>& items
         return;
     m_items = items;
     rebuild();
+}
+
+void DownloadsList::setLiveGrouping(const std::optional<PlaylistSession>& session, bool groupSourcePlaylists)
+{
+    if (session == m_session && groupSourcePlaylists == m_groupSourcePlaylists)
+        return;
+    m_session = session;
+    m_groupSourcePlaylists = groupSourcePlaylists;
+    if (!m_items)
+        rebuild();
 }
 
 void DownloadsList::setPendingDeletionIds(const QSet<qint64>& ids)
@@ -275,10 +293,12 @@ void DownloadsList::rebuild()
                 rows.append(item);
         }
     } else {
-        rows.reserve(m_downloads.size());
+        QList<DownloadEntity> visible;
+        visible.reserve(m_downloads.size());
         for (const DownloadEntity& d : std::as_const(m_downloads))
             if (!m_pendingDeletions.contains(d.id))
-                rows.append(SingleItem{d});
+                visible.append(d);
+        rows = buildDownloadListItems(visible, m_session, m_groupSourcePlaylists);
     }
     const int previousCount = m_model->rowCount();
     QStringList previous;

@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace tarvo {
 
@@ -69,9 +70,14 @@ public:
     void setDownloads(const QList<DownloadEntity>& downloads);
     // History mode: the rows to show; none returns to live mode.
     void setItems(const std::optional<QList<DownloadListItem>>& items);
+    // Live mode: the running session and whether source playlists and batches fold into one row.
+    void setLiveGrouping(const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
     void setHasPendingResults(bool pending);
     void setPendingDeletionIds(const QSet<qint64>& ids);
     void setCallbacks(Callbacks callbacks);
+    const Callbacks& callbacks() const { return m_callbacks; }
+    // A bar shown above the rows (the batch operations while something is selected).
+    void setTopBar(QWidget* bar);
     void setProgressRegistry(DownloadProgressRegistry* registry);
     void setFileMissingIds(const QSet<qint64>& ids);
 
@@ -102,11 +108,14 @@ private:
     DownloadRowDelegate* m_delegate = nullptr;
     QPushButton* m_refresh = nullptr;
     QWidget* m_empty = nullptr;
+    QVBoxLayout* m_column = nullptr;
     QStackedLayout* m_stack = nullptr;
     Callbacks m_callbacks;
     QList<DownloadEntity> m_downloads;
     std::optional<QList<DownloadListItem>> m_items;
     QSet<qint64> m_pendingDeletions;
+    std::optional<PlaylistSession> m_session;
+    bool m_groupSourcePlaylists = false;
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;
     std::optional<bool> m_atTop;

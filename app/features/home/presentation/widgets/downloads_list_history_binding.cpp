@@ -18,7 +18,7 @@ void bindDownloadsListToHistory(DownloadsList& list, DownloadHistoryController& 
     };
     QObject::connect(&controller, &DownloadHistoryController::stateChanged, &list, show);
 
-    DownloadsList::Callbacks callbacks;
+    DownloadsList::Callbacks callbacks = list.callbacks();
     callbacks.loadMore = [history] {
         if (!history)
             return;

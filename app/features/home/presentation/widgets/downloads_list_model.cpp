@@ -78,8 +78,22 @@ void DownloadsListModel::reindex()
         // The first row of an identity wins; a builder never repeats one.
         if (!m_rowByIdentity.contains(m_identities.at(i)))
             m_rowByIdentity.insert(m_identities.at(i), i);
-        for (const DownloadEntity& d : downloadListItemDownloads(m_items.at(i)))
-            m_rowsByDownload.insert(d.id, i);
+        // By reference: copying every row's downloads would double the cost of a reset.
+        const DownloadListItem& item = m_items.at(i);
+        if (const auto* single = std::get_if<SingleItem>(&item)) {
+            m_rowsByDownload.insert(single->download.id, i);
+            continue;
+        }
+        const QList<DownloadEntity>* members = nullptr;
+        if (const auto* group = std::get_if<GroupedItem>(&item))
+            members = &group->downloads;
+        else if (const auto* session = std::get_if<PlaylistSessionItem>(&item))
+            members = &session->downloads;
+        else if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+            members = &execution->downloads;
+        if (members)
+            for (const DownloadEntity& d : *members)
+                m_rowsByDownload.insert(d.id, i);
     }
 }
 

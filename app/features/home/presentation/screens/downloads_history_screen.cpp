@@ -1,0 +1,276 @@
+#include "features/home/presentation/screens/downloads_history_screen.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/process/process_helper.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+QString plural(const QString& key, qint64 n) { return Localization::instance().plural(key, n, {{QStringLiteral("count"), QString::number(n)}}); }
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QCoro::Task<> revealQuietly(QString path, QString folder)
+{
+    try {
+        QCoro::Task<ProcessResult> reveal = ProcessHelper::revealInFileManager(path, folder);
+        co_await reveal;
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+QString generateDownloadsCsv(const QList<DownloadEntity>& downloads)
+{
+    QStringList lines{QStringLiteral("id,filename,url,platform,status,savePath,totalBytes,downloadedBytes,createdAt,updatedAt,errorMessage")};
+    for (const DownloadEntity& d : downloads) {
+        lines << QStringList{QString::number(d.id), csvField(d.filename), csvField(d.url), csvField(d.platform),
+                             toDbString(d.status), csvField(d.savePath), QString::number(d.totalBytes),
+                             QString::number(d.downloadedBytes), d.createdAt.toString(Qt::ISODateWithMs),
+                             d.updatedAt.toString(Qt::ISODateWithMs), csvField(d.errorMessage.value_or(QString()))}
+                     .join(QLatin1Char(','));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString downloadsCsvFileName(const QString& brandWord, const QDateTime& localNow)
+{
+    QString stamp = localNow.toString(Qt::ISODateWithMs);
+    const qsizetype dot = stamp.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        stamp.truncate(dot);
+    stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return brandWord + QStringLiteral("_history_") + stamp + QStringLiteral(".csv");
+}
+
+DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("downloads-history-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout();
+    m_title = new QLabel(l10n(QStringLiteral("downloads.allDownloads")), this);
+    m_title->setObjectName(QStringLiteral("downloads-history-title"));
+    QFont big = m_title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    m_title->setFont(big);
+    header->addWidget(m_title, 1);
+    m_batch = new QToolButton(this);
+    m_batch->setObjectName(QStringLiteral("downloads-history-batch-actions"));
+    m_batch->setText(l10n(QStringLiteral("home.batchActions")));
+    m_batch->setToolTip(l10n(QStringLiteral("home.batchActions")));
+    m_batch->setAccessibleName(l10n(QStringLiteral("home.batchActions")));
+    m_batch->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_batch);
+    auto add = [this, menu](const QString& name, const QString& key, std::function<QCoro::Task<>()> run) {
+        QAction* action = menu->addAction(l10n(key));
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, run] { QCoro::connect(run(), this, [] {}); });
+    };
+    add(QStringLiteral("exportCsv"), QStringLiteral("csvExport.menuItem"), [this] { return exportCsv(); });
+    menu->addSeparator();
+    add(QStringLiteral("clearCompleted"), QStringLiteral("home.clearCompleted"), [this] { return clearCompleted(); });
+    add(QStringLiteral("clearFailed"), QStringLiteral("home.clearFailed"), [this] { return clearFailed(); });
+    menu->addSeparator();
+    add(QStringLiteral("pauseAll"), QStringLiteral("home.pauseAll"), [this] { return pauseAll(); });
+    add(QStringLiteral("resumeAll"), QStringLiteral("home.resumeAll"), [this] { return resumeAll(); });
+    m_batch->setMenu(menu);
+    header->addWidget(m_batch);
+    column->addLayout(header);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("downloads-history-search"));
+    m_search->setPlaceholderText(l10n(QStringLiteral("home.searchPlaceholder")));
+    m_search->setAccessibleName(l10n(QStringLiteral("home.searchPlaceholder")));
+    m_search->setClearButtonEnabled(true);
+    column->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_searchText = text.trimmed().toLower();
+        refresh();
+    });
+
+    m_list = new DownloadsList(this);
+    m_list->setObjectName(QStringLiteral("downloads-history-list"));
+    column->addWidget(m_list, 1);
+    m_noResults = new QWidget(this);
+    auto* empty = new QVBoxLayout(m_noResults);
+    auto* title = new QLabel(l10n(QStringLiteral("home.noResultsTitle")), m_noResults);
+    auto* subtitle = new QLabel(l10n(QStringLiteral("home.noResultsSubtitle")), m_noResults);
+    for (QLabel* label : {title, subtitle}) {
+        label->setAlignment(Qt::AlignCenter);
+        empty->addWidget(label);
+    }
+    m_noResults->hide();
+    column->addWidget(m_noResults, 1);
+
+    m_actions = new DownloadListActions(m_deps.queue, this);
+    attachDownloadListActions(*m_list, *m_actions);
+    refresh();
+}
+
+void DownloadsHistoryScreen::setDownloads(const QList<DownloadEntity>& downloads, const QSet<qint64>& fileMissing)
+{
+    m_downloads = downloads;
+    m_list->setFileMissingIds(fileMissing);
+    refresh();
+}
+
+QList<DownloadEntity> DownloadsHistoryScreen::shownDownloads() const
+{
+    if (m_searchText.isEmpty())
+        return m_downloads;
+    QList<DownloadEntity> shown;
+    for (const DownloadEntity& d : m_downloads) {
+        const QStringList texts{d.filename, d.url, Localization::instance().tr(displayLabelKey(d.status)),
+                                d.title.value_or(QString()), d.uploader.value_or(QString())};
+        if (std::any_of(texts.begin(), texts.end(), [this](const QString& t) { return t.toLower().contains(m_searchText); }))
+            shown.append(d);
+    }
+    return shown;
+}
+
+void DownloadsHistoryScreen::refresh()
+{
+    const bool any = !m_downloads.isEmpty();
+    m_batch->setVisible(any);
+    m_search->setVisible(any);
+    const QList<DownloadEntity> shown = shownDownloads();
+    const bool noResults = shown.isEmpty() && !m_searchText.isEmpty();
+    m_noResults->setVisible(noResults);
+    m_list->setVisible(!noResults);
+    m_list->setDownloads(shown);
+}
+
+QCoro::Task<> DownloadsHistoryScreen::pauseAll()
+{
+    QPointer<DownloadsHistoryScreen> self(this);
+    if (m_deps.pauseAll) {
+        QCoro::Task<> pause = m_deps.pauseAll();
+        co_await pause;
+    }
+    if (self)
+        AppSnackBar::info(this, l10n(QStringLiteral("home.pausedAll")));
+}
+
+QCoro::Task<> DownloadsHistoryScreen::resumeAll()
+{
+    QPointer<DownloadsHistoryScreen> self(this);
+    if (m_deps.resumeAll) {
+        QCoro::Task<> resume = m_deps.resumeAll();
+        co_await resume;
+    }
+    if (self)
+        AppSnackBar::info(this, l10n(QStringLiteral("home.resumedAll")));
+}
+
+QCoro::Task<> DownloadsHistoryScreen::clearCompleted()
+{
+    QCoro::Task<> clear = clearByStatus(DownloadStatus::completed);
+    co_await clear;
+}
+
+QCoro::Task<> DownloadsHistoryScreen::clearFailed()
+{
+    QCoro::Task<> clear = clearByStatus(DownloadStatus::failed);
+    co_await clear;
+}
+
+QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
+{
+    const bool completed = status == DownloadStatus::completed;
+    const qint64 n = std::count_if(m_downloads.begin(), m_downloads.end(), [status](const DownloadEntity& d) { return d.status == status; });
+    if (n == 0) {
+        AppSnackBar::info(this, l10n(completed ? QStringLiteral("home.noCompletedDownloads") : QStringLiteral("home.noFailedDownloads")));
+        co_return;
+    }
+    QPointer<DownloadsHistoryScreen> self(this);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("downloads-history-clear-dialog"));
+    dialog->setWindowTitle(l10n(completed ? QStringLiteral("home.clearCompletedTitle") : QStringLiteral("home.clearFailedTitle")));
+    auto* column = new QVBoxLayout(dialog);
+    auto* message = new QLabel(plural(completed ? QStringLiteral("home.clearCompletedMessage") : QStringLiteral("home.clearFailedMessage"), n), dialog);
+    message->setTextFormat(Qt::PlainText);
+    column->addWidget(message);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* files = buttons->addButton(l10n(QStringLiteral("downloads.deleteFileAndRecord")), QDialogButtonBox::DestructiveRole);
+    QPushButton* records = buttons->addButton(l10n(QStringLiteral("downloads.deleteRecordOnly")), QDialogButtonBox::AcceptRole);
+    records->setDefault(true);
+    column->addWidget(buttons);
+    auto choice = std::make_shared<std::optional<bool>>();
+    connect(files, &QPushButton::clicked, dialog, [dialog, choice] { *choice = true; dialog->accept(); });
+    connect(records, &QPushButton::clicked, dialog, [dialog, choice] { *choice = false; dialog->accept(); });
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->open();
+    records->setFocus();
+    co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
+    if (!self || !*choice)
+        co_return;
+    const bool deleteFiles = **choice;
+    auto& run = completed ? m_deps.deleteCompleted : m_deps.deleteFailed;
+    if (run) {
+        QCoro::Task<> clear = run(deleteFiles);
+        co_await clear;
+    }
+    if (self)
+        AppSnackBar::success(this, plural(deleteFiles ? QStringLiteral("home.deleted") : QStringLiteral("home.cleared"), n));
+}
+
+QCoro::Task<> DownloadsHistoryScreen::exportCsv()
+{
+    // All the queue's downloads, not the search's.
+    if (m_downloads.isEmpty()) {
+        AppSnackBar::info(this, l10n(QStringLiteral("csvExport.noDownloads")));
+        co_return;
+    }
+    const QString folder = m_deps.exportFolder ? m_deps.exportFolder() : QString();
+    const QString path = QDir(folder).filePath(downloadsCsvFileName(BrandConfig::current().brandWord(), m_deps.now()));
+    QSaveFile file(path);
+    const QByteArray text = generateDownloadsCsv(m_downloads).toUtf8();
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
+        !file.commit()) {
+        appLogger().error(QStringLiteral("CSV export failed"), file.errorString());
+        AppSnackBar::error(this, l10n(QStringLiteral("csvExport.errorFailed")));
+        co_return;
+    }
+    AppSnackBar::success(this, l10n(QStringLiteral("csvExport.success"), {{QStringLiteral("path"), path}}));
+    // Shown in the file manager without waiting; its outcome does not matter here.
+    QCoro::connect(revealQuietly(path, folder), this, [] {});
+}
+
+} // namespace tarvo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace tarvo {
+
+class DownloadsList;
+
+// The CSV of downloads: a header of the columns, then one line per download; texts are quoted
+// when they hold a comma, a quote or a line break.
+QString generateDownloadsCsv(const QList<DownloadEntity>& downloads);
+// "<brand>_history_" and the local time without fractions, ":" as "-", then ".csv".
+QString downloadsCsvFileName(const QString& brandWord, const QDateTime& localNow);
+
+// The full-page list of every download in the queue, with a local search, CSV export, clearing of
+// completed or failed downloads, and pause or resume of everything.
+class DownloadsHistoryScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        DownloadListQueue queue;
+        std::function<QCoro::Task<>()> pauseAll;
+        std::function<QCoro::Task<>()> resumeAll;
+        std::function<QCoro::Task<>(bool deleteFiles)> deleteCompleted;
+        std::function<QCoro::Task<>(bool deleteFiles)> deleteFailed;
+        // The downloads folder, or the documents folder when there is none.
+        std::function<QString()> exportFolder;
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    };
+
+    explicit DownloadsHistoryScreen(Dependencies dependencies, QWidget* parent = nullptr);
+
+    // The queue's downloads (already filtered and sorted by the list filter) and its missing files.
+    void setDownloads(const QList<DownloadEntity>& downloads, const QSet<qint64>& fileMissing = {});
+    QList<DownloadEntity> shownDownloads() const;
+
+    QCoro::Task<> exportCsv();
+    QCoro::Task<> clearCompleted();
+    QCoro::Task<> clearFailed();
+    QCoro::Task<> pauseAll();
+    QCoro::Task<> resumeAll();
+
+    DownloadsList* list() const { return m_list; }
+    QLineEdit* searchField() const { return m_search; }
+    DownloadListActions* actions() const { return m_actions; }
+
+private:
+    void refresh();
+    QCoro::Task<> clearByStatus(DownloadStatus status);
+
+    Dependencies m_deps;
+    QList<DownloadEntity> m_downloads;
+    QString m_searchText;
+    QLabel* m_title = nullptr;
+    QToolButton* m_batch = nullptr;
+    QLineEdit* m_search = nullptr;
+    DownloadsList* m_list = nullptr;
+    QWidget* m_noResults = nullptr;
+    DownloadListActions* m_actions = nullptr;
+};
+
+} // namespace tarvo

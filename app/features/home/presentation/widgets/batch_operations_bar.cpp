@@ -1,0 +1,222 @@
+#include "features/home/presentation/widgets/batch_operations_bar.h"
+
+#include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace tarvo {
+
+namespace {
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+} // namespace
+
+QSet<qint64> selectionAfterBatchAction(const QSet<qint64>& selection, const QSet<qint64>& handled)
+{
+    return selection - handled;
+}
+
+BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const DownloadListQueue* queue, QWidget* parent)
+    : QWidget(parent), m_actions(actions), m_queue(queue)
+{
+    setObjectName(QStringLiteral("batch-operations-bar"));
+    setMinimumHeight(44);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(12, 0, 12, 0);
+    m_row->setSpacing(6);
+    m_count = new QLabel(this);
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->setMaximumWidth(140);
+    m_row->addWidget(m_count);
+    m_row->addStretch(1);
+    struct Spec {
+        const char* name;
+        const char* label;
+        const char* icon;
+        std::function<void()> run;
+    };
+    const Spec specs[] = {
+        {"pause", "downloads.pause", "pause", [this] { QCoro::connect(pauseSelected(), this, [] {}); }},
+        {"resume", "downloads.resume", "play_arrow", [this] { QCoro::connect(resumeSelected(), this, [] {}); }},
+        {"retry", "batchOps.retry", "refresh", [this] { QCoro::connect(retrySelected(), this, [] {}); }},
+        {"delete", "batchOps.delete", "delete_outline", [this] { QCoro::connect(deleteSelected(), this, [] {}); }},
+        {"deselectAll", "batchOps.deselectAll", "close_rounded", [this] { drop(m_selection); }},
+    };
+    for (const Spec& spec : specs) {
+        auto* b = new QPushButton(l10n(QString::fromLatin1(spec.label)), this);
+        b->setObjectName(QStringLiteral("batch-action-") + QString::fromLatin1(spec.name));
+        b->setAccessibleName(b->text());
+        b->setIcon(AppIcon::icon(QString::fromLatin1(spec.icon), palette().color(QPalette::ButtonText), 18));
+        b->setMinimumHeight(38);
+        b->setFocusPolicy(Qt::TabFocus);
+        connect(b, &QPushButton::clicked, this, spec.run);
+        m_row->addWidget(b);
+        m_buttons.append(b);
+    }
+    hide();
+}
+
+QPushButton* BatchOperationsBar::button(const QString& name) const
+{
+    return findChild<QPushButton*>(QStringLiteral("batch-action-") + name);
+}
+
+BatchOperationsBar::Lists BatchOperationsBar::listsFor(const QList<DownloadEntity>& selected, const QSet<qint64>& fileMissing)
+{
+    Lists lists;
+    for (const DownloadEntity& d : selected) {
+        if (d.status == DownloadStatus::downloading && !d.isOneShotBrowserPost())
+            lists.pausable.append(d.id);
+        if (d.status == DownloadStatus::paused)
+            lists.resumable.append(d.id);
+        if (d.canRetry())
+            lists.retryable.append(d.id);
+        if (d.status == DownloadStatus::completed && !fileMissing.contains(d.id))
+            lists.fileReady.append(d.id);
+        if (d.canDelete())
+            lists.deletable.append(d.id);
+    }
+    return lists;
+}
+
+void BatchOperationsBar::setState(const QList<DownloadEntity>& downloads, const QSet<qint64>& selection,
+                                  const QSet<qint64>& fileMissing)
+{
+    m_downloads = downloads;
+    m_selection = selection;
+    m_fileMissing = fileMissing;
+    refresh();
+}
+
+void BatchOperationsBar::refresh()
+{
+    m_selected.clear();
+    for (const DownloadEntity& d : std::as_const(m_downloads))
+        if (m_selection.contains(d.id))
+            m_selected.append(d);
+    m_lists = listsFor(m_selected, m_fileMissing);
+    setVisible(!m_selected.isEmpty());
+    m_count->setText(l10n(QStringLiteral("batchOps.selected"), {{QStringLiteral("count"), QString::number(m_selected.size())}}));
+    button(QStringLiteral("pause"))->setVisible(!m_lists.pausable.isEmpty());
+    button(QStringLiteral("resume"))->setVisible(!m_lists.resumable.isEmpty());
+    button(QStringLiteral("retry"))->setVisible(!m_lists.retryable.isEmpty());
+    button(QStringLiteral("delete"))->setVisible(!m_lists.deletable.isEmpty());
+    const bool compact = width() < kCompactBelow;
+    for (QPushButton* b : std::as_const(m_buttons)) {
+        // Icon-only when narrow: the label stays as tooltip and accessible name.
+        b->setText(compact ? QString() : b->accessibleName());
+        b->setToolTip(compact ? b->accessibleName().toHtmlEscaped() : QString());
+    }
+}
+
+void BatchOperationsBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void BatchOperationsBar::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        drop(m_selection);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BatchOperationsBar::drop(const QSet<qint64>& handled)
+{
+    m_selection = selectionAfterBatchAction(m_selection, handled);
+    refresh();
+    Q_EMIT selectionChanged(m_selection);
+}
+
+void BatchOperationsBar::warnPartial(int succeeded, int failed)
+{
+    AppSnackBar::warning(this, l10n(QStringLiteral("batchOps.partialFailure"),
+                                  {{QStringLiteral("succeeded"), QString::number(succeeded)},
+                                   {QStringLiteral("failed"), QString::number(failed)}}));
+}
+
+QCoro::Task<> BatchOperationsBar::runBulk(QList<qint64> ids,
+                                           std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> operation)
+{
+    if (ids.isEmpty() || !operation)
+        co_return;
+    QPointer<BatchOperationsBar> self(this);
+    QCoro::Task<QSet<qint64>> run = operation(ids);
+    const QSet<qint64> done = co_await run;
+    if (!self)
+        co_return;
+    // What failed stays selected, so that the user can try again.
+    drop(done);
+    if (done.size() < ids.size())
+        warnPartial(done.size(), ids.size() - done.size());
+}
+
+QCoro::Task<> BatchOperationsBar::pauseSelected()
+{
+    QCoro::Task<> pause = runBulk(m_lists.pausable, m_queue->pauseAccepted);
+    co_await pause;
+}
+
+QCoro::Task<> BatchOperationsBar::resumeSelected()
+{
+    QCoro::Task<> resume = runBulk(m_lists.resumable, m_queue->resumeAccepted);
+    co_await resume;
+}
+
+QCoro::Task<> BatchOperationsBar::retrySelected()
+{
+    const QList<qint64> ids = m_lists.retryable;
+    if (ids.isEmpty() || !m_queue->retry)
+        co_return;
+    QPointer<BatchOperationsBar> self(this);
+    // One after the other, as the queue's bulk operations do.
+    QSet<qint64> retried;
+    for (qint64 id : ids) {
+        QCoro::Task<bool> retry = m_queue->retry(id, false);
+        if (co_await retry)
+            retried.insert(id);
+    }
+    if (!self)
+        co_return;
+    drop(retried);
+    if (retried.size() < ids.size())
+        warnPartial(retried.size(), ids.size() - retried.size());
+    else
+        AppSnackBar::success(this, l10n(QStringLiteral("batchOps.successRetry"), {{QStringLiteral("count"), QString::number(retried.size())}}));
+}
+
+QCoro::Task<> BatchOperationsBar::deleteSelected()
+{
+    QList<DownloadEntity> chosen;
+    for (const DownloadEntity& d : std::as_const(m_selected))
+        if (m_lists.deletable.contains(d.id))
+            chosen.append(d);
+    if (chosen.isEmpty() || !m_actions)
+        co_return;
+    QPointer<BatchOperationsBar> self(this);
+    QPointer<DownloadListActions> actions(m_actions);
+    auto handled = std::make_shared<QSet<qint64>>();
+    QMetaObject::Connection watch = connect(m_actions, &DownloadListActions::deleted, this,
+                                            [handled](const QSet<qint64>& ids) { *handled += ids; });
+    QCoro::Task<bool> remove = m_actions->deleteDownloadsWithFileAwareness(chosen);
+    co_await remove;
+    if (!self)
+        co_return;
+    disconnect(watch);
+    // Staged removals leave the selection at once; their rows are hidden until deleted.
+    if (actions)
+        *handled += actions->pendingDeletionIds();
+    drop(*handled);
+}
+
+} // namespace tarvo

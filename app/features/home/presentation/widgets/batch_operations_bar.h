@@ -1,0 +1,76 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_entity.h"
+
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace tarvo {
+
+class DownloadListActions;
+struct DownloadListQueue;
+
+// The selection without the ids an action handled (a new set).
+QSet<qint64> selectionAfterBatchAction(const QSet<qint64>& selection, const QSet<qint64>& handled);
+
+// The actions over the selected downloads: pause, resume, retry, delete and deselect. It shows
+// only while a selected id belongs to the host's downloads.
+class BatchOperationsBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Lists {
+        QList<qint64> pausable, resumable, retryable, fileReady, deletable;
+    };
+
+    BatchOperationsBar(DownloadListActions* actions, const DownloadListQueue* queue, QWidget* parent = nullptr);
+
+    // The host's downloads (the queue's current records of them), the shared selection and the
+    // files known to be missing.
+    void setState(const QList<DownloadEntity>& downloads, const QSet<qint64>& selection, const QSet<qint64>& fileMissing);
+    static Lists listsFor(const QList<DownloadEntity>& selected, const QSet<qint64>& fileMissing);
+    // Icon-only buttons below this width of the actions area.
+    static constexpr int kCompactBelow = 980;
+
+    QCoro::Task<> pauseSelected();
+    QCoro::Task<> resumeSelected();
+    QCoro::Task<> retrySelected();
+    QCoro::Task<> deleteSelected();
+
+    QPushButton* button(const QString& name) const;
+
+Q_SIGNALS:
+    // The selection the bar leaves behind; the host stores it.
+    void selectionChanged(const QSet<qint64>& selection);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    QCoro::Task<> runBulk(QList<qint64> ids, std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> operation);
+    void drop(const QSet<qint64>& handled);
+    void warnPartial(int succeeded, int failed);
+
+    DownloadListActions* m_actions;
+    const DownloadListQueue* m_queue;
+    QList<DownloadEntity> m_downloads;
+    QSet<qint64> m_selection;
+    QSet<qint64> m_fileMissing;
+    QList<DownloadEntity> m_selected;
+    Lists m_lists;
+    QLabel* m_count = nullptr;
+    QHBoxLayout* m_row = nullptr;
+    QList<QPushButton*> m_buttons;
+};
+
+} // namespace tarvo

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "features/home/presentation/widgets/download_row_painter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+
+class QMenu;
+
+namespace tarvo {
+
+// What the list asks of the download queue. The composition fills it from the queue holder; the
+// list never changes a download itself.
+struct DownloadListQueue {
+    std::function<QCoro::Task<bool>(qint64)> pause;
+    std::function<QCoro::Task<bool>(qint64)> resume;
+    std::function<QCoro::Task<>(qint64)> cancel;
+    std::function<QCoro::Task<>(qint64)> startNow;
+    // Answers whether the queue accepted the retry (missingFile: download the same media again).
+    std::function<QCoro::Task<bool>(qint64, bool missingFile)> retry;
+    // Deletes the records (and, when asked, their files); answers the ids it deleted.
+    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>, bool deleteFiles)> deleteAccepted;
+    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> pauseAccepted;
+    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> resumeAccepted;
+    std::function<void(qint64, QString, QString)> revalidateFile;
+    // The queue's last error text, for a refused request.
+    std::function<QString()> lastError;
+};
+
+enum class MissingFileRecoveryKind { redownload, recaptureInBrowser };
+MissingFileRecoveryKind missingFileRecoveryKind(const DownloadEntity& download);
+
+// The actions every row, the batch bar and the keys share: open, reveal, copy, delete with undo,
+// retry and resume with feedback. None fails to its caller: failures end in a snack bar or a log
+// line, and nothing touches the screen once it is gone.
+class DownloadListActions : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kUndoWindow{6000};
+
+    DownloadListActions(DownloadListQueue queue, QWidget* context);
+
+    // The paged history reloads after records were deleted.
+    void setHistoryRefresh(std::function<QCoro::Task<>()> refresh) { m_historyRefresh = std::move(refresh); }
+    void setUndoWindowForTesting(std::chrono::milliseconds window) { m_undoWindow = window; }
+    const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }
+    const DownloadListQueue& queue() const { return m_queue; }
+
+    QCoro::Task<> openDownload(DownloadEntity download);
+    QCoro::Task<> openFileLocation(DownloadEntity download);
+    QCoro::Task<> copyDownloadUrl(DownloadEntity download);
+    QCoro::Task<> copyDownloadFilePath(DownloadEntity download);
+
+    QCoro::Task<> runPrimaryAction(DownloadPrimaryAction action, DownloadEntity download);
+    QCoro::Task<> retryWithFeedback(qint64 id, bool missingFile = false);
+    QCoro::Task<> resumeWithFeedback(qint64 id);
+    QCoro::Task<> recoverMissingFile(DownloadEntity download);
+
+    // One download: asks about the file when it is still there, else stages the removal.
+    QCoro::Task<> deleteDownload(DownloadEntity download);
+    // Several: asks once when any file is still there, else stages them all.
+    QCoro::Task<bool> deleteDownloadsWithFileAwareness(QList<DownloadEntity> downloads);
+    // Hides the rows at once and deletes the records when the undo window has passed.
+    void stageHistoryDeletion(const QList<DownloadEntity>& downloads, std::function<void()> onUndone = {});
+
+    // The row's menu, by what the download can do now.
+    QMenu* buildMenu(const DownloadEntity& download, bool fileMissing, QWidget* parent);
+
+    // Asks the user; the answer is none (cancelled), false (keep files) or true (delete files).
+    // Tests replace it.
+    std::function<QCoro::Task<std::optional<bool>>(QString title, QString message)> askDeleteFiles;
+
+Q_SIGNALS:
+    void pendingDeletionIdsChanged(const QSet<qint64>& ids);
+    void deleted(const QSet<qint64>& ids);
+
+private:
+    // Whether the file is there; when not, the download is marked missing and the user told.
+    QCoro::Task<bool> filePresent(DownloadEntity download, QString path);
+    QCoro::Task<> deleteNow(QList<qint64> ids, bool deleteFiles);
+    QCoro::Task<> finishStaged(QList<qint64> ids, std::shared_ptr<bool> undone);
+    void setPending(const QSet<qint64>& ids);
+    bool mounted() const { return !m_context.isNull(); }
+
+    DownloadListQueue m_queue;
+    QPointer<QWidget> m_context;
+    std::function<QCoro::Task<>()> m_historyRefresh;
+    std::chrono::milliseconds m_undoWindow = kUndoWindow;
+    QSet<qint64> m_pendingDeletions;
+};
+
+// The file of a download when it lies inside its save folder; none (and a warning naming the
+// id) otherwise.
+std::optional<QString> downloadFileWithinSaveFolder(const DownloadEntity& download, const QString& verb);
+
+} // namespace tarvo
+
+namespace tarvo {
+class DownloadsList;
+// Clicks on painted parts of the rows, their menus and the keys' Enter run these actions.
+void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions);
+} // namespace tarvo

@@ -1,0 +1,170 @@
+#include "shell/home_download_list_composition.h"
+
+#include "core/providers/provider_container.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/home/presentation/providers/download_history_providers.h"
+#include "features/home/presentation/screens/downloads_history_screen.h"
+#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/widgets/batch_operations_bar.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_history_binding.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tarvo {
+
+namespace {
+
+DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier, std::shared_ptr<DownloadRepository> repository)
+{
+    std::weak_ptr<DownloadsNotifier> weak = notifier;
+    DownloadListQueue queue;
+    queue.pause = [weak](qint64 id) -> QCoro::Task<bool> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return false;
+        QCoro::Task<bool> pause = holder->pauseDownload(id);
+        co_return co_await pause;
+    };
+    queue.resume = [weak](qint64 id) -> QCoro::Task<bool> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return false;
+        QCoro::Task<bool> resume = holder->resumeDownload(id);
+        co_return co_await resume;
+    };
+    queue.cancel = [weak](qint64 id) -> QCoro::Task<> {
+        if (const auto holder = weak.lock()) {
+            QCoro::Task<> cancel = holder->cancelDownload(id);
+            co_await cancel;
+        }
+    };
+    queue.startNow = [weak](qint64 id) -> QCoro::Task<> {
+        if (const auto holder = weak.lock()) {
+            QCoro::Task<> start = holder->startNow(id);
+            co_await start;
+        }
+    };
+    // The queue holder has no user retry of its own yet: the repository runs the record again
+    // from its saved state, which also downloads a missing file anew.
+    queue.retry = [repository](qint64 id, bool) -> QCoro::Task<bool> {
+        QCoro::Task<Result<void>> retry = repository->retryDownload(id, false, true);
+        const Result<void> done = co_await retry;
+        co_return done.isSuccess();
+    };
+    queue.deleteAccepted = [weak](QList<qint64> ids, bool deleteFiles) -> QCoro::Task<QSet<qint64>> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return QSet<qint64>{};
+        QCoro::Task<QSet<qint64>> remove = holder->bulkDeleteAcceptedIds(ids, deleteFiles);
+        co_return co_await remove;
+    };
+    queue.pauseAccepted = [weak](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return QSet<qint64>{};
+        QCoro::Task<QSet<qint64>> pause = holder->bulkPauseAcceptedIds(ids);
+        co_return co_await pause;
+    };
+    queue.resumeAccepted = [weak](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return QSet<qint64>{};
+        QCoro::Task<QSet<qint64>> resume = holder->bulkResumeAcceptedIds(ids);
+        co_return co_await resume;
+    };
+    queue.revalidateFile = [weak](qint64 id, QString savePath, QString filename) {
+        if (const auto holder = weak.lock())
+            holder->revalidateFile(id, savePath, filename);
+    };
+    queue.lastError = [weak] {
+        const auto holder = weak.lock();
+        return holder ? holder->state().error.value_or(QString()) : QString();
+    };
+    return queue;
+}
+
+} // namespace
+
+void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
+{
+    DownloadsList* list = screen.downloadList();
+    std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
+    list->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
+
+    auto* actions = new DownloadListActions(queueOf(downloads, container.readShared(downloadRepositoryProvider)), &screen);
+    attachDownloadListActions(*list, *actions);
+    DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
+    QPointer<DownloadHistoryController> historyGuard(&history);
+    actions->setHistoryRefresh([historyGuard]() -> QCoro::Task<> {
+        if (!historyGuard)
+            co_return;
+        QCoro::Task<> reload = historyGuard->refreshAfterDeletion();
+        co_await reload;
+    });
+
+    auto* bar = new BatchOperationsBar(actions, &actions->queue(), list);
+    list->setTopBar(bar);
+    QObject::connect(bar, &BatchOperationsBar::selectionChanged, list,
+                     [list](const QSet<qint64>& ids) { list->model()->setSelectedIds(ids); });
+    auto showQueue = [list, bar](const DownloadsState& state) {
+        list->setFileMissingIds(state.fileMissingIds);
+        bar->setState(state.downloads, list->model()->selectedIds(), state.fileMissingIds);
+    };
+    QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, list, showQueue);
+    std::weak_ptr<DownloadsNotifier> weak = downloads;
+    QObject::connect(list->model(), &DownloadsListModel::selectionChanged, bar, [bar, weak](const QSet<qint64>& ids) {
+        if (const auto holder = weak.lock())
+            bar->setState(holder->state().downloads, ids, holder->state().fileMissingIds);
+    });
+    showQueue(downloads->state());
+
+    bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
+}
+
+QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent)
+{
+    std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
+    std::weak_ptr<DownloadsNotifier> weak = downloads;
+    DownloadsHistoryScreen::Dependencies deps;
+    deps.queue = queueOf(downloads, container.readShared(downloadRepositoryProvider));
+    deps.pauseAll = [weak]() -> QCoro::Task<> {
+        if (const auto holder = weak.lock()) {
+            QCoro::Task<> pause = holder->pauseAllDownloads();
+            co_await pause;
+        }
+    };
+    deps.resumeAll = [weak]() -> QCoro::Task<> {
+        if (const auto holder = weak.lock()) {
+            QCoro::Task<> resume = holder->resumeAllDownloads();
+            co_await resume;
+        }
+    };
+    deps.deleteCompleted = [weak](bool files) -> QCoro::Task<> {
+        if (const auto holder = weak.lock()) {
+            QCoro::Task<> clear = holder->deleteCompletedDownloads(files);
+            co_await clear;
+        }
+    };
+    deps.deleteFailed = [weak](bool files) -> QCoro::Task<> {
+        if (const auto holder = weak.lock()) {
+            QCoro::Task<> clear = holder->deleteFailedDownloads(files);
+            co_await clear;
+        }
+    };
+    deps.exportFolder = [] {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : folder;
+    };
+    auto* screen = new DownloadsHistoryScreen(std::move(deps), parent);
+    screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
+    auto show = [screen](const DownloadsState& state) { screen->setDownloads(state.downloads, state.fileMissingIds); };
+    QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, screen, show);
+    show(downloads->state());
+    return screen;
+}
+
+} // namespace tarvo

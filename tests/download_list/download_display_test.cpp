@@ -1,0 +1,173 @@
+#include "core/l10n/localization.h"
+#include "core/utils/file_utils.h"
+#include "features/downloads/domain/entities/retry_download_plan.h"
+#include "features/home/presentation/widgets/download_display.h"
+#include "features/home/presentation/widgets/download_list_style.h"
+#include "features/home/presentation/widgets/download_row_painter.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+QString tr(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
+
+DownloadEntity download(DownloadStatus status, qint64 done = 0, qint64 total = 0)
+{
+    DownloadEntity d;
+    d.id = 5;
+    d.filename = QStringLiteral("clip.mp4");
+    d.status = status;
+    d.downloadedBytes = done;
+    d.totalBytes = total;
+    return d;
+}
+
+TEST(DownloadDisplay, ProgressFiguresOnlyWithAKnownTotal)
+{
+    const DownloadEntity unknownTotal = download(DownloadStatus::paused, 5'000'000, 0);
+    EXPECT_FALSE(showsDownloadProgress(unknownTotal));
+    EXPECT_EQ(downloadTransferMetric(unknownTotal), FileUtils::formatBytes(5'000'000, 0));
+    EXPECT_EQ(downloadTransferMetric(download(DownloadStatus::paused, 42, 100)), QStringLiteral("42%"));
+    EXPECT_EQ(downloadTransferMetric(download(DownloadStatus::completed, 100, 100)), std::nullopt);
+    EXPECT_EQ(downloadProgressPercent(0.995), 100);
+    EXPECT_EQ(downloadProgressPercent(-0.2), 0);
+    EXPECT_EQ(downloadProgressPercent(std::nan("")), 0);
+}
+
+TEST(DownloadDisplay, QualityLabels)
+{
+    struct Case {
+        const char* stored;
+        QString shown;
+    } cases[] = {
+        {"320k", "320 kbps"},
+        {"MP4 1080p", "1080p"},
+        {"HD 1080p60", "HD 1080p60"},
+        {"Best audio", tr("navigation.audio")},
+        {"abcdefghijklm", "abcdefghijkl"},
+        {"4K", "4K"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatDownloadQualityLabel(QString::fromLatin1(c.stored)), c.shown) << c.stored;
+
+    DownloadEntity d = download(DownloadStatus::completed);
+    d.qualityLabel = QStringLiteral("1080p");
+    RetryDownloadPlan plan;
+    plan.extractAudio = true;
+    plan.audioFormat = QStringLiteral("mp3");
+    plan.audioBitrateKbps = 320;
+    d.executionPlanJson = plan.toJsonString();
+    EXPECT_EQ(effectiveDownloadQualityLabel(d), QStringLiteral("MP3 · 320kbps"));
+    d.qualityLabel = QStringLiteral(" 320 kbps ");
+    EXPECT_EQ(effectiveDownloadQualityLabel(d), QStringLiteral("320 kbps")) << "a bitrate label stays as stored";
+}
+
+TEST(DownloadDisplay, MetadataPartsDropRepeatsAndBrowserLabels)
+{
+    DownloadEntity d = download(DownloadStatus::completed, 0, 15'000'000);
+    d.qualityLabel = QStringLiteral("MP4");
+    EXPECT_EQ(downloadMetadataParts(d, false, false), (QStringList{"MP4", FileUtils::formatBytes(15'000'000, 0)}));
+    d.qualityLabel = QStringLiteral("Browser capture");
+    d.totalBytes = 0;
+    d.filename = QStringLiteral("noextension");
+    EXPECT_TRUE(downloadMetadataParts(d, false, false).isEmpty());
+    d.title = QStringLiteral("   ");
+    EXPECT_EQ(downloadRowDisplayTitle(d), QStringLiteral("noextension"));
+}
+
+TEST(DownloadDisplay, FileTypesSitesAndProvisionalTexts)
+{
+    DownloadEntity d = download(DownloadStatus::completed);
+    d.filename = QStringLiteral("a.opus");
+    EXPECT_EQ(getFileIcon(d), QStringLiteral("music_note"));
+    d.filename = QStringLiteral("a.m4v");
+    EXPECT_EQ(getFileIcon(d), QStringLiteral("insert_drive_file"));
+    EXPECT_EQ(getFileTypeColor(Brightness::light, d), getDownloadStatusColor(Brightness::light, d));
+
+    EXPECT_EQ(sourceFaviconUri(QStringLiteral("HTTPS://Site.test:8443/watch?v=1")),
+              QStringLiteral("https://site.test:8443/favicon.ico"));
+    EXPECT_EQ(sourceFaviconUri(QStringLiteral("ftp://site.test/x")), std::nullopt);
+    EXPECT_EQ(sourceDisplayName(QStringLiteral("Unknown"), QStringLiteral("https://www.example.org/a")),
+              QStringLiteral("example.org"));
+    EXPECT_EQ(extractionDisplayUrl(QStringLiteral("https://example.org/")), QStringLiteral("example.org"));
+    EXPECT_EQ(extractionDisplayUrl(QStringLiteral("https://example.org/a/b")), QStringLiteral("example.org/a/b"));
+    EXPECT_EQ(extractionSourceLabel(QStringLiteral("https://www.example.org/a")), QStringLiteral("example.org"));
+}
+
+TEST(DownloadDisplay, StatusLaneAndAccessibleLabel)
+{
+    DownloadEntity queued = download(DownloadStatus::queued);
+    EXPECT_EQ(downloadStatusLaneText(queued), tr("downloadStatus.queued"));
+    queued.queuePosition = 3;
+    EXPECT_EQ(downloadStatusLaneText(queued), tr("downloadStatus.queued") + QStringLiteral(" · #3"));
+    DownloadEntity running = download(DownloadStatus::downloading, 25, 100);
+    running.title = QStringLiteral("Talk");
+    EXPECT_EQ(downloadRowSemanticsLabel(running), QStringLiteral("Talk, ") + tr("downloadStatus.active") + QStringLiteral(", 25%"));
+}
+
+TEST(DownloadListStyleRules, PolicyAndGrid)
+{
+    EXPECT_FALSE(DownloadManagerActionPolicy::shouldShowPauseAll({}));
+    const QList<DownloadEntity> pausedAndQueued{download(DownloadStatus::paused), download(DownloadStatus::queued)};
+    EXPECT_TRUE(DownloadManagerActionPolicy::shouldShowResumeAll(pausedAndQueued));
+    EXPECT_FALSE(DownloadManagerActionPolicy::shouldShowPauseAll(pausedAndQueued));
+
+    DownloadEntity failed = download(DownloadStatus::failed);
+    failed.errorMessage = QStringLiteral("Sign in to confirm your age");
+    const DownloadRecoveryPresentation none = DownloadManagerActionPolicy::recoveryFor(failed);
+    EXPECT_FALSE(none.offersSignIn) << "no page address, no recovery";
+    EXPECT_FALSE(none.requiresBrowserContext);
+
+    EXPECT_EQ(DownloadListStyle::gridTitleExtent(), 35);
+    EXPECT_EQ(DownloadListStyle::gridBodyExtent(), 72);
+    EXPECT_EQ(DownloadListStyle::gridMainAxisExtent(4, 1.0, 1000), 206);
+}
+
+TEST(DownloadRowLayoutRules, WideAtExactly980AndClicksLandOnWhatIsPainted)
+{
+    DownloadRowState state;
+    state.brand = Brand::tarvo;
+    const DownloadListItem failed{SingleItem{download(DownloadStatus::failed)}};
+    const DownloadRowLayout wide = DownloadRowPainter::layout(QRectF(0, 0, 980, 73), failed, state);
+    EXPECT_TRUE(wide.wide);
+    EXPECT_TRUE(wide.showsStatusLane);
+    const DownloadRowLayout narrow = DownloadRowPainter::layout(QRectF(0, 0, 979.9, 73), failed, state);
+    EXPECT_FALSE(narrow.wide);
+    EXPECT_FALSE(narrow.showsStatusLane) << "a failed row has no status lane when narrow";
+
+    EXPECT_EQ(wide.primary, DownloadPrimaryAction::retry);
+    EXPECT_EQ(DownloadRowPainter::hitTest(wide, wide.primaryAction.center()), DownloadRowPart::primaryAction);
+    EXPECT_EQ(DownloadRowPainter::hitTest(wide, wide.more.center()), DownloadRowPart::more);
+    EXPECT_EQ(DownloadRowPainter::hitTest(wide, wide.thumbnail.center()), DownloadRowPart::thumbnail);
+    EXPECT_EQ(DownloadRowPainter::hitTest(wide, wide.selection.center()), DownloadRowPart::selection);
+    EXPECT_EQ(DownloadRowPainter::hitTest(wide, wide.title.center()), DownloadRowPart::row);
+    EXPECT_EQ(DownloadRowPainter::hitTest(wide, QPointF(10, 200)), DownloadRowPart::none);
+
+    state.selectionMode = true;
+    const DownloadRowLayout selecting = DownloadRowPainter::layout(QRectF(0, 0, 980, 73), failed, state);
+    EXPECT_FALSE(selecting.more.isValid()) << "no actions in selection mode";
+
+    struct Case {
+        DownloadStatus status;
+        bool fileMissing;
+        DownloadPrimaryAction action;
+    } cases[] = {
+        {DownloadStatus::downloading, false, DownloadPrimaryAction::pause},
+        {DownloadStatus::paused, false, DownloadPrimaryAction::resume},
+        {DownloadStatus::queued, false, DownloadPrimaryAction::startNow},
+        {DownloadStatus::cancelled, false, DownloadPrimaryAction::retry},
+        {DownloadStatus::completed, false, DownloadPrimaryAction::none},
+        {DownloadStatus::completed, true, DownloadPrimaryAction::recoverFile},
+    };
+    for (const Case& c : cases) {
+        const DownloadEntity d = download(c.status);
+        // Cancelled downloads retry when they can, else offer removal.
+        const DownloadPrimaryAction expected =
+            c.status == DownloadStatus::cancelled && !d.canRetry() ? DownloadPrimaryAction::remove : c.action;
+        EXPECT_EQ(DownloadRowPainter::primaryActionFor(d, c.fileMissing), expected) << int(c.status);
+    }
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "core/l10n/localization.h"
+#include "core/process/process_helper.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/widgets/batch_operations_bar.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+// A queue that records what the list asked of it and accepts what the test says.
+struct RecordingQueue {
+    QList<QPair<QList<qint64>, bool>> deletes;
+    QList<qint64> retried;
+    QSet<qint64> refuseRetry;
+    QList<QString> revalidated;
+
+    DownloadListQueue queue()
+    {
+        DownloadListQueue q;
+        q.deleteAccepted = [this](QList<qint64> ids, bool files) -> QCoro::Task<QSet<qint64>> {
+            deletes.append({ids, files});
+            co_return QSet<qint64>(ids.begin(), ids.end());
+        };
+        q.retry = [this](qint64 id, bool) -> QCoro::Task<bool> {
+            retried.append(id);
+            co_return !refuseRetry.contains(id);
+        };
+        q.revalidateFile = [this](qint64, QString path, QString name) { revalidated.append(QDir(path).filePath(name)); };
+        return q;
+    }
+};
+
+class DownloadListActionsTest : public TempEnvTest {
+protected:
+    DownloadListActionsTest() : actions(recorder.queue(), &host)
+    {
+        QDir().mkpath(env.path("save"));
+        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+            [this](const QString& path) {
+                opened.append(path);
+                return true;
+            },
+            [this](QString path, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> {
+                revealed.append(path);
+                co_return std::nullopt;
+            }});
+        actions.setUndoWindowForTesting(std::chrono::milliseconds(100));
+        actions.askDeleteFiles = [this](QString title, QString) -> QCoro::Task<std::optional<bool>> {
+            asked.append(title);
+            co_return answer;
+        };
+    }
+    ~DownloadListActionsTest() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+
+    DownloadEntity completed(qint64 id, const QString& filename, bool withFile)
+    {
+        DownloadEntity d;
+        d.id = id;
+        d.filename = filename;
+        d.savePath = env.path("save");
+        d.status = DownloadStatus::completed;
+        if (withFile) {
+            QFile file(QDir(d.savePath).filePath(filename));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        return d;
+    }
+
+    QWidget host;
+    RecordingQueue recorder;
+    DownloadListActions actions;
+    QStringList opened, revealed, asked;
+    std::optional<bool> answer = false;
+};
+
+TEST_F(DownloadListActionsTest, FilesOpenAndRevealOnlyInsideTheirSaveFolder)
+{
+    QFile outside(env.path("x.mp4"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    for (const QString& name : {QStringLiteral("../x.mp4"), env.path("x.mp4")}) {
+        const DownloadEntity escaping = completed(1, name, false);
+        awaitTask(actions.openDownload(escaping));
+        awaitTask(actions.openFileLocation(escaping));
+    }
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
+    EXPECT_TRUE(revealed.isEmpty()) << revealed.join(' ').toStdString();
+
+    const DownloadEntity inside = completed(2, "clip.mp4", true);
+    awaitTask(actions.openDownload(inside));
+    awaitTask(actions.openFileLocation(inside));
+    EXPECT_EQ(opened, QStringList{QDir(env.path("save")).filePath("clip.mp4")});
+    EXPECT_EQ(revealed, QStringList{QDir(env.path("save")).filePath("clip.mp4")});
+
+    // A file that is gone is marked missing instead of opened.
+    awaitTask(actions.openDownload(completed(3, "gone.mp4", false)));
+    EXPECT_EQ(recorder.revalidated, QStringList{QDir(env.path("save")).filePath("gone.mp4")});
+    EXPECT_EQ(opened.size(), 1);
+
+    DownloadEntity paused = inside;
+    paused.status = DownloadStatus::paused;
+    awaitTask(actions.openDownload(paused));
+    EXPECT_EQ(opened.size(), 1) << "only finished downloads open";
+}
+
+TEST_F(DownloadListActionsTest, ADeletionAsksWhenTheFileIsThereElseStagesWithUndo)
+{
+    awaitTask(actions.deleteDownload(completed(1, "kept.mp4", true)));
+    ASSERT_EQ(asked.size(), 1);
+    ASSERT_EQ(recorder.deletes.size(), 1);
+    EXPECT_EQ(recorder.deletes[0].first, QList<qint64>{1});
+    EXPECT_FALSE(recorder.deletes[0].second) << "keep the files";
+
+    answer.reset(); // cancelled
+    awaitTask(actions.deleteDownload(completed(2, "kept2.mp4", true)));
+    EXPECT_EQ(recorder.deletes.size(), 1);
+
+    // No file: no question, the row hides at once and the record goes after the undo window.
+    awaitTask(actions.deleteDownload(completed(3, "gone.mp4", false)));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(actions.pendingDeletionIds(), QSet<qint64>{3});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.deletes.size() == 2; }, 3000));
+    EXPECT_EQ(recorder.deletes[1], (QPair<QList<qint64>, bool>{{3}, false}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return actions.pendingDeletionIds().isEmpty(); }, 3000));
+
+    // Undone within the window: the row returns and nothing is deleted.
+    bool undone = false;
+    actions.stageHistoryDeletion({completed(4, "gone4.mp4", false)}, [&] { undone = true; });
+    EXPECT_EQ(actions.pendingDeletionIds(), QSet<qint64>{4});
+    QWidget* card = AppSnackBar::currentCard(&host);
+    ASSERT_NE(card, nullptr);
+    QPushButton* undo = nullptr;
+    for (QPushButton* b : card->findChildren<QPushButton*>())
+        if (b->text() == Localization::instance().tr(QStringLiteral("common.undo")))
+            undo = b;
+    ASSERT_NE(undo, nullptr);
+    undo->click();
+    EXPECT_TRUE(undone);
+    EXPECT_TRUE(actions.pendingDeletionIds().isEmpty());
+    QTest::qWait(300);
+    EXPECT_EQ(recorder.deletes.size(), 2);
+}
+
+TEST_F(DownloadListActionsTest, SeveralDownloadsAreAskedAboutOnceWhenAnyFileIsThere)
+{
+    const QList<DownloadEntity> three{completed(1, "a.mp4", false), completed(2, "b.mp4", true), completed(3, "c.mp4", false)};
+    EXPECT_TRUE(awaitTask(actions.deleteDownloadsWithFileAwareness(three)));
+    EXPECT_EQ(asked, QStringList{Localization::instance().tr(QStringLiteral("batchOps.deleteConfirmTitle"), {},
+                                                              {{QStringLiteral("count"), QStringLiteral("3")}})});
+    ASSERT_EQ(recorder.deletes.size(), 1);
+    EXPECT_EQ(recorder.deletes[0].first, (QList<qint64>{1, 2, 3}));
+    EXPECT_FALSE(recorder.deletes[0].second);
+    EXPECT_TRUE(QFile::exists(QDir(env.path("save")).filePath("b.mp4"))) << "files are the queue's to delete";
+    EXPECT_FALSE(awaitTask(actions.deleteDownloadsWithFileAwareness({})));
+}
+
+TEST_F(DownloadListActionsTest, TheBatchBarOffersWhatTheSelectionAllowsAndKeepsFailuresSelected)
+{
+    auto make = [](qint64 id, DownloadStatus status) {
+        DownloadEntity d;
+        d.id = id;
+        d.status = status;
+        d.filename = "f.mp4";
+        return d;
+    };
+    const DownloadListQueue queue = recorder.queue();
+    BatchOperationsBar bar(&actions, &queue);
+    bar.resize(1200, 44);
+    QList<DownloadEntity> downloads{make(1, DownloadStatus::downloading), make(2, DownloadStatus::paused),
+                                    make(3, DownloadStatus::failed), make(4, DownloadStatus::failed),
+                                    make(5, DownloadStatus::failed)};
+    bar.setState(downloads, {99}, {});
+    EXPECT_FALSE(bar.isVisibleTo(&host)) << "selected ids of another host's list take no space";
+
+    bar.setState(downloads, {1, 2}, {});
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_FALSE(bar.button("pause")->isHidden());
+    EXPECT_FALSE(bar.button("resume")->isHidden());
+    EXPECT_TRUE(bar.button("retry")->isHidden());
+    EXPECT_TRUE(bar.button("delete")->isHidden()) << "running and paused downloads cannot be deleted";
+
+    QSet<qint64> left;
+    QObject::connect(&bar, &BatchOperationsBar::selectionChanged, [&](const QSet<qint64>& s) { left = s; });
+    recorder.refuseRetry = {4};
+    bar.setState(downloads, {3, 4, 5}, {});
+    awaitTask(bar.retrySelected());
+    EXPECT_EQ(recorder.retried, (QList<qint64>{3, 4, 5}));
+    EXPECT_EQ(left, QSet<qint64>{4});
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "core/l10n/localization.h"
+#include "core/process/process_helper.h"
+#include "features/home/presentation/screens/downloads_history_screen.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+DownloadEntity download(qint64 id, DownloadStatus status, const QString& title)
+{
+    DownloadEntity d;
+    d.id = id;
+    d.status = status;
+    d.title = title;
+    d.filename = QStringLiteral("f%1.mp4").arg(id);
+    d.url = QStringLiteral("https://site.test/%1").arg(id);
+    d.savePath = QStringLiteral("/media");
+    d.createdAt = QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7, 123), Qt::UTC);
+    d.updatedAt = d.createdAt;
+    return d;
+}
+
+class DownloadsHistoryScreenTest : public TempEnvTest {
+protected:
+    DownloadsHistoryScreenTest()
+    {
+        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+            [](const QString&) { return true; },
+            [](QString, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
+    }
+    ~DownloadsHistoryScreenTest() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+
+    std::unique_ptr<DownloadsHistoryScreen> make()
+    {
+        DownloadsHistoryScreen::Dependencies deps;
+        deps.exportFolder = [this] { return env.path("Downloads"); };
+        deps.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7, 123)); };
+        deps.deleteCompleted = [this](bool files) -> QCoro::Task<> {
+            cleared.append(files);
+            co_return;
+        };
+        return std::make_unique<DownloadsHistoryScreen>(deps);
+    }
+    QList<bool> cleared;
+};
+
+TEST_F(DownloadsHistoryScreenTest, TheCsvFileIsNamedAfterTheBrandAndTheLocalTime)
+{
+    EXPECT_EQ(downloadsCsvFileName(QStringLiteral("tarvo"), QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7, 123))),
+              QStringLiteral("tarvo_history_2026-12-15T09-05-07.csv"));
+    DownloadEntity tricky = download(1, DownloadStatus::failed, "x");
+    tricky.errorMessage = QStringLiteral("bad, \"very\" bad");
+    const QStringList lines = generateDownloadsCsv({tricky}).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("id,filename,url,platform,status,savePath,totalBytes,downloadedBytes,createdAt,updatedAt,errorMessage"));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",\"bad, \"\"very\"\" bad\""))) << lines[1].toStdString();
+
+    auto screen = make();
+    screen->setDownloads({download(1, DownloadStatus::completed, "One"), download(2, DownloadStatus::failed, "Two")});
+    awaitTask(screen->exportCsv());
+    QFile file(QDir(env.path("Downloads")).filePath("tarvo_history_2026-12-15T09-05-07.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count('\n'), 3);
+}
+
+TEST_F(DownloadsHistoryScreenTest, SearchNarrowsByTitleOrStatusWordAndAnEmptyQueueShowsLittle)
+{
+    auto screen = make();
+    EXPECT_TRUE(screen->searchField()->isHidden()) << "an empty queue has no search field";
+    screen->setDownloads({download(1, DownloadStatus::completed, "Morning talk"), download(2, DownloadStatus::failed, "Evening")});
+    EXPECT_FALSE(screen->searchField()->isHidden());
+    screen->searchField()->setText(QStringLiteral("  TALK "));
+    ASSERT_EQ(screen->shownDownloads().size(), 1);
+    EXPECT_EQ(screen->shownDownloads()[0].id, 1);
+    screen->searchField()->setText(Localization::instance().tr(QStringLiteral("downloadStatus.failed")));
+    ASSERT_EQ(screen->shownDownloads().size(), 1);
+    EXPECT_EQ(screen->shownDownloads()[0].id, 2);
+    EXPECT_EQ(screen->list()->model()->rowCount(), 1);
+    screen->searchField()->setText(QStringLiteral("nothing like this"));
+    EXPECT_TRUE(screen->list()->isHidden()) << "the no-results state stands in for the list";
+}
+
+TEST_F(DownloadsHistoryScreenTest, ClearingCompletedWithNoneOpensNoDialog)
+{
+    auto screen = make();
+    screen->setDownloads({download(1, DownloadStatus::failed, "x")});
+    awaitTask(screen->clearCompleted());
+    EXPECT_TRUE(screen->findChildren<QDialog*>().isEmpty());
+    EXPECT_TRUE(cleared.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "support/await.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+DownloadEntity download(qint64 id)
+{
+    DownloadEntity d;
+    d.id = id;
+    d.filename = QStringLiteral("clip%1.mp4").arg(id);
+    d.status = DownloadStatus::completed;
+    return d;
+}
+
+QList<DownloadEntity> downloads(qint64 from, qint64 to)
+{
+    QList<DownloadEntity> list;
+    for (qint64 id = from; id <= to; ++id)
+        list.append(download(id));
+    return list;
+}
+
+class DownloadsListKeys : public ::testing::Test {
+protected:
+    DownloadsListKeys()
+    {
+        list.resize(1000, 400);
+        list.setDownloads(downloads(1, 5));
+        list.show();
+        DownloadsList::Callbacks callbacks;
+        callbacks.openDownload = [this](const DownloadEntity& d) { opened.append(d.id); };
+        callbacks.openPlaylist = [this](const QString& key) { playlists.append(key); };
+        list.setCallbacks(callbacks);
+    }
+    std::optional<QString> focused() const { return list.model()->focusedIdentity(); }
+
+    DownloadsList list;
+    QList<qint64> opened;
+    QStringList playlists;
+};
+
+TEST_F(DownloadsListKeys, ArrowsAndJKMoveTheFocusWithinTheRows)
+{
+    EXPECT_TRUE(list.handleKey(Qt::Key_Up));
+    EXPECT_EQ(focused(), QStringLiteral("download_1")) << "Up with no focus takes the first row";
+    list.clearNavigation();
+    EXPECT_TRUE(list.handleKey(Qt::Key_Down));
+    EXPECT_EQ(focused(), QStringLiteral("download_1"));
+    EXPECT_TRUE(list.handleKey(Qt::Key_J));
+    EXPECT_TRUE(list.handleKey(Qt::Key_J));
+    EXPECT_EQ(focused(), QStringLiteral("download_3"));
+    EXPECT_TRUE(list.handleKey(Qt::Key_K));
+    EXPECT_EQ(focused(), QStringLiteral("download_2"));
+    list.focusRow(4);
+    EXPECT_TRUE(list.handleKey(Qt::Key_Down)) << "the last row keeps the focus and the key is still handled";
+    EXPECT_EQ(focused(), QStringLiteral("download_5"));
+    EXPECT_FALSE(list.handleKey(Qt::Key_A));
+}
+
+TEST_F(DownloadsListKeys, SpaceSelectsEnterOpensEscapeClearsSelectionThenFocus)
+{
+    EXPECT_FALSE(list.handleKey(Qt::Key_Space)) << "no focused row";
+    list.focusRow(1);
+    list.handleKey(Qt::Key_Space);
+    EXPECT_EQ(list.model()->selectedIds(), (QSet<qint64>{2}));
+    list.handleKey(Qt::Key_Space);
+    EXPECT_TRUE(list.model()->selectedIds().isEmpty());
+    list.model()->setSelectedIds({1, 2, 3});
+    list.handleKey(Qt::Key_Return);
+    EXPECT_EQ(opened, (QList<qint64>{2}));
+    EXPECT_TRUE(list.handleKey(Qt::Key_Escape));
+    EXPECT_TRUE(list.model()->selectedIds().isEmpty());
+    EXPECT_EQ(focused(), QStringLiteral("download_2"));
+    list.handleKey(Qt::Key_Escape);
+    EXPECT_EQ(focused(), std::nullopt);
+}
+
+TEST_F(DownloadsListKeys, EnterOnGroupsOpensThePlaylistSpaceDoesNothingProvisionalRowsIgnore)
+{
+    GroupedItem source{{download(9)}, QStringLiteral("Mix"), QStringLiteral("PL1"), GroupedItemKind::ytSourcePlaylist, {}, {}, {}};
+    GroupedItem carousel{{download(10)}, {}, QStringLiteral("https://g.test/a"), GroupedItemKind::imageCarousel, {}, {}, {}};
+    list.setItems(QList<DownloadListItem>{source, carousel, ExtractionProvisionalItem{QStringLiteral("https://x.test/v")}});
+    list.focusRow(0);
+    EXPECT_FALSE(list.handleKey(Qt::Key_Space));
+    list.handleKey(Qt::Key_Enter);
+    EXPECT_EQ(playlists, (QStringList{"source:PL1"}));
+    list.focusRow(1);
+    list.handleKey(Qt::Key_Enter);
+    EXPECT_EQ(opened, (QList<qint64>{10}));
+    list.focusRow(2);
+    EXPECT_FALSE(list.handleKey(Qt::Key_Enter));
+}
+
+TEST_F(DownloadsListKeys, TheFocusFollowsItsRowOrIsDroppedWhenTheRowsChange)
+{
+    list.focusRow(2); // download_3
+    QList<DownloadEntity> more = downloads(20, 23);
+    more.append(downloads(1, 5));
+    list.setDownloads(more);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.model()->rowOfIdentity(*focused()), 6);
+    list.setDownloads(downloads(4, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focused(), std::nullopt);
+}
+
+TEST_F(DownloadsListKeys, AppliedResultsKeepTheTopRowInPlace)
+{
+    list.setDownloads(downloads(1, 200));
+    QCoreApplication::processEvents();
+    QScrollBar* bar = list.view()->verticalScrollBar();
+    const int row = list.view()->sizeHintForRow(0);
+    bar->setValue(row * 10);
+    const int before = bar->value();
+    DownloadsList::Callbacks callbacks;
+    callbacks.applyPendingResults = [this]() -> QCoro::Task<> {
+        QList<DownloadEntity> next = downloads(900, 901); // two new rows above everything
+        next.append(downloads(1, 200));
+        list.setDownloads(next);
+        co_return;
+    };
+    list.setCallbacks(callbacks);
+    list.setHasPendingResults(true);
+    EXPECT_TRUE(list.refreshButton()->isVisibleTo(&list));
+    awaitTask(list.refreshPreservingAnchor());
+    EXPECT_EQ(bar->value(), before + 2 * row);
+    EXPECT_EQ(list.view()->indexAt(QPoint(1, 1)).data(DownloadsListModel::IdentityRole).toString(), QStringLiteral("download_11"));
+}
+
+TEST_F(DownloadsListKeys, AProgressTickRepaintsOnlyItsRowAndSameRowsKeepTheModel)
+{
+    list.setDownloads(downloads(1, 50));
+    int resets = 0;
+    QList<int> changed;
+    QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(list.model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { changed << a.row() << b.row(); });
+    QList<DownloadEntity> ticked = downloads(1, 50);
+    ticked[7].downloadedBytes = 500;
+    list.setDownloads(ticked);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(changed, (QList<int>{7, 7}));
+}
+
+} // namespace
