@@ -8,6 +8,12 @@
 #include "bridge/native_panic_recovery_service.h"
 #include "core/errors/instrumentation.h"
 #include "core/services/analytics_service.h"
+#include "core/storage/preferences_providers.h"
+#include "core/update/update_install_ack_service.h"
+#include "core/update/update_smoke_handoff.h"
+
+#include <QProcessEnvironment>
+#include <QTimer>
 #include "core/services/notification_center_service.h"
 #include "core/services/ticket_poll_service.h"
 #include "core/storage/preferences_providers.h"
@@ -306,12 +312,29 @@ void StartupService::refreshBackendData(ProviderContainer& container)
 
 QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringList arguments)
 {
-    Q_UNUSED(arguments);
+    if (std::optional<UpdateSmokeRequest> smoke =
+            UpdateSmokeHandoff::parse(arguments, QProcessEnvironment::systemEnvironment())) {
+        // An automated check of the installer hand-off; the normal start goes on meanwhile.
+        auto* root = &container;
+        QTimer::singleShot(3000, QCoreApplication::instance(), [root, request = *smoke] {
+            QCoro::Task<void> run = UpdateSmokeHandoff::run(*root, request);
+            Q_UNUSED(run);
+        });
+    }
     if (!urlSchemeRegistered) {
         urlSchemeRegistered = true;
         registerUrlScheme();
     }
     container.read(analyticsServiceProvider).start();
+    {
+        // Whether the last hand-off to the installer took; not waited for.
+        auto analytics = container.readShared(analyticsServiceProvider);
+        QCoro::Task<> acknowledge = UpdateInstallAckService::reconcileOnStartup(
+            container.readShared(sharedPreferencesProvider), AppConstants::appVersion(),
+            [analytics]() { return analytics->flush(); },
+            [analytics](const QString& name, const QVariantMap& properties) { analytics->track(name, properties); });
+        Q_UNUSED(acknowledge);
+    }
     AppUpdateChecks::coordinator(container).start();
     QCoro::Task<> backend = startBackend(container);
     co_await backend;

@@ -11,10 +11,15 @@
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
 #include "core/services/error_reporter_service.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "core/widgets/custom_error_widget.h"
+#include "core/services/backend_providers.h"
+#include "core/widgets/update_dialog.h"
 #include "shell/app_scaffold.h"
+#include "startup/binary_setup_screen.h"
+#include "startup/mandatory_update_gate.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -47,19 +52,8 @@ QCoro::Task<> runBinaryCheck(QPointer<TarvoApp> app, std::shared_ptr<BinaryManag
     bool available = false;
     bool failed = false;
     try {
-        QCoro::Task<> init = manager->initialize();
-        co_await init;
-        QCoro::Task<QList<BinaryType>> check = manager->getMissingBinaries();
-        const QList<BinaryType> missing = co_await check;
-        // Only optional tools missing: the set-up would try them and go on without them; until
-        // the set-up screen is built here, the shell opens at once and the log says what is absent.
-        available = std::all_of(missing.begin(), missing.end(), [](BinaryType type) { return binaryIsOptional(type); });
-        if (available && !missing.isEmpty()) {
-            QStringList names;
-            for (BinaryType type : missing)
-                names << binaryDisplayName(type);
-            appLogger().warning(QStringLiteral("[App] optional tools missing, continuing without: ") + names.join(QStringLiteral(", ")));
-        }
+        QCoro::Task<bool> check = manager->allBinariesAvailable();
+        available = co_await check;
     } catch (const std::exception& e) {
         failed = true;
         qWarning().noquote() << QStringLiteral("\u26A0\uFE0F [App] Deferred binary check failed: ") + QString::fromUtf8(e.what());
@@ -70,37 +64,84 @@ QCoro::Task<> runBinaryCheck(QPointer<TarvoApp> app, std::shared_ptr<BinaryManag
 
 } // namespace
 
-NativeBridgeFailureScreen::NativeBridgeFailureScreen(NativeBridgeFailure failure, QWidget* parent)
-    : QWidget(parent), m_failure(std::move(failure))
+NativeBridgeFailureScreen::NativeBridgeFailureScreen(NativeBridgeFailure failure, ProviderContainer* container,
+                                                     QWidget* parent)
+    : QWidget(parent), m_failure(std::move(failure)), m_container(container)
 {
     setObjectName(QStringLiteral("native-bridge-failure-screen"));
     auto* column = new QVBoxLayout(this);
     column->addStretch();
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("native-bridge-failure-logo"));
+    const QPixmap image(AppAssets::resource(AppAssets::logo()));
+    if (!image.isNull())
+        logo->setPixmap(image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setFixedSize(64, 64);
+    column->addWidget(logo, 0, Qt::AlignCenter);
     auto* title = centredLabel(l10n(QStringLiteral("nativeBridgeFailure.title")), this);
+    title->setObjectName(QStringLiteral("native-bridge-failure-title"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     column->addWidget(title);
-    column->addWidget(centredLabel(
+    auto* body = centredLabel(
         l10n(QStringLiteral("nativeBridgeFailure.body"), {{QStringLiteral("appName"), BrandConfig::current().displayName()}}),
-        this));
+        this);
+    body->setProperty("role", QStringLiteral("secondary"));
+    column->addWidget(body);
     auto* error = centredLabel(m_failure.text(), this);
     error->setObjectName(QStringLiteral("native-bridge-failure-text"));
+    error->setProperty("role", QStringLiteral("secondary"));
     error->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(error);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
+    m_buttons = new QHBoxLayout();
+    m_buttons->addStretch();
+    m_update = new QPushButton(l10n(QStringLiteral("update.updateNow")), this);
+    m_update->setObjectName(QStringLiteral("native-bridge-failure-update"));
+    m_update->setProperty("variant", QStringLiteral("filled"));
+    connect(m_update, &QPushButton::clicked, this, [this] {
+        if (!m_container)
+            return;
+        QCoro::Task<> shown = UpdateDialog::showFromProvider(this, *m_container);
+        Q_UNUSED(shown);
+    });
     auto* reinstall = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.reinstall")), this);
+    reinstall->setObjectName(QStringLiteral("native-bridge-failure-reinstall"));
+    reinstall->setProperty("variant", QStringLiteral("filled"));
+    // The launch's result is ignored: reinstalling happens outside the program either way.
     connect(reinstall, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(BrandConfig::current().websiteOrigin())); });
     auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), this);
+    quit->setObjectName(QStringLiteral("native-bridge-failure-quit"));
+    quit->setProperty("variant", QStringLiteral("outlined"));
     connect(quit, &QPushButton::clicked, this, [] { hardExit(); });
-    buttons->addWidget(reinstall);
-    buttons->addWidget(quit);
-    buttons->addStretch();
-    column->addLayout(buttons);
+    m_buttons->addWidget(m_update);
+    m_buttons->addWidget(reinstall);
+    m_buttons->addWidget(quit);
+    m_buttons->addStretch();
+    column->addLayout(m_buttons);
     column->addStretch();
+    if (m_container)
+        connect(&m_container->read(appUpdateProvider), &AppUpdateOfferHolder::offerChanged, this,
+                &NativeBridgeFailureScreen::syncUpdateButton);
+    syncUpdateButton();
+}
+
+void NativeBridgeFailureScreen::syncUpdateButton()
+{
+    const std::optional<UpdateCheckResponse> offer =
+        m_container ? m_container->read(appUpdateProvider).offer() : std::optional<UpdateCheckResponse>();
+    m_update->setVisible(offer && offer->updateAvailable && !offer->isMandatory);
+}
+
+QList<QPushButton*> NativeBridgeFailureScreen::buttons() const
+{
+    QList<QPushButton*> shown;
+    for (int i = 0; i < m_buttons->count(); ++i)
+        if (auto* button = qobject_cast<QPushButton*>(m_buttons->itemAt(i)->widget()); button && !button->isHidden())
+            shown.append(button);
+    return shown;
 }
 
 DatabaseFailureView::DatabaseFailureView(const QString& error, QWidget* parent) : QWidget(parent)
@@ -166,13 +207,20 @@ QString screenName(TarvoApp::Screen screen)
 TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("tarvo-app"));
-    m_stack = new QStackedLayout(this);
+    // Every screen of the root view stands inside the mandatory update gate.
+    auto* pages = new QWidget();
+    pages->setObjectName(QStringLiteral("tarvo-app-pages"));
+    m_stack = new QStackedLayout(pages);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_gate = buildMandatoryUpdateHost(container, pages, nullptr, this);
+    root->addWidget(m_gate);
     const NativeBridgeFailure failure = container.read(nativeBridgeFailureProvider);
     if (failure.has()) {
         auto reporter = container.readShared(errorReporterServiceProvider);
         QCoro::Task<> report = reporter->captureException(failure.error, QString(), QStringLiteral("native_bridge_init"));
         Q_UNUSED(report);
-        setScreen(Screen::nativeBridgeFailure, new NativeBridgeFailureScreen(failure, this));
+        setScreen(Screen::nativeBridgeFailure, new NativeBridgeFailureScreen(failure, &container, this));
         return;
     }
     auto* splash = new QWidget(this);
@@ -188,6 +236,8 @@ TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(pare
     column->addStretch();
     setScreen(Screen::splash, splash);
 }
+
+QWidget* TarvoApp::currentContent() const { return m_stack->currentWidget(); }
 
 void TarvoApp::setScreen(Screen screen, QWidget* content)
 {
@@ -232,21 +282,27 @@ void TarvoApp::checkBinaries()
     runBinaryCheck(self, m_container.readShared(binaryManagerProvider), [self](bool available, bool failed) {
         if (!self || self->m_screen != Screen::splash)
             return;
-        QWidget* content = nullptr;
-        Screen next = Screen::shell;
-        try {
-            if (available || failed) {
-                content = new AppScaffold(self->m_container, BrandConfig::current().brand(), self);
-            } else {
-                next = Screen::toolSetup;
-                content = centredLabel(QStringLiteral("Tool set-up (placeholder): a required tool is missing."), self);
-                content->setObjectName(QStringLiteral("binary-setup-placeholder"));
-            }
-        } catch (const std::exception& e) {
-            content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, self);
+        // A failed check opens the shell: the tools are checked again where they are used.
+        if (available || failed) {
+            self->showShell();
+            return;
         }
-        self->setScreen(next, content);
+        self->setScreen(Screen::toolSetup, new BinarySetupScreen(self->m_container, [self] {
+                            if (self && self->m_screen == Screen::toolSetup)
+                                self->showShell();
+                        }, self));
     });
+}
+
+void TarvoApp::showShell()
+{
+    QWidget* content = nullptr;
+    try {
+        content = new AppScaffold(m_container, BrandConfig::current().brand(), this);
+    } catch (const std::exception& e) {
+        content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, this);
+    }
+    setScreen(Screen::shell, content);
 }
 
 } // namespace tarvo

@@ -8,24 +8,36 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 
 namespace tarvo {
 
+class MandatoryUpdateGate;
 class ProviderContainer;
 struct WebsiteDownloadDeepLinkRequest;
 
 // Full-window screen shown when the native library did not come up: what happened, the failure's
-// text to copy, and the ways out (reinstall from the brand's site, quit).
+// text to copy, and the ways out (an optional update when one is offered, reinstall from the
+// brand's site, quit). A mandatory update is the gate's to offer, not this screen's.
 class NativeBridgeFailureScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit NativeBridgeFailureScreen(NativeBridgeFailure failure, QWidget* parent = nullptr);
+    explicit NativeBridgeFailureScreen(NativeBridgeFailure failure, ProviderContainer* container = nullptr,
+                                       QWidget* parent = nullptr);
     const NativeBridgeFailure& failure() const { return m_failure; }
+    // The buttons in their order ("update", "reinstall", "quit").
+    QList<QPushButton*> buttons() const;
 
 private:
+    void syncUpdateButton();
+
     NativeBridgeFailure m_failure;
+    ProviderContainer* m_container;
+    QPushButton* m_update = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
 };
 
 // Blocks the program when its database cannot be opened or upgraded: going on would lose the
@@ -60,6 +72,8 @@ public:
     explicit TarvoApp(ProviderContainer& container, QWidget* parent = nullptr);
 
     Screen screen() const { return m_screen; }
+    QWidget* currentContent() const;
+    MandatoryUpdateGate* updateGate() const { return m_gate; }
     void showDatabaseFailure(const QString& error);
     // The tool check of the entry screen; runs after the first frame.
     void checkBinaries();
@@ -72,9 +86,11 @@ Q_SIGNALS:
 
 private:
     void setScreen(Screen screen, QWidget* content);
+    void showShell();
 
     ProviderContainer& m_container;
     QStackedLayout* m_stack = nullptr;
+    MandatoryUpdateGate* m_gate = nullptr;
     Screen m_screen = Screen::splash;
     bool m_checked = false;
 };

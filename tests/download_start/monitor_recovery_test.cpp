@@ -48,16 +48,6 @@ protected:
         engine->run->end(YtDlpDownloadError{YtDlpException(YtDlpErrorType::unknown, message, details)});
         EXPECT_TRUE(QTest::qWaitFor([&] { return engine->requests.size() > before || !useCase->isMonitoring(id); }, 10000));
     }
-    static YtDlpException::Details midTransfer403(int refreshesUsed)
-    {
-        return {{QStringLiteral("looks_like_http_403"), QStringLiteral("true")},
-                {QStringLiteral("partial_bytes"), QStringLiteral("4096")},
-                {QStringLiteral("youtube_locator_refresh_eligible"), QStringLiteral("true")},
-                {QStringLiteral("youtube_locator_refreshes_used"), QString::number(refreshesUsed)},
-                {QStringLiteral("youtube_identity_sidecar_valid"), QStringLiteral("true")},
-                {QStringLiteral("youtube_recovery_checkpoint_valid"), QStringLiteral("true")},
-                {QStringLiteral("youtube_recovery_receipt_valid"), QStringLiteral("true")}};
-    }
     DownloadEntity read() { return *test::awaitTask(repository->getDownloadById(id)).dataOrNull(); }
 
     std::unique_ptr<StartDownloadUseCase> useCase;
@@ -72,7 +62,7 @@ TEST_F(MonitorRecoveryTest, A403AfterPartialBytesRefreshesThreeTimesThenFallsBac
     id = start();
     const QString forbidden = QStringLiteral("ERROR: unable to download video data: HTTP Error 403: Forbidden");
     for (int refresh = 1; refresh <= 3; ++refresh) {
-        failAttempt(forbidden, midTransfer403(refresh - 1), 4096);
+        failAttempt(forbidden, test::midTransfer403(refresh - 1, 4096), 4096);
         ASSERT_EQ(engine->requests.size(), refresh + 1) << "refresh " << refresh;
         const YtDlpDownloadRequest& next = engine->requests.last();
         EXPECT_EQ(next.existingTempDir, workspace) << "the partial file is resumed";
@@ -82,14 +72,14 @@ TEST_F(MonitorRecoveryTest, A403AfterPartialBytesRefreshesThreeTimesThenFallsBac
         EXPECT_EQ(next.youtubeRecoveryChainId, engine->requests.first().youtubeRecoveryChainId);
         EXPECT_EQ(read().status, DownloadStatus::downloading);
     }
-    failAttempt(forbidden, midTransfer403(3), 4096);
+    failAttempt(forbidden, test::midTransfer403(3, 4096), 4096);
     ASSERT_EQ(engine->requests.size(), 5);
     EXPECT_TRUE(engine->requests.last().youtubeHlsFallback);
     EXPECT_EQ(engine->requests.last().youtubeAttempt->transport, YouTubeTransport::hls);
     EXPECT_EQ(engine->requests.last().existingTempDir, workspace) << "the DASH checkpoint stays";
 
     // The fallback is taken once; a further 403 mid-transfer ends the download.
-    failAttempt(forbidden, midTransfer403(3), 4096);
+    failAttempt(forbidden, test::midTransfer403(3, 4096), 4096);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !useCase->isMonitoring(id); }, 10000));
     EXPECT_EQ(engine->requests.size(), 5);
     EXPECT_EQ(read().status, DownloadStatus::failed);

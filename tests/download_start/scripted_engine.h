@@ -62,6 +62,19 @@ inline YtDlpProgress progressAt(double percent, std::optional<qint64> bytes, std
     return p;
 }
 
+// What the engine reports of a YouTube transfer that met HTTP 403 after partial bytes, with a
+// workspace that a locator refresh can resume.
+inline YtDlpException::Details midTransfer403(int refreshesUsed, qint64 partialBytes)
+{
+    return {{QStringLiteral("looks_like_http_403"), QStringLiteral("true")},
+            {QStringLiteral("partial_bytes"), QString::number(partialBytes)},
+            {QStringLiteral("youtube_locator_refresh_eligible"), QStringLiteral("true")},
+            {QStringLiteral("youtube_locator_refreshes_used"), QString::number(refreshesUsed)},
+            {QStringLiteral("youtube_identity_sidecar_valid"), QStringLiteral("true")},
+            {QStringLiteral("youtube_recovery_checkpoint_valid"), QStringLiteral("true")},
+            {QStringLiteral("youtube_recovery_receipt_valid"), QStringLiteral("true")}};
+}
+
 // A real database file, a save folder and the recording collaborators a repository over the
 // scripted engine needs; each test adds what it drives (a clock, a sleep, a start use case).
 class ScriptedRepositoryTest : public TempEnvTest {

@@ -83,16 +83,6 @@ protected:
             [&] { return reporting->requests.size() > before || !repository->isRetryRunning(id); }, 10000));
     }
     void waitForEnd(qint64 id) { ASSERT_TRUE(QTest::qWaitFor([&] { return !repository->isRetryRunning(id); }, 10000)); }
-    static YtDlpException::Details midTransfer403(int refreshesUsed)
-    {
-        return {{QStringLiteral("looks_like_http_403"), QStringLiteral("true")},
-                {QStringLiteral("partial_bytes"), QStringLiteral("5000000")},
-                {QStringLiteral("youtube_locator_refresh_eligible"), QStringLiteral("true")},
-                {QStringLiteral("youtube_locator_refreshes_used"), QString::number(refreshesUsed)},
-                {QStringLiteral("youtube_identity_sidecar_valid"), QStringLiteral("true")},
-                {QStringLiteral("youtube_recovery_checkpoint_valid"), QStringLiteral("true")},
-                {QStringLiteral("youtube_recovery_receipt_valid"), QStringLiteral("true")}};
-    }
     // A workspace that an earlier process attempt of `operationId` left: a checkpoint copy and
     // the chain's receipt.
     void leaveReceipt(qint64 operationId, YouTubeAuthMode mode, int lastIndex)
@@ -135,7 +125,7 @@ TEST_F(YouTubeRetryRunTest, AMidTransfer403RefreshesTheLocatorOnTheSameWorkspace
     ASSERT_TRUE(first.youtubeRecoveryChainId);
     EXPECT_TRUE(YouTubeRecoveryReceipt::isValidChainId(*first.youtubeRecoveryChainId));
 
-    failAttempt(id, kForbidden, midTransfer403(1), 5000000);
+    failAttempt(id, kForbidden, test::midTransfer403(1, 5000000), 5000000);
     ASSERT_EQ(requests().size(), 2);
     const YtDlpDownloadRequest& refresh = requests().last();
     EXPECT_EQ(refresh.existingTempDir, workspace) << "the partial file is resumed";
@@ -152,7 +142,7 @@ TEST_F(YouTubeRetryRunTest, AMidTransfer403RefreshesTheLocatorOnTheSameWorkspace
 
     // With three refreshes spent and no byte count that the HLS fallback accepts as a guard
     // failure, the failure is recorded.
-    YtDlpException::Details spent = midTransfer403(3);
+    YtDlpException::Details spent = test::midTransfer403(3, 5000000);
     spent.remove(QStringLiteral("youtube_recovery_receipt_valid"));
     failAttempt(id, kForbidden, spent, 5000000);
     waitForEnd(id);
@@ -167,7 +157,7 @@ TEST_F(YouTubeRetryRunTest, AFailedRefreshAdvancesOnceToHlsKeepingTheWorkspace)
 {
     const qint64 id = create();
     startRetry(id);
-    YtDlpException::Details guard = midTransfer403(1);
+    YtDlpException::Details guard = test::midTransfer403(1, 5000000);
     guard.remove(QStringLiteral("looks_like_http_403"));
     guard.insert(QStringLiteral("source"), QStringLiteral("youtube_recovery_progress_guard"));
     failAttempt(id, QStringLiteral("ERROR: the resumed bytes did not match"), guard, 5000000);
@@ -180,7 +170,7 @@ TEST_F(YouTubeRetryRunTest, AFailedRefreshAdvancesOnceToHlsKeepingTheWorkspace)
     EXPECT_EQ(hls.existingTempDir, workspace) << "the DASH checkpoint stays";
 
     // The HLS run neither refreshes nor falls back again.
-    failAttempt(id, kForbidden, midTransfer403(1), 5000000);
+    failAttempt(id, kForbidden, test::midTransfer403(1, 5000000), 5000000);
     waitForEnd(id);
     EXPECT_EQ(requests().size(), 2);
     EXPECT_EQ(read(id).status, DownloadStatus::failed);
@@ -231,7 +221,7 @@ TEST_F(YouTubeRetryRunTest, FailuresThatAreRecordedAtOnce)
         // The engine already ran its own HTTP recovery for this failure.
         {"handled by the engine", true, YtDlpErrorType::unknown,
          [] {
-             YtDlpException::Details d = midTransfer403(0);
+             YtDlpException::Details d = test::midTransfer403(0, 5000000);
              d.insert(QStringLiteral("youtube_http_recovery_handled"), QStringLiteral("true"));
              return d;
          }(),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -49,10 +50,14 @@ protected:
         return e;
     }
 
-    ProgramRun run(const QString& program, const QStringList& arguments, bool smokeQuit = true)
+    ProgramRun run(const QString& program, const QStringList& arguments, bool smokeQuit = true,
+                   const QMap<QString, QString>& extraEnvironment = {})
     {
         QProcess process;
-        process.setProcessEnvironment(environment(smokeQuit));
+        QProcessEnvironment e = environment(smokeQuit);
+        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
+            e.insert(it.key(), it.value());
+        process.setProcessEnvironment(e);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setProgram(QStringLiteral("unshare"));
         process.setArguments(QStringList{QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("dbus-run-session"),
@@ -156,6 +161,29 @@ TEST_F(TarvoProgram, ShowsTheBridgeFailureScreenWithoutTheNativeLibrary)
     EXPECT_FALSE(seen.contains(QStringLiteral("bridge_ready")));
     EXPECT_TRUE(seen.contains(QStringLiteral("critical_boot_ready")));
     EXPECT_TRUE(seen.contains(QStringLiteral("user_files_checked")));
+}
+
+TEST_F(TarvoProgram, TheUpdateSmokeHandOffEndsWithItsExitCode)
+{
+    // This build has no signing key, so even a package that exists is refused: 3. No package: 4.
+    const QString package = env.path(QStringLiteral("tarvo_update_1.0.1.tar.xz"));
+    QFile file(package);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    QFile signature(package + QStringLiteral(".sig"));
+    ASSERT_TRUE(signature.open(QIODevice::WriteOnly));
+    signature.write(QByteArray(64, 's'));
+    signature.close();
+    const QMap<QString, QString> smoke{{QStringLiteral("TARVO_UPDATE_SMOKE"), QStringLiteral("1")}};
+    const QString version = QStringLiteral("--update-smoke-version=1.0.1");
+    const ProgramRun refused = run(kTarvo, {QStringLiteral("--update-smoke-install=") + package, version}, false, smoke);
+    EXPECT_EQ(refused.exitCode, 3) << refused.output.toStdString();
+    EXPECT_TRUE(refused.log.contains(QStringLiteral("Update smoke: handoff did not occur"))) << refused.log.toStdString();
+    const ProgramRun missing =
+        run(kTarvo, {QStringLiteral("--update-smoke-install=") + env.path(QStringLiteral("absent.tar.xz")), version}, false, smoke);
+    EXPECT_EQ(missing.exitCode, 4) << missing.output.toStdString();
+    EXPECT_TRUE(missing.log.contains(QStringLiteral("Update smoke: installer not found at"))) << missing.log.toStdString();
 }
 
 TEST_F(TarvoProgram, TheTrayMenuOfADesktopHostQuitsTheProgram)

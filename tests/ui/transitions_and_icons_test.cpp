@@ -4,6 +4,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/gap.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/platform_icon.h"
 
 #include <QAbstractAnimation>
@@ -129,3 +130,32 @@ TEST_F(TransitionsAndIconsTest, PlatformIconsTintNearBlackLogosWhiteInDarkThemes
 }
 
 } // namespace
+
+namespace {
+
+QImage iconImage(const QString& name)
+{
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    AppIcon::paint(p, QRectF(0, 0, 48, 48), name, Qt::black);
+    p.end();
+    return image;
+}
+
+} // namespace
+
+// Names without a drawing of their own come from the Material icon font, a style suffix the font
+// has no variant for falls back to the plain icon, and only a name the font lacks is a dot.
+TEST(AppIconFont, NamesWithoutADrawingComeFromTheIconFont)
+{
+    const QImage dot = iconImage(QStringLiteral("no_such_icon_name"));
+    const QImage settings = iconImage(QStringLiteral("settings"));
+    const QImage language = iconImage(QStringLiteral("language"));
+    EXPECT_NE(settings, dot);
+    EXPECT_NE(language, dot);
+    EXPECT_NE(settings, language);
+    EXPECT_EQ(iconImage(QStringLiteral("settings_rounded")), settings);
+    ASSERT_FALSE(AppIcon::hasDrawing(QStringLiteral("tune")));
+    EXPECT_EQ(iconImage(QStringLiteral("tune_outlined")), iconImage(QStringLiteral("tune")));
+}

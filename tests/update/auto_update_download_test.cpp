@@ -3,6 +3,8 @@
 
 #include "core/update/auto_update_notifier.h"
 
+#include "update/release_fixture.h"
+
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/test_certificate.h"
@@ -31,42 +33,6 @@ namespace {
 
 const QString kVersion = QStringLiteral("1.0.1");
 const QString kPackagePath = QStringLiteral("/releases/tarvo_1.0.1.tar.xz");
-
-struct KeyPair {
-    QByteArray publicKey;
-    QByteArray secretKey;
-    static KeyPair make()
-    {
-        EXPECT_GE(sodium_init(), 0);
-        KeyPair pair;
-        pair.publicKey.resize(crypto_sign_PUBLICKEYBYTES);
-        pair.secretKey.resize(crypto_sign_SECRETKEYBYTES);
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(pair.publicKey.data()),
-                            reinterpret_cast<unsigned char*>(pair.secretKey.data()));
-        return pair;
-    }
-    QByteArray sign(const QByteArray& content) const
-    {
-        QByteArray signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(content.constData()), content.size(),
-                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
-        return signature;
-    }
-};
-
-QByteArray packageContent()
-{
-    QByteArray content;
-    for (int i = 0; i < 5000; ++i)
-        content.append(char((i * 131 + 7) % 251));
-    return content;
-}
-
-QString sha256Hex(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 // What a release host with working ranges answers.
 HttpResponse servedWithRanges(const QByteArray& content, const HttpRequest& request)

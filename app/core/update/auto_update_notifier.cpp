@@ -350,6 +350,21 @@ void AutoUpdateNotifier::setState(UpdateState state)
     Q_EMIT stateChanged();
 }
 
+void AutoUpdateNotifier::seedReadyInstallerForSmoke(const QString& path, const QString& checksum, qint64 size,
+                                                    const QString& version)
+{
+    UpdateState ready;
+    ready.status = UpdateStatus::readyToInstall;
+    ready.progress = 1.0;
+    ready.version = version;
+    ready.filePath = path;
+    ready.totalBytes = size;
+    ready.receivedBytes = size;
+    ready.source = QStringLiteral("ci_smoke");
+    ready.checksum = checksum;
+    setState(ready);
+}
+
 void AutoUpdateNotifier::emitLifecycleEvent(const QString& name, const QString& source,
                                             const std::optional<QString>& version, QVariantMap properties)
 {

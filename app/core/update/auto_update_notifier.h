@@ -134,6 +134,8 @@ public:
     // the install did not happen (the state then says why).
     QCoro::Task<void> installAndRestart();
     void reconcileDownloadOffer(const std::optional<UpdateCheckResponse>& offer);
+    // The smoke run's package, presented as the verified download of the version (source "ci_smoke").
+    void seedReadyInstallerForSmoke(const QString& path, const QString& checksum, qint64 size, const QString& version);
     void wakeDownloadRecovery();
     void dispose();
 

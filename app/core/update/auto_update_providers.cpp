@@ -2,7 +2,12 @@
 
 #include "core/network/network_monitor_service.h"
 #include "core/services/backend_providers.h"
+#include "core/config/brand_config.h"
 #include "core/services/error_reporter_service.h"
+#include "core/storage/preferences_providers.h"
+#include "core/update/update_install_ack_service.h"
+
+#include <QGuiApplication>
 
 namespace tarvo {
 
@@ -35,13 +40,33 @@ const Provider<AutoUpdateNotifier> autoUpdateProvider{
         config.breadcrumb = [reporter](const QString& message, const QVariantMap& data) {
             reporter->addBreadcrumb(message, data);
         };
+        auto offers = ref.readShared(appUpdateProvider);
+        // Only the package of the offer that still stands may be installed.
+        config.installAuthority = [offers](const UpdateState& state) {
+            return hasCurrentUpdateInstallAuthority(state, offers->offer());
+        };
+        auto preferences = ref.readShared(sharedPreferencesProvider);
+        config.handoffRecorder = [preferences](const QString& version, const QString& source) {
+            UpdateInstallAckService::markHandoffStarted(*preferences, AppConstants::appVersion(), source, version);
+        };
+        // The events of this run reach the backend before the process ends.
+        config.preExitCleanup = [analytics]() -> QCoro::Task<void> {
+            QCoro::Task<bool> flushing = analytics->flush();
+            co_await flushing;
+        };
         auto notifier = std::make_shared<AutoUpdateNotifier>(std::move(config));
+        // Coming back to the foreground wakes a download that waits to retry.
+        if (retries && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, notifier.get(),
+                             [n = notifier.get()](Qt::ApplicationState state) {
+                                 if (state == Qt::ApplicationActive)
+                                     n->wakeDownloadRecovery();
+                             });
         if (retries)
             QObject::connect(monitor.get(), &NetworkMonitorService::onlineChanged, notifier.get(), [n = notifier.get()](bool online) {
                 if (online)
                     n->wakeDownloadRecovery();
             });
-        auto offers = ref.readShared(appUpdateProvider);
         QObject::connect(offers.get(), &AppUpdateOfferHolder::offerChanged, notifier.get(),
                          [n = notifier.get(), holder = offers.get()] { n->reconcileDownloadOffer(holder->offer()); });
         ref.onDispose([weak = std::weak_ptr<AutoUpdateNotifier>(notifier)] {

@@ -1,8 +1,12 @@
 #include "core/widgets/app_icon.h"
 
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTextLayout>
 
 #include <functional>
 #include <map>
@@ -221,6 +225,73 @@ const std::map<QString, Drawing>& drawings()
     return table;
 }
 
+// The Material icon font the system provides (fonts-material-design-icons-iconfont): it names
+// its glyphs by ligature, so the icon's name shaped in that font is one glyph.
+const char* const kIconFontPath = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+
+std::optional<QFont> iconFont()
+{
+    static const std::optional<QFont> font = []() -> std::optional<QFont> {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontPath));
+        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            return std::nullopt;
+        QFont f(families.first());
+        f.setPixelSize(96);
+        f.setStyleStrategy(QFont::NoFontMerging);
+        return f;
+    }();
+    return font;
+}
+
+std::optional<QGlyphRun> shapedAsOneGlyph(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1 || runs.first().glyphIndexes().size() != 1 || runs.first().glyphIndexes().first() == 0)
+        return std::nullopt;
+    return runs.first();
+}
+
+// The font's glyph for an icon name: the name itself, else the name without the style suffix the
+// font has no variants for ("_rounded", "_outlined", "_sharp").
+std::optional<QGlyphRun> fontGlyph(const QString& name)
+{
+    static QHash<QString, std::optional<QGlyphRun>> cache;
+    const auto cached = cache.constFind(name);
+    if (cached != cache.constEnd())
+        return *cached;
+    std::optional<QGlyphRun> glyph;
+    if (const std::optional<QFont> font = iconFont()) {
+        QStringList candidates{name};
+        for (const char* suffix : {"_rounded", "_outlined", "_sharp"})
+            if (name.endsWith(QLatin1String(suffix)))
+                candidates << name.chopped(int(qstrlen(suffix)));
+        for (const QString& candidate : candidates)
+            if ((glyph = shapedAsOneGlyph(*font, candidate)))
+                break;
+    }
+    cache.insert(name, glyph);
+    return glyph;
+}
+
+void drawFontGlyph(QPainter& p, QGlyphRun glyph, const QColor& color)
+{
+    // The glyph fills the font's em square of 96 pixels; the drawing box is 24 units.
+    const QRectF bounds = glyph.boundingRect();
+    p.save();
+    p.scale(24.0 / 96.0, 24.0 / 96.0);
+    p.setPen(color);
+    const QPointF origin = glyph.positions().isEmpty() ? QPointF() : glyph.positions().first();
+    glyph.setPositions({QPointF(origin.x() - bounds.left() + (96 - bounds.width()) / 2,
+                                origin.y() - bounds.top() + (96 - bounds.height()) / 2)});
+    p.drawGlyphRun(QPointF(0, 0), glyph);
+    p.restore();
+}
+
 } // namespace
 
 bool AppIcon::hasDrawing(const QString& name)
@@ -245,6 +316,8 @@ void AppIcon::paint(QPainter& painter, const QRectF& box, const QString& name, c
         const auto found = drawings().find(name);
         if (found != drawings().end()) {
             found->second(p, color);
+        } else if (const std::optional<QGlyphRun> glyph = fontGlyph(name)) {
+            drawFontGlyph(p, *glyph, color);
         } else {
             ring(p, color);
             p.setPen(Qt::NoPen);

@@ -11,7 +11,8 @@ namespace tarvo {
 
 // The Material icons the shared components use, drawn as vector shapes by name (for example
 // "check_circle_rounded", "close_rounded", "image_not_supported_outlined"). A name without a
-// drawing of its own is drawn as a neutral circled dot so that nothing is left blank.
+// drawing of its own is taken from the system's Material icon font, and else drawn as a neutral
+// circled dot so that nothing is left blank.
 class AppIcon {
 public:
     AppIcon() = delete;

@@ -209,14 +209,7 @@ void ExtractionNotifier::completeDecision(bool accepted, const QList<DownloadEnt
         setState(ExtractionState::idle());
         return;
     }
-    ExtractionState next = m_state;
-    next.isResolvingRequest = false;
-    next.isExtracting = false;
-    next.isAwaitingHandoff = true;
-    next.pendingVideoInfo.reset();
-    next.error.reset();
-    setState(std::move(next));
-    completeHandoffIfMaterialized(downloads);
+    awaitHandoff(m_state.expectedDownloadId, downloads);
 }
 
 void ExtractionNotifier::completeRecordedFailure(std::optional<qint64> downloadId, const QList<DownloadEntity>& downloads)
@@ -225,11 +218,16 @@ void ExtractionNotifier::completeRecordedFailure(std::optional<qint64> downloadI
         setState(ExtractionState::idle());
         return;
     }
+    awaitHandoff(downloadId, downloads);
+}
+
+void ExtractionNotifier::awaitHandoff(std::optional<qint64> expectedDownloadId, const QList<DownloadEntity>& downloads)
+{
     ExtractionState next = m_state;
     next.isResolvingRequest = false;
     next.isExtracting = false;
     next.isAwaitingHandoff = true;
-    next.expectedDownloadId = downloadId;
+    next.expectedDownloadId = expectedDownloadId;
     next.pendingVideoInfo.reset();
     next.error.reset();
     setState(std::move(next));

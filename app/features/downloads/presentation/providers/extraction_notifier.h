@@ -105,6 +105,8 @@ private:
     void setState(ExtractionState next);
     void releaseBrowserManifestContext(const std::optional<QString>& url = std::nullopt) const;
     void storeFailure(const QString& message);
+    // The decision is made: the request waits until its download is in the list.
+    void awaitHandoff(std::optional<qint64> expectedDownloadId, const QList<DownloadEntity>& downloads);
 
     Analysis m_analysis;
     ExtractionState m_state;

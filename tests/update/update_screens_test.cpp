@@ -1,0 +1,524 @@
+// The update dialog, the mandatory update gate and the native-bridge failure screen, driven by a
+// real self-updater against a fake release host over TLS on 127.0.0.1. Each screen is also saved
+// as a PNG under the build folder (screenshots/update).
+
+#include "bridge/native_bridge_failure.h"
+#include "core/config/brand_config.h"
+#include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
+#include "core/providers/provider_container.h"
+#include "core/services/backend_providers.h"
+#include "core/update/auto_update_providers.h"
+#include "core/widgets/update_dialog.h"
+#include "startup/mandatory_update_gate.h"
+#include "startup/tarvo_app.h"
+#include "update/release_fixture.h"
+
+#include "support/await.h"
+#include "support/fake_clock.h"
+#include "support/test_certificate.h"
+#include "support/test_http_server.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPackagePath = QStringLiteral("/releases/tarvo_1.0.1.tar.xz");
+
+QString text(const char* key, const TrNamedArgs& named = {})
+{
+    return Localization::instance().tr(QString::fromLatin1(key), {}, named);
+}
+
+void screenshot(QWidget* widget, const QString& name)
+{
+    // Pending layout requests first, as a frame would.
+    QTest::qWait(30);
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/update");
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QLatin1Char('/') + BrandConfig::current().brandWord() + QLatin1Char('-') + name +
+                        QStringLiteral(".png"));
+}
+
+// The visible buttons of a widget, by object name, in layout order (left to right).
+QStringList buttonNames(QWidget* root)
+{
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : root->findChildren<QPushButton*>())
+        if (button->isVisibleTo(root) && !button->isHidden())
+            buttons.append(button);
+    std::sort(buttons.begin(), buttons.end(), [root](QPushButton* a, QPushButton* b) {
+        return a->mapTo(root, QPoint()).x() < b->mapTo(root, QPoint()).x();
+    });
+    QStringList names;
+    for (QPushButton* button : buttons)
+        names << button->objectName();
+    return names;
+}
+
+QString labelText(QWidget* root, const char* name)
+{
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label && label->isVisibleTo(root) ? label->text() : QString();
+}
+
+enum class Reach { idle, downloading42, waitingToRetry, readyToInstall, readyWithError, installing, failed };
+
+struct DialogCase {
+    const char* name;
+    Reach reach;
+    bool mandatory;
+    const char* titleKey;
+    QStringList buttons;
+    QString percent = {};
+    const char* noticeKey = nullptr;  // the failure notice's text key; "" for the state's error text
+};
+
+class UpdateScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        trustTestCertificateInProcess();
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(server.start());
+        Localization::instance().load(QStringLiteral("en"));
+        AppConstants::initWith([] { return std::optional<QString>(QStringLiteral("1.0.0")); });
+        UpdateDialog::setUrlOpener([this](const QUrl& url) {
+            opened.append(url);
+            return openerAnswers;
+        });
+        const QByteArray content = packageContent();
+        server.routeBytes(kPackagePath, content);
+        server.routeBytes(kPackagePath + QStringLiteral(".sig"), maker.sign(content));
+    }
+
+    void TearDown() override
+    {
+        UpdateDialog::setUrlOpener({});
+        AppConstants::resetForTesting();
+    }
+
+    std::shared_ptr<AutoUpdateNotifier> makeNotifier(const QString& executablePath = {})
+    {
+        AutoUpdateNotifierConfig config;
+        config.clock = clock;
+        config.updatesFolder = folder.filePath(QStringLiteral("updates"));
+        config.brandWord = QStringLiteral("tarvo");
+        config.retryDelays = {5s, 15s, 30s};
+        config.connectivityProbe = []() -> QCoro::Task<bool> { co_return true; };
+        config.signingPublicKey = maker.publicKey;
+        config.downloadStartTracker = [this](const QString& version, const QString& source) {
+            starts.append(version + QLatin1Char('/') + source);
+        };
+        config.executablePath = executablePath.isEmpty() ? QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo") : executablePath;
+        config.startDetached = [](const QString&, const QStringList&) { return true; };
+        config.endProcess = [] {};
+        return std::make_shared<AutoUpdateNotifier>(config);
+    }
+
+    QString url(const QString& path = kPackagePath) const { return server.url(path).toString(); }
+
+    void download(AutoUpdateNotifier& notifier, const QString& path = kPackagePath)
+    {
+        awaitTask(notifier.startDownload(url(path), sha256Hex(packageContent()), QStringLiteral("1.0.1"), 5000,
+                                         QStringLiteral("banner_click")));
+    }
+
+    // Brings the notifier into the state a row asks for, through real transfers.
+    std::shared_ptr<AutoUpdateNotifier> notifierIn(Reach reach)
+    {
+        const QString root = folder.filePath(QStringLiteral("root"));
+        const bool userInstall = reach == Reach::installing;
+        if (userInstall) {
+            EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/versions/1.0.0/bin")));
+            for (const char* name : {"tarvo", "tarvo-update-installer"}) {
+                QFile file(root + QStringLiteral("/versions/1.0.0/bin/") + QLatin1String(name));
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            }
+        }
+        auto notifier = makeNotifier(userInstall ? root + QStringLiteral("/versions/1.0.0/bin/tarvo") : QString());
+        switch (reach) {
+        case Reach::idle:
+            break;
+        case Reach::downloading42: {
+            // 2130 of 5000 bytes, then a long pause.
+            HttpResponse slow;
+            slow.body = packageContent();
+            slow.trickleBytes = 2130;
+            slow.trickleInterval = 4000ms;
+            server.route("GET", QStringLiteral("/slow.tar.xz"), [slow](const HttpRequest&) { return slow; });
+            notifier->downloadUpdate(url(QStringLiteral("/slow.tar.xz")), sha256Hex(packageContent()),
+                                     QStringLiteral("1.0.1"), 5000, QStringLiteral("banner_click"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return notifier->state().receivedBytes >= 2130; }, 20000));
+            break;
+        }
+        case Reach::waitingToRetry:
+            server.route("GET", QStringLiteral("/busy.tar.xz"), [](const HttpRequest&) {
+                return HttpResponse::text(503, "busy").withHeader("Retry-After", "120");
+            });
+            download(*notifier, QStringLiteral("/busy.tar.xz"));
+            break;
+        case Reach::readyToInstall:
+            download(*notifier);
+            break;
+        case Reach::readyWithError:
+        case Reach::installing:
+            download(*notifier);
+            awaitTask(notifier->installAndRestart());
+            break;
+        case Reach::failed:
+            download(*notifier, QStringLiteral("/missing.tar.xz"));
+            break;
+        }
+        return notifier;
+    }
+
+    UpdateDialogOffer offer(bool mandatory, bool withUrl = true) const
+    {
+        UpdateDialogOffer o;
+        o.currentVersion = QStringLiteral("1.0.0");
+        o.latestVersion = QStringLiteral("1.0.1");
+        o.releaseNotes = QStringLiteral("  Faster start.\nFewer crashes.  ");
+        if (withUrl)
+            o.downloadUrl = url();
+        o.checksum = sha256Hex(packageContent());
+        o.fileSize = 5000;
+        o.isMandatory = mandatory;
+        return o;
+    }
+
+    QTemporaryDir folder;
+    TestHttpServer server{TestHttpServer::Scheme::https};
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    KeyPair maker = KeyPair::make();
+    QStringList starts;
+    QList<QUrl> opened;
+    bool openerAnswers = true;
+};
+
+class UpdateDialogStatusTest : public UpdateScreensTest, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(UpdateDialogStatusTest, ShowsTheStatusAndItsActions)
+{
+    const DialogCase& c = GetParam();
+    auto notifier = notifierIn(c.reach);
+    UpdateDialog dialog(*notifier, offer(c.mandatory));
+    // Looked at before the event loop runs: a mandatory dialog's own automatic start comes after
+    // its first frame.
+    EXPECT_EQ(labelText(&dialog, "update-dialog-title"), text(c.titleKey)) << notifier->state().error.value_or(QString()).toStdString();
+    EXPECT_EQ(buttonNames(&dialog), c.buttons);
+    EXPECT_EQ(labelText(&dialog, "update-dialog-percent"), c.percent);
+    auto* notes = dialog.findChild<QLabel*>(QStringLiteral("update-dialog-notes"));
+    EXPECT_EQ(notes != nullptr, c.reach == Reach::idle);
+    if (notes) {
+        EXPECT_EQ(notes->text(), QStringLiteral("Faster start.\nFewer crashes."));
+    }
+    if (c.noticeKey) {
+        const QString expected = *c.noticeKey ? text(c.noticeKey) : notifier->state().error.value_or(QStringLiteral("?"));
+        EXPECT_EQ(labelText(&dialog, "update-dialog-failure-text"), expected);
+    } else {
+        EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("update-dialog-failure")), nullptr);
+    }
+    dialog.resize(480, dialog.sizeHint().height());
+    screenshot(&dialog, QStringLiteral("dialog-") + QString::fromLatin1(c.name));
+
+    // Escape closes only an optional dialog.
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.isVisible(), c.mandatory);
+}
+
+const QStringList kOptionalIdle{"update-dialog-later", "update-dialog-primary-action"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UpdateDialogStatusTest,
+    ::testing::Values(
+        DialogCase{"OptionalIdle", Reach::idle, false, "update.available", kOptionalIdle},
+        DialogCase{"MandatoryIdle", Reach::idle, true, "update.available",
+                   {"update-dialog-quit", "update-dialog-primary-action"}},
+        DialogCase{"OptionalDownloading", Reach::downloading42, false, "autoUpdate.downloading",
+                   {"update-dialog-dismiss"}, QStringLiteral("42%")},
+        DialogCase{"MandatoryDownloading", Reach::downloading42, true, "autoUpdate.downloading", {"update-dialog-quit"},
+                   QStringLiteral("42%")},
+        DialogCase{"OptionalWaitingToRetry", Reach::waitingToRetry, false, "autoUpdate.waitingToRetry",
+                   {"update-dialog-dismiss"}},
+        DialogCase{"OptionalReady", Reach::readyToInstall, false, "autoUpdate.readyToInstall", kOptionalIdle},
+        DialogCase{"MandatoryReadyWithError", Reach::readyWithError, true, "autoUpdate.failed",
+                   {"update-dialog-quit", "update-dialog-website", "update-dialog-primary-action"}, {}, ""},
+        DialogCase{"MandatoryInstalling", Reach::installing, true, "autoUpdate.installing", {}},
+        DialogCase{"OptionalFailed", Reach::failed, false, "autoUpdate.failed",
+                   {"update-dialog-later", "update-dialog-retry"}, {}, "update.prepareFailedHint"},
+        DialogCase{"MandatoryFailed", Reach::failed, true, "autoUpdate.failed",
+                   {"update-dialog-quit", "update-dialog-website", "update-dialog-retry"}, {}, "update.prepareFailedHint"}),
+    [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateScreensTest, PrimaryActionsReadTheirState)
+{
+    auto ready = notifierIn(Reach::readyToInstall);
+    UpdateDialog restart(*ready, offer(false));
+    EXPECT_EQ(restart.findChild<QPushButton*>(QStringLiteral("update-dialog-primary-action"))->text(),
+              text("update.restartNow"));
+
+    auto failedInstall = notifierIn(Reach::readyWithError);
+    UpdateDialog retry(*failedInstall, offer(false));
+    EXPECT_EQ(retry.findChild<QPushButton*>(QStringLiteral("update-dialog-primary-action"))->text(), text("update.retry"));
+    // Retry installs again: from the build folder that fails again the same way.
+    retry.findChild<QPushButton*>(QStringLiteral("update-dialog-primary-action"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failedInstall->status() == UpdateStatus::readyToInstall && failedInstall->state().error; }, 10000));
+}
+
+TEST_F(UpdateScreensTest, MandatoryDialogStartsItsDownloadOnceByItself)
+{
+    auto notifier = makeNotifier();
+    UpdateDialog dialog(*notifier, offer(true));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->status() == UpdateStatus::readyToInstall; }, 20000));
+    EXPECT_EQ(starts, QStringList{QStringLiteral("1.0.1/mandatory_auto")});
+    EXPECT_TRUE(dialog.autoStartAttempted());
+    EXPECT_EQ(labelText(&dialog, "update-dialog-title"), text("autoUpdate.readyToInstall"));
+    screenshot(&dialog, QStringLiteral("dialog-mandatory-auto-ready"));
+}
+
+TEST_F(UpdateScreensTest, OptionalUpdateNowIsADialogClick)
+{
+    auto notifier = makeNotifier();
+    UpdateDialog dialog(*notifier, offer(false));
+    dialog.show();
+    QTest::qWait(50);
+    EXPECT_TRUE(starts.isEmpty());
+    dialog.findChild<QPushButton*>(QStringLiteral("update-dialog-primary-action"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->status() == UpdateStatus::readyToInstall; }, 20000));
+    EXPECT_EQ(starts, QStringList{QStringLiteral("1.0.1/dialog_click")});
+}
+
+TEST_F(UpdateScreensTest, FailedRetryRestartsTheDownloadThroughTheButtonOnly)
+{
+    auto notifier = notifierIn(Reach::failed);
+    UpdateDialogOffer values = offer(true);
+    values.downloadUrl = url();
+    UpdateDialog dialog(*notifier, values);
+    auto* retry = dialog.findChild<QPushButton*>(QStringLiteral("update-dialog-retry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->status() == UpdateStatus::readyToInstall; }, 20000));
+    // The failed-to-idle move of its own Retry starts nothing automatic; the first frame's start
+    // found the download under way.
+    EXPECT_EQ(starts, (QStringList{QStringLiteral("1.0.1/banner_click"), QStringLiteral("1.0.1/dialog_click")}));
+}
+
+TEST_F(UpdateScreensTest, WithoutADownloadAddressTheWebsiteOpens)
+{
+    auto notifier = makeNotifier();
+    UpdateDialog dialog(*notifier, offer(true, false));
+    dialog.show();
+    QTest::qWait(50);
+    EXPECT_TRUE(starts.isEmpty()) << "nothing starts by itself without an address";
+    auto* primary = dialog.findChild<QPushButton*>(QStringLiteral("update-dialog-primary-action"));
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->text(), text("update.downloadUpdate"));
+
+    openerAnswers = false;
+    primary->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl(BrandConfig::current().websiteOrigin()));
+    EXPECT_EQ(labelText(&dialog, "update-dialog-external-error-text"), text("update.websiteOpenFailed"));
+    primary = dialog.findChild<QPushButton*>(QStringLiteral("update-dialog-primary-action"));
+    EXPECT_TRUE(primary->isEnabled());
+    screenshot(&dialog, QStringLiteral("dialog-website-failed"));
+
+    openerAnswers = true;
+    primary->click();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("update-dialog-external-error")), nullptr);
+}
+
+TEST_F(UpdateScreensTest, MandatoryDialogStartsAgainWhenTheInstallerIsDiscarded)
+{
+    auto notifier = notifierIn(Reach::readyToInstall);
+    UpdateDialog dialog(*notifier, offer(true));
+    dialog.show();
+    // The first frame's start finds the package ready (checked again) and does not fetch it again.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return starts.size() == 2 && notifier->status() == UpdateStatus::readyToInstall && !notifier->isBusy() &&
+               !notifier->hasTrackedOffer();
+    }, 10000));
+    EXPECT_EQ(starts, (QStringList{QStringLiteral("1.0.1/banner_click"), QStringLiteral("1.0.1/mandatory_auto")}));
+    EXPECT_EQ(server.requestCount(kPackagePath), 1);
+    EXPECT_EQ(notifier->status(), UpdateStatus::readyToInstall);
+    // The package changes on disk: the install drops it and the state returns to idle.
+    {
+        QFile file(*notifier->state().filePath);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("changed");
+    }
+    awaitTask(notifier->installAndRestart());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == 3; }, 10000));
+    EXPECT_EQ(starts.last(), QStringLiteral("1.0.1/mandatory_auto"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->status() == UpdateStatus::readyToInstall; }, 20000));
+    EXPECT_EQ(server.requestCount(kPackagePath), 2);
+}
+
+// The gate over a content page with a text field, against the published offer.
+class MandatoryUpdateGateTest : public UpdateScreensTest {
+protected:
+    void SetUp() override
+    {
+        UpdateScreensTest::SetUp();
+        notifier = makeNotifier();
+        container.overrideWithValue(autoUpdateProvider, notifier);
+        content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        field = new QLineEdit(content);
+        column->addWidget(field);
+        window.resize(800, 600);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        gate = buildMandatoryUpdateHost(container, content, nullptr, &window);
+        layout->addWidget(gate);
+        window.show();
+        field->setFocus();
+    }
+
+    void publish(const std::optional<QString>& version, bool mandatory = true, bool available = true)
+    {
+        if (!version) {
+            container.read(appUpdateProvider).setOffer(std::nullopt);
+            return;
+        }
+        UpdateCheckResponse offer;
+        offer.updateAvailable = available;
+        offer.isMandatory = mandatory;
+        offer.currentVersion = QStringLiteral("1.0.0");
+        offer.latestVersion = *version;
+        offer.downloadUrl = url(QStringLiteral("/missing.tar.xz"));
+        offer.checksum = sha256Hex(packageContent());
+        container.read(appUpdateProvider).setOffer(offer);
+    }
+
+    ProviderContainer container;
+    std::shared_ptr<AutoUpdateNotifier> notifier;
+    QWidget window;
+    QWidget* content = nullptr;
+    QLineEdit* field = nullptr;
+    MandatoryUpdateGate* gate = nullptr;
+};
+
+TEST_F(MandatoryUpdateGateTest, BlocksWhileAMandatoryOfferStandsAndReleasesAfter)
+{
+    EXPECT_FALSE(gate->isBlocking());
+    publish(QStringLiteral("2.0.0"));
+    ASSERT_TRUE(gate->isBlocking());
+    ASSERT_NE(gate->dialog(), nullptr);
+    EXPECT_FALSE(content->isEnabled()) << "the content takes no focus, presses or keys";
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(gate->findChild<QWidget*>(QStringLiteral("mandatory-update-barrier"))->isVisible());
+    EXPECT_EQ(updateRecoveryHost(), gate->dialogHost());
+
+    // Presses on the barrier and Escape do nothing.
+    QTest::mouseClick(gate->findChild<QWidget*>(QStringLiteral("mandatory-update-barrier")), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(gate->dialog(), Qt::Key_Escape);
+    EXPECT_TRUE(gate->dialog()->isVisible());
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_TRUE(field->text().isEmpty());
+    // The dialog's own start comes after its first frame, for this version.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !starts.isEmpty(); }, 5000));
+    EXPECT_EQ(starts, QStringList{QStringLiteral("2.0.0/mandatory_auto")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->status() == UpdateStatus::failed; }, 10000));
+    screenshot(&window, QStringLiteral("gate-blocking"));
+
+    publish(std::nullopt);
+    EXPECT_FALSE(gate->isBlocking());
+    EXPECT_EQ(gate->dialog(), nullptr);
+    EXPECT_TRUE(content->isEnabled());
+    EXPECT_FALSE(gate->findChild<QWidget*>(QStringLiteral("mandatory-update-barrier"))->isVisible());
+    EXPECT_EQ(updateRecoveryHost(), nullptr);
+    EXPECT_EQ(window.focusWidget(), field);
+}
+
+TEST_F(MandatoryUpdateGateTest, ANewVersionMakesAFreshDialogWithAFreshStart)
+{
+    publish(QStringLiteral("2.0.0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->status() == UpdateStatus::failed; }, 10000));
+    const QPointer<UpdateDialog> first = gate->dialog();
+    notifier->reset();
+    publish(QStringLiteral("2.1.0"));
+    ASSERT_TRUE(gate->isBlocking());
+    EXPECT_NE(gate->dialog(), first.data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == 2; }, 5000));
+    EXPECT_EQ(starts.last(), QStringLiteral("2.1.0/mandatory_auto"));
+}
+
+TEST_F(MandatoryUpdateGateTest, OnlyAKnownVersionAndAnAvailableMandatoryOfferBlock)
+{
+    publish(QStringLiteral("2.0.0"), false);
+    EXPECT_FALSE(gate->isBlocking()) << "optional";
+    publish(QStringLiteral("2.0.0"), true, false);
+    EXPECT_FALSE(gate->isBlocking()) << "mandatory but no update available";
+    AppConstants::resetForTesting();
+    publish(QStringLiteral("2.0.1"));
+    EXPECT_FALSE(gate->isBlocking()) << "the program's own version is unknown";
+}
+
+struct FailureScreenCase {
+    const char* name;
+    std::optional<bool> offerMandatory;  // none: no offer
+    bool available;
+    QStringList buttons;
+};
+
+class NativeBridgeFailureScreenTest : public UpdateScreensTest, public ::testing::WithParamInterface<FailureScreenCase> {};
+
+TEST_P(NativeBridgeFailureScreenTest, OffersOnlyAnOptionalUpdate)
+{
+    const FailureScreenCase& c = GetParam();
+    ProviderContainer container;
+    container.overrideWithValue(autoUpdateProvider, makeNotifier());
+    if (c.offerMandatory) {
+        UpdateCheckResponse offer;
+        offer.updateAvailable = c.available;
+        offer.isMandatory = *c.offerMandatory;
+        offer.latestVersion = QStringLiteral("1.0.1");
+        container.read(appUpdateProvider).setOffer(offer);
+    }
+    NativeBridgeFailure failure{std::make_shared<ProcessException>(
+        QStringLiteral("libnative.so"), QStringLiteral("cannot open shared object file\nsecond line of the cause"))};
+    NativeBridgeFailureScreen screen(failure, &container);
+    screen.resize(800, 600);
+    QStringList names;
+    for (QPushButton* button : screen.buttons())
+        names << button->objectName();
+    EXPECT_EQ(names, c.buttons);
+    auto* error = screen.findChild<QLabel*>(QStringLiteral("native-bridge-failure-text"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().contains(QStringLiteral("second line of the cause")));
+    EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
+    screenshot(&screen, QStringLiteral("native-bridge-failure-") + QString::fromLatin1(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NativeBridgeFailureScreenTest,
+    ::testing::Values(
+        FailureScreenCase{"NoOffer", std::nullopt, false, {"native-bridge-failure-reinstall", "native-bridge-failure-quit"}},
+        FailureScreenCase{"NotAvailable", false, false, {"native-bridge-failure-reinstall", "native-bridge-failure-quit"}},
+        FailureScreenCase{"Mandatory", true, true, {"native-bridge-failure-reinstall", "native-bridge-failure-quit"}},
+        FailureScreenCase{"Optional", false, true,
+                          {"native-bridge-failure-update", "native-bridge-failure-reinstall", "native-bridge-failure-quit"}}),
+    [](const ::testing::TestParamInfo<FailureScreenCase>& info) { return std::string(info.param.name); });
+
+} // namespace
