@@ -59,6 +59,10 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<NetworkMonitorService> network = container.readShared(networkMonitorServiceProvider);
     deps.isWifi = [network] { return network->isWifi(); };
     deps.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    deps.batchDraft = container.readShared(batchUrlDraftProvider);
+    deps.setMaxConcurrentDownloads = [settings](int count) {
+        QCoro::connect(settings->updateMaxConcurrentDownloads(count), settings.get(), [] {});
+    };
     // Whether ffmpeg is installed: asked once, false until known (the time range needs it).
     auto ffmpeg = std::make_shared<bool>(false);
     std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));

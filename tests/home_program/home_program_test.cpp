@@ -258,9 +258,9 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     // Three links at once open the batch import; accepting it starts all three.
     typeAndEnter(QStringList{link(QStringLiteral("one")), link(QStringLiteral("two")), link(QStringLiteral("three"))}
                      .join(QLatin1Char(' ')));
-    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download all"), QStringLiteral("20")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download 3"), QStringLiteral("20")}), 0);
     screenshot(QStringLiteral("4-batch-dialog"));
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download all")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download 3")}), 0);
     EXPECT_TRUE(waitForCompleted(5, 150000)) << listRows().join(QLatin1Char('\n')).toStdString();
     screenshot(QStringLiteral("5-batch-completed"));
 

@@ -13,6 +13,7 @@
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "features/downloads/presentation/services/download_terminal_announcer.h"
 #include "support/fake_clock.h"
 
 #include <QElapsedTimer>
@@ -119,6 +120,8 @@ protected:
         deps.workGate = gate;
         deps.connectivity = network;
         deps.track = [this](const QString& event, const QVariantMap& data) { events << qMakePair(event, data); };
+        deps.announcer = announcer;
+        deps.retryJitterMs = [] { return 0; };
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
         return holder;
     }
@@ -193,6 +196,8 @@ protected:
     bool onWifi = true;
     std::shared_ptr<NetworkMonitorService> network;
     QList<QPair<QString, QVariantMap>> events;
+    // Where finished downloads are announced; none unless a test sets one before makeHolder.
+    std::shared_ptr<DownloadTerminalAnnouncer> announcer;
     std::shared_ptr<DownloadsNotifier> holder;
 };
 

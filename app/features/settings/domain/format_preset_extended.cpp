@@ -29,6 +29,17 @@ std::optional<PlaybackPlatformTarget> playbackTargetFromJson(const QJsonValue& v
     return enumFromName(kPlaybackPlatformTargetNames, value.toString());
 }
 
+QString playbackTargetDisplayName(PlaybackPlatformTarget target)
+{
+    switch (target) {
+    case PlaybackPlatformTarget::windows: return QStringLiteral("Windows");
+    case PlaybackPlatformTarget::macos: return QStringLiteral("macOS");
+    case PlaybackPlatformTarget::ios: return QStringLiteral("iOS");
+    case PlaybackPlatformTarget::android: return QStringLiteral("Android");
+    }
+    return QString();
+}
+
 std::optional<PlaybackPlatformTarget> playbackTargetFromFormatChoice(const QString& text)
 {
     static const QString prefix = QStringLiteral("platform:");

@@ -73,6 +73,8 @@ std::optional<PlaybackPlatformTarget> playbackTargetFromJson(const QJsonValue& v
 // Pickers list containers and targets together, a target written "platform:<name>"; the target
 // of such a text, none for anything else (a container name).
 std::optional<PlaybackPlatformTarget> playbackTargetFromFormatChoice(const QString& text);
+// The name a target is shown with ("Windows", "macOS", "iOS", "Android").
+QString playbackTargetDisplayName(PlaybackPlatformTarget target);
 
 // An audio-quality picker entry.
 struct AudioQualityChoice {

@@ -4,7 +4,10 @@
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/providers/provider_container.h"
+#include "core/services/analytics_service.h"
+#include "core/services/backend_providers.h"
 #include "core/services/circuit_breaker_service.h"
+#include "core/services/error_reporter_service.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/domain/engines/download_starter.h"
@@ -96,6 +99,21 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.workGate = ref.readShared(processWorkAdmissionGateProvider);
         deps.connectivity = ref.readShared(networkMonitorServiceProvider);
         deps.toolsReady = download_queue_detail::toolsReady(ref.readShared(binaryManagerProvider));
+        deps.errorReporter = ref.readShared(errorReporterServiceProvider);
+        std::weak_ptr<AnalyticsService> analytics = ref.readShared(analyticsServiceProvider);
+        deps.track = [analytics](const QString& event, const QVariantMap& data) {
+            if (const auto service = analytics.lock())
+                service->track(event, data);
+        };
+        std::weak_ptr<BackendService> backend = ref.readShared(backendServiceProvider);
+        deps.submitDownloadError = [backend](const QString& code, const QString& message, const QString& phase,
+                                             const QString& metadata, const QString& platform) {
+            if (const auto service = backend.lock()) {
+                // Sent in the background; the backend drops it while optional telemetry is off.
+                QCoro::Task<Result<void>> sent = service->submitDownloadError(code, message, phase, metadata, platform);
+                Q_UNUSED(sent);
+            }
+        };
         auto notifier = std::make_shared<DownloadsNotifier>(std::move(deps));
         ref.onDispose([notifier] { notifier->dispose(); });
         return notifier;

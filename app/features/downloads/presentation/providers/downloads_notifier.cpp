@@ -7,6 +7,8 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/queue_dispatch_rules.h"
+#include "features/downloads/domain/services/retry_plan_builder.h"
+#include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/domain/services/smart_queue_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 
@@ -52,7 +54,10 @@ QCoro::Task<> runDetachedScheduledCheck(std::shared_ptr<DownloadsNotifier> self)
 
 } // namespace
 
-DownloadsNotifier::DownloadsNotifier(DownloadsNotifierDependencies dependencies) : m_deps(std::move(dependencies))
+DownloadsNotifier::DownloadsNotifier(DownloadsNotifierDependencies dependencies)
+    : m_deps(std::move(dependencies)),
+      m_retryScheduler(std::make_unique<RetrySchedulerService>(m_deps.clock)),
+      m_retryPlans(m_deps.retryPlans ? m_deps.retryPlans : std::make_shared<StoredRetryPlanBuilder>())
 {
     init();
 }
@@ -361,6 +366,9 @@ DownloadsNotifier::Pending DownloadsNotifier::pending() const
     p.queueKickArmed = m_queueKickTimer && m_queueKickTimer->isActive();
     p.breakerHoldArmed = m_breakerHoldTimer && m_breakerHoldTimer->isActive();
     p.networkRetryArmed = m_networkRetryTimer && m_networkRetryTimer->isActive();
+    const QList<qint64> timers = m_retryScheduler->pendingIds();
+    p.retryTimers = QSet<qint64>(timers.begin(), timers.end());
+    p.automaticRecoveries = m_automaticRecoveryInFlight;
     return p;
 }
 
@@ -379,6 +387,7 @@ void DownloadsNotifier::dispose()
     m_networkRetryTimer.reset();
     m_queueKickTimer.reset();
     m_breakerHoldTimer.reset();
+    m_retryScheduler->cancelAll();
 }
 
 } // namespace tarvo

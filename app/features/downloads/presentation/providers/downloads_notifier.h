@@ -36,6 +36,10 @@ class DownloadProgressRegistry;
 class DownloadQueueSettings;
 class DownloadRepository;
 class DownloadSlotAdmissionService;
+class DownloadTerminalAnnouncer;
+class ErrorReporter;
+class RetryPlanBuilder;
+class RetrySchedulerService;
 class NetworkMonitorService;
 class ProcessWorkAdmissionGate;
 class QueuedDownloadLauncher;
@@ -62,6 +66,22 @@ struct DownloadsNotifierDependencies {
     // holder's first list starts the start-up recovery of downloads the previous run left active;
     // without it the holder recovers nothing.
     std::optional<QFuture<void>> toolsReady;
+
+    // ---- what happens after a download ends
+    // Announces finished downloads; none: nothing is announced.
+    std::shared_ptr<DownloadTerminalAnnouncer> announcer;
+    // Breadcrumbs of added, completed and failed downloads; none: not kept.
+    std::shared_ptr<ErrorReporter> errorReporter;
+    // The failure report (code name, message, phase, metadata JSON, platform); none: not sent.
+    std::function<void(const QString&, const QString&, const QString&, const QString&, const QString&)>
+        submitDownloadError;
+    // Plans of retries; none: only the plans records saved.
+    std::shared_ptr<RetryPlanBuilder> retryPlans;
+    // Fetches a fresh media link for a failed download from its page and retries it; answers
+    // whether the retry was accepted. None: no link is refreshed.
+    std::function<QCoro::Task<bool>(DownloadEntity)> refreshDirectLink;
+    // The random part of an automatic retry's wait, 0 to 999 ms; none: a uniform random number.
+    std::function<int()> retryJitterMs;
 };
 
 // The state holder of the download queue. It follows the downloads watch, the settings, the work
@@ -130,6 +150,18 @@ public:
     QCoro::Task<> checkAndStartScheduledDownloads();
     std::optional<QDateTime> earliestScheduledDownloadAt() const;
 
+    // ---- retries (each explicit one may refresh an expired direct link once more)
+    QCoro::Task<> retryDownload(qint64 id);
+    QCoro::Task<bool> retryDownloadAccepted(qint64 id);
+    // Starts from zero: the workspace and progress are discarded.
+    QCoro::Task<bool> redownloadMissingFileAccepted(qint64 id);
+    // A live stream that waited for its start: no attempt is used and nothing waits.
+    QCoro::Task<bool> resumeDeferredLiveDownload(qint64 id);
+    QCoro::Task<BulkCount> bulkRetry(QList<qint64> ids);
+    QCoro::Task<QSet<qint64>> bulkRetryAcceptedIds(QList<qint64> ids);
+    // A retry timer, a recovery run or a replay of one is pending for the download.
+    bool hasPendingAutomaticFailureRecovery(qint64 id) const;
+
     // ---- reactions
     QCoro::Task<> retryWaitingForNetworkDownloads();
     void applySmartQueuePriority(const DownloadEntity& download);
@@ -159,6 +191,8 @@ public:
         bool queueKickArmed = false;
         bool breakerHoldArmed = false;
         bool networkRetryArmed = false;
+        QSet<qint64> retryTimers;
+        QSet<qint64> automaticRecoveries;
     };
     Pending pending() const;
 
@@ -204,6 +238,35 @@ private:
     void handleDownloadStatusChanges(const QList<DownloadEntity>& previous, DownloadsState& upcoming,
                                      const std::optional<QSet<qint64>>& changedIds = std::nullopt);
     void armQueueKick(std::chrono::milliseconds delay);
+
+    // ---- completion and failure handling
+    // The automatic follow-up of a download that has just failed, or its notice.
+    void handleTransition(const DownloadEntity& before, const DownloadEntity& download, bool notificationsEnabled);
+    void handleFailure(const DownloadEntity& download, bool notificationsEnabled);
+    std::optional<std::chrono::milliseconds> circuitBreakerRetryDelay(const DownloadEntity& download) const;
+    QCoro::Task<> completionFollowUp(DownloadEntity download, bool notify);
+    QCoro::Task<> announce(DownloadEntity download);
+    void breadcrumb(const QString& message, const QVariantMap& data) const;
+    void track(const QString& event, const QVariantMap& data) const;
+    void submitDownloadError(const DownloadEntity& download) const;
+
+    // ---- retries
+    struct RetryOptions {
+        bool applyRetryBackoff = true;
+        bool browserRecipeFallback = false;
+        bool consumeRetryAttempt = true;
+        bool restartFromBeginning = false;
+    };
+    // While body runs the download counts as having a pending recovery.
+    QCoro::Task<> runAutomaticFailureRecovery(qint64 id, std::function<QCoro::Task<>()> body);
+    QCoro::Task<bool> autoRetryDownload(qint64 id, bool browserRecipeFallback = false);
+    // True when the retry was accepted: started now, or registered to start when a slot opens.
+    QCoro::Task<bool> retryDownloadWith(qint64 id, bool manual, RetryOptions options);
+    QCoro::Task<bool> retryDownloadOnce(qint64 id, bool manual, RetryOptions options, std::shared_ptr<int> token);
+    QCoro::Task<> notifyTerminalAfterFailedRecovery(qint64 id);
+    // An explicit retry may refresh a direct link again, unless an automatic one is under way.
+    void resetCdnRefreshBudgetForExplicitRetry(qint64 id);
+    QCoro::Task<> waitOnClock(std::chrono::milliseconds delay);
     // Starts a pass that nobody awaits.
     void kickQueue();
 
@@ -265,6 +328,13 @@ private:
     QSet<qint64> m_replaysInFlight;
     QSet<qint64> m_retriesInFlight;
     QSet<qint64> m_dispatchesInFlight;
+    std::unique_ptr<RetrySchedulerService> m_retryScheduler;
+    std::shared_ptr<RetryPlanBuilder> m_retryPlans;
+    // Downloads whose current failure run already used its link refresh or browser replay.
+    QSet<qint64> m_cdnRefreshAttempted;
+    QSet<qint64> m_automaticRecoveryInFlight;
+    QHash<qint64, QDateTime> m_downloadStartedAt;
+    QHash<qint64, QDateTime> m_postProcessingStartedAt;
 };
 
 } // namespace tarvo

@@ -86,6 +86,37 @@ QCoro::Task<DownloadsNotifier::BulkCount> DownloadsNotifier::bulkResume(QList<qi
     co_return BulkCount{int(accepted.size()), int(eligible - accepted.size())};
 }
 
+QCoro::Task<QSet<qint64>> DownloadsNotifier::bulkRetryAcceptedIds(QList<qint64> ids)
+{
+    const Running running(*this);
+    QSet<qint64> accepted;
+    const QList<qint64> eligible =
+        eligibleIds(ids, [this](const DownloadEntity& d) { return d.canRetry() && !m_retriesInFlight.contains(d.id); });
+    for (qint64 id : eligible) {
+        try {
+            QCoro::Task<bool> retry = retryDownloadAccepted(id);
+            if (co_await retry)
+                accepted.insert(id);
+        } catch (const std::exception& e) {
+            appLogger().error(QStringLiteral("Bulk retry failed for %1").arg(id), readableMessage(e));
+        }
+    }
+    co_return accepted;
+}
+
+QCoro::Task<DownloadsNotifier::BulkCount> DownloadsNotifier::bulkRetry(QList<qint64> ids)
+{
+    const Running running(*this);
+    const qsizetype eligible =
+        eligibleIds(ids, [this](const DownloadEntity& d) { return d.canRetry() && !m_retriesInFlight.contains(d.id); })
+            .size();
+    QCoro::Task<QSet<qint64>> run = bulkRetryAcceptedIds(ids);
+    const QSet<qint64> accepted = co_await run;
+    const BulkCount count{int(accepted.size()), int(eligible - accepted.size())};
+    appLogger().info(QStringLiteral("Bulk retry: %1 ok, %2 failed").arg(count.accepted).arg(count.notAccepted));
+    co_return count;
+}
+
 QCoro::Task<BatchResult> DownloadsNotifier::bulkDelete(QList<qint64> ids, bool deleteFiles)
 {
     const Running running(*this);

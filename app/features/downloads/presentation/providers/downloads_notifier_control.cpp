@@ -6,6 +6,7 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 
 #include <QDir>
@@ -54,6 +55,8 @@ void DownloadsNotifier::invalidateRecovery(qint64 id)
 {
     m_pendingRecoveryReplays.erase(id);
     m_recoveryTokens.remove(id);
+    // Every control operation that gives up a recovery also stops its back-off timer.
+    m_retryScheduler->cancelRetry(id);
 }
 
 bool DownloadsNotifier::recoveryCurrent(qint64 id, const std::shared_ptr<int>& token) const

@@ -13,6 +13,7 @@
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/widgets/batch_url_import_dialog.h"
 #include "features/home/presentation/widgets/glassmorphism_header.h"
 #include "features/settings/domain/preset_quality_matcher.h"
 
@@ -176,40 +177,29 @@ QCoro::Task<> HomeScreen::setUrlAndStart(QString url)
 QCoro::Task<> HomeScreen::showBatchImport(QString initialText)
 {
     QPointer<HomeScreen> self(this);
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("home-batch-dialog"));
-    dialog->setWindowTitle(l10n(QStringLiteral("homeBatchDownload.title")));
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* column = new QVBoxLayout(dialog);
-    auto* text = new QPlainTextEdit(dialog);
-    text->setObjectName(QStringLiteral("home-batch-text"));
-    text->setAccessibleName(l10n(QStringLiteral("homeBatchDownload.title")));
-    text->setPlaceholderText(l10n(QStringLiteral("homeBatchDownload.emptyHint")));
-    text->setPlainText(initialText);
-    column->addWidget(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(l10n(QStringLiteral("homeBatchDownload.downloadAll")));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("home-batch-accept"));
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    dialog->resize(560, 320);
-    dialog->open();
-    QPointer<QDialog> guard(dialog);
-    auto finished = qCoro(dialog, &QDialog::finished);
-    const std::optional<int> code = co_await finished;
-    if (!self || !guard)
-        co_return;
-    const QString chosen = text->toPlainText();
-    dialog->deleteLater();
-    if (code.value_or(QDialog::Rejected) != QDialog::Accepted)
-        co_return;
-    const QStringList urls = uniqueWebLinks(chosen);
-    if (urls.isEmpty()) {
-        if (!chosen.trimmed().isEmpty())
-            AppSnackBar::warning(this, l10n(QStringLiteral("homeBatchDownload.noValidUrls")));
-        co_return;
+    // A given text replaces the draft; without one the dialog opens with what was left in it.
+    std::shared_ptr<BatchUrlDraft> draft = m_deps.batchDraft;
+    QString text = initialText;
+    if (draft) {
+        if (initialText.trimmed().isEmpty())
+            text = draft->value();
+        else
+            draft->set(initialText);
     }
+    BatchConcurrencySetting concurrency;
+    concurrency.read = [this] { return currentSettings().maxConcurrentDownloads; };
+    concurrency.write = m_deps.setMaxConcurrentDownloads;
+    QCoro::Task<std::optional<QStringList>> dialog = showBatchUrlImportDialog(
+        this, text,
+        [draft](const QString& edited) {
+            if (draft)
+                draft->set(edited);
+        },
+        concurrency);
+    const std::optional<QStringList> chosen = co_await dialog;
+    if (!self || !chosen || chosen->isEmpty())
+        co_return;
+    const QStringList urls = *chosen;
     appLogger().info(QStringLiteral("[Batch] Starting imported batch for %1 URLs").arg(urls.size()));
     // The links now belong to the batch; the field is left alone when it was changed meanwhile.
     if (!initialText.trimmed().isEmpty() && m_url->text().trimmed() == initialText.trimmed())

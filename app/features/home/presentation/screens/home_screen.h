@@ -8,6 +8,7 @@
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
+#include "features/home/presentation/providers/home_state_holders.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/settings/domain/settings_state.h"
 
@@ -80,6 +81,10 @@ struct HomeScreenDependencies {
     std::function<QCoro::Task<bool>()> isWifi;
     // The clipboard's text (the paste action and the download button on an empty field).
     std::function<QString()> clipboardText;
+    // The batch import's text kept between openings; none: each opening starts empty.
+    std::shared_ptr<BatchUrlDraft> batchDraft;
+    // Stores how many downloads run at once (the batch import sets it).
+    std::function<void(int)> setMaxConcurrentDownloads;
     // The quick download sheet: what the user chose for an analysed link, or none when the sheet
     // was closed. Without it every start decides without asking.
     std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget* context, VideoInfo info, QString sourceUrl)>
