@@ -86,7 +86,16 @@ void DownloadsNotifier::init()
                                             QCoro::Task<> react = onConnectivityChanged(online);
                                             Q_UNUSED(react);
                                         }));
-    m_watch->start();
+    // The watch may answer at once when its first read is already done; its list then reaches a
+    // holder that is not yet owned (shared_from_this would throw inside the start-up recovery,
+    // which was then lost): it starts from the event loop instead.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_disposed && m_watch)
+                m_watch->start();
+        },
+        Qt::QueuedConnection);
 }
 
 void DownloadsNotifier::publish(DownloadsState next)
