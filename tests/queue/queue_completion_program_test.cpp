@@ -2,6 +2,7 @@
 // container's providers over a real database file, the native direct engine fetching from
 // 127.0.0.1, the holder's timers on a fake clock the test moves.
 #include "bridge/bridge_test_support.h"
+#include "queue/queue_program_fixture.h"
 #include "bridge/native_download_operations.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
@@ -30,7 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class QueueCompletionProgramTest : public TempEnvTest {
+class QueueCompletionProgramTest : public ComposedQueueTest {
 protected:
     void SetUp() override
     {
@@ -49,23 +50,6 @@ protected:
         container.overrideWithValue(clockProvider, std::static_pointer_cast<Clock>(clock));
         SettingsNotifier& settings = container.read(settingsProvider);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isInitialized(); }, 10000));
-    }
-    void TearDown() override
-    {
-        queue.reset();
-        DownloadRepository& repository = container.read(downloadRepositoryProvider);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(repository); }, 30000));
-        container.dispose();
-    }
-    static bool allSettled(DownloadRepository& repository)
-    {
-        const Result<QList<DownloadEntity>> all = awaitTask(repository.getAllDownloads());
-        if (!all.isSuccess())
-            return true;
-        for (const DownloadEntity& d : *all.dataOrNull())
-            if (occupiesDownloadSlot(d.status))
-                return false;
-        return true;
     }
 
     // A route that answers 503 to its first failures GETs and then serves the clip.
@@ -154,11 +138,7 @@ protected:
     }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(QDateTime::currentDateTime());
-    TestHttpServer server;
-    QString save;
     QByteArray content;
-    ProviderContainer container;
-    std::unique_ptr<DownloadQueueStartup> queue;
     QHash<qint64, QList<QPair<DownloadStatus, QDateTime>>> statuses;
 };
 

@@ -2,6 +2,7 @@
 // database file in a temporary home, Debian's yt-dlp fetching an ffmpeg-made MP4 trickled from
 // 127.0.0.1, the start-up piece that creates the holder and its due-work scheduler.
 #include "bridge/bridge_test_support.h"
+#include "queue/queue_program_fixture.h"
 #include "core/binaries/binary_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/link_analysis_providers.h"
@@ -31,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class QueueProgramTest : public TempEnvTest {
+class QueueProgramTest : public ComposedQueueTest {
 protected:
     void SetUp() override
     {
@@ -49,24 +50,6 @@ protected:
         server.routeFile(QStringLiteral("/media/clip.mp4"), TestMedia::mp4(6, QSize(480, 270)), "video/mp4", slow);
         SettingsNotifier& settings = container.read(settingsProvider);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isInitialized(); }, 10000));
-    }
-    void TearDown() override
-    {
-        queue.reset();
-        // Every engine run must end before the database goes.
-        DownloadRepository& repository = container.read(downloadRepositoryProvider);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(repository); }, 30000));
-        container.dispose();
-    }
-    static bool allSettled(DownloadRepository& repository)
-    {
-        const Result<QList<DownloadEntity>> all = awaitTask(repository.getAllDownloads());
-        if (!all.isSuccess())
-            return true;
-        for (const DownloadEntity& d : *all.dataOrNull())
-            if (occupiesDownloadSlot(d.status))
-                return false;
-        return true;
     }
 
     StartDownloadRequest request(const QString& path)
@@ -122,10 +105,6 @@ protected:
         });
     }
 
-    TestHttpServer server;
-    QString save;
-    ProviderContainer container;
-    std::unique_ptr<DownloadQueueStartup> queue;
     int mostRunningPublished = 0;
 };
 
