@@ -1,6 +1,6 @@
 // The queue as the running program composes it: the root container's own providers over a real
 // database file in a temporary home, Debian's yt-dlp fetching an ffmpeg-made MP4 trickled from
-// 127.0.0.1, the start-up piece that creates the holder and its due-work scheduler.
+// 127.0.0.1, and DownloadQueueStartup, which creates the holder and its due-work scheduler.
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "core/binaries/binary_providers.h"

@@ -35,27 +35,28 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
     m_count->setMaximumWidth(140);
     m_row->addWidget(m_count);
     m_row->addStretch(1);
-    struct Spec {
+    // One button per bulk action: its object name, label key, icon and what a click does.
+    struct BulkAction {
         const char* name;
         const char* label;
         const char* icon;
         std::function<void()> run;
     };
-    const Spec specs[] = {
+    const BulkAction bulkActions[] = {
         {"pause", "downloads.pause", "pause", [this] { QCoro::connect(pauseSelected(), this, [] {}); }},
         {"resume", "downloads.resume", "play_arrow", [this] { QCoro::connect(resumeSelected(), this, [] {}); }},
         {"retry", "batchOps.retry", "refresh", [this] { QCoro::connect(retrySelected(), this, [] {}); }},
         {"delete", "batchOps.delete", "delete_outline", [this] { QCoro::connect(deleteSelected(), this, [] {}); }},
         {"deselectAll", "batchOps.deselectAll", "close_rounded", [this] { drop(m_selection); }},
     };
-    for (const Spec& spec : specs) {
-        auto* b = new QPushButton(l10n(QString::fromLatin1(spec.label)), this);
-        b->setObjectName(QStringLiteral("batch-action-") + QString::fromLatin1(spec.name));
+    for (const BulkAction& action : bulkActions) {
+        auto* b = new QPushButton(l10n(QString::fromLatin1(action.label)), this);
+        b->setObjectName(QStringLiteral("batch-action-") + QString::fromLatin1(action.name));
         b->setAccessibleName(b->text());
-        b->setIcon(AppIcon::icon(QString::fromLatin1(spec.icon), palette().color(QPalette::ButtonText), 18));
+        b->setIcon(AppIcon::icon(QString::fromLatin1(action.icon), palette().color(QPalette::ButtonText), 18));
         b->setMinimumHeight(38);
         b->setFocusPolicy(Qt::TabFocus);
-        connect(b, &QPushButton::clicked, this, spec.run);
+        connect(b, &QPushButton::clicked, this, action.run);
         m_row->addWidget(b);
         m_buttons.append(b);
     }
