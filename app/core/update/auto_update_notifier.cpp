@@ -169,6 +169,22 @@ QNetworkRequest updateRequest(const QUrl& url, milliseconds responseTimeout, mil
     return request;
 }
 
+// A verified package waiting to be installed.
+UpdateState readyToInstall(const QString& version, const QString& path, qint64 length, const QString& source,
+                           const QString& checksum)
+{
+    UpdateState state;
+    state.status = UpdateStatus::readyToInstall;
+    state.progress = 1.0;
+    state.version = version;
+    state.filePath = path;
+    state.totalBytes = length;
+    state.receivedBytes = length;
+    state.source = source;
+    state.checksum = checksum;
+    return state;
+}
+
 } // namespace
 
 std::optional<UpdateContentRange> UpdateContentRange::parse(const std::optional<QString>& text)
@@ -353,16 +369,7 @@ void AutoUpdateNotifier::setState(UpdateState state)
 void AutoUpdateNotifier::seedReadyInstallerForSmoke(const QString& path, const QString& checksum, qint64 size,
                                                     const QString& version)
 {
-    UpdateState ready;
-    ready.status = UpdateStatus::readyToInstall;
-    ready.progress = 1.0;
-    ready.version = version;
-    ready.filePath = path;
-    ready.totalBytes = size;
-    ready.receivedBytes = size;
-    ready.source = QStringLiteral("ci_smoke");
-    ready.checksum = checksum;
-    setState(ready);
+    setState(readyToInstall(version, path, size, QStringLiteral("ci_smoke"), checksum));
 }
 
 void AutoUpdateNotifier::emitLifecycleEvent(const QString& name, const QString& source,
@@ -752,18 +759,7 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
         const QString path = packagePath(version);
         const QString signaturePath = signaturePathFor(path);
 
-        auto ready = [&](qint64 length) {
-            UpdateState state;
-            state.status = UpdateStatus::readyToInstall;
-            state.progress = 1.0;
-            state.version = version;
-            state.filePath = path;
-            state.totalBytes = length;
-            state.receivedBytes = length;
-            state.source = source;
-            state.checksum = checksum;
-            setState(state);
-        };
+        auto ready = [&](qint64 length) { setState(readyToInstall(version, path, length, source, checksum)); };
         auto finalFailure = [&](const QString& error, QVariantMap properties) {
             UpdateState state = m_state;
             state.status = UpdateStatus::failed;
