@@ -2,8 +2,10 @@
 
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
+#include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/providers/download_history_providers.h"
+#include "features/home/presentation/providers/download_history_query_provider.h"
 #include "features/home/presentation/screens/downloads_history_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/home/presentation/widgets/batch_operations_bar.h"
@@ -124,6 +126,18 @@ void addMemberPages(DownloadListQueue& queue, DownloadHistoryRepository& history
 
 } // namespace
 
+void followListFilter(DownloadHistoryController& history, FilterNotifier& filter, QObject* context)
+{
+    // Nothing in this program reports watch progress yet: no download counts as watched.
+    QPointer<DownloadHistoryController> guard(&history);
+    history.updateQuery(downloadHistoryQueryFor(filter.state()), false);
+    QObject::connect(&filter, &FilterNotifier::stateChanged, context, [guard](const FilterState& state) {
+        // The controller lets a change of the search text alone wait for typing to pause.
+        if (guard)
+            guard->updateQuery(downloadHistoryQueryFor(state), true);
+    });
+}
+
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
 {
     DownloadsList* list = screen.downloadList();
@@ -159,6 +173,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     });
     showQueue(downloads->state());
 
+    followListFilter(history, container.read(filterProvider), list);
     bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 
+class QObject;
 class QWidget;
 
 namespace tarvo {
 
+class DownloadHistoryController;
+class FilterNotifier;
 class HomeScreen;
 class ProviderContainer;
 
 // The home screen's download list over the application's services: rows from the paged history,
 // live bytes from the progress registry, row actions and the batch bar through the queue holder.
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen);
+
+// The history's rows follow the download list's filter (tab, search, statuses, platform, dates,
+// sort), from its current state on, for as long as context lives.
+void followListFilter(DownloadHistoryController& history, FilterNotifier& filter, QObject* context);
 
 // The all-downloads screen over the queue holder: the page of every destination without one of
 // its own.

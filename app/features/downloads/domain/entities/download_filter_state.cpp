@@ -40,21 +40,27 @@ QString displayName(SortOption option) { return Localization::instance().tr(disp
 QString displayName(WatchFilter filter) { return Localization::instance().tr(displayNameKey(filter)); }
 QString displayName(DownloadDateRange range) { return Localization::instance().tr(displayNameKey(range)); }
 
-bool containsTimestamp(DownloadDateRange range, const QDateTime& time, const QDateTime& now)
+DownloadDateBounds dateBounds(DownloadDateRange range, const QDateTime& now)
 {
     const QDateTime midnight = QDateTime(now.date(), QTime(0, 0), now.timeSpec());
-    auto notBefore = [&](qint64 secondsBack) { return time >= now.addSecs(-secondsBack); };
+    auto back = [&](qint64 seconds) { return DownloadDateBounds{now.addSecs(-seconds), std::nullopt}; };
     switch (range) {
-    case DownloadDateRange::allTime: return true;
-    case DownloadDateRange::today: return time >= midnight;
-    case DownloadDateRange::yesterday: return time >= midnight.addSecs(-86400) && time < midnight;
-    case DownloadDateRange::last7Days: return notBefore(604800);
-    case DownloadDateRange::last30Days: return notBefore(2592000);
-    case DownloadDateRange::last90Days: return notBefore(7776000);
-    case DownloadDateRange::last6Months: return notBefore(15552000);
-    case DownloadDateRange::last12Months: return notBefore(31536000);
+    case DownloadDateRange::allTime: return {};
+    case DownloadDateRange::today: return {midnight, std::nullopt};
+    case DownloadDateRange::yesterday: return {midnight.addSecs(-86400), midnight};
+    case DownloadDateRange::last7Days: return back(604800);
+    case DownloadDateRange::last30Days: return back(2592000);
+    case DownloadDateRange::last90Days: return back(7776000);
+    case DownloadDateRange::last6Months: return back(15552000);
+    case DownloadDateRange::last12Months: return back(31536000);
     }
-    return true;
+    return {};
+}
+
+bool containsTimestamp(DownloadDateRange range, const QDateTime& time, const QDateTime& now)
+{
+    const DownloadDateBounds bounds = dateBounds(range, now);
+    return (!bounds.from || time >= *bounds.from) && (!bounds.before || time < *bounds.before);
 }
 
 bool FilterState::hasActiveFilters() const

@@ -80,8 +80,15 @@ QString displayName(SortOption option);
 QString displayName(WatchFilter filter);
 QString displayName(DownloadDateRange range);
 
-// Whether a creation time passes the range, measured at now (local time): today and yesterday
-// count from local midnight, the others back from now by a fixed number of seconds.
+// The creation times a range keeps, measured at now (local time): today and yesterday count from
+// local midnight, the others back from now by a fixed number of seconds. from: at or after it;
+// before: strictly before it.
+struct DownloadDateBounds {
+    std::optional<QDateTime> from;
+    std::optional<QDateTime> before;
+};
+DownloadDateBounds dateBounds(DownloadDateRange range, const QDateTime& now = QDateTime::currentDateTime());
+// Whether a creation time passes the range, measured at now.
 bool containsTimestamp(DownloadDateRange range, const QDateTime& time, const QDateTime& now = QDateTime::currentDateTime());
 
 // The user's narrowing and ordering of the download list.
