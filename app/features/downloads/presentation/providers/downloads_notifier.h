@@ -8,6 +8,7 @@
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/entities/download_priority.h"
 #include "features/downloads/presentation/providers/downloads_state.h"
+#include "features/downloads/presentation/services/download_notification_coordinator.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -36,7 +37,6 @@ class DownloadProgressRegistry;
 class DownloadQueueSettings;
 class DownloadRepository;
 class DownloadSlotAdmissionService;
-class DownloadTerminalAnnouncer;
 class ErrorReporter;
 class RetryPlanBuilder;
 class RetrySchedulerService;
@@ -68,8 +68,10 @@ struct DownloadsNotifierDependencies {
     std::optional<QFuture<void>> toolsReady;
 
     // ---- what happens after a download ends
-    // Announces finished downloads; none: nothing is announced.
-    std::shared_ptr<DownloadTerminalAnnouncer> announcer;
+    // Where notices of finished downloads go (in-app, desktop, focus, source executions); the
+    // holder adds its clock, its settings switch and its pending-recovery test. None: nothing is
+    // announced.
+    std::optional<DownloadNotificationCoordinator::Dependencies> notifications;
     // Breadcrumbs of added, completed and failed downloads; none: not kept.
     std::shared_ptr<ErrorReporter> errorReporter;
     // The failure report (code name, message, phase, metadata JSON, platform); none: not sent.
@@ -126,6 +128,8 @@ public:
     QCoro::Task<Result<void>> saveUserNote(qint64 id, QString note);
     // Marks or unmarks the download's file as missing, checked on disk now.
     void revalidateFile(qint64 id, const QString& savePath, const QString& filename);
+    // Checks every completed download's file now; the newest check publishes.
+    QCoro::Task<> revalidateCompletedFiles();
 
     // ---- many downloads (eligible ones, in the order of the list, one after the other)
     struct BulkCount {
@@ -193,6 +197,7 @@ public:
         bool networkRetryArmed = false;
         QSet<qint64> retryTimers;
         QSet<qint64> automaticRecoveries;
+        bool fileValidationArmed = false;
     };
     Pending pending() const;
 
@@ -229,6 +234,7 @@ private:
     void onDownloadsChanged(const QList<DownloadEntity>& downloads);
     // Once, on the first list: the recovery of what the previous run left active, then a pass.
     QCoro::Task<> validateOnStartup();
+    void scheduleStartupFileValidation();
     void onSettingsChanged(const SettingsState& previous, const SettingsState& next);
     void onWorkAdmissionChanged();
     QCoro::Task<> onConnectivityChanged(bool online);
@@ -267,6 +273,10 @@ private:
     // An explicit retry may refresh a direct link again, unless an automatic one is under way.
     void resetCdnRefreshBudgetForExplicitRetry(qint64 id);
     QCoro::Task<> waitOnClock(std::chrono::milliseconds delay);
+
+    // ---- files on disk
+    QCoro::Task<> validateFileExistence(QList<DownloadEntity> downloads);
+    void validateFilesDetached(const QList<DownloadEntity>& downloads);
     // Starts a pass that nobody awaits.
     void kickQueue();
 
@@ -329,12 +339,15 @@ private:
     QSet<qint64> m_retriesInFlight;
     QSet<qint64> m_dispatchesInFlight;
     std::unique_ptr<RetrySchedulerService> m_retryScheduler;
+    std::unique_ptr<DownloadNotificationCoordinator> m_coordinator;
     std::shared_ptr<RetryPlanBuilder> m_retryPlans;
     // Downloads whose current failure run already used its link refresh or browser replay.
     QSet<qint64> m_cdnRefreshAttempted;
     QSet<qint64> m_automaticRecoveryInFlight;
     QHash<qint64, QDateTime> m_downloadStartedAt;
     QHash<qint64, QDateTime> m_postProcessingStartedAt;
+    int m_fileValidationGeneration = 0;
+    std::unique_ptr<ScheduledCall> m_fileValidationTimer;
 };
 
 } // namespace tarvo
