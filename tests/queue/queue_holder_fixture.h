@@ -11,6 +11,7 @@
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/services/sorting_rules_source.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/services/download_notification_coordinator.h"
@@ -132,6 +133,7 @@ protected:
         notices.windowFocused = [this]() -> QCoro::Task<bool> { co_return windowFocused; };
         deps.notifications = notices;
         deps.retryJitterMs = [] { return 0; };
+        deps.sortingRules = sortingRules;
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
         return holder;
     }
@@ -210,6 +212,8 @@ protected:
     QList<DownloadNotificationMessage> inAppNotices;
     QList<DownloadNotificationMessage> desktopNotices;
     bool windowFocused = false;
+    // The rules that file finished downloads; none unless a test sets them.
+    std::shared_ptr<SortingRulesSource> sortingRules;
     std::shared_ptr<DownloadsNotifier> holder;
 };
 

@@ -1,6 +1,6 @@
 #include "features/downloads/domain/entities/sorting_rule.h"
 
-#include <stdexcept>
+#include "core/errors/general_errors.h"
 
 namespace tarvo {
 
@@ -8,7 +8,7 @@ namespace {
 
 [[noreturn]] void wrongType(const QString& key)
 {
-    throw std::invalid_argument(QStringLiteral("Sorting rule field \"%1\" has the wrong type").arg(key).toStdString());
+    throw FormatException(QStringLiteral("Sorting rule field \"%1\" is missing or has the wrong type").arg(key));
 }
 
 QString optionalString(const QJsonObject& json, const QString& key)

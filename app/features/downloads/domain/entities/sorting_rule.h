@@ -14,7 +14,7 @@ struct SortingCondition {
 
     bool operator==(const SortingCondition&) const = default;
     QJsonObject toJson() const;
-    // Throws std::invalid_argument for a value of the wrong type; null or missing keys are empty.
+    // Throws FormatException for a value of the wrong type; null or missing keys are empty.
     static SortingCondition fromJson(const QJsonObject& json);
 };
 
@@ -32,7 +32,7 @@ struct SortingRule {
     bool operator==(const SortingRule&) const = default;
     bool hasAction() const { return !destFolder.trimmed().isEmpty() || !renameTemplate.trimmed().isEmpty(); }
     QJsonObject toJson() const;
-    // Throws std::invalid_argument for a missing id, name or condition, or a value of the wrong type.
+    // Throws FormatException for a missing id, name or condition, or a value of the wrong type.
     static SortingRule fromJson(const QJsonObject& json);
 };
 

@@ -2,11 +2,14 @@
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/file_system_exception.h"
 #include "core/utils/no_replace_promotion.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoroFuture>
 
 #include <algorithm>
 
@@ -29,6 +32,26 @@ QString extensionWithDot(const QString& filename)
 {
     const QString suffix = QFileInfo(filename).suffix();
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+struct FilingOutcome {
+    enum class Kind { moved, sourceMissing, failed };
+    Kind kind = Kind::failed;
+    // The final path when moved, the error when failed.
+    QString text;
+};
+
+FilingOutcome fileInto(const QString& source, const QString& folder, const QString& newName)
+{
+    try {
+        if (!QFileInfo(source).isFile())
+            return {FilingOutcome::Kind::sourceMissing, {}};
+        if (!QDir().mkpath(folder))
+            throw FileSystemException(QStringLiteral("Cannot create folder"), folder);
+        return {FilingOutcome::Kind::moved, NoReplacePromotion::promote(source, folder, newName)};
+    } catch (const std::exception& e) {
+        return {FilingOutcome::Kind::failed, readableMessage(e)};
+    }
 }
 
 } // namespace
@@ -84,7 +107,7 @@ QString SortingRuleService::applyRename(const QString& renameTemplate, const Dow
     return name;
 }
 
-QString SortingRuleService::applyRule(const DownloadEntity& download, const SortingRule& rule) const
+QCoro::Task<QString> SortingRuleService::applyRule(const DownloadEntity& download, const SortingRule& rule) const
 {
     const QString source = QDir(download.savePath).filePath(download.filename);
     const QString newName =
@@ -92,21 +115,23 @@ QString SortingRuleService::applyRule(const DownloadEntity& download, const Sort
     const QString folder = rule.destFolder.isEmpty() ? download.savePath : rule.destFolder;
     const QString target = QDir(folder).filePath(newName);
     if (target == source)
-        return source;
-    try {
-        if (!QFileInfo(source).isFile()) {
-            appLogger().warning(QStringLiteral("[SortingRule] Source file not found: ") + source);
-            return source;
-        }
-        if (!QDir().mkpath(folder))
-            throw FileSystemException(QStringLiteral("Cannot create folder ") + folder);
-        const QString finalPath = NoReplacePromotion::promote(source, folder, newName);
-        appLogger().info(QStringLiteral("[SortingRule] Applied rule \"%1\": %2 → %3").arg(rule.name, source, finalPath));
-        return finalPath;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[SortingRule] Failed to apply rule: ") + readableMessage(e));
-        return source;
+        co_return source;
+    const QString ruleName = rule.name;
+    // A move across file systems copies the bytes: off the event loop.
+    QFuture<FilingOutcome> filing = QtConcurrent::run([source, folder, newName]() { return fileInto(source, folder, newName); });
+    const FilingOutcome outcome = co_await filing;
+    switch (outcome.kind) {
+    case FilingOutcome::Kind::moved:
+        appLogger().info(QStringLiteral("[SortingRule] Applied rule \"%1\": %2 → %3").arg(ruleName, source, outcome.text));
+        co_return outcome.text;
+    case FilingOutcome::Kind::sourceMissing:
+        appLogger().warning(QStringLiteral("[SortingRule] Source file not found: ") + source);
+        co_return source;
+    case FilingOutcome::Kind::failed:
+        break;
     }
+    appLogger().warning(QStringLiteral("[SortingRule] Failed to apply rule: ") + outcome.text);
+    co_return source;
 }
 
 } // namespace tarvo

@@ -3,6 +3,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/sorting_rule.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -21,7 +22,7 @@ public:
     // Moves or renames the file as the rule says and answers its full path afterwards; the old
     // path when nothing moved or anything failed (logged). A name that is taken is never
     // replaced: the file gets the next free "<stem> (N)<ext>".
-    QString applyRule(const DownloadEntity& download, const SortingRule& rule) const;
+    QCoro::Task<QString> applyRule(const DownloadEntity& download, const SortingRule& rule) const;
 };
 
 } // namespace tarvo

@@ -10,6 +10,7 @@
 #include "core/services/error_reporter_service.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
+#include "features/downloads/data/sorting_rule_providers.h"
 #include "features/downloads/domain/engines/download_starter.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/download_dispatch_guard.h"
@@ -100,6 +101,7 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.connectivity = ref.readShared(networkMonitorServiceProvider);
         deps.toolsReady = download_queue_detail::toolsReady(ref.readShared(binaryManagerProvider));
         deps.errorReporter = ref.readShared(errorReporterServiceProvider);
+        deps.sortingRules = ref.readShared(sortingRulesSourceProvider);
         std::weak_ptr<AnalyticsService> analytics = ref.readShared(analyticsServiceProvider);
         deps.track = [analytics](const QString& event, const QVariantMap& data) {
             if (const auto service = analytics.lock())

@@ -39,6 +39,7 @@ class DownloadRepository;
 class DownloadSlotAdmissionService;
 class ErrorReporter;
 class RetryPlanBuilder;
+class SortingRulesSource;
 class RetrySchedulerService;
 class NetworkMonitorService;
 class ProcessWorkAdmissionGate;
@@ -82,6 +83,8 @@ struct DownloadsNotifierDependencies {
     // Fetches a fresh media link for a failed download from its page and retries it; answers
     // whether the retry was accepted. None: no link is refreshed.
     std::function<QCoro::Task<bool>(DownloadEntity)> refreshDirectLink;
+    // The rules that file finished downloads; none: nothing is filed.
+    std::shared_ptr<SortingRulesSource> sortingRules;
     // The random part of an automatic retry's wait, 0 to 999 ms; none: a uniform random number.
     std::function<int()> retryJitterMs;
 };
@@ -252,6 +255,9 @@ private:
     std::optional<std::chrono::milliseconds> circuitBreakerRetryDelay(const DownloadEntity& download) const;
     QCoro::Task<> completionFollowUp(DownloadEntity download, bool notify);
     QCoro::Task<> announce(DownloadEntity download);
+    // The record after the first matching sorting rule filed its file; the same record when none
+    // applied or anything failed.
+    QCoro::Task<DownloadEntity> applyPostCompletionRules(DownloadEntity download);
     void breadcrumb(const QString& message, const QVariantMap& data) const;
     void track(const QString& event, const QVariantMap& data) const;
     void submitDownloadError(const DownloadEntity& download) const;

@@ -234,8 +234,10 @@ void DownloadsNotifier::handleTransition(const DownloadEntity& before, const Dow
 QCoro::Task<> DownloadsNotifier::completionFollowUp(DownloadEntity download, bool notify)
 {
     const Running running(*this);
+    QCoro::Task<DownloadEntity> sorting = applyPostCompletionRules(download);
+    const DownloadEntity filed = co_await sorting;
     if (notify && !m_disposed) {
-        QCoro::Task<> notice = announce(download);
+        QCoro::Task<> notice = announce(filed);
         co_await notice;
     }
 }
