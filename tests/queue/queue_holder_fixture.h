@@ -134,6 +134,7 @@ protected:
         deps.notifications = notices;
         deps.retryJitterMs = [] { return 0; };
         deps.sortingRules = sortingRules;
+        deps.database = std::shared_ptr<db::AppDatabase>(database.get(), [](db::AppDatabase*) {});
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
         return holder;
     }

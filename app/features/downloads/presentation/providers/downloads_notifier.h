@@ -40,6 +40,9 @@ class DownloadSlotAdmissionService;
 class ErrorReporter;
 class RetryPlanBuilder;
 class SortingRulesSource;
+namespace db {
+class AppDatabase;
+}
 class RetrySchedulerService;
 class NetworkMonitorService;
 class ProcessWorkAdmissionGate;
@@ -83,6 +86,8 @@ struct DownloadsNotifierDependencies {
     // Fetches a fresh media link for a failed download from its page and retries it; answers
     // whether the retry was accepted. None: no link is refreshed.
     std::function<QCoro::Task<bool>(DownloadEntity)> refreshDirectLink;
+    // The database the bulk move and rename keep in step with the files; none: they refuse.
+    std::shared_ptr<db::AppDatabase> database;
     // The rules that file finished downloads; none: nothing is filed.
     std::shared_ptr<SortingRulesSource> sortingRules;
     // The random part of an automatic retry's wait, 0 to 999 ms; none: a uniform random number.
@@ -145,6 +150,10 @@ public:
     QCoro::Task<QSet<qint64>> bulkResumeAcceptedIds(QList<qint64> ids);
     QCoro::Task<BatchResult> bulkDelete(QList<qint64> ids, bool deleteFiles);
     QCoro::Task<QSet<qint64>> bulkDeleteAcceptedIds(QList<qint64> ids, bool deleteFiles);
+    // Moves the files of the downloads into one folder, or renames them by a pattern
+    // ({title}, {uploader}, {date}, {index}); a taken name gets the next number, never replaced.
+    QCoro::Task<BatchResult> bulkMove(QList<qint64> ids, QString folder);
+    QCoro::Task<BatchResult> bulkRename(QList<qint64> ids, QString pattern);
     QCoro::Task<> pauseAllDownloads();
     QCoro::Task<> resumeAllDownloads();
     QCoro::Task<> deleteFailedDownloads(bool deleteFiles = false);

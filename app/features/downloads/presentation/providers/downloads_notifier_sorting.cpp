@@ -3,13 +3,15 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/app_localizations.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/no_replace_promotion.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/sorting_rule_service.h"
 #include "features/downloads/domain/services/sorting_rules_source.h"
 
+#include <QCoroFuture>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvo {
 
@@ -50,10 +52,16 @@ QCoro::Task<DownloadEntity> DownloadsNotifier::applyPostCompletionRules(Download
             ? AppLocalizations::downloadsLocationUpdateFailed()
             : updated.exceptionOrNull()->toString();
         appLogger().error(QStringLiteral("DB updateLocation after sorting failed; restoring the file: ") + reason);
-        // QFile::rename never replaces a file that appeared at the old name meanwhile.
-        if (QFile::rename(newPath, oldPath))
-            co_return download;
-        appLogger().error(QStringLiteral("Post-completion sorting rollback failed: %1 → %2").arg(newPath, oldPath));
+        // Never onto a file that appeared at the old name meanwhile.
+        QString rollbackError = QStringLiteral("the old name is taken");
+        try {
+            QFuture<bool> restoring = QtConcurrent::run([newPath, oldPath] { return NoReplacePromotion::moveTo(newPath, oldPath); });
+            if (co_await restoring)
+                co_return download;
+        } catch (const std::exception& e) {
+            rollbackError = readableMessage(e);
+        }
+        appLogger().error(QStringLiteral("Post-completion sorting rollback failed: %1 → %2: %3").arg(newPath, oldPath, rollbackError));
         if (!m_disposed)
             setError(QStringLiteral("The file was moved, but Library could not save its new location. Move the file "
                                     "again from Download History."));
