@@ -20,6 +20,8 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/windows_power_event_service.h"
 #include "shell/window_top_strip.h"
+#include "features/downloads/presentation/providers/sorting_rules_notifier.h"
+#include "features/downloads/presentation/screens/sorting_rules_screen.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 
@@ -331,6 +333,8 @@ QWidget* AppScaffold::makeDestination(int page)
         return new SettingsScreen(m_container, m_brand, m_destinations);
     if (page == destination::about)
         return new AboutScreen(m_container, m_brand, m_destinations);
+    if (page == destination::sortingRules)
+        return new SortingRulesScreen(m_container.read(sortingRulesProvider), m_destinations);
     if (page == 4)
         return createDownloadsHistoryScreen(m_container, m_destinations);
     return makePlaceholderDestination(page, m_destinations);

@@ -572,7 +572,10 @@ TEST_F(DrawerHomeRoad, StoredAnalysesStartDirectlyAndForcedOptionsAsk)
     awaitTask(home.downloadClipboardHistoryItem(copied, false), std::chrono::seconds(120));
     EXPECT_EQ(analysed, QStringList{copied.url});
     rows = *awaitTask(repository->getAllDownloads()).dataOrNull();
-    EXPECT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows.size(), 2);
+    // Both run to their end here: nothing of them outlives the test.
+    for (const DownloadEntity& row : rows)
+        EXPECT_TRUE(waitForRecord(row.id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
 }
 
 } // namespace

@@ -468,6 +468,8 @@ ExtractionHistoryDrawer::ExtractionHistoryDrawer(ExtractionHistoryDrawerSources 
                 [this](bool on) { m_keepTile->setValue(on); });
 
     m_tabRow = new QWidget(this);
+    // The current tab's chip stands out.
+    m_tabRow->setStyleSheet(QStringLiteral("QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
     auto* chips = new QHBoxLayout(m_tabRow);
     chips->setContentsMargins(12, 6, 12, 6);
     chips->setSpacing(6);
