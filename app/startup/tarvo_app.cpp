@@ -1,5 +1,7 @@
 #include "startup/tarvo_app.h"
 
+#include "shell/update_install_work.h"
+
 #include "core/binaries/binary_providers.h"
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_type.h"
@@ -298,7 +300,13 @@ void TarvoApp::showShell()
 {
     QWidget* content = nullptr;
     try {
-        content = new AppScaffold(m_container, BrandConfig::current().brand(), this);
+        auto* shell = new AppScaffold(m_container, BrandConfig::current().brand(), this);
+        content = shell;
+        try {
+            shell->mountUpdateInstallWork(UpdateInstallWorkDependencies::fromContainer(m_container));
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Update install consent unavailable: ") + QString::fromUtf8(e.what()));
+        }
     } catch (const std::exception& e) {
         content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, this);
     }
