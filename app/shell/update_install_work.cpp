@@ -15,7 +15,6 @@
 #include "core/update/source_execution_activity.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
-#include "startup/app_update_checks.h"
 
 #include <QCoroFuture>
 
@@ -59,8 +58,6 @@ UpdateInstallWorkDependencies UpdateInstallWorkDependencies::fromContainer(Provi
     deps.repository = container.readShared(downloadRepositoryProvider);
     deps.ytdlp = container.readShared(ytdlpDataSourceProvider);
     deps.database = container.readShared(db::databaseProvider);
-    ProviderContainer* root = &container;
-    deps.checkForUpdatesNow = [root] { return AppUpdateChecks::checkForUpdatesNow(*root); };
     deps.tray = &TrayService::instance();
     deps.notifications = &NotificationService::instance();
     deps.showWindow = [] { WindowService::show(); };

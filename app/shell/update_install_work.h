@@ -49,7 +49,7 @@ struct UpdateInstallWorkDependencies {
     // Brings the main window forward (the ready notification's body).
     std::function<void()> showWindow;
 
-    // The running program's own parts.
+    // The running program's own parts, apart from the update check (the composition root's).
     static UpdateInstallWorkDependencies fromContainer(ProviderContainer& container);
 };
 

@@ -20,6 +20,7 @@
 #include "core/services/backend_providers.h"
 #include "core/widgets/update_dialog.h"
 #include "shell/app_scaffold.h"
+#include "startup/app_update_checks.h"
 #include "startup/binary_setup_screen.h"
 #include "startup/mandatory_update_gate.h"
 
@@ -303,7 +304,10 @@ void TarvoApp::showShell()
         auto* shell = new AppScaffold(m_container, BrandConfig::current().brand(), this);
         content = shell;
         try {
-            shell->mountUpdateInstallWork(UpdateInstallWorkDependencies::fromContainer(m_container));
+            UpdateInstallWorkDependencies deps = UpdateInstallWorkDependencies::fromContainer(m_container);
+            ProviderContainer* root = &m_container;
+            deps.checkForUpdatesNow = [root] { return AppUpdateChecks::checkForUpdatesNow(*root); };
+            shell->mountUpdateInstallWork(std::move(deps));
         } catch (const std::exception& e) {
             appLogger().warning(QStringLiteral("Update install consent unavailable: ") + QString::fromUtf8(e.what()));
         }

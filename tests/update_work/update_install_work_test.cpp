@@ -5,6 +5,9 @@
 #include "queue/queue_program_fixture.h"
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
+#include "core/desktop/notification_service.h"
+#include "core/desktop/tray_service.h"
+#include "core/l10n/localization.h"
 #include "core/database/sqlite_connection.h"
 #include "core/services/backend_providers.h"
 #include "core/storage/preferences_providers.h"
@@ -15,6 +18,7 @@
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/update_install_work.h"
 #include "update/release_fixture.h"
+#include "desktop/session_bus_fixture.h"
 #include "support/test_media.h"
 
 #include <QDir>
@@ -278,6 +282,167 @@ TEST_F(UpdateInstallWorkTest, ResumingFromTheJournalKeepsOnlyWhatIsStillOwed)
     EXPECT_NE(read(id).status, DownloadStatus::paused);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(id); }, 180000)) << toDbString(read(id).status).toStdString();
     EXPECT_EQ(read(id).status, DownloadStatus::completed);
+}
+
+} // namespace
+
+namespace {
+
+class RecordingTray : public TrayPlatform {
+public:
+    std::vector<TrayMenuEntry> menu;
+    bool setIcon(const QString&) override { return true; }
+    void setToolTip(const QString&) override {}
+    void setMenu(const std::vector<TrayMenuEntry>& entries) override { menu = entries; }
+    void popUpMenu() override {}
+    bool isPresent() const override { return true; }
+    bool showMessage(const QString&, const QString&) override { return true; }
+
+    // The restart entry as the menu shows it; none when hidden.
+    std::optional<TrayMenuEntry> restartEntry() const
+    {
+        for (const TrayMenuEntry& entry : menu)
+            if (entry.key == QLatin1String("restart_update"))
+                return entry;
+        return std::nullopt;
+    }
+};
+
+// The tray's restart entry and the desktop's update-ready notice, against python3-dbusmock's
+// notification daemon on a private bus and the real preferences file.
+class UpdateReadySurfacesTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        if (!notification_daemon::startDaemon(session))
+            GTEST_SKIP() << "no private session bus or python3-dbusmock";
+        ASSERT_TRUE(folder.isValid());
+        notifications = std::make_unique<NotificationService>(session.bus());
+        awaitTask(notifications->initialize());
+        ASSERT_TRUE(notifications->hasServer());
+        auto platform = std::make_unique<RecordingTray>();
+        trayPlatform = platform.get();
+        tray = std::make_unique<TrayService>(std::move(platform));
+        awaitTask(tray->initialize());
+
+        AutoUpdateNotifierConfig config;
+        config.updatesFolder = folder.filePath(QStringLiteral("updates"));
+        config.brandWord = QStringLiteral("tarvo");
+        config.signingPublicKey = maker.publicKey;
+        config.executablePath = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
+        config.startDetached = [](const QString&, const QStringList&) { return false; };
+        config.endProcess = [] {};
+        config.lifecycleEventSink = [this](const QString& name, const QVariantMap&) { events << name; };
+        updater = std::make_shared<AutoUpdateNotifier>(config);
+
+        UpdateInstallWorkDependencies deps;
+        deps.preferences = container.readShared(sharedPreferencesProvider);
+        deps.brandWord = QStringLiteral("tarvo");
+        deps.gate = std::make_shared<ProcessWorkAdmissionGate>();
+        deps.updater = updater;
+        deps.offers = offers;
+        deps.database = container.readShared(db::databaseProvider);
+        deps.tray = tray.get();
+        deps.notifications = notifications.get();
+        work = std::make_unique<UpdateInstallWork>(deps);
+    }
+    void TearDown() override
+    {
+        work.reset();
+        container.dispose();
+    }
+
+    void ready(bool mandatory)
+    {
+        const QString package = folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz"));
+        QFile file(package);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(packageContent());
+        file.close();
+        QFile signature(package + QStringLiteral(".sig"));
+        ASSERT_TRUE(signature.open(QIODevice::WriteOnly));
+        signature.write(maker.sign(packageContent()));
+        signature.close();
+        updater->seedReadyInstallerForSmoke(package, sha256Hex(packageContent()), packageContent().size(), QStringLiteral("1.0.1"));
+        UpdateCheckResponse offer;
+        offer.updateAvailable = true;
+        offer.latestVersion = QStringLiteral("1.0.1");
+        offer.isMandatory = mandatory;
+        offer.checksum = sha256Hex(packageContent());
+        offers->setOffer(offer);
+    }
+    size_t shown() { return notification_daemon::callsNamed(session.bus(), QStringLiteral("Notify")).size(); }
+    void conversion(const QString& status)
+    {
+        awaitFuture(container.read(db::databaseProvider).run<void>([status](db::SqliteConnection& c) {
+            c.execute(QStringLiteral("INSERT OR REPLACE INTO conversion_jobs (id, input_path, output_path, input_filename, "
+                                     "output_filename, status, config_json, created_at) VALUES ('job', '/tmp/in.mkv', '/tmp', "
+                                     "'in.mkv', 'out.mp4', ?, '{}', 0)"),
+                      {status});
+        }));
+    }
+
+    PrivateSessionBus session;
+    QTemporaryDir folder;
+    KeyPair maker = KeyPair::make();
+    ProviderContainer container;
+    std::unique_ptr<NotificationService> notifications;
+    RecordingTray* trayPlatform = nullptr;
+    std::unique_ptr<TrayService> tray;
+    std::shared_ptr<AutoUpdateNotifier> updater;
+    std::shared_ptr<AppUpdateOfferHolder> offers = std::make_shared<AppUpdateOfferHolder>();
+    std::unique_ptr<UpdateInstallWork> work;
+    QStringList events;
+};
+
+TEST_F(UpdateReadySurfacesTest, TheEntryAndTheNoticeFollowTheReadyPackageAndWhetherARestartMayHappen)
+{
+    const QString key = QStringLiteral("app_update_ready_notification_tarvo_v1");
+    PreferencesStore& preferences = container.read(sharedPreferencesProvider);
+    awaitTask(work->refreshUpdateReadySurfaces());
+    EXPECT_FALSE(trayPlatform->restartEntry()) << "nothing ready";
+    EXPECT_EQ(shown(), 0u);
+
+    // Ready, nothing running: the entry is usable and the notice is shown once per fingerprint.
+    ready(false);
+    awaitTask(work->refreshUpdateReadySurfaces());
+    ASSERT_TRUE(trayPlatform->restartEntry());
+    EXPECT_TRUE(trayPlatform->restartEntry()->enabled);
+    EXPECT_EQ(shown(), 1u);
+    EXPECT_EQ(preferences.getString(key), QStringLiteral("tarvo|1.0.1|") + sha256Hex(packageContent()) + QStringLiteral("|optional"));
+    awaitTask(work->refreshUpdateReadySurfaces());
+    EXPECT_EQ(shown(), 1u) << "same fingerprint, no second notice";
+
+    // Only the mandatory flag changes: the notice comes again.
+    ready(true);
+    awaitTask(work->refreshUpdateReadySurfaces());
+    EXPECT_EQ(shown(), 2u);
+    EXPECT_TRUE(preferences.getString(key).value_or(QString()).endsWith(QLatin1String("|required")));
+
+    // A running conversion: the entry is greyed out and nothing is shown, even for a new fingerprint.
+    conversion(QStringLiteral("converting"));
+    ready(false);
+    awaitTask(work->refreshUpdateReadySurfaces());
+    ASSERT_TRUE(trayPlatform->restartEntry());
+    EXPECT_FALSE(trayPlatform->restartEntry()->enabled);
+    EXPECT_EQ(shown(), 2u);
+    // Its restart does not install; it refreshes instead.
+    awaitTask(work->restartAndUpdateFromExternalSurface());
+    EXPECT_FALSE(events.contains(QStringLiteral("update_install_started")));
+
+    // Once it is done the tray's restart installs (and fails here, from the build folder).
+    conversion(QStringLiteral("completed"));
+    work->attach();
+    tray->dispatch(QStringLiteral("restart_update"));
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("update_install_failed")), 10000);
+    EXPECT_TRUE(events.contains(QStringLiteral("update_install_started")));
+
+    // The offer withdrawn: the entry goes and the notice is taken back.
+    offers->setOffer(std::nullopt);
+    awaitTask(work->refreshUpdateReadySurfaces());
+    EXPECT_FALSE(trayPlatform->restartEntry());
+    EXPECT_FALSE(notifications->isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId)));
 }
 
 } // namespace
