@@ -11,7 +11,6 @@
 #include "core/storage/preferences_providers.h"
 #include "core/update/update_install_ack_service.h"
 #include "core/update/update_smoke_handoff.h"
-#include "core/l10n/localization.h"
 
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -136,23 +135,6 @@ QCoro::Task<> recoverPendingNativePanics(ProviderContainer& container)
             appLogger().info(QStringLiteral("Recovered %1 native panic report(s)").arg(handled));
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Native panic recovery failed: ") + errorText(e));
-    }
-}
-
-// An install that did not take is told in the app as well, naming the version it was to bring.
-void postUpdateNotAppliedNotice(ProviderContainer& container, const QString& event, const QVariantMap& properties)
-{
-    const QString target = properties.value(QStringLiteral("target_version")).toString();
-    if (event != QLatin1String("update_install_not_applied") || target.isEmpty())
-        return;
-    try {
-        const Localization& l10n = Localization::instance();
-        container.read(notificationCenterServiceProvider)
-            .add(AppNotificationType::appUpdateNotApplied, l10n.tr(QStringLiteral("autoUpdate.notAppliedTitle")),
-                 l10n.tr(QStringLiteral("autoUpdate.notAppliedBody"), {}, {{QStringLiteral("version"), target}}),
-                 QStringLiteral("app-update-not-applied"));
-    } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Update notice could not be posted: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -352,7 +334,12 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
             [analytics]() { return analytics->flush(); },
             [analytics, root = &container](const QString& name, const QVariantMap& properties) {
                 analytics->track(name, properties);
-                postUpdateNotAppliedNotice(*root, name, properties);
+                try {
+                    UpdateInstallAckService::postNotAppliedNotice(root->read(notificationCenterServiceProvider), name,
+                                                                  properties);
+                } catch (const std::exception& e) {
+                    appLogger().debug(QStringLiteral("Update notice could not be posted: ") + QString::fromUtf8(e.what()));
+                }
             });
         Q_UNUSED(acknowledge);
     }
