@@ -14,6 +14,7 @@
 #include "core/update/auto_update_providers.h"
 #include "core/update/source_execution_activity.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
+#include "features/downloads/domain/services/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
 #include <QCoroFuture>
@@ -136,16 +137,8 @@ QString UpdateInstallWork::readyNotificationKey() const
 
 bool UpdateInstallWork::isLiveDownload(const DownloadEntity& download)
 {
-    switch (download.status) {
-    case DownloadStatus::downloading:
-    case DownloadStatus::postProcessing:
-    case DownloadStatus::merging:
-    case DownloadStatus::remuxing:
-    case DownloadStatus::converting:
-        return true;
-    default:
-        return false;
-    }
+    // Live: an engine runs for it, which is what holds a concurrent-download slot.
+    return occupiesDownloadSlot(download.status);
 }
 
 bool UpdateInstallWork::hasInstallAuthority() const

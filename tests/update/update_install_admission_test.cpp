@@ -62,15 +62,7 @@ protected:
     // A verified package of 1.0.1 ready to install.
     void makeReady(AutoUpdateNotifier& n)
     {
-        package = folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz"));
-        QFile file(package);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(packageContent());
-        file.close();
-        QFile signature(package + QStringLiteral(".sig"));
-        ASSERT_TRUE(signature.open(QIODevice::WriteOnly));
-        signature.write(maker.sign(packageContent()));
-        signature.close();
+        package = writeSignedPackage(folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz")), maker);
         n.seedReadyInstallerForSmoke(package, sha256Hex(packageContent()), packageContent().size(), QStringLiteral("1.0.1"));
     }
 

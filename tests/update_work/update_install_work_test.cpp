@@ -89,15 +89,7 @@ protected:
     // A signed package of 1.0.1, ready, and the offer it belongs to.
     void offerReadyUpdate(bool mandatory)
     {
-        const QString package = folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz"));
-        QFile file(package);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(packageContent());
-        file.close();
-        QFile signature(package + QStringLiteral(".sig"));
-        ASSERT_TRUE(signature.open(QIODevice::WriteOnly));
-        signature.write(maker.sign(packageContent()));
-        signature.close();
+        const QString package = writeSignedPackage(folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz")), maker);
         const QString digest = sha256Hex(packageContent());
         updater->seedReadyInstallerForSmoke(package, digest, packageContent().size(), QStringLiteral("1.0.1"));
         UpdateCheckResponse offer;
@@ -355,15 +347,7 @@ protected:
 
     void ready(bool mandatory)
     {
-        const QString package = folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz"));
-        QFile file(package);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(packageContent());
-        file.close();
-        QFile signature(package + QStringLiteral(".sig"));
-        ASSERT_TRUE(signature.open(QIODevice::WriteOnly));
-        signature.write(maker.sign(packageContent()));
-        signature.close();
+        const QString package = writeSignedPackage(folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz")), maker);
         updater->seedReadyInstallerForSmoke(package, sha256Hex(packageContent()), packageContent().size(), QStringLiteral("1.0.1"));
         UpdateCheckResponse offer;
         offer.updateAvailable = true;
