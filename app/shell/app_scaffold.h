@@ -17,6 +17,7 @@ class QStackedWidget;
 namespace tarvo {
 
 class AppWindowFrame;
+class HistoryDrawerWrapper;
 class HomeDestination;
 class LeftNavRail;
 class NavigationNotifier;
@@ -59,6 +60,11 @@ public:
     // resumes what an earlier install left paused.
     void mountUpdateInstallWork(UpdateInstallWorkDependencies dependencies);
     UpdateInstallWork* updateInstallWork() const { return m_updateWork.get(); }
+    // The extraction history drawer over the content, opened from the home header.
+    void toggleHistoryDrawer();
+    void closeHistoryDrawer();
+    bool isHistoryDrawerOpen() const { return m_isHistoryDrawerOpen; }
+    HistoryDrawerWrapper* historyDrawer() const { return m_historyDrawer; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -76,6 +82,8 @@ private:
     QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request);
     void navigateToHome();
     void handlePowerEvent(WindowsPowerEvent event);
+    void placeHistoryDrawer();
+    void pushHistoryDrawerState();
 
     ProviderContainer& m_container;
     Brand m_brand;
@@ -92,6 +100,8 @@ private:
     std::unique_ptr<ShellQuit> m_quit;
     std::unique_ptr<UpdateInstallWork> m_updateWork;
     QWidget* m_dropOverlay = nullptr;
+    HistoryDrawerWrapper* m_historyDrawer = nullptr;
+    bool m_isHistoryDrawerOpen = false;
 };
 
 } // namespace tarvo
