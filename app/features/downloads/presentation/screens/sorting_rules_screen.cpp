@@ -118,12 +118,7 @@ SortingRulesScreen::SortingRulesScreen(SortingRulesNotifier& rules, QWidget* par
                     return;
                 QTimer::singleShot(0, this, [this, start, row] {
                     QPointer<SortingRulesScreen> self(this);
-                    QCoro::connect(persistRuleChange([self, start, row]() -> QCoro::Task<> {
-                                       if (!self || !self->m_rules)
-                                           co_return;
-                                       QCoro::Task<> move = self->m_rules->reorder(start, row);
-                                       co_await move;
-                                   }),
+                    QCoro::connect(persistRuleChange([start, row](SortingRulesNotifier& rules) { return rules.reorder(start, row); }),
                                    this, [self] {
                                        if (self)
                                            self->render();
@@ -206,12 +201,7 @@ QWidget* SortingRulesScreen::buildCard(const SortingRule& rule)
     auto* enabled = new BrandSwitch(rule.isEnabled, [self, id](bool) {
         if (!self)
             return;
-        QCoro::connect(self->persistRuleChange([self, id]() -> QCoro::Task<> {
-                           if (!self || !self->m_rules)
-                               co_return;
-                           QCoro::Task<> toggle = self->m_rules->toggleEnabled(id);
-                           co_await toggle;
-                       }),
+        QCoro::connect(self->persistRuleChange([id](SortingRulesNotifier& rules) { return rules.toggleEnabled(id); }),
                        self.data(), [] {});
     }, std::nullopt, std::nullopt, card);
     enabled->setObjectName(QStringLiteral("sorting_rule_switch_") + rule.id);
@@ -236,35 +226,27 @@ QWidget* SortingRulesScreen::buildCard(const SortingRule& rule)
 
 QCoro::Task<> SortingRulesScreen::addRule()
 {
-    QPointer<SortingRulesScreen> self(this);
-    QCoro::Task<std::optional<SortingRule>> ask = AddEditSortingRuleDialog::show(this);
-    const std::optional<SortingRule> rule = co_await ask;
-    if (!self || !rule)
-        co_return;
-    const SortingRule added = *rule;
-    QCoro::Task<> change = persistRuleChange([self, added]() -> QCoro::Task<> {
-        if (!self || !self->m_rules)
-            co_return;
-        QCoro::Task<> add = self->m_rules->addRule(added);
-        co_await add;
-    });
-    co_await change;
+    QCoro::Task<> ask = askAndSave(std::nullopt);
+    co_await ask;
 }
 
 QCoro::Task<> SortingRulesScreen::editRule(SortingRule rule)
 {
+    QCoro::Task<> ask = askAndSave(std::move(rule));
+    co_await ask;
+}
+
+QCoro::Task<> SortingRulesScreen::askAndSave(std::optional<SortingRule> rule)
+{
     QPointer<SortingRulesScreen> self(this);
     QCoro::Task<std::optional<SortingRule>> ask = AddEditSortingRuleDialog::show(this, rule);
-    const std::optional<SortingRule> edited = co_await ask;
-    if (!self || !edited)
+    const std::optional<SortingRule> answer = co_await ask;
+    if (!self || !answer)
         co_return;
-    const SortingRule updated = *edited;
-    QCoro::Task<> change = persistRuleChange([self, updated]() -> QCoro::Task<> {
-        if (!self || !self->m_rules)
-            co_return;
-        QCoro::Task<> update = self->m_rules->updateRule(updated);
-        co_await update;
-    });
+    const SortingRule chosen = *answer;
+    const bool adding = !rule;
+    QCoro::Task<> change = persistRuleChange(
+        [chosen, adding](SortingRulesNotifier& rules) { return adding ? rules.addRule(chosen) : rules.updateRule(chosen); });
     co_await change;
 }
 
@@ -286,21 +268,19 @@ QCoro::Task<> SortingRulesScreen::deleteRule(SortingRule rule)
     if (!self || result != QDialog::Accepted)
         co_return;
     const QString id = rule.id;
-    QCoro::Task<> change = persistRuleChange([self, id]() -> QCoro::Task<> {
-        if (!self || !self->m_rules)
-            co_return;
-        QCoro::Task<> remove = self->m_rules->deleteRule(id);
-        co_await remove;
-    });
+    QCoro::Task<> change = persistRuleChange([id](SortingRulesNotifier& rules) { return rules.deleteRule(id); });
     co_await change;
 }
 
-QCoro::Task<> SortingRulesScreen::persistRuleChange(std::function<QCoro::Task<>()> action)
+QCoro::Task<> SortingRulesScreen::persistRuleChange(std::function<QCoro::Task<>(SortingRulesNotifier&)> action)
 {
     QPointer<SortingRulesScreen> self(this);
+    QPointer<SortingRulesNotifier> rules = m_rules;
+    if (!rules)
+        co_return;
     QString failure;
     try {
-        QCoro::Task<> run = action();
+        QCoro::Task<> run = action(*rules);
         co_await run;
     } catch (const Exception& e) {
         failure = e.toString();

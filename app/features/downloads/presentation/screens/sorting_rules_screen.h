@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 class QListWidget;
 class QStackedWidget;
@@ -36,7 +37,9 @@ private:
     void render();
     QWidget* buildCard(const SortingRule& rule);
     // Runs a change of the holder; a failure is logged and, while the screen is shown, told.
-    QCoro::Task<> persistRuleChange(std::function<QCoro::Task<>()> action);
+    QCoro::Task<> persistRuleChange(std::function<QCoro::Task<>(SortingRulesNotifier&)> action);
+    // The rule dialog, then the holder's add (no rule given) or update.
+    QCoro::Task<> askAndSave(std::optional<SortingRule> rule);
 
     QPointer<SortingRulesNotifier> m_rules;
     QStackedWidget* m_body = nullptr;
