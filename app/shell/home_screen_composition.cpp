@@ -119,6 +119,11 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     };
 
     auto* screen = new HomeScreen(std::move(deps), parent);
+    // The header's badge counts the copied links that still wait for a download.
+    PendingExtractionHistory& pending = container.read(pendingExtractionHistoryProvider);
+    QObject::connect(&pending, &PendingExtractionHistory::stateChanged, screen,
+                     [screen](const QList<CacheEntry>& entries) { screen->setPendingHistoryCount(int(entries.size())); });
+    screen->setPendingHistoryCount(int(pending.state().size()));
     // The list follows the queue holder, which follows the downloads watch.
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, screen,
