@@ -503,7 +503,13 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          }
                          case DownloadRowPart::thumbnail:
                          case DownloadRowPart::row:
-                             // No right panel or player yet: a finished download opens on the desktop.
+                             if (guard->detailHandler()) {
+                                 const bool playable = d.status == DownloadStatus::completed && !missing &&
+                                                       (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
+                                 guard->detailHandler()(d, playable);
+                                 break;
+                             }
+                             // Without a detail pane a finished download opens on the desktop.
                              if (d.status == DownloadStatus::completed && !missing)
                                  QCoro::connect(guard->openDownload(d), guard.data(), [] {});
                              break;
@@ -521,6 +527,10 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                      });
     DownloadsList::Callbacks callbacks = list.callbacks();
     callbacks.openDownload = [guard](const DownloadEntity& d) {
+        if (guard && guard->detailHandler()) {
+            guard->detailHandler()(d, false);
+            return;
+        }
         if (guard && d.status == DownloadStatus::completed)
             QCoro::connect(guard->openDownload(d), guard.data(), [] {});
     };

@@ -49,6 +49,10 @@ public:
 
     // The paged history reloads after records were deleted.
     void setHistoryRefresh(std::function<QCoro::Task<>()> refresh) { m_historyRefresh = std::move(refresh); }
+    // Where a chosen row is shown beside the list (autoPlay: it can play there); without it a
+    // finished download opens with the desktop's program.
+    void setDetailHandler(std::function<void(const DownloadEntity&, bool autoPlay)> handler) { m_detail = std::move(handler); }
+    const std::function<void(const DownloadEntity&, bool)>& detailHandler() const { return m_detail; }
     void setUndoWindowForTesting(std::chrono::milliseconds window) { m_undoWindow = window; }
     const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }
     const DownloadListQueue& queue() const { return m_queue; }
@@ -92,6 +96,7 @@ private:
     DownloadListQueue m_queue;
     QPointer<QWidget> m_context;
     std::function<QCoro::Task<>()> m_historyRefresh;
+    std::function<void(const DownloadEntity&, bool)> m_detail;
     std::chrono::milliseconds m_undoWindow = kUndoWindow;
     QSet<qint64> m_pendingDeletions;
 };
