@@ -89,11 +89,6 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier, std::shar
 
 } // namespace
 
-DownloadListQueue downloadListQueueFor(ProviderContainer& container)
-{
-    return queueOf(container.readShared(downloadsNotifierProvider), container.readShared(downloadRepositoryProvider));
-}
-
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
 {
     DownloadsList* list = screen.downloadList();

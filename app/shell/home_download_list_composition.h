@@ -1,7 +1,5 @@
 #pragma once
 
-#include "features/home/presentation/widgets/download_list_actions.h"
-
 class QWidget;
 
 namespace tarvo {
@@ -12,9 +10,6 @@ class ProviderContainer;
 // The home screen's download list over the application's services: rows from the paged history,
 // live bytes from the progress registry, row actions and the batch bar through the queue holder.
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen);
-
-// The list's queue calls over the queue holder.
-DownloadListQueue downloadListQueueFor(ProviderContainer& container);
 
 // The all-downloads screen over the queue holder: the page of every destination without one of
 // its own.

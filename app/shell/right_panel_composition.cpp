@@ -9,7 +9,6 @@
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/home/presentation/widgets/right_panel.h"
 #include "features/home/presentation/widgets/right_panel_item_view.h"
-#include "shell/home_download_list_composition.h"
 #include "shell/right_panel_dock.h"
 
 namespace tarvo {
@@ -19,8 +18,16 @@ RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination*
     RightPanelNotifier& notifier = container.read(rightPanelProvider);
     auto* screen = qobject_cast<HomeScreen*>(home);
     DownloadListActions* actions = screen ? screen->findChild<DownloadListActions*>() : nullptr;
-    if (!actions)
-        actions = new DownloadListActions(downloadListQueueFor(container), parent);
+    if (!screen || !actions) {
+        // A home without the download list (a placeholder) selects nothing into the pane: it
+        // stays empty and asks nothing of the queue.
+        auto* idle = new DownloadListActions(DownloadListQueue{}, parent);
+        auto* context = new RightPanelContext(notifier, *idle, parent);
+        auto* dock = new RightPanelDock(page, new RightPanel(*context), notifier, parent);
+        context->setParent(dock);
+        idle->setParent(dock);
+        return dock;
+    }
     auto* context = new RightPanelContext(notifier, *actions, parent);
     context->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
@@ -31,13 +38,11 @@ RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination*
     auto* panel = new RightPanel(*context);
     auto* dock = new RightPanelDock(page, panel, notifier, parent);
     context->setParent(dock);
-    if (screen) {
-        RightPanelNotifier* target = &notifier;
-        actions->setDetailHandler([target](const DownloadEntity& download, bool autoPlay) { target->showDetail(download, autoPlay); });
-        DownloadsListModel* model = screen->downloadList()->model();
-        QObject::connect(model, &DownloadsListModel::selectionChanged, dock,
-                         [dock](const QSet<qint64>& ids) { dock->setBatchSelectionActive(!ids.isEmpty()); });
-    }
+    RightPanelNotifier* target = &notifier;
+    actions->setDetailHandler([target](const DownloadEntity& download, bool autoPlay) { target->showDetail(download, autoPlay); });
+    DownloadsListModel* model = screen->downloadList()->model();
+    QObject::connect(model, &DownloadsListModel::selectionChanged, dock,
+                     [dock](const QSet<qint64>& ids) { dock->setBatchSelectionActive(!ids.isEmpty()); });
     return dock;
 }
 

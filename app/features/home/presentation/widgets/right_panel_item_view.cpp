@@ -12,6 +12,7 @@
 #include "features/home/presentation/widgets/right_panel_tabs.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -401,6 +402,14 @@ RightPanelStatusCard::RightPanelStatusCard(QWidget* parent) : QFrame(parent)
     m_column->addWidget(m_actions);
 }
 
+void RightPanelStatusCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    const int inner = width() - 32;
+    if (m_thumbnail && inner > 0)
+        m_thumbnail->setFixedSize(inner, inner * 9 / 16);
+}
+
 QList<QToolButton*> RightPanelStatusCard::actionButtons() const
 {
     return m_actions->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
@@ -414,18 +423,23 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
     m_card = card;
     m_applied = true;
     if (thumbnailChanged) {
-        delete m_thumbnail;
-        m_thumbnail = nullptr;
+        if (m_thumbnail) {
+            // The image and the gap under it go together.
+            delete m_thumbnail;
+            m_thumbnail = nullptr;
+            delete m_column->takeAt(0);
+        }
         if (card.thumbnailUrl && !card.thumbnailUrl->isEmpty()) {
             AppCachedImage::Options options;
             options.address = *card.thumbnailUrl;
             options.fit = ImageFit::cover;
             options.radius = 6;
+            options.width = std::max(256, width() - 32);
+            options.height = options.width * 9 / 16;
             if (card.fallbackThumbnailUrl && !card.fallbackThumbnailUrl->isEmpty() && *card.fallbackThumbnailUrl != *card.thumbnailUrl)
                 options.fallbackAddress = *card.fallbackThumbnailUrl;
             m_thumbnail = new AppCachedImage(options, nullptr, this);
             m_thumbnail->setObjectName(QStringLiteral("right_panel_status_thumbnail"));
-            m_thumbnail->setMinimumHeight(150);
             m_column->insertWidget(0, m_thumbnail);
             m_column->insertSpacing(1, 16);
         }
@@ -494,6 +508,7 @@ RightPanelItemHeader::RightPanelItemHeader(QWidget* parent) : QWidget(parent)
     m_title->setFont(font);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
+    row->addStretch(0);
     connect(m_close, &QToolButton::clicked, this, &RightPanelItemHeader::closeRequested);
 }
 
@@ -515,54 +530,74 @@ RightPanelMediaBody::RightPanelMediaBody(RightPanelContext& context, QWidget* pa
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    m_media = new QToolButton(this);
-    m_media->setObjectName(QStringLiteral("right_panel_media"));
-    m_media->setToolTip(l10n(QStringLiteral("home.openFile")));
-    m_media->setAccessibleName(l10n(QStringLiteral("home.openFile")));
-    m_media->setAutoRaise(true);
-    m_media->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* stack = new QVBoxLayout(m_media);
-    stack->setContentsMargins(0, 0, 0, 0);
-    m_column->addWidget(m_media);
-    connect(m_media, &QToolButton::clicked, this, [this] {
+}
+
+QWidget* RightPanelMediaBody::mediaSlot() const { return m_slot; }
+
+bool RightPanelMediaBody::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_slot && event->type() == QEvent::MouseButtonRelease) {
         // Until the pane has a player, the desktop's program plays the file.
-        QPointer<RightPanelMediaBody> self(this);
         QCoro::connect(m_context.actions().openDownload(m_record), this, [] {});
-    });
+        return true;
+    }
+    if (watched == m_slot && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            QCoro::connect(m_context.actions().openDownload(m_record), this, [] {});
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RightPanelMediaBody::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_slot)
+        m_slot->setFixedSize(width(), width() * 9 / 16);
 }
 
 void RightPanelMediaBody::setRecord(const DownloadEntity& record, int viewportHeight)
 {
-    const bool thumbnailChanged = m_record.id != record.id || m_record.preferredThumbnail() != record.preferredThumbnail() ||
-                                  m_thumbnail == nullptr;
+    const bool slotChanged = m_slot == nullptr || m_record.id != record.id || m_record.preferredThumbnail() != record.preferredThumbnail();
     m_record = record;
-    const int width = std::max(200, this->width());
-    m_media->setFixedHeight(width * 9 / 16);
-    if (thumbnailChanged) {
-        delete m_thumbnail;
+    if (slotChanged) {
+        const int index = m_slot ? m_column->indexOf(m_slot) : 0;
+        delete m_slot;
         AppCachedImage::Options options;
         options.address = record.preferredThumbnail().value_or(QString());
         options.fit = ImageFit::cover;
         options.background = QColor(Qt::black);
+        options.width = std::max(288, width());
+        options.height = options.width * 9 / 16;
         if (record.thumbnail && !record.thumbnail->isEmpty() && record.thumbnail != record.preferredThumbnail())
             options.fallbackAddress = *record.thumbnail;
-        auto* placeholder = new QLabel();
-        placeholder->setAlignment(Qt::AlignCenter);
-        const QString glyph = FileUtils::isAudioFile(record.filename) ? QStringLiteral("music_note") : QStringLiteral("movie");
-        placeholder->setPixmap(AppIcon::icon(glyph, QColor(Qt::white), 48).pixmap(48, 48));
-        placeholder->setStyleSheet(QStringLiteral("background: black;"));
-        m_thumbnail = new AppCachedImage(options, placeholder, m_media);
-        m_thumbnail->setObjectName(QStringLiteral("right_panel_media_thumbnail"));
-        m_thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_media->layout()->addWidget(m_thumbnail);
+        auto* glyph = new QLabel();
+        glyph->setAlignment(Qt::AlignCenter);
+        const QString icon = FileUtils::isAudioFile(record.filename) ? QStringLiteral("music_note") : QStringLiteral("play_circle_fill");
+        glyph->setPixmap(AppIcon::icon(icon, QColor(Qt::white), 48).pixmap(48, 48));
+        glyph->setAutoFillBackground(true);
+        QPalette black = glyph->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        glyph->setPalette(black);
+        m_slot = new AppCachedImage(options, glyph, this);
+        m_slot->setObjectName(QStringLiteral("right_panel_media"));
+        m_slot->setCursor(Qt::PointingHandCursor);
+        m_slot->setFocusPolicy(Qt::StrongFocus);
+        m_slot->setToolTip(l10n(QStringLiteral("home.openFile")));
+        m_slot->setAccessibleName(l10n(QStringLiteral("home.openFile")));
+        if (width() > 0)
+            m_slot->setFixedSize(width(), width() * 9 / 16);
+        m_slot->installEventFilter(this);
+        m_column->insertWidget(index, m_slot);
     }
-    const int tabsViewport = std::max(0, viewportHeight);
     if (!m_tabs) {
-        m_tabs = new RightPanelTabs(record, 0, tabsViewport, this);
+        m_tabs = new RightPanelTabs(record, 0, std::max(0, viewportHeight), this);
         m_column->addWidget(m_tabs);
         m_column->addStretch(1);
     } else {
-        m_tabs->setInputs(record, 0, tabsViewport);
+        m_tabs->setInputs(record, 0, std::max(0, viewportHeight));
     }
 }
 

@@ -141,6 +141,9 @@ public:
 Q_SIGNALS:
     void actionTriggered(const QString& id);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     RightPanelCard m_card;
     bool m_applied = false;
@@ -178,13 +181,17 @@ public:
     RightPanelMediaBody(RightPanelContext& context, QWidget* parent = nullptr);
     void setRecord(const DownloadEntity& record, int viewportHeight);
     RightPanelTabs* tabs() const { return m_tabs; }
-    QToolButton* mediaButton() const { return m_media; }
+    // The 16:9 place of the player: the thumbnail, or the file kind's glyph without one.
+    QWidget* mediaSlot() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     RightPanelContext& m_context;
     DownloadEntity m_record;
-    QToolButton* m_media = nullptr;
-    AppCachedImage* m_thumbnail = nullptr;
+    AppCachedImage* m_slot = nullptr;
     QVBoxLayout* m_column = nullptr;
     RightPanelTabs* m_tabs = nullptr;
 };

@@ -100,9 +100,9 @@ RightPanelTabs::RightPanelTabs(const DownloadEntity& download, int queueCount, i
     m_bar = new QTabBar(this);
     m_bar->setObjectName(QStringLiteral("right_panel_tab_bar"));
     m_bar->setExpanding(true);
-    m_bar->addTab(l10n(QStringLiteral("rightPanel.tabs.playlist")));
-    m_bar->addTab(l10n(QStringLiteral("rightPanel.tabs.subsAudio")));
-    m_bar->addTab(l10n(QStringLiteral("rightPanel.tabs.chapters")));
+    // The labels are plain text: an ampersand is not a shortcut mark.
+    for (const char* key : {"rightPanel.tabs.playlist", "rightPanel.tabs.subsAudio", "rightPanel.tabs.chapters"})
+        m_bar->addTab(l10n(QString::fromLatin1(key)).replace(QLatin1Char('&'), QStringLiteral("&&")));
     column->addWidget(m_bar);
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages);
