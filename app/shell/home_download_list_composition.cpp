@@ -1,5 +1,6 @@
 #include "shell/home_download_list_composition.h"
 
+#include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/providers/download_history_providers.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QStandardPaths>
+
+#include <qcoro/qcorofuture.h>
 
 namespace tarvo {
 
@@ -84,7 +87,39 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier, std::shar
         const auto holder = weak.lock();
         return holder ? holder->state().error.value_or(QString()) : QString();
     };
+    queue.downloads = [weak] {
+        const auto holder = weak.lock();
+        return holder ? holder->state().downloads : QList<DownloadEntity>{};
+    };
+    queue.bulkRetry = [weak](QList<qint64> ids) -> QCoro::Task<std::pair<int, int>> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return std::pair<int, int>{0, static_cast<int>(ids.size())};
+        QCoro::Task<DownloadsNotifier::BulkCount> retry = holder->bulkRetry(ids);
+        const DownloadsNotifier::BulkCount counts = co_await retry;
+        co_return std::pair<int, int>{counts.accepted, counts.notAccepted};
+    };
+    queue.cancelPlaylistSession = [weak](QString id) {
+        if (const auto holder = weak.lock())
+            holder->cancelPlaylistSession(id);
+    };
     return queue;
+}
+
+// Member pages of a history group, for the bulk actions of its row.
+void addMemberPages(DownloadListQueue& queue, DownloadHistoryRepository& history)
+{
+    DownloadHistoryRepository* repository = &history;
+    queue.loadMemberPage = [repository](DownloadHistoryEntry entry, std::optional<DownloadHistoryMemberCursor> cursor)
+        -> QCoro::Task<std::optional<DownloadHistoryMemberPage>> {
+        try {
+            QFuture<DownloadHistoryMemberPage> load = repository->loadMemberPage(entry, cursor);
+            co_return co_await load;
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Failed to load the members of a download group"), QString::fromUtf8(e.what()));
+            co_return std::nullopt;
+        }
+    };
 }
 
 } // namespace
@@ -95,7 +130,9 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     list->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
 
-    auto* actions = new DownloadListActions(queueOf(downloads, container.readShared(downloadRepositoryProvider)), &screen);
+    DownloadListQueue queue = queueOf(downloads, container.readShared(downloadRepositoryProvider));
+    addMemberPages(queue, container.read(downloadHistoryRepositoryProvider));
+    auto* actions = new DownloadListActions(std::move(queue), &screen);
     attachDownloadListActions(*list, *actions);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
     QPointer<DownloadHistoryController> historyGuard(&history);

@@ -5,6 +5,9 @@
 #include "core/process/process_helper.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/widgets/download_group_card.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -471,10 +474,56 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
 
 } // namespace tarvo
 
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
 
 namespace tarvo {
+
+namespace {
+
+bool groupAnyMissing(DownloadsList& list, const GroupedItem& group)
+{
+    return std::any_of(group.downloads.begin(), group.downloads.end(),
+                       [&](const DownloadEntity& d) { return list.model()->isFileMissing(d.id); });
+}
+
+} // namespace
+
+void openGroupRow(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group)
+{
+    Q_UNUSED(actions);
+    const DownloadsList::Callbacks& callbacks = list.callbacks();
+    if (callbacks.openPlaylist && group.kind != GroupedItemKind::imageCarousel && group.kind != GroupedItemKind::tiktokPost) {
+        if (const std::optional<QString> key = downloadListItemPlaylistKey(group)) {
+            callbacks.openPlaylist(*key);
+            return;
+        }
+    }
+    // What showing a download means (right panel, play queue) is the composition's; the group
+    // shows its first member.
+    if (callbacks.openDownload && !group.downloads.isEmpty())
+        callbacks.openDownload(group.first());
+}
+
+void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group, DownloadRowPart part,
+                     const QPoint& global)
+{
+    switch (part) {
+    case DownloadRowPart::primaryAction:
+        QCoro::connect(actions.runGroupPrimaryAction(groupedPrimaryActionFor(group, groupAnyMissing(list, group)), group),
+                       &actions, [] {});
+        break;
+    case DownloadRowPart::openFolder: QCoro::connect(actions.openGroupFolder(group), &actions, [] {}); break;
+    case DownloadRowPart::more: {
+        QMenu* menu = actions.buildGroupMenu(group, groupAnyMissing(list, group), &list);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
+        break;
+    }
+    case DownloadRowPart::openTarget:
+    case DownloadRowPart::thumbnail:
+    case DownloadRowPart::row: openGroupRow(list, actions, group); break;
+    default: break;
+    }
+}
 
 void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions)
 {
@@ -482,8 +531,14 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
     DownloadsList* target = &list;
     QObject::connect(&list, &DownloadsList::rowPartClicked, &actions,
                      [guard, target](const DownloadListItem& item, DownloadRowPart part, const QPoint& global) {
+                         if (!guard)
+                             return;
+                         if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+                             runGroupRowPart(*target, *guard, *group, part, global);
+                             return;
+                         }
                          const auto* single = std::get_if<SingleItem>(&item);
-                         if (!guard || !single)
+                         if (!single)
                              return;
                          const DownloadEntity& d = single->download;
                          const bool missing = target->model()->isFileMissing(d.id);
@@ -518,8 +573,14 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                      });
     QObject::connect(&list, &DownloadsList::rowContextMenuRequested, &actions,
                      [guard, target](const DownloadListItem& item, const QPoint& global) {
+                         if (!guard)
+                             return;
+                         if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+                             runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
+                             return;
+                         }
                          const auto* single = std::get_if<SingleItem>(&item);
-                         if (!guard || !single)
+                         if (!single)
                              return;
                          QMenu* menu = guard->buildMenu(single->download, target->model()->isFileMissing(single->download.id), target);
                          menu->setAttribute(Qt::WA_DeleteOnClose);

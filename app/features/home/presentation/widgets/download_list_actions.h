@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/home/domain/download_history_entry.h"
 #include "features/home/presentation/widgets/download_row_painter.h"
 
 #include <QObject>
@@ -11,6 +12,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QMenu;
 
@@ -32,6 +35,15 @@ struct DownloadListQueue {
     std::function<void(qint64, QString, QString)> revalidateFile;
     // The queue's last error text, for a refused request.
     std::function<QString()> lastError;
+    // The queue's downloads as they stand now.
+    std::function<QList<DownloadEntity>()> downloads;
+    // Answers how many retries were accepted and how many refused.
+    std::function<QCoro::Task<std::pair<int, int>>(QList<qint64>)> bulkRetry;
+    std::function<void(QString)> cancelPlaylistSession;
+    // One page of a history entry's members; none when the history cannot be read.
+    std::function<QCoro::Task<std::optional<DownloadHistoryMemberPage>>(DownloadHistoryEntry,
+                                                                        std::optional<DownloadHistoryMemberCursor>)>
+        loadMemberPage;
 };
 
 enum class MissingFileRecoveryKind { redownload, recaptureInBrowser };
@@ -77,6 +89,21 @@ public:
     // The row's menu, by what the download can do now.
     QMenu* buildMenu(const DownloadEntity& download, bool fileMissing, QWidget* parent);
 
+    // Grouped rows. A group shows only the members loaded with it; these act on all of them,
+    // walking a history group's member pages or the queue's live members.
+    QList<DownloadEntity> groupActionDownloads(const GroupedItem& group) const;
+    QCoro::Task<> visitGroupPages(GroupedItem group, std::function<QCoro::Task<>(QList<DownloadEntity>)> visitor);
+    QCoro::Task<> runGroupPrimaryAction(GroupedPrimaryAction action, GroupedItem group);
+    QCoro::Task<> startGroup(GroupedItem group);
+    QCoro::Task<> pauseGroup(GroupedItem group);
+    QCoro::Task<> resumeGroup(GroupedItem group);
+    QCoro::Task<> retryGroup(GroupedItem group);
+    QCoro::Task<> cancelGroup(GroupedItem group);
+    QCoro::Task<> openGroup(GroupedItem group);
+    QCoro::Task<> openGroupFolder(GroupedItem group);
+    QCoro::Task<> deleteGroup(GroupedItem group);
+    QMenu* buildGroupMenu(const GroupedItem& group, bool anyFileMissing, QWidget* parent);
+
     // Asks the user; the answer is none (cancelled), false (keep files) or true (delete files).
     // Tests replace it.
     std::function<QCoro::Task<std::optional<bool>>(QString title, QString message)> askDeleteFiles;
@@ -111,4 +138,9 @@ namespace tarvo {
 class DownloadsList;
 // Clicks on painted parts of the rows, their menus and the keys' Enter run these actions.
 void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions);
+// A click on a painted part of a grouped row; a tap on the row opens its playlist or shows its
+// first member.
+void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group, DownloadRowPart part,
+                     const QPoint& global);
+void openGroupRow(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group);
 } // namespace tarvo

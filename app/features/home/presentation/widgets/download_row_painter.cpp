@@ -6,6 +6,7 @@
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/widgets/download_display.h"
+#include "features/home/presentation/widgets/download_group_card.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -60,8 +61,10 @@ const QFont& buttonFont()
     return font;
 }
 
+} // namespace
+
 // Built once per brand and density: a frame paints a title per row.
-const QFont& titleFont(const DownloadListRowGeometry& geometry)
+const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry)
 {
     static QHash<int, QFont> fonts;
     const int key = static_cast<int>(geometry.brand) * 2 + (geometry.compact ? 1 : 0);
@@ -75,7 +78,7 @@ const QFont& titleFont(const DownloadListRowGeometry& geometry)
     return *found;
 }
 
-const QFontMetricsF& metricsOf(const QFont& font)
+const QFontMetricsF& cachedFontMetrics(const QFont& font)
 {
     static QHash<QString, QFontMetricsF> metrics;
     const QString key = font.key();
@@ -87,7 +90,7 @@ const QFontMetricsF& metricsOf(const QFont& font)
 
 // Icons are drawn once per name, colour and size and then only copied: a scrolled frame paints
 // a few dozen of them.
-void paintIcon(QPainter& p, const QRectF& box, const QString& name, const QColor& color)
+void paintCachedIcon(QPainter& p, const QRectF& box, const QString& name, const QColor& color)
 {
     static QHash<QString, QPixmap> cache;
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
@@ -109,6 +112,8 @@ void paintIcon(QPainter& p, const QRectF& box, const QString& name, const QColor
     }
     p.drawPixmap(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), *found);
 }
+
+namespace {
 
 bool isActiveStatus(DownloadStatus s)
 {
@@ -217,6 +222,8 @@ QString DownloadRowPainter::titleOf(const DownloadListItem& item)
 {
     if (const auto d = singleDownload(item))
         return downloadRowDisplayTitle(*d);
+    if (const std::optional<GroupedItem> group = groupOfListItem(item))
+        return groupCardTitle(*group);
     if (const auto* group = std::get_if<GroupedItem>(&item)) {
         const QString title = group->title.value_or(QString()).trimmed();
         if (!title.isEmpty())
@@ -258,6 +265,13 @@ QString DownloadRowPainter::semanticsLabel(const DownloadListItem& item)
 {
     if (const auto d = singleDownload(item))
         return downloadRowSemanticsLabel(*d);
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        QStringList parts{groupCardTitle(*group)};
+        parts.append(group->kind == GroupedItemKind::tiktokPost ? tiktokPostLineText(*group, false)
+                                                                : groupCardStatusParts(*group, false).join(QStringLiteral("  ·  ")));
+        parts.removeIf([](const QString& p) { return p.trimmed().isEmpty(); });
+        return parts.join(QStringLiteral(", "));
+    }
     QStringList parts{titleOf(item), statusTextOf(item)};
     const QString meta = metadataTextOf(item, DownloadRowState{});
     if (!meta.isEmpty() && !std::holds_alternative<ExtractionProvisionalItem>(item))
@@ -366,6 +380,8 @@ int DownloadRowPainter::rowHeight(const DownloadRowState& state)
 
 DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
 {
+    if (const std::optional<GroupedItem> group = groupOfListItem(item))
+        return DownloadGroupCardPainter::layout(rect, *group, state);
     const DownloadListRowGeometry geometry{state.compact, state.brand};
     const bool table = DownloadListStyle::usesTableFrame(state.brand);
     DownloadRowLayout l;
@@ -406,7 +422,7 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
                 double width = button;
                 if (!table) {
                     const QString label = primaryActionLabel(l.primary, *single);
-                    const QFontMetricsF& fm = metricsOf(buttonFont());
+                    const QFontMetricsF& fm = cachedFontMetrics(buttonFont());
                     width = std::min(204.0, std::ceil(17 + 6 + fm.horizontalAdvance(label) + 16 + 2));
                     width = std::min(width, ax - laneBox.left());
                 }
@@ -459,6 +475,8 @@ DownloadRowPart DownloadRowPainter::hitTest(const DownloadRowLayout& l, const QP
         return DownloadRowPart::openFolder;
     if (l.more.contains(p))
         return DownloadRowPart::more;
+    if (l.openTarget.contains(p))
+        return DownloadRowPart::openTarget;
     if (l.thumbnail.contains(p))
         return DownloadRowPart::thumbnail;
     return DownloadRowPart::row;
@@ -496,7 +514,7 @@ void paintCheckbox(QPainter& p, const QRectF& lane, bool selected, Brightness b)
         p.setPen(QPen(accent, 1.5));
         p.setBrush(accent);
         p.drawRoundedRect(box, 4, 4);
-        paintIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
+        paintCachedIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
                        QColor::fromRgba(AppColors::colorScheme(b, false).onPrimary));
     } else {
         p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
@@ -507,7 +525,7 @@ void paintCheckbox(QPainter& p, const QRectF& lane, bool selected, Brightness b)
 
 void paintIconButton(QPainter& p, const QRectF& box, const QString& icon, const QColor& color, int iconSize)
 {
-    paintIcon(p, QRectF(box.center().x() - iconSize / 2.0, box.center().y() - iconSize / 2.0, iconSize, iconSize),
+    paintCachedIcon(p, QRectF(box.center().x() - iconSize / 2.0, box.center().y() - iconSize / 2.0, iconSize, iconSize),
                    icon, color);
 }
 
@@ -515,6 +533,10 @@ void paintIconButton(QPainter& p, const QRectF& box, const QString& icon, const 
 
 void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
 {
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        DownloadGroupCardPainter::paint(p, rect, *group, state);
+        return;
+    }
     const DownloadRowLayout l = layout(rect, item, state);
     const DownloadListRowGeometry geometry{state.compact, state.brand};
     const Brightness b = state.brightness;
@@ -576,7 +598,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                 return badge;
             }();
             p.setFont(f);
-            const QFontMetricsF& fm = metricsOf(f);
+            const QFontMetricsF& fm = cachedFontMetrics(f);
             const QRectF badge(l.thumbnail.right() - 4 - fm.horizontalAdvance(*duration) - 8, l.thumbnail.bottom() - 4 - 14,
                                fm.horizontalAdvance(*duration) + 8, 14);
             p.setBrush(QColor(0, 0, 0, 217));
@@ -589,27 +611,27 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     // Title and metadata.
     const QColor text = QColor::fromRgba(scheme.onSurface);
     const QColor meta = QColor::fromRgba(AppColors::metaText(b));
-    const QFont& tf = titleFont(geometry);
+    const QFont& tf = downloadRowTitleFont(geometry);
     p.setFont(tf);
     p.setPen(text);
     p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
-               metricsOf(tf).elidedText(titleOf(item), Qt::ElideRight, l.title.width()));
+               cachedFontMetrics(tf).elidedText(titleOf(item), Qt::ElideRight, l.title.width()));
     double mx = l.metadata.left();
     if (single && state.fileMissing) {
         p.setFont(statusFont());
         const QString missing = tr(QStringLiteral("downloads.fileMissing"));
-        const double w = metricsOf(statusFont()).horizontalAdvance(missing) + 28;
+        const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
         const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
         const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());
         p.setPen(QPen(alpha(failed, 0.40), 1));
         p.setBrush(alpha(failed, 0.12));
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        paintIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
+        paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
         p.setPen(failed);
         p.drawText(pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
         mx = pill.right() + 8;
     } else if (single && !table && single->status == DownloadStatus::completed) {
-        paintIcon(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
+        paintCachedIcon(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
                        QColor::fromRgba(AppColors::success(b)));
         mx += 15 + 8;
     }
@@ -618,7 +640,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setFont(metaFont());
         p.setPen(meta);
         const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metricsOf(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
     }
 
     // Status lane.
@@ -632,13 +654,13 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
             p.drawArc(icon.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * fraction.value_or(0.25)));
         } else {
-            paintIcon(p, icon, getDownloadStatusIcon(carrier), statusColor);
+            paintCachedIcon(p, icon, getDownloadStatusIcon(carrier), statusColor);
         }
         p.setFont(statusFont());
         p.setPen(*status == DownloadStatus::failed ? statusColor : text);
         const QRectF box = l.statusLane.adjusted(20, 0, 0, 0);
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                   metricsOf(statusFont()).elidedText(statusTextOf(item), Qt::ElideRight, box.width()));
+                   cachedFontMetrics(statusFont()).elidedText(statusTextOf(item), Qt::ElideRight, box.width()));
     }
 
     // Progress.
@@ -660,13 +682,13 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                 p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(l.primaryAction.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-                paintIcon(p, QRectF(l.primaryAction.left() + 8, l.primaryAction.center().y() - 8.5, 17, 17),
+                paintCachedIcon(p, QRectF(l.primaryAction.left() + 8, l.primaryAction.center().y() - 8.5, 17, 17),
                                primaryActionIcon(l.primary), color);
                 p.setFont(buttonFont());
                 p.setPen(color);
                 const QRectF label = l.primaryAction.adjusted(8 + 17 + 6, 0, -8, 0);
                 p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                           metricsOf(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
+                           cachedFontMetrics(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
             }
         }
         if (l.openFolder.isValid())

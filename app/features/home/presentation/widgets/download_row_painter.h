@@ -2,9 +2,11 @@
 
 #include "core/config/brand_config.h"
 #include "core/theme/color_scheme.h"
+#include "features/home/presentation/widgets/download_list_grouping.h"
 #include "features/home/presentation/widgets/download_list_item.h"
 #include "features/home/presentation/widgets/download_list_style.h"
 
+#include <QFontMetricsF>
 #include <QRectF>
 #include <QString>
 
@@ -43,12 +45,15 @@ struct DownloadRowLayout {
     QRectF openFolder;
     QRectF more;
     QRectF selection;
+    // A grouped row's chevron that opens the group.
+    QRectF openTarget;
     bool wide = false;
     bool showsStatusLane = false;
     DownloadPrimaryAction primary = DownloadPrimaryAction::none;
+    GroupedPrimaryAction groupPrimary = GroupedPrimaryAction::none;
 };
 
-enum class DownloadRowPart { none, row, thumbnail, primaryAction, openFolder, more, selection };
+enum class DownloadRowPart { none, row, thumbnail, primaryAction, openFolder, more, selection, openTarget };
 
 class DownloadRowPainter {
 public:
@@ -68,6 +73,11 @@ public:
     // The status a row stands for (a group's aggregate status; none for a provisional row).
     static std::optional<DownloadStatus> statusOf(const DownloadListItem& item);
 };
+
+// Icons and font metrics are made once and then only reused: a scrolled frame paints dozens.
+void paintCachedIcon(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);
+const QFontMetricsF& cachedFontMetrics(const QFont& font);
+const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry);
 
 // The thin byte-progress bar of the rows: a track, a fill at least as wide as it is high, and an
 // outline drawn last.

@@ -1,6 +1,7 @@
 #include "features/home/presentation/widgets/downloads_list.h"
 
 #include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/download_group_card.h"
 #include "features/home/presentation/widgets/download_list_grouping.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -73,6 +76,9 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     if (const auto* single = std::get_if<SingleItem>(&item)) {
         state.selected = m_model->selectedIds().contains(single->download.id);
         state.fileMissing = m_model->isFileMissing(single->download.id);
+    } else if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        state.fileMissing = std::any_of(group->downloads.begin(), group->downloads.end(),
+                                        [this](const DownloadEntity& d) { return m_model->isFileMissing(d.id); });
     }
     state.focused = m_model->focusedIdentity() && *m_model->focusedIdentity() == m_model->identityAt(row);
     return state;
@@ -128,7 +134,10 @@ bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     case DownloadRowPart::primaryAction:
         if (single)
             tip = DownloadRowPainter::primaryActionLabel(layout.primary, single->download);
+        else
+            tip = groupedPrimaryActionLabel(layout.groupPrimary);
         break;
+    case DownloadRowPart::openTarget: tip = l10n(QStringLiteral("playlistExecution.open")); break;
     case DownloadRowPart::openFolder: tip = l10n(QStringLiteral("contextMenu.showInFolder")); break;
     case DownloadRowPart::more: tip = l10n(QStringLiteral("common.more")); break;
     case DownloadRowPart::selection: tip = l10n(QStringLiteral("home.selectDownload")); break;
