@@ -8,6 +8,7 @@
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/home/presentation/widgets/batch_operations_bar.h"
 #include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/download_manager_rules.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_history_binding.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
@@ -159,7 +160,9 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     });
     showQueue(downloads->state());
 
-    bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
+    // Only the layout that pages shows the history here; the others show the manager's filtered list.
+    if (downloadManagerLayoutFor(BrandConfig::current().brand()) == DownloadManagerLayout::pelkin)
+        bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
 }
 
 QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent)

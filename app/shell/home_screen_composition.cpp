@@ -14,6 +14,7 @@
 #include "features/settings/presentation/settings_providers.h"
 #include "features/settings/presentation/speed_limit_resolver.h"
 #include "shell/home_destination.h"
+#include "shell/download_manager_composition.h"
 #include "shell/home_download_list_composition.h"
 
 #include <QClipboard>
@@ -98,6 +99,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
                      [screen](const DownloadsState& state) { screen->setDownloads(state.downloads); });
     screen->setDownloads(downloads->state().downloads);
     composeHomeDownloadList(container, *screen);
+    composeDownloadManager(container, *screen);
     return screen;
 }
 

@@ -211,14 +211,22 @@ QCoro::Task<> DownloadsHistoryScreen::clearFailed()
 
 QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
 {
+    QCoro::Task<> clear = showClearDownloadsDialog(this, status, m_downloads,
+                                                   status == DownloadStatus::completed ? m_deps.deleteCompleted : m_deps.deleteFailed);
+    co_await clear;
+}
+
+QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, QList<DownloadEntity> downloads,
+                                       std::function<QCoro::Task<>(bool deleteFiles)> run)
+{
     const bool completed = status == DownloadStatus::completed;
-    const qint64 n = std::count_if(m_downloads.begin(), m_downloads.end(), [status](const DownloadEntity& d) { return d.status == status; });
+    const qint64 n = std::count_if(downloads.begin(), downloads.end(), [status](const DownloadEntity& d) { return d.status == status; });
     if (n == 0) {
-        AppSnackBar::info(this, l10n(completed ? QStringLiteral("home.noCompletedDownloads") : QStringLiteral("home.noFailedDownloads")));
+        AppSnackBar::info(context, l10n(completed ? QStringLiteral("home.noCompletedDownloads") : QStringLiteral("home.noFailedDownloads")));
         co_return;
     }
-    QPointer<DownloadsHistoryScreen> self(this);
-    auto* dialog = new QDialog(this);
+    QPointer<QWidget> self(context);
+    auto* dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("downloads-history-clear-dialog"));
     dialog->setWindowTitle(l10n(completed ? QStringLiteral("home.clearCompletedTitle") : QStringLiteral("home.clearFailedTitle")));
     auto* column = new QVBoxLayout(dialog);
@@ -232,9 +240,9 @@ QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
     records->setDefault(true);
     column->addWidget(buttons);
     auto choice = std::make_shared<std::optional<bool>>();
-    connect(files, &QPushButton::clicked, dialog, [dialog, choice] { *choice = true; dialog->accept(); });
-    connect(records, &QPushButton::clicked, dialog, [dialog, choice] { *choice = false; dialog->accept(); });
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(files, &QPushButton::clicked, dialog, [dialog, choice] { *choice = true; dialog->accept(); });
+    QObject::connect(records, &QPushButton::clicked, dialog, [dialog, choice] { *choice = false; dialog->accept(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->open();
     records->setFocus();
     co_await qCoro(dialog, &QDialog::finished);
@@ -242,13 +250,12 @@ QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
     if (!self || !*choice)
         co_return;
     const bool deleteFiles = **choice;
-    auto& run = completed ? m_deps.deleteCompleted : m_deps.deleteFailed;
     if (run) {
         QCoro::Task<> clear = run(deleteFiles);
         co_await clear;
     }
     if (self)
-        AppSnackBar::success(this, plural(deleteFiles ? QStringLiteral("home.deleted") : QStringLiteral("home.cleared"), n));
+        AppSnackBar::success(self, plural(deleteFiles ? QStringLiteral("home.deleted") : QStringLiteral("home.cleared"), n));
 }
 
 QCoro::Task<> DownloadsHistoryScreen::exportCsv()

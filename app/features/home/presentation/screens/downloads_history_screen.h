@@ -71,4 +71,9 @@ private:
     DownloadListActions* m_actions = nullptr;
 };
 
+// Asks whether clearing the completed (or failed) downloads also deletes their files, and runs
+// the clearing; says so when there is nothing to clear.
+QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, QList<DownloadEntity> downloads,
+                                       std::function<QCoro::Task<>(bool deleteFiles)> run);
+
 } // namespace tarvo

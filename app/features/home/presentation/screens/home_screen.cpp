@@ -525,7 +525,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
 void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
 {
     m_downloads = downloads;
-    m_list->setDownloads(downloads);
+    if (!m_listFedElsewhere)
+        m_list->setDownloads(downloads);
 }
 
 DownloadsListModel* HomeScreen::downloadListModel() const { return m_list->model(); }

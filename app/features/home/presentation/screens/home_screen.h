@@ -130,6 +130,8 @@ public:
 
     // The queue's downloads, in the order of the downloads watch.
     void setDownloads(const QList<DownloadEntity>& downloads);
+    // The download manager feeds the list (filtered and sorted): the queue's order stays out of it.
+    void setDownloadListFedElsewhere(bool external) { m_listFedElsewhere = external; }
 
     // ---- pure rules
     static HomeInputClass classifyInput(const QString& text);
@@ -186,6 +188,7 @@ private:
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;
+    bool m_listFedElsewhere = false;
     bool m_heroBusy = false;
     bool m_analysing = false;
     int m_urlAttentionRequest = 0;
