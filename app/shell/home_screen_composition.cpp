@@ -6,6 +6,7 @@
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/screens/home_screen.h"
@@ -16,6 +17,7 @@
 #include "shell/home_destination.h"
 #include "shell/download_manager_composition.h"
 #include "shell/home_download_list_composition.h"
+#include "shell/home_header_composition.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -92,7 +94,18 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
         return resolution.resolved ? resolution.quality : std::nullopt;
     };
 
+    ProviderContainer* history = &container;
+    deps.refreshExtractionHistory = [history]() -> QCoro::Task<> {
+        QCoro::Task<> refresh = history->read(extractionHistoryProvider).refresh();
+        co_await refresh;
+    };
+
     auto* screen = new HomeScreen(std::move(deps), parent);
+    // The header's badge counts the copied links that still wait for a download.
+    PendingExtractionHistory& pending = container.read(pendingExtractionHistoryProvider);
+    QObject::connect(&pending, &PendingExtractionHistory::stateChanged, screen,
+                     [screen](const QList<CacheEntry>& entries) { screen->setPendingHistoryCount(int(entries.size())); });
+    screen->setPendingHistoryCount(int(pending.state().size()));
     // The list follows the queue holder, which follows the downloads watch.
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, screen,
@@ -100,6 +113,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     screen->setDownloads(downloads->state().downloads);
     composeHomeDownloadList(container, *screen);
     composeDownloadManager(container, *screen);
+    composeHomeHeaderControls(container, *screen);
     return screen;
 }
 
