@@ -1,7 +1,11 @@
 #include "shell/download_manager_composition.h"
 
 #include "core/config/brand_config.h"
+#include "core/navigation/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/screens/downloads_history_screen.h"
@@ -10,6 +14,8 @@
 #include "features/home/presentation/widgets/downloads_list.h"
 
 #include <QBoxLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace tarvo {
@@ -135,6 +141,42 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         // The watch lives as long as the manager.
         QObject::connect(panel, &QObject::destroyed, [watch] {});
     }
+    DownloadManagerPlaylistServices playlists;
+    playlists.repository = repository;
+    playlists.askName = &showPlaylistNameDialog;
+    playlists.confirm = [](QWidget* context, QString title, QString message, QString confirmLabel) {
+        return AppConfirmDialog::show(context, title, message, confirmLabel);
+    };
+    auto reload = [repository, guardList, panel] { QCoro::connect(loadUserPlaylists(repository, guardList), panel, [] {}); };
+    playlists.playlistsChanged = reload;
+    std::weak_ptr<DownloadsNotifier> queueForDialog = downloads;
+    playlists.addDownloads = [repository, reload, queueForDialog](QWidget* context, QString playlistId, QString title) {
+        AddToPlaylistServices services;
+        services.repository = repository;
+        services.playlistsChanged = reload;
+        const auto queue = queueForDialog.lock();
+        return AddDownloadsToPlaylistDialog::show(context, services, playlistId, title, queue ? queue->state().downloads : QList<DownloadEntity>{});
+    };
+    panel->setPlaylistServices(std::move(playlists));
+
+    RightPanelNotifier* pane = &container.read(rightPanelProvider);
+    TikTokPostDetailView::Callbacks post;
+    post.retry = [repository](qint64 id) { QCoro::connect(repository->retryDownload(id, false, true), qApp, [](const Result<void>&) {}); };
+    post.copyUrl = [](const QString& url) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return false;
+        clipboard->setText(url);
+        return true;
+    };
+    if (auto* actions = screen.findChild<DownloadListActions*>()) {
+        QPointer<DownloadListActions> guard(actions);
+        post.openFolder = [guard](const DownloadEntity& d) {
+            if (guard)
+                QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
+        };
+    }
+    panel->setPostServices([pane] { pane->showQuickStart(); }, post);
     return panel;
 }
 

@@ -11,10 +11,14 @@
 #include "features/home/presentation/widgets/download_manager_rules.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/widgets/tiktok_post_detail_view.h"
+#include "core/widgets/app_snack_bar.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -489,6 +493,177 @@ TEST_F(DownloadManagerPanelTest, NoResultsOffersToClearAndOpensOnTheList)
     EXPECT_EQ(rows->model()->rowCount(), 27) << "the batch and the source playlist fold into one row each";
     const QImage shot = panel->grab().toImage();
     EXPECT_TRUE(shot.save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_standard.png")));
+}
+
+
+TEST_F(DownloadManagerPanelTest, UserPlaylistsOpenEmptyGoBackMoveAndReportAStaleOrder)
+{
+    int changes = 0;
+    DownloadManagerPlaylistServices services;
+    services.repository = repository;
+    services.askName = [](QWidget*, QString, QString, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("Evening");
+    };
+    services.confirm = [](QWidget*, QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+    services.addDownloads = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
+    services.playlistsChanged = [this, &changes] {
+        ++changes;
+        list.setUserPlaylists(*awaitTask(repository->getUserPlaylists()).dataOrNull());
+        list.setMemberships(*awaitTask(repository->getUserPlaylistMemberships()).dataOrNull());
+    };
+    panel->setPlaylistServices(services);
+
+    // From the Video tab: a new playlist opens empty in detail on the playlist tab...
+    filter->selectTab(FilterTab::video);
+    awaitTask(panel->createPlaylist());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::playlist);
+    ASSERT_TRUE(panel->region().openPlaylist);
+    EXPECT_EQ(panel->region().openPlaylist->title, QStringLiteral("Evening"));
+    EXPECT_TRUE(panel->region().openPlaylist->downloads.isEmpty());
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("state"));
+    EXPECT_TRUE(panel->addItemsButton()->isVisibleTo(panel.get()));
+    // ...and back returns to the Video tab.
+    panel->closePlaylist();
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::video);
+    EXPECT_EQ(panel->managerView(), DownloadManagerView::history);
+
+    // Moving the first item up sends nothing.
+    const std::optional<PlaylistLibraryItem> trip = libraryItem(QStringLiteral("user:") + userPlaylist);
+    ASSERT_TRUE(trip);
+    awaitTask(panel->movePlaylistItem(*trip, trip->downloads.first(), -1));
+    awaitTask(panel->movePlaylistItem(*trip, trip->downloads.last(), +1));
+    EXPECT_EQ(changes, 1);
+    // A real move is stored.
+    awaitTask(panel->movePlaylistItem(*trip, trip->downloads.at(0), +1));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(ids(libraryItem(QStringLiteral("user:") + userPlaylist)->downloads), idsOf({5, 20, 1, 8}));
+
+    // A move from a stale view (the playlist was deleted meanwhile) fails in the store and says why.
+    ASSERT_TRUE(awaitTask(repository->deleteUserPlaylist(userPlaylist)).isSuccess());
+    awaitTask(panel->movePlaylistItem(*trip, trip->downloads.at(1), +1));
+    EXPECT_EQ(changes, 2) << "nothing changed";
+    QWidget* card = AppSnackBar::currentCard(panel.get());
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (QLabel* label : card->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_FALSE(texts.join(QString()).trimmed().isEmpty());
+    EXPECT_TRUE(awaitTask(repository->getUserPlaylists()).dataOrNull()->size() == 1) << "only the new one is left";
+
+    // Batches and sources refuse every change.
+    const std::optional<PlaylistLibraryItem> batch = libraryItem(QStringLiteral("batch:batch_trip"));
+    ASSERT_TRUE(batch);
+    awaitTask(panel->movePlaylistItem(*batch, batch->downloads.first(), +1));
+    awaitTask(panel->deletePlaylist(*batch));
+    EXPECT_EQ(changes, 2);
+}
+
+namespace {
+
+DownloadEntity postOutput(qint64 id, const QString& file, DownloadStatus status)
+{
+    DownloadEntity d = DownloadEntity::create(id, QStringLiteral("https://www.tiktok.com/@someone/video/1"), file, QStringLiteral("/save"),
+                                              status, QStringLiteral("tiktok"), QDateTime::currentDateTime(), QDateTime::currentDateTime());
+    d.sourceKind = QStringLiteral("tiktok_post");
+    d.sourceSelectionId = QStringLiteral("post-1");
+    return d;
+}
+
+} // namespace
+
+TEST(TikTokPostDetail, SummaryTitleMenuAndSelectAll)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const auto label = [](DownloadStatus s) { return Localization::instance().tr(displayLabelKey(s)); };
+    QList<DownloadEntity> three{postOutput(1, QStringLiteral("a.mp4"), DownloadStatus::completed),
+                                postOutput(2, QStringLiteral("b.mp4"), DownloadStatus::completed),
+                                postOutput(3, QStringLiteral("c.mp4"), DownloadStatus::completed)};
+    three[1].uploader = QStringLiteral("  someone ");
+    EXPECT_EQ(tikTokPostStatusSummary(three), label(DownloadStatus::completed) + QStringLiteral(" 3/3"));
+    EXPECT_EQ(tikTokPostFormatSummary(three), QStringLiteral("3 MP4"));
+    EXPECT_EQ(tikTokPostAuthor(three), QStringLiteral("someone"));
+
+    QList<DownloadEntity> mixed{postOutput(4, QStringLiteral("clip.mp4"), DownloadStatus::failed),
+                                postOutput(5, QStringLiteral("1.jpg"), DownloadStatus::downloading),
+                                postOutput(6, QStringLiteral("README"), DownloadStatus::failed)};
+    EXPECT_EQ(tikTokPostStatusSummary(mixed),
+              label(DownloadStatus::downloading) + QStringLiteral(" 1 / ") + label(DownloadStatus::failed) + QStringLiteral(" 2"));
+    EXPECT_EQ(tikTokPostFormatSummary(mixed), QStringLiteral("1 MP4 + 1 JPG + 1 FILE"));
+    EXPECT_EQ(tikTokPostTitle(std::nullopt, mixed), QStringLiteral("clip")) << "the first output's file name without extension";
+    EXPECT_EQ(tikTokPostTitle(QStringLiteral("  "), {}), QStringLiteral("TikTok post"));
+    EXPECT_FALSE(tikTokPostFolderTarget(mixed));
+
+    QList<qint64> retried;
+    TikTokPostDetailView::Callbacks callbacks;
+    callbacks.retry = [&retried](qint64 id) { retried << id; };
+    QList<DownloadEntity> two{postOutput(7, QStringLiteral("v.mp4"), DownloadStatus::failed),
+                              postOutput(8, QStringLiteral("w.mp4"), DownloadStatus::completed)};
+    TikTokPostDetailView view(QStringLiteral("post-1"), std::nullopt, two, callbacks);
+    EXPECT_EQ(view.objectName(), QStringLiteral("tiktok_post_detail_post-1"));
+    const QList<std::pair<QString, bool>> entries = view.menuEntries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[2].first, QStringLiteral("retryFailed"));
+    EXPECT_TRUE(view.folderButton()->isEnabled()) << "one output is completed";
+    view.runMenuAction(QStringLiteral("retryFailed"));
+    EXPECT_EQ(retried, QList<qint64>{7});
+
+    // Select all adds the post's ids to a selection that holds others, and removes only them.
+    view.setSelection({99});
+    QSignalSpy changed(&view, &TikTokPostDetailView::selectionChanged);
+    QTest::mouseClick(view.selectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(view.selection(), (QSet<qint64>{7, 8, 99}));
+    EXPECT_TRUE(view.selectAllButton()->isChecked());
+    QTest::mouseClick(view.selectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(view.selection(), QSet<qint64>{99});
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPanel)
+{
+    DownloadsList* rows = new DownloadsList();
+    DownloadManagerPorts ports;
+    FilterNotifier* f = filter.get();
+    ports.setStatusFilters = [f](QSet<DownloadStatus> s) { f->setStatusFilters(s); };
+    ports.selectTab = [f](FilterTab t) { f->selectTab(t); };
+    ports.setWatchFilter = [f](WatchFilter w) { f->setWatchFilter(w); };
+    ports.toggleStatusFilter = [f](DownloadStatus s) { f->toggleStatusFilter(s); };
+    DownloadManagerPanel panel(DownloadManagerLayout::pelkin, ports, rows, std::make_shared<FakeClock>());
+    panel.resize(1400, 700);
+    auto push = [&] {
+        DownloadManagerInputs in = inputs();
+        in.history = DownloadManagerHistoryView{downloads, downloads, false, 30};
+        panel.setInputs(in, counts());
+    };
+    QObject::connect(filter.get(), &FilterNotifier::stateChanged, &panel, push);
+    push();
+    panel.show();
+    const QList<DownloadManagerTabButton*> tabs = panel.tabButtons();
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_TRUE(tabs[0]->selected());
+    EXPECT_EQ(tabs[0]->accessibleName(), Localization::instance().tr(QStringLiteral("navigation.all"))) << "no count read in this layout";
+    // In playlist mode one downloads tab stands alone; it leads back to the scopes.
+    filter->selectTab(FilterTab::playlist);
+    ASSERT_EQ(panel.tabButtons().size(), 1);
+    QTest::mouseClick(panel.tabButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
+    ASSERT_EQ(panel.tabButtons().size(), 3);
+    QTest::mouseClick(panel.tabButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
+    EXPECT_EQ(filter->state().statusFilters, quickScopeStatuses(DownloadHistoryQuickScope::active));
+    EXPECT_TRUE(panel.tabButtons()[1]->selected());
+    // Any number of statuses counts 1 on the badge.
+    EXPECT_EQ(panel.filterBadge(), QStringLiteral("1"));
+    // Opening the panel drops a watch filter; closing keeps the rest.
+    filter->setWatchFilter(WatchFilter::watched);
+    QTest::mouseClick(panel.filterToggle(), Qt::LeftButton);
+    EXPECT_EQ(filter->state().watchFilter, WatchFilter::all);
+    ASSERT_EQ(panel.filterRowChips().size(), 4) << "media type, status, platform, date";
+    EXPECT_EQ(panel.filterRowChips()[1].size(), 5) << "All and the four fixed statuses";
+    EXPECT_TRUE(panel.grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_pelkin.png")));
+    QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);
+    EXPECT_FALSE(panel.filterPanelOpen());
+    EXPECT_EQ(filter->state().statusFilters, quickScopeStatuses(DownloadHistoryQuickScope::active));
 }
 
 } // namespace tarvo::test

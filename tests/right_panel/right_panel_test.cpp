@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/qt_printers.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -492,4 +493,36 @@ TEST_F(RightPanelTest, TheDockSitsBesideWideContentAndOverNarrowContentBehindASc
     EXPECT_EQ(notifier.state().mode, RightPanelMode::quickStart);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(page->isEnabled());
+}
+
+TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    DownloadEntity downloading = record(1, DownloadStatus::downloading);
+    downloading.totalBytes = 4'000'000;
+    downloading.downloadedBytes = 1'500'000;
+    DownloadEntity paused = record(2, DownloadStatus::paused);
+    DownloadEntity failed = record(3, DownloadStatus::failed);
+    failed.errorMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::loginRequired, QStringLiteral("Sign in"));
+    const QList<std::pair<QString, DownloadEntity>> bodies{{QStringLiteral("queued"), record(4, DownloadStatus::queued)},
+                                                           {QStringLiteral("downloading"), downloading},
+                                                           {QStringLiteral("paused"), paused},
+                                                           {QStringLiteral("failed"), failed},
+                                                           {QStringLiteral("cancelled"), record(5, DownloadStatus::cancelled)},
+                                                           {QStringLiteral("waiting"), record(6, DownloadStatus::waitingForNetwork)},
+                                                           {QStringLiteral("missing"), record(7, DownloadStatus::completed)},
+                                                           {QStringLiteral("media"), record(8, DownloadStatus::completed)}};
+    QList<DownloadEntity> all;
+    for (const auto& [name, d] : bodies)
+        all << d;
+    context.setQueueState(all, {7});
+    RightPanel panel(context);
+    panel.resize(320, 760);
+    panel.show();
+    for (const auto& [name, d] : bodies) {
+        notifier.showDetail(d);
+        QTest::qWait(30);
+        EXPECT_TRUE(panel.grab().toImage().save(folder + QStringLiteral("/right_panel_%1.png").arg(name))) << name.toStdString();
+    }
 }

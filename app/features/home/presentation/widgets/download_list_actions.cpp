@@ -491,6 +491,10 @@ void openGroupRow(DownloadsList& list, DownloadListActions& actions, const Group
 {
     Q_UNUSED(actions);
     const DownloadsList::Callbacks& callbacks = list.callbacks();
+    if (group.kind == GroupedItemKind::tiktokPost && callbacks.openTikTokPost) {
+        callbacks.openTikTokPost(group);
+        return;
+    }
     if (callbacks.openPlaylist && group.kind != GroupedItemKind::imageCarousel && group.kind != GroupedItemKind::tiktokPost) {
         if (const std::optional<QString> key = downloadListItemPlaylistKey(group)) {
             callbacks.openPlaylist(*key);

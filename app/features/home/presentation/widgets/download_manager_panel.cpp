@@ -1,15 +1,20 @@
 #include "features/home/presentation/widgets/download_manager_panel.h"
 
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/dialog_finished.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/engines/tiktok_post_output.h"
 #include "features/home/presentation/widgets/download_list_style.h"
 #include "features/home/presentation/widgets/download_manager_controls.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
 #include <QHBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -73,6 +78,7 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
 
     // Toolbar: tabs on the left, controls on the right.
     auto* toolbar = new QWidget(this);
+    m_toolbar = toolbar;
     toolbar->setObjectName(QStringLiteral("download_manager_toolbar"));
     auto* toolbarRow = new QHBoxLayout(toolbar);
     toolbarRow->setContentsMargins(12, 8, 12, 8);
@@ -99,6 +105,10 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
         if (m_ports.updateSearchQuery)
             m_ports.updateSearchQuery(text.trimmed());
     });
+    m_createPlaylist = toolButton(QStringLiteral("playlist_create"), QStringLiteral("add"), l10n(QStringLiteral("playlist.manage.createTitle")),
+                                  controlHeight, controls);
+    connect(m_createPlaylist, &QToolButton::clicked, this, [this] { QCoro::connect(createPlaylist(), this, [] {}); });
+    controlRow->insertWidget(0, m_createPlaylist);
     controlRow->addWidget(m_search);
     m_sort = toolButton(QStringLiteral("download_sort_menu"), QStringLiteral("south"), QString(), controlHeight, controls);
     m_sort->setFixedWidth(QWIDGETSIZE_MAX);
@@ -194,6 +204,32 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     m_playlistTitle = new QLabel(m_playlistHeader);
     m_playlistTitle->setTextFormat(Qt::PlainText);
     headerRow->addWidget(m_playlistTitle, 1);
+    m_addItems = toolButton(QStringLiteral("playlist_add_items"), QStringLiteral("playlist_add"), l10n(QStringLiteral("playlist.manage.addItemsButton")),
+                            38, m_playlistHeader);
+    connect(m_addItems, &QToolButton::clicked, this, [this] {
+        if (m_region.openPlaylist)
+            QCoro::connect(addDownloadsToPlaylist(*m_region.openPlaylist), this, [] {});
+    });
+    headerRow->addWidget(m_addItems);
+    m_playlistMore = toolButton(QStringLiteral("playlist_more"), QStringLiteral("more_vert"), QString(), 38, m_playlistHeader);
+    m_playlistMore->setToolTip(l10n(QStringLiteral("common.more")));
+    m_playlistMore->setAccessibleName(l10n(QStringLiteral("common.more")));
+    m_playlistMore->setPopupMode(QToolButton::InstantPopup);
+    auto* playlistMenu = new QMenu(m_playlistMore);
+    QAction* rename = playlistMenu->addAction(l10n(QStringLiteral("batchOps.rename")));
+    rename->setData(QStringLiteral("rename"));
+    connect(rename, &QAction::triggered, this, [this] {
+        if (m_region.openPlaylist)
+            QCoro::connect(renamePlaylist(*m_region.openPlaylist), this, [] {});
+    });
+    QAction* remove = playlistMenu->addAction(l10n(QStringLiteral("common.delete")));
+    remove->setData(QStringLiteral("delete"));
+    connect(remove, &QAction::triggered, this, [this] {
+        if (m_region.openPlaylist)
+            QCoro::connect(deletePlaylist(*m_region.openPlaylist), this, [] {});
+    });
+    m_playlistMore->setMenu(playlistMenu);
+    headerRow->addWidget(m_playlistMore);
     m_playlistHeader->hide();
     column->addWidget(m_playlistHeader);
 
@@ -242,6 +278,16 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     m_body->addWidget(m_library);
     column->addWidget(m_body, 1);
 
+    if (m_list) {
+        DownloadsList::Callbacks callbacks = m_list->callbacks();
+        callbacks.openTikTokPost = [this](const GroupedItem& post) { openTikTokPost(post); };
+        callbacks.openPlaylist = [this](const QString& key) {
+            for (const PlaylistLibraryItem& item : m_inputs.playlistLibrary)
+                if (item.key() == key)
+                    openPlaylist(item);
+        };
+        m_list->setCallbacks(callbacks);
+    }
     if (m_list)
         connect(m_list->model(), &DownloadsListModel::selectionChanged, this, [this] {
             rebuildControls();
@@ -265,11 +311,14 @@ void DownloadManagerPanel::refresh()
     in.openPlaylistKey = m_openPlaylistKey;
     m_region = deriveDownloadManagerRegion(in);
     // An open playlist that left the library closes itself after the frame.
-    if (m_region.playlistMode && m_openPlaylistKey && !m_region.openPlaylist) {
+    if (m_region.openPlaylist && m_openPlaylistKey == m_createdPlaylistKey)
+        m_createdPlaylistKey.reset();
+    // A playlist just created is not in the library until its reload lands: it is not gone.
+    if (m_region.playlistMode && m_openPlaylistKey && !m_region.openPlaylist && m_openPlaylistKey != m_createdPlaylistKey) {
         const QString key = *m_openPlaylistKey;
         QPointer<DownloadManagerPanel> self(this);
         QTimer::singleShot(0, this, [self, key] {
-            if (!self || self->m_openPlaylistKey != key)
+            if (!self || self->m_openPlaylistKey != key || self->m_region.openPlaylist)
                 return;
             self->m_openPlaylistKey.reset();
             if (self->m_ports.setPlaylistContext)
@@ -323,8 +372,13 @@ void DownloadManagerPanel::rebuildTabs()
         tabs << Tab{l10n(QStringLiteral("downloads.title")), int(m_inputs.downloads.size()), false, [this] { showDownloadsScope(std::nullopt); }};
     }
     QList<DownloadManagerTabButton*> buttons = tabButtons();
-    while (buttons.size() > tabs.size())
-        delete buttons.takeLast();
+    // A tab may be the one whose click led here: it goes after its signal returns.
+    while (buttons.size() > tabs.size()) {
+        DownloadManagerTabButton* gone = buttons.takeLast();
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    }
     for (int i = 0; i < tabs.size(); ++i) {
         if (i >= buttons.size()) {
             auto* button = new DownloadManagerTabButton(tabs[i].label, tabs[i].count, tabs[i].selected, m_brand, m_tabsRow);
@@ -368,6 +422,10 @@ void DownloadManagerPanel::rebuildControls()
         finishedOrFailed = finishedOrFailed || d.status == DownloadStatus::completed || d.status == DownloadStatus::failed;
     m_batchActions->setVisible(m_layout == DownloadManagerLayout::standard && !playlistRoot && finishedOrFailed);
     m_selectVisible->setVisible(!playlistRoot);
+    m_createPlaylist->setVisible(playlistRoot && m_playlists.repository);
+    const bool userPlaylist = m_region.openPlaylist && m_region.openPlaylist->kind == PlaylistLibraryKind::user;
+    m_addItems->setVisible(userPlaylist && m_playlists.addDownloads);
+    m_playlistMore->setVisible(userPlaylist && m_playlists.repository);
     const SelectVisibleState select = selectVisibleState(m_list ? m_list->model()->selectedIds() : QSet<qint64>{}, visibleIds());
     m_selectVisible->setSelectionState(select.allSelected, select.partlySelected, select.disabled);
 }
@@ -631,6 +689,44 @@ void DownloadManagerPanel::rebuildFilterPanel()
 void DownloadManagerPanel::rebuildBody()
 {
     const DownloadManagerRegion& r = m_region;
+    // An open post replaces the toolbar, the filter panel and the list.
+    if (m_openPostKey && !r.playlistMode) {
+        QList<DownloadEntity> members;
+        for (const DownloadEntity& d : m_inputs.downloads)
+            if (d.sourceKind == QLatin1String("tiktok_post") && d.sourceSelectionId == *m_openPostKey)
+                members << d;
+        if (members.isEmpty()) {
+            // Every output is gone: the post closes after the frame.
+            const QString key = *m_openPostKey;
+            QPointer<DownloadManagerPanel> self(this);
+            QTimer::singleShot(0, this, [self, key] {
+                if (self && self->m_openPostKey == key)
+                    self->closeTikTokPost();
+            });
+        } else {
+            if (!m_postView) {
+                TikTokPostDetailView::Callbacks callbacks = m_postCallbacks;
+                callbacks.onBack = [this] { closeTikTokPost(); };
+                m_postView = new TikTokPostDetailView(*m_openPostKey, m_openPostTitle, members, callbacks, std::nullopt, m_body);
+                m_body->addWidget(m_postView);
+                connect(m_postView, &TikTokPostDetailView::selectionChanged, this, [this](const QSet<qint64>& ids) {
+                    if (m_list)
+                        m_list->model()->setSelectedIds(ids);
+                });
+            } else if (m_postView->downloads() != orderTikTokPostDownloads(members)) {
+                m_postView->setPost(m_openPostTitle, members);
+            }
+            if (m_list)
+                m_postView->setSelection(m_list->model()->selectedIds());
+            m_toolbar->hide();
+            m_filterPanel->hide();
+            m_playlistHeader->hide();
+            m_body->setCurrentWidget(m_postView);
+            return;
+        }
+    }
+    m_toolbar->show();
+    m_filterPanel->setVisible(m_filterOpen);
     auto showState = [this](const QString& title, const QString& message, const QString& action, std::function<void()> run) {
         m_stateTitle->setText(title);
         m_stateMessage->setText(message);
@@ -655,7 +751,9 @@ void DownloadManagerPanel::rebuildBody()
     m_playlistHeader->setVisible(r.playlistMode && r.openPlaylist);
     if (r.playlistMode && !r.openPlaylist) {
         if (r.libraryEmpty) {
-            showState(l10n(QStringLiteral("navigation.playlist")), l10n(QStringLiteral("playlist.manage.emptyDescription")), QString(), {});
+            showState(l10n(QStringLiteral("navigation.playlist")), l10n(QStringLiteral("playlist.manage.emptyDescription")),
+                      m_playlists.repository ? l10n(QStringLiteral("playlist.manage.createTitle")) : QString(),
+                      [this] { QCoro::connect(createPlaylist(), this, [] {}); });
             return;
         }
         if (r.noResults) {
@@ -679,7 +777,11 @@ void DownloadManagerPanel::rebuildBody()
                                  Localization::instance().plural(QStringLiteral("rightPanel.playlistTab.itemCount"), r.shownList.size(),
                                                                  {{QStringLiteral("count"), QString::number(r.shownList.size())}}));
         if (r.openPlaylist->downloads.isEmpty()) {
-            showState(r.openPlaylist->title, l10n(QStringLiteral("playlist.addDialog.empty")), QString(), {});
+            const bool user = r.openPlaylist->kind == PlaylistLibraryKind::user && m_playlists.addDownloads;
+            const PlaylistLibraryItem item = *r.openPlaylist;
+            showState(r.openPlaylist->title, l10n(QStringLiteral("playlist.addDialog.empty")),
+                      user ? l10n(QStringLiteral("playlist.manage.addItemsButton")) : QString(),
+                      [this, item] { QCoro::connect(addDownloadsToPlaylist(item), this, [] {}); });
             return;
         }
         if (r.noResults) {
@@ -701,6 +803,8 @@ void DownloadManagerPanel::rebuildBody()
 
 QString DownloadManagerPanel::bodyPage() const
 {
+    if (m_postView && m_body->currentWidget() == m_postView)
+        return QStringLiteral("post");
     if (m_body->currentWidget() == m_statePage)
         return QStringLiteral("state");
     if (m_body->currentWidget() == m_library)
@@ -814,6 +918,223 @@ void DownloadManagerPanel::resetNavigation()
     m_view = DownloadManagerView::history;
     m_openPlaylistKey.reset();
     refresh();
+}
+
+// ---- a TikTok post
+
+void DownloadManagerPanel::setPostServices(std::function<void()> onPostOpened, TikTokPostDetailView::Callbacks callbacks)
+{
+    m_onPostOpened = std::move(onPostOpened);
+    m_postCallbacks = std::move(callbacks);
+}
+
+void DownloadManagerPanel::openTikTokPost(const GroupedItem& post)
+{
+    if (post.kind != GroupedItemKind::tiktokPost)
+        return;
+    if (m_list)
+        m_list->model()->setSelectedIds({});
+    if (m_onPostOpened)
+        m_onPostOpened();
+    QString key = post.groupId;
+    for (const DownloadEntity& d : post.downloads)
+        if (d.sourceSelectionId) {
+            key = *d.sourceSelectionId;
+            break;
+        }
+    m_openPostKey = key;
+    m_openPostTitle = post.title;
+    refresh();
+}
+
+void DownloadManagerPanel::closeTikTokPost()
+{
+    if (m_list)
+        m_list->model()->setSelectedIds({});
+    m_openPostKey.reset();
+    m_openPostTitle.reset();
+    if (m_postView) {
+        m_body->removeWidget(m_postView);
+        m_postView->deleteLater();
+        m_postView = nullptr;
+    }
+    refresh();
+}
+
+// ---- the user's playlists
+
+QCoro::Task<std::optional<QString>> showPlaylistNameDialog(QWidget* context, QString confirmLabel, QString initialText, QString title)
+{
+    auto* dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("playlist_name_dialog"));
+    dialog->setWindowTitle(title);
+    auto* column = new QVBoxLayout(dialog);
+    auto* field = new QLineEdit(initialText, dialog);
+    field->setObjectName(QStringLiteral("playlist_name_field"));
+    field->setPlaceholderText(l10n(QStringLiteral("playlist.addDialog.nameHint")));
+    column->addWidget(field);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* confirm = buttons->addButton(confirmLabel, QDialogButtonBox::AcceptRole);
+    confirm->setObjectName(QStringLiteral("playlist_name_confirm"));
+    column->addWidget(buttons);
+    auto refresh = [field, confirm] { confirm->setEnabled(!field->text().trimmed().isEmpty()); };
+    refresh();
+    QObject::connect(field, &QLineEdit::textChanged, dialog, refresh);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog, field] {
+        if (!field->text().trimmed().isEmpty())
+            dialog->accept();
+    });
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    field->setFocus();
+    QPointer<QLineEdit> guard(field);
+    dialog->open();
+    DialogFinished finished{QPointer<QDialog>(dialog)};
+    const int result = co_await finished;
+    std::optional<QString> name;
+    if (result == QDialog::Accepted && guard && !guard->text().trimmed().isEmpty())
+        name = guard->text().trimmed();
+    dialog->deleteLater();
+    co_return name;
+}
+
+void DownloadManagerPanel::setPlaylistServices(DownloadManagerPlaylistServices services)
+{
+    m_playlists = std::move(services);
+    refresh();
+}
+
+bool DownloadManagerPanel::reportResult(const QString& failureMessage, bool success)
+{
+    if (!success)
+        AppSnackBar::error(this, failureMessage);
+    return success;
+}
+
+void DownloadManagerPanel::playlistChanged(const QString& messageKey, const TrNamedArgs& named)
+{
+    if (m_playlists.playlistsChanged)
+        m_playlists.playlistsChanged();
+    AppSnackBar::success(this, l10n(messageKey, named));
+}
+
+namespace {
+
+QString failureText(const Result<void>& r) { return r.exceptionOrNull() ? readableMessage(*r.exceptionOrNull()) : QString(); }
+template <class T>
+QString failureText(const Result<T>& r)
+{
+    return r.exceptionOrNull() ? readableMessage(*r.exceptionOrNull()) : QString();
+}
+
+} // namespace
+
+QCoro::Task<> DownloadManagerPanel::createPlaylist()
+{
+    if (!m_playlists.repository || !m_playlists.askName)
+        co_return;
+    QPointer<DownloadManagerPanel> self(this);
+    QCoro::Task<std::optional<QString>> ask =
+        m_playlists.askName(this, l10n(QStringLiteral("playlist.addDialog.createButton")), QString(), l10n(QStringLiteral("playlist.manage.createTitle")));
+    const std::optional<QString> name = co_await ask;
+    if (!name || !self)
+        co_return;
+    QCoro::Task<Result<UserPlaylistWriteResult>> create = m_playlists.repository->createUserPlaylist(*name);
+    const Result<UserPlaylistWriteResult> created = co_await create;
+    if (!self || !reportResult(failureText(created), created.isSuccess()))
+        co_return;
+    // The new, empty playlist opens in detail; back returns to the tab chosen before.
+    m_tabBeforePlaylist = m_inputs.filter.selectedTab;
+    m_view = DownloadManagerView::playlist;
+    m_openPlaylistKey = QStringLiteral("user:") + created.dataOrNull()->playlistId;
+    m_createdPlaylistKey = m_openPlaylistKey;
+    if (m_ports.selectTab)
+        m_ports.selectTab(FilterTab::playlist);
+    if (m_ports.setPlaylistContext)
+        m_ports.setPlaylistContext(m_openPlaylistKey);
+    playlistChanged(QStringLiteral("playlist.manage.created"), {{QStringLiteral("name"), created.dataOrNull()->title}});
+    refresh();
+}
+
+QCoro::Task<> DownloadManagerPanel::renamePlaylist(PlaylistLibraryItem item)
+{
+    if (item.kind != PlaylistLibraryKind::user || !m_playlists.repository || !m_playlists.askName)
+        co_return;
+    QPointer<DownloadManagerPanel> self(this);
+    QCoro::Task<std::optional<QString>> ask =
+        m_playlists.askName(this, l10n(QStringLiteral("common.save")), item.title, l10n(QStringLiteral("playlist.manage.renameTitle")));
+    const std::optional<QString> name = co_await ask;
+    if (!name || !self)
+        co_return;
+    QCoro::Task<Result<void>> rename = m_playlists.repository->renameUserPlaylist(item.id, *name);
+    const Result<void> done = co_await rename;
+    if (self && reportResult(failureText(done), done.isSuccess()))
+        playlistChanged(QStringLiteral("playlist.manage.renamed"));
+}
+
+QCoro::Task<> DownloadManagerPanel::deletePlaylist(PlaylistLibraryItem item)
+{
+    if (item.kind != PlaylistLibraryKind::user || !m_playlists.repository || !m_playlists.confirm)
+        co_return;
+    QPointer<DownloadManagerPanel> self(this);
+    QCoro::Task<bool> ask = m_playlists.confirm(this, l10n(QStringLiteral("playlist.manage.deleteTitle")),
+                                                l10n(QStringLiteral("playlist.manage.deleteMessage"), {{QStringLiteral("name"), item.title}}),
+                                                l10n(QStringLiteral("common.delete")));
+    const bool confirmed = co_await ask;
+    if (!confirmed || !self)
+        co_return;
+    QCoro::Task<Result<void>> remove = m_playlists.repository->deleteUserPlaylist(item.id);
+    const Result<void> done = co_await remove;
+    if (!self || !reportResult(failureText(done), done.isSuccess()))
+        co_return;
+    m_openPlaylistKey.reset();
+    if (m_ports.setPlaylistContext)
+        m_ports.setPlaylistContext(std::nullopt);
+    playlistChanged(QStringLiteral("playlist.manage.deleted"));
+    refresh();
+}
+
+QCoro::Task<> DownloadManagerPanel::addDownloadsToPlaylist(PlaylistLibraryItem item)
+{
+    if (item.kind != PlaylistLibraryKind::user || !m_playlists.addDownloads)
+        co_return;
+    QPointer<DownloadManagerPanel> self(this);
+    QCoro::Task<std::optional<qint64>> add = m_playlists.addDownloads(this, item.id, item.title);
+    const std::optional<qint64> added = co_await add;
+    if (added && self)
+        playlistChanged(QStringLiteral("playlist.manage.addItemsAdded"),
+                        {{QStringLiteral("count"), QString::number(*added)}, {QStringLiteral("name"), item.title}});
+}
+
+QCoro::Task<> DownloadManagerPanel::movePlaylistItem(PlaylistLibraryItem item, DownloadEntity download, int step)
+{
+    if (item.kind != PlaylistLibraryKind::user || !m_playlists.repository)
+        co_return;
+    QList<qint64> order;
+    for (const DownloadEntity& d : item.downloads)
+        order << d.id;
+    const qsizetype from = order.indexOf(download.id);
+    const qsizetype to = from + step;
+    if (from < 0 || to < 0 || to >= order.size())
+        co_return;
+    order.move(from, to);
+    QPointer<DownloadManagerPanel> self(this);
+    QCoro::Task<Result<void>> reorder = m_playlists.repository->reorderUserPlaylist(order, item.id);
+    const Result<void> done = co_await reorder;
+    if (self && reportResult(failureText(done), done.isSuccess()))
+        playlistChanged(QStringLiteral("playlist.manage.orderUpdated"));
+}
+
+QCoro::Task<> DownloadManagerPanel::removeFromPlaylist(PlaylistLibraryItem item, DownloadEntity download)
+{
+    if (item.kind != PlaylistLibraryKind::user || !m_playlists.repository)
+        co_return;
+    QPointer<DownloadManagerPanel> self(this);
+    QCoro::Task<Result<void>> remove = m_playlists.repository->removeFromUserPlaylist(download.id, item.id);
+    const Result<void> done = co_await remove;
+    if (self && reportResult(failureText(done), done.isSuccess()))
+        playlistChanged(QStringLiteral("playlist.manage.removed"));
 }
 
 } // namespace tarvo

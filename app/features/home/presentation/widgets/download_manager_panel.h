@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "core/l10n/localization.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/home/presentation/widgets/download_list_item.h"
 #include "features/home/presentation/widgets/download_manager_rules.h"
+#include "features/home/presentation/widgets/tiktok_post_detail_view.h"
 
 #include <QWidget>
 
@@ -45,6 +49,23 @@ struct DownloadManagerPorts {
     std::function<QCoro::Task<>()> clearFailed;
 };
 
+// What the user's playlists are changed through. Only user playlists change; batches and sources
+// are refused by every operation. The questions are replaceable (tests answer them).
+struct DownloadManagerPlaylistServices {
+    std::shared_ptr<DownloadRepository> repository;
+    // The name dialog: none when cancelled, else the trimmed, non-empty name.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString confirmLabel, QString initialText, QString title)> askName;
+    std::function<QCoro::Task<bool>(QWidget* context, QString title, QString message, QString confirmLabel)> confirm;
+    // The add-downloads dialog for a playlist; the number added, or none.
+    std::function<QCoro::Task<std::optional<qint64>>(QWidget* context, QString playlistId, QString title)> addDownloads;
+    // The user playlists and memberships are read again.
+    std::function<void()> playlistsChanged;
+};
+
+// Asks for a playlist's name: confirm (and Enter) only while the trimmed text is not empty; the
+// trimmed name, or none when cancelled.
+QCoro::Task<std::optional<QString>> showPlaylistNameDialog(QWidget* context, QString confirmLabel, QString initialText, QString title);
+
 // The counts beside the tabs and the filter chips, for the current tab.
 struct DownloadManagerCounts {
     QMap<FilterTab, int> tabCounts;
@@ -75,6 +96,27 @@ public:
     void setFilterPanelOpen(bool open);
     // Back to the downloads view (navigating home).
     void resetNavigation();
+
+    // ---- a TikTok post in place of the list
+    void openTikTokPost(const GroupedItem& post);
+    void closeTikTokPost();
+    std::optional<QString> openTikTokPostId() const { return m_openPostKey; }
+    TikTokPostDetailView* postView() const { return m_postView; }
+    // Run when a post opens (the detail pane empties) and what the post view needs.
+    void setPostServices(std::function<void()> onPostOpened, TikTokPostDetailView::Callbacks callbacks);
+
+    // ---- the user's playlists
+    void setPlaylistServices(DownloadManagerPlaylistServices services);
+    QCoro::Task<> createPlaylist();
+    QCoro::Task<> renamePlaylist(PlaylistLibraryItem item);
+    QCoro::Task<> deletePlaylist(PlaylistLibraryItem item);
+    QCoro::Task<> addDownloadsToPlaylist(PlaylistLibraryItem item);
+    // step: -1 up, +1 down; nothing is sent when the item cannot move that way.
+    QCoro::Task<> movePlaylistItem(PlaylistLibraryItem item, DownloadEntity download, int step);
+    QCoro::Task<> removeFromPlaylist(PlaylistLibraryItem item, DownloadEntity download);
+    QToolButton* playlistMoreButton() const { return m_playlistMore; }
+    QToolButton* addItemsButton() const { return m_addItems; }
+    QToolButton* createPlaylistButton() const { return m_createPlaylist; }
 
     // ---- for tests and assistive technology
     QList<DownloadManagerTabButton*> tabButtons() const;
@@ -109,6 +151,9 @@ private:
     void showDownloadsScope(std::optional<DownloadHistoryQuickScope> scope);
     void schedulePrune();
     QList<qint64> visibleIds() const;
+    // Whether a repository answer was a success; a failure is shown with its readable message.
+    bool reportResult(const QString& failureMessage, bool success);
+    void playlistChanged(const QString& messageKey, const TrNamedArgs& named = {});
 
     DownloadManagerLayout m_layout;
     Brand m_brand;
@@ -121,6 +166,7 @@ private:
     DownloadManagerView m_view = DownloadManagerView::history;
     std::optional<QString> m_openPlaylistKey;
     std::optional<FilterTab> m_tabBeforePlaylist;
+    std::optional<QString> m_createdPlaylistKey;
     bool m_filterOpen = false;
     bool m_pruneScheduled = false;
     std::optional<QList<DownloadEntity>> m_fedList;
@@ -139,6 +185,10 @@ private:
     DownloadResultsAnnouncer* m_announcer = nullptr;
     QWidget* m_playlistHeader = nullptr;
     QLabel* m_playlistTitle = nullptr;
+    QToolButton* m_addItems = nullptr;
+    QToolButton* m_playlistMore = nullptr;
+    QToolButton* m_createPlaylist = nullptr;
+    DownloadManagerPlaylistServices m_playlists;
     QStackedWidget* m_body = nullptr;
     QWidget* m_listPage = nullptr;
     QWidget* m_statePage = nullptr;
@@ -146,6 +196,12 @@ private:
     QLabel* m_stateMessage = nullptr;
     QPushButton* m_stateAction = nullptr;
     QListWidget* m_library = nullptr;
+    std::optional<QString> m_openPostKey;
+    std::optional<QString> m_openPostTitle;
+    TikTokPostDetailView* m_postView = nullptr;
+    QWidget* m_toolbar = nullptr;
+    std::function<void()> m_onPostOpened;
+    TikTokPostDetailView::Callbacks m_postCallbacks;
     QList<QStringList> m_rowChips;
     QList<QStringList> m_rowMore;
 };

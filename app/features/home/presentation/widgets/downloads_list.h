@@ -61,6 +61,8 @@ public:
         std::function<void(PlaylistExecutionSession)> openExecution;
         // Enter or a click on a row: show the download (seed playback, right panel).
         std::function<void(DownloadEntity)> openDownload;
+        // A grouped TikTok post row: shown in place of the list.
+        std::function<void(GroupedItem)> openTikTokPost;
     };
 
     explicit DownloadsList(QWidget* parent = nullptr);
