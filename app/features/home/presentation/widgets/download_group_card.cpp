@@ -7,6 +7,7 @@
 #include "core/utils/formatters.h"
 #include "features/home/presentation/widgets/download_display.h"
 #include "features/home/presentation/widgets/download_list_style.h"
+#include "features/home/presentation/widgets/download_thumbnail_store.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -473,7 +474,7 @@ void paintPlaceholder(QPainter& p, const QRectF& box, const GroupedItem& group, 
 }
 
 void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, const QColor& statusColor, Brightness b,
-                Brand brand)
+                Brand brand, const QImage& thumbnail)
 {
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
     const QRectF front(thumb.left(), thumb.top(), thumb.width() - 8, thumb.height() - 5);
@@ -494,6 +495,8 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
             paintPlaceholder(p, front.translated(4, 2), group, statusColor, b);
     }
     paintPlaceholder(p, front, group, statusColor, b);
+    if (!thumbnail.isNull())
+        paintThumbnailContained(p, front, thumbnail, 6);
 
     if (groupCardShowsSourceBadge(group)) {
         const QRectF badge(front.left() + 4, front.top() + 4, 18, 18);
@@ -596,7 +599,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
 
-    paintStack(p, l.thumbnail, group, statusColor, b, state.brand);
+    paintStack(p, l.thumbnail, group, statusColor, b, state.brand, state.thumbnail);
 
     // Title.
     QFont titleFont = downloadRowTitleFont(geometry);

@@ -228,4 +228,26 @@ std::optional<double> aggregateDeterminateDownloadProgress(const QList<DownloadE
     return std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
 }
 
+std::optional<QString> playlistRepresentativeThumbnail(const QList<DownloadEntity>& downloads, bool preferLocal,
+                                                       const std::optional<QString>& fallbackUrl)
+{
+    QList<DownloadEntity> ordered = downloads;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const DownloadEntity& a, const DownloadEntity& b) {
+        const int ia = a.playlistIndex.value_or(2147483647), ib = b.playlistIndex.value_or(2147483647);
+        return ia != ib ? ia < ib : a.id < b.id;
+    });
+    auto pictureOf = [preferLocal](const DownloadEntity& d) {
+        return (preferLocal ? d.preferredThumbnail() : d.thumbnail).value_or(QString()).trimmed();
+    };
+    if (!ordered.isEmpty())
+        if (const QString first = pictureOf(ordered.first()); !first.isEmpty())
+            return first;
+    if (const QString fallback = fallbackUrl.value_or(QString()).trimmed(); !fallback.isEmpty())
+        return fallback;
+    for (int i = 1; i < ordered.size(); ++i)
+        if (const QString picture = pictureOf(ordered[i]); !picture.isEmpty())
+            return picture;
+    return std::nullopt;
+}
+
 } // namespace tarvo

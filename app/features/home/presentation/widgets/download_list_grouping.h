@@ -23,5 +23,9 @@ QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, co
 GroupedPrimaryAction groupedPrimaryActionFor(const GroupedItem& group, bool anyFileMissing);
 // Bytes done over bytes known, over the members whose own progress is known.
 std::optional<double> aggregateDeterminateDownloadProgress(const QList<DownloadEntity>& downloads);
+// The picture of a playlist: its first member's in playlist order (local first when preferLocal),
+// else the fallback, else the first picture of the other members.
+std::optional<QString> playlistRepresentativeThumbnail(const QList<DownloadEntity>& downloads, bool preferLocal,
+                                                       const std::optional<QString>& fallbackUrl);
 
 } // namespace tarvo

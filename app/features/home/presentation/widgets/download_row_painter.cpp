@@ -6,7 +6,9 @@
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/widgets/download_display.h"
+#include "features/home/presentation/widgets/download_execution_row.h"
 #include "features/home/presentation/widgets/download_group_card.h"
+#include "features/home/presentation/widgets/download_thumbnail_store.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -272,6 +274,8 @@ QString DownloadRowPainter::semanticsLabel(const DownloadListItem& item)
         parts.removeIf([](const QString& p) { return p.trimmed().isEmpty(); });
         return parts.join(QStringLiteral(", "));
     }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return DownloadExecutionRowPainter::semanticsLabel(*execution);
     QStringList parts{titleOf(item), statusTextOf(item)};
     const QString meta = metadataTextOf(item, DownloadRowState{});
     if (!meta.isEmpty() && !std::holds_alternative<ExtractionProvisionalItem>(item))
@@ -382,6 +386,8 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
 {
     if (const std::optional<GroupedItem> group = groupOfListItem(item))
         return DownloadGroupCardPainter::layout(rect, *group, state);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return DownloadExecutionRowPainter::layout(rect, *execution, state);
     const DownloadListRowGeometry geometry{state.compact, state.brand};
     const bool table = DownloadListStyle::usesTableFrame(state.brand);
     DownloadRowLayout l;
@@ -537,6 +543,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         DownloadGroupCardPainter::paint(p, rect, *group, state);
         return;
     }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        DownloadExecutionRowPainter::paint(p, rect, *execution, state);
+        return;
+    }
     const DownloadRowLayout l = layout(rect, item, state);
     const DownloadListRowGeometry geometry{state.compact, state.brand};
     const Brightness b = state.brightness;
@@ -588,7 +598,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     p.drawRoundedRect(l.thumbnail, 6, 6);
     if (status == DownloadStatus::failed || status == DownloadStatus::cancelled || status == DownloadStatus::paused)
         p.setOpacity(p.opacity() * (status == DownloadStatus::failed ? 0.68 : status == DownloadStatus::cancelled ? 0.42 : 0.70));
-    paintIconButton(p, l.thumbnail, placeholderIconOf(item), typeColor, 32);
+    if (state.thumbnail.isNull())
+        paintIconButton(p, l.thumbnail, placeholderIconOf(item), typeColor, 32);
+    else
+        paintThumbnailContained(p, l.thumbnail, state.thumbnail, 6);
     p.setOpacity(status == DownloadStatus::cancelled ? 0.85 : 1.0);
     if (single && !state.compact) {
         if (const std::optional<QString> duration = single->formattedDuration()) {

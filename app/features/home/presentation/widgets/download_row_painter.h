@@ -7,6 +7,7 @@
 #include "features/home/presentation/widgets/download_list_style.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -30,6 +31,8 @@ struct DownloadRowState {
     bool hovered = false;
     bool fileMissing = false;
     bool lastRow = false;
+    // The decoded picture, when it is there; the placeholder shows otherwise.
+    QImage thumbnail;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the
