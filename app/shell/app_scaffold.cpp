@@ -8,6 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/app_colors.h"
 #include "shell/home_destination.h"
+#include "shell/history_drawer_wrapper.h"
 #include "shell/home_download_list_composition.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
@@ -106,6 +107,33 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     connect(&m_navigation, &NavigationNotifier::stateChanged, this, &AppScaffold::showDestination);
     setBrightness(m_brightness);
     showDestination(-1, m_navigation.state());
+
+    // The history drawer lies over everything below the strip, the rail included; its entries go to
+    // the home screen, which asks for it with its header.
+    QPointer<AppScaffold> host(this);
+    m_historyDrawer = new HistoryDrawerWrapper(
+        [host](std::function<void()> onClose, QWidget* parent) -> QWidget* {
+            ExtractionHistoryDrawerCallbacks callbacks;
+            auto withOptions = [host](const VideoInfo& info) {
+                if (host && host->m_home)
+                    QCoro::connect(host->m_home->downloadClipboardHistoryItem(info, true), host.data(), [] {});
+            };
+            callbacks.onOpenItem = withOptions;
+            callbacks.onCustomizeItem = withOptions;
+            callbacks.onDownloadItems = [host](const QList<VideoInfo>& items) {
+                if (host && host->m_home)
+                    QCoro::connect(host->m_home->downloadClipboardHistoryItems(items), host.data(), [] {});
+            };
+            callbacks.onClose = std::move(onClose);
+            return createExtractionHistoryDrawer(host->m_container, std::move(callbacks), parent);
+        },
+        [host] {
+            if (host)
+                host->closeHistoryDrawer();
+        },
+        this);
+    placeHistoryDrawer();
+    pushHistoryDrawerState();
 
     // Links and text files dropped anywhere on the window.
     setAcceptDrops(true);
@@ -420,9 +448,48 @@ QCoro::Task<> AppScaffold::handleDrop(QStringList paths)
     }
 }
 
+void AppScaffold::toggleHistoryDrawer()
+{
+    m_isHistoryDrawerOpen = !m_isHistoryDrawerOpen;
+    pushHistoryDrawerState();
+}
+
+void AppScaffold::closeHistoryDrawer()
+{
+    if (!m_isHistoryDrawerOpen)
+        return;
+    m_isHistoryDrawerOpen = false;
+    pushHistoryDrawerState();
+}
+
+void AppScaffold::pushHistoryDrawerState()
+{
+    m_historyDrawer->setOpen(m_isHistoryDrawerOpen);
+    if (!m_home)
+        return;
+    QPointer<AppScaffold> self(this);
+    m_home->setHistoryDrawerHost(
+        m_isHistoryDrawerOpen,
+        [self] {
+            if (self)
+                self->toggleHistoryDrawer();
+        },
+        [self] {
+            if (self)
+                self->closeHistoryDrawer();
+        });
+}
+
+void AppScaffold::placeHistoryDrawer()
+{
+    m_historyDrawer->setGeometry(0, shell_layout::kStripHeight, width(), std::max(0, height() - shell_layout::kStripHeight));
+}
+
 void AppScaffold::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_historyDrawer)
+        placeHistoryDrawer();
     if (m_dropOverlay)
         m_dropOverlay->setGeometry(rect());
     applyWindowSize();

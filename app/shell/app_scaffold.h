@@ -17,6 +17,7 @@ class QStackedWidget;
 namespace tarvo {
 
 class AppWindowFrame;
+class HistoryDrawerWrapper;
 class HomeDestination;
 class LeftNavRail;
 class NavigationNotifier;
@@ -53,6 +54,11 @@ public:
     // Dropped items by path (links as text, files as local paths), in their order.
     QCoro::Task<> handleDrop(QStringList paths);
     bool dropHovering() const { return m_dropOverlay && m_dropOverlay->isVisible(); }
+    // The extraction history drawer over the content, opened from the home header.
+    void toggleHistoryDrawer();
+    void closeHistoryDrawer();
+    bool isHistoryDrawerOpen() const { return m_isHistoryDrawerOpen; }
+    HistoryDrawerWrapper* historyDrawer() const { return m_historyDrawer; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +76,8 @@ private:
     QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request);
     void navigateToHome();
     void handlePowerEvent(WindowsPowerEvent event);
+    void placeHistoryDrawer();
+    void pushHistoryDrawerState();
 
     ProviderContainer& m_container;
     Brand m_brand;
@@ -85,6 +93,8 @@ private:
     QPointer<QWidget> m_trackedWindow;
     std::unique_ptr<ShellQuit> m_quit;
     QWidget* m_dropOverlay = nullptr;
+    HistoryDrawerWrapper* m_historyDrawer = nullptr;
+    bool m_isHistoryDrawerOpen = false;
 };
 
 } // namespace tarvo

@@ -6,6 +6,7 @@
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/screens/home_screen.h"
@@ -91,7 +92,18 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
         return resolution.resolved ? resolution.quality : std::nullopt;
     };
 
+    ProviderContainer* history = &container;
+    deps.refreshExtractionHistory = [history]() -> QCoro::Task<> {
+        QCoro::Task<> refresh = history->read(extractionHistoryProvider).refresh();
+        co_await refresh;
+    };
+
     auto* screen = new HomeScreen(std::move(deps), parent);
+    // The header's badge counts the copied links that still wait for a download.
+    PendingExtractionHistory& pending = container.read(pendingExtractionHistoryProvider);
+    QObject::connect(&pending, &PendingExtractionHistory::stateChanged, screen,
+                     [screen](const QList<CacheEntry>& entries) { screen->setPendingHistoryCount(int(entries.size())); });
+    screen->setPendingHistoryCount(int(pending.state().size()));
     // The list follows the queue holder, which follows the downloads watch.
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, screen,

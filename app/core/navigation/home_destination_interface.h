@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/navigation/website_download_deep_link.h"
+#include "features/downloads/domain/entities/video_info.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 namespace tarvo {
 
@@ -23,6 +27,27 @@ public:
     virtual QCoro::Task<> setUrlAndStart(QString url) = 0;
     // Opens the batch import with the given text (a dropped text file with several links).
     virtual QCoro::Task<> showBatchImport(QString initialText) = 0;
+
+    // The shell's extraction history drawer: whether it is open, and the shell's toggle and close.
+    virtual void setHistoryDrawerHost(bool isOpen, std::function<void()> toggle, std::function<void()> close)
+    {
+        Q_UNUSED(isOpen);
+        Q_UNUSED(toggle);
+        Q_UNUSED(close);
+    }
+    // An entry of the drawer, downloaded (with the options first when forceOptions is set).
+    virtual QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false)
+    {
+        Q_UNUSED(info);
+        Q_UNUSED(forceOptions);
+        co_return;
+    }
+    // Several entries of the drawer: one goes as a single entry, more as a batch.
+    virtual QCoro::Task<> downloadClipboardHistoryItems(QList<VideoInfo> items)
+    {
+        Q_UNUSED(items);
+        co_return;
+    }
 };
 
 } // namespace tarvo

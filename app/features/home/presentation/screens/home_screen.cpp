@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
+#include "core/utils/url_classifier_service.h"
 #include "core/utils/url_normalizer.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_snack_bar.h"
@@ -208,6 +209,93 @@ QCoro::Task<> HomeScreen::showBatchImport(QString initialText)
     co_await batch;
 }
 
+void HomeScreen::setHistoryDrawerHost(bool isOpen, std::function<void()> toggle, std::function<void()> close)
+{
+    m_historyDrawerOpen = isOpen;
+    m_toggleHistoryDrawer = std::move(toggle);
+    m_closeHistoryDrawer = std::move(close);
+}
+
+QCoro::Task<> HomeScreen::toggleHistoryDrawer()
+{
+    QPointer<HomeScreen> self(this);
+    // The drawer opens on the history as it is now.
+    if (!m_historyDrawerOpen && m_deps.refreshExtractionHistory) {
+        QCoro::Task<> refresh = m_deps.refreshExtractionHistory();
+        co_await refresh;
+        if (!self)
+            co_return;
+    }
+    if (m_toggleHistoryDrawer)
+        m_toggleHistoryDrawer();
+}
+
+void HomeScreen::setPendingHistoryCount(int count)
+{
+    if (!m_header)
+        return;
+    GlassmorphismHeaderInputs inputs = m_header->inputs();
+    if (inputs.pendingHistoryCount == count)
+        return;
+    inputs.pendingHistoryCount = count;
+    m_header->setInputs(inputs);
+}
+
+QCoro::Task<> HomeScreen::downloadClipboardHistoryItem(VideoInfo info, bool forceOptions)
+{
+    const QString url = info.url.trimmed();
+    if (url.isEmpty())
+        co_return;
+    const SmartInputType type = UrlClassifierService::classify(url);
+    if (m_closeHistoryDrawer)
+        m_closeHistoryDrawer();
+    setFieldText(url);
+    const bool needsAnalysis = info.availableQualities.isEmpty() && !info.isCarousel();
+    // A link of a site the classifier does not know, whose stored analysis found media, is one
+    // media item as well (a direct file link, a page the generic extractor read).
+    const bool singleVideo = type == SmartInputType::singleVideo || (type == SmartInputType::unsupportedUrl && !needsAnalysis);
+    m_moreOptionsTokenUrl = forceOptions && singleVideo ? std::optional<QString>(url) : std::nullopt;
+    // A stored analysis that offers something to choose goes to the decision as it is; anything
+    // else (a copied link never analysed, a playlist, a channel) takes the start road.
+    if (singleVideo && !needsAnalysis) {
+        QPointer<HomeScreen> self(this);
+        info.url = url;
+        QCoro::Task<bool> decision = handleDownloadDecision(info, currentPreset(), currentSettings());
+        const bool started = co_await decision;
+        if (self && started && UrlNormalizer::same(m_url->text().trimmed(), url))
+            m_url->clear();
+        co_return;
+    }
+    QCoro::Task<> road = startDownload();
+    co_await road;
+}
+
+QCoro::Task<> HomeScreen::downloadClipboardHistoryItems(QList<VideoInfo> items)
+{
+    QStringList urls;
+    std::optional<VideoInfo> first;
+    for (const VideoInfo& item : items) {
+        const QString url = item.url.trimmed();
+        if (url.isEmpty() || urls.contains(url))
+            continue;
+        if (!first)
+            first = item;
+        urls << url;
+    }
+    if (urls.isEmpty())
+        co_return;
+    if (urls.size() == 1) {
+        QCoro::Task<> one = downloadClipboardHistoryItem(*first, false);
+        co_await one;
+        co_return;
+    }
+    if (m_closeHistoryDrawer)
+        m_closeHistoryDrawer();
+    m_moreOptionsTokenUrl.reset();
+    QCoro::Task<> batch = handleBatchDownload(urls);
+    co_await batch;
+}
+
 // ---- the start road
 
 QCoro::Task<> HomeScreen::startDownloadFromHeader()
@@ -376,10 +464,15 @@ QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetC
                                                      bool background)
 {
     // Manual mode, and a result that neither the preset nor the platform's remembered choice
-    // decides, ask the user with the quick download sheet (never for a background start).
+    // decides, ask the user with the quick download sheet (never for a background start); so does
+    // a link whose options were asked for.
+    const bool optionsAsked = !background && m_moreOptionsTokenUrl && UrlNormalizer::same(*m_moreOptionsTokenUrl, info.url);
+    if (optionsAsked)
+        m_moreOptionsTokenUrl.reset();
     if (!background && m_deps.chooseDownloadConfig) {
-        std::optional<Quality> automatic = preset.useManualMode ? std::nullopt : automaticQuality(info, preset);
-        if (!automatic && !preset.useManualMode && m_deps.savedPlatformChoice)
+        std::optional<Quality> automatic =
+            preset.useManualMode || optionsAsked ? std::nullopt : automaticQuality(info, preset);
+        if (!automatic && !preset.useManualMode && !optionsAsked && m_deps.savedPlatformChoice)
             automatic = m_deps.savedPlatformChoice(info);
         if (!automatic) {
             QPointer<HomeScreen> self(this);
@@ -730,6 +823,7 @@ GlassmorphismHeader* HomeScreen::mountHeader()
     callbacks.onBatchDownload = [this] { QCoro::connect(showBatchImport(QString()), this, [] {}); };
     callbacks.onOpenInBrowser = [this] { openFieldLinkInBrowser(); };
     callbacks.onRefreshClipboard = [this] { refreshClipboardLink(); };
+    callbacks.onHistoryTap = [this] { QCoro::connect(toggleHistoryDrawer(), this, [] {}); };
     return new GlassmorphismHeader(m_url, BrandConfig::current().brand(), std::move(callbacks), this);
 }
 

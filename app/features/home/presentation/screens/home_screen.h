@@ -91,6 +91,8 @@ struct HomeScreenDependencies {
         chooseDownloadConfig;
     // The quality the platform's remembered choice stands for in this result; none: no usable one.
     std::function<std::optional<Quality>(const VideoInfo& info)> savedPlatformChoice;
+    // Brings the extraction history up to date before the drawer opens.
+    std::function<QCoro::Task<>()> refreshExtractionHistory;
 };
 
 // Destination 0 of the main window: the link field with its download, paste and batch actions,
@@ -108,6 +110,15 @@ public:
     void focusUrl() override;
     QCoro::Task<> setUrlAndStart(QString url) override;
     QCoro::Task<> showBatchImport(QString initialText) override;
+    void setHistoryDrawerHost(bool isOpen, std::function<void()> toggle, std::function<void()> close) override;
+    QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false) override;
+    QCoro::Task<> downloadClipboardHistoryItems(QList<VideoInfo> items) override;
+
+    // The header's history action: the history is refreshed before the drawer opens.
+    QCoro::Task<> toggleHistoryDrawer();
+    bool isHistoryDrawerOpen() const { return m_historyDrawerOpen; }
+    // The copied links still waiting for a download (the header's badge).
+    void setPendingHistoryCount(int count);
 
     // ---- the start road
     // The header's download action: pastes first when the field is empty, once at a time.
@@ -192,6 +203,11 @@ private:
     // Starts between their duplicate test and the use case's answer: a second identical start
     // in that window is refused as well.
     QSet<QString> m_startingKeys;
+    bool m_historyDrawerOpen = false;
+    std::function<void()> m_toggleHistoryDrawer;
+    std::function<void()> m_closeHistoryDrawer;
+    // The link whose next decision shows the download options, whatever the preset would decide.
+    std::optional<QString> m_moreOptionsTokenUrl;
 };
 
 } // namespace tarvo
