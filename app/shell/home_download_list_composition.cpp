@@ -235,16 +235,6 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
 
     bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
     composeListToolbar(container, screen, *list);
-
-    // The extraction history drawer opens over the home screen from here.
-    auto* drawerHost = new HistoryDrawerHost(&screen);
-    drawerHost->setObjectName(QStringLiteral("history-drawer-host"));
-    QObject::connect(drawerHost, &HistoryDrawerHost::closeRequested, drawerHost, [drawerHost] { drawerHost->setOpen(false); });
-}
-
-HistoryDrawerHost* homeHistoryDrawerHost(HomeScreen& screen)
-{
-    return screen.findChild<HistoryDrawerHost*>(QStringLiteral("history-drawer-host"), Qt::FindDirectChildrenOnly);
 }
 
 QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent)

@@ -4,15 +4,12 @@ class QWidget;
 
 namespace tarvo {
 
-class HistoryDrawerHost;
 class HomeScreen;
 class ProviderContainer;
 
 // The home screen's download list over the application's services: rows from the paged history,
 // live bytes from the progress registry, row actions and the batch bar through the queue holder.
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen);
-// Where the extraction history drawer opens over the home screen (set its drawer, open it).
-HistoryDrawerHost* homeHistoryDrawerHost(HomeScreen& screen);
 
 // The all-downloads screen over the queue holder: the page of every destination without one of
 // its own.

@@ -180,45 +180,4 @@ TEST(DownloadListToolbar, PlatformChipsCountAndSelect)
     EXPECT_EQ(picked, (QList<std::optional<VideoPlatform>>{VideoPlatform::youtube, VideoPlatform::youtube, std::nullopt}));
 }
 
-TEST(DownloadListToolbar, TheDrawerClosesOnEscapeOrBackdropAndGivesTheFocusBack)
-{
-    QWidget window;
-    window.resize(900, 600);
-    auto* field = new QLineEdit(&window);
-    auto* host = new HistoryDrawerHost(&window);
-    auto* drawer = new QLineEdit;
-    host->setDrawer(drawer);
-    int closes = 0;
-    QObject::connect(host, &HistoryDrawerHost::closeRequested, [&] {
-        ++closes;
-        host->setOpen(false);
-    });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
-    field->setFocus();
-    QApplication::processEvents();
-    ASSERT_TRUE(field->hasFocus());
-
-    host->setOpen(true);
-    EXPECT_TRUE(host->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host->position() == 1.0; }, 2000));
-    EXPECT_EQ(drawer->geometry(), QRect(900 - 520, 0, 520, 600));
-    drawer->setFocus();
-    QTest::keyClick(drawer, Qt::Key_Escape);
-    EXPECT_EQ(closes, 1);
-    // Closing: clicks pass through to the content.
-    EXPECT_TRUE(host->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host->isHidden(); }, 2000));
-    EXPECT_TRUE(field->hasFocus()) << "the focus returns where it was";
-
-    host->setOpen(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host->position() == 1.0; }, 2000));
-    QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(100, 300));
-    EXPECT_EQ(closes, 2);
-    // The field that had the focus is gone by the time the drawer has closed: the focus stays.
-    delete field;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host->isHidden(); }, 2000));
-}
-
 } // namespace

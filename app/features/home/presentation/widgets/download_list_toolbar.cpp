@@ -7,19 +7,14 @@
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/widgets/download_list_style.h"
 
-#include <QAccessible>
-#include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
-#include <QWidgetAction>
 
 #include <algorithm>
 
@@ -556,121 +551,6 @@ int PlatformFilterChips::selectedIndex() const
         if (m_chips[i]->isChecked())
             return i;
     return -1;
-}
-
-// ---- history drawer host
-
-HistoryDrawerHost::HistoryDrawerHost(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("clipboard_radar_drawer_backdrop"));
-    setAccessibleName(l10n(QStringLiteral("home.clipboardRadar")));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    m_animation = new QVariantAnimation(this);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_position = v.toDouble();
-        place();
-        update();
-    });
-    connect(m_animation, &QVariantAnimation::finished, this, &HistoryDrawerHost::settle);
-    if (parent)
-        parent->installEventFilter(this);
-    hide();
-}
-
-void HistoryDrawerHost::setDrawer(QWidget* drawer)
-{
-    if (m_drawer)
-        m_drawer->deleteLater();
-    m_drawer = drawer;
-    if (drawer) {
-        drawer->setParent(this);
-        drawer->setObjectName(drawer->objectName().isEmpty() ? QStringLiteral("clipboard_radar_drawer") : drawer->objectName());
-        drawer->show();
-    }
-    place();
-}
-
-void HistoryDrawerHost::setOpen(bool open)
-{
-    if (open == m_open)
-        return;
-    m_open = open;
-    m_animation->stop();
-    if (open) {
-        m_focusBefore = QApplication::focusWidget();
-        m_animation->setDuration(280);
-        m_animation->setEasingCurve(QEasingCurve::OutCubic);
-        m_animation->setStartValue(m_position);
-        m_animation->setEndValue(1.0);
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        show();
-        raise();
-        place();
-        setFocus(Qt::OtherFocusReason);
-    } else {
-        m_animation->setDuration(220);
-        m_animation->setEasingCurve(QEasingCurve::InCubic);
-        m_animation->setStartValue(m_position);
-        m_animation->setEndValue(0.0);
-        // While closing, clicks reach the content below.
-        setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    }
-    m_animation->start();
-}
-
-void HistoryDrawerHost::settle()
-{
-    if (m_open)
-        return;
-    m_position = 0;
-    hide();
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
-    m_focusBefore = nullptr;
-}
-
-void HistoryDrawerHost::place()
-{
-    if (QWidget* host = parentWidget())
-        setGeometry(host->rect());
-    if (!m_drawer)
-        return;
-    const int w = std::min(kDrawerWidth, width());
-    // From 1.04 widths to the right to its place.
-    const int offset = static_cast<int>(std::round((1.0 - m_position) * 1.04 * w));
-    m_drawer->setGeometry(width() - w + offset, 0, w, height());
-}
-
-void HistoryDrawerHost::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(std::round(255 * 0.24 * m_position))));
-}
-
-void HistoryDrawerHost::mousePressEvent(QMouseEvent* event)
-{
-    if (m_open && (!m_drawer || !m_drawer->geometry().contains(event->pos())))
-        Q_EMIT closeRequested();
-}
-
-void HistoryDrawerHost::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Q_EMIT closeRequested();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool HistoryDrawerHost::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tarvo

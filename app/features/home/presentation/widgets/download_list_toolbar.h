@@ -155,41 +155,4 @@ private:
     QList<QToolButton*> m_chips;
 };
 
-// Hosts the extraction history drawer over the window's content: it slides in from the right
-// over a dimmed backdrop, a click on the backdrop or Escape asks to close, and the keyboard focus
-// goes back where it was once it has closed.
-class HistoryDrawerHost : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kDrawerWidth = 520;
-
-    explicit HistoryDrawerHost(QWidget* parent);
-    // The drawer shown; the host owns it from now on.
-    void setDrawer(QWidget* drawer);
-    QWidget* drawer() const { return m_drawer; }
-    void setOpen(bool open);
-    bool isOpen() const { return m_open; }
-    // 0 closed to 1 open.
-    double position() const { return m_position; }
-
-Q_SIGNALS:
-    void closeRequested();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void place();
-    void settle();
-
-    QPointer<QWidget> m_drawer;
-    QPointer<QWidget> m_focusBefore;
-    QVariantAnimation* m_animation = nullptr;
-    double m_position = 0;
-    bool m_open = false;
-};
-
 } // namespace tarvo
