@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
+#include "core/utils/file_utils.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/providers/download_history_providers.h"
@@ -14,6 +15,7 @@
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_history_binding.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/widgets/playlist_library_view.h"
 #include "features/settings/presentation/settings_providers.h"
 
 #include <QDir>
@@ -151,6 +153,43 @@ void followViewMode(ProviderContainer& container, DownloadsList& list, DownloadV
     });
 }
 
+// The playlist tab shows the library of playlists instead of rows.
+void composePlaylistLibrary(ProviderContainer& container, DownloadsList& list)
+{
+    auto* library = new PlaylistLibraryView(&list);
+    list.setAlternateView(library);
+    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
+    std::shared_ptr<DownloadListNotifier> derived = container.readShared(downloadListProvider);
+    std::weak_ptr<FilterNotifier> weakFilter = filter;
+    std::weak_ptr<DownloadListNotifier> weakDerived = derived;
+    DownloadsList* target = &list;
+    auto show = [target, library, weakFilter, weakDerived] {
+        const auto filterHolder = weakFilter.lock();
+        const auto derivedHolder = weakDerived.lock();
+        if (!filterHolder || !derivedHolder)
+            return;
+        const bool playlistTab = filterHolder->state().selectedTab == FilterTab::playlist;
+        if (playlistTab)
+            library->setItems(derivedHolder->playlistLibrary());
+        target->showAlternateView(playlistTab);
+    };
+    QObject::connect(derived.get(), &DownloadListNotifier::changed, library, show);
+    QObject::connect(library, &PlaylistLibraryView::openRequested, target, [target](const PlaylistLibraryItem& item) {
+        if (target->callbacks().openPlaylist)
+            target->callbacks().openPlaylist(item.key());
+    });
+    // No player of our own yet: the first playable member opens like a row's finished download.
+    QObject::connect(library, &PlaylistLibraryView::playRequested, target, [target](const PlaylistLibraryItem& item) {
+        for (const DownloadEntity& d : item.downloads)
+            if (d.status == DownloadStatus::completed && (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename))) {
+                if (target->callbacks().openDownload)
+                    target->callbacks().openDownload(d);
+                return;
+            }
+    });
+    show();
+}
+
 // Search and view mode over the home list. The search text goes to the shared list filter and
 // to the history's query, which waits for typing to pause.
 void composeListToolbar(ProviderContainer& container, HomeScreen& screen, DownloadsList& list)
@@ -194,6 +233,7 @@ void composeListToolbar(ProviderContainer& container, HomeScreen& screen, Downlo
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, search, &CollapsibleDownloadSearch::open);
     followViewMode(container, list, mode);
+    composePlaylistLibrary(container, list);
 }
 
 } // namespace

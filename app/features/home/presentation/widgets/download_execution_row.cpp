@@ -41,14 +41,6 @@ int countWhere(const QList<DownloadEntity>& downloads, DownloadStatus status)
     return int(std::count_if(downloads.begin(), downloads.end(), [status](const DownloadEntity& d) { return d.status == status; }));
 }
 
-QFont pixelFont(int size, QFont::Weight weight)
-{
-    QFont f;
-    f.setPixelSize(size);
-    f.setWeight(weight);
-    return f;
-}
-
 } // namespace
 
 QString playlistExecutionStatusText(const PlaylistExecutionSession& session, int C, int K, int F,
@@ -287,13 +279,13 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
     }
 
     // Title and status line.
-    const QFont titleFont = pixelFont(state.compact ? 14 : 16, QFont::DemiBold);
+    const QFont titleFont = listPixelFont(state.compact ? 14 : 16, QFont::DemiBold);
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(scheme.onSurface));
     const QString title = single ? view.title() : DownloadRowPainter::titleOf(item);
     p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(titleFont).elidedText(title, Qt::ElideRight, l.title.width()));
 
-    const QFont metaFont = pixelFont(12, QFont::Normal);
+    const QFont metaFont = listPixelFont(12, QFont::Normal);
     const QFontMetricsF& fm = cachedFontMetrics(metaFont);
     p.setFont(metaFont);
     double x = l.metadata.left();

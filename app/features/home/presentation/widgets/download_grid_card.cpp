@@ -24,20 +24,6 @@ QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localizat
 
 const QString kJoin = QStringLiteral("  ·  ");
 
-QColor alpha(QColor c, double a)
-{
-    c.setAlphaF(static_cast<float>(a));
-    return c;
-}
-
-QFont pixelFont(int size, QFont::Weight weight)
-{
-    QFont f;
-    f.setPixelSize(size);
-    f.setWeight(weight);
-    return f;
-}
-
 // The members a tile stands for: a group's, or an execution's downloads.
 QList<DownloadEntity> membersOf(const DownloadListItem& item)
 {
@@ -351,14 +337,14 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     if (single) {
         const DownloadEntity& d = single->download;
         const QColor typeColor = getFileTypeColor(b, d).value_or(muted);
-        p.fillRect(thumb, alpha(typeColor, dark ? 0.12 : 0.08));
+        p.fillRect(thumb, withAlpha(typeColor, dark ? 0.12 : 0.08));
         const double before = p.opacity();
         if (d.status == DownloadStatus::cancelled)
             p.setOpacity(before * 0.20);
         else if (d.status == DownloadStatus::paused)
             p.setOpacity(before * 0.60);
         if (state.thumbnail.isNull())
-            paintCachedIcon(p, QRectF(thumb.center().x() - 20, thumb.center().y() - 20, 40, 40), getFileIcon(d), alpha(typeColor, 0.6));
+            paintCachedIcon(p, QRectF(thumb.center().x() - 20, thumb.center().y() - 20, 40, 40), getFileIcon(d), withAlpha(typeColor, 0.6));
         else
             paintThumbnailContained(p, thumb, state.thumbnail, 0);
         p.setOpacity(before);
@@ -419,8 +405,8 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
 
     // Title box and metadata line.
     p.setPen(QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface));
-    drawTwoLines(p, l.title, tileTitle(item), pixelFont(14, QFont::DemiBold));
-    const QFont metaFont = pixelFont(12, QFont::Normal);
+    drawTwoLines(p, l.title, tileTitle(item), listPixelFont(14, QFont::DemiBold));
+    const QFont metaFont = listPixelFont(12, QFont::Normal);
     const QFontMetricsF& fm = cachedFontMetrics(metaFont);
     p.setFont(metaFont);
     double x = l.metadata.left();
@@ -454,8 +440,8 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         if (!missing.isEmpty() && x < right) {
             const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
             const QRectF pill(x, l.metadata.top(), std::min(fm.horizontalAdvance(missing) + 16, right - x), l.metadata.height());
-            p.setPen(QPen(alpha(failed, 0.40), 1));
-            p.setBrush(alpha(failed, 0.12));
+            p.setPen(QPen(withAlpha(failed, 0.40), 1));
+            p.setBrush(withAlpha(failed, 0.12));
             p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
             p.setPen(failed);
             p.drawText(pill, Qt::AlignCenter, fm.elidedText(missing, Qt::ElideRight, pill.width() - 8));

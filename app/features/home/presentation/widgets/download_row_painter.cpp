@@ -24,11 +24,6 @@ namespace {
 
 QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
-QColor alpha(QColor c, double a)
-{
-    c.setAlphaF(static_cast<float>(a));
-    return c;
-}
 
 const QFont& metaFont()
 {
@@ -64,6 +59,20 @@ const QFont& buttonFont()
 }
 
 } // namespace
+
+QColor withAlpha(QColor c, double a)
+{
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+QFont listPixelFont(int pixelSize, QFont::Weight weight)
+{
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
 
 // Built once per brand and density: a frame paints a title per row.
 const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry)
@@ -569,14 +578,14 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (state.selected || state.focused)
         fill = QColor::fromRgba(scheme.secondaryContainer);
     else if (!table && active)
-        fill = alpha(getDownloadStatusContainerColor(b, carrier).value_or(Qt::transparent), b == Brightness::dark ? 0.40 : 0.25);
+        fill = withAlpha(getDownloadStatusContainerColor(b, carrier).value_or(Qt::transparent), b == Brightness::dark ? 0.40 : 0.25);
     else if (state.hovered)
         fill = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkCardHover() : scheme.surfaceContainerHighest);
     QColor border = Qt::transparent;
     if (state.focused)
         border = DownloadListStyle::focusColor(b);
     else if (active)
-        border = alpha(statusColor, b == Brightness::dark ? 0.25 : 0.15);
+        border = withAlpha(statusColor, b == Brightness::dark ? 0.25 : 0.15);
     p.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
     p.setBrush(fill);
     p.drawRoundedRect(l.row.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -585,7 +594,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (!state.selectionMode && status && *status != DownloadStatus::failed &&
         (active || *status == DownloadStatus::paused || *status == DownloadStatus::cancelled)) {
         p.setPen(Qt::NoPen);
-        p.setBrush(alpha(statusColor, 0.85));
+        p.setBrush(withAlpha(statusColor, 0.85));
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
 
@@ -594,7 +603,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(scheme.surfaceContainerHighest));
     p.drawRoundedRect(l.thumbnail, 6, 6);
-    p.setBrush(alpha(typeColor, 0.14));
+    p.setBrush(withAlpha(typeColor, 0.14));
     p.drawRoundedRect(l.thumbnail, 6, 6);
     if (status == DownloadStatus::failed || status == DownloadStatus::cancelled || status == DownloadStatus::paused)
         p.setOpacity(p.opacity() * (status == DownloadStatus::failed ? 0.68 : status == DownloadStatus::cancelled ? 0.42 : 0.70));
@@ -636,8 +645,8 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
         const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
         const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());
-        p.setPen(QPen(alpha(failed, 0.40), 1));
-        p.setBrush(alpha(failed, 0.12));
+        p.setPen(QPen(withAlpha(failed, 0.40), 1));
+        p.setBrush(withAlpha(failed, 0.12));
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
         p.setPen(failed);
@@ -660,7 +669,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (l.showsStatusLane && status) {
         const QRectF icon(l.statusLane.left(), l.statusLane.center().y() - 8, 16, 16);
         if (*status == DownloadStatus::downloading) {
-            p.setPen(QPen(alpha(statusColor, 0.25), 2));
+            p.setPen(QPen(withAlpha(statusColor, 0.25), 2));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(icon.adjusted(1, 1, -1, -1));
             const std::optional<double> fraction = single ? determinateDownloadProgress(*single) : std::nullopt;

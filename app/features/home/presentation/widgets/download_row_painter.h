@@ -81,6 +81,8 @@ public:
 void paintCachedIcon(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);
 const QFontMetricsF& cachedFontMetrics(const QFont& font);
 const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry);
+QColor withAlpha(QColor color, double alpha);
+QFont listPixelFont(int pixelSize, QFont::Weight weight);
 
 // The thin byte-progress bar of the rows: a track, a fill at least as wide as it is high, and an
 // outline drawn last.

@@ -261,6 +261,19 @@ DownloadsList::~DownloadsList() = default;
 
 void DownloadsList::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
 
+void DownloadsList::setAlternateView(QWidget* view)
+{
+    m_alternate = view;
+    m_stack->addWidget(view);
+    showRows(m_model->rowCount() > 0);
+}
+
+void DownloadsList::showAlternateView(bool show)
+{
+    m_showAlternate = show && m_alternate;
+    showRows(m_model->rowCount() > 0);
+}
+
 void DownloadsList::setHeader(QWidget* header)
 {
     header->setParent(this);
@@ -409,7 +422,7 @@ void DownloadsList::rebuild()
 
 void DownloadsList::showRows(bool any)
 {
-    m_stack->setCurrentWidget(any ? static_cast<QWidget*>(m_view) : m_empty);
+    m_stack->setCurrentWidget(m_showAlternate ? m_alternate : any ? static_cast<QWidget*>(m_view) : m_empty);
     if (!any && m_model->focusedIdentity()) {
         QPointer<DownloadsList> self(this);
         QTimer::singleShot(0, this, [self] {

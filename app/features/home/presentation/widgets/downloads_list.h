@@ -90,6 +90,9 @@ public:
     void setTopBar(QWidget* bar);
     // The toolbar above everything (search, view mode).
     void setHeader(QWidget* header);
+    // A view shown instead of the rows while asked (the playlist library of the playlist tab).
+    void setAlternateView(QWidget* view);
+    void showAlternateView(bool show);
     void setProgressRegistry(DownloadProgressRegistry* registry);
     void setFileMissingIds(const QSet<qint64>& ids);
     // "list", "grid" or "compact" (compact rows exist only for the table brand; elsewhere it is
@@ -126,6 +129,8 @@ private:
     DownloadRowDelegate* m_delegate = nullptr;
     QPushButton* m_refresh = nullptr;
     QWidget* m_empty = nullptr;
+    QWidget* m_alternate = nullptr;
+    bool m_showAlternate = false;
     QVBoxLayout* m_column = nullptr;
     QStackedLayout* m_stack = nullptr;
     Callbacks m_callbacks;
