@@ -16,6 +16,7 @@
 #include "features/settings/presentation/speed_limit_resolver.h"
 #include "shell/home_destination.h"
 #include "shell/home_download_list_composition.h"
+#include "shell/home_header_composition.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -110,6 +111,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
                      [screen](const DownloadsState& state) { screen->setDownloads(state.downloads); });
     screen->setDownloads(downloads->state().downloads);
     composeHomeDownloadList(container, *screen);
+    composeHomeHeaderControls(container, *screen);
     return screen;
 }
 

@@ -608,6 +608,17 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     refresh();
 }
 
+void GlassmorphismHeader::setAutomationSection(QWidget* section)
+{
+    delete m_automation;
+    m_automation = section;
+    if (!section)
+        return;
+    section->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(section);
+    section->show();
+}
+
 GlassmorphismHeader::~GlassmorphismHeader()
 {
     m_disposed = true;

@@ -145,6 +145,10 @@ public:
     void advanceExtractionPhase();
     // Clears the field, the preview and the suggestions, and focuses the field.
     void clearUrlInput();
+    // Places the automation section (the automatic-download switch and the inline options) below
+    // the command bar; the header owns it from then on.
+    void setAutomationSection(QWidget* section);
+    QWidget* automationSection() const { return m_automation; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -180,6 +184,7 @@ private:
     IconColumnButton* m_batch = nullptr;
     QToolButton* m_outlinedBatch = nullptr;
     QLabel* m_error = nullptr;
+    QPointer<QWidget> m_automation;
     QTimer* m_phaseTimer = nullptr;
     QVariantAnimation* m_glow = nullptr;
     QVariantAnimation* m_shake = nullptr;
