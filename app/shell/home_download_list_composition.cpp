@@ -108,6 +108,20 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier, std::shar
         const DownloadsNotifier::BulkCount counts = co_await retry;
         co_return std::pair<int, int>{counts.accepted, counts.notAccepted};
     };
+    queue.bulkRename = [weak](QList<qint64> ids, QString pattern) -> QCoro::Task<BatchResult> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return BatchResult{0, static_cast<int>(ids.size()), {}};
+        QCoro::Task<BatchResult> rename = holder->bulkRename(ids, pattern);
+        co_return co_await rename;
+    };
+    queue.bulkMove = [weak](QList<qint64> ids, QString folder) -> QCoro::Task<BatchResult> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return BatchResult{0, static_cast<int>(ids.size()), {}};
+        QCoro::Task<BatchResult> move = holder->bulkMove(ids, folder);
+        co_return co_await move;
+    };
     queue.cancelPlaylistSession = [weak](QString id) {
         if (const auto holder = weak.lock())
             holder->cancelPlaylistSession(id);
