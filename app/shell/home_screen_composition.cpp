@@ -56,6 +56,8 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.analyse = [analysis](QString url) { return analysis->call(url); };
     deps.extraction = container.readShared(extractionProvider);
     deps.extractionHistory = container.readShared(extractionHistoryProvider);
+    deps.playlistContext = container.readShared(playlistContextHolderProvider);
+    deps.queue = container.readShared(downloadsNotifierProvider);
     ProviderContainer* cookies = &container;
     deps.cookieSources = [cookies] {
         // Read each time: the user may pick another browser in the settings meanwhile.

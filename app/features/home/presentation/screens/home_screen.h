@@ -32,7 +32,9 @@ namespace tarvo {
 
 class DownloadsList;
 class DownloadsListModel;
+class DownloadsNotifier;
 class ExtractionHistoryNotifier;
+class PlaylistContextHolder;
 class GlassmorphismHeader;
 class StartDownloadUseCase;
 
@@ -85,6 +87,10 @@ struct HomeScreenDependencies {
     std::shared_ptr<ExtractionNotifier> extraction;
     // Remembered analyses: a link analysed before is decided at once. None: every link is analysed.
     std::shared_ptr<ExtractionHistoryNotifier> extractionHistory;
+    // Where a batch's downloads learn their group; none: a batch's downloads join no group.
+    std::shared_ptr<PlaylistContextHolder> playlistContext;
+    // The queue that tracks a running batch as its one session; none: a batch is not tracked.
+    std::shared_ptr<DownloadsNotifier> queue;
     // The browser cookies the analysis may use; none: no browser is read.
     std::function<ExtractionCookieSources()> cookieSources;
     // Usage events (the link's platform when one is submitted); none: nothing is sent.
