@@ -5,6 +5,7 @@
 #include "features/home/presentation/screens/home_screen.h"
 #include "core/l10n/localization.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "shell/home_screen_composition.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
@@ -147,7 +148,7 @@ protected:
     }
 
     HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {},
-                           std::shared_ptr<ExtractionHistoryNotifier> history = {})
+                           HomeExtractionHistory history = {})
     {
         HomeScreenDependencies deps;
         deps.extractionHistory = std::move(history);
@@ -169,7 +170,7 @@ protected:
         return all.isSuccess() ? *all.dataOrNull() : QList<DownloadEntity>{};
     }
 
-    std::shared_ptr<ExtractionHistoryNotifier> makeHistory()
+    HomeExtractionHistory makeHistory()
     {
         auto cache = std::make_shared<ExtractionCache>(
             std::make_shared<ExtractionCacheFileStore>(env.path(QStringLiteral("extractions.json"))),
@@ -177,8 +178,8 @@ protected:
         auto files = std::make_shared<ExtractionCacheService>(
             env.path(QStringLiteral("extraction_files")), ExtractionCacheService::kDefaultMaxAgeSecs,
             ExtractionCacheService::kDefaultSizeCap, [] { return QDateTime::currentDateTimeUtc(); });
-        return std::make_shared<ExtractionHistoryNotifier>(
-            cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, files);
+        return extractionHistoryFor(std::make_shared<ExtractionHistoryNotifier>(
+            cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, files));
     }
 
     SettingsState settings;

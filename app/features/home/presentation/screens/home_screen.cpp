@@ -12,7 +12,6 @@
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
-#include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/settings/domain/settings_enums.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
@@ -234,9 +233,9 @@ QCoro::Task<> HomeScreen::toggleHistoryDrawer()
 {
     QPointer<HomeScreen> self(this);
     // The drawer opens on the history as it is now.
-    std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory;
-    if (!m_historyDrawerOpen && history) {
-        QCoro::Task<void> refresh = history->refresh();
+    const std::function<QCoro::Task<>()> refreshHistory = m_deps.extractionHistory.refresh;
+    if (!m_historyDrawerOpen && refreshHistory) {
+        QCoro::Task<> refresh = refreshHistory();
         co_await refresh;
         if (!self)
             co_return;
@@ -387,9 +386,9 @@ QCoro::Task<bool> HomeScreen::startSingleLink(QString text, std::optional<HomePr
         m_deps.track(QStringLiteral("url_pasted"), {{QStringLiteral("platform"), analyticsPlatformKey(text)}});
 
     std::optional<VideoInfo> cached;
-    if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory) {
+    if (const auto cachedAnalysis = m_deps.extractionHistory.cached) {
         try {
-            QCoro::Task<std::optional<VideoInfo>> lookup = history->getCachedAsync(text);
+            QCoro::Task<std::optional<VideoInfo>> lookup = cachedAnalysis(text);
             cached = co_await lookup;
         } catch (const std::exception& e) {
             appLogger().debug(QStringLiteral("Failed to read cached extraction: ") + QString::fromUtf8(e.what()));
@@ -466,8 +465,8 @@ QCoro::Task<bool> HomeScreen::analyseAndDecide(QString text, Submission submissi
         std::optional<VideoInfo> info = extraction->consumePendingResult();
         if (!info)
             co_return false;
-        if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory)
-            QCoro::connect(history->addExtraction(text, *info), history.get(), [] {});
+        if (m_deps.extractionHistory.remember)
+            m_deps.extractionHistory.remember(text, *info);
         QCoro::Task<bool> decision = decideResult(*info, text, submission);
         co_return co_await decision;
     }
@@ -735,8 +734,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
             continue;
         }
         appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(i + 1).arg(urls.size()).arg(info->title));
-        if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory)
-            QCoro::connect(history->addExtraction(urls.at(i), *info), history.get(), [] {});
+        if (m_deps.extractionHistory.remember)
+            m_deps.extractionHistory.remember(urls.at(i), *info);
         VideoInfo bound = *info;
         bound.url = urls.at(i);
         bound.resolvedMediaUrl.reset();
