@@ -4,6 +4,7 @@
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "bridge/native_download_operations.h"
+#include "core/services/notification_center_service.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -51,6 +52,9 @@ protected:
         SettingsNotifier& settings = container.read(settingsProvider);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isInitialized(); }, 10000));
     }
+
+    // The in-app notification centre of the composed program.
+    QList<AppNotification> notices() { return container.read(notificationCenterServiceProvider).notifications(); }
 
     // A route that answers 503 to its first failures GETs and then serves the clip.
     void routeFailingFirst(const QString& path, int failures)
@@ -166,6 +170,14 @@ TEST_F(QueueCompletionProgramTest, ABusyServerIsRetriedWithBackOffUntilTheDownlo
     EXPECT_LT(gaps[0], 35.0);
     EXPECT_GE(gaps[1], 62.0);
     EXPECT_LT(gaps[1], 66.0);
+    // The retried failures announced nothing; the completion one entry in the in-app centre.
+    const QString noticeId = QStringLiteral("download:%1").arg(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().isEmpty(); }, 10000));
+    QTest::qWait(200);
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().first().id, noticeId);
+    EXPECT_EQ(notices().first().type, AppNotificationType::downloadComplete);
+    EXPECT_EQ(notices().first().body, done.filename);
 }
 
 // A server that never recovers: three retries at 30, 60 and 120 s, then the download stays
@@ -192,6 +204,11 @@ TEST_F(QueueCompletionProgramTest, AServerThatNeverRecoversIsRetriedThreeTimesTh
     EXPECT_LT(gaps[2], 128.0);
     EXPECT_TRUE(queue->holder()->pending().retryTimers.isEmpty());
     EXPECT_FALSE(queue->holder()->hasPendingAutomaticFailureRecovery(id));
+    // One notice, after the last retry: none for the failures that were retried.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().isEmpty(); }, 10000));
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().first().id, QStringLiteral("download:%1").arg(id));
+    EXPECT_EQ(notices().first().type, AppNotificationType::downloadFailed);
 }
 
 } // namespace

@@ -13,23 +13,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RecordingAnnouncer : public DownloadTerminalAnnouncer {
-public:
-    void updateSnapshot(const QList<DownloadEntity>&) override { ++snapshots; }
-    QCoro::Task<> handleTerminal(DownloadEntity download) override
-    {
-        announced << download;
-        co_return;
-    }
-    int snapshots = 0;
-    QList<DownloadEntity> announced;
-};
-
 class QueueCompletionTest : public QueueHolderTest {
 protected:
     QueueCompletionTest()
     {
-        announcer = recording;
         setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
     }
     DownloadEntity running(const QString& method, const QString& filename, int retryCount = 0)
@@ -45,14 +32,15 @@ protected:
         setColumn(id, QStringLiteral("error_message"), message);
         setStatus(id, DownloadStatus::failed);
     }
+    // Notices of the download that reached the in-app centre; each also reached the desktop.
     int announcedFor(qint64 id) const
     {
         int n = 0;
-        for (const DownloadEntity& d : recording->announced)
-            n += d.id == id ? 1 : 0;
+        for (const DownloadNotificationMessage& m : inAppNotices)
+            n += m.metadata.value(QStringLiteral("downloadId")) == QString::number(id) ? 1 : 0;
+        EXPECT_EQ(inAppNotices.size(), desktopNotices.size());
         return n;
     }
-    std::shared_ptr<RecordingAnnouncer> recording = std::make_shared<RecordingAnnouncer>();
 };
 
 // Which failures get a back-off timer and which are announced at once.
@@ -130,7 +118,6 @@ TEST_F(QueueCompletionTest, ACompletionIsAnnouncedOnceAndCounted)
             EXPECT_TRUE(data.contains("encoder_used"));
         }
     EXPECT_EQ(completions, 1);
-    EXPECT_GT(recording->snapshots, 0);
 }
 
 TEST(RetrySchedulerTest, BackOffDoublesAndAMinimumDelayWinsWhenLonger)

@@ -11,9 +11,10 @@
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/services/sorting_rules_source.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
-#include "features/downloads/presentation/services/download_terminal_announcer.h"
+#include "features/downloads/presentation/services/download_notification_coordinator.h"
 #include "support/fake_clock.h"
 
 #include <QElapsedTimer>
@@ -120,8 +121,20 @@ protected:
         deps.workGate = gate;
         deps.connectivity = network;
         deps.track = [this](const QString& event, const QVariantMap& data) { events << qMakePair(event, data); };
-        deps.announcer = announcer;
+        DownloadNotificationCoordinator::Dependencies notices;
+        notices.deliverInApp = [this](DownloadNotificationMessage m) -> QCoro::Task<> {
+            inAppNotices << m;
+            co_return;
+        };
+        notices.deliverSystem = [this](DownloadNotificationMessage m) -> QCoro::Task<> {
+            desktopNotices << m;
+            co_return;
+        };
+        notices.windowFocused = [this]() -> QCoro::Task<bool> { co_return windowFocused; };
+        deps.notifications = notices;
         deps.retryJitterMs = [] { return 0; };
+        deps.sortingRules = sortingRules;
+        deps.database = std::shared_ptr<db::AppDatabase>(database.get(), [](db::AppDatabase*) {});
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
         return holder;
     }
@@ -196,8 +209,12 @@ protected:
     bool onWifi = true;
     std::shared_ptr<NetworkMonitorService> network;
     QList<QPair<QString, QVariantMap>> events;
-    // Where finished downloads are announced; none unless a test sets one before makeHolder.
-    std::shared_ptr<DownloadTerminalAnnouncer> announcer;
+    // The notices that reached the in-app centre and the desktop.
+    QList<DownloadNotificationMessage> inAppNotices;
+    QList<DownloadNotificationMessage> desktopNotices;
+    bool windowFocused = false;
+    // The rules that file finished downloads; none unless a test sets them.
+    std::shared_ptr<SortingRulesSource> sortingRules;
     std::shared_ptr<DownloadsNotifier> holder;
 };
 

@@ -29,13 +29,13 @@ TEST_F(QueueHolderBehaviourTest, AnOpenCircuitHoldsItsPlatformAndThePassRerunsWh
     EXPECT_FALSE(launcher->started.contains(held));
     ASSERT_TRUE(holder->pending().breakerHoldArmed);
     // The rest of the cooldown in whole seconds (29, the kick having moved 100 ms) plus 1 s.
-    ASSERT_TRUE(clock->nextDue().has_value());
-    EXPECT_EQ(clock->now().msecsTo(*clock->nextDue()), 30'000);
-    clock->advance(29'800ms);
+    // (The file check 30 s after the list arrived is due 100 ms before it.)
+    EXPECT_TRUE(clock->dueTimes().contains(clock->now().addMSecs(30'000)));
+    clock->advance(29'700ms);
     ASSERT_TRUE(idle());
     EXPECT_FALSE(launcher->started.contains(held)) << "not before the hold ends";
     // Then the circuit is half-open and the held download is its probe.
-    clock->advance(300ms);
+    clock->advance(400ms);
     ASSERT_TRUE(settle([&] { return launcher->started.contains(held); }));
 }
 

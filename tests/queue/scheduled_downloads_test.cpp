@@ -50,8 +50,7 @@ TEST_F(ScheduledDownloadsTest, ADueDownloadStartsAtItsTimeAndNotASecondBefore)
     ASSERT_TRUE(idle());
     startScheduler();
     ASSERT_TRUE(idle());
-    ASSERT_TRUE(clock->nextDue().has_value());
-    EXPECT_EQ(*clock->nextDue(), *d.scheduledAt) << "the scheduler sleeps until the download's time";
+    EXPECT_TRUE(clock->dueTimes().contains(*d.scheduledAt)) << "the scheduler sleeps until the download's time";
     clock->advance(std::chrono::milliseconds(clock->now().msecsTo(*d.scheduledAt) - 1000));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(launcher->started.isEmpty());

@@ -54,4 +54,12 @@ std::optional<QDateTime> FakeClock::nextDue() const
     return QDateTime::fromMSecsSinceEpoch(m_pending.begin()->first.first);
 }
 
+QList<QDateTime> FakeClock::dueTimes() const
+{
+    QList<QDateTime> times;
+    for (const auto& [key, pending] : m_pending)
+        times << QDateTime::fromMSecsSinceEpoch(key.first);
+    return times;
+}
+
 } // namespace tarvo::test

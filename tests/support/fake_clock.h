@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QPointer>
 
 #include <map>
@@ -35,6 +36,8 @@ public:
     int pendingCalls() const { return int(m_pending.size()); }
     // Due time of the earliest pending call, if any.
     std::optional<QDateTime> nextDue() const;
+    // Due times of every pending call, earliest first.
+    QList<QDateTime> dueTimes() const;
 
 private:
     struct Pending {

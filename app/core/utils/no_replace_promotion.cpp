@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -150,6 +151,21 @@ std::pair<QString, QString> NoReplacePromotion::splitName(const QString& fileNam
     if (dot <= 0)
         return {fileName, QString()};
     return {fileName.left(dot), fileName.mid(dot)};
+}
+
+bool NoReplacePromotion::moveTo(const QString& sourcePath, const QString& destPath)
+{
+    QByteArray staged;
+    try {
+        const bool moved = claim(QFile::encodeName(sourcePath), QFile::encodeName(destPath), QFileInfo(destPath).path(), staged);
+        if (!staged.isEmpty())
+            ::unlink(staged.constData());
+        return moved;
+    } catch (...) {
+        if (!staged.isEmpty())
+            ::unlink(staged.constData());
+        throw;
+    }
 }
 
 QString NoReplacePromotion::promote(const QString& sourcePath, const QString& destDir, const QString& fileName)

@@ -31,6 +31,10 @@ public:
     // final paths in the items' order. A group that cannot be placed whole is rolled back.
     static QStringList promoteGroup(const QList<Item>& items, const QString& destDir, const QString& stem);
 
+    // Moves the file to exactly destPath (crossing file systems when needed); false, with the
+    // source left in place, when that name is taken. Other failures throw FileSystemException.
+    static bool moveTo(const QString& sourcePath, const QString& destPath);
+
     // "Title.mp4" -> ("Title", ".mp4"); a name without a dot after its first character has no suffix.
     static std::pair<QString, QString> splitName(const QString& fileName);
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/binaries/binary_providers.h"
+#include "core/database/app_database.h"
+#include "core/desktop/notification_service.h"
+#include "core/desktop/window_service.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/providers/provider_container.h"
@@ -8,8 +11,10 @@
 #include "core/services/backend_providers.h"
 #include "core/services/circuit_breaker_service.h"
 #include "core/services/error_reporter_service.h"
+#include "core/services/notification_center_service.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
+#include "features/downloads/data/sorting_rule_providers.h"
 #include "features/downloads/domain/engines/download_starter.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/download_dispatch_guard.h"
@@ -81,6 +86,35 @@ inline QFuture<void> toolsReady(std::shared_ptr<BinaryManager> binaries)
     return future;
 }
 
+// Where the queue's notices of finished downloads go: the in-app centre, and the desktop unless
+// the main window has the focus.
+inline DownloadNotificationCoordinator::Dependencies notificationDeliveries(std::weak_ptr<NotificationCenterService> centre)
+{
+    DownloadNotificationCoordinator::Dependencies notices;
+    notices.deliverInApp = [centre](DownloadNotificationMessage message) -> QCoro::Task<> {
+        try {
+            const auto service = centre.lock();
+            if (!service)
+                throw std::runtime_error("the notification centre was disposed");
+            service->add(message.type, message.title, message.body, message.id, message.metadata);
+        } catch (const std::exception& e) {
+            appLogger().debug(QStringLiteral("NotificationCenterService not available: ") + QString::fromUtf8(e.what()));
+        }
+        co_return;
+    };
+    notices.deliverSystem = [](DownloadNotificationMessage message) -> QCoro::Task<> {
+        QCoro::Task<bool> shown = NotificationService::instance().showIdentified(
+            message.id, message.title, message.body, {}, message.openFolderPath, message.playCompletionSound);
+        co_await shown;
+    };
+    notices.dismissSystem = [](QString id) -> QCoro::Task<> {
+        QCoro::Task<> dismissed = NotificationService::instance().dismissIdentified(id);
+        co_await dismissed;
+    };
+    notices.windowFocused = []() -> QCoro::Task<bool> { co_return WindowService::isFocused(); };
+    return notices;
+}
+
 } // namespace download_queue_detail
 
 // The one queue holder of the root container; disposed with it. Its first list starts the
@@ -100,6 +134,9 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.connectivity = ref.readShared(networkMonitorServiceProvider);
         deps.toolsReady = download_queue_detail::toolsReady(ref.readShared(binaryManagerProvider));
         deps.errorReporter = ref.readShared(errorReporterServiceProvider);
+        deps.sortingRules = ref.readShared(sortingRulesSourceProvider);
+        deps.database = ref.readShared(db::databaseProvider);
+        deps.notifications = download_queue_detail::notificationDeliveries(ref.readShared(notificationCenterServiceProvider));
         std::weak_ptr<AnalyticsService> analytics = ref.readShared(analyticsServiceProvider);
         deps.track = [analytics](const QString& event, const QVariantMap& data) {
             if (const auto service = analytics.lock())

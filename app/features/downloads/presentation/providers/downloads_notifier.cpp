@@ -59,6 +59,14 @@ DownloadsNotifier::DownloadsNotifier(DownloadsNotifierDependencies dependencies)
       m_retryScheduler(std::make_unique<RetrySchedulerService>(m_deps.clock)),
       m_retryPlans(m_deps.retryPlans ? m_deps.retryPlans : std::make_shared<StoredRetryPlanBuilder>())
 {
+    if (m_deps.notifications) {
+        DownloadNotificationCoordinator::Dependencies notices = *m_deps.notifications;
+        notices.clock = m_deps.clock;
+        // The coordinator is the holder's own: it never outlives these captures.
+        notices.hasPendingRecovery = [this](qint64 id) { return hasPendingAutomaticFailureRecovery(id); };
+        notices.notificationsEnabled = [this] { return !m_disposed && settings().notificationsEnabled; };
+        m_coordinator = std::make_unique<DownloadNotificationCoordinator>(std::move(notices));
+    }
     init();
 }
 
@@ -163,6 +171,11 @@ void DownloadsNotifier::onDownloadsChanged(const QList<DownloadEntity>& download
         next.downloads = downloads;
         handleDownloadStatusChanges(m_state.downloads, next, changed);
         publish(std::move(next));
+        // Files are checked once the list has been quiet for a while.
+        m_fileValidationTimer = m_deps.clock->callAfter(30s, this, [this] {
+            if (!m_disposed)
+                validateFilesDetached(m_state.downloads);
+        });
     }
     if (!m_firstListSeen) {
         m_firstListSeen = true;
@@ -369,6 +382,7 @@ DownloadsNotifier::Pending DownloadsNotifier::pending() const
     const QList<qint64> timers = m_retryScheduler->pendingIds();
     p.retryTimers = QSet<qint64>(timers.begin(), timers.end());
     p.automaticRecoveries = m_automaticRecoveryInFlight;
+    p.fileValidationArmed = m_fileValidationTimer && m_fileValidationTimer->isActive();
     return p;
 }
 
@@ -387,7 +401,10 @@ void DownloadsNotifier::dispose()
     m_networkRetryTimer.reset();
     m_queueKickTimer.reset();
     m_breakerHoldTimer.reset();
+    m_fileValidationTimer.reset();
     m_retryScheduler->cancelAll();
+    if (m_coordinator)
+        m_coordinator->dispose();
 }
 
 } // namespace tarvo

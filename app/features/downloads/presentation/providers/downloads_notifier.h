@@ -8,6 +8,7 @@
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/entities/download_priority.h"
 #include "features/downloads/presentation/providers/downloads_state.h"
+#include "features/downloads/presentation/services/download_notification_coordinator.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -36,9 +37,12 @@ class DownloadProgressRegistry;
 class DownloadQueueSettings;
 class DownloadRepository;
 class DownloadSlotAdmissionService;
-class DownloadTerminalAnnouncer;
 class ErrorReporter;
 class RetryPlanBuilder;
+class SortingRulesSource;
+namespace db {
+class AppDatabase;
+}
 class RetrySchedulerService;
 class NetworkMonitorService;
 class ProcessWorkAdmissionGate;
@@ -68,8 +72,10 @@ struct DownloadsNotifierDependencies {
     std::optional<QFuture<void>> toolsReady;
 
     // ---- what happens after a download ends
-    // Announces finished downloads; none: nothing is announced.
-    std::shared_ptr<DownloadTerminalAnnouncer> announcer;
+    // Where notices of finished downloads go (in-app, desktop, focus, source executions); the
+    // holder adds its clock, its settings switch and its pending-recovery test. None: nothing is
+    // announced.
+    std::optional<DownloadNotificationCoordinator::Dependencies> notifications;
     // Breadcrumbs of added, completed and failed downloads; none: not kept.
     std::shared_ptr<ErrorReporter> errorReporter;
     // The failure report (code name, message, phase, metadata JSON, platform); none: not sent.
@@ -80,6 +86,10 @@ struct DownloadsNotifierDependencies {
     // Fetches a fresh media link for a failed download from its page and retries it; answers
     // whether the retry was accepted. None: no link is refreshed.
     std::function<QCoro::Task<bool>(DownloadEntity)> refreshDirectLink;
+    // The database the bulk move and rename keep in step with the files; none: they refuse.
+    std::shared_ptr<db::AppDatabase> database;
+    // The rules that file finished downloads; none: nothing is filed.
+    std::shared_ptr<SortingRulesSource> sortingRules;
     // The random part of an automatic retry's wait, 0 to 999 ms; none: a uniform random number.
     std::function<int()> retryJitterMs;
 };
@@ -126,6 +136,8 @@ public:
     QCoro::Task<Result<void>> saveUserNote(qint64 id, QString note);
     // Marks or unmarks the download's file as missing, checked on disk now.
     void revalidateFile(qint64 id, const QString& savePath, const QString& filename);
+    // Checks every completed download's file now; the newest check publishes.
+    QCoro::Task<> revalidateCompletedFiles();
 
     // ---- many downloads (eligible ones, in the order of the list, one after the other)
     struct BulkCount {
@@ -138,6 +150,10 @@ public:
     QCoro::Task<QSet<qint64>> bulkResumeAcceptedIds(QList<qint64> ids);
     QCoro::Task<BatchResult> bulkDelete(QList<qint64> ids, bool deleteFiles);
     QCoro::Task<QSet<qint64>> bulkDeleteAcceptedIds(QList<qint64> ids, bool deleteFiles);
+    // Moves the files of the downloads into one folder, or renames them by a pattern
+    // ({title}, {uploader}, {date}, {index}); a taken name gets the next number, never replaced.
+    QCoro::Task<BatchResult> bulkMove(QList<qint64> ids, QString folder);
+    QCoro::Task<BatchResult> bulkRename(QList<qint64> ids, QString pattern);
     QCoro::Task<> pauseAllDownloads();
     QCoro::Task<> resumeAllDownloads();
     QCoro::Task<> deleteFailedDownloads(bool deleteFiles = false);
@@ -193,6 +209,7 @@ public:
         bool networkRetryArmed = false;
         QSet<qint64> retryTimers;
         QSet<qint64> automaticRecoveries;
+        bool fileValidationArmed = false;
     };
     Pending pending() const;
 
@@ -229,6 +246,7 @@ private:
     void onDownloadsChanged(const QList<DownloadEntity>& downloads);
     // Once, on the first list: the recovery of what the previous run left active, then a pass.
     QCoro::Task<> validateOnStartup();
+    void scheduleStartupFileValidation();
     void onSettingsChanged(const SettingsState& previous, const SettingsState& next);
     void onWorkAdmissionChanged();
     QCoro::Task<> onConnectivityChanged(bool online);
@@ -246,6 +264,9 @@ private:
     std::optional<std::chrono::milliseconds> circuitBreakerRetryDelay(const DownloadEntity& download) const;
     QCoro::Task<> completionFollowUp(DownloadEntity download, bool notify);
     QCoro::Task<> announce(DownloadEntity download);
+    // The record after the first matching sorting rule filed its file; the same record when none
+    // applied or anything failed.
+    QCoro::Task<DownloadEntity> applyPostCompletionRules(DownloadEntity download);
     void breadcrumb(const QString& message, const QVariantMap& data) const;
     void track(const QString& event, const QVariantMap& data) const;
     void submitDownloadError(const DownloadEntity& download) const;
@@ -267,6 +288,10 @@ private:
     // An explicit retry may refresh a direct link again, unless an automatic one is under way.
     void resetCdnRefreshBudgetForExplicitRetry(qint64 id);
     QCoro::Task<> waitOnClock(std::chrono::milliseconds delay);
+
+    // ---- files on disk
+    QCoro::Task<> validateFileExistence(QList<DownloadEntity> downloads);
+    void validateFilesDetached(const QList<DownloadEntity>& downloads);
     // Starts a pass that nobody awaits.
     void kickQueue();
 
@@ -329,12 +354,15 @@ private:
     QSet<qint64> m_retriesInFlight;
     QSet<qint64> m_dispatchesInFlight;
     std::unique_ptr<RetrySchedulerService> m_retryScheduler;
+    std::unique_ptr<DownloadNotificationCoordinator> m_coordinator;
     std::shared_ptr<RetryPlanBuilder> m_retryPlans;
     // Downloads whose current failure run already used its link refresh or browser replay.
     QSet<qint64> m_cdnRefreshAttempted;
     QSet<qint64> m_automaticRecoveryInFlight;
     QHash<qint64, QDateTime> m_downloadStartedAt;
     QHash<qint64, QDateTime> m_postProcessingStartedAt;
+    int m_fileValidationGeneration = 0;
+    std::unique_ptr<ScheduledCall> m_fileValidationTimer;
 };
 
 } // namespace tarvo

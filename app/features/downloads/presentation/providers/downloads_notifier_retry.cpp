@@ -9,7 +9,6 @@
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/retry_scheduler_service.h"
-#include "features/downloads/presentation/services/download_terminal_announcer.h"
 
 #include <QCoroFuture>
 #include <QPromise>
@@ -254,10 +253,10 @@ QCoro::Task<> DownloadsNotifier::notifyTerminalAfterFailedRecovery(qint64 id)
 
 QCoro::Task<> DownloadsNotifier::announce(DownloadEntity download)
 {
-    if (!m_deps.announcer)
+    if (!m_coordinator)
         co_return;
     try {
-        QCoro::Task<> notice = m_deps.announcer->handleTerminal(std::move(download));
+        QCoro::Task<> notice = m_coordinator->handleTerminal(std::move(download));
         co_await notice;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Download notification failed: ") + readableMessage(e));

@@ -13,7 +13,6 @@
 #include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/domain/services/smart_queue_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
-#include "features/downloads/presentation/services/download_terminal_announcer.h"
 
 namespace tarvo {
 
@@ -94,8 +93,8 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
     const QList<DownloadEntity>& next = upcoming.downloads;
     if (m_disposed)
         return;
-    if (m_deps.announcer)
-        m_deps.announcer->updateSnapshot(next);
+    if (m_coordinator)
+        m_coordinator->updateSnapshot(next);
     const bool notificationsEnabled = settings().notificationsEnabled;
     // Only the statuses of downloads the holder keeps something for are looked up.
     QSet<qint64> kept(m_retainedExplicitStarts.begin(), m_retainedExplicitStarts.end());
@@ -235,8 +234,10 @@ void DownloadsNotifier::handleTransition(const DownloadEntity& before, const Dow
 QCoro::Task<> DownloadsNotifier::completionFollowUp(DownloadEntity download, bool notify)
 {
     const Running running(*this);
+    QCoro::Task<DownloadEntity> sorting = applyPostCompletionRules(download);
+    const DownloadEntity filed = co_await sorting;
     if (notify && !m_disposed) {
-        QCoro::Task<> notice = announce(download);
+        QCoro::Task<> notice = announce(filed);
         co_await notice;
     }
 }
