@@ -130,11 +130,7 @@ QString AdvancedDownloadDefaultsDialog::fixedAudioCodecText(const QString& forma
 
 QString AdvancedDownloadDefaultsDialog::formatChoiceLabel(const QString& choice)
 {
-    if (const std::optional<PlaybackPlatformTarget> target = playbackTargetFromFormatChoice(choice))
-        return playbackTargetDisplayName(*target);
-    if (choice == QLatin1String("auto"))
-        return l10n(QStringLiteral("home.preset.formatAuto"));
-    return choice.toUpper();
+    return CommandBarAutomationRow::formatLabel(choice);
 }
 
 QString AdvancedDownloadDefaultsDialog::videoQualityLabel(int height)
