@@ -14,6 +14,7 @@
 #include "shell/shell_layout.h"
 #include "shell/shell_quit.h"
 #include "shell/shell_drop.h"
+#include "shell/update_install_work.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/tray_service.h"
@@ -214,6 +215,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
 
 AppScaffold::~AppScaffold()
 {
+    m_updateWork.reset();
     TrayService& tray = TrayService::instance();
     tray.onQuit = {};
     tray.onShowDownloads = {};
@@ -241,6 +243,21 @@ void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
     appLogger().warning(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend"));
     appLogger().info(QStringLiteral("Windows video surface quiesce completed: reason=windows suspend duration_ms=%1 close_overlays=true")
                          .arg(watch.elapsed()));
+}
+
+void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkDependencies dependencies)
+{
+    m_updateWork = std::make_unique<UpdateInstallWork>(std::move(dependencies));
+    m_updateWork->attach();
+    QPointer<UpdateInstallWork> work(m_updateWork.get());
+    QTimer::singleShot(0, m_updateWork.get(), [work] {
+        if (!work)
+            return;
+        QCoro::Task<> resuming = work->resumeWorkPausedForUpdate();
+        Q_UNUSED(resuming);
+        QCoro::Task<> refreshing = work->refreshUpdateReadySurfaces();
+        Q_UNUSED(refreshing);
+    });
 }
 
 void AppScaffold::setProcessExitForTesting(std::function<void()> exit)

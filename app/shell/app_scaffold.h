@@ -24,6 +24,8 @@ class NavigationNotifier;
 class ProviderContainer;
 class WindowTopStrip;
 class ShellQuit;
+class UpdateInstallWork;
+struct UpdateInstallWorkDependencies;
 
 // The main window's screen once the tools are ready: window frame, rail, top strip and the
 // destination area with the home page kept mounted beside the destination in view. It takes the
@@ -54,6 +56,10 @@ public:
     // Dropped items by path (links as text, files as local paths), in their order.
     QCoro::Task<> handleDrop(QStringList paths);
     bool dropHovering() const { return m_dropOverlay && m_dropOverlay->isVisible(); }
+    // The window's consent to update installs and the resume of work paused for one; the start
+    // resumes what an earlier install left paused.
+    void mountUpdateInstallWork(UpdateInstallWorkDependencies dependencies);
+    UpdateInstallWork* updateInstallWork() const { return m_updateWork.get(); }
     // The extraction history drawer over the content, opened from the home header.
     void toggleHistoryDrawer();
     void closeHistoryDrawer();
@@ -92,6 +98,7 @@ private:
     QPointer<QWidget> m_transient;
     QPointer<QWidget> m_trackedWindow;
     std::unique_ptr<ShellQuit> m_quit;
+    std::unique_ptr<UpdateInstallWork> m_updateWork;
     QWidget* m_dropOverlay = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;
     bool m_isHistoryDrawerOpen = false;

@@ -332,7 +332,15 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
         QCoro::Task<> acknowledge = UpdateInstallAckService::reconcileOnStartup(
             container.readShared(sharedPreferencesProvider), AppConstants::appVersion(),
             [analytics]() { return analytics->flush(); },
-            [analytics](const QString& name, const QVariantMap& properties) { analytics->track(name, properties); });
+            [analytics, root = &container](const QString& name, const QVariantMap& properties) {
+                analytics->track(name, properties);
+                try {
+                    UpdateInstallAckService::postNotAppliedNotice(root->read(notificationCenterServiceProvider), name,
+                                                                  properties);
+                } catch (const std::exception& e) {
+                    appLogger().debug(QStringLiteral("Update notice could not be posted: ") + QString::fromUtf8(e.what()));
+                }
+            });
         Q_UNUSED(acknowledge);
     }
     AppUpdateChecks::coordinator(container).start();

@@ -1,5 +1,7 @@
 #include "startup/tarvo_app.h"
 
+#include "shell/update_install_work.h"
+
 #include "core/binaries/binary_providers.h"
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_type.h"
@@ -18,6 +20,7 @@
 #include "core/services/backend_providers.h"
 #include "core/widgets/update_dialog.h"
 #include "shell/app_scaffold.h"
+#include "startup/app_update_checks.h"
 #include "startup/binary_setup_screen.h"
 #include "startup/mandatory_update_gate.h"
 
@@ -298,7 +301,16 @@ void TarvoApp::showShell()
 {
     QWidget* content = nullptr;
     try {
-        content = new AppScaffold(m_container, BrandConfig::current().brand(), this);
+        auto* shell = new AppScaffold(m_container, BrandConfig::current().brand(), this);
+        content = shell;
+        try {
+            UpdateInstallWorkDependencies deps = UpdateInstallWorkDependencies::fromContainer(m_container);
+            ProviderContainer* root = &m_container;
+            deps.checkForUpdatesNow = [root] { return AppUpdateChecks::checkForUpdatesNow(*root); };
+            shell->mountUpdateInstallWork(std::move(deps));
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Update install consent unavailable: ") + QString::fromUtf8(e.what()));
+        }
     } catch (const std::exception& e) {
         content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, this);
     }

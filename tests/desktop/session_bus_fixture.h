@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QProcess>
@@ -74,5 +77,78 @@ private:
     std::unique_ptr<QDBusConnection> m_bus;
     std::vector<std::unique_ptr<QProcess>> m_mocks;
 };
+
+namespace notification_daemon {
+
+// The mock notification daemon of python3-dbusmock's "notification_daemon" template.
+inline const QString kService = QStringLiteral("org.freedesktop.Notifications");
+inline const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+inline const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+struct Call {
+    QString method;
+    QVariantList args;
+};
+
+// The calls the mock daemon received, in order.
+inline std::vector<Call> callsOf(QDBusConnection& bus)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetCalls"));
+    QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
+    std::vector<Call> calls;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return calls;
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        list.beginStructure();
+        quint64 timestamp = 0;
+        QString method;
+        list >> timestamp >> method;
+        QVariantList args;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusVariant value;
+            list >> value;
+            args << value.variant();
+        }
+        list.endArray();
+        list.endStructure();
+        calls.push_back({method, args});
+    }
+    list.endArray();
+    return calls;
+}
+
+inline std::vector<Call> callsNamed(QDBusConnection& bus, const QString& method)
+{
+    std::vector<Call> out;
+    for (const Call& call : callsOf(bus))
+        if (call.method == method)
+            out.push_back(call);
+    return out;
+}
+
+inline void emitFromDaemon(QDBusConnection& bus, const QString& name, const QString& signature, const QVariantList& args)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("EmitSignal"));
+    message << kService << name << signature << QVariant::fromValue(args);
+    bus.call(message, QDBus::Block, 5000);
+}
+
+// Starts the daemon on the bus; false when the bus or python3-dbusmock is missing.
+inline bool startDaemon(PrivateSessionBus& session)
+{
+    if (!session.isUp() || !session.startTemplate(QStringLiteral("notification_daemon"), kService))
+        return false;
+    // Notification servers take the id as an unsigned integer.
+    QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
+    add << kService << QStringLiteral("CloseNotification") << QStringLiteral("u") << QString()
+        << QStringLiteral("self.EmitSignal('', 'NotificationClosed', 'uu', [args[0], 3])");
+    session.bus().call(add, QDBus::Block, 5000);
+    return true;
+}
+
+} // namespace notification_daemon
 
 } // namespace tarvo::test

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,19 @@ inline QByteArray packageContent()
 inline QString sha256Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// packageContent() at path with the maker's detached signature beside it ("<path>.sig").
+inline QString writeSignedPackage(const QString& path, const KeyPair& maker)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(packageContent());
+    file.close();
+    QFile signature(path + QStringLiteral(".sig"));
+    EXPECT_TRUE(signature.open(QIODevice::WriteOnly));
+    signature.write(maker.sign(packageContent()));
+    return path;
 }
 
 } // namespace tarvo::test

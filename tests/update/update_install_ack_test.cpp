@@ -1,6 +1,8 @@
 // The pending-install marker across a hand-off and the next start, and the paused-work record, on a
 // real preferences file.
 
+#include "core/l10n/localization.h"
+#include "core/services/notification_center_service.h"
 #include "core/storage/preferences_store.h"
 #include "core/update/update_install_ack_service.h"
 
@@ -91,6 +93,41 @@ TEST_F(UpdateInstallAckTest, BrokenMarkersAreReportedAsNotApplied)
     // A blank target writes nothing.
     UpdateInstallAckService::markHandoffStarted(preferences, QStringLiteral("1.0.0"), QStringLiteral("x"), QStringLiteral("  "));
     EXPECT_FALSE(markerPresent());
+}
+
+// The in-app notice goes with the report of an install that did not take, and names its version;
+// a completed install and a marker without a target leave none.
+TEST_F(UpdateInstallAckTest, OnlyAnInstallThatDidNotTakeLeavesANotice)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    struct Case {
+        const char* marker;
+        const char* current;
+        bool notice;
+    };
+    const QString key = QString::fromLatin1(UpdateInstallAckService::kPendingInstallKey);
+    for (const Case& c : {Case{R"({"target_version":"2.0.0"})", "1.9.9", true},
+                          Case{R"({"target_version":"2.0.0"})", "2.0.0", false},
+                          Case{R"({"source":"x"})", "1.9.9", false}, Case{"{not json", "1.9.9", false}}) {
+        SCOPED_TRACE(c.marker);
+        auto centreFile = std::make_shared<PreferencesStore>(folder.filePath(QStringLiteral("centre.json")));
+        ASSERT_TRUE(centreFile->clear());
+        NotificationCenterService centre(centreFile);
+        preferences.setString(key, QString::fromLatin1(c.marker));
+        test::awaitTask(UpdateInstallAckService::reconcileOnStartup(
+            preferencesFile, QString::fromLatin1(c.current), []() -> QCoro::Task<bool> { co_return true; },
+            [&centre](const QString& name, const QVariantMap& properties) {
+                UpdateInstallAckService::postNotAppliedNotice(centre, name, properties);
+            }));
+        ASSERT_EQ(centre.notifications().size(), c.notice ? 1 : 0);
+        if (c.notice) {
+            const AppNotification& notice = centre.notifications().first();
+            EXPECT_EQ(notice.id, QStringLiteral("app-update-not-applied"));
+            EXPECT_EQ(notice.type, AppNotificationType::appUpdateNotApplied);
+            EXPECT_EQ(notice.title, QStringLiteral("Update not installed"));
+            EXPECT_EQ(notice.body, QStringLiteral("Version 2.0.0 could not be installed."));
+        }
+    }
 }
 
 TEST(UpdateVersionCompareTest, ComparesNumericParts)

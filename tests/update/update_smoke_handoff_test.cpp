@@ -57,15 +57,7 @@ protected:
     // A signed package beside its signature; a notifier running from `executable`.
     QString package()
     {
-        const QString path = folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(packageContent());
-        file.close();
-        QFile signature(path + QStringLiteral(".sig"));
-        EXPECT_TRUE(signature.open(QIODevice::WriteOnly));
-        signature.write(maker.sign(packageContent()));
-        return path;
+        return writeSignedPackage(folder.filePath(QStringLiteral("tarvo_update_1.0.1.tar.xz")), maker);
     }
 
     int run(const QString& path, const QString& executable)

@@ -458,6 +458,36 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
         setState(state);
         co_return;
     }
+    ProcessWorkAdmissionGate::Lease lease;
+    if (m_installAdmission) {
+        const UpdateState asked = m_state;
+        InstallAdmission admission = m_installAdmission;
+        try {
+            QCoro::Task<ProcessWorkAdmissionGate::Lease> asking = admission();
+            lease = co_await asking;
+        } catch (const std::exception& e) {
+            qCWarning(lcAutoUpdate).noquote() << "Install admission failed:" << e.what();
+            lease.reset();
+        } catch (...) {
+            lease.reset();
+        }
+        if (alive.expired())
+            co_return;
+        // The package may have changed while the window decided; what it paused is given back.
+        if (lease && (m_disposed || m_state != asked)) {
+            QCoro::Task<void> aborting = abortInstall(lease);
+            co_await aborting;
+            co_return;
+        }
+        if (!lease) {
+            UpdateState waiting = m_state;
+            waiting.error = QStringLiteral("Waiting for active downloads or conversions to finish before installing");
+            setState(waiting);
+            emitLifecycleEvent(QStringLiteral("update_install_waiting_for_idle"), m_state.source,
+                               m_state.version.value_or(QString()));
+            co_return;
+        }
+    }
     const QString path = *m_state.filePath;
     const QString version = m_state.version.value_or(QString());
     const QString source = m_state.source;
@@ -533,12 +563,20 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
                     co_return;
             }
             qCWarning(lcAutoUpdate) << "Update: cleanup done, terminating";
+            // The process ends holding the lease: no work may start behind the installer's back.
+            m_installLease = lease;
             m_config.endProcess();
             co_return;
         }
     }
 
     failure = *code;
+    {
+        QCoro::Task<void> aborting = abortInstall(std::move(lease));
+        co_await aborting;
+        if (alive.expired())
+            co_return;
+    }
     qCWarning(lcAutoUpdate).noquote() << "Update install failed" << failure;
     const bool dropped = installFailureDropsArtifact(code);
     if (dropped) {
@@ -559,6 +597,44 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
                        {{QStringLiteral("error_code"), *code},
                         {QStringLiteral("artifact_dropped"), dropped},
                         {QStringLiteral("error"), failure}});
+}
+
+QCoro::Task<void> AutoUpdateNotifier::abortInstall(ProcessWorkAdmissionGate::Lease lease)
+{
+    if (!lease)
+        co_return;
+    lease->release();
+    if (!m_resumePausedWork)
+        co_return;
+    ResumePausedWork resume = m_resumePausedWork;
+    try {
+        QCoro::Task<void> resuming = resume();
+        co_await resuming;
+    } catch (const std::exception& e) {
+        qCWarning(lcAutoUpdate).noquote() << "Could not resume work after a failed install: " + QString::fromUtf8(e.what());
+    } catch (...) {
+        qCWarning(lcAutoUpdate) << "Could not resume work after a failed install: unknown failure";
+    }
+}
+
+void AutoUpdateNotifier::setInstallAdmission(InstallAdmission admission, const void* owner)
+{
+    m_installAdmission = std::move(admission);
+    m_installAdmissionOwner = m_installAdmission ? owner : nullptr;
+}
+
+void AutoUpdateNotifier::setResumePausedWork(ResumePausedWork resume, const void* owner)
+{
+    m_resumePausedWork = std::move(resume);
+    m_resumePausedWorkOwner = m_resumePausedWork ? owner : nullptr;
+}
+
+void AutoUpdateNotifier::releaseInstallHooks(const void* owner)
+{
+    if (owner && m_installAdmissionOwner == owner)
+        setInstallAdmission({});
+    if (owner && m_resumePausedWorkOwner == owner)
+        setResumePausedWork({});
 }
 
 void AutoUpdateNotifier::reconcileDownloadOffer(const std::optional<UpdateCheckResponse>& offer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/backend_records.h"
+#include "core/services/process_work_admission_gate.h"
 #include "core/update/app_updater.h"
 #include "core/utils/clock.h"
 
@@ -118,6 +119,11 @@ public:
         QString source;
     };
 
+    // The main window's consent right before an install: a held install lease, or none when the
+    // install must wait. Resuming is what it paused, once an install it admitted has failed.
+    using InstallAdmission = std::function<QCoro::Task<ProcessWorkAdmissionGate::Lease>()>;
+    using ResumePausedWork = std::function<QCoro::Task<void>()>;
+
     explicit AutoUpdateNotifier(AutoUpdateNotifierConfig config, QObject* parent = nullptr);
     ~AutoUpdateNotifier() override;
 
@@ -138,6 +144,16 @@ public:
     void seedReadyInstallerForSmoke(const QString& path, const QString& checksum, qint64 size, const QString& version);
     void wakeDownloadRecovery();
     void dispose();
+
+    // Without an admission an install asks for no lease. `owner` marks whose hooks they are, so
+    // that a window going away takes back only hooks it set itself.
+    void setInstallAdmission(InstallAdmission admission, const void* owner = nullptr);
+    void setResumePausedWork(ResumePausedWork resume, const void* owner = nullptr);
+    void releaseInstallHooks(const void* owner);
+    bool hasInstallAdmission() const { return bool(m_installAdmission); }
+    bool hasResumePausedWork() const { return bool(m_resumePausedWork); }
+    // The lease an install that went ahead holds until the process ends.
+    const ProcessWorkAdmissionGate::Lease& heldInstallLease() const { return m_installLease; }
 
     bool isBusy() const { return m_busy; }
     bool hasTrackedOffer() const { return m_offer.has_value(); }
@@ -165,6 +181,8 @@ private:
     // status-less replies throw.
     int answeredStatus(QNetworkReply* reply, bool arrived);
     void keep(QCoro::Task<void> task);
+    // Gives back the lease of an install that did not happen and resumes what was paused for it.
+    QCoro::Task<void> abortInstall(ProcessWorkAdmissionGate::Lease lease);
 
     AutoUpdateNotifierConfig m_config;
     UpdateState m_state;
@@ -181,6 +199,11 @@ private:
     bool m_disposed = false;
     QPointer<QNetworkReply> m_reply;
     bool m_aborted = false;
+    InstallAdmission m_installAdmission;
+    const void* m_installAdmissionOwner = nullptr;
+    ResumePausedWork m_resumePausedWork;
+    const void* m_resumePausedWorkOwner = nullptr;
+    ProcessWorkAdmissionGate::Lease m_installLease;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,8 @@
 #include "core/update/update_install_ack_service.h"
 
+#include "core/l10n/localization.h"
+#include "core/services/notification_center_service.h"
+
 #include "core/storage/preferences_store.h"
 
 #include <QDateTime>
@@ -110,6 +113,18 @@ UpdateInstallWorkPause UpdateInstallWorkPause::merge(const std::optional<UpdateI
         merged.downloadIds.unite(other->downloadIds);
     }
     return merged;
+}
+
+void UpdateInstallAckService::postNotAppliedNotice(NotificationCenterService& center, const QString& event,
+                                                   const QVariantMap& properties)
+{
+    const QString target = properties.value(QStringLiteral("target_version")).toString();
+    if (event != QLatin1String("update_install_not_applied") || target.isEmpty())
+        return;
+    const Localization& l10n = Localization::instance();
+    center.add(AppNotificationType::appUpdateNotApplied, l10n.tr(QStringLiteral("autoUpdate.notAppliedTitle")),
+               l10n.tr(QStringLiteral("autoUpdate.notAppliedBody"), {}, {{QStringLiteral("version"), target}}),
+               QStringLiteral("app-update-not-applied"));
 }
 
 QString UpdateInstallWorkPause::encode() const

@@ -12,6 +12,7 @@
 
 namespace tarvo {
 
+class NotificationCenterService;
 class PreferencesStore;
 
 // The pending-install marker written when the program hands over to the installer, and its
@@ -30,6 +31,11 @@ public:
     static QCoro::Task<void> reconcileOnStartup(std::shared_ptr<PreferencesStore> preferences, QString currentVersion,
                                                 std::function<QCoro::Task<bool>()> flush,
                                                 std::function<void(const QString&, const QVariantMap&)> track);
+
+    // The in-app notice "app-update-not-applied" for a reported install that did not take,
+    // naming the version it was to bring; other events post nothing.
+    static void postNotAppliedNotice(NotificationCenterService& center, const QString& event,
+                                     const QVariantMap& properties);
 
     // Numeric parts of a version; "1.2.3+45" is [1, 2, 3, 45].
     static QList<qint64> parseVersion(const QString& text);

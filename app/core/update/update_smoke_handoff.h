@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,9 @@
 namespace tarvo {
 
 class ProviderContainer;
+namespace db {
+class AppDatabase;
+}
 
 struct UpdateSmokeRequest {
     QString installerPath;
@@ -31,6 +35,9 @@ public:
     // Ends the process through exitWith (the event loop's exit by default) unless the hand-off did.
     static QCoro::Task<void> run(ProviderContainer& container, UpdateSmokeRequest request,
                                  std::function<void(int)> exitWith = {});
+    // A source execution left "active" whose two queued items point at a completed and a cancelled
+    // download: such leftovers must not hold an update back. Answers the number of items.
+    static QFuture<int> seedStrandedExecution(db::AppDatabase& database);
 };
 
 } // namespace tarvo
