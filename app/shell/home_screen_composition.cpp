@@ -2,14 +2,18 @@
 // the settings and active preset, and the queue whose downloads it lists.
 #include "core/binaries/binary_providers.h"
 #include "core/network/network_monitor_service.h"
+#include "core/services/analytics_service.h"
+#include "core/services/backend_providers.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/screens/home_screen.h"
+#include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -50,6 +54,28 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     HomeScreenDependencies deps;
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     deps.analyse = [analysis](QString url) { return analysis->call(url); };
+    deps.extraction = container.readShared(extractionProvider);
+    deps.extractionHistory = container.readShared(extractionHistoryProvider);
+    ProviderContainer* cookies = &container;
+    deps.cookieSources = [cookies] {
+        // Read each time: the user may pick another browser in the settings meanwhile.
+        ExtractionCookieSources sources;
+        const BrowserCookieImportService& service = cookies->read(browserCookieImportServiceProvider);
+        sources.browser = service.cookiesFromBrowserArg();
+        if (const auto fallback = service.suggestFallbackBrowser())
+            sources.fallback = cookiesArgument(*fallback);
+        QStringList chain;
+        for (BrowserType browser : service.suggestFallbackBrowserChain())
+            chain.append(cookiesArgument(browser));
+        if (!chain.isEmpty())
+            sources.fallbackChain = chain;
+        return sources;
+    };
+    std::weak_ptr<AnalyticsService> analytics = container.readShared(analyticsServiceProvider);
+    deps.track = [analytics](QString event, QVariantMap properties) {
+        if (const auto service = analytics.lock())
+            service->track(event, properties);
+    };
     deps.startDownload = container.readShared(startDownloadUseCaseProvider);
     deps.repository = container.readShared(downloadRepositoryProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
@@ -91,12 +117,6 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
         const PlatformPreferenceResolution resolution =
             resolveQualityForPlatformPreference(*preference, info.availableQualities);
         return resolution.resolved ? resolution.quality : std::nullopt;
-    };
-
-    ProviderContainer* history = &container;
-    deps.refreshExtractionHistory = [history]() -> QCoro::Task<> {
-        QCoro::Task<> refresh = history->read(extractionHistoryProvider).refresh();
-        co_await refresh;
     };
 
     auto* screen = new HomeScreen(std::move(deps), parent);

@@ -4,9 +4,12 @@
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "core/l10n/localization.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QPromise>
 #include <QTest>
 
@@ -116,6 +119,22 @@ TEST(HomeScreenRules, BaseFolderFallsBackInOrder)
     EXPECT_FALSE(HomeScreen::resolveBaseFolder(std::nullopt, QString()).isEmpty());
 }
 
+TEST(HomeScreenRules, UsageEventsNameThePlatformByItsDomain)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("https://www.YouTube.com/watch?v=1"), QStringLiteral("youtube")},
+        {QStringLiteral("https://youtu.be/1"), QStringLiteral("youtube")},
+        {QStringLiteral("https://fb.watch/abc"), QStringLiteral("facebook")},
+        {QStringLiteral("https://x.com/u/status/1"), QStringLiteral("twitter")},
+        {QStringLiteral("https://www.twitch.tv/v"), QStringLiteral("twitch")},
+        // The first platform in the fixed order wins, whatever comes first in the text.
+        {QStringLiteral("https://vimeo.com/1?ref=tiktok.com"), QStringLiteral("tiktok")},
+        {QStringLiteral("http://127.0.0.1:8080/a.mp4"), QStringLiteral("other")},
+    };
+    for (const auto& [text, key] : cases)
+        EXPECT_EQ(HomeScreen::analyticsPlatformKey(text), key) << text.toStdString();
+}
+
 class HomeScreenRoad : public StartTest {
 protected:
     void SetUp() override
@@ -127,9 +146,14 @@ protected:
         settings.downloadPath = save;
     }
 
-    HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {})
+    HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {},
+                           std::shared_ptr<ExtractionHistoryNotifier> history = {})
     {
         HomeScreenDependencies deps;
+        deps.extractionHistory = std::move(history);
+        deps.track = [this](QString event, QVariantMap properties) {
+            events << event + QLatin1Char(':') + properties.value(QStringLiteral("platform")).toString();
+        };
         deps.analyse = analyse ? analyse : [this](QString url) { return analysis->call(url); };
         deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
         deps.repository = repository;
@@ -145,8 +169,21 @@ protected:
         return all.isSuccess() ? *all.dataOrNull() : QList<DownloadEntity>{};
     }
 
+    std::shared_ptr<ExtractionHistoryNotifier> makeHistory()
+    {
+        auto cache = std::make_shared<ExtractionCache>(
+            std::make_shared<ExtractionCacheFileStore>(env.path(QStringLiteral("extractions.json"))),
+            [] { return QDateTime::currentDateTimeUtc(); });
+        auto files = std::make_shared<ExtractionCacheService>(
+            env.path(QStringLiteral("extraction_files")), ExtractionCacheService::kDefaultMaxAgeSecs,
+            ExtractionCacheService::kDefaultSizeCap, [] { return QDateTime::currentDateTimeUtc(); });
+        return std::make_shared<ExtractionHistoryNotifier>(
+            cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, files);
+    }
+
     SettingsState settings;
     std::unique_ptr<HomeScreen> screen;
+    QStringList events;
 };
 
 TEST_F(HomeScreenRoad, ATypedLinkIsAnalysedRecordedAndDownloaded)
@@ -168,6 +205,75 @@ TEST_F(HomeScreenRoad, ATypedLinkIsAnalysedRecordedAndDownloaded)
     EXPECT_TRUE(home.downloadListModel()->data(home.downloadListModel()->index(0)).toString().endsWith(
         QStringLiteral(", ") + Localization::instance().tr(QStringLiteral("downloadStatus.completed"))));
     EXPECT_FALSE(TestMedia::probe(QDir(done.savePath).filePath(done.filename)).isEmpty());
+}
+
+TEST_F(HomeScreenRoad, TheAnalysedLinkShowsAsARowUntilItsDownloadIsThereAndIsNotAnalysedTwice)
+{
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    const VideoInfo analysed = analyse(QStringLiteral("/clip.mp4"));
+    ASSERT_FALSE(analysed.availableQualities.isEmpty());
+    QPromise<Result<VideoInfo>> held;
+    held.start();
+    int analyses = 0;
+    HomeScreen& home = makeScreen(
+        [&](QString) {
+            ++analyses;
+            return held.future();
+        },
+        makeHistory());
+    home.urlField()->setText(link);
+    QCoro::Task<> first = home.startDownloadFromHeader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.extraction().state().isExtracting; }, 10000));
+    // While the link is analysed the list holds one row for it, before any download exists.
+    ASSERT_EQ(home.downloadListModel()->rowCount(), 1);
+    EXPECT_EQ(home.downloadListModel()->identityAt(0), QStringLiteral("extraction_") + link);
+    EXPECT_EQ(events, QStringList{QStringLiteral("url_pasted:other")});
+
+    held.addResult(Result<VideoInfo>::success(analysed));
+    held.finish();
+    awaitTask(std::move(first), std::chrono::seconds(120));
+    QList<DownloadEntity> rows = records();
+    ASSERT_EQ(rows.size(), 1);
+    // The new download ends the request: the screen takes the next link at once.
+    EXPECT_FALSE(home.isBusy());
+    home.setDownloads(rows);
+    EXPECT_EQ(home.downloadListModel()->rowCount(), 1);
+    EXPECT_EQ(home.downloadListModel()->identityAt(0), downloadListItemIdentity(SingleItem{rows.first()}));
+    ASSERT_TRUE(waitForRecord(rows.first().id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
+    home.setDownloads({read(rows.first().id)});
+
+    // The same link again is decided from the remembered analysis.
+    home.urlField()->setText(link);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    EXPECT_EQ(analyses, 1);
+    rows = records();
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_FALSE(home.isBusy());
+}
+
+TEST_F(HomeScreenRoad, TheAnalysingRowsCancelEndsTheRequestWithoutARecord)
+{
+    QPromise<Result<VideoInfo>> held;
+    held.start();
+    HomeScreen& home = makeScreen([&](QString) { return held.future(); });
+    home.urlField()->setText(server.url(QStringLiteral("/clip.mp4")).toString());
+    QCoro::Task<> road = home.startDownloadFromHeader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.downloadListModel()->rowCount() == 1; }, 10000));
+
+    QListView* view = home.downloadList()->view();
+    const DownloadRowLayout layout = DownloadRowPainter::layout(view->visualRect(home.downloadListModel()->index(0)),
+                                                                home.downloadListModel()->itemAt(0), DownloadRowState{});
+    ASSERT_TRUE(layout.primaryAction.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, layout.primaryAction.center().toPoint());
+    awaitTask(std::move(road));
+    EXPECT_FALSE(home.isBusy());
+    EXPECT_EQ(home.downloadListModel()->rowCount(), 0);
+
+    // The answer that comes after the cancel changes nothing.
+    held.addResult(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+    held.finish();
+    QTest::qWait(50);
+    EXPECT_TRUE(records().isEmpty());
 }
 
 TEST_F(HomeScreenRoad, EmptyFieldAndEmptyClipboardOnlyAskForAttention)

@@ -103,6 +103,25 @@ TEST_F(ExtractionNotifierTest, ARequestRunsFromClaimToHandOffAndRefusesOthersMea
     EXPECT_EQ(notifier.state(), ExtractionState::idle());
 }
 
+TEST_F(ExtractionNotifierTest, ADownloadListedBeforeItsDecisionEndsLeavesTheRequestIdle)
+{
+    ASSERT_TRUE(notifier.tryBeginRequest(kLink, {}));
+    QCoro::Task<bool> running = start(kLink);
+    answer(Result<VideoInfo>::success(analysed(kLink)));
+    ASSERT_TRUE(awaitTask(std::move(running)));
+    ASSERT_TRUE(notifier.consumePendingResult());
+    // The queue lists the new download while the decision that made it is still running.
+    notifier.completeHandoffIfMaterialized({download(3, kLink)});
+    EXPECT_EQ(notifier.state(), ExtractionState::idle());
+    for (const bool accepted : {true, false}) {
+        notifier.completeDecision(accepted, {download(3, kLink)});
+        EXPECT_EQ(notifier.state(), ExtractionState::idle());
+    }
+    notifier.completeRecordedFailure(4, {});
+    EXPECT_EQ(notifier.state(), ExtractionState::idle());
+    EXPECT_TRUE(notifier.tryBeginRequest(QStringLiteral("https://other.test/next"), {}));
+}
+
 TEST_F(ExtractionNotifierTest, ALateResultOfACancelledRequestIsDropped)
 {
     QCoro::Task<bool> running = start(kLink);

@@ -176,6 +176,9 @@ QCoro::Task<void> ExtractionHistoryNotifier::addExtraction(QString url, VideoInf
     if (!stored || !self)
         co_return;
     republish();
+    // A result without media is never served, so it must not replace a usable one on disk.
+    if (!hasDownloadableExtractionMedia(info))
+        co_return;
     if (std::shared_ptr<ExtractionCacheService> files = fileCache()) {
         // A result missing on disk is analysed again after a restart; nothing else depends on it.
         QCoro::Task<void> written = files->put(url, info);

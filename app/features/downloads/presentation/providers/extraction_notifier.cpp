@@ -223,6 +223,12 @@ void ExtractionNotifier::completeRecordedFailure(std::optional<qint64> downloadI
 
 void ExtractionNotifier::awaitHandoff(std::optional<qint64> expectedDownloadId, const QList<DownloadEntity>& downloads)
 {
+    // The download can reach the list while its decision is still running, which already ended
+    // the request; waiting again on the idle state (no link) would hold every later request off.
+    if (!m_state.url) {
+        setState(ExtractionState::idle());
+        return;
+    }
     ExtractionState next = m_state;
     next.isResolvingRequest = false;
     next.isExtracting = false;

@@ -12,6 +12,8 @@
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/settings/domain/settings_enums.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/home/presentation/widgets/batch_url_import_dialog.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
@@ -105,8 +108,13 @@ private:
 } // namespace
 
 HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
-    : HomeDestination(parent), m_deps(std::move(dependencies))
+    : HomeDestination(parent), m_deps(std::move(dependencies)), m_extraction(m_deps.extraction)
 {
+    if (!m_extraction) {
+        std::function<QFuture<Result<VideoInfo>>(QString)> analyse = m_deps.analyse;
+        m_extraction = std::make_shared<ExtractionNotifier>(
+            [analyse](QString url, std::optional<QString>, ExtractVideoInfoOptions) { return analyse(std::move(url)); });
+    }
     setObjectName(QStringLiteral("home-screen"));
     setAccessibleName(l10n(QStringLiteral("navigation.home")));
     auto* column = new QVBoxLayout(this);
@@ -130,6 +138,12 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     m_list = new DownloadsList(this);
     m_list->setObjectName(QStringLiteral("home-download-list"));
     column->addWidget(m_list, 1);
+    connect(m_extraction.get(), &ExtractionNotifier::stateChanged, this, &HomeScreen::onExtractionStateChanged);
+    connect(m_list, &DownloadsList::rowPartClicked, this, [this](const DownloadListItem& item, DownloadRowPart part) {
+        if (part == DownloadRowPart::primaryAction && std::holds_alternative<ExtractionProvisionalItem>(item))
+            m_extraction->cancelExtraction();
+    });
+    onExtractionStateChanged(m_extraction->state());
 
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, &HomeScreen::refreshClipboardLink);
@@ -220,8 +234,9 @@ QCoro::Task<> HomeScreen::toggleHistoryDrawer()
 {
     QPointer<HomeScreen> self(this);
     // The drawer opens on the history as it is now.
-    if (!m_historyDrawerOpen && m_deps.refreshExtractionHistory) {
-        QCoro::Task<> refresh = m_deps.refreshExtractionHistory();
+    std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory;
+    if (!m_historyDrawerOpen && history) {
+        QCoro::Task<void> refresh = history->refresh();
         co_await refresh;
         if (!self)
             co_return;
@@ -352,63 +367,183 @@ QCoro::Task<> HomeScreen::startDownload(std::optional<HomePresetChoice> presetOv
 
 QCoro::Task<bool> HomeScreen::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride)
 {
-    if (m_analysing) {
+    if (m_batchRunning) {
         AppSnackBar::info(this, l10n(QStringLiteral("home.extractionInProgress")));
         co_return false;
     }
-    QPointer<HomeScreen> self(this);
-    const SettingsState settings = currentSettings();
-    const HomePresetChoice preset = presetOverride.value_or(currentPreset());
-    std::optional<VideoInfo> info;
-    {
-        FlagGuard analysing(self, &m_analysing, [this] { refreshBusy(); });
-        QCoro::Task<std::optional<VideoInfo>> analysis = analyse(text, true);
-        info = co_await analysis;
-    }
-    if (!self || !info)
+    QSet<qint64> baseline;
+    for (const DownloadEntity& download : std::as_const(m_downloads))
+        baseline.insert(download.id);
+    // One analysis request at a time: a second link waits until the first became a download.
+    if (!m_extraction->tryBeginRequest(text, {}, baseline)) {
+        AppSnackBar::info(this, l10n(QStringLiteral("home.extractionInProgress")));
         co_return false;
-    // The download keeps the link as it was given, not the one the analysis settled on.
-    VideoInfo bound = *info;
-    if (isWebLink(text) && text != bound.url) {
-        bound.url = text;
-        bound.resolvedMediaUrl.reset();
     }
-    QCoro::Task<bool> decision = handleDownloadDecision(bound, preset, settings);
-    const bool started = co_await decision;
-    if (!self)
-        co_return started;
-    if (started) {
-        if (UrlNormalizer::same(m_url->text().trimmed(), text))
-            m_url->clear();
-        AppSnackBar::success(this, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), bound.title}}));
+    const quint64 generation = m_extraction->requestGeneration();
+    std::shared_ptr<ExtractionNotifier> extraction = m_extraction;
+    QPointer<HomeScreen> self(this);
+    const Submission submission{presetOverride.value_or(currentPreset()), currentSettings()};
+    if (m_deps.track)
+        m_deps.track(QStringLiteral("url_pasted"), {{QStringLiteral("platform"), analyticsPlatformKey(text)}});
+
+    std::optional<VideoInfo> cached;
+    if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory) {
+        try {
+            QCoro::Task<std::optional<VideoInfo>> lookup = history->getCachedAsync(text);
+            cached = co_await lookup;
+        } catch (const std::exception& e) {
+            appLogger().debug(QStringLiteral("Failed to read cached extraction: ") + QString::fromUtf8(e.what()));
+        }
     }
-    Q_EMIT startRoadFinished(started);
+    if (!self || !extraction->isRequestActive(text, generation)) {
+        extraction->finishRequest(text, generation);
+        co_return false;
+    }
+    bool started = false;
+    if (cached) {
+        extraction->updateProvisionalMetadata(
+            text, {cached->thumbnail, cached->title,
+                   cached->uploader ? cached->uploader
+                                    : (cached->author ? std::optional<QString>(cached->author->username) : std::nullopt)});
+        appLogger().info(QStringLiteral("⚡ [Cache] Using cached extraction for: ") + cached->title);
+        QCoro::Task<bool> decision = decideResult(*cached, text, submission);
+        started = co_await decision;
+    } else {
+        QCoro::Task<bool> analysis = analyseAndDecide(text, submission);
+        started = co_await analysis;
+    }
+    if (self)
+        Q_EMIT startRoadFinished(started);
     co_return started;
 }
 
-QCoro::Task<std::optional<VideoInfo>> HomeScreen::analyse(QString url, bool recordFailure)
+QCoro::Task<bool> HomeScreen::analyseAndDecide(QString text, Submission submission)
 {
     QPointer<HomeScreen> self(this);
+    std::shared_ptr<ExtractionNotifier> extraction = m_extraction;
+    const SettingsState& settings = submission.settings;
+    appLogger().info(QStringLiteral("⚙️ [Settings] Engine: ") + displayName(settings.downloadEngine));
+    ExtractionStartRequest request;
+    request.url = text;
+    request.engine = settings.downloadEngine;
+    request.proxyUrl = settings.proxyUrl;
+    if (m_deps.cookieSources) {
+        const ExtractionCookieSources cookies = m_deps.cookieSources();
+        request.cookiesFromBrowser = cookies.browser;
+        request.cookiesFromBrowserFallback = cookies.fallback;
+        request.cookiesFromBrowserFallbackChain = cookies.fallbackChain;
+    }
+    // A first YouTube analysis without any cookies stops at a sign-in wall instead of trying
+    // every fallback: the user is asked to sign in.
+    request.stopOnLoginRequired = PlatformDetector::detectPlatform(text) == VideoPlatform::youtube &&
+                                  !request.cookiesFile && !request.cookiesFromBrowser;
     m_status->setText(l10n(QStringLiteral("home.extractionInProgress")));
     m_status->show();
-    QFuture<Result<VideoInfo>> future = m_deps.analyse(url);
-    const Result<VideoInfo> result = co_await future;
-    if (!self)
-        co_return std::nullopt;
+    // The road waits for the analysis, or for the request to be cancelled from its row: a
+    // cancelled analysis may run on to its end, but no one waits for it.
+    auto outcome = std::make_shared<QPromise<bool>>();
+    outcome->start();
+    QFuture<bool> settled = outcome->future();
+    auto settle = [outcome](bool analysed) {
+        if (outcome->future().isFinished())
+            return;
+        outcome->addResult(analysed);
+        outcome->finish();
+    };
+    QCoro::connect(extraction->startExtraction(std::move(request)), extraction.get(), settle);
+    const quint64 generation = extraction->requestGeneration();
+    const QMetaObject::Connection abandoned =
+        connect(extraction.get(), &ExtractionNotifier::stateChanged, this, [extraction, generation, settle] {
+            if (extraction->requestGeneration() != generation || !extraction->state().isBusy())
+                settle(false);
+        });
+    const bool analysed = co_await settled;
+    QObject::disconnect(abandoned);
+    if (!self || extraction->requestGeneration() != generation)
+        co_return false;
     m_status->hide();
-    if (const VideoInfo* info = result.dataOrNull())
-        co_return *info;
-    const Exception* failure = result.exceptionOrNull();
-    const QString message = failure ? failure->message() : QString();
+    if (analysed) {
+        std::optional<VideoInfo> info = extraction->consumePendingResult();
+        if (!info)
+            co_return false;
+        if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory)
+            QCoro::connect(history->addExtraction(text, *info), history.get(), [] {});
+        QCoro::Task<bool> decision = decideResult(*info, text, submission);
+        co_return co_await decision;
+    }
+    const ExtractionState& state = extraction->state();
+    // A request the user cancelled, or one replaced meanwhile, ends without a word.
+    if (!state.error || !UrlNormalizer::same(state.url, text))
+        co_return false;
+    const QString message = *state.error;
+    extraction->clearError();
+    QCoro::Task<> record = recordAnalysisFailure(text, message);
+    co_await record;
+    co_return false;
+}
+
+QCoro::Task<> HomeScreen::recordAnalysisFailure(QString url, QString message)
+{
+    QPointer<HomeScreen> self(this);
+    std::shared_ptr<ExtractionNotifier> extraction = m_extraction;
     const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
     appLogger().warning(QStringLiteral("[Home] analysis failed: %1").arg(name(code)));
     AppSnackBar::error(this, l10n(DownloadErrorCodeX::hintKey(code)));
-    if (recordFailure) {
-        QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
-        co_await record;
-    }
-    co_return std::nullopt;
+    QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
+    const std::optional<DownloadEntity> row = co_await record;
+    QList<DownloadEntity> downloads = self ? m_downloads : QList<DownloadEntity>{};
+    if (row)
+        downloads.append(*row);
+    extraction->completeRecordedFailure(row ? std::optional<qint64>(row->id) : std::nullopt, downloads);
 }
+
+QCoro::Task<bool> HomeScreen::decideResult(VideoInfo info, QString requestUrl, Submission submission)
+{
+    QPointer<HomeScreen> self(this);
+    std::shared_ptr<ExtractionNotifier> extraction = m_extraction;
+    // The download keeps the link as it was given, not the one the analysis settled on.
+    if (isWebLink(requestUrl) && requestUrl != info.url) {
+        info.url = requestUrl;
+        info.resolvedMediaUrl.reset();
+    }
+    m_createdForHandoff.clear();
+    bool started = false;
+    try {
+        QCoro::Task<bool> decision = handleDownloadDecision(info, submission.preset, submission.settings);
+        started = co_await decision;
+    } catch (...) {
+        extraction->completeDecision(false, {});
+        throw;
+    }
+    if (!self) {
+        extraction->completeDecision(false, {});
+        co_return started;
+    }
+    if (started) {
+        if (UrlNormalizer::same(m_url->text().trimmed(), requestUrl))
+            m_url->clear();
+        AppSnackBar::success(this, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
+    }
+    extraction->completeDecision(started, handoffDownloads());
+    co_return started;
+}
+
+QList<DownloadEntity> HomeScreen::handoffDownloads() const
+{
+    QList<DownloadEntity> downloads = m_downloads;
+    downloads.append(m_createdForHandoff);
+    return downloads;
+}
+
+void HomeScreen::onExtractionStateChanged(const ExtractionState& state)
+{
+    // Another owner's request (the browser's) is neither shown nor decided here.
+    const bool ours = !state.owner || *state.owner == ExtractionOwner::home;
+    m_list->setExtractionState(ours ? std::optional<ExtractionState>(state) : std::nullopt);
+    refreshBusy();
+}
+
+bool HomeScreen::isBusy() const { return m_heroBusy || m_batchRunning || m_extraction->state().isBusy(); }
 
 QCoro::Task<std::optional<DownloadEntity>> HomeScreen::recordDownloadExtractionFailure(QString url, QString errorMessage)
 {
@@ -554,6 +689,8 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
         m_startingKeys.remove(key);
     if (const DownloadEntity* download = result.dataOrNull()) {
         appLogger().info(QStringLiteral("Download started successfully"));
+        if (self)
+            m_createdForHandoff.append(*download);
         if (self && *warning)
             AppSnackBar::warning(this, **warning);
         co_return DownloadStartResult::startedWith(download->id, *warning);
@@ -574,12 +711,12 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
 
 QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
 {
-    if (m_analysing) {
+    if (m_batchRunning || m_extraction->state().isBusy()) {
         AppSnackBar::info(this, l10n(QStringLiteral("home.batchInProgress")));
         co_return;
     }
     QPointer<HomeScreen> self(this);
-    FlagGuard analysing(self, &m_analysing, [this] { refreshBusy(); });
+    FlagGuard running(self, &m_batchRunning, [this] { refreshBusy(); });
     const SettingsState settings = currentSettings();
     const HomePresetChoice preset = currentPreset();
     int started = 0;
@@ -597,6 +734,9 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
             ++failed;
             continue;
         }
+        appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(i + 1).arg(urls.size()).arg(info->title));
+        if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory)
+            QCoro::connect(history->addExtraction(urls.at(i), *info), history.get(), [] {});
         VideoInfo bound = *info;
         bound.url = urls.at(i);
         bound.resolvedMediaUrl.reset();
@@ -619,6 +759,7 @@ void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
 {
     m_downloads = downloads;
     m_list->setDownloads(downloads);
+    m_extraction->completeHandoffIfMaterialized(downloads);
 }
 
 DownloadsListModel* HomeScreen::downloadListModel() const { return m_list->model(); }
@@ -629,6 +770,29 @@ bool HomeScreen::isFailedAnalysisRow(const DownloadEntity& download)
 {
     return download.status == DownloadStatus::failed &&
            download.filename.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
+}
+
+QString HomeScreen::analyticsPlatformKey(const QString& text)
+{
+    // A plain substring test on the whole text, first match wins.
+    static const std::pair<const char*, QStringList> kPlatforms[] = {
+        {"youtube", {QStringLiteral("youtube.com"), QStringLiteral("youtu.be")}},
+        {"tiktok", {QStringLiteral("tiktok.com")}},
+        {"instagram", {QStringLiteral("instagram.com")}},
+        {"facebook", {QStringLiteral("facebook.com"), QStringLiteral("fb.watch")}},
+        {"twitter", {QStringLiteral("twitter.com"), QStringLiteral("x.com")}},
+        {"reddit", {QStringLiteral("reddit.com")}},
+        {"vimeo", {QStringLiteral("vimeo.com")}},
+        {"twitch", {QStringLiteral("twitch.tv")}},
+        {"pinterest", {QStringLiteral("pinterest.com")}},
+        {"soundcloud", {QStringLiteral("soundcloud.com")}},
+    };
+    const QString lower = text.toLower();
+    for (const auto& [key, domains] : kPlatforms)
+        for (const QString& domain : domains)
+            if (lower.contains(domain))
+                return QString::fromLatin1(key);
+    return QStringLiteral("other");
 }
 
 HomeInputClass HomeScreen::classifyInput(const QString& text)

@@ -8,6 +8,7 @@
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/providers/home_state_holders.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/settings/domain/settings_state.h"
@@ -17,6 +18,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -30,6 +32,7 @@ namespace tarvo {
 
 class DownloadsList;
 class DownloadsListModel;
+class ExtractionHistoryNotifier;
 class GlassmorphismHeader;
 class StartDownloadUseCase;
 
@@ -65,10 +68,27 @@ struct DownloadStartResult {
 // The classes of text the home field can hold, as the start road dispatches on them.
 enum class HomeInputClass { empty, multipleUrls, singleUrl, searchKeyword };
 
+// The browser cookies an analysis may read: the chosen browser, the fallback browser and the
+// chain tried in order (arguments in the form the engines take).
+struct ExtractionCookieSources {
+    std::optional<QString> browser;
+    std::optional<QString> fallback;
+    std::optional<QStringList> fallbackChain;
+};
+
 // The services the home screen starts downloads with. The analysis, the start use case and the
 // settings are required; the rest may be left empty.
 struct HomeScreenDependencies {
     std::function<QFuture<Result<VideoInfo>>(QString url)> analyse;
+    // The one interactive analysis request, shared with the browser; none: the screen keeps one
+    // of its own over `analyse`.
+    std::shared_ptr<ExtractionNotifier> extraction;
+    // Remembered analyses: a link analysed before is decided at once. None: every link is analysed.
+    std::shared_ptr<ExtractionHistoryNotifier> extractionHistory;
+    // The browser cookies the analysis may use; none: no browser is read.
+    std::function<ExtractionCookieSources()> cookieSources;
+    // Usage events (the link's platform when one is submitted); none: nothing is sent.
+    std::function<void(QString event, QVariantMap properties)> track;
     std::shared_ptr<StartDownloadUseCase> startDownload;
     // Where a failed analysis is recorded as a failed row; none: it is only shown.
     std::shared_ptr<DownloadRepository> repository;
@@ -91,8 +111,6 @@ struct HomeScreenDependencies {
         chooseDownloadConfig;
     // The quality the platform's remembered choice stands for in this result; none: no usable one.
     std::function<std::optional<Quality>(const VideoInfo& info)> savedPlatformChoice;
-    // Brings the extraction history up to date before the drawer opens.
-    std::function<QCoro::Task<>()> refreshExtractionHistory;
 };
 
 // Destination 0 of the main window: the link field with its download, paste and batch actions,
@@ -144,6 +162,8 @@ public:
 
     // ---- pure rules
     static HomeInputClass classifyInput(const QString& text);
+    // The platform a submitted link is counted under in the usage events ("other" when none).
+    static QString analyticsPlatformKey(const QString& text);
     // The quality a start takes without asking, in the order: the only one, every image of a
     // gallery, the preset's match, the first one offered. None when the result offers nothing.
     static std::optional<Quality> chooseQuality(const VideoInfo& info, const HomePresetChoice& preset);
@@ -169,7 +189,8 @@ public:
     DownloadsList* downloadList() const { return m_list; }
     DownloadsListModel* downloadListModel() const;
     GlassmorphismHeader* header() const { return m_header; }
-    bool isBusy() const { return m_heroBusy || m_analysing; }
+    bool isBusy() const;
+    ExtractionNotifier& extraction() const { return *m_extraction; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
 
 Q_SIGNALS:
@@ -177,8 +198,21 @@ Q_SIGNALS:
     void startRoadFinished(bool started);
 
 private:
+    // The start options of one submitted link, fixed when it was submitted.
+    struct Submission {
+        HomePresetChoice preset;
+        SettingsState settings;
+    };
     QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride);
-    QCoro::Task<std::optional<VideoInfo>> analyse(QString url, bool recordFailure);
+    // Runs the analysis of the claimed request and decides its result, or records its failure.
+    QCoro::Task<bool> analyseAndDecide(QString text, Submission submission);
+    // Decides an analysis result of the request for `requestUrl` and completes the request.
+    QCoro::Task<bool> decideResult(VideoInfo info, QString requestUrl, Submission submission);
+    QCoro::Task<> recordAnalysisFailure(QString url, QString message);
+    void onExtractionStateChanged(const ExtractionState& state);
+    // The list the request's hand-off is tested against: the queue's and the rows this screen
+    // just created, which the queue may not show yet.
+    QList<DownloadEntity> handoffDownloads() const;
     bool pasteClipboardIntoField();
     void requestUrlInputAttention();
     void setFieldText(const QString& text);
@@ -197,8 +231,11 @@ private:
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;
+    std::shared_ptr<ExtractionNotifier> m_extraction;
+    QList<DownloadEntity> m_createdForHandoff;
     bool m_heroBusy = false;
-    bool m_analysing = false;
+    // A batch analyses its links itself, one after another.
+    bool m_batchRunning = false;
     int m_urlAttentionRequest = 0;
     // Starts between their duplicate test and the use case's answer: a second identical start
     // in that window is refused as well.

@@ -408,7 +408,14 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
         const double button = geometry.actionButtonSize();
         double ax = laneBox.right();
         const double ay = laneBox.center().y() - button / 2;
-        l.more = QRectF(ax - button, ay, button, button);
+        const bool provisional = std::holds_alternative<ExtractionProvisionalItem>(item);
+        if (provisional) {
+            // A link being analysed has no menu: its one control stops the analysis.
+            l.primary = DownloadPrimaryAction::cancel;
+            l.primaryAction = QRectF(ax - button, ay, button, button);
+        } else {
+            l.more = QRectF(ax - button, ay, button, button);
+        }
         ax -= button;
         if (single && single->status == DownloadStatus::completed && !state.fileMissing) {
             ax -= 4;
@@ -691,6 +698,8 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                            cachedFontMetrics(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
             }
         }
+        if (l.primaryAction.isValid() && std::holds_alternative<ExtractionProvisionalItem>(item))
+            paintIconButton(p, l.primaryAction, primaryActionIcon(l.primary), secondary, geometry.actionIconSize());
         if (l.openFolder.isValid())
             paintIconButton(p, l.openFolder, QStringLiteral("folder_open"), secondary, geometry.actionIconSize());
         if (l.more.isValid())

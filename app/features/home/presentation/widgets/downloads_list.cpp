@@ -134,6 +134,8 @@ bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     case DownloadRowPart::primaryAction:
         if (single)
             tip = DownloadRowPainter::primaryActionLabel(layout.primary, single->download);
+        else if (std::holds_alternative<ExtractionProvisionalItem>(item))
+            tip = l10n(QStringLiteral("downloads.cancel"));
         else
             tip = groupedPrimaryActionLabel(layout.groupPrimary);
         break;
@@ -283,6 +285,14 @@ void DownloadsList::setPendingDeletionIds(const QSet<qint64>& ids)
     rebuild();
 }
 
+void DownloadsList::setExtractionState(const std::optional<ExtractionState>& state)
+{
+    if (state == m_extraction)
+        return;
+    m_extraction = state;
+    rebuild();
+}
+
 void DownloadsList::setHasPendingResults(bool pending)
 {
     m_hasPendingResults = pending;
@@ -292,14 +302,17 @@ void DownloadsList::setHasPendingResults(bool pending)
 void DownloadsList::rebuild()
 {
     QList<DownloadListItem> rows;
+    QList<DownloadEntity> shown;
     if (m_items) {
         // A history row that holds a download being deleted disappears until the page reloads.
         for (const DownloadListItem& item : *m_items) {
             const QList<DownloadEntity> downloads = downloadListItemDownloads(item);
             const bool deleting = std::any_of(downloads.begin(), downloads.end(),
                                               [this](const DownloadEntity& d) { return m_pendingDeletions.contains(d.id); });
-            if (!deleting)
+            if (!deleting) {
                 rows.append(item);
+                shown.append(downloads);
+            }
         }
     } else {
         QList<DownloadEntity> visible;
@@ -308,6 +321,19 @@ void DownloadsList::rebuild()
             if (!m_pendingDeletions.contains(d.id))
                 visible.append(d);
         rows = buildDownloadListItems(visible, m_session, m_groupSourcePlaylists);
+        shown = visible;
+    }
+    if (m_extraction && m_extraction->isBusy() && m_extraction->url && !m_extraction->url->isEmpty() &&
+        !m_extraction->hasMaterializedDownload(shown)) {
+        ExtractionProvisionalItem provisional;
+        provisional.url = *m_extraction->url;
+        provisional.title = m_extraction->provisionalTitle;
+        provisional.thumbnail = m_extraction->provisionalThumbnail;
+        provisional.uploader = m_extraction->provisionalUploader;
+        provisional.phase = m_extraction->isAwaitingHandoff ? ExtractionProvisionalPhase::handoff
+                            : m_extraction->isExtracting    ? ExtractionProvisionalPhase::extracting
+                                                            : ExtractionProvisionalPhase::resolving;
+        rows.prepend(provisional);
     }
     const int previousCount = m_model->rowCount();
     QStringList previous;

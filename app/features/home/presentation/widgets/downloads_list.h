@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/widgets/download_list_item.h"
 #include "features/home/presentation/widgets/download_row_painter.h"
 
@@ -74,6 +75,8 @@ public:
     void setLiveGrouping(const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
     void setHasPendingResults(bool pending);
     void setPendingDeletionIds(const QSet<qint64>& ids);
+    // The link being analysed shows as a row at the top until its download is in the list.
+    void setExtractionState(const std::optional<ExtractionState>& state);
     void setCallbacks(Callbacks callbacks);
     const Callbacks& callbacks() const { return m_callbacks; }
     // A bar shown above the rows (the batch operations while something is selected).
@@ -115,6 +118,7 @@ private:
     std::optional<QList<DownloadListItem>> m_items;
     QSet<qint64> m_pendingDeletions;
     std::optional<PlaylistSession> m_session;
+    std::optional<ExtractionState> m_extraction;
     bool m_groupSourcePlaylists = false;
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;
