@@ -40,6 +40,7 @@ class DownloadSlotAdmissionService;
 class ErrorReporter;
 class RetryPlanBuilder;
 class SortingRulesSource;
+class DownloadThumbnailService;
 namespace db {
 class AppDatabase;
 }
@@ -88,6 +89,8 @@ struct DownloadsNotifierDependencies {
     std::function<QCoro::Task<bool>(DownloadEntity)> refreshDirectLink;
     // The database the bulk move and rename keep in step with the files; none: they refuse.
     std::shared_ptr<db::AppDatabase> database;
+    // Thumbnails of finished downloads; none: none are made or removed.
+    std::shared_ptr<DownloadThumbnailService> thumbnails;
     // The rules that file finished downloads; none: nothing is filed.
     std::shared_ptr<SortingRulesSource> sortingRules;
     // The random part of an automatic retry's wait, 0 to 999 ms; none: a uniform random number.
@@ -288,6 +291,13 @@ private:
     // An explicit retry may refresh a direct link again, unless an automatic one is under way.
     void resetCdnRefreshBudgetForExplicitRetry(qint64 id);
     QCoro::Task<> waitOnClock(std::chrono::milliseconds delay);
+
+    // ---- thumbnails: requested and removed in the background, never awaited by the pass
+    void requestThumbnail(const DownloadEntity& download);
+    void requestThumbnails(const QList<DownloadEntity>& downloads);
+    QCoro::Task<> removeThumbnail(qint64 id, std::optional<QString> localThumbnailPath);
+    void removeThumbnailDetached(qint64 id, std::optional<QString> localThumbnailPath);
+    std::optional<QString> listedThumbnailPath(qint64 id) const;
 
     // ---- files on disk
     QCoro::Task<> validateFileExistence(QList<DownloadEntity> downloads);
