@@ -11,10 +11,15 @@
 #include <QProcess>
 #include <QTextStream>
 
+#include <csignal>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // Started by the program it replaces, which ends at once: its terminal or output pipe may go
+    // away mid-install, and that must not end the install halfway.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption package(QStringLiteral("package"), QString(), QStringLiteral("file"));

@@ -22,6 +22,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/services/settings_retry_plan_builder.h"
+#include "core/network/proxy_configuration.h"
+#include "features/settings/data/browser_cookie_import_service.h"
+#include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "startup/gate_work_admission.h"
 
@@ -55,6 +59,36 @@ const Provider<DownloadQueueSettings> downloadQueueSettingsProvider{
         return feed;
     },
     "downloadQueueSettingsProvider"};
+
+const Provider<RetryPlanBuilder> retryPlanBuilderProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<RetryPlanBuilder> {
+        std::weak_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
+        std::weak_ptr<ActivePresetController> presets = ref.readShared(activePresetProvider);
+        std::weak_ptr<BrowserCookieImportService> cookies = ref.readShared(browserCookieImportServiceProvider);
+        SettingsRetryPlanBuilder::Dependencies deps;
+        deps.settings = [settings] {
+            const auto notifier = settings.lock();
+            return notifier ? notifier->state() : SettingsState{};
+        };
+        deps.activePreset = [presets]() -> std::optional<FormatPresetExtended> {
+            const auto controller = presets.lock();
+            if (!controller)
+                return std::nullopt;
+            return controller->state().config;
+        };
+        deps.cookiesFromBrowser = [cookies]() -> std::optional<QString> {
+            const auto service = cookies.lock();
+            return service ? service->cookiesFromBrowserArg() : std::nullopt;
+        };
+        // The rotation over the proxy list; the single proxy setting is the builder's fallback.
+        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
+            const auto notifier = settings.lock();
+            return ProxySettings{notifier ? notifier->state().proxyList : QStringList{}, QString()};
+        });
+        deps.nextProxy = [rotation] { return (*rotation)(); };
+        return std::make_shared<SettingsRetryPlanBuilder>(std::move(deps));
+    },
+    "retryPlanBuilderProvider"};
 
 const Provider<DownloadRepository> downloadRepositoryProvider{
     [](ProviderRef& ref) -> std::shared_ptr<DownloadRepository> {

@@ -7,6 +7,7 @@
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "shell/home_screen_composition.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
@@ -149,7 +150,7 @@ protected:
     }
 
     HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {},
-                           std::shared_ptr<ExtractionHistoryNotifier> history = {},
+                           HomeExtractionHistory history = {},
                            std::shared_ptr<PlaylistContextHolder> context = {})
     {
         HomeScreenDependencies deps;
@@ -173,7 +174,7 @@ protected:
         return all.isSuccess() ? *all.dataOrNull() : QList<DownloadEntity>{};
     }
 
-    std::shared_ptr<ExtractionHistoryNotifier> makeHistory()
+    HomeExtractionHistory makeHistory()
     {
         auto cache = std::make_shared<ExtractionCache>(
             std::make_shared<ExtractionCacheFileStore>(env.path(QStringLiteral("extractions.json"))),
@@ -181,8 +182,8 @@ protected:
         auto files = std::make_shared<ExtractionCacheService>(
             env.path(QStringLiteral("extraction_files")), ExtractionCacheService::kDefaultMaxAgeSecs,
             ExtractionCacheService::kDefaultSizeCap, [] { return QDateTime::currentDateTimeUtc(); });
-        return std::make_shared<ExtractionHistoryNotifier>(
-            cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, files);
+        return extractionHistoryFor(std::make_shared<ExtractionHistoryNotifier>(
+            cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, files));
     }
 
     SettingsState settings;

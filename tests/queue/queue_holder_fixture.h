@@ -6,6 +6,7 @@
 #include "core/services/circuit_breaker_service.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/platform_detector.h"
+#include "features/downloads/data/services/download_thumbnail_service.h"
 #include "features/downloads/domain/services/download_dispatch_guard.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
@@ -134,6 +135,7 @@ protected:
         deps.notifications = notices;
         deps.retryJitterMs = [] { return 0; };
         deps.sortingRules = sortingRules;
+        deps.thumbnails = thumbnails;
         deps.database = std::shared_ptr<db::AppDatabase>(database.get(), [](db::AppDatabase*) {});
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
         return holder;
@@ -215,6 +217,8 @@ protected:
     bool windowFocused = false;
     // The rules that file finished downloads; none unless a test sets them.
     std::shared_ptr<SortingRulesSource> sortingRules;
+    // Thumbnails of finished downloads; none unless a test sets them.
+    std::shared_ptr<DownloadThumbnailService> thumbnails;
     std::shared_ptr<DownloadsNotifier> holder;
 };
 

@@ -12,8 +12,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 namespace {
 
@@ -184,6 +186,96 @@ TEST_F(TarvoProgram, TheUpdateSmokeHandOffEndsWithItsExitCode)
         run(kTarvo, {QStringLiteral("--update-smoke-install=") + env.path(QStringLiteral("absent.tar.xz")), version}, false, smoke);
     EXPECT_EQ(missing.exitCode, 4) << missing.output.toStdString();
     EXPECT_TRUE(missing.log.contains(QStringLiteral("Update smoke: installer not found at"))) << missing.log.toStdString();
+}
+
+// The whole hand-off through the real programs, from an install root laid out by the build's own
+// install rules: `tarvo` hands a signed 1.0.1 over and ends with 0, the installer waits for it,
+// puts 1.0.1 beside 1.0.0, points `current` at it and starts the new `tarvo`. This build pins no
+// key, so the run stands in for a keyed one: the fixture's key is preloaded into `tarvo` and the
+// installer is the one compiled with it.
+TEST_F(TarvoProgram, ASignedUpdateIsHandedOverFromAnInstallRootAndPutInPlace)
+{
+    const QString programs = QStringLiteral(TARVO_TEST_PROGRAMS_DIR);
+    const QString root = env.path(QStringLiteral("root"));
+    const QString installed = root + QStringLiteral("/versions/1.0.0");
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(TARVO_TEST_BUILD_DIR),
+                                            QStringLiteral("--prefix"), installed});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString installer = installed + QStringLiteral("/bin/tarvo-update-installer");
+    ASSERT_TRUE(QFile::remove(installer));
+    ASSERT_TRUE(QFile::copy(programs + QStringLiteral("/tarvo-update-installer-fixture-key"), installer));
+    QFile(installer).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::link(QStringLiteral("versions/1.0.0"), root + QStringLiteral("/current")));
+
+    // 1.0.1: a tree whose `tarvo` says that it was started.
+    const QString started = env.path(QStringLiteral("new-version-started"));
+    const QString tree = env.path(QStringLiteral("tree"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/bin")));
+    QFile script(tree + QStringLiteral("/bin/tarvo"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ntouch '" + QFile::encodeName(started) + "'\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString package = env.path(QStringLiteral("tarvo_update_1.0.1.tar.xz"));
+    QProcess pack;
+    pack.start(QStringLiteral("tar"), {QStringLiteral("-cJf"), package, QStringLiteral("-C"), tree, QStringLiteral(".")});
+    ASSERT_TRUE(pack.waitForFinished(30000));
+    ASSERT_EQ(pack.exitCode(), 0);
+
+    // Signed with the fixture's key (from its seed).
+    ASSERT_GE(sodium_init(), 0);
+    const QByteArray seed = QByteArray::fromHex("545b626970777e858c939aa1a8afb6bdc4cbd2d9e0e7eef5fc030a11181f262d");
+    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
+    crypto_sign_seed_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                             reinterpret_cast<unsigned char*>(secretKey.data()),
+                             reinterpret_cast<const unsigned char*>(seed.constData()));
+    QFile packed(package);
+    ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+    const QByteArray content = packed.readAll();
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(content.constData()), content.size(),
+                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    QFile signatureFile(package + QStringLiteral(".sig"));
+    ASSERT_TRUE(signatureFile.open(QIODevice::WriteOnly));
+    signatureFile.write(signature);
+    signatureFile.close();
+
+    const ProgramRun handedOver = run(
+        QStringLiteral("/usr/bin/env"),
+        {QStringLiteral("LD_PRELOAD=") + programs + QStringLiteral("/libfixture_signing_key.so"),
+         installed + QStringLiteral("/bin/tarvo"), QStringLiteral("--update-smoke-install=") + package,
+         QStringLiteral("--update-smoke-version=1.0.1")},
+        false, {{QStringLiteral("TARVO_UPDATE_SMOKE"), QStringLiteral("1")}});
+    EXPECT_EQ(handedOver.exitCode, 0) << handedOver.output.toStdString();
+    EXPECT_TRUE(handedOver.output.contains(QStringLiteral("Update: cleanup done, terminating"))) << handedOver.output.toStdString();
+
+    const QString installLog = env.path(QStringLiteral("tarvo_update_1.0.1.install.log"));
+    const auto logText = [&] {
+        QFile file(installLog);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no install log)");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, 60000))
+        << "the new version was not started: " << logText().toStdString();
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("/current")).canonicalFilePath(),
+              QFileInfo(root + QStringLiteral("/versions/1.0.1")).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo(installed + QStringLiteral("/bin/tarvo")).isExecutable()) << "the previous version is kept";
+    EXPECT_TRUE(logText().contains("update_install_completed")) << logText().toStdString();
+
+    // The marker the next start settles by version was written before the hand-off.
+    QString marker;
+    QDirIterator files(env.path(QStringLiteral("home")), {QStringLiteral("*.json")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.peek(1 << 20).contains("app_update_pending_install_v1"))
+            marker = QString::fromUtf8(file.readAll());
+    }
+    EXPECT_TRUE(marker.contains(QStringLiteral("1.0.1"))) << marker.toStdString();
 }
 
 TEST_F(TarvoProgram, TheTrayMenuOfADesktopHostQuitsTheProgram)

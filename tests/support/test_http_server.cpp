@@ -207,7 +207,7 @@ private:
             out += name + ": " + value + "\r\n";
             hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
         }
-        if (!hasLength)
+        if (!hasLength && !response.omitContentLength)
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
         QByteArray body = head ? QByteArray() : response.body;

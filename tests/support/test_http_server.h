@@ -41,6 +41,8 @@ struct HttpResponse {
     std::chrono::milliseconds trickleInterval{0};
     // Announces the whole body but closes the connection after this many body bytes.
     std::optional<qint64> cutAfterBytes;
+    // Sends no Content-Length: the body ends when the connection closes.
+    bool omitContentLength = false;
 
     static HttpResponse text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
     static HttpResponse redirect(const QString& location, int status = 302);

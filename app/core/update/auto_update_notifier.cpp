@@ -330,7 +330,16 @@ AutoUpdateNotifier::AutoUpdateNotifier(AutoUpdateNotifierConfig config, QObject*
         m_config.executablePath = QCoreApplication::applicationFilePath();
     if (!m_config.startDetached)
         m_config.startDetached = [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments);
+            // The installer outlives this process and whatever started it: a session of its own
+            // and no inherited terminal or pipe, whose closing would end it halfway (SIGHUP, SIGPIPE).
+            QProcess installer;
+            installer.setProgram(program);
+            installer.setArguments(arguments);
+            installer.setStandardInputFile(QProcess::nullDevice());
+            installer.setStandardOutputFile(QProcess::nullDevice());
+            installer.setStandardErrorFile(QProcess::nullDevice());
+            installer.setChildProcessModifier([] { ::setsid(); });
+            return installer.startDetached();
         };
     if (!m_config.endProcess)
         m_config.endProcess = [] {

@@ -12,8 +12,12 @@
 #include "core/services/circuit_breaker_service.h"
 #include "core/services/error_reporter_service.h"
 #include "core/services/notification_center_service.h"
+#include "core/storage/app_paths.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
+#include "features/downloads/data/datasources/download_local_data_source.h"
+#include "features/downloads/data/link_analysis_providers.h"
+#include "features/downloads/data/services/download_thumbnail_service.h"
 #include "features/downloads/data/sorting_rule_providers.h"
 #include "features/downloads/domain/engines/download_starter.h"
 #include "features/downloads/domain/repositories/download_repository.h"
@@ -22,6 +26,7 @@
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/starter_queued_download_launcher.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
@@ -42,6 +47,8 @@ extern const Provider<DownloadRepository> downloadRepositoryProvider;
 extern const Provider<DownloadQueueSettings> downloadQueueSettingsProvider;
 // The engine start of an existing record that the queue and the native direct restarts use.
 extern const Provider<DownloadStarter> downloadStarterProvider;
+// The plans of retries, made from the current settings and the active format preset.
+extern const Provider<RetryPlanBuilder> retryPlanBuilderProvider;
 
 inline const Provider<DownloadProgressRegistry> downloadProgressRegistryProvider{
     [](ProviderRef&) { return std::make_shared<DownloadProgressRegistry>(); }, "downloadProgressRegistryProvider"};
@@ -68,6 +75,36 @@ inline const Provider<QueuedDownloadLauncher> queuedDownloadLauncherProvider{
         return std::make_shared<StarterQueuedDownloadLauncher>(ref.readShared(downloadStarterProvider));
     },
     "queuedDownloadLauncherProvider"};
+
+// Thumbnails in "download_thumbnails" in the application-support folder, frames by the managed
+// ffmpeg, paths stored on the download's row.
+inline const Provider<DownloadThumbnailService> downloadThumbnailServiceProvider{
+    [](ProviderRef& ref) {
+        DownloadThumbnailService::Dependencies deps;
+        deps.thumbnailDirectory = []() -> QCoro::Task<QString> {
+            co_return QDir(AppPaths::applicationSupportDir()).filePath(QStringLiteral("download_thumbnails"));
+        };
+        std::weak_ptr<BinaryManager> binaries = ref.readShared(binaryManagerProvider);
+        deps.ffmpegPath = [binaries]() -> QCoro::Task<std::optional<QString>> {
+            const auto manager = binaries.lock();
+            if (!manager)
+                co_return std::nullopt;
+            QCoro::Task<std::optional<QString>> path = manager->getBinaryPath(BinaryType::ffmpeg);
+            co_return co_await path;
+        };
+        std::weak_ptr<DownloadLocalDataSource> local = ref.readShared(downloadLocalDataSourceProvider);
+        deps.writeThumbnailPath = [local](qint64 id, std::optional<QString> path) -> QCoro::Task<> {
+            const auto source = local.lock();
+            if (!source)
+                throw std::runtime_error("the download store is closed");
+            QFuture<void> stored = source->updateLocalThumbnailPath(id, path.value_or(QString()));
+            co_await stored;
+        };
+        auto service = std::make_shared<DownloadThumbnailService>(std::move(deps));
+        ref.onDispose([service] { service->dispose(); });
+        return service;
+    },
+    "downloadThumbnailServiceProvider"};
 
 namespace download_queue_detail {
 
@@ -141,6 +178,16 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.errorReporter = ref.readShared(errorReporterServiceProvider);
         deps.sortingRules = ref.readShared(sortingRulesSourceProvider);
         deps.database = ref.readShared(db::databaseProvider);
+        deps.thumbnails = ref.readShared(downloadThumbnailServiceProvider);
+        deps.retryPlans = ref.readShared(retryPlanBuilderProvider);
+        std::weak_ptr<ExtractVideoInfoUseCase> analysis = ref.readShared(extractVideoInfoUseCaseProvider);
+        deps.extractVideoInfo = [analysis](QString url, ExtractVideoInfoOptions options) -> QCoro::Task<Result<VideoInfo>> {
+            const auto useCase = analysis.lock();
+            if (!useCase)
+                co_return Result<VideoInfo>::failure(Exception(QStringLiteral("The link analysis is gone")));
+            QFuture<Result<VideoInfo>> call = useCase->call(url, std::nullopt, options);
+            co_return co_await call;
+        };
         deps.notifications = download_queue_detail::notificationDeliveries(ref.readShared(notificationCenterServiceProvider));
         std::weak_ptr<AnalyticsService> analytics = ref.readShared(analyticsServiceProvider);
         deps.track = [analytics](const QString& event, const QVariantMap& data) {

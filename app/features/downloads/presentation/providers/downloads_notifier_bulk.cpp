@@ -137,6 +137,9 @@ QCoro::Task<std::pair<BatchResult, QSet<qint64>>> DownloadsNotifier::deleteMany(
 {
     BatchResult result;
     QSet<qint64> accepted;
+    QHash<qint64, std::optional<QString>> thumbnails;
+    for (qint64 id : ids)
+        thumbnails.insert(id, listedThumbnailPath(id));
     for (qint64 id : ids) {
         // Nothing the queue keeps may bring a deleted download back.
         invalidateRecovery(id);
@@ -150,6 +153,8 @@ QCoro::Task<std::pair<BatchResult, QSet<qint64>>> DownloadsNotifier::deleteMany(
         }
         ++result.succeeded;
         accepted.insert(id);
+        QCoro::Task<> thumbnail = removeThumbnail(id, thumbnails.value(id));
+        co_await thumbnail;
     }
     appLogger().info(QStringLiteral("Bulk delete: %1 ok, %2 failed").arg(result.succeeded).arg(result.failed));
     if (result.failed > 0)
@@ -201,6 +206,10 @@ QCoro::Task<> DownloadsNotifier::deleteFailedDownloads(bool deleteFiles)
 QCoro::Task<> DownloadsNotifier::deleteCompletedDownloads(bool deleteFiles)
 {
     const Running running(*this);
+    QList<DownloadEntity> completed;
+    for (const DownloadEntity& d : m_state.downloads)
+        if (d.status == DownloadStatus::completed)
+            completed << d;
     QCoro::Task<Result<qint64>> remove = m_deps.repository->deleteCompletedDownloads(deleteFiles);
     const Result<qint64> deleted = co_await remove;
     if (deleted.isFailure()) {
@@ -208,6 +217,8 @@ QCoro::Task<> DownloadsNotifier::deleteCompletedDownloads(bool deleteFiles)
         setError(deleted.exceptionOrNull()->toString());
         co_return;
     }
+    for (const DownloadEntity& d : completed)
+        removeThumbnailDetached(d.id, d.localThumbnailPath);
     appLogger().info(QStringLiteral("Deleted %1 completed downloads").arg(*deleted.dataOrNull()));
 }
 

@@ -251,6 +251,7 @@ QCoro::Task<> DownloadsNotifier::deleteDownload(qint64 id, bool deleteFile)
     const Running running(*this);
     invalidateRecovery(id);
     m_retainedExplicitStarts.removeAll(id);
+    const std::optional<QString> thumbnail = listedThumbnailPath(id);
     QCoro::Task<Result<void>> remove = m_deps.repository->deleteDownload(id, deleteFile);
     const Result<void> deleted = co_await remove;
     if (deleted.isFailure()) {
@@ -258,6 +259,7 @@ QCoro::Task<> DownloadsNotifier::deleteDownload(qint64 id, bool deleteFile)
         setError(deleted.exceptionOrNull()->toString());
         co_return;
     }
+    removeThumbnailDetached(id, thumbnail);
     appLogger().info(QStringLiteral("Download %1 deleted").arg(id));
 }
 

@@ -20,6 +20,7 @@ QCoro::Task<> DownloadsNotifier::validateOnStartup()
     if (!m_deps.toolsReady) {
         m_startupRecoveryDone = true;
         scheduleStartupFileValidation();
+        requestThumbnails(m_state.downloads);
         co_return;
     }
     // The recovery restarts downloads on their engines: it waits until the tools were found.
@@ -46,6 +47,7 @@ QCoro::Task<> DownloadsNotifier::validateOnStartup()
         armQueueKick(500ms);
     }
     scheduleStartupFileValidation();
+    requestThumbnails(m_state.downloads);
 }
 
 void DownloadsNotifier::scheduleStartupFileValidation()

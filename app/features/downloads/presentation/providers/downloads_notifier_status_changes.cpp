@@ -157,6 +157,9 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
         if (changedIds && !changedIds->contains(d.id))
             continue;
         present.insert(d.id);
+        if (!isVaultDownload(d) && d.status == DownloadStatus::completed
+            && d.localThumbnailPath.value_or(QString()).trimmed().isEmpty())
+            requestThumbnail(d);
         const DownloadEntity* before = previousById.value(d.id);
         if (!before) {
             breadcrumb(QStringLiteral("Download added"),
@@ -168,6 +171,11 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
 
     // Start times live only as long as their downloads do.
     const auto left = [&](qint64 id) { return (!changedIds || changedIds->contains(id)) && !present.contains(id); };
+    // A record that left the list takes its thumbnail with it.
+    for (const DownloadEntity& d : previous)
+        if (left(d.id)
+            && (d.status == DownloadStatus::completed || !d.localThumbnailPath.value_or(QString()).trimmed().isEmpty()))
+            removeThumbnailDetached(d.id, d.localThumbnailPath);
     m_downloadStartedAt.removeIf([&](auto it) { return left(it.key()); });
     m_postProcessingStartedAt.removeIf([&](auto it) { return left(it.key()); });
 
@@ -323,9 +331,11 @@ void DownloadsNotifier::handleFailure(const DownloadEntity& d, bool notification
         m_cdnRefreshAttempted.insert(id);
         const DownloadEntity failed = d;
         recover([failed](DownloadsNotifier& holder) -> QCoro::Task<bool> {
-            if (!holder.m_deps.refreshDirectLink)
-                co_return false;
-            QCoro::Task<bool> refreshed = holder.m_deps.refreshDirectLink(failed);
+            if (holder.m_deps.refreshDirectLink) {
+                QCoro::Task<bool> replaced = holder.m_deps.refreshDirectLink(failed);
+                co_return co_await replaced;
+            }
+            QCoro::Task<bool> refreshed = holder.refreshCdnUrlAndRetry(failed);
             co_return co_await refreshed;
         });
     } else if (fallback) {

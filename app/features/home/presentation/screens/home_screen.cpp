@@ -14,8 +14,6 @@
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
-#include "features/downloads/presentation/providers/downloads_notifier.h"
-#include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/settings/domain/settings_enums.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
@@ -238,9 +236,9 @@ QCoro::Task<> HomeScreen::toggleHistoryDrawer()
 {
     QPointer<HomeScreen> self(this);
     // The drawer opens on the history as it is now.
-    std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory;
-    if (!m_historyDrawerOpen && history) {
-        QCoro::Task<void> refresh = history->refresh();
+    const std::function<QCoro::Task<>()> refreshHistory = m_deps.extractionHistory.refresh;
+    if (!m_historyDrawerOpen && refreshHistory) {
+        QCoro::Task<> refresh = refreshHistory();
         co_await refresh;
         if (!self)
             co_return;
@@ -391,9 +389,9 @@ QCoro::Task<bool> HomeScreen::startSingleLink(QString text, std::optional<HomePr
         m_deps.track(QStringLiteral("url_pasted"), {{QStringLiteral("platform"), analyticsPlatformKey(text)}});
 
     std::optional<VideoInfo> cached;
-    if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory) {
+    if (const auto cachedAnalysis = m_deps.extractionHistory.cached) {
         try {
-            QCoro::Task<std::optional<VideoInfo>> lookup = history->getCachedAsync(text);
+            QCoro::Task<std::optional<VideoInfo>> lookup = cachedAnalysis(text);
             cached = co_await lookup;
         } catch (const std::exception& e) {
             appLogger().debug(QStringLiteral("Failed to read cached extraction: ") + QString::fromUtf8(e.what()));
@@ -470,8 +468,8 @@ QCoro::Task<bool> HomeScreen::analyseAndDecide(QString text, Submission submissi
         std::optional<VideoInfo> info = extraction->consumePendingResult();
         if (!info)
             co_return false;
-        if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory)
-            QCoro::connect(history->addExtraction(text, *info), history.get(), [] {});
+        if (m_deps.extractionHistory.remember)
+            m_deps.extractionHistory.remember(text, *info);
         QCoro::Task<bool> decision = decideResult(*info, text, submission);
         co_return co_await decision;
     }
@@ -732,8 +730,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
                                 .arg(urls.size() - links.size())
                                 .arg(urls.size())
                                 .arg(links.size()));
-    std::shared_ptr<DownloadsNotifier> queue = m_deps.queue;
-    const bool queueBusy = queue && queue->state().activePlaylist && queue->state().activePlaylist->isActive;
+    const HomeBatchSessions sessions = m_deps.batchSessions;
+    const bool queueBusy = sessions.anyActive && sessions.anyActive();
     if (m_batchRunning || m_extraction->state().isBusy() || queueBusy) {
         AppSnackBar::warning(this, l10n(QStringLiteral("home.batchInProgress")));
         co_return;
@@ -741,7 +739,7 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
     const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString groupId = batchDownloadGroupId(sessionId);
     const QString title = l10n(QStringLiteral("homeBatchDownload.title"));
-    if (queue && !queue->startPlaylistSession(sessionId, static_cast<int>(links.size()), groupId, title)) {
+    if (sessions.start && !sessions.start(sessionId, static_cast<int>(links.size()), groupId, title)) {
         AppSnackBar::warning(this, l10n(QStringLiteral("home.batchInProgress")));
         co_return;
     }
@@ -763,7 +761,7 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
         }
     } unstamp{context, links, groupId};
     // Cancelling the batch's group elsewhere ends the session, and with it the batch.
-    const auto ours = [self, queue, sessionId] { return self && (!queue || queue->isPlaylistSessionActive(sessionId)); };
+    const auto ours = [self, sessions, sessionId] { return self && (!sessions.isActive || sessions.isActive(sessionId)); };
 
     const SettingsState settings = currentSettings();
     const HomePresetChoice preset = currentPreset();
@@ -789,8 +787,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
         QString failure;
         if (const VideoInfo* info = result.dataOrNull()) {
             appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(i + 1).arg(links.size()).arg(info->title));
-            if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory)
-                QCoro::connect(history->addExtraction(url, *info), history.get(), [] {});
+            if (m_deps.extractionHistory.remember)
+                m_deps.extractionHistory.remember(url, *info);
             VideoInfo bound = *info;
             bound.url = url;
             bound.resolvedMediaUrl.reset();
@@ -805,8 +803,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
         }
         if (ok) {
             ++started;
-            if (queue)
-                queue->incrementPlaylistCompleted(sessionId);
+            if (sessions.completed)
+                sessions.completed(sessionId);
             continue;
         }
         ++failed;
@@ -820,12 +818,12 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
             if (row)
                 failureId = row->id;
         }
-        if (queue)
-            queue->incrementPlaylistFailed(sessionId, failureId);
+        if (sessions.failed)
+            sessions.failed(sessionId, failureId);
     }
     m_status->hide();
-    if (queue && queue->isPlaylistSessionActive(sessionId))
-        queue->endPlaylistSession(sessionId);
+    if (sessions.end && (!sessions.isActive || sessions.isActive(sessionId)))
+        sessions.end(sessionId);
     if (stopped || !self)
         co_return;
     const QString summary = l10n(QStringLiteral("batchOps.partialFailure"),
