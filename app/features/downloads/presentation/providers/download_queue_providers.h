@@ -24,6 +24,7 @@
 #include "features/downloads/domain/services/download_dispatch_guard.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/starter_queued_download_launcher.h"
@@ -36,6 +37,10 @@
 #include <memory>
 
 namespace tarvo {
+
+// The group each new download row of a batch or playlist joins; shared by every starter.
+inline const Provider<PlaylistContextHolder> playlistContextHolderProvider{
+    [](ProviderRef&) { return std::make_shared<PlaylistContextHolder>(); }, "playlistContextHolderProvider"};
 
 // Composed at the root (app/startup), which sees the settings holder and every engine.
 extern const Provider<DownloadRepository> downloadRepositoryProvider;

@@ -13,12 +13,10 @@ namespace tarvo {
 
 namespace {
 
-bool isBatchGroupId(const QString& id) { return id.trimmed().startsWith(QStringLiteral("batch_")); }
-
 QString sourceGroupKey(const QString& id)
 {
     const QString trimmed = id.trimmed();
-    return isBatchGroupId(trimmed) ? trimmed : canonicalSourcePlaylistId(trimmed);
+    return isBatchDownloadGroupId(trimmed) ? trimmed : canonicalSourcePlaylistId(trimmed);
 }
 
 std::optional<QString> sourceGroupOf(const DownloadEntity& d)
@@ -42,15 +40,6 @@ bool isGalleryImage(const DownloadEntity& d)
 }
 
 } // namespace
-
-bool isDownloadSourceGroupId(const QString& text)
-{
-    const QString id = text.trimmed();
-    if (id.startsWith(QStringLiteral("yt_")) || id.startsWith(QStringLiteral("batch_")))
-        return true;
-    // A selection of a source: "__sel_" and 16 characters at the end.
-    return id.size() > 22 && id.mid(id.size() - 22, 6) == QLatin1String("__sel_");
-}
 
 QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& downloads,
                                                const std::optional<PlaylistSession>& session, bool groupSourcePlaylists)
@@ -119,7 +108,7 @@ QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& down
                 const std::optional<QString> title =
                     sessionMatches ? std::optional<QString>(session->title) : bucket.first().playlistTitle;
                 rows.append(GroupedItem{bucket, title, *key,
-                                        isBatchGroupId(d.playlistId.value_or(QString())) ? GroupedItemKind::batch
+                                        isBatchDownloadGroupId(d.playlistId.value_or(QString())) ? GroupedItemKind::batch
                                                                                           : GroupedItemKind::ytSourcePlaylist,
                                         sessionMatches ? session : std::nullopt, std::nullopt, nullptr});
                 emitAll(bucket);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/home/presentation/widgets/download_list_item.h"
 #include "features/home/presentation/widgets/download_row_painter.h"
 
