@@ -1,5 +1,7 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
+#include "shell/home_screen_composition.h"
+
 #include "core/binaries/binary_providers.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/analytics_service.h"
@@ -29,6 +31,50 @@
 
 namespace tarvo {
 
+HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue)
+{
+    HomeBatchSessions sessions;
+    sessions.anyActive = [queue] {
+        const std::optional<PlaylistSession>& active = queue->state().activePlaylist;
+        return active && active->isActive;
+    };
+    sessions.start = [queue](QString id, int total, QString groupId, QString title) {
+        return queue->startPlaylistSession(id, total, groupId, title);
+    };
+    sessions.isActive = [queue](QString id) { return queue->isPlaylistSessionActive(id); };
+    sessions.completed = [queue](QString id) { queue->incrementPlaylistCompleted(id); };
+    sessions.failed = [queue](QString id, std::optional<qint64> failure) { queue->incrementPlaylistFailed(id, failure); };
+    sessions.end = [queue](QString id) { queue->endPlaylistSession(id); };
+    return sessions;
+}
+
+namespace {
+
+QCoro::Task<std::optional<VideoInfo>> cachedAnalysis(std::shared_ptr<ExtractionHistoryNotifier> history, QString url)
+{
+    QCoro::Task<std::optional<VideoInfo>> lookup = history->getCachedAsync(std::move(url));
+    co_return co_await lookup;
+}
+
+QCoro::Task<> refreshedHistory(std::shared_ptr<ExtractionHistoryNotifier> history)
+{
+    QCoro::Task<void> refresh = history->refresh();
+    co_await refresh;
+}
+
+} // namespace
+
+HomeExtractionHistory extractionHistoryFor(std::shared_ptr<ExtractionHistoryNotifier> history)
+{
+    HomeExtractionHistory port;
+    port.cached = [history](QString url) { return cachedAnalysis(history, std::move(url)); };
+    port.remember = [history](QString url, VideoInfo info) {
+        QCoro::connect(history->addExtraction(std::move(url), std::move(info)), history.get(), [] {});
+    };
+    port.refresh = [history] { return refreshedHistory(history); };
+    return port;
+}
+
 namespace {
 
 QCoro::Task<> rememberActivePreset(std::shared_ptr<ActivePresetController> controller, FormatPresetExtended config)
@@ -56,7 +102,10 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     deps.analyse = [analysis](QString url) { return analysis->call(url); };
     deps.extraction = container.readShared(extractionProvider);
-    deps.extractionHistory = container.readShared(extractionHistoryProvider);
+    std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
+    deps.extractionHistory = extractionHistoryFor(history);
+    deps.playlistContext = container.readShared(playlistContextHolderProvider);
+    deps.batchSessions = batchSessionsFor(container.readShared(downloadsNotifierProvider));
     ProviderContainer* cookies = &container;
     deps.cookieSources = [cookies] {
         // Read each time: the user may pick another browser in the settings meanwhile.

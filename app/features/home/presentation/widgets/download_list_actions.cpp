@@ -541,6 +541,11 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                              runGroupRowPart(*target, *guard, *group, part, global);
                              return;
                          }
+                         if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+                             if (target->callbacks().openExecution && part != DownloadRowPart::none)
+                                 target->callbacks().openExecution(execution->session);
+                             return;
+                         }
                          const auto* single = std::get_if<SingleItem>(&item);
                          if (!single)
                              return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/batch_result.h"
 #include "features/home/domain/download_history_entry.h"
 #include "features/home/presentation/widgets/download_row_painter.h"
 
@@ -40,6 +41,9 @@ struct DownloadListQueue {
     // Answers how many retries were accepted and how many refused.
     std::function<QCoro::Task<std::pair<int, int>>(QList<qint64>)> bulkRetry;
     std::function<void(QString)> cancelPlaylistSession;
+    // Renames the files by a pattern, or moves them into one folder.
+    std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkRename;
+    std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkMove;
     // One page of a history entry's members; none when the history cannot be read.
     std::function<QCoro::Task<std::optional<DownloadHistoryMemberPage>>(DownloadHistoryEntry,
                                                                         std::optional<DownloadHistoryMemberCursor>)>
