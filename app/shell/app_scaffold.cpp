@@ -11,6 +11,8 @@
 #include "shell/history_drawer_wrapper.h"
 #include "shell/home_download_list_composition.h"
 #include "shell/left_nav_rail.h"
+#include "shell/right_panel_composition.h"
+#include "shell/right_panel_dock.h"
 #include "shell/shell_layout.h"
 #include "shell/shell_quit.h"
 #include "shell/shell_drop.h"
@@ -75,6 +77,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     m_destinations->setFocusPolicy(Qt::StrongFocus);
     m_home = m_container.read(homeDestinationFactoryProvider).create(m_container, m_destinations);
     m_destinations->addWidget(m_home);
+    m_panelDock = composeRightPanel(m_container, m_home, m_destinations, chrome);
 
     if (shell_layout::stripOverRail(m_brand)) {
         auto* column = new QVBoxLayout(chrome);
@@ -84,7 +87,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         auto* row = new QHBoxLayout();
         row->setSpacing(0);
         row->addWidget(m_rail);
-        row->addWidget(m_destinations, 1);
+        row->addWidget(m_panelDock, 1);
         column->addLayout(row, 1);
     } else {
         auto* row = new QHBoxLayout(chrome);
@@ -94,7 +97,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         auto* column = new QVBoxLayout();
         column->setSpacing(0);
         column->addWidget(m_strip);
-        column->addWidget(m_destinations, 1);
+        column->addWidget(m_panelDock, 1);
         row->addLayout(column, 1);
     }
     m_frame = new AppWindowFrame(chrome, this);
@@ -333,6 +336,7 @@ void AppScaffold::showDestination(int previous, int next)
     }
     m_destinations->setAccessibleName(appDestinationSemanticLabel(next));
     m_rail->setSelectedDestination(next);
+    m_panelDock->setEligibleDestination(shell_layout::panelEligibleDestination(next));
     m_strip->setBackground(stripBackground(m_brand, m_brightness, next));
     // Keyboard focus follows a change of destination, once the new page is laid out.
     if (previous >= 0 && previous != next) {

@@ -21,6 +21,7 @@ class HistoryDrawerWrapper;
 class HomeDestination;
 class LeftNavRail;
 class NavigationNotifier;
+class RightPanelDock;
 class ProviderContainer;
 class WindowTopStrip;
 class ShellQuit;
@@ -42,6 +43,7 @@ public:
     int currentDestination() const;
     HomeDestination* home() const { return m_home; }
     LeftNavRail* rail() const { return m_rail; }
+    RightPanelDock* panelDock() const { return m_panelDock; }
     WindowTopStrip* strip() const { return m_strip; }
     QWidget* transientDestination() const { return m_transient; }
     bool browserMounted() const { return m_browser != nullptr; }
@@ -93,6 +95,7 @@ private:
     LeftNavRail* m_rail = nullptr;
     WindowTopStrip* m_strip = nullptr;
     QStackedWidget* m_destinations = nullptr;
+    RightPanelDock* m_panelDock = nullptr;
     HomeDestination* m_home = nullptr;
     QPointer<QWidget> m_browser;
     QPointer<QWidget> m_transient;

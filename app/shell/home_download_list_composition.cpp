@@ -1,7 +1,9 @@
 #include "shell/home_download_list_composition.h"
 
+#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
+#include "core/utils/file_utils.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/providers/download_history_providers.h"
@@ -10,11 +12,18 @@
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/home/presentation/widgets/batch_operations_bar.h"
 #include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/download_manager_rules.h"
+#include "features/home/presentation/widgets/download_list_toolbar.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_history_binding.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/widgets/playlist_library_view.h"
+#include "features/settings/presentation/settings_providers.h"
 
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QStandardPaths>
 
 #include <qcoro/qcorofuture.h>
@@ -101,6 +110,20 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier, std::shar
         const DownloadsNotifier::BulkCount counts = co_await retry;
         co_return std::pair<int, int>{counts.accepted, counts.notAccepted};
     };
+    queue.bulkRename = [weak](QList<qint64> ids, QString pattern) -> QCoro::Task<BatchResult> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return BatchResult{0, static_cast<int>(ids.size()), {}};
+        QCoro::Task<BatchResult> rename = holder->bulkRename(ids, pattern);
+        co_return co_await rename;
+    };
+    queue.bulkMove = [weak](QList<qint64> ids, QString folder) -> QCoro::Task<BatchResult> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return BatchResult{0, static_cast<int>(ids.size()), {}};
+        QCoro::Task<BatchResult> move = holder->bulkMove(ids, folder);
+        co_return co_await move;
+    };
     queue.cancelPlaylistSession = [weak](QString id) {
         if (const auto holder = weak.lock())
             holder->cancelPlaylistSession(id);
@@ -122,6 +145,111 @@ void addMemberPages(DownloadListQueue& queue, DownloadHistoryRepository& history
             co_return std::nullopt;
         }
     };
+}
+
+// The list's view mode follows the setting, and a choice in the menu is saved there.
+void followViewMode(ProviderContainer& container, DownloadsList& list, DownloadViewModeMenu* menu)
+{
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    DownloadsList* target = &list;
+    auto apply = [target, menu](const SettingsState& state) {
+        target->setViewMode(state.downloadsViewMode);
+        if (menu)
+            menu->setValue(state.downloadsViewMode);
+    };
+    QObject::connect(settings.get(), &SettingsNotifier::stateChanged, target, apply);
+    apply(settings->state());
+    if (!menu)
+        return;
+    std::weak_ptr<SettingsNotifier> weak = settings;
+    QObject::connect(menu, &DownloadViewModeMenu::selected, target, [target, weak](const QString& mode) {
+        target->setViewMode(mode);
+        if (const auto holder = weak.lock())
+            QCoro::connect(holder->updateDownloadsViewMode(mode), holder.get(), [] {});
+    });
+}
+
+// The playlist tab shows the library of playlists instead of rows.
+void composePlaylistLibrary(ProviderContainer& container, DownloadsList& list)
+{
+    auto* library = new PlaylistLibraryView(&list);
+    list.setAlternateView(library);
+    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
+    std::shared_ptr<DownloadListNotifier> derived = container.readShared(downloadListProvider);
+    std::weak_ptr<FilterNotifier> weakFilter = filter;
+    std::weak_ptr<DownloadListNotifier> weakDerived = derived;
+    DownloadsList* target = &list;
+    auto show = [target, library, weakFilter, weakDerived] {
+        const auto filterHolder = weakFilter.lock();
+        const auto derivedHolder = weakDerived.lock();
+        if (!filterHolder || !derivedHolder)
+            return;
+        const bool playlistTab = filterHolder->state().selectedTab == FilterTab::playlist;
+        if (playlistTab)
+            library->setItems(derivedHolder->playlistLibrary());
+        target->showAlternateView(playlistTab);
+    };
+    QObject::connect(derived.get(), &DownloadListNotifier::changed, library, show);
+    QObject::connect(library, &PlaylistLibraryView::openRequested, target, [target](const PlaylistLibraryItem& item) {
+        if (target->callbacks().openPlaylist)
+            target->callbacks().openPlaylist(item.key());
+    });
+    // No player of our own yet: the first playable member opens like a row's finished download.
+    QObject::connect(library, &PlaylistLibraryView::playRequested, target, [target](const PlaylistLibraryItem& item) {
+        for (const DownloadEntity& d : item.downloads)
+            if (d.status == DownloadStatus::completed && (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename))) {
+                if (target->callbacks().openDownload)
+                    target->callbacks().openDownload(d);
+                return;
+            }
+    });
+    show();
+}
+
+// Search and view mode over the home list. The search text goes to the shared list filter and
+// to the history's query, which waits for typing to pause.
+void composeListToolbar(ProviderContainer& container, HomeScreen& screen, DownloadsList& list)
+{
+    auto* header = new QWidget(&list);
+    header->setObjectName(QStringLiteral("download-manager-toolbar"));
+    auto* toolbar = new DownloadManagerToolbarLayout(header);
+    // The manager's tabs stand at the start once there are any; until then the controls keep to
+    // the end.
+    auto* heading = new QWidget(header);
+    auto* controls = new QWidget(header);
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* search = new CollapsibleDownloadSearch(CollapsibleDownloadSearch::expandedWidthForBrand(),
+                                                 CollapsibleDownloadSearch::heightForBrand(), controls);
+    search->setAlwaysExpanded(BrandConfig::current().brand() == Brand::pelkin);
+    auto* mode = new DownloadViewModeMenu(controls);
+    row->addWidget(search);
+    row->addWidget(mode);
+    auto* scroll = new DownloadManagerControlsScroll(controls, header);
+    toolbar->setParts(heading, scroll);
+    list.setHeader(header);
+
+    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
+    std::weak_ptr<FilterNotifier> weakFilter = filter;
+    DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
+    QPointer<DownloadHistoryController> historyGuard(&history);
+    QObject::connect(search->field(), &QLineEdit::textChanged, search, [search, scroll, weakFilter, historyGuard](const QString& text) {
+        const QString query = text.trimmed();
+        scroll->setPreserveLeading(search->field()->hasFocus() || search->hasQuery());
+        if (const auto holder = weakFilter.lock())
+            holder->updateSearchQuery(query);
+        if (historyGuard && historyGuard->state().query.search != query) {
+            DownloadHistoryQuery next = historyGuard->state().query;
+            next.search = query;
+            historyGuard->updateQuery(next, true);
+        }
+    });
+    auto* shortcut = new QShortcut(QKeySequence::Find, &screen);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, search, &CollapsibleDownloadSearch::open);
+    followViewMode(container, list, mode);
+    composePlaylistLibrary(container, list);
 }
 
 } // namespace
@@ -173,8 +301,13 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     });
     showQueue(downloads->state());
 
-    followListFilter(history, container.read(filterProvider), list);
-    bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
+    // Only the layout that pages shows the history here (it follows the list filter); the others
+    // show the manager's filtered list.
+    if (downloadManagerLayoutFor(BrandConfig::current().brand()) == DownloadManagerLayout::pelkin) {
+        followListFilter(history, container.read(filterProvider), list);
+        bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
+    }
+    composeListToolbar(container, screen, *list);
 }
 
 QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent)
@@ -211,11 +344,35 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* par
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : folder;
     };
+    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
+    std::weak_ptr<FilterNotifier> weakFilter = filter;
+    deps.updateSort = [weakFilter](SortOption option) {
+        if (const auto holder = weakFilter.lock())
+            holder->updateSort(option);
+    };
+    deps.selectPlatform = [weakFilter](std::optional<VideoPlatform> platform) {
+        if (const auto holder = weakFilter.lock())
+            holder->selectPlatform(platform);
+    };
     auto* screen = new DownloadsHistoryScreen(std::move(deps), parent);
     screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
-    auto show = [screen](const DownloadsState& state) { screen->setDownloads(state.downloads, state.fileMissingIds); };
+    // The shared filter narrows and orders the queue's downloads; the export takes them all.
+    std::shared_ptr<DownloadListNotifier> filtered = container.readShared(downloadListProvider);
+    std::weak_ptr<DownloadListNotifier> weakList = filtered;
+    auto show = [screen, weak, weakList, weakFilter] {
+        const auto holder = weak.lock();
+        const auto list = weakList.lock();
+        const auto filterHolder = weakFilter.lock();
+        if (!holder || !list || !filterHolder)
+            return;
+        screen->setQueueDownloads(holder->state().downloads);
+        screen->setDownloads(list->filteredDownloads(), holder->state().fileMissingIds);
+        screen->setFilter(filterHolder->state(), list->availablePlatformsForCurrentTab(), list->platformCountsForCurrentTab());
+    };
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, screen, show);
-    show(downloads->state());
+    QObject::connect(filtered.get(), &DownloadListNotifier::changed, screen, show);
+    show();
+    followViewMode(container, *screen->list(), nullptr);
     return screen;
 }
 

@@ -1,6 +1,11 @@
 #include "shell/home_header_composition.h"
 
+#include "shell/controller_preset_access.h"
+
+#include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
+#include "features/home/presentation/widgets/active_preset_access.h"
+#include "features/home/presentation/widgets/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/home/presentation/widgets/active_save_location_edit.h"
 #include "features/home/presentation/widgets/command_bar_automation_row.h"
@@ -17,6 +22,16 @@ namespace {
 
 // A change the row asked for runs as a task of its own; the holder's new state comes back as inputs.
 void run(QCoro::Task<bool> change, QObject* context) { QCoro::connect(std::move(change), context, [](bool) {}); }
+
+QCoro::Task<> readFfmpeg(std::shared_ptr<AsyncValue<bool>> check, std::shared_ptr<std::optional<bool>> known)
+{
+    try {
+        QCoro::Task<bool> answer = check->get();
+        *known = co_await answer;
+    } catch (...) {
+        // Not determined: the dialog keeps what it read at opening.
+    }
+}
 
 } // namespace
 
@@ -59,6 +74,32 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
     };
     callbacks.editSaveLocation = [edit, context](QWidget* anchor) {
         QCoro::connect(editActiveDownloadLocation(anchor, edit), context, [] {});
+    };
+
+    AdvancedDefaultsServices advanced;
+    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
+    auto appPreset = std::make_shared<ControllerPresetAccess>(preset);
+    advanced.presetFor = [appPreset, preset, preferences](std::optional<FormatPresetExtended> initial)
+        -> std::shared_ptr<ActivePresetAccess> {
+        if (!initial)
+            return appPreset;
+        std::shared_ptr<ActivePresetController> copy =
+            ActivePresetController::transient(*initial, preferences, preset->state().useManualMode);
+        return std::make_shared<ControllerPresetAccess>(copy);
+    };
+    advanced.settings = [settings] { return settings->state(); };
+    auto ffmpeg = std::make_shared<std::optional<bool>>();
+    std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
+    advanced.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
+    QPointer<QWidget> screenView(&screen);
+    callbacks.openAdvanced = [advanced, context, screenView, ffmpeg, ffmpegCheck](QString fieldText) {
+        QCoro::connect(readFfmpeg(ffmpegCheck, ffmpeg), context, [] {});
+        if (!screenView)
+            return;
+        // Without a TikTok download profile every link opens the advanced defaults.
+        Q_UNUSED(fieldText);
+        QCoro::connect(showB1AdvancedDownloadDefaults(screenView, advanced), context,
+                       [](const std::optional<FormatPresetExtended>&) {});
     };
 
     QPointer<QLineEdit> field = screen.urlField();

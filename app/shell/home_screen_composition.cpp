@@ -1,5 +1,7 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
+#include "shell/home_screen_composition.h"
+
 #include "core/binaries/binary_providers.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/analytics_service.h"
@@ -19,6 +21,7 @@
 #include "features/settings/presentation/settings_providers.h"
 #include "features/settings/presentation/speed_limit_resolver.h"
 #include "shell/home_destination.h"
+#include "shell/download_manager_composition.h"
 #include "shell/home_download_list_composition.h"
 #include "shell/home_header_composition.h"
 
@@ -27,6 +30,50 @@
 #include <QGuiApplication>
 
 namespace tarvo {
+
+HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue)
+{
+    HomeBatchSessions sessions;
+    sessions.anyActive = [queue] {
+        const std::optional<PlaylistSession>& active = queue->state().activePlaylist;
+        return active && active->isActive;
+    };
+    sessions.start = [queue](QString id, int total, QString groupId, QString title) {
+        return queue->startPlaylistSession(id, total, groupId, title);
+    };
+    sessions.isActive = [queue](QString id) { return queue->isPlaylistSessionActive(id); };
+    sessions.completed = [queue](QString id) { queue->incrementPlaylistCompleted(id); };
+    sessions.failed = [queue](QString id, std::optional<qint64> failure) { queue->incrementPlaylistFailed(id, failure); };
+    sessions.end = [queue](QString id) { queue->endPlaylistSession(id); };
+    return sessions;
+}
+
+namespace {
+
+QCoro::Task<std::optional<VideoInfo>> cachedAnalysis(std::shared_ptr<ExtractionHistoryNotifier> history, QString url)
+{
+    QCoro::Task<std::optional<VideoInfo>> lookup = history->getCachedAsync(std::move(url));
+    co_return co_await lookup;
+}
+
+QCoro::Task<> refreshedHistory(std::shared_ptr<ExtractionHistoryNotifier> history)
+{
+    QCoro::Task<void> refresh = history->refresh();
+    co_await refresh;
+}
+
+} // namespace
+
+HomeExtractionHistory extractionHistoryFor(std::shared_ptr<ExtractionHistoryNotifier> history)
+{
+    HomeExtractionHistory port;
+    port.cached = [history](QString url) { return cachedAnalysis(history, std::move(url)); };
+    port.remember = [history](QString url, VideoInfo info) {
+        QCoro::connect(history->addExtraction(std::move(url), std::move(info)), history.get(), [] {});
+    };
+    port.refresh = [history] { return refreshedHistory(history); };
+    return port;
+}
 
 namespace {
 
@@ -55,7 +102,10 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     deps.analyse = [analysis](QString url) { return analysis->call(url); };
     deps.extraction = container.readShared(extractionProvider);
-    deps.extractionHistory = container.readShared(extractionHistoryProvider);
+    std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
+    deps.extractionHistory = extractionHistoryFor(history);
+    deps.playlistContext = container.readShared(playlistContextHolderProvider);
+    deps.batchSessions = batchSessionsFor(container.readShared(downloadsNotifierProvider));
     ProviderContainer* cookies = &container;
     deps.cookieSources = [cookies] {
         // Read each time: the user may pick another browser in the settings meanwhile.
@@ -131,6 +181,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
                      [screen](const DownloadsState& state) { screen->setDownloads(state.downloads); });
     screen->setDownloads(downloads->state().downloads);
     composeHomeDownloadList(container, *screen);
+    composeDownloadManager(container, *screen);
     composeHomeHeaderControls(container, *screen);
     return screen;
 }

@@ -106,6 +106,7 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();
         deps.diskProbe = [](QString path, qint64 bytes) { return DiskSpaceService::hasEnoughSpace(path, bytes); };
         deps.qualityFallbackEnabled = qualityFallbackPreference(ref);
+        deps.playlistContext = ref.readShared(playlistContextHolderProvider);
         return std::make_shared<DownloadRepositoryImpl>(std::move(deps));
     },
     "downloadRepositoryProvider"};

@@ -64,7 +64,8 @@ protected:
             .fileIntegrity = integrity,
             .daemon = nullptr,
             .workAdmission = nullptr,
-            .sleep = {}});
+            .sleep = {},
+            .playlistContext = playlistContext});
 
         StartDownloadDependencies start;
         start.repository = repository;
@@ -124,6 +125,7 @@ protected:
     std::shared_ptr<YtDlpDataSourceImpl> engine;
     std::shared_ptr<FileIntegrityServiceImpl> integrity;
     std::shared_ptr<RecordingGalleryDl> gallery = std::make_shared<RecordingGalleryDl>(calls);
+    std::shared_ptr<PlaylistContextHolder> playlistContext = std::make_shared<PlaylistContextHolder>();
     std::shared_ptr<DownloadRepositoryImpl> repository;
     DownloadProgressRegistry registry;
     QList<DownloadFailureReport> failureReports;

@@ -4,7 +4,10 @@
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "core/l10n/localization.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
+#include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "shell/home_screen_composition.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
@@ -147,9 +150,11 @@ protected:
     }
 
     HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {},
-                           std::shared_ptr<ExtractionHistoryNotifier> history = {})
+                           HomeExtractionHistory history = {},
+                           std::shared_ptr<PlaylistContextHolder> context = {})
     {
         HomeScreenDependencies deps;
+        deps.playlistContext = std::move(context);
         deps.extractionHistory = std::move(history);
         deps.track = [this](QString event, QVariantMap properties) {
             events << event + QLatin1Char(':') + properties.value(QStringLiteral("platform")).toString();
@@ -169,7 +174,7 @@ protected:
         return all.isSuccess() ? *all.dataOrNull() : QList<DownloadEntity>{};
     }
 
-    std::shared_ptr<ExtractionHistoryNotifier> makeHistory()
+    HomeExtractionHistory makeHistory()
     {
         auto cache = std::make_shared<ExtractionCache>(
             std::make_shared<ExtractionCacheFileStore>(env.path(QStringLiteral("extractions.json"))),
@@ -177,8 +182,8 @@ protected:
         auto files = std::make_shared<ExtractionCacheService>(
             env.path(QStringLiteral("extraction_files")), ExtractionCacheService::kDefaultMaxAgeSecs,
             ExtractionCacheService::kDefaultSizeCap, [] { return QDateTime::currentDateTimeUtc(); });
-        return std::make_shared<ExtractionHistoryNotifier>(
-            cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, files);
+        return extractionHistoryFor(std::make_shared<ExtractionHistoryNotifier>(
+            cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, files));
     }
 
     SettingsState settings;
@@ -359,21 +364,35 @@ TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
     EXPECT_TRUE(awaitTask(home.startDownloadWithQuality(info, quality, settings)).started);
 }
 
-TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnce)
+TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
 {
     server.routeFile(QStringLiteral("/b.mp4"), TestMedia::mp4(1), "video/mp4");
-    HomeScreen& home = makeScreen();
+    std::shared_ptr<PlaylistContextHolder> context = playlistContext;
+    HomeScreen& home = makeScreen({}, {}, context);
     const QString a = server.url(QStringLiteral("/clip.mp4")).toString();
     const QString b = server.url(QStringLiteral("/b.mp4")).toString();
     const QString missing = server.url(QStringLiteral("/missing.mp4")).toString();
-    awaitTask(home.handleBatchDownload({a, b, missing}), std::chrono::seconds(180));
-    QStringList urls;
-    for (const DownloadEntity& d : records())
-        urls << d.url;
-    urls.sort();
-    QStringList expected{a, b};
-    expected.sort();
-    EXPECT_EQ(urls, expected);
+    awaitTask(home.handleBatchDownload({a, b, a, missing}), std::chrono::seconds(180));
+
+    QList<DownloadEntity> rows = records();
+    ASSERT_EQ(rows.size(), 3);
+    std::sort(rows.begin(), rows.end(), [](const DownloadEntity& x, const DownloadEntity& y) {
+        return x.playlistIndex.value_or(-1) < y.playlistIndex.value_or(-1);
+    });
+    const QString group = rows.first().playlistId.value_or(QString());
+    EXPECT_TRUE(isBatchDownloadGroupId(group)) << group.toStdString();
+    const QStringList expectedUrls{a, b, missing};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i].url, expectedUrls[i]);
+        EXPECT_EQ(rows[i].playlistId, group);
+        EXPECT_EQ(rows[i].playlistIndex, i);
+        EXPECT_EQ(rows[i].playlistTitle, Localization::instance().tr(QStringLiteral("homeBatchDownload.title")));
+        EXPECT_EQ(rows[i].sourceKind, QStringLiteral("batch"));
+    }
+    EXPECT_TRUE(HomeScreen::isFailedAnalysisRow(rows[2]));
+    // Nothing of the batch is left to join a later download of the same links.
+    for (const QString& url : expectedUrls)
+        EXPECT_FALSE(context->hasPendingUrl(url));
 }
 
 } // namespace

@@ -248,7 +248,7 @@ TEST_F(AutomationRowTest, AMissingSaveFolderShowsAWarningUntilItIsBack)
     downloadPath = folder;
     auto row = makeRow();
     EXPECT_EQ(row->locationLabel(), "Saved");
-    QTRY_VERIFY(row->isSaveLocationMissing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isSaveLocationMissing(); }));
     ASSERT_NE(row->recheckTimer(), nullptr);
     EXPECT_EQ(row->recheckTimer()->interval(), 10000);
     EXPECT_EQ(row->locationControl()->toolTip(), tr("home.advancedDefaults.saveLocationMissing"));
@@ -256,14 +256,14 @@ TEST_F(AutomationRowTest, AMissingSaveFolderShowsAWarningUntilItIsBack)
     // Recreated: the next tick clears the warning and stops the timer.
     QDir().mkpath(folder);
     row->recheckTimer()->setInterval(20);
-    QTRY_VERIFY(!row->isSaveLocationMissing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isSaveLocationMissing(); }));
     EXPECT_EQ(row->recheckTimer(), nullptr);
     EXPECT_EQ(row->locationControl()->toolTip(), tr("home.preset.saveLocation"));
 
     // Switching from a missing folder to an empty path stops the timer at once; empty counts as present.
     downloadPath = env.path("elsewhere");
     push(*row);
-    QTRY_VERIFY(row->isSaveLocationMissing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isSaveLocationMissing(); }));
     downloadPath.clear();
     push(*row);
     EXPECT_EQ(row->recheckTimer(), nullptr);
@@ -291,7 +291,7 @@ TEST_F(AutomationRowTest, AnExistenceTestThatNeverReturnsIsNotJoinedByASecond)
     // Another path goes missing, then the path comes back to the hanging one: no second test starts.
     downloadPath = env.path("other");
     push(*row);
-    QTRY_VERIFY(row->isSaveLocationMissing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isSaveLocationMissing(); }));
     row->recheckTimer()->setInterval(10);
     QTest::qWait(50);
     const int otherTests = int(asked.count(env.path("other")));
@@ -302,7 +302,7 @@ TEST_F(AutomationRowTest, AnExistenceTestThatNeverReturnsIsNotJoinedByASecond)
     // The hanging test's late answer still applies to its path.
     hanging->addResult(true);
     hanging->finish();
-    QTRY_VERIFY(!row->isSaveLocationMissing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isSaveLocationMissing(); }));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ protected:
                 throw std::runtime_error("The folder dialog could not open");
             if (whileOpen)
                 whileOpen();
-            co_return answer;
+            co_return std::optional<QString>(answer);
         };
         s.askMissingFolder = [this](QWidget*, QString path) -> QCoro::Task<std::optional<MissingSaveFolderChoice>> {
             asked << path;

@@ -261,7 +261,10 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download 3"), QStringLiteral("20")}), 0);
     screenshot(QStringLiteral("4-batch-dialog"));
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download 3")}), 0);
-    EXPECT_TRUE(waitForCompleted(5, 150000)) << listRows().join(QLatin1Char('\n')).toStdString();
+    // The batch's downloads are one group row that counts them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listRows().filter(QStringLiteral("Completed 3")).size() == 1; }, 150000))
+        << listRows().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(listRows().filter(QStringLiteral("Completed")).size(), 3) << listRows().join(QLatin1Char('\n')).toStdString();
     screenshot(QStringLiteral("5-batch-completed"));
 
     // A link that is not there: a failed row named after the host, and the hint is shown.

@@ -4,6 +4,7 @@
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "bridge/native_download_operations.h"
+#include "core/database/app_database.h"
 #include "core/services/notification_center_service.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
@@ -209,6 +210,36 @@ TEST_F(QueueCompletionProgramTest, AServerThatNeverRecoversIsRetriedThreeTimesTh
     ASSERT_EQ(notices().size(), 1);
     EXPECT_EQ(notices().first().id, QStringLiteral("download:%1").arg(id));
     EXPECT_EQ(notices().first().type, AppNotificationType::downloadFailed);
+}
+
+// A direct link that expired (403) is refreshed once from the page it came from: the article's
+// published media becomes the download's link, and the retry completes.
+TEST_F(QueueCompletionProgramTest, AnExpiredDirectLinkIsRefreshedFromItsPageAndCompletes)
+{
+    server.route("GET", QStringLiteral("/expired.mp4"), [](const HttpRequest&) { return HttpResponse::text(403, "expired"); });
+    server.routeBytes(QStringLiteral("/fresh.mp4"), content, "video/mp4");
+    const QByteArray html =
+        R"(<html><head><title>Harbour</title><script type="application/ld+json">{"@type":"VideoObject",)"
+        R"("contentUrl":"/fresh.mp4","name":"Harbour at dawn"}</script></head><body><p>Story</p></body></html>)";
+    server.route("GET", QStringLiteral("/story.html"),
+                 [html](const HttpRequest&) { return HttpResponse::text(200, html, "text/html; charset=utf-8"); });
+    startQueue();
+    const qint64 id = recordDirect(QStringLiteral("/expired.mp4"), QStringLiteral("clip.mp4"));
+    ASSERT_GT(id, 0);
+    const QString page = server.url(QStringLiteral("/story.html")).toString();
+    awaitFuture(container.read(db::databaseProvider).run<qint64>([id, page](db::SqliteConnection& c) {
+        return c.execute(QStringLiteral("UPDATE downloads SET source_url = ? WHERE id = ?"), {page, id});
+    }));
+
+    ASSERT_TRUE(runUntil([&] { return read(id).status == DownloadStatus::completed; }, 120s))
+        << toDbString(read(id).status).toStdString() << " " << read(id).errorMessage.value_or(QString()).toStdString();
+    const DownloadEntity done = read(id);
+    EXPECT_EQ(done.url, server.url(QStringLiteral("/fresh.mp4")).toString());
+    EXPECT_EQ(done.sourceUrl, page);
+    QFile file(QDir(save).filePath(done.filename));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
+    EXPECT_GE(server.requestCount(QStringLiteral("/story.html")), 1);
 }
 
 } // namespace

@@ -278,4 +278,36 @@ TEST_F(QueueCompletionTest, AnExplicitRetryRunsTheRepositoryRetryAtOnce)
     EXPECT_TRUE(settle([&] { return !repository->isRetryRunning(d.id); }));
 }
 
+TEST(CdnRefreshQualityTest, TheSameLabelElseTheTallestNotAbove)
+{
+    const auto q = [](const char* text, MediaType type = MediaType::video) {
+        Quality quality;
+        quality.qualityText = QString::fromLatin1(text);
+        quality.encryptedUrl = QStringLiteral("https://cdn.test/") + quality.qualityText;
+        quality.mediaType = type;
+        return quality;
+    };
+    const struct {
+        const char* name;
+        std::optional<QString> label;
+        QList<Quality> qualities;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"no label", std::nullopt, {q("720p")}, std::nullopt},
+        {"same text wins", QStringLiteral(" HD Source "), {q("720p"), q("hd source")}, QStringLiteral("hd source")},
+        {"tallest not above", QStringLiteral("720p"), {q("1080p"), q("720p60"), q("480p")}, QStringLiteral("720p60")},
+        {"only taller ones", QStringLiteral("720p"), {q("1080p"), q("1440p")}, std::nullopt},
+        {"audio never stands for video", QStringLiteral("720p"), {q("128k 720p", MediaType::audio), q("360p")},
+         QStringLiteral("360p")},
+        {"equal heights keep list order", QStringLiteral("1080p"), {q("720p a"), q("720p b")}, QStringLiteral("720p a")},
+        {"a label without height", QStringLiteral("best"), {q("720p")}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        DownloadEntity d;
+        d.qualityLabel = c.label;
+        const std::optional<Quality> match = DownloadsNotifier::matchCdnRefreshQuality(d, c.qualities);
+        EXPECT_EQ(match ? std::optional<QString>(match->qualityText) : std::nullopt, c.expected) << c.name;
+    }
+}
+
 } // namespace

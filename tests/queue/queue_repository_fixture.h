@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloads_repository/repository_fixture.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
 
 #include <memory>
 
@@ -37,7 +38,9 @@ public:
 
 class QueueRepositoryTest : public RepositoryTest {
 protected:
-    QueueRepositoryTest()
+    QueueRepositoryTest() { rebuildWith(nullptr); }
+
+    void rebuildWith(std::shared_ptr<PlaylistContextHolder> playlistContext)
     {
         auto failing = std::make_unique<ReadFailingRepository>(DownloadRepositoryDependencies{
             .localDataSource = local,
@@ -47,7 +50,8 @@ protected:
             .fileIntegrity = integrity,
             .daemon = daemon,
             .workAdmission = nullptr,
-            .sleep = {}});
+            .sleep = {},
+            .playlistContext = std::move(playlistContext)});
         readControl = failing.get();
         repository = std::move(failing);
     }

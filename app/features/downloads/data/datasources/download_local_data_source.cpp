@@ -67,6 +67,10 @@ db::DownloadsCompanion companionOf(const NewDownloadRow& r)
         c.sourceId = r.sourceIdentity->sourceId;
         c.sourceSelectionId = r.sourceIdentity->sourceSelectionId;
         c.sourceCollectionUrl = r.sourceIdentity->sourceCollectionUrl;
+    } else if (r.groupSourceKind) {
+        c.sourceKind = *r.groupSourceKind;
+        c.sourceId = r.groupSourceId;
+        c.sourceSelectionId = r.groupSourceSelectionId;
     }
     c.status = toDbString(r.initialStatus);
     c.errorMessage = optionalValue(DownloadLocalDataSource::storedErrorForStatus(r.initialStatus, r.errorMessage));

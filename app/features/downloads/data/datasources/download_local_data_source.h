@@ -26,6 +26,10 @@ struct NewDownloadRow : CreateDownloadRequest {
     std::optional<QString> userPlaylistId;
     std::optional<QString> newUserPlaylistId;
     std::optional<QString> newUserPlaylistTitle;
+    // The source a batch or playlist group names, used when the request's chain names none.
+    std::optional<QString> groupSourceKind;
+    std::optional<QString> groupSourceId;
+    std::optional<QString> groupSourceSelectionId;
 };
 
 // The store of downloads: every database access of the download repository and its neighbours.

@@ -6,6 +6,7 @@
 #include "core/utils/file_utils.h"
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/domain/services/download_control_rules.h"
+#include "features/downloads/domain/services/playlist_group_ids.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -233,7 +234,22 @@ QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadReq
                                  request.savePath)
             .raise();
 
-    const NewDownloadRow row{request};
+    NewDownloadRow row{request};
+    const std::optional<PlaylistContextEntry> group =
+        m_deps.playlistContext ? m_deps.playlistContext->peek(request.url, request.playlistScope) : std::nullopt;
+    if (group) {
+        row.playlistId = group->groupId;
+        row.playlistTitle = group->groupTitle;
+        row.playlistIndex = group->groupIndex;
+        if (isSourcePlaylistSelectionId(group->groupId)) {
+            row.groupSourceKind = QStringLiteral("youtube_playlist");
+            row.groupSourceId = stableSourceIdForSelection(group->groupId);
+            row.groupSourceSelectionId = group->groupId;
+        } else if (isBatchDownloadGroupId(group->groupId)) {
+            row.groupSourceKind = QStringLiteral("batch");
+            row.groupSourceSelectionId = group->groupId;
+        }
+    }
 
     // g++ 12 destroys a lambda temporary inside a co_await expression twice: the bodies are named.
     const std::function<QFuture<qint64>()> insert = [this, row] { return m_local.insertDownload(row); };
@@ -243,6 +259,9 @@ QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadReq
     };
     const std::optional<db::Download> created = co_await withTransientSqliteRetry<std::optional<db::Download>>(
         QStringLiteral("read created download row"), readBack);
+    // The row exists: its entry is used up, so a later download of the same URL joins no group.
+    if (m_deps.playlistContext)
+        m_deps.playlistContext->consume(request.url, request.playlistScope);
     if (!created)
         downloadFailure(QStringLiteral("Failed to create download"));
     if (vault)

@@ -8,6 +8,7 @@
 #include "features/downloads/domain/engines/process_work_admission.h"
 #include "features/downloads/domain/engines/yt_dlp_data_source.h"
 #include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
 
 #include "core/services/user_agent_service.h"
 #include "core/utils/clock.h"
@@ -60,6 +61,8 @@ struct DownloadRepositoryDependencies {
     // The "quality_fallback_enabled" preference: whether a YouTube HLS fallback may take a lower
     // quality (true when empty).
     std::function<bool()> qualityFallbackEnabled;
+    // Which batch or playlist each new row belongs to; none: rows join no group.
+    std::shared_ptr<PlaylistContextHolder> playlistContext;
 };
 
 // The samples of one native job in arrival order, taken one at a time by its follower.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_source_identity_scope.h"
+#include "features/downloads/domain/entities/playlist_context_entry.h"
 #include "features/downloads/domain/entities/sniff_context.h"
 
 #include <optional>
@@ -14,6 +15,8 @@ namespace tarvo {
 struct DownloadCallContext {
     std::optional<ScopedSniffContext> sniff;
     std::optional<DownloadSourceIdentityScope> sourceIdentity;
+    // The group of the download this chain creates for one URL; an inner one hides an outer one.
+    std::optional<ScopedPlaylistContext> playlist;
 
     bool operator==(const DownloadCallContext&) const = default;
 
@@ -38,6 +41,13 @@ struct DownloadCallContext {
     DownloadCallContext forTikTokPost(const QString& url) const
     {
         return withSourceIdentity(DownloadSourceIdentityScope::forTikTokPost(url));
+    }
+
+    DownloadCallContext withPlaylistContext(const QString& url, const PlaylistContextEntry& entry) const
+    {
+        DownloadCallContext next = *this;
+        next.playlist = ScopedPlaylistContext{url, entry};
+        return next;
     }
 
     bool hasSourceIdentity() const { return sourceIdentity.has_value(); }

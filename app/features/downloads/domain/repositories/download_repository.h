@@ -4,6 +4,7 @@
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/playlist_context_entry.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/downloads/domain/repositories/download_list_watch.h"
 
@@ -68,6 +69,8 @@ struct CreateDownloadRequest {
     DownloadStatus initialStatus = DownloadStatus::pending;
     // The TikTok post the record comes from: the request chain's identity scope, when it has one.
     std::optional<DownloadSourceIdentityScope> sourceIdentity;
+    // The group entry the request chain carries for its URL, seen before any pending one.
+    std::optional<ScopedPlaylistContext> playlistScope;
 };
 
 // The metadata fields to store; a field left empty keeps its stored value.

@@ -1,6 +1,7 @@
 #include "features/downloads/domain/services/download_list_filter.h"
 
 #include "core/l10n/localization.h"
+#include "features/downloads/domain/services/playlist_group_ids.h"
 
 #include <QRegularExpression>
 
@@ -64,15 +65,9 @@ DownloadMediaClass DownloadListFilter::mediaClassOf(const DownloadEntity& downlo
     return DownloadMediaClass::none;
 }
 
-bool DownloadListFilter::isBatchGroupId(const QString& id) { return id.startsWith(QStringLiteral("batch_")); }
+bool DownloadListFilter::isBatchGroupId(const QString& id) { return isBatchDownloadGroupId(id); }
 
-bool DownloadListFilter::isDownloadSourceGroupId(const QString& id)
-{
-    static const QRegularExpression selection(QStringLiteral("^.+__sel_[0-9a-f]{16}$"));
-    const QString trimmed = id.trimmed();
-    const bool youtube = trimmed.startsWith(QStringLiteral("yt_")) && trimmed.size() > 3;
-    return youtube || isBatchGroupId(id) || selection.match(id).hasMatch();
-}
+bool DownloadListFilter::isDownloadSourceGroupId(const QString& id) { return tarvo::isDownloadSourceGroupId(id); }
 
 QString DownloadListFilter::canonicalSourcePlaylistId(const QString& id)
 {

@@ -16,6 +16,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
+#include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/data/services/download_thumbnail_service.h"
 #include "features/downloads/data/sorting_rule_providers.h"
 #include "features/downloads/domain/engines/download_starter.h"
@@ -23,6 +24,7 @@
 #include "features/downloads/domain/services/download_dispatch_guard.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/starter_queued_download_launcher.h"
@@ -35,6 +37,10 @@
 #include <memory>
 
 namespace tarvo {
+
+// The group each new download row of a batch or playlist joins; shared by every starter.
+inline const Provider<PlaylistContextHolder> playlistContextHolderProvider{
+    [](ProviderRef&) { return std::make_shared<PlaylistContextHolder>(); }, "playlistContextHolderProvider"};
 
 // Composed at the root (app/startup), which sees the settings holder and every engine.
 extern const Provider<DownloadRepository> downloadRepositoryProvider;
@@ -174,6 +180,14 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.database = ref.readShared(db::databaseProvider);
         deps.thumbnails = ref.readShared(downloadThumbnailServiceProvider);
         deps.retryPlans = ref.readShared(retryPlanBuilderProvider);
+        std::weak_ptr<ExtractVideoInfoUseCase> analysis = ref.readShared(extractVideoInfoUseCaseProvider);
+        deps.extractVideoInfo = [analysis](QString url, ExtractVideoInfoOptions options) -> QCoro::Task<Result<VideoInfo>> {
+            const auto useCase = analysis.lock();
+            if (!useCase)
+                co_return Result<VideoInfo>::failure(Exception(QStringLiteral("The link analysis is gone")));
+            QFuture<Result<VideoInfo>> call = useCase->call(url, std::nullopt, options);
+            co_return co_await call;
+        };
         deps.notifications = download_queue_detail::notificationDeliveries(ref.readShared(notificationCenterServiceProvider));
         std::weak_ptr<AnalyticsService> analytics = ref.readShared(analyticsServiceProvider);
         deps.track = [analytics](const QString& event, const QVariantMap& data) {

@@ -5,7 +5,9 @@
 #include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/downloads/domain/entities/quality.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/downloads/domain/entities/download_priority.h"
 #include "features/downloads/presentation/providers/downloads_state.h"
 #include "features/downloads/presentation/services/download_notification_coordinator.h"
@@ -93,6 +95,11 @@ struct DownloadsNotifierDependencies {
     std::shared_ptr<DownloadThumbnailService> thumbnails;
     // The rules that file finished downloads; none: nothing is filed.
     std::shared_ptr<SortingRulesSource> sortingRules;
+    // The analysis that re-resolves an expired direct link from its page; none: no link refresh
+    // (unless refreshDirectLink stands in for the whole refresh).
+    std::function<QCoro::Task<Result<VideoInfo>>(QString, ExtractVideoInfoOptions)> extractVideoInfo;
+    // The browser a re-analysis reads cookies from; none: none.
+    std::function<std::optional<QString>()> cookiesFromBrowser;
     // The random part of an automatic retry's wait, 0 to 999 ms; none: a uniform random number.
     std::function<int()> retryJitterMs;
 };
@@ -197,6 +204,10 @@ public:
 
     void dispose();
 
+    // The quality of an analysis that stands for the download's own: the same label, else the
+    // tallest video not above its height.
+    static std::optional<Quality> matchCdnRefreshQuality(const DownloadEntity& download, const QList<Quality>& qualities);
+
     // What the holder still keeps for downloads: starts, replays and timers.
     struct Pending {
         QSet<qint64> retainedExplicitStarts;
@@ -291,6 +302,9 @@ private:
     // An explicit retry may refresh a direct link again, unless an automatic one is under way.
     void resetCdnRefreshBudgetForExplicitRetry(qint64 id);
     QCoro::Task<> waitOnClock(std::chrono::milliseconds delay);
+    // Re-resolves an expired direct link from the download's page, stores it and retries; false
+    // when nothing fresh could be stored and retried.
+    QCoro::Task<bool> refreshCdnUrlAndRetry(DownloadEntity download);
 
     // ---- thumbnails: requested and removed in the background, never awaited by the pass
     void requestThumbnail(const DownloadEntity& download);

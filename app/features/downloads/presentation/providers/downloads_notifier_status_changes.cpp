@@ -331,9 +331,11 @@ void DownloadsNotifier::handleFailure(const DownloadEntity& d, bool notification
         m_cdnRefreshAttempted.insert(id);
         const DownloadEntity failed = d;
         recover([failed](DownloadsNotifier& holder) -> QCoro::Task<bool> {
-            if (!holder.m_deps.refreshDirectLink)
-                co_return false;
-            QCoro::Task<bool> refreshed = holder.m_deps.refreshDirectLink(failed);
+            if (holder.m_deps.refreshDirectLink) {
+                QCoro::Task<bool> replaced = holder.m_deps.refreshDirectLink(failed);
+                co_return co_await replaced;
+            }
+            QCoro::Task<bool> refreshed = holder.refreshCdnUrlAndRetry(failed);
             co_return co_await refreshed;
         });
     } else if (fallback) {

@@ -4,25 +4,14 @@
 #include "core/logging/app_logger.h"
 #include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/services/download_control_rules.h"
+#include "features/downloads/domain/services/playlist_group_ids.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace tarvo {
 
 namespace {
-
-bool isBatchDownloadGroupId(const QString& id)
-{
-    return id.startsWith(QLatin1String("batch_"));
-}
-
-bool isSourceExecutionGroupId(const QString& id)
-{
-    static const QRegularExpression pattern(QStringLiteral("^.+__sel_[0-9a-f]{16}$"));
-    return pattern.match(id).hasMatch();
-}
 
 bool ended(DownloadStatus status)
 {

@@ -2,9 +2,11 @@
 
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/widgets/download_list_toolbar.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 
 #include <QDialog>
@@ -109,8 +111,27 @@ DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidge
     add(QStringLiteral("pauseAll"), QStringLiteral("home.pauseAll"), [this] { return pauseAll(); });
     add(QStringLiteral("resumeAll"), QStringLiteral("home.resumeAll"), [this] { return resumeAll(); });
     m_batch->setMenu(menu);
+    m_sort = new QToolButton(this);
+    m_sort->setObjectName(QStringLiteral("downloads-history-sort"));
+    m_sort->setIcon(AppIcon::icon(QStringLiteral("sort"), palette().color(QPalette::ButtonText), 20));
+    m_sort->setToolTip(l10n(QStringLiteral("downloads.sortBy")));
+    m_sort->setAccessibleName(l10n(QStringLiteral("downloads.sortBy")));
+    m_sort->setAutoRaise(true);
+    connect(m_sort, &QToolButton::clicked, this, [this] {
+        QMenu* menu = buildSortMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
+    });
+    header->addWidget(m_sort);
     header->addWidget(m_batch);
     column->addLayout(header);
+
+    m_chips = new PlatformFilterChips(this);
+    connect(m_chips, &PlatformFilterChips::platformSelected, this, [this](std::optional<VideoPlatform> platform) {
+        if (m_deps.selectPlatform)
+            m_deps.selectPlatform(platform);
+    });
+    column->addWidget(m_chips);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("downloads-history-search"));
@@ -149,6 +170,49 @@ void DownloadsHistoryScreen::setDownloads(const QList<DownloadEntity>& downloads
     refresh();
 }
 
+void DownloadsHistoryScreen::setQueueDownloads(const QList<DownloadEntity>& downloads)
+{
+    m_queue = downloads;
+    refresh();
+}
+
+void DownloadsHistoryScreen::setFilter(const FilterState& filter, const QList<VideoPlatform>& platforms,
+                                       const QMap<VideoPlatform, int>& counts)
+{
+    m_filter = filter;
+    QString key = QStringLiteral("downloads.allDownloads");
+    switch (filter.selectedTab) {
+    case FilterTab::all: break;
+    case FilterTab::video: key = QStringLiteral("downloads.videoDownloads"); break;
+    case FilterTab::audio: key = QStringLiteral("downloads.audioDownloads"); break;
+    case FilterTab::image: key = QStringLiteral("downloads.imageDownloads"); break;
+    case FilterTab::playlist: key = QStringLiteral("navigation.playlist"); break;
+    }
+    m_title->setText(l10n(key));
+    m_chips->setPlatforms(platforms, counts, filter.selectedPlatform);
+}
+
+QMenu* DownloadsHistoryScreen::buildSortMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("downloads-history-sort-menu"));
+    const SortOption options[] = {SortOption::dateNewest,   SortOption::dateOldest,      SortOption::nameAZ,
+                                  SortOption::nameZA,       SortOption::sizeLargest,     SortOption::sizeSmallest,
+                                  SortOption::status,       SortOption::durationLongest, SortOption::durationShortest,
+                                  SortOption::viewsHighest, SortOption::uploaderAZ};
+    for (SortOption option : options) {
+        QAction* action = menu->addAction(displayName(option));
+        action->setCheckable(true);
+        action->setChecked(option == m_filter.sortOption);
+        action->setData(static_cast<int>(option));
+        connect(action, &QAction::triggered, this, [this, option] {
+            if (m_deps.updateSort)
+                m_deps.updateSort(option);
+        });
+    }
+    return menu;
+}
+
 QList<DownloadEntity> DownloadsHistoryScreen::shownDownloads() const
 {
     if (m_searchText.isEmpty())
@@ -165,8 +229,9 @@ QList<DownloadEntity> DownloadsHistoryScreen::shownDownloads() const
 
 void DownloadsHistoryScreen::refresh()
 {
-    const bool any = !m_downloads.isEmpty();
+    const bool any = !m_queue.value_or(m_downloads).isEmpty();
     m_batch->setVisible(any);
+    m_sort->setVisible(any);
     m_search->setVisible(any);
     const QList<DownloadEntity> shown = shownDownloads();
     const bool noResults = shown.isEmpty() && !m_searchText.isEmpty();
@@ -211,14 +276,22 @@ QCoro::Task<> DownloadsHistoryScreen::clearFailed()
 
 QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
 {
+    QCoro::Task<> clear = showClearDownloadsDialog(this, status, m_downloads,
+                                                   status == DownloadStatus::completed ? m_deps.deleteCompleted : m_deps.deleteFailed);
+    co_await clear;
+}
+
+QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, QList<DownloadEntity> downloads,
+                                       std::function<QCoro::Task<>(bool deleteFiles)> run)
+{
     const bool completed = status == DownloadStatus::completed;
-    const qint64 n = std::count_if(m_downloads.begin(), m_downloads.end(), [status](const DownloadEntity& d) { return d.status == status; });
+    const qint64 n = std::count_if(downloads.begin(), downloads.end(), [status](const DownloadEntity& d) { return d.status == status; });
     if (n == 0) {
-        AppSnackBar::info(this, l10n(completed ? QStringLiteral("home.noCompletedDownloads") : QStringLiteral("home.noFailedDownloads")));
+        AppSnackBar::info(context, l10n(completed ? QStringLiteral("home.noCompletedDownloads") : QStringLiteral("home.noFailedDownloads")));
         co_return;
     }
-    QPointer<DownloadsHistoryScreen> self(this);
-    auto* dialog = new QDialog(this);
+    QPointer<QWidget> self(context);
+    auto* dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("downloads-history-clear-dialog"));
     dialog->setWindowTitle(l10n(completed ? QStringLiteral("home.clearCompletedTitle") : QStringLiteral("home.clearFailedTitle")));
     auto* column = new QVBoxLayout(dialog);
@@ -232,9 +305,9 @@ QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
     records->setDefault(true);
     column->addWidget(buttons);
     auto choice = std::make_shared<std::optional<bool>>();
-    connect(files, &QPushButton::clicked, dialog, [dialog, choice] { *choice = true; dialog->accept(); });
-    connect(records, &QPushButton::clicked, dialog, [dialog, choice] { *choice = false; dialog->accept(); });
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(files, &QPushButton::clicked, dialog, [dialog, choice] { *choice = true; dialog->accept(); });
+    QObject::connect(records, &QPushButton::clicked, dialog, [dialog, choice] { *choice = false; dialog->accept(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->open();
     records->setFocus();
     co_await qCoro(dialog, &QDialog::finished);
@@ -242,26 +315,26 @@ QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
     if (!self || !*choice)
         co_return;
     const bool deleteFiles = **choice;
-    auto& run = completed ? m_deps.deleteCompleted : m_deps.deleteFailed;
     if (run) {
         QCoro::Task<> clear = run(deleteFiles);
         co_await clear;
     }
     if (self)
-        AppSnackBar::success(this, plural(deleteFiles ? QStringLiteral("home.deleted") : QStringLiteral("home.cleared"), n));
+        AppSnackBar::success(self, plural(deleteFiles ? QStringLiteral("home.deleted") : QStringLiteral("home.cleared"), n));
 }
 
 QCoro::Task<> DownloadsHistoryScreen::exportCsv()
 {
     // All the queue's downloads, not the search's.
-    if (m_downloads.isEmpty()) {
+    const QList<DownloadEntity> all = m_queue.value_or(m_downloads);
+    if (all.isEmpty()) {
         AppSnackBar::info(this, l10n(QStringLiteral("csvExport.noDownloads")));
         co_return;
     }
     const QString folder = m_deps.exportFolder ? m_deps.exportFolder() : QString();
     const QString path = QDir(folder).filePath(downloadsCsvFileName(BrandConfig::current().brandWord(), m_deps.now()));
     QSaveFile file(path);
-    const QByteArray text = generateDownloadsCsv(m_downloads).toUtf8();
+    const QByteArray text = generateDownloadsCsv(all).toUtf8();
     if (folder.isEmpty() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
         !file.commit()) {
         appLogger().error(QStringLiteral("CSV export failed"), file.errorString());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/utils/video_platform.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/home/presentation/widgets/download_list_actions.h"
 
 #include <QDateTime>
@@ -12,11 +14,13 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 
 namespace tarvo {
 
 class DownloadsList;
+class PlatformFilterChips;
 
 // The CSV of downloads: a header of the columns, then one line per download; texts are quoted
 // when they hold a comma, a quote or a line break.
@@ -38,6 +42,9 @@ public:
         // The downloads folder, or the documents folder when there is none.
         std::function<QString()> exportFolder;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        // The shared list filter's sort and platform.
+        std::function<void(SortOption)> updateSort;
+        std::function<void(std::optional<VideoPlatform>)> selectPlatform;
     };
 
     explicit DownloadsHistoryScreen(Dependencies dependencies, QWidget* parent = nullptr);
@@ -45,6 +52,12 @@ public:
     // The queue's downloads (already filtered and sorted by the list filter) and its missing files.
     void setDownloads(const QList<DownloadEntity>& downloads, const QSet<qint64>& fileMissing = {});
     QList<DownloadEntity> shownDownloads() const;
+    // Every download of the queue, for the export (the shown list is filtered).
+    void setQueueDownloads(const QList<DownloadEntity>& downloads);
+    // The shared filter: the title follows its tab, the sort menu its order, the chips its
+    // platform and the platforms of its tab.
+    void setFilter(const FilterState& filter, const QList<VideoPlatform>& platforms, const QMap<VideoPlatform, int>& counts);
+    QMenu* buildSortMenu();
 
     QCoro::Task<> exportCsv();
     QCoro::Task<> clearCompleted();
@@ -55,6 +68,9 @@ public:
     DownloadsList* list() const { return m_list; }
     QLineEdit* searchField() const { return m_search; }
     DownloadListActions* actions() const { return m_actions; }
+    PlatformFilterChips* chips() const { return m_chips; }
+    QToolButton* sortButton() const { return m_sort; }
+    QLabel* title() const { return m_title; }
 
 private:
     void refresh();
@@ -62,6 +78,10 @@ private:
 
     Dependencies m_deps;
     QList<DownloadEntity> m_downloads;
+    std::optional<QList<DownloadEntity>> m_queue;
+    FilterState m_filter;
+    QToolButton* m_sort = nullptr;
+    PlatformFilterChips* m_chips = nullptr;
     QString m_searchText;
     QLabel* m_title = nullptr;
     QToolButton* m_batch = nullptr;
@@ -70,5 +90,10 @@ private:
     QWidget* m_noResults = nullptr;
     DownloadListActions* m_actions = nullptr;
 };
+
+// Asks whether clearing the completed (or failed) downloads also deletes their files, and runs
+// the clearing; says so when there is nothing to clear.
+QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, QList<DownloadEntity> downloads,
+                                       std::function<QCoro::Task<>(bool deleteFiles)> run);
 
 } // namespace tarvo

@@ -12,7 +12,8 @@
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
-#include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
+#include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/settings/domain/settings_enums.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -234,9 +236,9 @@ QCoro::Task<> HomeScreen::toggleHistoryDrawer()
 {
     QPointer<HomeScreen> self(this);
     // The drawer opens on the history as it is now.
-    std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory;
-    if (!m_historyDrawerOpen && history) {
-        QCoro::Task<void> refresh = history->refresh();
+    const std::function<QCoro::Task<>()> refreshHistory = m_deps.extractionHistory.refresh;
+    if (!m_historyDrawerOpen && refreshHistory) {
+        QCoro::Task<> refresh = refreshHistory();
         co_await refresh;
         if (!self)
             co_return;
@@ -387,9 +389,9 @@ QCoro::Task<bool> HomeScreen::startSingleLink(QString text, std::optional<HomePr
         m_deps.track(QStringLiteral("url_pasted"), {{QStringLiteral("platform"), analyticsPlatformKey(text)}});
 
     std::optional<VideoInfo> cached;
-    if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory) {
+    if (const auto cachedAnalysis = m_deps.extractionHistory.cached) {
         try {
-            QCoro::Task<std::optional<VideoInfo>> lookup = history->getCachedAsync(text);
+            QCoro::Task<std::optional<VideoInfo>> lookup = cachedAnalysis(text);
             cached = co_await lookup;
         } catch (const std::exception& e) {
             appLogger().debug(QStringLiteral("Failed to read cached extraction: ") + QString::fromUtf8(e.what()));
@@ -466,8 +468,8 @@ QCoro::Task<bool> HomeScreen::analyseAndDecide(QString text, Submission submissi
         std::optional<VideoInfo> info = extraction->consumePendingResult();
         if (!info)
             co_return false;
-        if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory)
-            QCoro::connect(history->addExtraction(text, *info), history.get(), [] {});
+        if (m_deps.extractionHistory.remember)
+            m_deps.extractionHistory.remember(text, *info);
         QCoro::Task<bool> decision = decideResult(*info, text, submission);
         co_return co_await decision;
     }
@@ -711,44 +713,122 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
 
 QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
 {
-    if (m_batchRunning || m_extraction->state().isBusy()) {
-        AppSnackBar::info(this, l10n(QStringLiteral("home.batchInProgress")));
+    if (urls.isEmpty())
+        co_return;
+    // The first of each link stays, in the order given.
+    QStringList links;
+    QSet<QString> seen;
+    for (const QString& url : std::as_const(urls)) {
+        const QString key = UrlNormalizer::normalize(url);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        links.append(url);
+    }
+    if (links.size() != urls.size())
+        appLogger().warning(QStringLiteral("[Batch] Removed %1 duplicate URLs (%2 -> %3)")
+                                .arg(urls.size() - links.size())
+                                .arg(urls.size())
+                                .arg(links.size()));
+    const HomeBatchSessions sessions = m_deps.batchSessions;
+    const bool queueBusy = sessions.anyActive && sessions.anyActive();
+    if (m_batchRunning || m_extraction->state().isBusy() || queueBusy) {
+        AppSnackBar::warning(this, l10n(QStringLiteral("home.batchInProgress")));
+        co_return;
+    }
+    const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString groupId = batchDownloadGroupId(sessionId);
+    const QString title = l10n(QStringLiteral("homeBatchDownload.title"));
+    if (sessions.start && !sessions.start(sessionId, static_cast<int>(links.size()), groupId, title)) {
+        AppSnackBar::warning(this, l10n(QStringLiteral("home.batchInProgress")));
         co_return;
     }
     QPointer<HomeScreen> self(this);
     FlagGuard running(self, &m_batchRunning, [this] { refreshBusy(); });
+    // Every download made for a link joins the batch's group at the link's place; the stamps of
+    // links that never became a download are taken back however the batch ends.
+    std::shared_ptr<PlaylistContextHolder> context = m_deps.playlistContext;
+    if (context)
+        context->stampBatch(links, groupId, {}, title);
+    struct Unstamp {
+        std::shared_ptr<PlaylistContextHolder> context;
+        QStringList links;
+        QString groupId;
+        ~Unstamp()
+        {
+            if (context)
+                context->clearForUrls(links, groupId);
+        }
+    } unstamp{context, links, groupId};
+    // Cancelling the batch's group elsewhere ends the session, and with it the batch.
+    const auto ours = [self, sessions, sessionId] { return self && (!sessions.isActive || sessions.isActive(sessionId)); };
+
     const SettingsState settings = currentSettings();
     const HomePresetChoice preset = currentPreset();
     int started = 0;
     int failed = 0;
-    for (qsizetype i = 0; i < urls.size(); ++i) {
+    bool stopped = false;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (!ours()) {
+            stopped = true;
+            break;
+        }
+        const QString url = links.at(i);
         m_status->setText(l10n(QStringLiteral("home.startingBatchProgress"),
-                             {{QStringLiteral("done"), QString::number(i)}, {QStringLiteral("total"), QString::number(urls.size())}}));
+                               {{QStringLiteral("done"), QString::number(i)}, {QStringLiteral("total"), QString::number(links.size())}}));
         m_status->show();
-        QFuture<Result<VideoInfo>> future = m_deps.analyse(urls.at(i));
+        QFuture<Result<VideoInfo>> future = m_deps.analyse(url);
         const Result<VideoInfo> result = co_await future;
-        if (!self)
-            co_return;
-        const VideoInfo* info = result.dataOrNull();
-        if (!info) {
-            ++failed;
+        if (!ours()) {
+            stopped = true;
+            break;
+        }
+        bool ok = false;
+        QString failure;
+        if (const VideoInfo* info = result.dataOrNull()) {
+            appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(i + 1).arg(links.size()).arg(info->title));
+            if (m_deps.extractionHistory.remember)
+                m_deps.extractionHistory.remember(url, *info);
+            VideoInfo bound = *info;
+            bound.url = url;
+            bound.resolvedMediaUrl.reset();
+            QCoro::Task<bool> decision = handleDownloadDecision(bound, preset, settings, true);
+            ok = co_await decision;
+            if (!self)
+                co_return;
+            failure = l10n(QStringLiteral("downloadStatus.failed"));
+        } else {
+            const Exception* error = result.exceptionOrNull();
+            failure = error ? error->message() : l10n(QStringLiteral("downloadStatus.failed"));
+        }
+        if (ok) {
+            ++started;
+            if (sessions.completed)
+                sessions.completed(sessionId);
             continue;
         }
-        appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(i + 1).arg(urls.size()).arg(info->title));
-        if (std::shared_ptr<ExtractionHistoryNotifier> history = m_deps.extractionHistory)
-            QCoro::connect(history->addExtraction(urls.at(i), *info), history.get(), [] {});
-        VideoInfo bound = *info;
-        bound.url = urls.at(i);
-        bound.resolvedMediaUrl.reset();
-        QCoro::Task<bool> decision = handleDownloadDecision(bound, preset, settings, true);
-        const bool ok = co_await decision;
-        if (!self)
-            co_return;
-        ok ? ++started : ++failed;
+        ++failed;
+        // A link that made no download is kept as a failed row of the batch, so it can be retried.
+        std::optional<qint64> failureId;
+        if (context && context->hasPendingUrl(url)) {
+            QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, failure);
+            const std::optional<DownloadEntity> row = co_await record;
+            if (!self)
+                co_return;
+            if (row)
+                failureId = row->id;
+        }
+        if (sessions.failed)
+            sessions.failed(sessionId, failureId);
     }
     m_status->hide();
+    if (sessions.end && (!sessions.isActive || sessions.isActive(sessionId)))
+        sessions.end(sessionId);
+    if (stopped || !self)
+        co_return;
     const QString summary = l10n(QStringLiteral("batchOps.partialFailure"),
-                               {{QStringLiteral("succeeded"), QString::number(started)}, {QStringLiteral("failed"), QString::number(failed)}});
+                                 {{QStringLiteral("succeeded"), QString::number(started)}, {QStringLiteral("failed"), QString::number(failed)}});
+    appLogger().info(QStringLiteral("[Batch] Completed: %1 started, 0 skipped, %2 failed").arg(started).arg(failed));
     if (failed == 0)
         AppSnackBar::success(this, summary);
     else
@@ -758,7 +838,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
 void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
 {
     m_downloads = downloads;
-    m_list->setDownloads(downloads);
+    if (!m_listFedElsewhere)
+        m_list->setDownloads(downloads);
     m_extraction->completeHandoffIfMaterialized(downloads);
 }
 

@@ -8,7 +8,7 @@
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
-#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/home/presentation/providers/home_state_holders.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/settings/domain/settings_state.h"
@@ -32,7 +32,7 @@ namespace tarvo {
 
 class DownloadsList;
 class DownloadsListModel;
-class ExtractionHistoryNotifier;
+class PlaylistContextHolder;
 class GlassmorphismHeader;
 class StartDownloadUseCase;
 
@@ -76,6 +76,28 @@ struct ExtractionCookieSources {
     std::optional<QStringList> fallbackChain;
 };
 
+// The remembered analyses the home screen reads and adds to; every member may be left empty.
+struct HomeExtractionHistory {
+    // A reusable earlier analysis of the link, or none.
+    std::function<QCoro::Task<std::optional<VideoInfo>>(QString url)> cached;
+    // Remembers an analysis; written in the background.
+    std::function<void(QString url, VideoInfo info)> remember;
+    // Brings the history up to date (before its drawer opens).
+    std::function<QCoro::Task<>()> refresh;
+};
+
+// The queue's one tracked batch (its session); every member may be left empty.
+struct HomeBatchSessions {
+    // Whether some batch or playlist is being tracked now.
+    std::function<bool()> anyActive;
+    // Opens the session; false when another one is active.
+    std::function<bool(QString id, int total, QString groupId, QString title)> start;
+    std::function<bool(QString id)> isActive;
+    std::function<void(QString id)> completed;
+    std::function<void(QString id, std::optional<qint64> failureDownloadId)> failed;
+    std::function<void(QString id)> end;
+};
+
 // The services the home screen starts downloads with. The analysis, the start use case and the
 // settings are required; the rest may be left empty.
 struct HomeScreenDependencies {
@@ -83,8 +105,12 @@ struct HomeScreenDependencies {
     // The one interactive analysis request, shared with the browser; none: the screen keeps one
     // of its own over `analyse`.
     std::shared_ptr<ExtractionNotifier> extraction;
-    // Remembered analyses: a link analysed before is decided at once. None: every link is analysed.
-    std::shared_ptr<ExtractionHistoryNotifier> extractionHistory;
+    // Remembered analyses: a link analysed before is decided at once. Empty: every link is analysed.
+    HomeExtractionHistory extractionHistory;
+    // Where a batch's downloads learn their group; none: a batch's downloads join no group.
+    std::shared_ptr<PlaylistContextHolder> playlistContext;
+    // The queue's one tracked batch; empty: a batch is not tracked.
+    HomeBatchSessions batchSessions;
     // The browser cookies the analysis may use; none: no browser is read.
     std::function<ExtractionCookieSources()> cookieSources;
     // Usage events (the link's platform when one is submitted); none: nothing is sent.
@@ -159,6 +185,8 @@ public:
 
     // The queue's downloads, in the order of the downloads watch.
     void setDownloads(const QList<DownloadEntity>& downloads);
+    // The download manager feeds the list (filtered and sorted): the queue's order stays out of it.
+    void setDownloadListFedElsewhere(bool external) { m_listFedElsewhere = external; }
 
     // ---- pure rules
     static HomeInputClass classifyInput(const QString& text);
@@ -231,6 +259,7 @@ private:
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;
+    bool m_listFedElsewhere = false;
     std::shared_ptr<ExtractionNotifier> m_extraction;
     QList<DownloadEntity> m_createdForHandoff;
     bool m_heroBusy = false;

@@ -8,6 +8,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
 #include <QPointer>
 #include <QPushButton>
 
@@ -15,6 +23,40 @@ namespace tarvo {
 
 namespace {
 QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+// The rename question: a pattern field whose OK follows the text.
+QCoro::Task<std::optional<QString>> askPattern(QPointer<QWidget> context)
+{
+    if (!context)
+        co_return std::nullopt;
+    auto* dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("batch-rename-dialog"));
+    dialog->setWindowTitle(l10n(QStringLiteral("batchOps.renameDialogTitle")));
+    auto* column = new QVBoxLayout(dialog);
+    auto* field = new QLineEdit(dialog);
+    field->setPlaceholderText(l10n(QStringLiteral("batchOps.renamePatternHint")));
+    column->addWidget(field);
+    auto* help = new QLabel(l10n(QStringLiteral("batchOps.renamePatternHelp")), dialog);
+    help->setTextFormat(Qt::PlainText);
+    help->setWordWrap(true);
+    column->addWidget(help);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton(l10n(QStringLiteral("common.ok")), QDialogButtonBox::AcceptRole);
+    ok->setEnabled(false);
+    QObject::connect(field, &QLineEdit::textChanged, ok, [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    field->setFocus();
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const QString text = field->text().trimmed();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || text.isEmpty())
+        co_return std::nullopt;
+    co_return text;
+}
+
 } // namespace
 
 QSet<qint64> selectionAfterBatchAction(const QSet<qint64>& selection, const QSet<qint64>& handled)
@@ -46,6 +88,8 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         {"pause", "downloads.pause", "pause", [this] { QCoro::connect(pauseSelected(), this, [] {}); }},
         {"resume", "downloads.resume", "play_arrow", [this] { QCoro::connect(resumeSelected(), this, [] {}); }},
         {"retry", "batchOps.retry", "refresh", [this] { QCoro::connect(retrySelected(), this, [] {}); }},
+        {"rename", "batchOps.rename", "edit", [this] { QCoro::connect(renameSelected(), this, [] {}); }},
+        {"move", "batchOps.move", "drive_file_move", [this] { QCoro::connect(moveSelected(), this, [] {}); }},
         {"delete", "batchOps.delete", "delete_outline", [this] { QCoro::connect(deleteSelected(), this, [] {}); }},
         {"deselectAll", "batchOps.deselectAll", "close_rounded", [this] { drop(m_selection); }},
     };
@@ -60,6 +104,30 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         m_row->addWidget(b);
         m_buttons.append(b);
     }
+    // Narrow: rename and move sit behind a "more" button.
+    m_more = new QPushButton(this);
+    m_more->setObjectName(QStringLiteral("batch-action-more"));
+    m_more->setIcon(AppIcon::icon(QStringLiteral("more_vert"), palette().color(QPalette::ButtonText), 18));
+    m_more->setToolTip(l10n(QStringLiteral("common.more")));
+    m_more->setAccessibleName(l10n(QStringLiteral("common.more")));
+    m_more->setMinimumHeight(38);
+    m_more->setFocusPolicy(Qt::TabFocus);
+    auto* moreMenu = new QMenu(m_more);
+    moreMenu->addAction(AppIcon::icon(QStringLiteral("edit"), palette().color(QPalette::ButtonText), 18), l10n(QStringLiteral("batchOps.rename")),
+                        this, [this] { QCoro::connect(renameSelected(), this, [] {}); });
+    moreMenu->addAction(AppIcon::icon(QStringLiteral("drive_file_move"), palette().color(QPalette::ButtonText), 18),
+                        l10n(QStringLiteral("batchOps.move")), this, [this] { QCoro::connect(moveSelected(), this, [] {}); });
+    m_more->setMenu(moreMenu);
+    m_row->addWidget(m_more);
+
+    askRenamePattern = [this]() { return askPattern(this); };
+    askMoveFolder = [this]() -> QCoro::Task<std::optional<QString>> {
+        QPointer<BatchOperationsBar> self(this);
+        const QString folder = QFileDialog::getExistingDirectory(this, l10n(QStringLiteral("batchOps.moveDialogTitle")));
+        if (!self || folder.isEmpty())
+            co_return std::nullopt;
+        co_return folder;
+    };
     hide();
 }
 
@@ -109,6 +177,10 @@ void BatchOperationsBar::refresh()
     button(QStringLiteral("retry"))->setVisible(!m_lists.retryable.isEmpty());
     button(QStringLiteral("delete"))->setVisible(!m_lists.deletable.isEmpty());
     const bool compact = width() < kCompactBelow;
+    const bool files = !m_lists.fileReady.isEmpty() && m_queue;
+    button(QStringLiteral("rename"))->setVisible(files && !compact && m_queue->bulkRename);
+    button(QStringLiteral("move"))->setVisible(files && !compact && m_queue->bulkMove);
+    m_more->setVisible(files && compact && (m_queue->bulkRename || m_queue->bulkMove));
     for (QPushButton* b : std::as_const(m_buttons)) {
         // Icon-only when narrow: the label stays as tooltip and accessible name.
         b->setText(compact ? QString() : b->accessibleName());
@@ -218,6 +290,50 @@ QCoro::Task<> BatchOperationsBar::deleteSelected()
     if (actions)
         *handled += actions->pendingDeletionIds();
     drop(*handled);
+}
+
+QCoro::Task<> BatchOperationsBar::renameSelected()
+{
+    if (m_lists.fileReady.isEmpty() || !m_queue || !m_queue->bulkRename || !askRenamePattern)
+        co_return;
+    QPointer<BatchOperationsBar> self(this);
+    QCoro::Task<std::optional<QString>> ask = askRenamePattern();
+    const std::optional<QString> pattern = co_await ask;
+    if (!self || !pattern || pattern->trimmed().isEmpty())
+        co_return;
+    QCoro::Task<> run = runFileOperation(pattern->trimmed(), m_queue->bulkRename, QStringLiteral("batchOps.successRename"));
+    co_await run;
+}
+
+QCoro::Task<> BatchOperationsBar::moveSelected()
+{
+    if (m_lists.fileReady.isEmpty() || !m_queue || !m_queue->bulkMove || !askMoveFolder)
+        co_return;
+    QPointer<BatchOperationsBar> self(this);
+    QCoro::Task<std::optional<QString>> ask = askMoveFolder();
+    const std::optional<QString> folder = co_await ask;
+    if (!self || !folder || folder->isEmpty())
+        co_return;
+    QCoro::Task<> run = runFileOperation(*folder, m_queue->bulkMove, QStringLiteral("batchOps.successMove"));
+    co_await run;
+}
+
+QCoro::Task<> BatchOperationsBar::runFileOperation(QString answer,
+                                                   std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> operation,
+                                                   QString successKey)
+{
+    QPointer<BatchOperationsBar> self(this);
+    const QList<qint64> ids = m_lists.fileReady;
+    QCoro::Task<BatchResult> run = operation(ids, answer);
+    const BatchResult result = co_await run;
+    if (!self)
+        co_return;
+    if (result.failed == 0) {
+        drop(QSet<qint64>(ids.begin(), ids.end()));
+        AppSnackBar::success(this, l10n(successKey, {{QStringLiteral("count"), QString::number(result.succeeded)}}));
+    } else {
+        warnPartial(result.succeeded, result.failed);
+    }
 }
 
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -44,6 +46,13 @@ public:
     QCoro::Task<> resumeSelected();
     QCoro::Task<> retrySelected();
     QCoro::Task<> deleteSelected();
+    // Asks for the pattern or the folder, then renames or moves the finished files.
+    QCoro::Task<> renameSelected();
+    QCoro::Task<> moveSelected();
+
+    // The questions; tests answer them. None is a cancelled question.
+    std::function<QCoro::Task<std::optional<QString>>()> askRenamePattern;
+    std::function<QCoro::Task<std::optional<QString>>()> askMoveFolder;
 
     QPushButton* button(const QString& name) const;
 
@@ -60,6 +69,8 @@ private:
     QCoro::Task<> runBulk(QList<qint64> ids, std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> operation);
     void drop(const QSet<qint64>& handled);
     void warnPartial(int succeeded, int failed);
+    QCoro::Task<> runFileOperation(QString answer, std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> operation,
+                                   QString successKey);
 
     DownloadListActions* m_actions;
     const DownloadListQueue* m_queue;
@@ -71,6 +82,7 @@ private:
     QLabel* m_count = nullptr;
     QHBoxLayout* m_row = nullptr;
     QList<QPushButton*> m_buttons;
+    QPushButton* m_more = nullptr;
 };
 
 } // namespace tarvo

@@ -7,6 +7,7 @@
 #include "core/utils/formatters.h"
 #include "features/home/presentation/widgets/download_display.h"
 #include "features/home/presentation/widgets/download_list_style.h"
+#include "features/home/presentation/widgets/download_thumbnail_store.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -25,12 +26,6 @@ namespace {
 QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 const QString kJoin = QStringLiteral("  ·  ");
-
-QColor alpha(QColor c, double a)
-{
-    c.setAlphaF(static_cast<float>(a));
-    return c;
-}
 
 QColor violet(Brightness b) { return QColor::fromRgba(b == Brightness::dark ? 0xFF8B5CF6 : 0xFF7C3AED); }
 
@@ -51,14 +46,6 @@ std::optional<double> groupProgress(const GroupedItem& group)
     if (group.session && group.session->isActive)
         return std::nullopt;
     return aggregateDeterminateDownloadProgress(group.downloads);
-}
-
-QFont pixelFont(int size, QFont::Weight weight)
-{
-    QFont f;
-    f.setPixelSize(size);
-    f.setWeight(weight);
-    return f;
 }
 
 int mediaClassOf(const QString& extension)
@@ -428,7 +415,7 @@ DownloadRowLayout DownloadGroupCardPainter::layout(const QRectF& rect, const Gro
         if (pelkin) {
             l.primaryAction = QRectF(ax - 48, laneBox.center().y() - 24, 48, 48);
         } else {
-            const QFontMetricsF& fm = cachedFontMetrics(pixelFont(14, QFont::DemiBold));
+            const QFontMetricsF& fm = cachedFontMetrics(listPixelFont(14, QFont::DemiBold));
             double width = std::min(204.0, std::ceil(8 + 17 + 6 + fm.horizontalAdvance(groupedPrimaryActionLabel(l.groupPrimary)) + 8 + 2));
             width = std::max(0.0, std::min(width, ax - laneBox.left()));
             l.primaryAction = QRectF(ax - width, laneBox.center().y() - 19, width, 38);
@@ -465,7 +452,7 @@ void paintPlaceholder(QPainter& p, const QRectF& box, const GroupedItem& group, 
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(AppColors::colorScheme(b, false).surface));
     p.drawRoundedRect(box, 6, 6);
-    p.setBrush(alpha(statusColor, b == Brightness::dark ? 0.08 : 0.10));
+    p.setBrush(withAlpha(statusColor, b == Brightness::dark ? 0.08 : 0.10));
     p.drawRoundedRect(box, 6, 6);
     const double side = std::min(32.0, std::min(box.width(), box.height()) - 4);
     paintCachedIcon(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), groupKindIcon(group.kind),
@@ -473,7 +460,7 @@ void paintPlaceholder(QPainter& p, const QRectF& box, const GroupedItem& group, 
 }
 
 void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, const QColor& statusColor, Brightness b,
-                Brand brand)
+                Brand brand, const QImage& thumbnail)
 {
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
     const QRectF front(thumb.left(), thumb.top(), thumb.width() - 8, thumb.height() - 5);
@@ -481,10 +468,10 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
         const QRectF far(front.left() + 8, front.top() + 4, front.width() - 4, front.height() - 2);
         const QRectF near(front.left() + 4, front.top() + 2, front.width() - 2, front.height() - 1);
         QColor outline = QColor::fromRgba(scheme.outlineVariant);
-        p.setPen(QPen(alpha(outline, 0.38), 1));
+        p.setPen(QPen(withAlpha(outline, 0.38), 1));
         p.setBrush(QColor::fromRgba(scheme.surfaceContainerHigh));
         p.drawRoundedRect(far, 6, 6);
-        p.setPen(QPen(alpha(outline, 0.60), 1));
+        p.setPen(QPen(withAlpha(outline, 0.60), 1));
         p.setBrush(QColor::fromRgba(scheme.surfaceContainerHighest));
         p.drawRoundedRect(near, 6, 6);
     } else {
@@ -494,6 +481,8 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
             paintPlaceholder(p, front.translated(4, 2), group, statusColor, b);
     }
     paintPlaceholder(p, front, group, statusColor, b);
+    if (!thumbnail.isNull())
+        paintThumbnailContained(p, front, thumbnail, 6);
 
     if (groupCardShowsSourceBadge(group)) {
         const QRectF badge(front.left() + 4, front.top() + 4, 18, 18);
@@ -506,11 +495,11 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
 
     const QColor kind = groupKindColor(group.kind, b);
     const QString count = QString::number(group.expectedCount());
-    const QFont font = pixelFont(11, QFont::DemiBold);
+    const QFont font = listPixelFont(11, QFont::DemiBold);
     const double w = std::max(22.0, cachedFontMetrics(font).horizontalAdvance(count) + 12);
     const QRectF pill(thumb.right() - 12 - w, thumb.top() + 4, w, 22);
     p.setPen(Qt::NoPen);
-    p.setBrush(alpha(kind, 0.32));
+    p.setBrush(withAlpha(kind, 0.32));
     p.drawRoundedRect(pill.translated(0, 1).adjusted(-1, -1, 1, 1), 12, 12);
     p.setBrush(kind);
     p.drawRoundedRect(pill, 11, 11);
@@ -528,7 +517,7 @@ void paintTikTokChip(QPainter& p, const QRectF& box, const GroupedItem& group, c
         const std::optional<double> progress = group.summary && group.summary->transferProgress()
                                                    ? group.summary->transferProgress()
                                                    : aggregateDeterminateDownloadProgress(group.downloads);
-        p.setPen(QPen(alpha(statusColor, 0.25), 2));
+        p.setPen(QPen(withAlpha(statusColor, 0.25), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(mark.adjusted(1, 1, -1, -1));
         p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
@@ -548,7 +537,7 @@ void paintTikTokChip(QPainter& p, const QRectF& box, const GroupedItem& group, c
     const QString label = tiktokStatusChipLabel(group);
     if (label.isEmpty())
         return;
-    const QFont font = pixelFont(14, QFont::DemiBold);
+    const QFont font = listPixelFont(14, QFont::DemiBold);
     p.setFont(font);
     p.setPen(statusColor);
     const QRectF text = box.adjusted(18, 0, 0, 0);
@@ -579,24 +568,24 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     if (state.focused || state.selected)
         fill = QColor::fromRgba(scheme.secondaryContainer);
     else if (active)
-        fill = alpha(statusColor, dark ? 0.12 : 0.10);
+        fill = withAlpha(statusColor, dark ? 0.12 : 0.10);
     else if (state.hovered)
         fill = QColor::fromRgba(dark ? AppColors::homeDarkCardHover() : scheme.surfaceContainerHighest);
     QColor border = Qt::transparent;
     if (state.focused)
         border = DownloadListStyle::focusColor(b);
     else if (active)
-        border = alpha(statusColor, dark ? 0.25 : 0.15);
+        border = withAlpha(statusColor, dark ? 0.25 : 0.15);
     p.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
     p.setBrush(fill);
     p.drawRoundedRect(l.row.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     if (status != DownloadStatus::completed) {
         p.setPen(Qt::NoPen);
-        p.setBrush(alpha(statusColor, 0.85));
+        p.setBrush(withAlpha(statusColor, 0.85));
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
 
-    paintStack(p, l.thumbnail, group, statusColor, b, state.brand);
+    paintStack(p, l.thumbnail, group, statusColor, b, state.brand, state.thumbnail);
 
     // Title.
     QFont titleFont = downloadRowTitleFont(geometry);
@@ -612,13 +601,13 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     double mx = l.metadata.left();
     const QColor muted = QColor::fromRgba(AppColors::metaText(b));
     if (state.fileMissing) {
-        const QFont font = pixelFont(12, QFont::DemiBold);
+        const QFont font = listPixelFont(12, QFont::DemiBold);
         const QString missing = tr(QStringLiteral("downloads.fileMissing"));
         const double w = cachedFontMetrics(font).horizontalAdvance(missing) + 28;
         const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
         const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());
-        p.setPen(QPen(alpha(failed, 0.40), 1));
-        p.setBrush(alpha(failed, 0.12));
+        p.setPen(QPen(withAlpha(failed, 0.40), 1));
+        p.setBrush(withAlpha(failed, 0.12));
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
         p.setFont(font);
@@ -626,7 +615,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         p.drawText(pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
         mx = pill.right() + 8;
     }
-    const QFont lineFont = pixelFont(state.compact ? 12 : 14, QFont::Normal);
+    const QFont lineFont = listPixelFont(state.compact ? 12 : 14, QFont::Normal);
     const QFontMetricsF& lineMetrics = cachedFontMetrics(lineFont);
     if (group.kind == GroupedItemKind::tiktokPost && mx < l.metadata.right()) {
         const double maxRight = std::min(l.metadata.right(), l.metadata.left() + 360);
@@ -634,7 +623,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
                         PlatformStyleHelper::getIconForPlatform(QStringLiteral("tiktok")), muted);
         mx += 16 + 4;
         const QString chip = tiktokStatusChipLabel(group);
-        const double chipWidth = 14 + (chip.isEmpty() ? 0 : 4 + cachedFontMetrics(pixelFont(14, QFont::DemiBold)).horizontalAdvance(chip));
+        const double chipWidth = 14 + (chip.isEmpty() ? 0 : 4 + cachedFontMetrics(listPixelFont(14, QFont::DemiBold)).horizontalAdvance(chip));
         const double dotWidth = lineMetrics.horizontalAdvance(QStringLiteral(" · "));
         const double textWidth = std::max(0.0, std::min(lineMetrics.horizontalAdvance(tiktokPostLineText(group, state.compact)),
                                                         maxRight - mx - dotWidth - chipWidth));
@@ -694,7 +683,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(l.primaryAction.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
             paintCachedIcon(p, QRectF(l.primaryAction.left() + 8, l.primaryAction.center().y() - 8.5, 17, 17), icon, color);
-            const QFont font = pixelFont(14, QFont::DemiBold);
+            const QFont font = listPixelFont(14, QFont::DemiBold);
             p.setFont(font);
             p.setPen(color);
             const QRectF label = l.primaryAction.adjusted(8 + 17 + 6, 0, -8, 0);

@@ -491,6 +491,10 @@ void openGroupRow(DownloadsList& list, DownloadListActions& actions, const Group
 {
     Q_UNUSED(actions);
     const DownloadsList::Callbacks& callbacks = list.callbacks();
+    if (group.kind == GroupedItemKind::tiktokPost && callbacks.openTikTokPost) {
+        callbacks.openTikTokPost(group);
+        return;
+    }
     if (callbacks.openPlaylist && group.kind != GroupedItemKind::imageCarousel && group.kind != GroupedItemKind::tiktokPost) {
         if (const std::optional<QString> key = downloadListItemPlaylistKey(group)) {
             callbacks.openPlaylist(*key);
@@ -537,6 +541,11 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                              runGroupRowPart(*target, *guard, *group, part, global);
                              return;
                          }
+                         if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+                             if (target->callbacks().openExecution && part != DownloadRowPart::none)
+                                 target->callbacks().openExecution(execution->session);
+                             return;
+                         }
                          const auto* single = std::get_if<SingleItem>(&item);
                          if (!single)
                              return;
@@ -558,7 +567,13 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          }
                          case DownloadRowPart::thumbnail:
                          case DownloadRowPart::row:
-                             // No right panel or player yet: a finished download opens on the desktop.
+                             if (guard->detailHandler()) {
+                                 const bool playable = d.status == DownloadStatus::completed && !missing &&
+                                                       (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
+                                 guard->detailHandler()(d, playable);
+                                 break;
+                             }
+                             // Without a detail pane a finished download opens on the desktop.
                              if (d.status == DownloadStatus::completed && !missing)
                                  QCoro::connect(guard->openDownload(d), guard.data(), [] {});
                              break;
@@ -582,6 +597,10 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                      });
     DownloadsList::Callbacks callbacks = list.callbacks();
     callbacks.openDownload = [guard](const DownloadEntity& d) {
+        if (guard && guard->detailHandler()) {
+            guard->detailHandler()(d, false);
+            return;
+        }
         if (guard && d.status == DownloadStatus::completed)
             QCoro::connect(guard->openDownload(d), guard.data(), [] {});
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/batch_result.h"
 #include "features/home/domain/download_history_entry.h"
 #include "features/home/presentation/widgets/download_row_painter.h"
 
@@ -40,6 +41,9 @@ struct DownloadListQueue {
     // Answers how many retries were accepted and how many refused.
     std::function<QCoro::Task<std::pair<int, int>>(QList<qint64>)> bulkRetry;
     std::function<void(QString)> cancelPlaylistSession;
+    // Renames the files by a pattern, or moves them into one folder.
+    std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkRename;
+    std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkMove;
     // One page of a history entry's members; none when the history cannot be read.
     std::function<QCoro::Task<std::optional<DownloadHistoryMemberPage>>(DownloadHistoryEntry,
                                                                         std::optional<DownloadHistoryMemberCursor>)>
@@ -61,6 +65,10 @@ public:
 
     // The paged history reloads after records were deleted.
     void setHistoryRefresh(std::function<QCoro::Task<>()> refresh) { m_historyRefresh = std::move(refresh); }
+    // Where a chosen row is shown beside the list (autoPlay: it can play there); without it a
+    // finished download opens with the desktop's program.
+    void setDetailHandler(std::function<void(const DownloadEntity&, bool autoPlay)> handler) { m_detail = std::move(handler); }
+    const std::function<void(const DownloadEntity&, bool)>& detailHandler() const { return m_detail; }
     void setUndoWindowForTesting(std::chrono::milliseconds window) { m_undoWindow = window; }
     const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }
     const DownloadListQueue& queue() const { return m_queue; }
@@ -119,6 +127,7 @@ private:
     DownloadListQueue m_queue;
     QPointer<QWidget> m_context;
     std::function<QCoro::Task<>()> m_historyRefresh;
+    std::function<void(const DownloadEntity&, bool)> m_detail;
     std::chrono::milliseconds m_undoWindow = kUndoWindow;
     QSet<qint64> m_pendingDeletions;
 };

@@ -13,12 +13,10 @@ namespace tarvo {
 
 namespace {
 
-bool isBatchGroupId(const QString& id) { return id.trimmed().startsWith(QStringLiteral("batch_")); }
-
 QString sourceGroupKey(const QString& id)
 {
     const QString trimmed = id.trimmed();
-    return isBatchGroupId(trimmed) ? trimmed : canonicalSourcePlaylistId(trimmed);
+    return isBatchDownloadGroupId(trimmed) ? trimmed : canonicalSourcePlaylistId(trimmed);
 }
 
 std::optional<QString> sourceGroupOf(const DownloadEntity& d)
@@ -42,15 +40,6 @@ bool isGalleryImage(const DownloadEntity& d)
 }
 
 } // namespace
-
-bool isDownloadSourceGroupId(const QString& text)
-{
-    const QString id = text.trimmed();
-    if (id.startsWith(QStringLiteral("yt_")) || id.startsWith(QStringLiteral("batch_")))
-        return true;
-    // A selection of a source: "__sel_" and 16 characters at the end.
-    return id.size() > 22 && id.mid(id.size() - 22, 6) == QLatin1String("__sel_");
-}
 
 QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& downloads,
                                                const std::optional<PlaylistSession>& session, bool groupSourcePlaylists)
@@ -119,7 +108,7 @@ QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& down
                 const std::optional<QString> title =
                     sessionMatches ? std::optional<QString>(session->title) : bucket.first().playlistTitle;
                 rows.append(GroupedItem{bucket, title, *key,
-                                        isBatchGroupId(d.playlistId.value_or(QString())) ? GroupedItemKind::batch
+                                        isBatchDownloadGroupId(d.playlistId.value_or(QString())) ? GroupedItemKind::batch
                                                                                           : GroupedItemKind::ytSourcePlaylist,
                                         sessionMatches ? session : std::nullopt, std::nullopt, nullptr});
                 emitAll(bucket);
@@ -226,6 +215,28 @@ std::optional<double> aggregateDeterminateDownloadProgress(const QList<DownloadE
     if (total <= 0)
         return std::nullopt;
     return std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
+}
+
+std::optional<QString> playlistRepresentativeThumbnail(const QList<DownloadEntity>& downloads, bool preferLocal,
+                                                       const std::optional<QString>& fallbackUrl)
+{
+    QList<DownloadEntity> ordered = downloads;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const DownloadEntity& a, const DownloadEntity& b) {
+        const int ia = a.playlistIndex.value_or(2147483647), ib = b.playlistIndex.value_or(2147483647);
+        return ia != ib ? ia < ib : a.id < b.id;
+    });
+    auto pictureOf = [preferLocal](const DownloadEntity& d) {
+        return (preferLocal ? d.preferredThumbnail() : d.thumbnail).value_or(QString()).trimmed();
+    };
+    if (!ordered.isEmpty())
+        if (const QString first = pictureOf(ordered.first()); !first.isEmpty())
+            return first;
+    if (const QString fallback = fallbackUrl.value_or(QString()).trimmed(); !fallback.isEmpty())
+        return fallback;
+    for (int i = 1; i < ordered.size(); ++i)
+        if (const QString picture = pictureOf(ordered[i]); !picture.isEmpty())
+            return picture;
+    return std::nullopt;
 }
 
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/home/presentation/widgets/download_list_item.h"
 
 #include <QList>
@@ -9,9 +10,6 @@
 namespace tarvo {
 
 enum class GroupedPrimaryAction { cancelSession, openCarousel, retry, resume, pause, start, remove, none };
-
-// A playlist id that names a source group: a source playlist, a batch, or a selection of one.
-bool isDownloadSourceGroupId(const QString& id);
 
 // The rows of a plain list of downloads: source playlists and batches (grouped or pulled together),
 // TikTok posts and galleries as groups, and the running session first. A download never gets two
@@ -23,5 +21,9 @@ QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, co
 GroupedPrimaryAction groupedPrimaryActionFor(const GroupedItem& group, bool anyFileMissing);
 // Bytes done over bytes known, over the members whose own progress is known.
 std::optional<double> aggregateDeterminateDownloadProgress(const QList<DownloadEntity>& downloads);
+// The picture of a playlist: its first member's in playlist order (local first when preferLocal),
+// else the fallback, else the first picture of the other members.
+std::optional<QString> playlistRepresentativeThumbnail(const QList<DownloadEntity>& downloads, bool preferLocal,
+                                                       const std::optional<QString>& fallbackUrl);
 
 } // namespace tarvo

@@ -6,7 +6,9 @@
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/widgets/download_display.h"
+#include "features/home/presentation/widgets/download_execution_row.h"
 #include "features/home/presentation/widgets/download_group_card.h"
+#include "features/home/presentation/widgets/download_thumbnail_store.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,11 +24,6 @@ namespace {
 
 QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
-QColor alpha(QColor c, double a)
-{
-    c.setAlphaF(static_cast<float>(a));
-    return c;
-}
 
 const QFont& metaFont()
 {
@@ -62,6 +59,20 @@ const QFont& buttonFont()
 }
 
 } // namespace
+
+QColor withAlpha(QColor c, double a)
+{
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+QFont listPixelFont(int pixelSize, QFont::Weight weight)
+{
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
 
 // Built once per brand and density: a frame paints a title per row.
 const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry)
@@ -272,6 +283,8 @@ QString DownloadRowPainter::semanticsLabel(const DownloadListItem& item)
         parts.removeIf([](const QString& p) { return p.trimmed().isEmpty(); });
         return parts.join(QStringLiteral(", "));
     }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return DownloadExecutionRowPainter::semanticsLabel(*execution);
     QStringList parts{titleOf(item), statusTextOf(item)};
     const QString meta = metadataTextOf(item, DownloadRowState{});
     if (!meta.isEmpty() && !std::holds_alternative<ExtractionProvisionalItem>(item))
@@ -382,6 +395,8 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
 {
     if (const std::optional<GroupedItem> group = groupOfListItem(item))
         return DownloadGroupCardPainter::layout(rect, *group, state);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return DownloadExecutionRowPainter::layout(rect, *execution, state);
     const DownloadListRowGeometry geometry{state.compact, state.brand};
     const bool table = DownloadListStyle::usesTableFrame(state.brand);
     DownloadRowLayout l;
@@ -544,6 +559,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         DownloadGroupCardPainter::paint(p, rect, *group, state);
         return;
     }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        DownloadExecutionRowPainter::paint(p, rect, *execution, state);
+        return;
+    }
     const DownloadRowLayout l = layout(rect, item, state);
     const DownloadListRowGeometry geometry{state.compact, state.brand};
     const Brightness b = state.brightness;
@@ -566,14 +585,14 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (state.selected || state.focused)
         fill = QColor::fromRgba(scheme.secondaryContainer);
     else if (!table && active)
-        fill = alpha(getDownloadStatusContainerColor(b, carrier).value_or(Qt::transparent), b == Brightness::dark ? 0.40 : 0.25);
+        fill = withAlpha(getDownloadStatusContainerColor(b, carrier).value_or(Qt::transparent), b == Brightness::dark ? 0.40 : 0.25);
     else if (state.hovered)
         fill = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkCardHover() : scheme.surfaceContainerHighest);
     QColor border = Qt::transparent;
     if (state.focused)
         border = DownloadListStyle::focusColor(b);
     else if (active)
-        border = alpha(statusColor, b == Brightness::dark ? 0.25 : 0.15);
+        border = withAlpha(statusColor, b == Brightness::dark ? 0.25 : 0.15);
     p.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
     p.setBrush(fill);
     p.drawRoundedRect(l.row.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -582,7 +601,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (!state.selectionMode && status && *status != DownloadStatus::failed &&
         (active || *status == DownloadStatus::paused || *status == DownloadStatus::cancelled)) {
         p.setPen(Qt::NoPen);
-        p.setBrush(alpha(statusColor, 0.85));
+        p.setBrush(withAlpha(statusColor, 0.85));
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
 
@@ -591,11 +610,14 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(scheme.surfaceContainerHighest));
     p.drawRoundedRect(l.thumbnail, 6, 6);
-    p.setBrush(alpha(typeColor, 0.14));
+    p.setBrush(withAlpha(typeColor, 0.14));
     p.drawRoundedRect(l.thumbnail, 6, 6);
     if (status == DownloadStatus::failed || status == DownloadStatus::cancelled || status == DownloadStatus::paused)
         p.setOpacity(p.opacity() * (status == DownloadStatus::failed ? 0.68 : status == DownloadStatus::cancelled ? 0.42 : 0.70));
-    paintIconButton(p, l.thumbnail, placeholderIconOf(item), typeColor, 32);
+    if (state.thumbnail.isNull())
+        paintIconButton(p, l.thumbnail, placeholderIconOf(item), typeColor, 32);
+    else
+        paintThumbnailContained(p, l.thumbnail, state.thumbnail, 6);
     p.setOpacity(status == DownloadStatus::cancelled ? 0.85 : 1.0);
     if (single && !state.compact) {
         if (const std::optional<QString> duration = single->formattedDuration()) {
@@ -630,8 +652,8 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
         const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
         const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());
-        p.setPen(QPen(alpha(failed, 0.40), 1));
-        p.setBrush(alpha(failed, 0.12));
+        p.setPen(QPen(withAlpha(failed, 0.40), 1));
+        p.setBrush(withAlpha(failed, 0.12));
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
         p.setPen(failed);
@@ -654,7 +676,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (l.showsStatusLane && status) {
         const QRectF icon(l.statusLane.left(), l.statusLane.center().y() - 8, 16, 16);
         if (*status == DownloadStatus::downloading) {
-            p.setPen(QPen(alpha(statusColor, 0.25), 2));
+            p.setPen(QPen(withAlpha(statusColor, 0.25), 2));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(icon.adjusted(1, 1, -1, -1));
             const std::optional<double> fraction = single ? determinateDownloadProgress(*single) : std::nullopt;

@@ -7,6 +7,7 @@
 #include "features/home/presentation/widgets/download_list_style.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -30,6 +31,8 @@ struct DownloadRowState {
     bool hovered = false;
     bool fileMissing = false;
     bool lastRow = false;
+    // The decoded picture, when it is there; the placeholder shows otherwise.
+    QImage thumbnail;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the
@@ -78,6 +81,8 @@ public:
 void paintCachedIcon(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);
 const QFontMetricsF& cachedFontMetrics(const QFont& font);
 const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry);
+QColor withAlpha(QColor color, double alpha);
+QFont listPixelFont(int pixelSize, QFont::Weight weight);
 
 // The thin byte-progress bar of the rows: a track, a fill at least as wide as it is high, and an
 // outline drawn last.

@@ -1,8 +1,11 @@
 #include "features/home/presentation/widgets/downloads_list.h"
 
 #include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/download_grid_card.h"
 #include "features/home/presentation/widgets/download_group_card.h"
 #include "features/home/presentation/widgets/download_list_grouping.h"
+#include "features/home/presentation/widgets/download_list_style.h"
+#include "features/home/presentation/widgets/download_thumbnail_store.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
 #include <QEvent>
@@ -60,8 +63,9 @@ private:
 // ---- delegate
 
 DownloadRowDelegate::DownloadRowDelegate(DownloadsListModel* model, QObject* parent)
-    : QStyledItemDelegate(parent), m_model(model)
+    : QStyledItemDelegate(parent), m_model(model), m_thumbnails(new DownloadThumbnailStore(this))
 {
+    connect(m_thumbnails, &DownloadThumbnailStore::ready, this, &DownloadRowDelegate::thumbnailReady);
 }
 
 DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& option, int row) const
@@ -81,18 +85,36 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
                                         [this](const DownloadEntity& d) { return m_model->isFileMissing(d.id); });
     }
     state.focused = m_model->focusedIdentity() && *m_model->focusedIdentity() == m_model->identityAt(row);
+    if (const std::optional<QString> address = downloadListItemThumbnail(item)) {
+        const DownloadListRowGeometry geometry{state.compact, state.brand};
+        const QSize box = m_gridCell ? QSize(option.rect.width(), option.rect.width() * 9 / 16)
+                                     : QSize(geometry.thumbnailWidth(), geometry.thumbnailHeight());
+        const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+        state.thumbnail = m_thumbnails->image(*address, box, dpr);
+    }
     return state;
+}
+
+DownloadRowLayout DownloadRowDelegate::layoutFor(const QRectF& rect, const DownloadListItem& item,
+                                                const DownloadRowState& state) const
+{
+    return m_gridCell ? DownloadGridCardPainter::layout(rect, item, state) : DownloadRowPainter::layout(rect, item, state);
 }
 
 void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
-    DownloadRowPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), stateFor(option, index.row()));
+    if (m_gridCell)
+        DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), stateFor(option, index.row()));
+    else
+        DownloadRowPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), stateFor(option, index.row()));
 }
 
 QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
+    if (m_gridCell)
+        return *m_gridCell;
     DownloadRowState state;
     state.compact = m_compact;
     return QSize(400, DownloadRowPainter::rowHeight(state));
@@ -112,8 +134,7 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
     }
     if (mouse->button() != Qt::LeftButton)
         return false;
-    const DownloadRowLayout layout =
-        DownloadRowPainter::layout(option.rect, m_model->itemAt(index.row()), stateFor(option, index.row()));
+    const DownloadRowLayout layout = layoutFor(option.rect, m_model->itemAt(index.row()), stateFor(option, index.row()));
     const DownloadRowPart part = DownloadRowPainter::hitTest(layout, mouse->position());
     if (part == DownloadRowPart::none)
         return false;
@@ -127,7 +148,7 @@ bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     if (!event || !view || !index.isValid() || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const DownloadListItem item = m_model->liveItem(index.row());
-    const DownloadRowLayout layout = DownloadRowPainter::layout(option.rect, item, stateFor(option, index.row()));
+    const DownloadRowLayout layout = layoutFor(option.rect, item, stateFor(option, index.row()));
     QString tip;
     const auto* single = std::get_if<SingleItem>(&item);
     switch (DownloadRowPainter::hitTest(layout, event->pos())) {
@@ -174,6 +195,7 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     m_view->setModel(m_model);
     m_delegate = new DownloadRowDelegate(m_model, this);
     m_view->setItemDelegate(m_delegate);
+    connect(m_delegate, &DownloadRowDelegate::thumbnailReady, m_view->viewport(), qOverload<>(&QWidget::update));
     // Uniform rows: the view never asks 10,000 rows for their size.
     m_view->setUniformItemSizes(true);
     m_view->setLayoutMode(QListView::SinglePass);
@@ -187,6 +209,7 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->installEventFilter(new KeyFilter(this));
     m_view->viewport()->installEventFilter(new KeyFilter(this));
+    m_view->viewport()->installEventFilter(this);
     m_stack->addWidget(m_view);
 
     m_empty = new QWidget(body);
@@ -240,6 +263,25 @@ DownloadsList::~DownloadsList() = default;
 
 void DownloadsList::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
 
+void DownloadsList::setAlternateView(QWidget* view)
+{
+    m_alternate = view;
+    m_stack->addWidget(view);
+    showRows(m_model->rowCount() > 0);
+}
+
+void DownloadsList::showAlternateView(bool show)
+{
+    m_showAlternate = show && m_alternate;
+    showRows(m_model->rowCount() > 0);
+}
+
+void DownloadsList::setHeader(QWidget* header)
+{
+    header->setParent(this);
+    m_column->insertWidget(0, header);
+}
+
 void DownloadsList::setTopBar(QWidget* bar)
 {
     bar->setParent(this);
@@ -249,6 +291,59 @@ void DownloadsList::setTopBar(QWidget* bar)
 void DownloadsList::setProgressRegistry(DownloadProgressRegistry* registry) { m_model->setProgressRegistry(registry); }
 
 void DownloadsList::setFileMissingIds(const QSet<qint64>& ids) { m_model->setFileMissingIds(ids); }
+
+void DownloadsList::setViewMode(const QString& mode)
+{
+    const QString effective =
+        mode == QLatin1String("grid") || mode == QLatin1String("compact") ? mode : QStringLiteral("list");
+    if (effective == m_viewMode)
+        return;
+    m_viewMode = effective;
+    const bool grid = effective == QLatin1String("grid");
+    m_delegate->setCompact(effective == QLatin1String("compact") && DownloadListStyle::usesTableFrame());
+    m_view->setObjectName(grid ? QStringLiteral("downloads_grid_view") : QStringLiteral("list_view_scrollable"));
+    if (grid) {
+        m_view->setViewMode(QListView::IconMode);
+        m_view->setMovement(QListView::Static);
+        m_view->setFlow(QListView::LeftToRight);
+        m_view->setWrapping(true);
+        m_view->setResizeMode(QListView::Adjust);
+        m_view->setSpacing(0);
+        layoutGrid();
+    } else {
+        m_delegate->setGridCell(std::nullopt);
+        m_view->setViewMode(QListView::ListMode);
+        m_view->setFlow(QListView::TopToBottom);
+        m_view->setWrapping(false);
+        m_view->setGridSize(QSize());
+        m_view->doItemsLayout();
+    }
+    m_view->viewport()->update();
+}
+
+void DownloadsList::layoutGrid()
+{
+    if (m_viewMode != QLatin1String("grid"))
+        return;
+    const int width = m_view->viewport()->width();
+    const DownloadGridMetrics metrics = DownloadGridMetrics::forWidth(width);
+    // The grid cell is the tile plus the 12 between tiles; the 8 of inner inset at each side is
+    // what is left of the width.
+    const QSize grid(std::max(1, (width - 4) / metrics.columns), metrics.cell.height() + 12);
+    const QSize tile(grid.width() - 12, metrics.cell.height());
+    if (m_delegate->isGrid() && m_view->gridSize() == grid)
+        return;
+    m_delegate->setGridCell(tile);
+    m_view->setGridSize(grid);
+    m_view->doItemsLayout();
+}
+
+bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        layoutGrid();
+    return QWidget::eventFilter(watched, event);
+}
 
 void DownloadsList::setDownloads(const QList<DownloadEntity>& downloads)
 {
@@ -353,7 +448,7 @@ void DownloadsList::rebuild()
 
 void DownloadsList::showRows(bool any)
 {
-    m_stack->setCurrentWidget(any ? static_cast<QWidget*>(m_view) : m_empty);
+    m_stack->setCurrentWidget(m_showAlternate ? m_alternate : any ? static_cast<QWidget*>(m_view) : m_empty);
     if (!any && m_model->focusedIdentity()) {
         QPointer<DownloadsList> self(this);
         QTimer::singleShot(0, this, [self] {

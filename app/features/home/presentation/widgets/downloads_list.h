@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/home/presentation/widgets/download_list_item.h"
 #include "features/home/presentation/widgets/download_row_painter.h"
 
@@ -22,6 +22,7 @@ namespace tarvo {
 
 class DownloadsListModel;
 class DownloadProgressRegistry;
+class DownloadThumbnailStore;
 
 // Paints every row from the row layout; no widget per row.
 class DownloadRowDelegate : public QStyledItemDelegate {
@@ -38,15 +39,24 @@ public:
 
     DownloadRowState stateFor(const QStyleOptionViewItem& option, int row) const;
     void setCompact(bool compact) { m_compact = compact; }
+    // Grid tiles of the given cell size instead of rows; none for rows.
+    void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
+    bool isGrid() const { return m_gridCell.has_value(); }
+    DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
+    DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
 
 Q_SIGNALS:
     // A click on a painted part of a row; globalPos for menus.
     void partClicked(int row, tarvo::DownloadRowPart part, const QPoint& globalPos);
     void contextMenuRequested(int row, const QPoint& globalPos);
+    // A picture arrived: the rows showing it repaint.
+    void thumbnailReady();
 
 private:
     DownloadsListModel* m_model;
+    DownloadThumbnailStore* m_thumbnails = nullptr;
     bool m_compact = false;
+    std::optional<QSize> m_gridCell;
 };
 
 // The scrolling list of the download manager. It shows ready rows of a history page, or builds
@@ -62,6 +72,8 @@ public:
         std::function<void(PlaylistExecutionSession)> openExecution;
         // Enter or a click on a row: show the download (seed playback, right panel).
         std::function<void(DownloadEntity)> openDownload;
+        // A grouped TikTok post row: shown in place of the list.
+        std::function<void(GroupedItem)> openTikTokPost;
     };
 
     explicit DownloadsList(QWidget* parent = nullptr);
@@ -81,8 +93,17 @@ public:
     const Callbacks& callbacks() const { return m_callbacks; }
     // A bar shown above the rows (the batch operations while something is selected).
     void setTopBar(QWidget* bar);
+    // The toolbar above everything (search, view mode).
+    void setHeader(QWidget* header);
+    // A view shown instead of the rows while asked (the playlist library of the playlist tab).
+    void setAlternateView(QWidget* view);
+    void showAlternateView(bool show);
     void setProgressRegistry(DownloadProgressRegistry* registry);
     void setFileMissingIds(const QSet<qint64>& ids);
+    // "list", "grid" or "compact" (compact rows exist only for the table brand; elsewhere it is
+    // the list). Anything else is the list.
+    void setViewMode(const QString& mode);
+    QString viewMode() const { return m_viewMode; }
 
     DownloadsListModel* model() const { return m_model; }
     QListView* view() const { return m_view; }
@@ -105,12 +126,16 @@ private:
     void reconcileFocus(const QStringList& previousIdentities);
     void checkPaging();
     void showRows(bool any);
+    void layoutGrid();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     DownloadsListModel* m_model = nullptr;
     QListView* m_view = nullptr;
     DownloadRowDelegate* m_delegate = nullptr;
     QPushButton* m_refresh = nullptr;
     QWidget* m_empty = nullptr;
+    QWidget* m_alternate = nullptr;
+    bool m_showAlternate = false;
     QVBoxLayout* m_column = nullptr;
     QStackedLayout* m_stack = nullptr;
     Callbacks m_callbacks;
@@ -123,6 +148,7 @@ private:
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;
     std::optional<bool> m_atTop;
+    QString m_viewMode = QStringLiteral("list");
 };
 
 } // namespace tarvo

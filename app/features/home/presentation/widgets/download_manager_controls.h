@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/config/brand_config.h"
+#include "core/utils/clock.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <memory>
+
+namespace tarvo {
+
+// The height of the manager's toolbar controls by brand.
+int toolbarControlHeight(Brand brand);
+
+// One manager tab: its label, a count pill (not for pelkin) and an underline while selected. A
+// click activates it without taking keyboard focus; the focus border shows only when the keyboard
+// brought the focus. Home and End move the focus to the first and last tab of its row.
+class DownloadManagerTabButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    DownloadManagerTabButton(const QString& label, int count, bool selected, Brand brand, QWidget* parent = nullptr);
+    void setState(const QString& label, int count, bool selected);
+    int count() const { return m_count; }
+    bool selected() const { return m_selected; }
+    bool focusHighlight() const { return m_focusHighlight; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void updateAccessibleName();
+
+    QString m_label;
+    int m_count = 0;
+    bool m_selected = false;
+    Brand m_brand;
+    bool m_focusHighlight = false;
+};
+
+// The select-all-visible check box: checked, mixed or empty; disabled when nothing is shown.
+class ToolbarSelectButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ToolbarSelectButton(Brand brand, QWidget* parent = nullptr);
+    void setSelectionState(bool allSelected, bool partlySelected, bool disabled);
+    bool shownChecked() const { return m_all && !m_disabled; }
+    bool shownMixed() const { return m_partly && !m_disabled; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Brand m_brand;
+    bool m_all = false;
+    bool m_partly = false;
+    bool m_disabled = true;
+};
+
+// The live region that tells screen readers how many results a search or filter left, once the
+// typing pauses: it renames an invisible accessible label 350 ms after the last change.
+class DownloadResultsAnnouncer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDelay{350};
+
+    DownloadResultsAnnouncer(std::shared_ptr<Clock> clock, QWidget* parent = nullptr);
+    void update(bool isFiltering, int resultCount);
+    QString announcement() const { return m_announcement; }
+
+Q_SIGNALS:
+    // The accessible name changed to this text (empty: nothing to read).
+    void announced(const QString& text);
+
+private:
+    void announce(const QString& text);
+
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<ScheduledCall> m_pending;
+    std::optional<bool> m_filtering;
+    std::optional<int> m_count;
+    QString m_announcement;
+};
+
+} // namespace tarvo

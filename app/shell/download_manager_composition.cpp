@@ -1,0 +1,183 @@
+#include "shell/download_manager_composition.h"
+
+#include "core/config/brand_config.h"
+#include "core/navigation/right_panel_notifier.h"
+#include "core/providers/provider_container.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/home/presentation/screens/downloads_history_screen.h"
+#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/widgets/download_manager_panel.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace tarvo {
+
+namespace {
+
+QCoro::Task<> loadUserPlaylists(std::shared_ptr<DownloadRepository> repository, QPointer<DownloadListNotifier> list)
+{
+    QCoro::Task<Result<QList<UserPlaylistSummary>>> summaries = repository->getUserPlaylists();
+    const Result<QList<UserPlaylistSummary>> s = co_await summaries;
+    QCoro::Task<Result<QList<UserPlaylistMembership>>> memberships = repository->getUserPlaylistMemberships();
+    const Result<QList<UserPlaylistMembership>> m = co_await memberships;
+    if (!list)
+        co_return;
+    // A failed load counts as none.
+    list->setUserPlaylists(s.isSuccess() ? *s.dataOrNull() : QList<UserPlaylistSummary>{});
+    list->setMemberships(m.isSuccess() ? *m.dataOrNull() : QList<UserPlaylistMembership>{});
+}
+
+} // namespace
+
+DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeScreen& screen)
+{
+    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
+    std::shared_ptr<DownloadListNotifier> list = container.readShared(downloadListProvider);
+    std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
+    std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
+    const DownloadManagerLayout layout = downloadManagerLayoutFor(BrandConfig::current().brand());
+
+    std::weak_ptr<FilterNotifier> weakFilter = filter;
+    std::weak_ptr<DownloadsNotifier> weakQueue = downloads;
+    auto onFilter = [weakFilter](auto change) {
+        return [weakFilter, change](auto... args) {
+            if (const auto holder = weakFilter.lock())
+                change(*holder, args...);
+        };
+    };
+    DownloadManagerPorts ports;
+    ports.selectTab = onFilter([](FilterNotifier& f, FilterTab tab) { f.selectTab(tab); });
+    ports.selectPlatform = onFilter([](FilterNotifier& f, std::optional<VideoPlatform> p) { f.selectPlatform(p); });
+    ports.updateSearchQuery = onFilter([](FilterNotifier& f, QString text) { f.updateSearchQuery(text); });
+    ports.toggleStatusFilter = onFilter([](FilterNotifier& f, DownloadStatus s) { f.toggleStatusFilter(s); });
+    ports.setStatusFilters = onFilter([](FilterNotifier& f, QSet<DownloadStatus> s) { f.setStatusFilters(s); });
+    ports.setWatchFilter = onFilter([](FilterNotifier& f, WatchFilter w) { f.setWatchFilter(w); });
+    ports.setDateRange = onFilter([](FilterNotifier& f, DownloadDateRange r) { f.setDateRange(r); });
+    ports.updateSort = onFilter([](FilterNotifier& f, SortOption o) { f.updateSort(o); });
+    ports.clearAllFilters = onFilter([](FilterNotifier& f) { f.clearAllFilters(); });
+    ports.pauseAll = [weakQueue]() -> QCoro::Task<> {
+        if (const auto holder = weakQueue.lock()) {
+            QCoro::Task<> pause = holder->pauseAllDownloads();
+            co_await pause;
+        }
+    };
+    ports.resumeAll = [weakQueue]() -> QCoro::Task<> {
+        if (const auto holder = weakQueue.lock()) {
+            QCoro::Task<> resume = holder->resumeAllDownloads();
+            co_await resume;
+        }
+    };
+    QPointer<HomeScreen> context(&screen);
+    auto clearWith = [weakQueue, context](DownloadStatus status) {
+        return [weakQueue, context, status]() -> QCoro::Task<> {
+            const auto holder = weakQueue.lock();
+            if (!context || !holder)
+                co_return;
+            std::function<QCoro::Task<>(bool)> run = [weakQueue, status](bool files) -> QCoro::Task<> {
+                if (const auto queue = weakQueue.lock()) {
+                    QCoro::Task<> clear = status == DownloadStatus::completed ? queue->deleteCompletedDownloads(files)
+                                                                              : queue->deleteFailedDownloads(files);
+                    co_await clear;
+                }
+            };
+            QCoro::Task<> dialog = showClearDownloadsDialog(context, status, holder->state().downloads, run);
+            co_await dialog;
+        };
+    };
+    ports.clearCompleted = clearWith(DownloadStatus::completed);
+    ports.clearFailed = clearWith(DownloadStatus::failed);
+
+    DownloadsList* rows = screen.downloadList();
+    auto* column = qobject_cast<QBoxLayout*>(screen.layout());
+    const int index = column ? column->indexOf(rows) : -1;
+    auto* panel = new DownloadManagerPanel(layout, std::move(ports), rows, systemClock(), &screen);
+    if (column)
+        column->insertWidget(index >= 0 ? index : column->count(), panel, 1);
+    // The manager feeds the list from the filtered downloads; the queue's own order no longer.
+    if (layout == DownloadManagerLayout::standard)
+        screen.setDownloadListFedElsewhere(true);
+
+    QPointer<DownloadManagerPanel> target(panel);
+    DownloadListNotifier* derived = list.get();
+    auto push = [target, derived, weakQueue, layout] {
+        const auto queue = weakQueue.lock();
+        if (!target || !queue)
+            return;
+        DownloadManagerInputs in;
+        in.layout = layout;
+        in.filter = derived->filter();
+        in.downloads = queue->state().downloads;
+        in.activePlaylistRunning = queue->state().activePlaylist.has_value();
+        if (layout == DownloadManagerLayout::standard) {
+            in.filteredDownloads = derived->filteredDownloads();
+            in.playlistLibrary = derived->playlistLibrary();
+        }
+        DownloadManagerCounts counts;
+        counts.tabCounts = derived->downloadCounts();
+        counts.statusCounts = derived->statusCountsForCurrentTab();
+        counts.platformCounts = derived->platformCountsForCurrentTab();
+        counts.availablePlatforms = derived->availablePlatformsForCurrentTab();
+        target->setInputs(in, counts);
+    };
+    QObject::connect(derived, &DownloadListNotifier::changed, panel, push);
+    push();
+
+    QPointer<DownloadListNotifier> guardList(derived);
+    QCoro::connect(loadUserPlaylists(repository, guardList), panel, [] {});
+    std::shared_ptr<UserPlaylistChangesWatch> watch(repository->watchUserPlaylistChanges().release());
+    if (watch) {
+        QObject::connect(watch.get(), &UserPlaylistChangesWatch::changed, panel, [repository, guardList, panel] {
+            QCoro::connect(loadUserPlaylists(repository, guardList), panel, [] {});
+        });
+        watch->start();
+        // The watch lives as long as the manager.
+        QObject::connect(panel, &QObject::destroyed, [watch] {});
+    }
+    DownloadManagerPlaylistServices playlists;
+    playlists.repository = repository;
+    playlists.askName = &showPlaylistNameDialog;
+    playlists.confirm = [](QWidget* context, QString title, QString message, QString confirmLabel) {
+        return AppConfirmDialog::show(context, title, message, confirmLabel);
+    };
+    auto reload = [repository, guardList, panel] { QCoro::connect(loadUserPlaylists(repository, guardList), panel, [] {}); };
+    playlists.playlistsChanged = reload;
+    std::weak_ptr<DownloadsNotifier> queueForDialog = downloads;
+    playlists.addDownloads = [repository, reload, queueForDialog](QWidget* context, QString playlistId, QString title) {
+        AddToPlaylistServices services;
+        services.repository = repository;
+        services.playlistsChanged = reload;
+        const auto queue = queueForDialog.lock();
+        return AddDownloadsToPlaylistDialog::show(context, services, playlistId, title, queue ? queue->state().downloads : QList<DownloadEntity>{});
+    };
+    panel->setPlaylistServices(std::move(playlists));
+
+    RightPanelNotifier* pane = &container.read(rightPanelProvider);
+    TikTokPostDetailView::Callbacks post;
+    post.retry = [repository](qint64 id) { QCoro::connect(repository->retryDownload(id, false, true), qApp, [](const Result<void>&) {}); };
+    post.copyUrl = [](const QString& url) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return false;
+        clipboard->setText(url);
+        return true;
+    };
+    if (auto* actions = screen.findChild<DownloadListActions*>()) {
+        QPointer<DownloadListActions> guard(actions);
+        post.openFolder = [guard](const DownloadEntity& d) {
+            if (guard)
+                QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
+        };
+    }
+    panel->setPostServices([pane] { pane->showQuickStart(); }, post);
+    return panel;
+}
+
+} // namespace tarvo

@@ -1,0 +1,49 @@
+#include "shell/right_panel_composition.h"
+
+#include "core/navigation/right_panel_notifier.h"
+#include "core/providers/provider_container.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/widgets/right_panel.h"
+#include "features/home/presentation/widgets/right_panel_item_view.h"
+#include "shell/right_panel_dock.h"
+
+namespace tarvo {
+
+RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination* home, QWidget* page, QWidget* parent)
+{
+    RightPanelNotifier& notifier = container.read(rightPanelProvider);
+    auto* screen = qobject_cast<HomeScreen*>(home);
+    DownloadListActions* actions = screen ? screen->findChild<DownloadListActions*>() : nullptr;
+    if (!screen || !actions) {
+        // A home without the download list (a placeholder) selects nothing into the pane: it
+        // stays empty and asks nothing of the queue.
+        auto* idle = new DownloadListActions(DownloadListQueue{}, parent);
+        auto* context = new RightPanelContext(notifier, *idle, parent);
+        auto* dock = new RightPanelDock(page, new RightPanel(*context), notifier, parent);
+        context->setParent(dock);
+        idle->setParent(dock);
+        return dock;
+    }
+    auto* context = new RightPanelContext(notifier, *actions, parent);
+    context->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
+    std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
+    QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, context,
+                     [context](const DownloadsState& state) { context->setQueueState(state.downloads, state.fileMissingIds); });
+    context->setQueueState(downloads->state().downloads, downloads->state().fileMissingIds);
+
+    auto* panel = new RightPanel(*context);
+    auto* dock = new RightPanelDock(page, panel, notifier, parent);
+    context->setParent(dock);
+    RightPanelNotifier* target = &notifier;
+    actions->setDetailHandler([target](const DownloadEntity& download, bool autoPlay) { target->showDetail(download, autoPlay); });
+    DownloadsListModel* model = screen->downloadList()->model();
+    QObject::connect(model, &DownloadsListModel::selectionChanged, dock,
+                     [dock](const QSet<qint64>& ids) { dock->setBatchSelectionActive(!ids.isEmpty()); });
+    return dock;
+}
+
+} // namespace tarvo

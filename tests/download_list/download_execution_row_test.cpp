@@ -1,0 +1,120 @@
+#include "core/l10n/localization.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/home/presentation/widgets/download_execution_row.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+QString videos(int n) { return tr("qualityDialog.countVideo", {{"count", QString::number(n)}}); }
+QString video() { return tr("navigation.video").toLower(); }
+
+PlaylistExecutionSession session(PlaylistExecutionState state, std::optional<qint64> total = std::nullopt)
+{
+    PlaylistExecutionSession s;
+    s.id = "e1";
+    s.title = "List";
+    s.state = state;
+    s.resolvedTotal = total;
+    return s;
+}
+
+TEST(DownloadExecutionRow, StatusTextCondensesStateControlAndCounts)
+{
+    const QString completed = tr("downloadStatus.completed");
+    const QString failed = tr("downloadStatus.failed");
+    const QString cancelled = tr("downloadStatus.cancelled");
+    const QString bullet = "  •  ";
+    PlaylistExecutionSession paused = session(PlaylistExecutionState::active, 5);
+    paused.controlIntent = PlaylistExecutionControlIntent::pause;
+    PlaylistExecutionSession preparingItem = session(PlaylistExecutionState::preparing);
+    preparingItem.historyProjection = "item";
+
+    struct Case {
+        const char* name;
+        PlaylistExecutionSession session;
+        int cancelled, completed, failed;
+        std::optional<PlaylistExecutionHistorySummary> summary;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"paused wins", paused, 1, 2, 1, std::nullopt, tr("downloadStatus.paused")},
+        {"all completed", session(PlaylistExecutionState::completed, 5), 0, 5, 0, std::nullopt, completed + " " + videos(5)},
+        {"completed with failures", session(PlaylistExecutionState::completed, 5), 0, 3, 2, std::nullopt,
+         completed + " 3/5 " + video() + bullet + failed + " 2"},
+        {"completed but nothing done", session(PlaylistExecutionState::completed, 5), 0, 0, 2, std::nullopt,
+         failed + " 2/5 " + video()},
+        {"completed without total", session(PlaylistExecutionState::completed), 0, 0, 0, std::nullopt, completed},
+        {"failed with one done", session(PlaylistExecutionState::failed, 4), 0, 1, 3, std::nullopt,
+         completed + " 1/4 " + video() + bullet + failed + " 3"},
+        {"failed with cancellations only", session(PlaylistExecutionState::failed), 2, 0, 0, std::nullopt,
+         cancelled + " " + videos(2)},
+        {"failed bare", session(PlaylistExecutionState::failed), 0, 0, 0, std::nullopt, failed},
+        {"cancelled", session(PlaylistExecutionState::cancelled, 6), 3, 2, 1, std::nullopt,
+         cancelled + " 3/6 " + video() + bullet + completed + " 2" + bullet + failed + " 1"},
+        {"single item preparing", preparingItem, 0, 0, 0, std::nullopt, tr("home.extractionFetching")},
+        {"analysing", session(PlaylistExecutionState::enumerating), 0, 2, 0, std::nullopt,
+         tr("playlistExecution.analyzing") + " " + videos(2)},
+        {"awaiting", session(PlaylistExecutionState::awaitingChoice), 0, 0, 0, std::nullopt, tr("downloadStatus.awaitingChoice")},
+        {"missed only when everything is accounted for", session(PlaylistExecutionState::active, 4), 0, 1, 0,
+         PlaylistExecutionHistorySummary{.itemCount = 4, .completedCount = 1, .activeCount = 1, .missedCount = 1},
+         tr("downloadStatus.active") + " 1/4 " + video()},
+        {"missed", session(PlaylistExecutionState::active, 4), 0, 3, 0,
+         PlaylistExecutionHistorySummary{.itemCount = 4, .completedCount = 3, .missedCount = 1},
+         tr("playlistExecution.missed") + " 1/4 " + video()},
+        {"waiting for live, total from the summary", session(PlaylistExecutionState::active), 0, 0, 0,
+         PlaylistExecutionHistorySummary{.itemCount = 2, .waitingLiveCount = 2},
+         tr("playlistExecution.waitingForLive") + " 2/2 " + video()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(playlistExecutionStatusText(c.session, c.cancelled, c.completed, c.failed, c.summary), c.expected) << c.name;
+}
+
+DownloadEntity member(qint64 id, const QString& file, std::optional<int> index = std::nullopt, std::optional<QString> thumb = {})
+{
+    DownloadEntity d;
+    d.id = id;
+    d.filename = file;
+    d.playlistIndex = index;
+    d.thumbnail = thumb;
+    return d;
+}
+
+TEST(DownloadExecutionRow, MediaLabelAndThumbnailStack)
+{
+    const TrNamedArgs seven{{"count", "7"}};
+    EXPECT_EQ(playlistExecutionMediaLabel({member(1, "a.jpg"), member(2, "b.png")}, 7), tr("qualityDialog.countImage", seven));
+    EXPECT_EQ(playlistExecutionMediaLabel({member(1, "a.mp3")}, 7), tr("qualityDialog.countAudio", seven));
+    EXPECT_EQ(playlistExecutionMediaLabel({}, 7), tr("qualityDialog.countVideo", seven));
+
+    EXPECT_TRUE(playlistExecutionThumbnails({}, std::nullopt, std::nullopt).isEmpty());
+    QList<DownloadEntity> five;
+    for (int i = 5; i >= 1; --i)
+        five << member(i, "v.mp4", i, QString("https://i.test/%1.jpg").arg(i));
+    EXPECT_EQ(playlistExecutionThumbnails(five, std::nullopt, std::nullopt),
+              (QStringList{"https://i.test/1.jpg", "https://i.test/2.jpg", "https://i.test/3.jpg"}));
+    // A local picture of the first item leads, and its remote one may follow.
+    five.last().localThumbnailPath = "/thumbs/1.jpg";
+    EXPECT_EQ(playlistExecutionThumbnails(five, std::nullopt, std::nullopt),
+              (QStringList{"/thumbs/1.jpg", "https://i.test/1.jpg", "https://i.test/2.jpg"}));
+}
+
+TEST(DownloadExecutionRow, SingleItemDetailsAndIcons)
+{
+    PlaylistExecutionSession item = session(PlaylistExecutionState::active);
+    item.historyProjection = "item";
+    EXPECT_EQ(sourceExecutionStatusIcon(PlaylistExecutionHistorySummary{.recoveringCount = 1}), "refresh");
+    EXPECT_EQ(sourceExecutionStatusIcon(PlaylistExecutionHistorySummary{.waitingLiveCount = 1}), "schedule");
+    EXPECT_EQ(sourceExecutionStatusIcon(std::nullopt), "downloading");
+
+    bool error = true;
+    EXPECT_EQ(sourceExecutionDetailText(item, PlaylistExecutionHistorySummary{.itemCount = 1, .recoveringCount = 1}, &error),
+              tr("playlistExecution.beginningMayBeIncomplete"));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(sourceExecutionDetailText(item, PlaylistExecutionHistorySummary{.itemCount = 1}).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+#include "core/l10n/localization.h"
+#include "core/utils/file_utils.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/home/presentation/widgets/download_display.h"
+#include "features/home/presentation/widgets/download_grid_card.h"
+#include "features/home/presentation/widgets/download_list_style.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/download_thumbnail_store.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+
+#include "support/temp_environment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+DownloadEntity download(qint64 id, DownloadStatus status, const QString& filename)
+{
+    DownloadEntity d;
+    d.id = id;
+    d.status = status;
+    d.filename = filename;
+    d.savePath = QStringLiteral("/media");
+    d.url = QStringLiteral("https://site.test/%1").arg(id);
+    return d;
+}
+
+TEST(DownloadGridCard, ColumnsAndCellsFollowTheWidth)
+{
+    struct Case {
+        double width;
+        int columns;
+    };
+    for (const Case& c : {Case{1000, 4}, Case{216, 1}, Case{217, 1}, Case{428, 2}, Case{427, 1}}) {
+        const DownloadGridMetrics m = DownloadGridMetrics::forWidth(c.width);
+        EXPECT_EQ(m.columns, c.columns) << c.width;
+        EXPECT_EQ(m.cell.height(), DownloadListStyle::gridMainAxisExtent(c.columns, 1.0, c.width));
+    }
+    EXPECT_EQ(DownloadGridMetrics::forWidth(1000).cell.height(), 206);
+}
+
+TEST(DownloadGridCard, MetadataLineDropsRepeatsAndShowsSizeOnlyWhenIdle)
+{
+    DownloadEntity plain = download(1, DownloadStatus::completed, "clip.mp4");
+    plain.totalBytes = 2048;
+    EXPECT_EQ(downloadGridMetadataText(plain), "MP4  ·  " + FileUtils::formatBytes(2048));
+
+    DownloadEntity noDot = plain;
+    noDot.filename = "README";
+    EXPECT_FALSE(downloadGridMetadataText(noDot).startsWith("README"));
+
+    DownloadEntity zero = plain;
+    zero.totalBytes = 0;
+    EXPECT_EQ(downloadGridMetadataText(zero), "MP4");
+
+    // The quality is left out when it repeats the extension or names the browser.
+    for (const QString& quality : {QStringLiteral("mp4"), QStringLiteral("Browser capture")}) {
+        DownloadEntity d = zero;
+        d.qualityLabel = quality;
+        EXPECT_EQ(downloadGridMetadataText(d), "MP4") << quality.toStdString();
+    }
+    DownloadEntity hd = zero;
+    hd.qualityLabel = QStringLiteral("1080p");
+    EXPECT_EQ(downloadGridMetadataText(hd), "MP4  ·  1080p");
+
+    // An active download never shows its total: the transfer figures, or nothing.
+    DownloadEntity running = download(2, DownloadStatus::downloading, "clip.mp4");
+    running.totalBytes = 4096;
+    const std::optional<QString> metric = downloadTransferMetric(running);
+    EXPECT_EQ(downloadGridMetadataText(running), metric ? "MP4  ·  " + *metric : QStringLiteral("MP4"));
+    EXPECT_FALSE(downloadGridMetadataText(running).contains(FileUtils::formatBytes(4096)) && !metric);
+
+    DownloadEntity full = download(3, DownloadStatus::failed, "clip.mp4");
+    full.errorMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::diskFull, "no space left");
+    EXPECT_EQ(downloadGridFailureLabel(full), tr(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull)));
+    full.errorMessage = QStringLiteral("boom");
+    EXPECT_EQ(downloadGridFailureLabel(full), tr(displayLabelKey(DownloadStatus::failed)));
+}
+
+TEST(DownloadGridCard, GroupTilesCountTheirMembersByKind)
+{
+    auto group = [](QList<DownloadEntity> members, GroupedItemKind kind) -> DownloadListItem {
+        return GroupedItem{members, std::nullopt, QStringLiteral("batch_x"), kind, std::nullopt, std::nullopt, nullptr};
+    };
+    const TrNamedArgs three{{QStringLiteral("count"), QStringLiteral("3")}};
+    struct Case {
+        DownloadListItem item;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {group({download(1, DownloadStatus::completed, "a.mp4")}, GroupedItemKind::imageCarousel), tr("qualityDialog.countImage", three)},
+        {group({download(1, DownloadStatus::completed, "a.mp3"), download(2, DownloadStatus::completed, "b.m4a")},
+               GroupedItemKind::batch),
+         tr("qualityDialog.countAudio", three)},
+        {group({download(1, DownloadStatus::completed, "a.jpg")}, GroupedItemKind::batch), tr("qualityDialog.countImage", three)},
+        {group({download(1, DownloadStatus::completed, "a.mp4"), download(2, DownloadStatus::completed, "b.jpg")},
+               GroupedItemKind::batch),
+         Localization::instance().plural("rightPanel.playlistTab.itemCount", 3, three)},
+        {PlaylistSessionItem{PlaylistSession::begin("s", "t", "batch_x", 3), {}}, tr("qualityDialog.countVideo", three)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(downloadGroupGridCountLabel(c.item, 3), c.expected) << c.expected.toStdString();
+
+    GroupedItem mixed{{download(1, DownloadStatus::completed, "a.mp4"), download(2, DownloadStatus::failed, "b.mp4"),
+                       download(3, DownloadStatus::downloading, "c.mp4")},
+                      std::nullopt, "batch_x", GroupedItemKind::batch, std::nullopt, std::nullopt, nullptr};
+    const QString line = downloadGroupGridMetadataText(mixed);
+    EXPECT_TRUE(line.endsWith(tr("downloadStatus.completed") + " 1  ·  " + tr("downloadStatus.active") + " 1  ·  " +
+                              tr("downloadStatus.failed") + " 1"))
+        << line.toStdString();
+
+    EXPECT_EQ(downloadGroupGridMenuValues(mixed), (QStringList{"open", "retryFailed", "deleteAll"}));
+    mixed.session = PlaylistSession::begin("s", "t", "batch_x", 3);
+    EXPECT_EQ(downloadGroupGridMenuValues(mixed), (QStringList{"open", "retryFailed", "cancel", "deleteAll"}));
+}
+
+TEST(DownloadGridCard, OverlaysShowOnHoverSelectionOrFocusAndHitWhatTheyShow)
+{
+    const DownloadListItem item = SingleItem{download(1, DownloadStatus::completed, "a.mp4")};
+    const QRectF cell(0, 0, 232, 206);
+    DownloadRowState rest;
+    DownloadRowLayout l = DownloadGridCardPainter::layout(cell, item, rest);
+    EXPECT_FALSE(l.more.isValid());
+    EXPECT_FALSE(l.selection.isValid());
+    EXPECT_EQ(DownloadRowPainter::hitTest(l, QPointF(cell.right() - 20, 20)), DownloadRowPart::thumbnail);
+
+    for (auto set : {+[](DownloadRowState& s) { s.selected = true; }, +[](DownloadRowState& s) { s.focused = true; }}) {
+        DownloadRowState s;
+        set(s);
+        l = DownloadGridCardPainter::layout(cell, item, s);
+        EXPECT_TRUE(l.selection.isValid());
+        EXPECT_FALSE(l.more.isValid()) << "the more button shows only under the pointer";
+    }
+    DownloadRowState hovered;
+    hovered.hovered = true;
+    l = DownloadGridCardPainter::layout(cell, item, hovered);
+    EXPECT_EQ(DownloadRowPainter::hitTest(l, l.more.center()), DownloadRowPart::more);
+    EXPECT_EQ(DownloadRowPainter::hitTest(l, l.selection.center()), DownloadRowPart::selection);
+    EXPECT_EQ(l.title.height(), DownloadListStyle::gridTitleExtent());
+    EXPECT_EQ(l.metadata.top(), l.title.bottom() + 4);
+    EXPECT_LE(l.metadata.bottom() + 8, cell.bottom() + 1) << "the body fits the fixed cell";
+}
+
+TEST(DownloadGridCard, TheListLaysTilesInColumnsAndBackInRows)
+{
+    DownloadsList list;
+    list.resize(1000 + 20, 700);
+    QList<DownloadEntity> downloads;
+    for (int i = 1; i <= 9; ++i)
+        downloads << download(i, DownloadStatus::completed, QString("f%1.mp4").arg(i));
+    list.setDownloads(downloads);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.setViewMode("grid");
+    QApplication::processEvents();
+    EXPECT_EQ(list.view()->objectName(), "downloads_grid_view");
+    const int width = list.view()->viewport()->width();
+    const int columns = DownloadGridMetrics::forWidth(width).columns;
+    ASSERT_GE(columns, 2);
+    const QRect first = list.view()->visualRect(list.model()->index(0));
+    const QRect second = list.view()->visualRect(list.model()->index(1));
+    const QRect nextRow = list.view()->visualRect(list.model()->index(columns));
+    EXPECT_EQ(first.top(), second.top());
+    EXPECT_GT(second.left(), first.right());
+    EXPECT_EQ(nextRow.left(), first.left());
+    EXPECT_GE(nextRow.top() - first.top(), DownloadGridMetrics::forWidth(width).cell.height());
+
+    // Focus moves through tiles like rows; back in the list the rows stack again.
+    EXPECT_TRUE(list.handleKey(Qt::Key_Down));
+    EXPECT_TRUE(list.handleKey(Qt::Key_Down));
+    EXPECT_EQ(list.model()->focusedIdentity(), list.model()->identityAt(1));
+    list.setViewMode("tiles");
+    QApplication::processEvents();
+    EXPECT_EQ(list.viewMode(), "list");
+    EXPECT_EQ(list.view()->visualRect(list.model()->index(1)).left(), list.view()->visualRect(list.model()->index(0)).left());
+}
+
+class DownloadListThumbnails : public tarvo::test::TempEnvTest {};
+
+// A local thumbnail file is decoded off the UI thread and painted in the row, then in the tile;
+// a file that is not a picture leaves the placeholder.
+TEST_F(DownloadListThumbnails, LocalPicturesReplaceThePlaceholder)
+{
+    QImage red(160, 90, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(env.path("red.png")));
+    QFile broken(env.path("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+
+    DownloadEntity shown = download(1, DownloadStatus::completed, "a.mp4");
+    shown.localThumbnailPath = env.path("red.png");
+    DownloadEntity bad = download(2, DownloadStatus::completed, "b.mp4");
+    bad.localThumbnailPath = env.path("broken.png");
+    DownloadsList list;
+    list.resize(900, 500);
+    list.setDownloads({shown, bad});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    auto redAt = [&](int row) {
+        const QRect rect = list.view()->visualRect(list.model()->index(row));
+        const QImage shot = list.view()->viewport()->grab(rect).toImage();
+        int reds = 0;
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = 0; x < shot.width(); x += 3)
+                reds += shot.pixelColor(x, y) == QColor(Qt::red);
+        return reds;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redAt(0) > 50; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.delegate()->thumbnails()->failed(env.path("broken.png")); }, 5000));
+    EXPECT_EQ(redAt(1), 0);
+
+    list.setViewMode("grid");
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redAt(0) > 500; }, 5000)) << "the tile's picture is decoded at its own size";
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/download_list_toolbar.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+// A part that prefers a size but can shrink, as the tabs and the controls scroll do.
+class Part : public QWidget {
+public:
+    Part(QWidget* parent, QSize hint) : QWidget(parent), m_hint(hint) {}
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+private:
+    QSize m_hint;
+};
+
+QWidget* part(QWidget* parent, int w, int h)
+{
+    return new Part(parent, QSize(w, h));
+}
+
+TEST(DownloadListToolbar, ControlsGoBelowTheTabsWhenLessThan220IsLeft)
+{
+    struct Case {
+        int tabs;
+        bool stacked;
+    };
+    // 1000 wide: tabs of 700 leave 284, tabs of 780 leave 204.
+    for (const Case& c : {Case{700, false}, Case{780, true}, Case{764, false}, Case{765, true}}) {
+        QWidget bar;
+        auto* layout = new DownloadManagerToolbarLayout(&bar);
+        QWidget* tabs = part(&bar, c.tabs, 30);
+        QWidget* controls = part(&bar, 250, 40);
+        layout->setParts(tabs, controls);
+        layout->setGeometry(QRect(0, 0, 1000, layout->heightForWidth(1000)));
+        EXPECT_EQ(layout->stacked(), c.stacked) << c.tabs;
+        if (c.stacked) {
+            EXPECT_EQ(layout->heightForWidth(1000), 30 + 8 + 40);
+            EXPECT_EQ(controls->geometry().top(), 38);
+            EXPECT_EQ(controls->geometry().right(), 999) << "aligned to the end";
+        } else {
+            EXPECT_EQ(layout->heightForWidth(1000), 40);
+            EXPECT_EQ(controls->geometry().right(), 999);
+            EXPECT_EQ(tabs->geometry().top(), 5) << "centred against the taller part";
+            EXPECT_LE(controls->geometry().width(), 1000 - c.tabs - 16);
+        }
+    }
+}
+
+TEST(DownloadListToolbar, ViewModeMenuReadsUnknownModesAsListAndReportsTheChoice)
+{
+    DownloadViewModeMenu menu;
+    QStringList chosen;
+    QObject::connect(&menu, &DownloadViewModeMenu::selected, [&](const QString& m) { chosen << m; });
+    for (const auto& [given, effective] : {std::pair{"grid", "grid"}, {"compact", "compact"}, {"tiles", "list"}, {"", "list"}}) {
+        menu.setValue(given);
+        EXPECT_EQ(menu.value(), QString(effective));
+    }
+    menu.setValue("grid");
+    QMenu* options = menu.buildMenu();
+    QStringList modes;
+    QAction* compact = nullptr;
+    for (QAction* a : options->actions()) {
+        modes << a->data().toString();
+        EXPECT_EQ(a->isChecked(), a->data().toString() == "grid");
+        if (a->objectName() == "downloads-view-mode-option-compact")
+            compact = a;
+    }
+    EXPECT_EQ(modes, (QStringList{"list", "grid", "compact"}));
+    ASSERT_NE(compact, nullptr);
+    compact->trigger();
+    EXPECT_EQ(chosen, QStringList{"compact"});
+    EXPECT_EQ(menu.value(), "compact");
+    EXPECT_EQ(menu.toolTip(), Localization::instance().tr("downloadsView.compactDensity"));
+    delete options;
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    SearchTest() : search(320, 38, &window)
+    {
+        other = new QLineEdit(&window);
+        other->move(0, 100);
+        window.resize(600, 200);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+    }
+
+    void focusElsewhere()
+    {
+        other->setFocus();
+        QApplication::processEvents();
+    }
+
+    QWidget window;
+    CollapsibleDownloadSearch search;
+    QLineEdit* other = nullptr;
+};
+
+TEST_F(SearchTest, BlanksCountAsEmptyAndClearingKeepsTheFocus)
+{
+    EXPECT_FALSE(search.isExpanded());
+    search.open();
+    EXPECT_TRUE(search.isExpanded());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search.field()->hasFocus(); }, 2000));
+    EXPECT_TRUE(search.clearOrClose()->isVisible());
+    EXPECT_EQ(search.clearOrClose()->toolTip(), Localization::instance().tr("common.close"));
+
+    // Only blanks: still no query, so losing the focus collapses.
+    search.field()->setText("   ");
+    EXPECT_EQ(search.clearOrClose()->toolTip(), Localization::instance().tr("common.close"));
+    focusElsewhere();
+    EXPECT_FALSE(search.isExpanded());
+
+    // A query keeps it open without focus; clearing keeps it expanded and focused; a second press closes.
+    search.field()->setText("cats");
+    EXPECT_TRUE(search.isExpanded());
+    EXPECT_EQ(search.clearOrClose()->toolTip(), Localization::instance().tr("common.clear"));
+    search.clearOrClose()->click();
+    EXPECT_TRUE(search.field()->text().isEmpty());
+    EXPECT_TRUE(search.isExpanded());
+    EXPECT_TRUE(search.field()->hasFocus());
+    QTest::keyClick(search.field(), Qt::Key_Escape);
+    EXPECT_FALSE(search.isExpanded());
+    EXPECT_FALSE(search.field()->hasFocus());
+}
+
+TEST_F(SearchTest, AnAlwaysExpandedBoxOnlyGivesUpTheFocus)
+{
+    search.setAlwaysExpanded(true);
+    EXPECT_TRUE(search.isExpanded());
+    EXPECT_FALSE(search.clearOrClose()->isVisible());
+    search.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search.field()->hasFocus(); }, 2000));
+    QTest::keyClick(search.field(), Qt::Key_Escape);
+    EXPECT_TRUE(search.isExpanded());
+    EXPECT_FALSE(search.field()->hasFocus());
+
+    // Rebuilt without the flag while focused and empty: it stays open until the focus leaves.
+    search.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search.field()->hasFocus(); }, 2000));
+    search.setAlwaysExpanded(false);
+    EXPECT_TRUE(search.isExpanded());
+    focusElsewhere();
+    EXPECT_FALSE(search.isExpanded());
+}
+
+TEST(DownloadListToolbar, PlatformChipsCountAndSelect)
+{
+    PlatformFilterChips chips;
+    QList<std::optional<VideoPlatform>> picked;
+    QObject::connect(&chips, &PlatformFilterChips::platformSelected, [&](std::optional<VideoPlatform> p) { picked << p; });
+
+    chips.setPlatforms({}, {}, std::nullopt);
+    EXPECT_TRUE(chips.isHidden()) << "no downloads: the row takes no space";
+
+    const QString youtube = Localization::instance().tr(videoPlatformDisplayNameKey(VideoPlatform::youtube));
+    const QString tiktok = Localization::instance().tr(videoPlatformDisplayNameKey(VideoPlatform::tiktok));
+    chips.setPlatforms({VideoPlatform::youtube, VideoPlatform::tiktok}, {{VideoPlatform::youtube, 3}}, std::nullopt);
+    EXPECT_FALSE(chips.isHidden());
+    EXPECT_EQ(chips.labels(), (QStringList{Localization::instance().tr("downloads.allPlatforms"), youtube + " (3)", tiktok}));
+    EXPECT_EQ(chips.selectedIndex(), 0);
+
+    chips.chips()[1]->click();
+    chips.setPlatforms({VideoPlatform::youtube, VideoPlatform::tiktok}, {{VideoPlatform::youtube, 3}}, VideoPlatform::youtube);
+    EXPECT_EQ(chips.selectedIndex(), 1);
+    chips.chips()[1]->click();
+    EXPECT_TRUE(chips.chips()[1]->isChecked()) << "the selected chip stays selected";
+    chips.chips()[0]->click();
+    EXPECT_EQ(picked, (QList<std::optional<VideoPlatform>>{VideoPlatform::youtube, VideoPlatform::youtube, std::nullopt}));
+}
+
+} // namespace

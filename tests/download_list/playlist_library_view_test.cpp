@@ -1,0 +1,105 @@
+#include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/playlist_library_view.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+DownloadEntity member(qint64 id, DownloadStatus status, const QString& file)
+{
+    DownloadEntity d;
+    d.id = id;
+    d.status = status;
+    d.filename = file;
+    d.createdAt = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    return d;
+}
+
+PlaylistLibraryItem playlist(QList<DownloadEntity> downloads, PlaylistLibraryKind kind = PlaylistLibraryKind::user)
+{
+    return PlaylistLibraryItem{QStringLiteral("p1"), QStringLiteral("Road trip"), kind, std::move(downloads)};
+}
+
+TEST(PlaylistLibrary, StatusPlayButtonAndErrorColourFollowTheMembers)
+{
+    struct Case {
+        const char* name;
+        QList<DownloadEntity> downloads;
+        QString status;
+        bool playable;
+        bool error;
+    };
+    const QString completed = tr(displayLabelKey(DownloadStatus::completed));
+    const QList<Case> cases{
+        {"empty", {}, tr("playlist.addDialog.empty"), false, false},
+        {"running wins over failures",
+         {member(1, DownloadStatus::downloading, "a.mp4"), member(2, DownloadStatus::failed, "b.mp4"),
+          member(3, DownloadStatus::failed, "c.mp4")},
+         tr("playlist.progressActive", {{"done", "0"}, {"total", "3"}}), false, false},
+        {"failures alone", {member(1, DownloadStatus::failed, "a.mp4"), member(2, DownloadStatus::completed, "b.mp4")},
+         tr("playlist.failedCount", {{"count", "1"}}), true, true},
+        {"only pictures are not playable", {member(1, DownloadStatus::completed, "a.jpg"), member(2, DownloadStatus::completed, "b.png")},
+         completed, false, false},
+        {"part done", {member(1, DownloadStatus::completed, "a.MP3"), member(2, DownloadStatus::paused, "b.mp3")},
+         "1/2 " + completed, true, false},
+    };
+    for (const Case& c : cases) {
+        PlaylistLibraryCard card(playlist(c.downloads), nullptr);
+        EXPECT_EQ(card.statusText(), c.status) << c.name;
+        EXPECT_EQ(card.playButton()->isEnabled(), c.playable) << c.name;
+        EXPECT_EQ(card.statusIsError(), c.error) << c.name;
+    }
+    // No members: no date after the kind.
+    EXPECT_EQ(PlaylistLibraryCard(playlist({}, PlaylistLibraryKind::batch), nullptr).subtitle(), tr("homeBatchDownload.title"));
+    EXPECT_TRUE(PlaylistLibraryCard(playlist({member(1, DownloadStatus::completed, "a.mp4")}), nullptr)
+                    .subtitle()
+                    .startsWith(tr("rightPanel.tabs.playlist") + "  ·  "));
+}
+
+TEST(PlaylistLibrary, ListBelow760ThenTwoAndThreeColumnsAndEnterOpens)
+{
+    EXPECT_EQ(PlaylistLibraryView::columnsForWidth(759), 1);
+    EXPECT_EQ(PlaylistLibraryView::columnsForWidth(760), 2);
+    EXPECT_EQ(PlaylistLibraryView::columnsForWidth(1179), 2);
+    EXPECT_EQ(PlaylistLibraryView::columnsForWidth(1180), 3);
+    EXPECT_EQ(PlaylistLibraryView::cellHeight(2.0), qRound(124 * 1.6));
+    EXPECT_EQ(PlaylistLibraryView::cellHeight(0.8), 124);
+
+    PlaylistLibraryView view;
+    QList<PlaylistLibraryItem> items;
+    for (int i = 0; i < 3; ++i) {
+        PlaylistLibraryItem item = playlist({member(i + 1, DownloadStatus::completed, "a.mp4")});
+        item.id = QString::number(i);
+        items << item;
+    }
+    view.setItems(items);
+    view.resize(1000, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_EQ(view.cards().size(), 3);
+    EXPECT_EQ(view.cards()[0]->y(), view.cards()[1]->y()) << "two columns";
+    EXPECT_GT(view.cards()[2]->y(), view.cards()[0]->y());
+
+    QList<QString> opened, played;
+    QObject::connect(&view, &PlaylistLibraryView::openRequested, [&](const PlaylistLibraryItem& i) { opened << i.key(); });
+    QObject::connect(&view, &PlaylistLibraryView::playRequested, [&](const PlaylistLibraryItem& i) { played << i.key(); });
+    view.cards()[1]->setFocus();
+    QTest::keyClick(view.cards()[1], Qt::Key_Return);
+    QTest::mouseClick(view.cards()[2], Qt::LeftButton, {}, QPoint(40, 40));
+    view.cards()[0]->playButton()->click();
+    EXPECT_EQ(opened, (QList<QString>{items[1].key(), items[2].key()}));
+    EXPECT_EQ(played, QList<QString>{items[0].key()});
+
+    view.resize(700, 600);
+    QApplication::processEvents();
+    EXPECT_GT(view.cards()[1]->y(), view.cards()[0]->y()) << "a list below 760";
+}
+
+} // namespace

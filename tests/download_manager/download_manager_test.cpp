@@ -1,0 +1,669 @@
+// The download manager: the values derived from thirty downloads stored in a real SQLite file
+// (with a user playlist, a batch and a source playlist), and the toolbar, filter panel and
+// announcer driven as a user drives them.
+#include "core/l10n/localization.h"
+#include "core/storage/preferences_store.h"
+#include "download_start/start_fixture.h"
+#include "features/downloads/presentation/providers/download_list_notifier.h"
+#include "features/downloads/presentation/providers/filter_notifier.h"
+#include "features/home/presentation/widgets/download_manager_controls.h"
+#include "features/home/presentation/widgets/download_manager_panel.h"
+#include "features/home/presentation/widgets/download_manager_rules.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/widgets/tiktok_post_detail_view.h"
+#include "core/widgets/app_snack_bar.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+QList<qint64> ids(const QList<DownloadEntity>& list)
+{
+    QList<qint64> out;
+    for (const DownloadEntity& d : list)
+        out << d.id;
+    return out;
+}
+
+class StillWatching : public WatchProgressSource {
+public:
+    QSet<qint64> started;
+    double watchFraction(qint64 id) const override { return started.contains(id) ? 0.4 : 0.0; }
+};
+
+// Thirty downloads in a real database: videos, audio and images over three platforms and five
+// statuses; two in a batch, three in a source playlist, four in the user's playlist "Road trip".
+class DownloadManagerFixture : public StartTest {
+protected:
+    void SetUp() override
+    {
+        StartTest::SetUp();
+        if (IsSkipped())
+            return;
+        Localization::instance().load(QStringLiteral("en"));
+        const QStringList platforms{QStringLiteral("youtube"), QStringLiteral("tiktok"), QStringLiteral("vimeo")};
+        const QList<DownloadStatus> statuses{DownloadStatus::completed, DownloadStatus::failed, DownloadStatus::queued,
+                                             DownloadStatus::paused, DownloadStatus::completed};
+        for (int i = 0; i < 30; ++i) {
+            CreateDownloadRequest request;
+            request.url = QStringLiteral("https://media.test/%1").arg(i);
+            request.title = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'));
+            request.filename = i < 14 ? QStringLiteral("clip%1.mp4").arg(i) : i < 24 ? QStringLiteral("song%1.mp3").arg(i)
+                                                                                     : QStringLiteral("photo%1.jpg").arg(i);
+            request.savePath = save;
+            request.platform = platforms.at(i % 3);
+            request.initialStatus = statuses.at(i % 5);
+            if (i == 3 || i == 7)
+                request.playlistId = QStringLiteral("batch_trip");
+            if (i >= 10 && i <= 12)
+                request.playlistId = QStringLiteral("yt_PLsource");
+            const Result<DownloadEntity> created = awaitTask(repository->createDownload(std::move(request)));
+            ASSERT_TRUE(created.isSuccess()) << created.toString().toStdString();
+        }
+        const Result<QList<DownloadEntity>> all = awaitTask(repository->getAllDownloads());
+        ASSERT_TRUE(all.isSuccess());
+        downloads = *all.dataOrNull();
+        // The database stamps every row now; spread them over the last thirty days for the date rows.
+        for (DownloadEntity& d : downloads) {
+            const int i = d.title->mid(5).toInt();
+            d.createdAt = now.addDays(-i);
+            d.updatedAt = d.createdAt;
+        }
+        // The user's playlist, in an order of its own: 20, 5, 1, 8.
+        const Result<UserPlaylistWriteResult> made =
+            awaitTask(repository->addToUserPlaylist({idOf(20), idOf(5), idOf(1), idOf(8)}, std::nullopt, QStringLiteral("Road trip")));
+        ASSERT_TRUE(made.isSuccess()) << made.toString().toStdString();
+        userPlaylist = made.dataOrNull()->playlistId;
+        ASSERT_TRUE(awaitTask(repository->reorderUserPlaylist({idOf(20), idOf(5), idOf(1), idOf(8)}, userPlaylist)).isSuccess());
+
+        store = std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json")));
+        filter = FilterNotifier::restore(std::make_shared<FilterPersistenceService>(store));
+        list.setDownloads(downloads);
+        list.setFilter(filter->state());
+        list.setWatchProgress(watchSource);
+        list.setUserPlaylists(*awaitTask(repository->getUserPlaylists()).dataOrNull());
+        list.setMemberships(*awaitTask(repository->getUserPlaylistMemberships()).dataOrNull());
+        QObject::connect(filter.get(), &FilterNotifier::stateChanged, &list, [this](const FilterState& s) { list.setFilter(s); });
+    }
+
+    qint64 idOf(int index) const
+    {
+        for (const DownloadEntity& d : downloads)
+            if (d.title == QStringLiteral("Item %1").arg(index, 2, 10, QLatin1Char('0')))
+                return d.id;
+        return -1;
+    }
+    QList<qint64> idsOf(std::initializer_list<int> indexes) const
+    {
+        QList<qint64> out;
+        for (int i : indexes)
+            out << idOf(i);
+        return out;
+    }
+    std::optional<PlaylistLibraryItem> libraryItem(const QString& key)
+    {
+        for (const PlaylistLibraryItem& item : list.playlistLibrary())
+            if (item.key() == key)
+                return item;
+        return std::nullopt;
+    }
+    DownloadManagerInputs inputs(DownloadManagerView view = DownloadManagerView::history, std::optional<QString> open = std::nullopt)
+    {
+        DownloadManagerInputs in;
+        in.managerView = view;
+        in.openPlaylistKey = std::move(open);
+        in.filter = filter->state();
+        in.downloads = downloads;
+        in.filteredDownloads = list.filteredDownloads();
+        in.playlistLibrary = list.playlistLibrary();
+        in.watch = &watch;
+        in.now = now;
+        return in;
+    }
+    DownloadManagerCounts counts()
+    {
+        return DownloadManagerCounts{list.downloadCounts(), list.statusCountsForCurrentTab(), list.platformCountsForCurrentTab(),
+                                     list.availablePlatformsForCurrentTab()};
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<DownloadEntity> downloads;
+    QString userPlaylist;
+    std::shared_ptr<PreferencesStore> store;
+    std::shared_ptr<FilterNotifier> filter;
+    DownloadListNotifier list;
+    std::shared_ptr<StillWatching> watchSource = std::make_shared<StillWatching>();
+    StillWatching& watch = *watchSource;
+};
+
+} // namespace
+
+TEST_F(DownloadManagerFixture, TheShownListAndFlagsFollowEveryFilter)
+{
+    watch.started = {idOf(0), idOf(5)};
+    ASSERT_TRUE(awaitTask(repository->updateIsWatched(idOf(10), true)).isSuccess());
+    struct Case {
+        const char* name;
+        std::function<void(FilterNotifier&)> change;
+        int shown;
+        bool filtering;
+        bool noResults;
+        std::function<bool(const DownloadEntity&)> each;
+    };
+    const auto any = [](const DownloadEntity&) { return true; };
+    const std::vector<Case> cases{
+        {"all", [](FilterNotifier&) {}, 30, false, false, any},
+        {"video tab", [](FilterNotifier& f) { f.selectTab(FilterTab::video); }, 14, true, false,
+         [](const DownloadEntity& d) { return d.filename.endsWith(QLatin1String(".mp4")); }},
+        {"audio tab", [](FilterNotifier& f) { f.selectTab(FilterTab::audio); }, 10, true, false,
+         [](const DownloadEntity& d) { return d.filename.endsWith(QLatin1String(".mp3")); }},
+        {"search", [](FilterNotifier& f) { f.updateSearchQuery(QStringLiteral("Item 2")); }, 10, true, false,
+         [](const DownloadEntity& d) { return d.title->startsWith(QLatin1String("Item 2")); }},
+        {"status", [](FilterNotifier& f) { f.toggleStatusFilter(DownloadStatus::failed); }, 6, true, false,
+         [](const DownloadEntity& d) { return d.status == DownloadStatus::failed; }},
+        {"platform", [](FilterNotifier& f) { f.selectPlatform(VideoPlatform::tiktok); }, 10, true, false,
+         [](const DownloadEntity& d) { return d.platform == QLatin1String("tiktok"); }},
+        {"date", [](FilterNotifier& f) { f.setDateRange(DownloadDateRange::last7Days); }, 7, true, false, any},
+        {"watching", [](FilterNotifier& f) { f.setWatchFilter(WatchFilter::watching); }, 2, true, false, any},
+        {"nothing matches", [](FilterNotifier& f) { f.updateSearchQuery(QStringLiteral("no such title")); }, 0, true, true, any},
+    };
+    for (const Case& c : cases) {
+        filter->clearAllFilters();
+        filter->selectTab(FilterTab::all);
+        c.change(*filter);
+        const DownloadManagerRegion r = deriveDownloadManagerRegion(inputs());
+        EXPECT_EQ(r.shownList.size(), c.shown) << c.name;
+        EXPECT_EQ(r.filtering, c.filtering) << c.name;
+        EXPECT_EQ(r.noResults, c.noResults) << c.name;
+        EXPECT_TRUE(r.hasContent) << c.name;
+        EXPECT_FALSE(r.playlistMode) << c.name;
+        EXPECT_EQ(ids(r.selectableList), ids(r.shownList)) << c.name;
+        for (const DownloadEntity& d : r.shownList)
+            EXPECT_TRUE(c.each(d)) << c.name << " " << d.title->toStdString();
+    }
+
+    // Sorting applies to the downloads view...
+    filter->clearAllFilters();
+    filter->updateSort(SortOption::nameZA);
+    EXPECT_EQ(deriveDownloadManagerRegion(inputs()).shownList.first().title, QStringLiteral("Item 29"));
+    // ...never to an open batch, which keeps its own order and ignores the tab.
+    filter->selectTab(FilterTab::audio);
+    const std::optional<PlaylistLibraryItem> batch = libraryItem(QStringLiteral("batch:batch_trip"));
+    ASSERT_TRUE(batch);
+    const DownloadManagerRegion open = deriveDownloadManagerRegion(inputs(DownloadManagerView::playlist, batch->key()));
+    EXPECT_TRUE(open.playlistMode);
+    ASSERT_TRUE(open.openPlaylist);
+    EXPECT_EQ(ids(open.shownList), ids(batch->downloads));
+    EXPECT_EQ(open.shownList.size(), 2);
+}
+
+TEST_F(DownloadManagerFixture, PlaylistsNarrowByFiltersAndTellAnEmptyLibraryFromNoResults)
+{
+    const QString key = QStringLiteral("user:") + userPlaylist;
+    // The user playlist shows its members in its own order.
+    DownloadManagerRegion r = deriveDownloadManagerRegion(inputs(DownloadManagerView::playlist, key));
+    ASSERT_TRUE(r.openPlaylist);
+    EXPECT_EQ(ids(r.shownList), idsOf({20, 5, 1, 8}));
+    EXPECT_TRUE(sameDownloadOrder(r.shownList, r.openPlaylist->downloads));
+    // A status filter hides a member and keeps the order of the rest; moving is no longer offered.
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    filter->toggleStatusFilter(DownloadStatus::completed);
+    r = deriveDownloadManagerRegion(inputs(DownloadManagerView::playlist, key));
+    EXPECT_EQ(ids(r.shownList), idsOf({20, 5, 1}));
+    EXPECT_FALSE(sameDownloadOrder(r.shownList, r.openPlaylist->downloads));
+
+    // At the library root, a playlist whose title holds the search stays with all it holds.
+    filter->clearAllFilters();
+    filter->updateSearchQuery(QStringLiteral("road"));
+    r = deriveDownloadManagerRegion(inputs(DownloadManagerView::playlist));
+    EXPECT_TRUE(r.playlistRoot());
+    ASSERT_EQ(r.visiblePlaylists.size(), 1);
+    EXPECT_EQ(r.visiblePlaylists.first().downloads.size(), 4);
+    EXPECT_EQ(r.resultCount, 1);
+    filter->updateSearchQuery(QStringLiteral("nothing like it"));
+    r = deriveDownloadManagerRegion(inputs(DownloadManagerView::playlist));
+    EXPECT_TRUE(r.noResults);
+    EXPECT_FALSE(r.libraryEmpty);
+
+    // No playlists at all: the empty library, not "no results".
+    filter->clearAllFilters();
+    DownloadManagerInputs bare = inputs(DownloadManagerView::playlist);
+    bare.playlistLibrary.clear();
+    r = deriveDownloadManagerRegion(bare);
+    EXPECT_TRUE(r.libraryEmpty);
+    EXPECT_FALSE(r.noResults);
+    // Library order is kept and an empty user playlist shows only without filters.
+    PlaylistLibraryItem empty{QStringLiteral("user_empty"), QStringLiteral("Later"), PlaylistLibraryKind::user, {}};
+    EXPECT_TRUE(filteredPlaylistForManager(empty, FilterState{}, nullptr, now));
+    FilterState searching;
+    searching.searchQuery = QStringLiteral("lat");
+    EXPECT_TRUE(filteredPlaylistForManager(empty, searching, nullptr, now));
+    searching.searchQuery = QStringLiteral("zzz");
+    EXPECT_FALSE(filteredPlaylistForManager(empty, searching, nullptr, now));
+    FilterState status;
+    status.statusFilters = {DownloadStatus::completed};
+    EXPECT_FALSE(filteredPlaylistForManager(empty, status, nullptr, now));
+}
+
+TEST(DownloadManagerRules, ScopesBadgesSortLabelsAndRows)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    EXPECT_EQ(selectedQuickScope({DownloadStatus::failed, DownloadStatus::paused}), std::nullopt);
+    EXPECT_EQ(selectedQuickScope({DownloadStatus::failed, DownloadStatus::paused, DownloadStatus::waitingForNetwork}),
+              DownloadHistoryQuickScope::needsAttention);
+    EXPECT_EQ(selectedQuickScope({}), DownloadHistoryQuickScope::all);
+
+    FilterState f;
+    f.statusFilters = {DownloadStatus::failed, DownloadStatus::paused, DownloadStatus::queued};
+    f.selectedPlatform = VideoPlatform::youtube;
+    f.selectedTab = FilterTab::video;
+    f.searchQuery = QStringLiteral("x");
+    f.watchFilter = WatchFilter::watched;
+    EXPECT_EQ(activeFilterCount(f, DownloadManagerLayout::standard), 4);
+    EXPECT_EQ(activeFilterCount(f, DownloadManagerLayout::pelkin), 3);
+    f.dateRange = DownloadDateRange::today;
+    EXPECT_EQ(activeFilterCount(f, DownloadManagerLayout::standard), 5);
+
+    EXPECT_EQ(shownSortOption(SortOption::durationLongest), SortOption::dateNewest);
+    EXPECT_EQ(shownSortOption(SortOption::status), SortOption::status);
+    EXPECT_EQ(sortShortLabel(QStringLiteral("Date: newest first")), QStringLiteral("newest first"));
+    EXPECT_EQ(sortShortLabel(QStringLiteral("Size (largest)")), QStringLiteral("largest"));
+    EXPECT_EQ(sortShortLabel(QStringLiteral("Status")), QStringLiteral("Status"));
+
+    // Platforms counted 5, 5, 2 and 1: the two fives by name, then the two; the one in the menu.
+    const QMap<VideoPlatform, int> counts{{VideoPlatform::youtube, 5}, {VideoPlatform::tiktok, 5}, {VideoPlatform::vimeo, 2},
+                                          {VideoPlatform::reddit, 1}};
+    const QList<VideoPlatform> available{VideoPlatform::vimeo, VideoPlatform::reddit, VideoPlatform::youtube, VideoPlatform::tiktok};
+    PlatformFilterRow row = platformFilterRow(available, counts, std::nullopt);
+    EXPECT_EQ(row.chips, (QList<VideoPlatform>{VideoPlatform::tiktok, VideoPlatform::youtube, VideoPlatform::vimeo}));
+    EXPECT_EQ(row.more, QList<VideoPlatform>{VideoPlatform::reddit});
+    row = platformFilterRow(available, counts, VideoPlatform::reddit);
+    EXPECT_EQ(row.chips, (QList<VideoPlatform>{VideoPlatform::tiktok, VideoPlatform::youtube, VideoPlatform::reddit}));
+    EXPECT_EQ(row.more, QList<VideoPlatform>{VideoPlatform::vimeo});
+
+    const DateFilterRow dates = dateFilterRow(DownloadDateRange::last90Days);
+    EXPECT_EQ(dates.chips.size(), 5);
+    EXPECT_EQ(dates.chips.last(), DownloadDateRange::last90Days);
+
+    FilterState none;
+    const QMap<DownloadStatus, int> statusCounts{{DownloadStatus::completed, 3}, {DownloadStatus::queued, 1}};
+    EXPECT_EQ(statusFilterRow(none, statusCounts, DownloadManagerLayout::standard).chips, QList<DownloadStatus>{DownloadStatus::completed});
+    EXPECT_EQ(statusFilterRow(none, statusCounts, DownloadManagerLayout::pelkin).chips.size(), 4);
+    EXPECT_EQ(statusFilterRow(none, statusCounts, DownloadManagerLayout::standard).more, QList<DownloadStatus>{DownloadStatus::queued});
+    EXPECT_EQ(countedLabel(QStringLiteral("Vimeo"), 0), QStringLiteral("Vimeo"));
+    EXPECT_EQ(countedLabel(QStringLiteral("Vimeo"), 2), QStringLiteral("Vimeo (2)"));
+
+    // Select visible keeps hidden selections.
+    const QSet<qint64> selection{1, 2, 9};
+    EXPECT_EQ(toggleVisibleSelection(selection, {1, 2}), QSet<qint64>{9});
+    EXPECT_EQ(toggleVisibleSelection(QSet<qint64>{9}, {1, 2}), (QSet<qint64>{1, 2, 9}));
+    EXPECT_TRUE(selectVisibleState(selection, {}).disabled);
+    EXPECT_TRUE(selectVisibleState(QSet<qint64>{1}, {1, 2}).partlySelected);
+}
+
+namespace {
+
+// The panel over the real filter holder and list holder, a real list widget and a fake clock.
+class DownloadManagerPanelTest : public DownloadManagerFixture {
+protected:
+    void SetUp() override
+    {
+        DownloadManagerFixture::SetUp();
+        if (IsSkipped())
+            return;
+        rows = new DownloadsList();
+        DownloadManagerPorts ports;
+        FilterNotifier* f = filter.get();
+        ports.selectTab = [f](FilterTab t) { f->selectTab(t); };
+        ports.selectPlatform = [f](std::optional<VideoPlatform> p) { f->selectPlatform(p); };
+        ports.updateSearchQuery = [f](QString q) { f->updateSearchQuery(q); };
+        ports.toggleStatusFilter = [f](DownloadStatus s) { f->toggleStatusFilter(s); };
+        ports.setStatusFilters = [f](QSet<DownloadStatus> s) { f->setStatusFilters(s); };
+        ports.setWatchFilter = [f](WatchFilter w) { f->setWatchFilter(w); };
+        ports.setDateRange = [f](DownloadDateRange r) { f->setDateRange(r); };
+        ports.updateSort = [f](SortOption o) { f->updateSort(o); };
+        ports.clearAllFilters = [f] { f->clearAllFilters(); };
+        panel = std::make_unique<DownloadManagerPanel>(DownloadManagerLayout::standard, ports, rows, clock);
+        panel->resize(1400, 800);
+        QObject::connect(&list, &DownloadListNotifier::changed, panel.get(), [this] { push(); });
+        push();
+        panel->show();
+        QApplication::setActiveWindow(panel.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    }
+    void push() { panel->setInputs(inputs(), counts()); }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    DownloadsList* rows = nullptr;
+    std::unique_ptr<DownloadManagerPanel> panel;
+};
+
+QStringList accessibleNames(const QList<DownloadManagerTabButton*>& tabs)
+{
+    QStringList names;
+    for (auto* t : tabs)
+        names << t->accessibleName();
+    return names;
+}
+
+
+} // namespace
+
+TEST_F(DownloadManagerPanelTest, TabsCountTheirDownloadsAndMoveFocusByKeys)
+{
+    const QList<DownloadManagerTabButton*> tabs = panel->tabButtons();
+    ASSERT_EQ(tabs.size(), 4);
+    const auto tr = [](const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); };
+    EXPECT_EQ(accessibleNames(tabs), (QStringList{tr("home.downloads.allTab") + QStringLiteral(", 30"), tr("navigation.video") + QStringLiteral(", 14"),
+                                                 tr("navigation.audio") + QStringLiteral(", 10"),
+                                                 tr("navigation.playlist") + QStringLiteral(", %1").arg(list.downloadCounts().value(FilterTab::playlist))}));
+    EXPECT_TRUE(tabs[0]->selected());
+    // A click selects without the keyboard's focus border.
+    QTest::mouseClick(tabs[1], Qt::LeftButton);
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::video);
+    EXPECT_TRUE(panel->tabButtons()[1]->selected());
+    EXPECT_FALSE(panel->tabButtons()[1]->focusHighlight());
+    EXPECT_EQ(rows->model()->rowCount(), 14);
+    // Keys: End and Home jump within the row; Enter activates.
+    panel->tabButtons()[1]->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(panel->tabButtons()[1]->focusHighlight());
+    QTest::keyClick(panel->tabButtons()[1], Qt::Key_End);
+    EXPECT_TRUE(panel->tabButtons()[3]->hasFocus());
+    QTest::keyClick(panel->tabButtons()[3], Qt::Key_Home);
+    EXPECT_TRUE(panel->tabButtons()[0]->hasFocus());
+    QTest::keyClick(panel->tabButtons()[0], Qt::Key_Return);
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
+    // The playlist tab shows the library.
+    QTest::mouseClick(panel->tabButtons()[3], Qt::LeftButton);
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("library"));
+    EXPECT_EQ(panel->libraryView()->count(), 2) << "the user's playlist and the source; batches stay out of the library";
+}
+
+TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
+{
+    EXPECT_TRUE(panel->filterBadge().isEmpty());
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    filter->toggleStatusFilter(DownloadStatus::paused);
+    filter->toggleStatusFilter(DownloadStatus::queued);
+    EXPECT_EQ(panel->filterBadge(), QStringLiteral("3"));
+    QTest::mouseClick(panel->filterToggle(), Qt::LeftButton);
+    EXPECT_TRUE(panel->filterPanelOpen());
+    EXPECT_TRUE(panel->filterBadge().isEmpty()) << "no badge while the panel is open";
+    // Standard rows: platform, date, status.
+    const QList<QStringList> chips = panel->filterRowChips();
+    ASSERT_EQ(chips.size(), 3);
+    EXPECT_EQ(chips[0].first(), QStringLiteral("All platforms"));
+    EXPECT_EQ(chips[0].size(), 4);
+    EXPECT_EQ(chips[1].size(), 4);
+    EXPECT_EQ(panel->filterRowMore()[1].size(), 4);
+    EXPECT_TRUE(chips[2].contains(QStringLiteral("Failed (6)"))) << chips[2].join(QLatin1Char('|')).toStdString();
+    // The status row's All clears statuses only; the watch filter stays.
+    filter->setWatchFilter(WatchFilter::unwatched);
+    QToolButton* allChip = nullptr;
+    for (QToolButton* b : panel->filterPanel()->findChildren<QToolButton*>(QStringLiteral("filter_chip")))
+        if (b->text() == QLatin1String("All"))
+            allChip = b;
+    ASSERT_NE(allChip, nullptr);
+    QTest::mouseClick(allChip, Qt::LeftButton);
+    EXPECT_TRUE(filter->state().statusFilters.isEmpty());
+    EXPECT_EQ(filter->state().watchFilter, WatchFilter::unwatched);
+
+    // A sort set elsewhere that the menu does not offer: the trigger shows newest first.
+    filter->updateSort(SortOption::durationLongest);
+    std::unique_ptr<QMenu> menu(panel->buildSortMenu());
+    ASSERT_EQ(menu->actions().size(), 7);
+    EXPECT_TRUE(menu->actions().first()->isChecked());
+    EXPECT_EQ(filter->state().sortOption, SortOption::durationLongest);
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(filter->state().sortOption, SortOption::nameAZ);
+}
+
+TEST_F(DownloadManagerPanelTest, SelectVisibleKeepsHiddenSelectionsAndStaleIdsArePrunedAFrameLater)
+{
+    filter->selectTab(FilterTab::video);
+    const qint64 audio = idOf(15);
+    rows->model()->setSelectedIds({audio});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rows->model()->selectedIds().isEmpty()) << "a selection the list cannot show is dropped after the frame";
+
+    rows->model()->setSelectedIds({});
+    QTest::mouseClick(panel->selectVisibleButton(), Qt::LeftButton);
+    EXPECT_EQ(rows->model()->selectedIds().size(), 14);
+    EXPECT_TRUE(panel->selectVisibleButton()->shownChecked());
+    // Filter further: five stay shown; the nine hidden are pruned after the frame, unless the
+    // user changed the selection meanwhile.
+    filter->toggleStatusFilter(DownloadStatus::completed);
+    const int shown = int(panel->region().shownList.size());
+    EXPECT_EQ(rows->model()->selectedIds().size(), 14) << "not in the same frame";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows->model()->selectedIds().size(), shown);
+    // Deselecting the shown ones keeps nothing else.
+    QTest::mouseClick(panel->selectVisibleButton(), Qt::LeftButton);
+    EXPECT_TRUE(rows->model()->selectedIds().isEmpty());
+}
+
+TEST_F(DownloadManagerPanelTest, OneAnnouncementWhenTypingPauses)
+{
+    // The offscreen platform has no accessibility bridge to hear NameChanged; the announcer says
+    // when it renames its node.
+    QStringList heard;
+    QObject::connect(panel->announcer(), &DownloadResultsAnnouncer::announced, [&heard](const QString& text) { heard << text; });
+    // "2" then, 100 ms later, "9": the count changed, so the announcement is put off again.
+    QTest::keyClicks(panel->searchField(), QStringLiteral("2"));
+    clock->advance(std::chrono::milliseconds(100));
+    QTest::keyClicks(panel->searchField(), QStringLiteral("9"));
+    clock->advance(std::chrono::milliseconds(349));
+    EXPECT_TRUE(heard.isEmpty());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("1 results")});
+    EXPECT_EQ(panel->announcer()->accessibleName(), QStringLiteral("1 results"));
+    EXPECT_EQ(panel->region().shownList.size(), 1);
+    // A key that leaves the count as it was does not put it off: nothing new to read.
+    QTest::keyClicks(panel->searchField(), QStringLiteral(" "));
+    clock->advance(std::chrono::seconds(5));
+    EXPECT_EQ(heard.size(), 1) << "once";
+    // Clearing the search empties the announcement at once.
+    panel->searchField()->clear();
+    EXPECT_EQ(heard.last(), QString());
+}
+
+TEST_F(DownloadManagerPanelTest, NoResultsOffersToClearAndOpensOnTheList)
+{
+    filter->toggleStatusFilter(DownloadStatus::cancelled);
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("state"));
+    EXPECT_EQ(panel->statePanelTitle(), Localization::instance().tr(QStringLiteral("home.noResultsTitle")));
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("download_manager_state_action")), Qt::LeftButton);
+    EXPECT_TRUE(filter->state().statusFilters.isEmpty());
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
+    EXPECT_EQ(rows->model()->rowCount(), 27) << "the batch and the source playlist fold into one row each";
+    const QImage shot = panel->grab().toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_standard.png")));
+}
+
+
+TEST_F(DownloadManagerPanelTest, UserPlaylistsOpenEmptyGoBackMoveAndReportAStaleOrder)
+{
+    int changes = 0;
+    DownloadManagerPlaylistServices services;
+    services.repository = repository;
+    services.askName = [](QWidget*, QString, QString, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("Evening");
+    };
+    services.confirm = [](QWidget*, QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+    services.addDownloads = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
+    services.playlistsChanged = [this, &changes] {
+        ++changes;
+        list.setUserPlaylists(*awaitTask(repository->getUserPlaylists()).dataOrNull());
+        list.setMemberships(*awaitTask(repository->getUserPlaylistMemberships()).dataOrNull());
+    };
+    panel->setPlaylistServices(services);
+
+    // From the Video tab: a new playlist opens empty in detail on the playlist tab...
+    filter->selectTab(FilterTab::video);
+    awaitTask(panel->createPlaylist());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::playlist);
+    ASSERT_TRUE(panel->region().openPlaylist);
+    EXPECT_EQ(panel->region().openPlaylist->title, QStringLiteral("Evening"));
+    EXPECT_TRUE(panel->region().openPlaylist->downloads.isEmpty());
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("state"));
+    EXPECT_TRUE(panel->addItemsButton()->isVisibleTo(panel.get()));
+    // ...and back returns to the Video tab.
+    panel->closePlaylist();
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::video);
+    EXPECT_EQ(panel->managerView(), DownloadManagerView::history);
+
+    // Moving the first item up sends nothing.
+    const std::optional<PlaylistLibraryItem> trip = libraryItem(QStringLiteral("user:") + userPlaylist);
+    ASSERT_TRUE(trip);
+    awaitTask(panel->movePlaylistItem(*trip, trip->downloads.first(), -1));
+    awaitTask(panel->movePlaylistItem(*trip, trip->downloads.last(), +1));
+    EXPECT_EQ(changes, 1);
+    // A real move is stored.
+    awaitTask(panel->movePlaylistItem(*trip, trip->downloads.at(0), +1));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(ids(libraryItem(QStringLiteral("user:") + userPlaylist)->downloads), idsOf({5, 20, 1, 8}));
+
+    // A move from a stale view (the playlist was deleted meanwhile) fails in the store and says why.
+    ASSERT_TRUE(awaitTask(repository->deleteUserPlaylist(userPlaylist)).isSuccess());
+    awaitTask(panel->movePlaylistItem(*trip, trip->downloads.at(1), +1));
+    EXPECT_EQ(changes, 2) << "nothing changed";
+    QWidget* card = AppSnackBar::currentCard(panel.get());
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (QLabel* label : card->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_FALSE(texts.join(QString()).trimmed().isEmpty());
+    EXPECT_TRUE(awaitTask(repository->getUserPlaylists()).dataOrNull()->size() == 1) << "only the new one is left";
+
+    // Batches and sources refuse every change.
+    const std::optional<PlaylistLibraryItem> batch = libraryItem(QStringLiteral("batch:batch_trip"));
+    ASSERT_TRUE(batch);
+    awaitTask(panel->movePlaylistItem(*batch, batch->downloads.first(), +1));
+    awaitTask(panel->deletePlaylist(*batch));
+    EXPECT_EQ(changes, 2);
+}
+
+namespace {
+
+DownloadEntity postOutput(qint64 id, const QString& file, DownloadStatus status)
+{
+    DownloadEntity d = DownloadEntity::create(id, QStringLiteral("https://www.tiktok.com/@someone/video/1"), file, QStringLiteral("/save"),
+                                              status, QStringLiteral("tiktok"), QDateTime::currentDateTime(), QDateTime::currentDateTime());
+    d.sourceKind = QStringLiteral("tiktok_post");
+    d.sourceSelectionId = QStringLiteral("post-1");
+    return d;
+}
+
+} // namespace
+
+TEST(TikTokPostDetail, SummaryTitleMenuAndSelectAll)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const auto label = [](DownloadStatus s) { return Localization::instance().tr(displayLabelKey(s)); };
+    QList<DownloadEntity> three{postOutput(1, QStringLiteral("a.mp4"), DownloadStatus::completed),
+                                postOutput(2, QStringLiteral("b.mp4"), DownloadStatus::completed),
+                                postOutput(3, QStringLiteral("c.mp4"), DownloadStatus::completed)};
+    three[1].uploader = QStringLiteral("  someone ");
+    EXPECT_EQ(tikTokPostStatusSummary(three), label(DownloadStatus::completed) + QStringLiteral(" 3/3"));
+    EXPECT_EQ(tikTokPostFormatSummary(three), QStringLiteral("3 MP4"));
+    EXPECT_EQ(tikTokPostAuthor(three), QStringLiteral("someone"));
+
+    QList<DownloadEntity> mixed{postOutput(4, QStringLiteral("clip.mp4"), DownloadStatus::failed),
+                                postOutput(5, QStringLiteral("1.jpg"), DownloadStatus::downloading),
+                                postOutput(6, QStringLiteral("README"), DownloadStatus::failed)};
+    EXPECT_EQ(tikTokPostStatusSummary(mixed),
+              label(DownloadStatus::downloading) + QStringLiteral(" 1 / ") + label(DownloadStatus::failed) + QStringLiteral(" 2"));
+    EXPECT_EQ(tikTokPostFormatSummary(mixed), QStringLiteral("1 MP4 + 1 JPG + 1 FILE"));
+    EXPECT_EQ(tikTokPostTitle(std::nullopt, mixed), QStringLiteral("clip")) << "the first output's file name without extension";
+    EXPECT_EQ(tikTokPostTitle(QStringLiteral("  "), {}), QStringLiteral("TikTok post"));
+    EXPECT_FALSE(tikTokPostFolderTarget(mixed));
+
+    QList<qint64> retried;
+    TikTokPostDetailView::Callbacks callbacks;
+    callbacks.retry = [&retried](qint64 id) { retried << id; };
+    QList<DownloadEntity> two{postOutput(7, QStringLiteral("v.mp4"), DownloadStatus::failed),
+                              postOutput(8, QStringLiteral("w.mp4"), DownloadStatus::completed)};
+    TikTokPostDetailView view(QStringLiteral("post-1"), std::nullopt, two, callbacks);
+    EXPECT_EQ(view.objectName(), QStringLiteral("tiktok_post_detail_post-1"));
+    const QList<std::pair<QString, bool>> entries = view.menuEntries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[2].first, QStringLiteral("retryFailed"));
+    EXPECT_TRUE(view.folderButton()->isEnabled()) << "one output is completed";
+    view.runMenuAction(QStringLiteral("retryFailed"));
+    EXPECT_EQ(retried, QList<qint64>{7});
+
+    // Select all adds the post's ids to a selection that holds others, and removes only them.
+    view.setSelection({99});
+    QSignalSpy changed(&view, &TikTokPostDetailView::selectionChanged);
+    QTest::mouseClick(view.selectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(view.selection(), (QSet<qint64>{7, 8, 99}));
+    EXPECT_TRUE(view.selectAllButton()->isChecked());
+    QTest::mouseClick(view.selectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(view.selection(), QSet<qint64>{99});
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPanel)
+{
+    DownloadsList* rows = new DownloadsList();
+    DownloadManagerPorts ports;
+    FilterNotifier* f = filter.get();
+    ports.setStatusFilters = [f](QSet<DownloadStatus> s) { f->setStatusFilters(s); };
+    ports.selectTab = [f](FilterTab t) { f->selectTab(t); };
+    ports.setWatchFilter = [f](WatchFilter w) { f->setWatchFilter(w); };
+    ports.toggleStatusFilter = [f](DownloadStatus s) { f->toggleStatusFilter(s); };
+    DownloadManagerPanel panel(DownloadManagerLayout::pelkin, ports, rows, std::make_shared<FakeClock>());
+    panel.resize(1400, 700);
+    auto push = [&] {
+        DownloadManagerInputs in = inputs();
+        in.history = DownloadManagerHistoryView{downloads, downloads, false, 30};
+        panel.setInputs(in, counts());
+    };
+    QObject::connect(filter.get(), &FilterNotifier::stateChanged, &panel, push);
+    push();
+    panel.show();
+    const QList<DownloadManagerTabButton*> tabs = panel.tabButtons();
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_TRUE(tabs[0]->selected());
+    EXPECT_EQ(tabs[0]->accessibleName(), Localization::instance().tr(QStringLiteral("navigation.all"))) << "no count read in this layout";
+    // In playlist mode one downloads tab stands alone; it leads back to the scopes.
+    filter->selectTab(FilterTab::playlist);
+    ASSERT_EQ(panel.tabButtons().size(), 1);
+    QTest::mouseClick(panel.tabButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
+    ASSERT_EQ(panel.tabButtons().size(), 3);
+    QTest::mouseClick(panel.tabButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
+    EXPECT_EQ(filter->state().statusFilters, quickScopeStatuses(DownloadHistoryQuickScope::active));
+    EXPECT_TRUE(panel.tabButtons()[1]->selected());
+    // Any number of statuses counts 1 on the badge.
+    EXPECT_EQ(panel.filterBadge(), QStringLiteral("1"));
+    // Opening the panel drops a watch filter; closing keeps the rest.
+    filter->setWatchFilter(WatchFilter::watched);
+    QTest::mouseClick(panel.filterToggle(), Qt::LeftButton);
+    EXPECT_EQ(filter->state().watchFilter, WatchFilter::all);
+    ASSERT_EQ(panel.filterRowChips().size(), 4) << "media type, status, platform, date";
+    EXPECT_EQ(panel.filterRowChips()[1].size(), 5) << "All and the four fixed statuses";
+    EXPECT_TRUE(panel.grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_pelkin.png")));
+    QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);
+    EXPECT_FALSE(panel.filterPanelOpen());
+    EXPECT_EQ(filter->state().statusFilters, quickScopeStatuses(DownloadHistoryQuickScope::active));
+}
+
+} // namespace tarvo::test

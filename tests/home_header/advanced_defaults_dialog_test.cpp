@@ -1,0 +1,365 @@
+// The advanced download defaults on a real preferences file, through the application's own
+// active preset holder and a transient one.
+#include "core/l10n/localization.h"
+#include "core/widgets/brand_switch.h"
+#include "features/home/presentation/widgets/advanced_defaults_controls.h"
+#include "features/home/presentation/widgets/advanced_download_defaults_dialog.h"
+#include "shell/controller_preset_access.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPointer>
+#include <QPromise>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+using D = AdvancedDownloadDefaultsDialog;
+
+QString tr(const QString& key) { return Localization::instance().tr(key); }
+
+FormatPresetExtended configWith(const QString& container, bool audio = false, QString videoCodec = "auto")
+{
+    FormatPresetExtended config;
+    config.containerFormat = container;
+    config.audioOnly = audio;
+    config.videoCodec = std::move(videoCodec);
+    return config;
+}
+
+TEST(AdvancedDefaultsRules, StoredValuesAreShownAsTheFormCanOfferThem)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Case {
+        const char* name;
+        FormatPresetExtended config;
+        QString format;
+        QString videoCodec;
+        QString summaryCodec;
+    };
+    FormatPresetExtended ios = configWith("mp4");
+    ios.playbackTarget = PlaybackPlatformTarget::ios;
+    const Case cases[] = {
+        {"webm keeps no h264", configWith("webm", false, "h264"), "webm", "auto", tr("home.advancedDefaults.automatic")},
+        {"mkv keeps av1", configWith("mkv", false, "av1"), "mkv", "av1", "AV1"},
+        {"audio auto shows mp3", configWith("auto", true), "mp3", "auto", tr("home.advancedDefaults.mp3Transcode")},
+        {"audio mp4 shows mp3", configWith("mp4", true), "mp3", "auto", tr("home.advancedDefaults.mp3Transcode")},
+        {"audio flac", configWith("flac", true), "flac", "auto", "FLAC"},
+        {"video 3gp shows mp4", configWith("3gp"), "mp4", "auto", tr("home.advancedDefaults.automatic")},
+        {"video auto stays", configWith("auto"), "auto", "auto", tr("home.advancedDefaults.automatic")},
+        {"target", ios, "mp4", "auto", tr("home.advancedDefaults.automatic")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(D::normalizedFormat(c.config), c.format);
+        EXPECT_EQ(D::normalizedVideoCodec(c.config), c.videoCodec);
+        EXPECT_EQ(c.config.audioOnly ? D::fixedAudioCodecText(c.format) : D::videoCodecLabel(c.videoCodec), c.summaryCodec);
+    }
+    EXPECT_EQ(D::formatChoice(ios), "platform:ios");
+    EXPECT_EQ(D::formatChoiceLabel("platform:macos"), "macOS");
+    EXPECT_EQ(D::videoQualityLabel(1600), tr("home.advancedDefaults.maximum") + " 1600p");
+    EXPECT_EQ(D::videoQualityLabel(2160), tr("home.advancedDefaults.maximum") + " 2160p (4K)");
+
+    struct Place {
+        std::optional<QString> location;
+        QString choice;
+        std::optional<QString> segment;
+    };
+    const Place places[] = {{std::nullopt, "downloads", std::nullopt},
+                            {QString("/home/u/Downloads"), "downloads", "Downloads"},
+                            {QString("/home/u/Desktop"), "desktop", "Desktop"},
+                            {QString("D:\\Media\\Clips"), "previous", "Clips"},
+                            {QString("D:\\Media\\Clips\\"), "previous", "Clips"},
+                            {QString("///"), "previous", std::nullopt}};
+    for (const Place& p : places) {
+        FormatPresetExtended config;
+        config.saveLocation = p.location;
+        EXPECT_EQ(D::locationChoice(config, "/home/u/Downloads", QString("/home/u/Desktop")), p.choice);
+        if (p.location) {
+            EXPECT_EQ(D::lastSegment(*p.location), p.segment);
+        }
+    }
+    // Without a desktop folder nothing is taken for it.
+    FormatPresetExtended desktop;
+    desktop.saveLocation = "/home/u/Desktop";
+    EXPECT_EQ(D::locationChoice(desktop, "/home/u/Downloads", std::nullopt), "previous");
+
+    EXPECT_EQ(ResponsiveGrid::columnsFor(649), 2);
+    EXPECT_EQ(ResponsiveGrid::columnsFor(650), 4);
+    EXPECT_DOUBLE_EQ(ResponsiveGrid::childWidth(650), 156.5);
+    EXPECT_DOUBLE_EQ(ResponsiveGrid::childWidth(649), 320.5);
+    EXPECT_TRUE(Band::isCompact(true, 760));
+    EXPECT_FALSE(Band::isCompact(true, 761));
+    EXPECT_FALSE(Band::isCompact(false, 500));
+    EXPECT_FALSE(Band::isCompact(true, std::nan("")));
+}
+
+class AdvancedDefaultsTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        preferences = std::make_shared<PreferencesStore>(env.path("support/preferences.json"));
+        controller = std::make_shared<ActivePresetController>(std::vector<FormatPresetExtended>{}, preferences);
+        window.resize(1100, 820);
+        window.show();
+        QDir().mkpath(downloads);
+    }
+
+    AdvancedDefaultsServices services()
+    {
+        AdvancedDefaultsServices s;
+        auto app = std::make_shared<ControllerPresetAccess>(controller);
+        s.presetFor = [this, app](std::optional<FormatPresetExtended> initial) -> std::shared_ptr<ActivePresetAccess> {
+            if (!initial)
+                return app;
+            return std::make_shared<ControllerPresetAccess>(
+                std::shared_ptr<ActivePresetController>(ActivePresetController::transient(*initial, preferences)));
+        };
+        s.settings = [this] {
+            SettingsState settings;
+            settings.downloadPath = downloads;
+            return settings;
+        };
+        s.ffmpegAvailable = [this] { return ffmpeg; };
+        s.pickFolder = [this](QWidget*, QString, QString start) -> QCoro::Task<std::optional<QString>> {
+            pickerStarts << start;
+            co_return std::optional<QString>(pickerAnswer);
+        };
+        s.desktopPath = [] { return std::optional<QString>(); };
+        return s;
+    }
+
+    // Opens the dialog, lets the test act on it, and returns its result.
+    std::optional<FormatPresetExtended> open(std::function<void(D&)> act,
+                                             std::optional<FormatPresetExtended> initial = std::nullopt)
+    {
+        QCoro::Task<std::optional<FormatPresetExtended>> shown = showB1AdvancedDownloadDefaults(&window, services(), initial);
+        QPointer<D> dialog = window.findChild<D*>();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            settle();
+            act(*dialog);
+            // A failed assertion left the dialog open.
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        }
+        std::optional<FormatPresetExtended> result = awaitTask(std::move(shown));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return result;
+    }
+    static void settle()
+    {
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+    static void select(D& dialog, const QString& key, const QString& text)
+    {
+        auto* combo = dialog.findChild<QComboBox*>(key);
+        ASSERT_NE(combo, nullptr) << key.toStdString();
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        static_cast<DirectSelect*>(combo->parentWidget())->choose(index);
+        settle();
+    }
+    QString storedContainer() const
+    {
+        return QJsonDocument::fromJson(preferences->getString(ActivePresetController::currentConfigKey).value_or(QString()).toUtf8())
+            .object()
+            .value("containerFormat")
+            .toString();
+    }
+
+    QWidget window;
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<ActivePresetController> controller;
+    QString downloads = env.path("downloads");
+    std::optional<bool> ffmpeg = true;
+    std::optional<QString> pickerAnswer;
+    QStringList pickerStarts;
+};
+
+TEST_F(AdvancedDefaultsTest, AnythingButDoneRestoresTheOpeningConfigurationOfTheActivePreset)
+{
+    const FormatPresetExtended opening = controller->state().config;
+    const auto result = open([&](D& dialog) {
+        select(dialog, "advanced-defaults-format", "MKV");
+        // Applied and stored at once.
+        EXPECT_EQ(controller->state().config.containerFormat, "mkv");
+        EXPECT_EQ(storedContainer(), "mkv");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(controller->state().config, opening);
+    EXPECT_EQ(storedContainer(), opening.containerFormat);
+
+    // Done keeps the change and hands it back.
+    const auto done = open([&](D& dialog) {
+        select(dialog, "advanced-defaults-format", "WEBM");
+        dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->containerFormat, "webm");
+    EXPECT_EQ(storedContainer(), "webm");
+}
+
+TEST_F(AdvancedDefaultsTest, APrivateCopyLeavesTheActivePresetAlone)
+{
+    const FormatPresetExtended active = controller->state().config;
+    FormatPresetExtended batch = configWith("mp4");
+    batch.id = "batch-copy";
+    const auto cancelled = open(
+        [&](D& dialog) {
+            select(dialog, "advanced-defaults-format", "MKV");
+            dialog.findChild<QPushButton*>("advanced-defaults-cancel")->click();
+        },
+        batch);
+    EXPECT_EQ(cancelled, std::nullopt);
+    const auto done = open(
+        [&](D& dialog) {
+            select(dialog, "advanced-defaults-quality", tr("home.advancedDefaults.maximum") + " 720p");
+            dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+        },
+        batch);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->id, "batch-copy");
+    EXPECT_EQ(done->maxResolution, 720);
+    EXPECT_EQ(controller->state().config, active);
+    EXPECT_EQ(preferences->getString(ActivePresetController::currentConfigKey), std::nullopt);
+}
+
+TEST_F(AdvancedDefaultsTest, ControlsConstrainOneAnother)
+{
+    open([&](D& dialog) {
+        // A target sets the container and codecs; a codec clears the target again.
+        select(dialog, "advanced-defaults-format", "iOS");
+        EXPECT_EQ(controller->state().config.playbackTarget, PlaybackPlatformTarget::ios);
+        EXPECT_EQ(controller->state().config.containerFormat, "mp4");
+        select(dialog, "advanced-defaults-video-codec", "H.265 / HEVC");
+        EXPECT_EQ(controller->state().config.playbackTarget, std::nullopt);
+        EXPECT_EQ(dialog.findChild<QComboBox*>("advanced-defaults-format")->currentText(), "MP4");
+
+        // A container that needs conversion warns, per ffmpeg.
+        select(dialog, "advanced-defaults-format", "MOV");
+        auto* alert = dialog.findChild<QFrame*>("advanced-defaults-conversion-alert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) != nullptr);
+        bool mentionsMov = false;
+        for (QLabel* label : alert->findChildren<QLabel*>())
+            mentionsMov |= label->text().contains("MOV");
+        EXPECT_TRUE(mentionsMov);
+
+        // Audio: subtitles off and locked, the summary says none.
+        dialog.findChild<QPushButton*>("advanced-defaults-audio")->click();
+        settle();
+        EXPECT_TRUE(controller->state().config.audioOnly);
+        auto* subtitles = dialog.findChild<SwitchRow*>("advanced-defaults-subtitles-enabled");
+        ASSERT_NE(subtitles, nullptr);
+        EXPECT_FALSE(subtitles->toggle()->value());
+        EXPECT_FALSE(subtitles->toggle()->isEnabled());
+        EXPECT_EQ(dialog.findChild<QComboBox*>("advanced-defaults-video-codec"), nullptr);
+        bool none = false;
+        for (QLabel* label : dialog.findChildren<QLabel*>("advanced-defaults-summary-value-column"))
+            none |= label->text() == tr("home.advancedDefaults.none");
+        EXPECT_TRUE(none);
+        dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+}
+
+TEST_F(AdvancedDefaultsTest, WithoutFfmpegAnEmbeddingCanOnlyBeSwitchedOff)
+{
+    ffmpeg = false;
+    FormatPresetExtended config = controller->state().config;
+    config.embedThumbnail = true;
+    awaitTask(controller->updateConfig(config));
+    open([&](D& dialog) {
+        auto* thumbnail = dialog.findChild<SwitchRow*>("advanced-defaults-embed-thumbnail");
+        ASSERT_TRUE(thumbnail->toggle()->isEnabled());
+        QTest::mouseClick(thumbnail, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(controller->state().config.embedThumbnail, false);
+        thumbnail = dialog.findChild<SwitchRow*>("advanced-defaults-embed-thumbnail");
+        EXPECT_FALSE(thumbnail->toggle()->isEnabled());
+        QTest::mouseClick(thumbnail, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(controller->state().config.embedThumbnail, false);
+        dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+}
+
+TEST_F(AdvancedDefaultsTest, TheSaveLocationChoicesAndTheMissingFolderAlert)
+{
+    const QString clips = env.path("Media/Clips");
+    open([&](D& dialog) {
+        // Choosing a folder and cancelling the picker changes nothing.
+        select(dialog, "advanced-defaults-location", tr("home.advancedDefaults.chooseFolder"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pickerStarts == QStringList{downloads}; }));
+        EXPECT_EQ(controller->state().config.saveLocation, std::nullopt);
+        EXPECT_EQ(dialog.findChild<QComboBox*>("advanced-defaults-location")->currentText(),
+                  tr("home.advancedDefaults.folderDownloads"));
+
+        // A chosen folder that does not exist is kept, and reported missing.
+        pickerAnswer = clips;
+        select(dialog, "advanced-defaults-location", tr("home.advancedDefaults.chooseFolder"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().config.saveLocation == clips; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isLocationMissing(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QFrame*>("advanced-defaults-location-missing-alert") != nullptr; }));
+        EXPECT_EQ(dialog.findChild<QComboBox*>("advanced-defaults-location")->currentText(), "Clips");
+
+        // The folder appears and is chosen again: the next test finds it.
+        QDir().mkpath(clips);
+        select(dialog, "advanced-defaults-location", tr("home.advancedDefaults.chooseFolder"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLocationMissing(); }));
+        dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+}
+
+TEST_F(AdvancedDefaultsTest, ManualModeHidesTheMissingDataBandAndTheLayoutFollowsTheWidth)
+{
+    // A picture of each layout under the build folder, for a person to look at.
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header");
+    QDir().mkpath(folder);
+    open([&](D& dialog) {
+        dialog.resize(1052, 772);
+        settle();
+        dialog.grab().save(folder + "/advanced-defaults-wide.png");
+        dialog.resize(700, 772);
+        settle();
+        dialog.grab().save(folder + "/advanced-defaults-narrow.png");
+        dialog.reject();
+    });
+    awaitTask(controller->setManualMode(true));
+    open([&](D& dialog) {
+        EXPECT_EQ(dialog.findChild<QWidget*>("advanced-defaults-fallback-band"), nullptr);
+        bool asks = false;
+        for (QLabel* label : dialog.findChildren<QLabel*>("advanced-defaults-summary-value-column"))
+            asks |= label->text() == tr("home.advancedDefaults.askEachTime");
+        EXPECT_TRUE(asks);
+        dialog.resize(759, 700);
+        settle();
+        EXPECT_FALSE(dialog.isWide());
+        EXPECT_NE(dialog.findChild<QWidget*>("advanced-defaults-narrow-scroll"), nullptr);
+        dialog.resize(760, 700);
+        settle();
+        EXPECT_TRUE(dialog.isWide());
+        EXPECT_NE(dialog.findChild<QWidget*>("advanced-defaults-form-scroll"), nullptr);
+        dialog.reject();
+    });
+    awaitTask(controller->setManualMode(false));
+    open([&](D& dialog) {
+        EXPECT_NE(dialog.findChild<QWidget*>("advanced-defaults-fallback-band"), nullptr);
+        select(dialog, "advanced-defaults-quality-fallback", tr("home.advancedDefaults.stopDownload"));
+        EXPECT_EQ(controller->state().config.fallbackBehavior, FormatPresetFallback::block);
+        dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+}
+
+} // namespace

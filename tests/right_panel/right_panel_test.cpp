@@ -1,0 +1,528 @@
+#include "core/l10n/localization.h"
+#include "core/navigation/right_panel_notifier.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/right_panel.h"
+#include "features/home/presentation/widgets/right_panel_execution_item_view.h"
+#include "features/home/presentation/widgets/right_panel_item_view.h"
+#include "features/home/presentation/widgets/right_panel_tabs.h"
+#include "shell/right_panel_dock.h"
+#include "support/await.h"
+#include "support/qt_printers.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QCoroTimer>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+DownloadEntity record(qint64 id, DownloadStatus status)
+{
+    DownloadEntity d = DownloadEntity::create(id, QStringLiteral("https://www.youtube.com/watch?v=abc%1").arg(id),
+                                              QStringLiteral("clip%1.mp4").arg(id), QStringLiteral("/tmp/none"), status,
+                                              QStringLiteral("youtube"), QDateTime::currentDateTime(), QDateTime::currentDateTime());
+    d.title = QStringLiteral("Clip %1").arg(id);
+    d.downloadMethod = download_method::ytdlp;
+    return d;
+}
+
+// What the pane asked of the queue, in order ("pause 3", "cancel 3", ...).
+struct RecordingQueue {
+    QStringList calls;
+
+    DownloadListQueue queue()
+    {
+        DownloadListQueue q;
+        q.pause = [this](qint64 id) -> QCoro::Task<bool> {
+            calls << QStringLiteral("pause %1").arg(id);
+            co_return true;
+        };
+        q.resume = [this](qint64 id) -> QCoro::Task<bool> {
+            calls << QStringLiteral("resume %1").arg(id);
+            co_return true;
+        };
+        q.cancel = [this](qint64 id) -> QCoro::Task<> {
+            calls << QStringLiteral("cancel %1").arg(id);
+            co_return;
+        };
+        q.retry = [this](qint64 id, bool missing) -> QCoro::Task<bool> {
+            calls << QStringLiteral("retry %1%2").arg(id).arg(missing ? QStringLiteral(" missing") : QString());
+            co_return true;
+        };
+        q.deleteAccepted = [this](QList<qint64> ids, bool files) -> QCoro::Task<QSet<qint64>> {
+            calls << QStringLiteral("delete %1%2").arg(ids.value(0)).arg(files ? QStringLiteral(" files") : QString());
+            co_return QSet<qint64>(ids.begin(), ids.end());
+        };
+        return q;
+    }
+};
+
+QStringList actionIds(const RightPanelCard& card)
+{
+    QStringList ids;
+    for (const RightPanelAction& a : card.actions)
+        ids << a.id + (a.primary ? QStringLiteral("*") : QString());
+    return ids;
+}
+
+class RightPanelTest : public ::testing::Test {
+protected:
+    RightPanelTest() : actions(recorder.queue(), &host), context(notifier, actions)
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        actions.setUndoWindowForTesting(std::chrono::milliseconds(50));
+        context.setProgressRegistry(&registry);
+    }
+
+    QWidget host;
+    RecordingQueue recorder;
+    RightPanelNotifier notifier;
+    DownloadListActions actions;
+    DownloadProgressRegistry registry;
+    RightPanelContext context;
+};
+
+} // namespace
+
+TEST(RightPanelNotifierTest, PublishedStatesFollowTheCallsAndTheSequenceNeverRepeats)
+{
+    RightPanelNotifier panel;
+    QList<RightPanelState> seen;
+    QObject::connect(&panel, &RightPanelNotifier::stateChanged, [&](const RightPanelState& s) { seen << s; });
+    EXPECT_EQ(panel.current(), RightPanelState::quickStart());
+    EXPECT_EQ(panel.state().autoPlaySequence, 0);
+
+    const DownloadEntity a = record(1, DownloadStatus::completed);
+    const PlaylistExecutionSession execution{QStringLiteral("exec-1")};
+    struct Step {
+        std::function<void()> call;
+        RightPanelMode mode;
+        bool hasItem;
+        bool autoPlay;
+        qint64 sequence;
+        int notifications;
+    };
+    const std::vector<Step> steps{
+        {[&] { panel.showDetail(a, true); }, RightPanelMode::detail, true, true, 1, 1},
+        {[&] { panel.showDetail(a, true); }, RightPanelMode::detail, true, true, 2, 2},
+        {[&] { panel.showDetail(a); }, RightPanelMode::detail, true, false, 2, 3},
+        {[&] { panel.showExecutionDetail(execution, {}); }, RightPanelMode::detail, false, false, 2, 4},
+        {[&] { panel.showQuickStart(); }, RightPanelMode::quickStart, false, false, 0, 5},
+        // Already empty: nobody hears it.
+        {[&] { panel.showQuickStart(); }, RightPanelMode::quickStart, false, false, 0, 5},
+        // The counter went on: one above the last request, not 1.
+        {[&] { panel.showDetail(a, true); }, RightPanelMode::detail, true, true, 3, 6},
+        // The same download again without auto-play still notifies.
+        {[&] { panel.showDetail(a); }, RightPanelMode::detail, true, false, 3, 7},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].call();
+        const RightPanelState& s = panel.state();
+        EXPECT_EQ(s.mode, steps[i].mode) << i;
+        EXPECT_EQ(s.item.has_value(), steps[i].hasItem) << i;
+        EXPECT_EQ(s.autoPlay, steps[i].autoPlay) << i;
+        EXPECT_EQ(s.autoPlaySequence, steps[i].sequence) << i;
+        EXPECT_EQ(seen.size(), steps[i].notifications) << i;
+        EXPECT_FALSE(s.item && s.executionSession) << i;
+        EXPECT_EQ(s.executionSession.has_value(), s.executionActions.has_value()) << i;
+    }
+}
+
+TEST_F(RightPanelTest, EachStatusHasItsBodyTextsBarAndActions)
+{
+    DownloadEntity downloading = record(1, DownloadStatus::downloading);
+    downloading.totalBytes = 2048;
+    downloading.downloadedBytes = 1536;
+    DownloadEntity unknownSize = record(2, DownloadStatus::downloading);
+    DownloadEntity oneShot = record(3, DownloadStatus::downloading);
+    oneShot.downloadMethod = download_method::ytdlpPostOnce;
+    oneShot.totalBytes = 100;
+    DownloadEntity oneShotPaused = oneShot;
+    oneShotPaused.status = DownloadStatus::paused;
+    DownloadEntity paused = record(4, DownloadStatus::paused);
+    paused.totalBytes = 1000;
+    paused.downloadedBytes = 125;
+    DownloadEntity merging = record(5, DownloadStatus::merging);
+    merging.totalBytes = 10;
+    merging.downloadedBytes = 10;
+
+    struct Case {
+        DownloadEntity download;
+        bool missing;
+        QString title;
+        QString subtitle;
+        std::optional<double> bar;
+        QStringList actions;
+    };
+    const std::vector<Case> cases{
+        {record(10, DownloadStatus::queued), false, tr(QStringLiteral("rightPanel.pendingTitle")),
+         tr(QStringLiteral("rightPanel.pendingSubtitle")), std::nullopt, {QStringLiteral("cancel")}},
+        {downloading, false, tr(QStringLiteral("rightPanel.downloadingTitle"), {{QStringLiteral("percent"), QStringLiteral("75")}}),
+         QStringLiteral("1.5 KB / 2.0 KB"), 0.75, {QStringLiteral("pause"), QStringLiteral("cancel")}},
+        {unknownSize, false, tr(QStringLiteral("rightPanel.downloadingTitle"), {{QStringLiteral("percent"), QStringLiteral("0")}}),
+         tr(QStringLiteral("rightPanel.downloadingPreparingSource")), std::nullopt, {QStringLiteral("pause"), QStringLiteral("cancel")}},
+        {oneShot, false, tr(QStringLiteral("rightPanel.downloadingTitle"), {{QStringLiteral("percent"), QStringLiteral("0")}}),
+         QStringLiteral("0 B / 100 B"), 0.0, {QStringLiteral("cancel")}},
+        {merging, false, tr(QStringLiteral("rightPanel.downloadingTitle"), {{QStringLiteral("percent"), QStringLiteral("100")}}),
+         QStringLiteral("10.0 B / 10.0 B"), 1.0, {QStringLiteral("cancel")}},
+        {paused, false, tr(QStringLiteral("rightPanel.pausedTitle"), {{QStringLiteral("percent"), QStringLiteral("13")}}),
+         tr(QStringLiteral("rightPanel.pausedSubtitle")), 0.125, {QStringLiteral("resume*"), QStringLiteral("cancel")}},
+        {oneShotPaused, false, tr(QStringLiteral("rightPanel.pausedTitle"), {{QStringLiteral("percent"), QStringLiteral("0")}}),
+         tr(QStringLiteral("rightPanel.pausedSubtitle")), 0.0, {QStringLiteral("recapture*"), QStringLiteral("cancel")}},
+        {record(11, DownloadStatus::waitingForNetwork), false, tr(QStringLiteral("rightPanel.waitingNetworkTitle")),
+         tr(QStringLiteral("rightPanel.waitingNetworkSubtitle")), std::nullopt, {QStringLiteral("cancel")}},
+        {record(12, DownloadStatus::cancelled), false, tr(QStringLiteral("rightPanel.cancelledTitle")),
+         tr(QStringLiteral("rightPanel.cancelledSubtitle")), std::nullopt, {QStringLiteral("redownload*"), QStringLiteral("delete")}},
+        {record(13, DownloadStatus::completed), true, tr(QStringLiteral("rightPanel.fileMissingTitle")),
+         tr(QStringLiteral("rightPanel.fileMissingSubtitle")), std::nullopt, {QStringLiteral("recover*"), QStringLiteral("removeFromList")}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RightPanelCard> card = rightPanelStatusCard(c.download, c.missing, std::nullopt);
+        ASSERT_TRUE(card) << c.download.id;
+        EXPECT_EQ(card->title, c.title) << c.download.id;
+        EXPECT_EQ(card->subtitle, c.subtitle) << c.download.id;
+        EXPECT_EQ(card->progress, c.bar) << c.download.id;
+        EXPECT_EQ(actionIds(*card), c.actions) << c.download.id;
+    }
+    // A present completed file has no card: the media stands there.
+    EXPECT_FALSE(rightPanelStatusCard(record(14, DownloadStatus::completed), false, std::nullopt));
+}
+
+TEST_F(RightPanelTest, FailedBodiesTellTheCauseAndOfferSignInRetryAndDelete)
+{
+    DownloadEntity noCode = record(1, DownloadStatus::failed);
+    noCode.errorMessage = QStringLiteral("something odd");
+    DownloadEntity login = record(2, DownloadStatus::failed);
+    login.errorMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::loginRequired, QStringLiteral("Sign in to confirm"));
+    DownloadEntity botWall = record(3, DownloadStatus::failed);
+    botWall.errorMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::botWall, QStringLiteral("not a bot"));
+    DownloadEntity disk = record(4, DownloadStatus::failed);
+    disk.errorMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::diskFull, QStringLiteral("No space left"));
+    const QString youtube = QStringLiteral("Youtube");
+    const auto tr1 = [](const QString& key, const QString& arg) { return Localization::instance().tr(key, {arg}); };
+
+    struct Case {
+        DownloadEntity download;
+        std::optional<QStringList> cookies;
+        QString icon;
+        QString title;
+        QString subtitle;
+        QStringList actions;
+    };
+    const std::vector<Case> cases{
+        {noCode, std::nullopt, QStringLiteral("error_outline"), tr(QStringLiteral("rightPanel.failedTitle")),
+         tr(QStringLiteral("rightPanel.failedDefaultHint")), {QStringLiteral("retry*"), QStringLiteral("delete")}},
+        {login, std::nullopt, QStringLiteral("lock"), tr1(QStringLiteral("downloads.needsSignInTitle"), youtube),
+         tr1(QStringLiteral("downloads.needsSignIn"), youtube), {QStringLiteral("signIn*"), QStringLiteral("retry"), QStringLiteral("delete")}},
+        // Cookies saved for the platform: the sign-in has expired.
+        {login, QStringList{QStringLiteral("YouTube")}, QStringLiteral("lock"), tr1(QStringLiteral("downloads.needsSignInTitle"), youtube),
+         tr1(QStringLiteral("downloads.signInExpired"), youtube), {QStringLiteral("signIn*"), QStringLiteral("retry"), QStringLiteral("delete")}},
+        // A bot wall offers sign-in but keeps its own title and hint.
+        {botWall, std::nullopt, QStringLiteral("verified_user_outlined"), tr(DownloadErrorCodeX::titleKey(DownloadErrorCode::botWall)),
+         tr(DownloadErrorCodeX::hintKey(DownloadErrorCode::botWall)), {QStringLiteral("signIn*"), QStringLiteral("retry"), QStringLiteral("delete")}},
+        {disk, std::nullopt, QStringLiteral("storage"), tr(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull)),
+         tr(DownloadErrorCodeX::hintKey(DownloadErrorCode::diskFull)), {QStringLiteral("retry*"), QStringLiteral("delete")}},
+    };
+    for (const Case& c : cases) {
+        const RightPanelCard card = *rightPanelStatusCard(c.download, false, c.cookies);
+        EXPECT_EQ(card.icon, c.icon) << c.download.id;
+        EXPECT_EQ(card.tone, RightPanelTone::error) << c.download.id;
+        EXPECT_EQ(card.title, c.title) << c.download.id;
+        EXPECT_EQ(card.subtitle, c.subtitle) << c.download.id;
+        EXPECT_EQ(actionIds(card), c.actions) << c.download.id;
+    }
+}
+
+TEST_F(RightPanelTest, CardButtonsReachTheQueueForTheShownDownload)
+{
+    DownloadEntity running = record(7, DownloadStatus::downloading);
+    running.totalBytes = 100;
+    context.setQueueState({running}, {});
+    notifier.showDetail(running);
+    RightPanel panel(context);
+    panel.resize(320, 900);
+    panel.show();
+    RightPanelItemView* view = panel.itemView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(panel.currentKey(), QStringLiteral("item_7"));
+
+    auto click = [&](const QString& id) {
+        QToolButton* button = panel.findChild<QToolButton*>(QStringLiteral("right_panel_action_") + id);
+        ASSERT_NE(button, nullptr) << id.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    click(QStringLiteral("pause"));
+    // The queue's record changes: the body follows it without a new selection.
+    running.status = DownloadStatus::paused;
+    context.setQueueState({running}, {});
+    EXPECT_EQ(view->body(), RightPanelBody::paused);
+    click(QStringLiteral("resume"));
+    running.status = DownloadStatus::failed;
+    context.setQueueState({running}, {});
+    click(QStringLiteral("retry"));
+    click(QStringLiteral("delete"));
+    QTest::qWait(20);
+    EXPECT_EQ(recorder.calls, (QStringList{QStringLiteral("pause 7"), QStringLiteral("resume 7"), QStringLiteral("retry 7")}));
+    // The file is not there: the removal is staged and the pane empties at once.
+    EXPECT_EQ(notifier.state().mode, RightPanelMode::quickStart);
+    QTRY_COMPARE(recorder.calls.value(3), QStringLiteral("delete 7"));
+}
+
+TEST_F(RightPanelTest, LiveCountersReachTheShownDownloadOnlyAndTheSameDownloadKeepsItsView)
+{
+    DownloadEntity a = record(1, DownloadStatus::downloading);
+    a.totalBytes = 1000;
+    DownloadEntity b = record(2, DownloadStatus::downloading);
+    context.setQueueState({a, b}, {});
+    notifier.showDetail(a);
+    RightPanel panel(context);
+    panel.resize(320, 900);
+    RightPanelItemView* first = panel.itemView();
+    registry.recordLiveProgress(2, 900, 1000, 5);
+    EXPECT_EQ(first->statusCard()->progressBar()->value(), 0);
+    registry.recordLiveProgress(1, 500, 1000, 5);
+    EXPECT_EQ(first->statusCard()->progressBar()->value(), 500);
+    EXPECT_EQ(first->statusCard()->titleLabel()->text(),
+              tr(QStringLiteral("rightPanel.downloadingTitle"), {{QStringLiteral("percent"), QStringLiteral("50")}}));
+
+    notifier.showDetail(a, true);
+    EXPECT_EQ(panel.itemView(), first);
+    notifier.showDetail(b);
+    QCoreApplication::processEvents();
+    EXPECT_NE(panel.itemView(), first);
+    EXPECT_EQ(panel.currentKey(), QStringLiteral("item_2"));
+    // The close button empties the pane.
+    QTest::mouseClick(panel.itemView()->header()->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(notifier.state().mode, RightPanelMode::quickStart);
+    EXPECT_TRUE(panel.currentKey().isEmpty());
+}
+
+TEST_F(RightPanelTest, AMissingMarkWinsOverAPresentFileUntilTheQueueClearsIt)
+{
+    const DownloadEntity done = record(5, DownloadStatus::completed);
+    context.setQueueState({done}, {5});
+    notifier.showDetail(done);
+    RightPanel panel(context);
+    panel.resize(320, 900);
+    EXPECT_EQ(panel.itemView()->body(), RightPanelBody::missingFile);
+    context.setQueueState({done}, {});
+    EXPECT_EQ(panel.itemView()->body(), RightPanelBody::player);
+    ASSERT_NE(panel.itemView()->mediaBody(), nullptr);
+    // A ready video shows no title beside the close button.
+    EXPECT_FALSE(panel.itemView()->header()->titleLabel()->isVisibleTo(&panel));
+
+    DownloadEntity audio = record(6, DownloadStatus::completed);
+    audio.filename = QStringLiteral("song.mp3");
+    context.setQueueState({done, audio}, {});
+    notifier.showDetail(audio);
+    EXPECT_EQ(panel.itemView()->body(), RightPanelBody::player);
+    EXPECT_TRUE(panel.itemView()->header()->titleLabel()->isVisibleTo(&panel));
+}
+
+TEST_F(RightPanelTest, AnExecutionHandsOverToItsDownloadOnceAndIgnoresASecondCancel)
+{
+    PlaylistExecutionSession execution;
+    execution.id = QStringLiteral("exec-9");
+    execution.title = QStringLiteral("One video");
+    execution.state = PlaylistExecutionState::queueing;
+    execution.sourceUrl = QStringLiteral("https://www.youtube.com/watch?v=zzz");
+    int cancels = 0;
+    auto gate = std::make_shared<bool>(false);
+    RightPanelExecutionActions callbacks;
+    callbacks.onCancel = [&cancels, gate]() -> QCoro::Task<> {
+        ++cancels;
+        while (!*gate)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    };
+    context.setExecutions(QList<PlaylistExecutionSession>{execution}, false);
+    notifier.showExecutionDetail(execution, callbacks);
+    RightPanel panel(context);
+    panel.resize(320, 900);
+    RightPanelExecutionItemView* view = panel.executionView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(panel.currentKey(), QStringLiteral("execution_exec-9"));
+    EXPECT_EQ(view->statusCard()->card().title, tr(QStringLiteral("rightPanel.pendingTitle")));
+
+    view->runAction(QStringLiteral("cancel"));
+    view->runAction(QStringLiteral("cancel"));
+    EXPECT_TRUE(view->busy());
+    *gate = true;
+    QTRY_VERIFY(!view->busy());
+    EXPECT_EQ(cancels, 1);
+
+    // Its download appears: two rebuilds before the frame schedule one departure.
+    DownloadEntity download = record(40, DownloadStatus::downloading);
+    download.playlistId = execution.downloadGroupId();
+    QSignalSpy published(&notifier, &RightPanelNotifier::stateChanged);
+    context.setQueueState({download}, {});
+    context.setQueueState({download}, {});
+    EXPECT_TRUE(view->leaving());
+    EXPECT_EQ(published.count(), 0);
+    QTRY_COMPARE(published.count(), 1);
+    EXPECT_EQ(notifier.state().item->id, 40);
+    EXPECT_FALSE(notifier.state().autoPlay);
+}
+
+TEST_F(RightPanelTest, AGoneExecutionLeavesOnlyWhileThePaneStillShowsIt)
+{
+    PlaylistExecutionSession execution;
+    execution.id = QStringLiteral("exec-2");
+    execution.state = PlaylistExecutionState::failed;
+    bool removed = false;
+    RightPanelExecutionActions callbacks;
+    callbacks.onRemove = [&removed]() -> QCoro::Task<> {
+        removed = true;
+        co_return;
+    };
+    context.setExecutions(QList<PlaylistExecutionSession>{execution}, false);
+    notifier.showExecutionDetail(execution, callbacks);
+    RightPanel panel(context);
+    RightPanelExecutionItemView* view = panel.executionView();
+    // The list loses it, but the user has chosen a download meanwhile.
+    context.setExecutions(QList<PlaylistExecutionSession>{}, false);
+    EXPECT_TRUE(view->leaving());
+    const DownloadEntity chosen = record(3, DownloadStatus::queued);
+    notifier.showDetail(chosen);
+    QTest::qWait(10);
+    EXPECT_EQ(notifier.state().item->id, 3);
+
+    // Delete empties the pane before the removal has run.
+    context.setExecutions(QList<PlaylistExecutionSession>{execution}, false);
+    notifier.showExecutionDetail(execution, callbacks);
+    QCoreApplication::processEvents();
+    RightPanelExecutionItemView* second = panel.executionView();
+    ASSERT_NE(second, nullptr);
+    bool removedBeforeEmpty = true;
+    QObject::connect(&notifier, &RightPanelNotifier::stateChanged, [&] { removedBeforeEmpty = removed; });
+    second->runAction(QStringLiteral("delete"));
+    EXPECT_FALSE(removedBeforeEmpty);
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(notifier.state().mode, RightPanelMode::quickStart);
+}
+
+TEST(RightPanelTabsTest, PageHeightDefaultTabAndTimesFollowTheirRules)
+{
+    struct Height {
+        int items;
+        double width, viewport;
+        int expected;
+    };
+    for (const Height& h : std::vector<Height>{{3, 320, 900, 246}, {0, 320, 900, 240}, {40, 320, 4000, 720}, {2, 360, 2000, 240}, {5, 320, 900, 378}})
+        EXPECT_EQ(rightPanelTabViewportHeight(h.items, h.width, h.viewport), h.expected) << h.items << " " << h.viewport;
+
+    DownloadEntity plain = record(1, DownloadStatus::completed);
+    DownloadEntity chaptered = plain;
+    chaptered.chaptersJson = QStringLiteral(R"([{"title":"A","startTime":0,"endTime":60}])");
+    EXPECT_EQ(RightPanelTabs::pickDefaultTab(chaptered, 5), RightPanelTabs::chapters);
+    EXPECT_EQ(RightPanelTabs::pickDefaultTab(plain, 2), RightPanelTabs::playlist);
+    EXPECT_EQ(RightPanelTabs::pickDefaultTab(plain, 1), RightPanelTabs::subsAudio);
+
+    EXPECT_EQ(rightPanelFormatTimestamp(3725.4), QStringLiteral("1:02:05"));
+    EXPECT_EQ(rightPanelFormatTimestamp(307), QStringLiteral("5:07"));
+    const QList<ChapterInfo> chapters{{QStringLiteral("a"), 0, 60}, {QStringLiteral("b"), 60, 120}, {QStringLiteral("c"), 120, 180}};
+    EXPECT_EQ(rightPanelCurrentChapter(chapters, 59900), 0);
+    EXPECT_EQ(rightPanelCurrentChapter(chapters, 60000), 1);
+
+    RightPanelTabs tabs(chaptered, 0, 900);
+    tabs.resize(320, 600);
+    EXPECT_EQ(tabs.currentTab(), RightPanelTabs::chapters);
+    tabs.tabBar()->setCurrentIndex(RightPanelTabs::playlist);
+    tabs.setInputs(plain, 3, 900);
+    EXPECT_EQ(tabs.currentTab(), RightPanelTabs::playlist);
+    EXPECT_EQ(tabs.pages()->currentIndex(), RightPanelTabs::playlist);
+}
+
+TEST(RightPanelFormatTest, BytesAndDurations)
+{
+    const std::vector<std::pair<qint64, QString>> bytes{{0, QStringLiteral("0 B")},
+                                                        {-5, QStringLiteral("0 B")},
+                                                        {50, QStringLiteral("50.0 B")},
+                                                        {512, QStringLiteral("512 B")},
+                                                        {1536, QStringLiteral("1.5 KB")},
+                                                        {153600, QStringLiteral("150 KB")},
+                                                        {5LL * 1024 * 1024 * 1024 * 1024 * 1024, QStringLiteral("5120 TB")}};
+    for (const auto& [n, text] : bytes)
+        EXPECT_EQ(rightPanelFormatBytes(n), text) << n;
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    EXPECT_EQ(rightPanelFormatDuration(minutes(59) + seconds(5)), QStringLiteral("59:05"));
+    EXPECT_EQ(rightPanelFormatDuration(minutes(100)), QStringLiteral("01:40:00"));
+    EXPECT_EQ(rightPanelPlatformLabel(QStringLiteral("youtube")), QStringLiteral("Youtube"));
+}
+
+TEST_F(RightPanelTest, TheDockSitsBesideWideContentAndOverNarrowContentBehindAScrim)
+{
+    QWidget window;
+    auto* page = new QWidget();
+    auto* panel = new RightPanel(context);
+    RightPanelDock dock(page, panel, notifier, &window);
+    dock.resize(1400, 800);
+    window.show();
+    EXPECT_FALSE(panel->isVisible());
+    notifier.showDetail(record(1, DownloadStatus::queued));
+    EXPECT_TRUE(dock.currentLayout().docked);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(page->width(), 1400 - 320);
+    EXPECT_FALSE(dock.scrim()->isVisible());
+
+    dock.setBatchSelectionActive(true);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(page->width(), 1400);
+    dock.setBatchSelectionActive(false);
+
+    dock.resize(1000, 800);
+    EXPECT_TRUE(dock.currentLayout().overlay);
+    EXPECT_TRUE(dock.scrim()->isVisible());
+    EXPECT_EQ(page->width(), 1000);
+    EXPECT_FALSE(page->isEnabled());
+    QTest::mouseClick(dock.scrim(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(notifier.state().mode, RightPanelMode::quickStart);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(page->isEnabled());
+}
+
+TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    DownloadEntity downloading = record(1, DownloadStatus::downloading);
+    downloading.totalBytes = 4'000'000;
+    downloading.downloadedBytes = 1'500'000;
+    DownloadEntity paused = record(2, DownloadStatus::paused);
+    DownloadEntity failed = record(3, DownloadStatus::failed);
+    failed.errorMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::loginRequired, QStringLiteral("Sign in"));
+    const QList<std::pair<QString, DownloadEntity>> bodies{{QStringLiteral("queued"), record(4, DownloadStatus::queued)},
+                                                           {QStringLiteral("downloading"), downloading},
+                                                           {QStringLiteral("paused"), paused},
+                                                           {QStringLiteral("failed"), failed},
+                                                           {QStringLiteral("cancelled"), record(5, DownloadStatus::cancelled)},
+                                                           {QStringLiteral("waiting"), record(6, DownloadStatus::waitingForNetwork)},
+                                                           {QStringLiteral("missing"), record(7, DownloadStatus::completed)},
+                                                           {QStringLiteral("media"), record(8, DownloadStatus::completed)}};
+    QList<DownloadEntity> all;
+    for (const auto& [name, d] : bodies)
+        all << d;
+    context.setQueueState(all, {7});
+    RightPanel panel(context);
+    panel.resize(320, 760);
+    panel.show();
+    for (const auto& [name, d] : bodies) {
+        notifier.showDetail(d);
+        QTest::qWait(30);
+        EXPECT_TRUE(panel.grab().toImage().save(folder + QStringLiteral("/right_panel_%1.png").arg(name))) << name.toStdString();
+    }
+}
