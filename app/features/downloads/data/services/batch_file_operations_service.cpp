@@ -103,6 +103,32 @@ QCoro::Task<bool> isVaultBound(db::AppDatabase& database, qint64 id, QString sav
     }
 }
 
+// The record of a download that a batch file operation may touch; none, with the reason recorded
+// in the result, when it is missing, bound to the vault or still using its folder.
+QCoro::Task<std::optional<db::Download>> operableRow(db::AppDatabase& database, qint64 id, QString tag,
+                                                     BatchResult& result)
+{
+    QFuture<std::optional<db::Download>> reading = db::getDownloadById(database, id);
+    std::optional<db::Download> row = co_await reading;
+    if (!row) {
+        result.errors << QStringLiteral("Download #%1 not found").arg(id);
+        ++result.failed;
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> vaultCheck = isVaultBound(database, id, row->savePath);
+    if (co_await vaultCheck) {
+        result.errors << tag + QStringLiteral(": vault_bound_operation_unsupported");
+        ++result.failed;
+        co_return std::nullopt;
+    }
+    if (occupiesItsFolder(row->status)) {
+        result.errors << tag + QStringLiteral(": download_active_operation_unsupported");
+        ++result.failed;
+        co_return std::nullopt;
+    }
+    co_return row;
+}
+
 } // namespace
 
 QString BatchFileOperationsService::applyPattern(const QString& pattern, const QString& currentFilename, int index,
@@ -132,24 +158,10 @@ QCoro::Task<BatchResult> BatchFileOperationsService::moveFiles(QList<qint64> ids
         std::optional<QString> target;
         QString stopped;
         try {
-            QFuture<std::optional<db::Download>> reading = db::getDownloadById(database, id);
+            QCoro::Task<std::optional<db::Download>> reading = operableRow(database, id, tag, result);
             const std::optional<db::Download> row = co_await reading;
-            if (!row) {
-                result.errors << QStringLiteral("Download #%1 not found").arg(id);
-                ++result.failed;
+            if (!row)
                 continue;
-            }
-            QCoro::Task<bool> vaultCheck = isVaultBound(database, id, row->savePath);
-            if (co_await vaultCheck) {
-                result.errors << tag + QStringLiteral(": vault_bound_operation_unsupported");
-                ++result.failed;
-                continue;
-            }
-            if (occupiesItsFolder(row->status)) {
-                result.errors << tag + QStringLiteral(": download_active_operation_unsupported");
-                ++result.failed;
-                continue;
-            }
             QString filename = row->filename;
             if (row->status == QLatin1String("completed")) {
                 const QString from = QDir(row->savePath).filePath(row->filename);
@@ -204,24 +216,10 @@ QCoro::Task<BatchResult> BatchFileOperationsService::renameFiles(QList<qint64> i
         std::optional<QString> reservation;
         QString stopped;
         try {
-            QFuture<std::optional<db::Download>> reading = db::getDownloadById(database, id);
+            QCoro::Task<std::optional<db::Download>> reading = operableRow(database, id, tag, result);
             const std::optional<db::Download> row = co_await reading;
-            if (!row) {
-                result.errors << QStringLiteral("Download #%1 not found").arg(id);
-                ++result.failed;
+            if (!row)
                 continue;
-            }
-            QCoro::Task<bool> vaultCheck = isVaultBound(database, id, row->savePath);
-            if (co_await vaultCheck) {
-                result.errors << tag + QStringLiteral(": vault_bound_operation_unsupported");
-                ++result.failed;
-                continue;
-            }
-            if (occupiesItsFolder(row->status)) {
-                result.errors << tag + QStringLiteral(": download_active_operation_unsupported");
-                ++result.failed;
-                continue;
-            }
             const QString rawStem = applyPattern(pattern, row->filename, index, row->title, row->uploadDate, row->uploader);
             if (rawStem.isEmpty()) {
                 result.errors << tag + QStringLiteral(": pattern produced empty filename");
