@@ -1,6 +1,7 @@
 #include "shell/app_scaffold.h"
 
 #include "core/desktop/window_service.h"
+#include "core/services/due_work_wake.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/navigation_notifier.h"
@@ -215,6 +216,12 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         co_return;
     });
 
+    // Back in front after a while away: scheduled downloads may have fallen due meanwhile.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_container.read(dueWorkWakeProvider).wake();
+    });
+
     // Requests parked before the shell existed are taken once; later ones as they arrive.
     auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
@@ -243,6 +250,7 @@ void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
 {
     if (event == WindowsPowerEvent::resume) {
         appLogger().info(QStringLiteral("Windows resume detected - media remains paused"));
+        m_container.read(dueWorkWakeProvider).wake();
         return;
     }
     // Before the system sleeps, video surfaces are let go; the players are a later step, so
