@@ -13,6 +13,8 @@
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 
 #include <QEventLoop>
+
+#include <array>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
@@ -54,17 +56,24 @@ QCoro::Task<int> ShellQuit::count(const std::function<QCoro::Task<int>()>& count
     }
 }
 
-QCoro::Task<bool> ShellQuit::confirmed(QString titleKey, QString messageKey, QString confirmKey, int count)
+QCoro::Task<bool> ShellQuit::mayEnd(Question question)
 {
     const std::weak_ptr<bool> alive = m_alive;
+    QCoro::Task<int> counting = count(m_work.*question.counter);
+    const int running = co_await counting;
+    if (alive.expired())
+        co_return false;
+    if (running == 0)
+        co_return true;
     if (m_work.showWindow)
         m_work.showWindow();
     if (!m_work.confirm)
         co_return false;
     const Localization& l10n = Localization::instance();
-    QCoro::Task<bool> asking =
-        m_work.confirm(l10n.tr(titleKey), l10n.tr(messageKey, {QString::number(count)}, {{QStringLiteral("count"), QString::number(count)}}),
-                       l10n.tr(confirmKey));
+    const QString n = QString::number(running);
+    QCoro::Task<bool> asking = m_work.confirm(l10n.tr(QString::fromLatin1(question.titleKey)),
+                                              l10n.tr(QString::fromLatin1(question.messageKey), {n}, {{QStringLiteral("count"), n}}),
+                                              l10n.tr(QString::fromLatin1(question.confirmKey)));
     const bool yes = co_await asking;
     co_return yes && !alive.expired();
 }
@@ -126,34 +135,17 @@ QCoro::Task<> ShellQuit::quitNow(QString reason)
     m_quitting = true;
     appLogger().warning(QStringLiteral("Quit: close requested (") + reason + QLatin1Char(')'));
 
-    // Running work ends only on a yes; a second quit while a question is open waits for that one.
-    QCoro::Task<int> countingWork = count(m_work.activeWorkCount);
-    const int activeWork = co_await countingWork;
-    if (alive.expired())
-        co_return;
-    if (activeWork > 0) {
-        QCoro::Task<bool> asking = confirmed(QStringLiteral("tray.quitDownloadsTitle"), QStringLiteral("tray.quitDownloads"),
-                                             QStringLiteral("tray.quitAnyway"), activeWork);
-        const bool yes = co_await asking;
+    // Running work ends only on a yes; a quit asked for while a question is open adds no second one.
+    const std::array<Question, 2> questions{
+        Question{&Work::activeWorkCount, "tray.quitDownloadsTitle", "tray.quitDownloads", "tray.quitAnyway"},
+        Question{&Work::runningConversionCount, "converter.quitWhileConvertingTitle", "converter.quitWhileConverting",
+                 "converter.quitAnyway"}};
+    for (const Question& question : questions) {
+        QCoro::Task<bool> asking = mayEnd(question);
+        const bool goOn = co_await asking;
         if (alive.expired())
             co_return;
-        if (!yes) {
-            m_quitting = false;
-            co_return;
-        }
-    }
-    QCoro::Task<int> countingConversions = count(m_work.runningConversionCount);
-    const int converting = co_await countingConversions;
-    if (alive.expired())
-        co_return;
-    if (converting > 0) {
-        QCoro::Task<bool> asking =
-            confirmed(QStringLiteral("converter.quitWhileConvertingTitle"), QStringLiteral("converter.quitWhileConverting"),
-                      QStringLiteral("converter.quitAnyway"), converting);
-        const bool yes = co_await asking;
-        if (alive.expired())
-            co_return;
-        if (!yes) {
+        if (!goOn) {
             m_quitting = false;
             co_return;
         }

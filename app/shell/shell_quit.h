@@ -45,7 +45,15 @@ public:
 
 private:
     QCoro::Task<int> count(const std::function<QCoro::Task<int>()>& counter);
-    QCoro::Task<bool> confirmed(QString titleKey, QString messageKey, QString confirmKey, int count);
+    // One question of the quit: what it counts and the texts it asks with.
+    struct Question {
+        std::function<QCoro::Task<int>()> Work::*counter;
+        const char* titleKey;
+        const char* messageKey;
+        const char* confirmKey;
+    };
+    // True when the quit may go on past this work: none runs, or the user said yes.
+    QCoro::Task<bool> mayEnd(Question question);
     QCoro::Task<> flushBeforeQuit();
     void drainDatabase();
 
