@@ -15,6 +15,7 @@
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
+#include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -429,12 +430,13 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
     const QString mainName = QFileInfo(output).fileName();
     const auto [stem, mainSuffix] = NoReplacePromotion::splitName(mainName);
     QList<NoReplacePromotion::Item> items{{output, mainSuffix}};
-    // Side files of the same output: subtitles, thumbnail, kept per-format originals.
+    // Side files of the same output: subtitles, thumbnail, kept per-format originals. Partial
+    // bytes and their recovery checkpoints stay in the workspace, which is discarded with them.
     const QFileInfoList entries = QDir(QFileInfo(output).path()).entryInfoList(QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (name == mainName || !name.startsWith(stem + QLatin1Char('.')) || name.endsWith(QLatin1String(".part")) ||
-            name.endsWith(QLatin1String(".ytdl")))
+            name.endsWith(QLatin1String(".ytdl")) || name.endsWith(QLatin1String(YouTubeRecoveryCheckpoint::kSuffix)))
             continue;
         items.append({entry.absoluteFilePath(), name.mid(stem.size())});
     }

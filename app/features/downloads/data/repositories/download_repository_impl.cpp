@@ -106,6 +106,10 @@ DownloadRepositoryImpl::DownloadRepositoryImpl(DownloadRepositoryDependencies de
 {
     if (!m_deps.sleep)
         m_deps.sleep = [](std::chrono::milliseconds ms) -> QCoro::Task<void> { co_await QCoro::sleepFor(ms); };
+    // Progress throttles and watchdogs of every run read it; a repository built without one would
+    // fail on its first progress event.
+    if (!m_deps.clock)
+        m_deps.clock = systemClock();
 }
 
 // ---- helpers -------------------------------------------------------------------------------

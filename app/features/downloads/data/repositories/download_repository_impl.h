@@ -42,6 +42,7 @@ struct DownloadRepositoryDependencies {
     // Waits between attempts of a record creation that met a busy or unopenable database, and
     // the back-off of an automatic retry.
     std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
+    // The system clock when empty.
     std::shared_ptr<Clock> clock;
     // The user agent of native direct jobs; theirs by default.
     std::shared_ptr<UserAgentService> userAgents;
