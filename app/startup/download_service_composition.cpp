@@ -101,6 +101,7 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.fileIntegrity = std::make_shared<FileIntegrityServiceImpl>(
             [binaries](BinaryType type) { return binaries->getBinaryPath(type); });
         deps.daemon = daemonDownloadOwnershipServiceForRepository(ref);
+        deps.daemonDirectEngineEnabled = ref.read(daemonDirectEngineEnabledProvider);
         deps.workAdmission = std::make_shared<GateWorkAdmission>(ref.readShared(processWorkAdmissionGateProvider));
         deps.clock = ref.readShared(clockProvider);
         deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();

@@ -64,6 +64,8 @@ struct DownloadRepositoryDependencies {
     std::function<bool()> qualityFallbackEnabled;
     // Which batch or playlist each new row belongs to; none: rows join no group.
     std::shared_ptr<PlaylistContextHolder> playlistContext;
+    // Whether new native direct downloads may be handed to the download daemon (with `daemon`).
+    bool daemonDirectEngineEnabled = false;
 };
 
 // The samples of one native job in arrival order, taken one at a time by its follower.
@@ -217,6 +219,10 @@ private:
     QCoro::Task<void> startAdmitted(qint64 id, DownloadStartOptions options);
     QCoro::Task<bool> claimDirectStart(qint64 id);
     QCoro::Task<void> startNative(DownloadEntity download, DownloadStartOptions options, bool vault);
+    bool canClaimDaemonDirectDownload(const DownloadEntity& download, const DownloadStartOptions& options) const;
+    // Claims the record and has the daemon create its job under the command; none when the record
+    // was no longer startable or a cancel won meanwhile.
+    QCoro::Task<std::optional<NativeDownloadDaemonCreateOutcome>> createDaemonJob(DownloadEntity download, QString commandId);
     QCoro::Task<void> followNativeProgress(qint64 id, QString nativeId, bool vault, QString workspaceFolder,
                                            QString transferFile);
     QCoro::Task<void> watchNative(QString nativeId, DownloadNativeDataSource::ProgressListener listener,
