@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -52,12 +54,13 @@ protected:
     }
 
     // A queued yt-dlp record of the YouTube-looking address on the test server, and its plan.
-    qint64 createQueued()
+    qint64 createQueued(const QString& path = QLatin1String(kPath), const std::optional<QString>& format = std::nullopt)
     {
         RetryDownloadPlan plan;
         plan.videoFormat = QStringLiteral("mp4");
+        plan.format = format;
         CreateDownloadRequest r;
-        r.url = server.url(QLatin1String(kPath)).toString();
+        r.url = server.url(path).toString();
         r.title = QStringLiteral("Talk");
         r.filename = QStringLiteral("Talk.mp4");
         r.savePath = save;
@@ -82,6 +85,15 @@ protected:
         EXPECT_TRUE(retried.isSuccess()) << retried.toString().toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !repository->isRetryRunning(id); }, 120000));
         return read(id);
+    }
+    // Serves an ffmpeg-made HLS rendition under the folder.
+    void serveHls(const QString& folder)
+    {
+        const QFileInfo playlist(test::TestMedia::hlsPlaylist(3, 1));
+        ASSERT_TRUE(playlist.exists());
+        server.routeFile(folder + QStringLiteral("/index.m3u8"), playlist.filePath(), "application/vnd.apple.mpegurl");
+        for (const QString& segment : playlist.dir().entryList({QStringLiteral("seg*.ts")}, QDir::Files))
+            server.routeFile(folder + QLatin1Char('/') + segment, playlist.dir().filePath(segment), "video/mp2t");
     }
     void expectWholeFile(const DownloadEntity& done)
     {
@@ -187,6 +199,57 @@ TEST_F(YouTubeRecoveryChainTest, ARefusalBeforeAnyByteSwitchesToTheSignedInAttem
     EXPECT_EQ(reported[1].value(QStringLiteral("auth_mode")), QStringLiteral("authenticated"));
     EXPECT_EQ(reported[1].value(QStringLiteral("recovery_reason")), QStringLiteral("auth_switch"));
     EXPECT_EQ(reported[1].value(QStringLiteral("recovery_chain_id")), reported[0].value(QStringLiteral("recovery_chain_id")));
+}
+
+TEST_F(YouTubeRecoveryChainTest, ARefreshThatGetsNoFurtherAdvancesOnceToHls)
+{
+    // A page offering the clip over plain HTTP and as HLS. The direct transfer breaks off and
+    // every resume is refused, so the refresh gets nowhere; the HLS rendition is served.
+    const QByteArray content = clip;
+    const qint64 cut = clip.size() / 3;
+    auto refusals = std::make_shared<std::atomic<int>>(0);
+    server.route("*", QStringLiteral("/youtube.com/clip.mp4"), [content, cut, refusals](const test::HttpRequest& request) {
+        const qint64 first = rangeStart(request);
+        if (first > 0) {
+            ++*refusals;
+            return test::HttpResponse::text(403, "Forbidden");
+        }
+        test::HttpResponse response = mediaFrom(content, 0);
+        response.cutAfterBytes = cut;
+        return response;
+    });
+    serveHls(QStringLiteral("/youtube.com/hls"));
+    server.route("GET", QStringLiteral("/youtube.com/talk.html"), [](const test::HttpRequest&) {
+        return test::HttpResponse::text(200,
+                                        "<html><head><title>Talk</title></head><body><video controls>"
+                                        "<source src=\"clip.mp4\" type=\"video/mp4\">"
+                                        "<source src=\"hls/index.m3u8\" type=\"application/x-mpegURL\">"
+                                        "</video></body></html>",
+                                        "text/html");
+    });
+
+    const DownloadEntity done =
+        runToTheEnd(createQueued(QStringLiteral("/youtube.com/talk.html"), QStringLiteral("b[protocol^=http]")));
+    ASSERT_EQ(done.status, DownloadStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
+    EXPECT_GE(refusals->load(), 2) << "the first run and the refresh each tried to resume";
+    EXPECT_EQ(done.qualityLabel.value_or(QString()).contains(QStringLiteral("HLS fallback")), true)
+        << done.qualityLabel.value_or(QString()).toStdString();
+    const QString output = QDir(save).filePath(QStringLiteral("Talk.mp4"));
+    EXPECT_EQ(saveFolderEntries(), QStringList{QStringLiteral("Talk.mp4")});
+    EXPECT_EQ(test::TestMedia::probe(output)[QStringLiteral("streams")].toArray().size(), 2);
+    EXPECT_EQ(done.downloadedBytes, QFileInfo(output).size());
+    EXPECT_FALSE(done.tempDirPath);
+
+    const QList<QVariantMap> reported = outcomes();
+    ASSERT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported[0].value(QStringLiteral("recovery_reason")), QStringLiteral("initial"));
+    EXPECT_EQ(reported[1].value(QStringLiteral("recovery_reason")), QStringLiteral("locator_refresh"));
+    EXPECT_FALSE(reported[1].value(QStringLiteral("success")).toBool());
+    EXPECT_EQ(reported[2].value(QStringLiteral("recovery_reason")), QStringLiteral("hls_fallback"));
+    EXPECT_EQ(reported[2].value(QStringLiteral("transport")), QStringLiteral("hls"));
+    EXPECT_TRUE(reported[2].value(QStringLiteral("success")).toBool());
+    EXPECT_EQ(reported[2].value(QStringLiteral("process_attempt_index")).toInt(), 2);
+    EXPECT_EQ(reported[2].value(QStringLiteral("recovery_chain_id")), reported[0].value(QStringLiteral("recovery_chain_id")));
 }
 
 } // namespace

@@ -397,6 +397,10 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
 
     YtDlpDownloadComplete complete = co_await promote(m_workspace);
     complete.engineRevision = engine->ytDlpVersion;
+    if (m_recovery && r.youtubeHlsFallback) {
+        complete.producedByHlsFallback = true;
+        complete.hlsFallbackHeight = chosenHeight(m_workspace);
+    }
     if (m_recovery)
         m_recovery->succeeded(m_last.downloadedBytes.value_or(0));
     end(complete);
@@ -458,6 +462,14 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
     if (!receipt.write(workspace))
         appLogger().warning(QStringLiteral("[yt-dlp] Could not record the promoted output"));
     co_return complete;
+}
+
+std::optional<int> YtDlpProcessRun::chosenHeight(const QString& workspace)
+{
+    const QString field = lastLineOf(QDir(workspace).filePath(QLatin1String(kFormatIdsFile))).section(QLatin1Char('\t'), 2, 2);
+    bool numeric = false;
+    const int height = field.toInt(&numeric);
+    return numeric && height > 0 ? std::optional<int>(height) : std::nullopt;
 }
 
 std::pair<QStringList, QStringList> YtDlpProcessRun::chosenFormats(const QString& workspace)
