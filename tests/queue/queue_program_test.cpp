@@ -4,6 +4,8 @@
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "core/binaries/binary_providers.h"
+#include "core/services/due_work_wake.h"
+#include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
@@ -174,11 +176,39 @@ TEST_F(QueueProgramTest, AScheduledDownloadStartsAtItsTimeThroughTheScheduler)
     holder.endAutomaticDispatchHold();
     ASSERT_TRUE(QTest::qWaitFor([&] { return holder.earliestScheduledDownloadAt() == when; }, 10000));
 
-    QTest::qWait(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(when) - 700));
-    EXPECT_EQ(read(id).status, DownloadStatus::pending) << "not started before its time";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
+    // When the download first leaves its wait, on the same clock the schedule was set with; a busy
+    // machine may start it late, never early.
+    QDateTime leftPending;
+    const QMetaObject::Connection watch = QObject::connect(&holder, &DownloadsNotifier::stateChanged, &holder, [&](const DownloadsState& state) {
+        for (const DownloadEntity& d : state.downloads)
+            if (d.id == id && d.status != DownloadStatus::pending && !leftPending.isValid())
+                leftPending = QDateTime::currentDateTime();
+    });
+    const bool ended = QTest::qWaitFor([&] { return finished(read(id)); }, 180000);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(ended) << toDbString(read(id).status).toStdString();
+    ASSERT_TRUE(leftPending.isValid());
+    EXPECT_GE(leftPending, when) << "not started before its time";
     expectPlayableFile(id);
     EXPECT_FALSE(read(id).scheduledAt) << "a one-off schedule is cleared when it starts";
+}
+
+// A wake from outside the queue (the machine back from sleep, the program active again) runs the
+// due-work check at once: with an install holding the gate the check can only ask to come back,
+// which arms the scheduler that had nothing to wait for.
+TEST_F(QueueProgramTest, AWakeFromOutsideRunsTheDueWorkCheckAtOnce)
+{
+    startQueue();
+    DownloadsNotifier& holder = *queue->holder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->scheduler()->isArmed(); }, 10000)) << "nothing is scheduled";
+
+    const ProcessWorkAdmissionGate::Lease install = container.read(processWorkAdmissionGateProvider).tryAcquireInstall();
+    ASSERT_TRUE(install);
+    QTest::qWait(50);
+    EXPECT_FALSE(queue->scheduler()->isArmed()) << "nothing runs the check without a wake";
+    container.read(dueWorkWakeProvider).wake();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue->scheduler()->isArmed(); }, 10000));
 }
 
 } // namespace
