@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -260,11 +261,14 @@ TEST_F(SettingsScreenWidgets, NetworkSliderRowsWriteOnlyOnRelease)
     screen->selectSection(S::advanced);
     auto* slider = screen->findChild<QSlider*>(QStringLiteral("socket_timeout_setting_slider"));
     ASSERT_TRUE(slider);
+    // The figures read with their units, at rest and while dragged.
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("30 s"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("http_chunk_size_setting_value"))->text(), QStringLiteral("10 MB"));
     const int saves = notifier->saveCounter();
     slider->setSliderDown(true);
     slider->setSliderPosition(6);
     Q_EMIT slider->sliderMoved(6);
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("60"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("60 s"));
     EXPECT_EQ(notifier->saveCounter(), saves);
     slider->setSliderDown(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().socketTimeout == 60; }, 2000));
@@ -377,6 +381,58 @@ TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
     auto* badge = screen->findChild<QLabel*>(QStringLiteral("proxy_rotation_badge"));
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
+}
+
+TEST_F(SettingsScreenWidgets, CountryIsChosenFromARadioDialog)
+{
+    awaitTask(notifier->toggleGeoBypass());
+    awaitTask(notifier->updateGeoBypassCountry(QStringLiteral("DE")));
+    auto screen = makeScreen();
+    screen->show();
+    screen->selectSection(S::advanced);
+    // Opens the dialog from the row, as a click on it does.
+    const auto open = [&]() -> GeoBypassCountryDialog* {
+        QCoreApplication::processEvents();
+        auto* row = screen->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting"));
+        if (!row)
+            return nullptr;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+        return screen->findChild<GeoBypassCountryDialog*>(QStringLiteral("geo_bypass_country_dialog"));
+    };
+    ASSERT_EQ(screen->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting"))->subtitle(), QStringLiteral("DE"));
+
+    GeoBypassCountryDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    QStringList titles;
+    for (const GeoBypassCountryDialog::Option& option : GeoBypassCountryDialog::options())
+        titles << option.title;
+    EXPECT_EQ(titles.size(), 11);
+    EXPECT_EQ(titles.first(), en("settingsNetworkAdvanced.autoDetect"));
+    EXPECT_EQ(titles.at(1), QStringLiteral("United States (US)"));
+    EXPECT_EQ(titles.last(), QStringLiteral("Brazil (BR)"));
+    EXPECT_TRUE(dialog->entry(QStringLiteral("DE"))->isChecked());
+    EXPECT_FALSE(dialog->entry(std::nullopt)->isChecked());
+    dialog->grab().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/settings/tarvo-light-country-dialog.png"));
+
+    // Choosing stores at once and closes; Cancel changes nothing; the first entry is automatic.
+    dialog->entry(QStringLiteral("JP"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().geoBypassCountry == QStringLiteral("JP"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<GeoBypassCountryDialog*>(); }, 2000));
+
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->entry(QStringLiteral("JP"))->isChecked());
+    dialog->reject();
+    QTest::qWait(20);
+    EXPECT_EQ(notifier->state().geoBypassCountry, QStringLiteral("JP"));
+
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    dialog->entry(std::nullopt)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier->state().geoBypassCountry; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting"))->subtitle(),
+              en("settingsNetworkAdvanced.autoDetect"));
 }
 
 TEST_F(SettingsScreenWidgets, CookieBrowsersComeFromTheHomeFolder)

@@ -100,7 +100,7 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
     auto* row = new SettingsRow(icon, title, description, shown, {}, slider);
     row->setObjectName(key);
     QObject::connect(slider, &QSlider::sliderMoved, shown,
-                     [shown, step](int position) { shown->setText(QString::number(position * step)); });
+                     [shown, step, label](int position) { shown->setText(label(position * step)); });
     auto commit = [slider, step, onReleased] { onReleased(slider->value() * step); };
     QObject::connect(slider, &QSlider::sliderReleased, slider, commit);
     // Keyboard and wheel steps have no drag; each counts as a release.
@@ -466,29 +466,17 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                              l10n("settingsNetworkAdvanced.geoBypass"), l10n("settingsNetworkAdvanced.geoBypassDesc"),
                              s.geoBypass, [notifier](bool) { detachTask(notifier->toggleGeoBypass()); }));
         if (s.geoBypass) {
-            struct Country {
-                const char* code;
-                const char* key;
-            };
-            static const Country countries[] = {
-                {"US", "settingsNetwork.countryUs"}, {"GB", "settingsNetwork.countryGb"}, {"DE", "settingsNetwork.countryDe"},
-                {"JP", "settingsNetwork.countryJp"}, {"KR", "settingsNetwork.countryKr"}, {"FR", "settingsNetwork.countryFr"},
-                {"CA", "settingsNetwork.countryCa"}, {"AU", "settingsNetwork.countryAu"}, {"IN", "settingsNetwork.countryIn"},
-                {"BR", "settingsNetwork.countryBr"},
-            };
-            QStringList labels{l10n("settingsNetworkAdvanced.autoDetect")};
-            int current = 0;
-            for (int i = 0; i < int(std::size(countries)); ++i) {
-                labels.append(l10n(countries[i].key) + QStringLiteral(" (") + QLatin1String(countries[i].code) + QLatin1Char(')'));
-                if (s.geoBypassCountry == QLatin1String(countries[i].code))
-                    current = i + 1;
-            }
-            auto* picker = new SettingsInlineDropdown(labels, current, {}, [notifier](int index) {
-                detachTask(notifier->updateGeoBypassCountry(
-                    index == 0 ? std::optional<QString>() : std::optional<QString>(QLatin1String(countries[index - 1].code))));
-            }, l10n("settingsNetworkAdvanced.geoBypassCountry"));
-            auto* country = new SettingsRow(QStringLiteral("flag"), l10n("settingsNetworkAdvanced.geoBypassCountry"),
-                                            s.geoBypassCountry.value_or(l10n("settingsNetworkAdvanced.autoDetect")), picker);
+            const std::optional<QString> stored = s.geoBypassCountry;
+            auto* country = new SettingsRow(
+                QStringLiteral("flag"), l10n("settingsNetworkAdvanced.geoBypassCountry"),
+                stored.value_or(l10n("settingsNetworkAdvanced.autoDetect")), chevron(nullptr), [this, notifier, stored] {
+                    auto* dialog = new GeoBypassCountryDialog(stored, this);
+                    dialog->setAttribute(Qt::WA_DeleteOnClose);
+                    connect(dialog, &QDialog::accepted, this, [dialog, notifier] {
+                        detachTask(notifier->updateGeoBypassCountry(dialog->chosen()));
+                    });
+                    dialog->open();
+                });
             country->setObjectName(QStringLiteral("geo_bypass_country_setting"));
             geo.append(country);
         }
@@ -501,7 +489,7 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                             10, 120, 10,
                             [](int v) {
                                 return Localization::instance().tr(QStringLiteral("advancedOptions.socketTimeoutValue"), {},
-                                                                   {{QStringLiteral("seconds"), QString::number(v)}});
+                                                                   {{QStringLiteral("value"), QString::number(v)}});
                             },
                             [notifier](int v) { detachTask(notifier->updateSocketTimeout(v)); }));
     tuning.append(sliderRow(QStringLiteral("max_retries_setting"), QStringLiteral("refresh"),
@@ -513,7 +501,7 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                             s.httpChunkSizeMb, 1, 50, 1,
                             [](int v) {
                                 return Localization::instance().tr(QStringLiteral("advancedOptions.httpChunkSizeValue"), {},
-                                                                   {{QStringLiteral("size"), QString::number(v)}});
+                                                                   {{QStringLiteral("value"), QString::number(v)}});
                             },
                             [notifier](int v) { detachTask(notifier->updateHttpChunkSizeMb(v)); }));
     column->addWidget(cardOf(tuning, l10n("advancedOptions.networkTuningTitle")));
