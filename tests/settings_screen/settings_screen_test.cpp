@@ -2,9 +2,12 @@
 // saved badge, the network dialogs, the cookie browser list, the about links, and a picture of
 // every section.
 #include "core/l10n/localization.h"
+#include "core/services/browser_preferences.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/brand_switch.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/network_dialogs.h"
@@ -16,6 +19,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFuture>
+#include <QGraphicsEffect>
+#include <QPromise>
+#include <qcorofuture.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +31,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -109,6 +117,30 @@ protected:
         return screen;
     }
 };
+
+TEST_F(SettingsScreenWidgets, AChangeOfSectionCrossFadesUnlessAnimationsAreOff)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(false);
+    auto screen = makeScreen();
+    const auto cover = [&] { return screen->findChild<QLabel*>(QStringLiteral("settings_section_crossfade")); };
+    EXPECT_FALSE(cover()) << "the first section comes without a fade";
+    screen->selectSection(S::downloads);
+    ASSERT_TRUE(cover());
+    // The incoming section is there at once and takes presses through the fading picture.
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("settings_section_body_downloads")));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("settings_section_body_general")));
+    EXPECT_TRUE(cover()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // A second change while fading replaces the picture.
+    screen->selectSection(S::files);
+    EXPECT_EQ(screen->findChildren<QLabel*>(QStringLiteral("settings_section_crossfade")).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cover() && !screen->content()->widget()->graphicsEffect(); }, 3000));
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    screen->selectSection(S::player);
+    EXPECT_FALSE(cover());
+    EXPECT_FALSE(screen->content()->widget()->graphicsEffect());
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
 
 TEST_F(SettingsScreenWidgets, ArrowKeysMoveThroughTheSectionsWithoutWrapping)
 {
@@ -435,6 +467,73 @@ TEST_F(SettingsScreenWidgets, CountryIsChosenFromARadioDialog)
               en("settingsNetworkAdvanced.autoDetect"));
 }
 
+TEST_F(SettingsScreenWidgets, BrowserSwitchesAndSearchEngineLiveInThePreferences)
+{
+    // What was stored before: one switch off, one value of another type (ignored), an engine
+    // name that matches no engine (google).
+    preferences->setBool(QStringLiteral("browser_popup_block_enabled"), false);
+    preferences->setString(QStringLiteral("browser_media_sniffing_enabled"), QStringLiteral("no"));
+    preferences->setString(QStringLiteral("browser_search_engine"), QStringLiteral("altavista"));
+    auto screen = makeScreen();
+    screen->selectSection(S::browser);
+    struct Case {
+        const char* row;
+        const char* key;
+        bool shown;
+    };
+    const Case cases[] = {{"ad_block_setting", "browser_ad_block_enabled", true},
+                          {"popup_blocker_setting", "browser_popup_block_enabled", false},
+                          {"media_sniffing_setting", "browser_media_sniffing_enabled", true},
+                          {"https_setting", "browser_https_enforcement_enabled", true}};
+    const auto toggle = [&](const char* row) {
+        return screen->findChild<BrandSwitch*>(QString::fromLatin1(row) + QStringLiteral("_switch"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(toggle(c.row));
+        EXPECT_EQ(toggle(c.row)->value(), c.shown);
+        // The switch and a tap on the row each flip the stored value.
+        QTest::mouseClick(toggle(c.row), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->getBool(QString::fromLatin1(c.key)) == !c.shown; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toggle(c.row) && toggle(c.row)->value() == !c.shown; }, 2000));
+        auto* row = screen->findChild<SettingsRow*>(QString::fromLatin1(c.row));
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->getBool(QString::fromLatin1(c.key)) == c.shown; }, 2000));
+    }
+
+    auto* picker = screen->findChild<SettingsInlineDropdown*>(QStringLiteral("search_engine_picker"));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->currentLabel(), QStringLiteral("Google"));
+    QStringList offered;
+    for (const auto& [text, checked] : picker->menuEntries())
+        offered << text;
+    EXPECT_EQ(offered, (QStringList{"Google", "Bing", "DuckDuckGo", "Yahoo", "Brave Search"}));
+    picker->choose(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->getString(QStringLiteral("browser_search_engine")) == QStringLiteral("brave"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* shown = screen->findChild<SettingsInlineDropdown*>(QStringLiteral("search_engine_picker"));
+        return shown && shown->currentLabel() == QStringLiteral("Brave Search");
+    }, 2000));
+    // A change arriving while the menu is open rebuilds the section under it: the menu closes
+    // cleanly and chooses nothing.
+    QPointer<SettingsInlineDropdown> open = screen->findChild<SettingsInlineDropdown*>(QStringLiteral("search_engine_picker"));
+    QTimer::singleShot(0, [this] { detachTask(container->read(adBlockEnabledProvider).toggle()); });
+    QTimer::singleShot(200, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    open->openMenu();
+    EXPECT_FALSE(open) << "the section was rebuilt while the menu was open";
+    EXPECT_EQ(preferences->getString(QStringLiteral("browser_search_engine")), QStringLiteral("brave"));
+
+    // The holders read the same file anew in a fresh container, as at the next start.
+    ProviderContainer next;
+    next.overrideWithValue(sharedPreferencesProvider, preferences);
+    EXPECT_EQ(next.read(selectedSearchEngineProvider).state(), SearchEngine::brave);
+    EXPECT_FALSE(next.read(popupBlockEnabledProvider).state());
+    EXPECT_TRUE(next.read(mediaSniffingEnabledProvider).state());
+}
+
 TEST_F(SettingsScreenWidgets, CookieBrowsersComeFromTheHomeFolder)
 {
     const QString home = env.path(QStringLiteral("home"));
@@ -465,6 +564,18 @@ public:
     qint64 bytes = 0;
     int count = 0;
     int clears = 0;
+    // The service is ready at once unless a test holds its loading back.
+    std::optional<QFuture<void>> loaded;
+    bool loadFails = false;
+    QCoro::Task<void> load() override
+    {
+        if (loaded) {
+            QFuture<void> waiting = *loaded;
+            co_await waiting;
+        }
+        if (loadFails)
+            throw std::runtime_error("the cache folder cannot be read");
+    }
     QCoro::Task<qint64> size() override { co_return bytes; }
     QCoro::Task<int> entryCount() override { co_return count; }
     QString formatSize(qint64 value) const override { return QString::number(value) + QStringLiteral(" B"); }
@@ -492,6 +603,39 @@ TEST_F(SettingsScreenWidgets, AnalysisCacheCardShowsItsFiguresAndClears)
     button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache->clears == 1 && button() && size()->text() == QStringLiteral("0 B"); }, 2000));
     EXPECT_FALSE(button()->isEnabled());
+}
+
+TEST_F(SettingsScreenWidgets, AnalysisCacheCardWaitsForItsServiceAndShowsOnlyItsTitleWhenItFails)
+{
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "loads");
+        auto cache = std::make_shared<FakeAnalysisCache>();
+        cache->count = 2;
+        cache->loadFails = fails;
+        QPromise<void> loading;
+        cache->loaded = loading.future();
+        loading.start();
+        container->read(settingsExtensionsProvider).analysisCache = cache;
+        auto screen = makeScreen();
+        screen->selectSection(S::advanced);
+        QTest::qWait(20);
+        auto* body = screen->findChild<QWidget*>(QStringLiteral("extraction_cache_body"));
+        ASSERT_TRUE(body);
+        EXPECT_TRUE(body->findChild<QWidget*>(QStringLiteral("extraction_cache_loading")));
+        EXPECT_FALSE(body->findChild<QPushButton*>(QStringLiteral("extraction_cache_clear")));
+
+        loading.finish();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !body->findChild<QWidget*>(QStringLiteral("extraction_cache_loading")); }, 2000));
+        if (fails) {
+            QTest::qWait(20);
+            EXPECT_TRUE(body->findChildren<QWidget*>().isEmpty()) << "the card shows only its title";
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                auto* clear = body->findChild<QPushButton*>(QStringLiteral("extraction_cache_clear"));
+                return clear && clear->isEnabled();
+            }, 2000));
+        }
+    }
 }
 
 TEST_F(SettingsScreenWidgets, AboutLinksPerBrandAndAFailedCheckShowsAnError)
@@ -543,6 +687,8 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
 {
     const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR) + QStringLiteral("/screenshots/settings");
     ASSERT_TRUE(QDir().mkpath(folder));
+    // Each section as it stands, not halfway through the cross-fade from the one before.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         setThemeBrandOverride(brand);
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {
@@ -563,6 +709,7 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
                                                    brightness == Brightness::light ? "light" : "dark")));
         }
     }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
     setThemeBrandOverride(std::nullopt);
     AppTheme::resetInstalled();
 }
