@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFuture>
 #include <QGraphicsEffect>
 #include <QPromise>
@@ -532,6 +533,45 @@ TEST_F(SettingsScreenWidgets, BrowserSwitchesAndSearchEngineLiveInThePreferences
     EXPECT_EQ(next.read(selectedSearchEngineProvider).state(), SearchEngine::brave);
     EXPECT_FALSE(next.read(popupBlockEnabledProvider).state());
     EXPECT_TRUE(next.read(mediaSniffingEnabledProvider).state());
+}
+
+TEST_F(SettingsScreenWidgets, StartAtLoginRowWritesTheAutostartEntryAndOffersARetryWhenItCannot)
+{
+    const QString config = env.path(QStringLiteral("config"));
+    const QString entry = config + QStringLiteral("/autostart/com.tarvo.app.desktop");
+    auto screen = makeScreen();
+    const auto toggle = [&] { return screen->findChild<BrandSwitch*>(QStringLiteral("system_auto_launch_setting_switch")); };
+    const auto row = [&] { return screen->findChild<SettingsRow*>(QStringLiteral("system_auto_launch_setting")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && !toggle()->value(); }, 2000));
+
+    QTest::mouseClick(toggle(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && toggle()->value(); }, 2000));
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("--background-live-watch"));
+    written.close();
+    QTest::mouseClick(row(), Qt::LeftButton, {}, QPoint(20, row()->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && !toggle()->value(); }, 2000));
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // A file where the autostart folder should be: the change fails, the user is told, and the
+    // row offers only a retry, which reads the state again once the obstacle is gone.
+    ASSERT_TRUE(QDir(config + QStringLiteral("/autostart")).removeRecursively());
+    QFile obstacle(config + QStringLiteral("/autostart"));
+    ASSERT_TRUE(obstacle.open(QIODevice::WriteOnly));
+    obstacle.close();
+    QTest::mouseClick(toggle(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QToolButton*>(QStringLiteral("system_auto_launch_retry")); }, 2000));
+    EXPECT_FALSE(toggle());
+    EXPECT_FALSE(row()->hasTapAction());
+    QStringList notices;
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        notices << label->text();
+    EXPECT_TRUE(notices.contains(en("floatingCapture.startupChangeFailed"))) << notices.join('|').toStdString();
+    AppSnackBar::dismiss(screen.get());
+    ASSERT_TRUE(QFile::remove(obstacle.fileName()));
+    screen->findChild<QToolButton*>(QStringLiteral("system_auto_launch_retry"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && !toggle()->value(); }, 2000));
 }
 
 TEST_F(SettingsScreenWidgets, CookieBrowsersComeFromTheHomeFolder)

@@ -45,7 +45,6 @@ public:
 // The rows of subsystems that are built elsewhere; each stays hidden while its binding is none.
 struct SettingsExtensions {
     std::shared_ptr<SettingsToggleBinding> hardwareDecode;
-    std::shared_ptr<SettingsToggleBinding> startAtLogin;
     std::shared_ptr<SettingsToggleBinding> floatingCapture;
     std::shared_ptr<SettingsToggleBinding> playlistSuggestions;
     std::shared_ptr<SettingsToggleBinding> qualityFallback;

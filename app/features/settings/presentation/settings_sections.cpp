@@ -1,5 +1,6 @@
 #include "features/settings/presentation/settings_sections.h"
 
+#include "core/desktop/auto_launch.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -167,6 +169,14 @@ SettingsSectionView::SettingsSectionView(SettingsContext context, SettingsSectio
     connect(m_context.notifier.get(), &SettingsNotifier::stateChanged, this, [this] {
         QTimer::singleShot(0, this, &SettingsSectionView::rebuild);
     });
+    if (section == SettingsSection::general &&
+        m_context.container->read(desktopAutoLaunchPlatformProvider) != DesktopAutoLaunchPlatform::unsupported) {
+        // Opening the general section reads the start-at-login state again; the row follows it.
+        auto& launch = m_context.container->read(autoLaunchControllerProvider);
+        connect(&launch, &AutoLaunchController::stateChanged, this,
+                [this] { QTimer::singleShot(0, this, &SettingsSectionView::rebuild); });
+        detachTask(launch.refresh());
+    }
     if (section == SettingsSection::browser) {
         // The browser section also follows the browser's own switches and search engine.
         ProviderContainer& container = *m_context.container;
@@ -214,10 +224,51 @@ void SettingsSectionView::buildGeneral(QVBoxLayout* column)
                           l10n("settings.enableNotifications"), L::settingsEnableNotificationsSubtitle(),
                           s.notificationsEnabled, [notifier](bool) { detachTask(notifier->toggleNotifications()); }));
     // On this desktop notifications need no permission, so the permission note never shows.
-    if (auto login = ext.startAtLogin) {
-        rows.append(switchRow(QStringLiteral("system_auto_launch_setting"), QStringLiteral("power"),
-                              L::settingsStartAtLogin(L::appName()), L::settingsStartWithSystemSubtitle(),
-                              login->value(), [login](bool next) { detachTask(login->setValue(next)); }));
+    // Start at login: a spinner while its state is read or changed, a retry while it cannot be
+    // read, else a switch.
+    const DesktopAutoLaunchPlatform platform = m_context.container->read(desktopAutoLaunchPlatformProvider);
+    if (platform != DesktopAutoLaunchPlatform::unsupported) {
+        auto controller = m_context.container->readShared(autoLaunchControllerProvider);
+        const AutoLaunchState launch = controller->state();
+        std::optional<bool> value;
+        if (launch.status == AutoLaunchStatus::enabled || launch.status == AutoLaunchStatus::disabled)
+            value = launch.status == AutoLaunchStatus::enabled;
+        QPointer<SettingsSectionView> self(this);
+        auto changeTo = [controller, self](bool enabled) {
+            auto run = [](std::shared_ptr<AutoLaunchController> controller, QPointer<SettingsSectionView> self,
+                          bool enabled) -> QCoro::Task<void> {
+                QCoro::Task<bool> changing = controller->setEnabled(enabled);
+                const bool done = co_await changing;
+                if (!done && self)
+                    AppSnackBar::error(self, L::settingsStartupChangeFailed());
+            };
+            detachTask(run(controller, self, enabled));
+        };
+        QWidget* trailing = nullptr;
+        if (launch.status == AutoLaunchStatus::loading || launch.isChanging) {
+            trailing = new LoadingSpinner(nullptr);
+            trailing->setObjectName(QStringLiteral("system_auto_launch_loading"));
+        } else if (!value) {
+            auto* retry = new QToolButton;
+            retry->setObjectName(QStringLiteral("system_auto_launch_retry"));
+            retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), AppColors::qcolor(AppTheme::installed().roles.textSecondary), 20));
+            retry->setToolTip(l10n("common.retry"));
+            retry->setAutoRaise(true);
+            retry->setCursor(Qt::PointingHandCursor);
+            QObject::connect(retry, &QToolButton::clicked, retry, [controller] { detachTask(controller->refresh()); });
+            trailing = retry;
+        } else {
+            trailing = new BrandSwitch(*value, [changeTo](bool next) { changeTo(next); });
+            trailing->setObjectName(QStringLiteral("system_auto_launch_setting_switch"));
+        }
+        std::function<void()> tap;
+        if (value && !launch.isChanging)
+            tap = [changeTo, on = *value] { changeTo(!on); };
+        const QString title = platform == DesktopAutoLaunchPlatform::windows ? L::settingsStartWithWindows(L::appName())
+                                                                              : L::settingsStartAtLogin(L::appName());
+        auto* row = new SettingsRow(QStringLiteral("power"), title, L::settingsStartWithSystemSubtitle(), trailing, tap);
+        row->setObjectName(QStringLiteral("system_auto_launch_setting"));
+        rows.append(row);
     }
     rows.append(switchRow(QStringLiteral("close_to_tray_setting"), QStringLiteral("system_update"),
                           L::settingsCloseToTray(), {}, s.minimizeToTray,
