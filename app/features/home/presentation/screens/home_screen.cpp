@@ -1,6 +1,7 @@
 #include "features/home/presentation/screens/home_screen.h"
 
 #include "core/config/brand_config.h"
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
@@ -14,6 +15,7 @@
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/services/quality_fallback_service.h"
 #include "features/settings/domain/settings_enums.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
@@ -23,6 +25,7 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDialog>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -617,10 +620,9 @@ QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetC
             const std::optional<DownloadConfig> config = co_await ask;
             if (!self || !config || config->selectedQualities.isEmpty())
                 co_return false;
-            QCoro::Task<DownloadStartResult> chosen = startDownloadWithQuality(
-                info, config->selectedQualities.first(), settings, config->savePathOverride, false, *config);
-            const DownloadStartResult result = co_await chosen;
-            co_return result.started;
+            // Every quality chosen in the sheet is started.
+            QCoro::Task<bool> chosen = startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride);
+            co_return co_await chosen;
         }
     }
     const std::optional<Quality> quality = chooseQuality(info, preset);
@@ -711,6 +713,266 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
     co_return DownloadStartResult::failed(message);
 }
 
+// ---- the batch road
+
+namespace {
+
+// One link of a batch after its analysis.
+struct BatchAnalysis {
+    QString url;
+    std::optional<VideoInfo> info;
+    QString failure;
+};
+
+// One link of a batch after planning: a plan, or the message of its failed analysis.
+struct BatchPlannedItem {
+    QString url;
+    std::optional<VideoInfo> info;
+    std::optional<BatchDownloadPlan> plan;
+    std::optional<QString> failureMessage;
+};
+
+// The user's choice that the batch's later links take over.
+struct BatchReuse {
+    Quality quality;
+    std::optional<DownloadConfig> config;
+    std::optional<QString> basePath;
+};
+
+TrNamedArgs progressArgs(qsizetype done, qsizetype total)
+{
+    return {{QStringLiteral("done"), QString::number(done)}, {QStringLiteral("total"), QString::number(total)}};
+}
+
+std::optional<Quality> allImagesQuality(const VideoInfo& info)
+{
+    const QList<Quality>& offered = info.availableQualities;
+    if (offered.isEmpty() ||
+        !std::all_of(offered.begin(), offered.end(), [](const Quality& q) { return q.mediaType == MediaType::image; }))
+        return std::nullopt;
+    for (const Quality& q : offered)
+        if (q.encryptedUrl.startsWith(QStringLiteral("gallerydl:all:")))
+            return q;
+    return std::nullopt;
+}
+
+QString presetDescription(const HomePresetChoice& preset)
+{
+    const QString name = preset.config.name.trimmed();
+    return name.isEmpty() ? preset.config.id : name;
+}
+
+} // namespace
+
+QCoro::Task<> HomeScreen::pauseFor(std::chrono::milliseconds duration)
+{
+    if (const auto pause = m_deps.pause) {
+        QCoro::Task<> paused = pause(duration);
+        co_await paused;
+        co_return;
+    }
+    QCoro::Task<> sleep = QCoro::sleepFor(duration);
+    co_await sleep;
+}
+
+QCoro::Task<bool> HomeScreen::awaitExtractionBreaker(QString url, std::function<bool()> keepGoing,
+                                                     std::function<void(QString platform, int seconds)> onWaiting)
+{
+    std::shared_ptr<CircuitBreakerService> breaker = m_deps.circuitBreaker;
+    if (!breaker)
+        co_return true;
+    QPointer<HomeScreen> self(this);
+    const VideoPlatform platform = PlatformDetector::detectPlatform(url);
+    const QString key = videoPlatformName(platform);
+    // The announced wait counts down once a second while the circuit stays open.
+    while (true) {
+        const int wait = extractionBreakerWaitSeconds(breaker->getState(key), breaker->getRemainingCooldownSeconds(key),
+                                                      breaker->hasHalfOpenProbeInFlight(key));
+        if (wait <= 0)
+            co_return true;
+        if (onWaiting)
+            onWaiting(platformDisplayName(platform), wait);
+        QCoro::Task<> pause = pauseFor(std::chrono::seconds(1));
+        co_await pause;
+        if (!self || !keepGoing || !keepGoing())
+            co_return false;
+    }
+}
+
+QString HomeScreen::resolveBatchDownloadBasePath() const
+{
+    return QDir::cleanPath(resolveBaseFolder(std::nullopt, currentSettings().downloadPath));
+}
+
+QCoro::Task<BatchDownloadPlan> HomeScreen::planBatchDownloadDecision(VideoInfo info, std::function<bool()> canContinue,
+                                                                     int remainingCount, bool allowInteractive,
+                                                                     std::optional<HomePresetChoice> presetOverride)
+{
+    QPointer<HomeScreen> self(this);
+    const auto goesOn = [&canContinue] { return !canContinue || canContinue(); };
+    if (!goesOn())
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
+    const HomePresetChoice preset = presetOverride.value_or(currentPreset());
+    const bool manual = preset.useManualMode;
+    const auto automatic = [&](const Quality& quality) {
+        return BatchDownloadPlan::forQuality(manual ? std::nullopt : std::optional<DownloadConfig>(buildConfigFromPreset(preset.config, quality)),
+                                             quality, manual ? std::nullopt : preset.config.saveLocation);
+    };
+    const QList<Quality>& offered = info.availableQualities;
+    if (offered.size() == 1) {
+        appLogger().info(QStringLiteral("Single item detected -> auto-downloading"));
+        co_return automatic(offered.first());
+    }
+    if (const std::optional<Quality> images = allImagesQuality(info)) {
+        appLogger().info(QStringLiteral("Batch pure image gallery detected -> auto-downloading all images"));
+        co_return automatic(*images);
+    }
+    const bool choiceApplies = m_deps.canApplySavedChoice ? m_deps.canApplySavedChoice(info) : !info.isCarousel();
+    if (!manual && choiceApplies && !offered.isEmpty()) {
+        const std::vector<Quality> candidates(offered.begin(), offered.end());
+        const PresetMatchOutcome outcome =
+            PresetQualityMatcher::match(candidates, preset.config, PlatformDetector::detectPlatform(info.url));
+        if (const auto* matched = std::get_if<PresetMatched>(&outcome)) {
+            appLogger().info(QStringLiteral("Batch auto-downloading via active preset \"%1\" → %2")
+                                 .arg(presetDescription(preset), matched->quality.qualityText));
+            co_return BatchDownloadPlan::forQuality(buildConfigFromPreset(preset.config, matched->quality),
+                                                    matched->quality, preset.config.saveLocation);
+        }
+    }
+    if (!allowInteractive)
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+    std::optional<DownloadConfig> chosen;
+    if (const auto ask = m_deps.chooseBatchDownloadConfig) {
+        QCoro::Task<std::optional<DownloadConfig>> sheet = ask(this, info, preset, remainingCount);
+        chosen = co_await sheet;
+    } else if (const auto askOne = m_deps.chooseDownloadConfig) {
+        QCoro::Task<std::optional<DownloadConfig>> sheet = askOne(this, info, info.url);
+        chosen = co_await sheet;
+    } else {
+        // Nobody to ask (a screen built without the download options): the first offer serves.
+        if (offered.isEmpty())
+            co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+        co_return BatchDownloadPlan::forQuality(std::nullopt, offered.first(), std::nullopt);
+    }
+    if (!self || !goesOn())
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
+    if (chosen && !chosen->selectedQualities.isEmpty())
+        co_return BatchDownloadPlan::forConfig(*chosen);
+    co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::skipped);
+}
+
+QCoro::Task<BatchDownloadDecision> HomeScreen::executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
+                                                                        std::function<bool()> canContinue,
+                                                                        SettingsState settings)
+{
+    switch (plan.outcome) {
+    case BatchDownloadPlanOutcome::skipped:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::skipped);
+    case BatchDownloadPlanOutcome::cancelled:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+    case BatchDownloadPlanOutcome::noMatch:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::failed,
+                                                     QStringLiteral("Requested format is not available"));
+    case BatchDownloadPlanOutcome::ready:
+        break;
+    }
+    const auto goesOn = [&canContinue] { return !canContinue || canContinue(); };
+    if (!goesOn() || !plan.quality)
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+    QPointer<HomeScreen> self(this);
+    const std::optional<QString> basePath = plan.effectiveBasePath();
+    if (!plan.startsWholeConfig || !plan.config) {
+        QCoro::Task<DownloadStartResult> start =
+            startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config);
+        const DownloadStartResult result = co_await start;
+        co_return BatchDownloadDecision::fromStartResult(result, basePath, plan.config, plan.quality);
+    }
+    auto ids = std::make_shared<QList<qint64>>();
+    QCoro::Task<bool> whole = startDownloadWithConfig(
+        info, *plan.config,
+        [ids](const DownloadStartResult& result) {
+            if (result.started && result.downloadId)
+                ids->append(*result.downloadId);
+        },
+        settings, basePath, canContinue);
+    const bool ok = co_await whole;
+    // Downloads already made stay counted, also when the caller stopped meanwhile.
+    if ((self && goesOn()) || !ids->isEmpty()) {
+        BatchDownloadDecision decision;
+        decision.outcome = ok || !ids->isEmpty() ? BatchDownloadOutcome::started : BatchDownloadOutcome::failed;
+        if (!ok)
+            decision.message = l10n(QStringLiteral("downloadStatus.failed"));
+        if (!ids->isEmpty())
+            decision.downloadId = ids->first();
+        decision.startedDownloadIds = *ids;
+        decision.quality = plan.quality;
+        decision.config = plan.config;
+        decision.basePathOverride = basePath;
+        co_return decision;
+    }
+    co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+}
+
+QCoro::Task<bool> HomeScreen::startDownloadWithConfig(VideoInfo info, DownloadConfig config,
+                                                      std::function<void(const DownloadStartResult&)> onResult,
+                                                      SettingsState settings, std::optional<QString> basePathOverride,
+                                                      std::function<bool()> canContinue)
+{
+    const QList<Quality> selected = config.selectedQualities;
+    if (selected.isEmpty())
+        co_return false;
+    QPointer<HomeScreen> self(this);
+    // Only an answer of exactly false stops; no callback never does.
+    const auto stopped = [&canContinue] { return canContinue && !canContinue(); };
+    int started = 0;
+    int failed = 0;
+    for (const Quality& quality : selected) {
+        if (stopped())
+            break;
+        DownloadStartResult result;
+        try {
+            QCoro::Task<DownloadStartResult> start =
+                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config);
+            result = co_await start;
+        } catch (const std::exception& e) {
+            // One quality that cannot start does not keep the others from starting.
+            const DownloadStartResult thrown = DownloadStartResult::failed(readableMessage(e));
+            if (onResult)
+                onResult(thrown);
+            appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText + QStringLiteral(": ") +
+                              readableMessage(e));
+            ++failed;
+            continue;
+        }
+        if (onResult)
+            onResult(result);
+        if (!self)
+            co_return started > 0;
+        if (stopped())
+            break;
+        if (result.started)
+            ++started;
+        else
+            ++failed;
+    }
+    if (stopped())
+        co_return started > 0;
+    if (selected.size() > 1 && self) {
+        const QString total = QString::number(selected.size());
+        if (failed > 0) {
+            AppSnackBar::warning(this, l10n(QStringLiteral("downloads.startedPartial"),
+                                            {{QStringLiteral("success"), QString::number(started)},
+                                             {QStringLiteral("total"), total},
+                                             {QStringLiteral("failed"), QString::number(failed)}}));
+        } else {
+            const QString unit = l10n(started == 1 ? QStringLiteral("home.file") : QStringLiteral("home.files"));
+            AppSnackBar::success(this, l10n(QStringLiteral("home.startedDownloading"),
+                                            {{QStringLiteral("count"), QString::number(started)}, {QStringLiteral("unit"), unit}}));
+        }
+    }
+    co_return started > 0;
+}
+
 QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
 {
     if (urls.isEmpty())
@@ -739,7 +1001,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
     const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString groupId = batchDownloadGroupId(sessionId);
     const QString title = l10n(QStringLiteral("homeBatchDownload.title"));
-    if (sessions.start && !sessions.start(sessionId, static_cast<int>(links.size()), groupId, title)) {
+    const qsizetype total = links.size();
+    if (sessions.start && !sessions.start(sessionId, static_cast<int>(total), groupId, title)) {
         AppSnackBar::warning(this, l10n(QStringLiteral("home.batchInProgress")));
         co_return;
     }
@@ -760,79 +1023,299 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
                 context->clearForUrls(links, groupId);
         }
     } unstamp{context, links, groupId};
+    const QString toastKey = QStringLiteral("batch_download_") + sessionId;
+    const auto sessionActive = [sessions, sessionId] { return !sessions.isActive || sessions.isActive(sessionId); };
     // Cancelling the batch's group elsewhere ends the session, and with it the batch.
-    const auto ours = [self, sessions, sessionId] { return self && (!sessions.isActive || sessions.isActive(sessionId)); };
+    const auto ours = [self, sessionActive] { return self && sessionActive(); };
+    const std::function<bool()> canContinue = ours;
+    // A stop after the analyses also ends the session the batch still holds.
+    const auto stopAfterAnalysis = [this, self, sessions, sessionId, sessionActive] {
+        if (sessions.end && sessionActive())
+            sessions.end(sessionId);
+        if (self)
+            AppSnackBar::dismiss(this);
+    };
 
+    // The settings and the cookie sources are read once for the whole batch.
     const SettingsState settings = currentSettings();
-    const HomePresetChoice preset = currentPreset();
-    int started = 0;
-    int failed = 0;
-    bool stopped = false;
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        if (!ours()) {
-            stopped = true;
-            break;
-        }
-        const QString url = links.at(i);
-        m_status->setText(l10n(QStringLiteral("home.startingBatchProgress"),
-                               {{QStringLiteral("done"), QString::number(i)}, {QStringLiteral("total"), QString::number(links.size())}}));
-        m_status->show();
-        QFuture<Result<VideoInfo>> future = m_deps.analyse(url);
-        const Result<VideoInfo> result = co_await future;
-        if (!ours()) {
-            stopped = true;
-            break;
-        }
-        bool ok = false;
-        QString failure;
-        if (const VideoInfo* info = result.dataOrNull()) {
-            appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(i + 1).arg(links.size()).arg(info->title));
-            if (m_deps.extractionHistory.remember)
-                m_deps.extractionHistory.remember(url, *info);
-            VideoInfo bound = *info;
-            bound.url = url;
-            bound.resolvedMediaUrl.reset();
-            QCoro::Task<bool> decision = handleDownloadDecision(bound, preset, settings, true);
-            ok = co_await decision;
-            if (!self)
-                co_return;
-            failure = l10n(QStringLiteral("downloadStatus.failed"));
-        } else {
-            const Exception* error = result.exceptionOrNull();
-            failure = error ? error->message() : l10n(QStringLiteral("downloadStatus.failed"));
-        }
-        if (ok) {
-            ++started;
-            if (sessions.completed)
-                sessions.completed(sessionId);
-            continue;
-        }
-        ++failed;
-        // A link that made no download is kept as a failed row of the batch, so it can be retried.
-        std::optional<qint64> failureId;
-        if (context && context->hasPendingUrl(url)) {
-            QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, failure);
-            const std::optional<DownloadEntity> row = co_await record;
-            if (!self)
-                co_return;
-            if (row)
-                failureId = row->id;
-        }
-        if (sessions.failed)
-            sessions.failed(sessionId, failureId);
+    ExtractVideoInfoOptions options;
+    options.engine = settings.downloadEngine;
+    options.proxyUrl = settings.proxyUrl;
+    if (m_deps.cookieSources) {
+        const ExtractionCookieSources cookies = m_deps.cookieSources();
+        options.cookiesFromBrowser = cookies.browser;
+        options.cookiesFromBrowserFallback = cookies.fallback;
+        options.cookiesFromBrowserFallbackChain = cookies.fallbackChain;
     }
-    m_status->hide();
-    if (sessions.end && (!sessions.isActive || sessions.isActive(sessionId)))
+    const auto analyseWith = m_deps.analyseWith;
+    const auto analyse = m_deps.analyse;
+    appLogger().info(QStringLiteral("🎬 [Batch] Starting parallel extraction for %1 videos").arg(total));
+    AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(total)}}), 0);
+
+    // Analysis, two links at a time.
+    QList<BatchAnalysis> results;
+    for (qsizetype first = 0; first < total; first += 2) {
+        bool go = ours();
+        const QStringList pair = links.mid(first, 2);
+        const double fraction = double(results.size()) / double(total) * 0.45;
+        for (qsizetype i = 0; go && i < pair.size(); ++i) {
+            QCoro::Task<bool> gate = awaitExtractionBreaker(pair.at(i), sessionActive, [this, self, toastKey, fraction](QString platform, int seconds) {
+                if (self)
+                    AppSnackBar::progress(this, toastKey,
+                                          l10n(QStringLiteral("home.batchCooldownWait"),
+                                               {{QStringLiteral("platform"), platform}, {QStringLiteral("seconds"), QString::number(seconds)}}),
+                                          fraction);
+            });
+            go = co_await gate;
+        }
+        if (!go) {
+            if (self)
+                AppSnackBar::dismiss(this);
+            co_return;
+        }
+        appLogger().info(QStringLiteral("🎬 [Batch] Extracting batch %1: %2 videos").arg(first / 2 + 1).arg(pair.size()));
+        // Both analyses run at once; their results keep the links' order.
+        QList<QFuture<Result<VideoInfo>>> running;
+        QStringList thrown;
+        for (const QString& url : pair) {
+            try {
+                running.append(analyseWith ? analyseWith(url, options) : analyse(url));
+                thrown.append(QString());
+            } catch (const std::exception& e) {
+                running.append(QFuture<Result<VideoInfo>>());
+                thrown.append(readableMessage(e));
+            }
+        }
+        for (qsizetype i = 0; i < pair.size(); ++i) {
+            BatchAnalysis analysed{pair.at(i), std::nullopt, QString()};
+            QString failure = thrown.at(i);
+            if (failure.isEmpty()) {
+                try {
+                    QFuture<Result<VideoInfo>> future = running.at(i);
+                    const Result<VideoInfo> result = co_await future;
+                    if (const VideoInfo* info = result.dataOrNull())
+                        analysed.info = *info;
+                    else if (const Exception* error = result.exceptionOrNull())
+                        analysed.failure = readableMessage(*error);
+                    else
+                        analysed.failure = l10n(QStringLiteral("downloadStatus.failed"));
+                } catch (const std::exception& e) {
+                    failure = readableMessage(e);
+                }
+            }
+            if (!failure.isEmpty()) {
+                appLogger().error(QStringLiteral("❌ [Batch] Exception during extraction: ") + analysed.url);
+                analysed.failure = QStringLiteral("Extraction failed: ") + failure;
+            }
+            results.append(analysed);
+        }
+        if (!ours()) {
+            if (self)
+                AppSnackBar::dismiss(this);
+            co_return;
+        }
+        AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(results.size(), total)),
+                              double(results.size()) / double(total) * 0.45);
+        if (first + 2 < total) {
+            QCoro::Task<> pause = pauseFor(std::chrono::milliseconds(500));
+            co_await pause;
+            if (!ours()) {
+                if (self)
+                    AppSnackBar::dismiss(this);
+                co_return;
+            }
+        }
+    }
+    appLogger().info(QStringLiteral("✅ [Batch] Extraction complete: %1 results").arg(results.size()));
+    std::optional<BatchReuse> reuse;
+    const QString basePath = resolveBatchDownloadBasePath();
+    if (sessions.queueing)
+        sessions.queueing(sessionId);
+    AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(0, results.size())), 0.5);
+
+    // Planning, one link at a time: a choice the user makes may serve the links after it.
+    QList<BatchPlannedItem> planned;
+    for (qsizetype k = 0; k < results.size(); ++k) {
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        const BatchAnalysis& analysed = results.at(k);
+        if (!analysed.info) {
+            appLogger().error(QStringLiteral("❌ [Batch] Failed %1/%2: %3").arg(k + 1).arg(total).arg(analysed.failure));
+            planned.append({analysed.url, std::nullopt, std::nullopt, analysed.failure});
+        } else {
+            appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(k + 1).arg(total).arg(analysed.info->title));
+            if (m_deps.extractionHistory.remember)
+                m_deps.extractionHistory.remember(analysed.url, *analysed.info);
+            // The download keeps the link as it was given.
+            VideoInfo info = *analysed.info;
+            info.url = analysed.url;
+            info.resolvedMediaUrl.reset();
+            std::optional<BatchDownloadPlan> plan;
+            std::optional<Quality> reused;
+            std::optional<QualityFallbackResult> fallback;
+            if (reuse) {
+                const bool fallbackEnabled = !m_deps.qualityFallbackEnabled || m_deps.qualityFallbackEnabled();
+                if (fallbackEnabled) {
+                    fallback = QualityFallbackService::findBestMatch(reuse->quality, info.availableQualities);
+                    if (fallback)
+                        reused = fallback->quality;
+                } else {
+                    for (const Quality& q : std::as_const(info.availableQualities))
+                        if (q.qualityText == reuse->quality.qualityText && q.mediaType == reuse->quality.mediaType) {
+                            reused = q;
+                            break;
+                        }
+                }
+                if (!reused)
+                    appLogger().warning(QStringLiteral("[Batch] Saved quality unavailable; requesting a new choice"));
+            } else if (const auto saved = m_deps.savedChoiceForBatch) {
+                if (const std::optional<HomeSavedChoice> choice = saved(info)) {
+                    plan = BatchDownloadPlan::forQuality(choice->config, choice->quality, std::nullopt);
+                    appLogger().info(QStringLiteral("[Batch] Planned saved %1 preference: %2")
+                                         .arg(choice->platformLabel, choice->quality.qualityText));
+                    if (choice->fallback)
+                        appLogger().warning(QStringLiteral("[Batch] Saved preference fallback: exactUnavailable"));
+                }
+            }
+            if (reused) {
+                const QString description = fallback && fallback->message ? *fallback->message : QString();
+                if (fallback && fallback->isFallback) {
+                    if (m_deps.notify)
+                        m_deps.notify(l10n(QStringLiteral("qualityFallback.notificationTitle")),
+                                      l10n(QStringLiteral("qualityFallback.notificationBody"),
+                                           {{QStringLiteral("title"), info.title}, {QStringLiteral("reason"), description}}));
+                    appLogger().info(QStringLiteral("[Batch] Quality fallback: ") + description);
+                }
+                const BatchReuseChoice next = reuseForNextBatchItem(reuse->basePath, reuse->config);
+                plan = BatchDownloadPlan::forQuality(next.config, *reused, next.basePath);
+                appLogger().info(QStringLiteral("[Batch] Planned quality: ") + reused->qualityText);
+            } else if (!plan) {
+                QCoro::Task<BatchDownloadPlan> asked =
+                    planBatchDownloadDecision(info, canContinue, static_cast<int>(total - k));
+                const BatchDownloadPlan chosen = co_await asked;
+                if (!self)
+                    co_return;
+                if (!sessionActive() || chosen.outcome == BatchDownloadPlanOutcome::cancelled) {
+                    stopAfterAnalysis();
+                    co_return;
+                }
+                if (chosen.outcome == BatchDownloadPlanOutcome::ready && chosen.reuseForRemaining && chosen.quality) {
+                    reuse = BatchReuse{*chosen.quality, chosen.config, chosen.basePathOverride};
+                    appLogger().info(QStringLiteral("[Batch] Planned quality for remaining videos: ") + chosen.quality->qualityText);
+                }
+                plan = chosen;
+            }
+            planned.append({analysed.url, info, plan->freezeDestination(basePath), std::nullopt});
+        }
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(k + 1, results.size())),
+                              0.5 + double(k + 1) / double(results.size()) * 0.2);
+    }
+
+    // Execution, one planned link at a time.
+    for (qsizetype j = 0; j < planned.size(); ++j) {
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        const BatchPlannedItem& item = planned.at(j);
+        BatchDownloadDecision decision;
+        if (item.failureMessage) {
+            decision = BatchDownloadDecision::withOutcome(BatchDownloadOutcome::failed, item.failureMessage);
+        } else {
+            QCoro::Task<BatchDownloadDecision> execute = executeBatchDownloadPlan(*item.info, *item.plan, canContinue, settings);
+            decision = co_await execute;
+        }
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        QCoro::Task<bool> record = recordBatchDecision(decision, sessionId, item.url);
+        const bool goesOn = co_await record;
+        if (!self)
+            co_return;
+        if (!goesOn) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(j + 1, planned.size())),
+                              0.7 + double(j + 1) / double(planned.size()) * 0.3);
+    }
+
+    if (context)
+        context->clearForUrls(links, groupId);
+    unstamp.context.reset();
+    const std::optional<PlaylistSession> figures = sessions.current ? sessions.current(sessionId) : std::nullopt;
+    if (sessions.end)
         sessions.end(sessionId);
-    if (stopped || !self)
-        co_return;
-    const QString summary = l10n(QStringLiteral("batchOps.partialFailure"),
-                                 {{QStringLiteral("succeeded"), QString::number(started)}, {QStringLiteral("failed"), QString::number(failed)}});
-    appLogger().info(QStringLiteral("[Batch] Completed: %1 started, 0 skipped, %2 failed").arg(started).arg(failed));
-    if (failed == 0)
-        AppSnackBar::success(this, summary);
-    else
-        AppSnackBar::warning(this, summary);
+    const int completed = figures ? figures->completed : 0;
+    const int skipped = figures ? figures->skipped : 0;
+    const int failed = figures ? figures->failed : 0;
+    const int summaryTotal = figures ? figures->total : static_cast<int>(total);
+    AppSnackBar::completeProgress(this, toastKey,
+                                  l10n(QStringLiteral("playlist.batchSummary"),
+                                       {{QStringLiteral("total"), QString::number(summaryTotal)},
+                                        {QStringLiteral("started"), QString::number(completed)},
+                                        {QStringLiteral("completed"), QString::number(completed)},
+                                        {QStringLiteral("skipped"), QString::number(skipped)},
+                                        {QStringLiteral("failed"), QString::number(failed)}}),
+                                  failed == 0);
+    appLogger().info(QStringLiteral("[Batch] Completed: %1 started, %2 skipped, %3 failed").arg(completed).arg(skipped).arg(failed));
+}
+
+QCoro::Task<bool> HomeScreen::recordBatchDecision(BatchDownloadDecision decision, QString sessionId, QString url)
+{
+    const HomeBatchSessions sessions = m_deps.batchSessions;
+    const auto sessionActive = [&] { return !sessions.isActive || sessions.isActive(sessionId); };
+    switch (decision.outcome) {
+    case BatchDownloadOutcome::started:
+        if (sessions.completed)
+            sessions.completed(sessionId);
+        co_return sessionActive();
+    case BatchDownloadOutcome::skipped:
+        if (sessions.skipped)
+            sessions.skipped(sessionId);
+        co_return sessionActive();
+    case BatchDownloadOutcome::cancelled:
+        co_return false;
+    case BatchDownloadOutcome::failed:
+    case BatchDownloadOutcome::noMatch:
+        break;
+    }
+    QPointer<HomeScreen> self(this);
+    std::optional<DownloadEntity> written;
+    bool newRow = false;
+    // Only a link that made no download is recorded: its stamp is still waiting.
+    std::shared_ptr<PlaylistContextHolder> context = m_deps.playlistContext;
+    if (context && context->hasPendingUrl(url)) {
+        QString message = decision.message.value_or(QString());
+        if (message.isEmpty())
+            message = decision.outcome == BatchDownloadOutcome::noMatch ? QStringLiteral("Requested format is not available")
+                                                                       : l10n(QStringLiteral("downloadStatus.failed"));
+        QSet<qint64> before;
+        for (const DownloadEntity& download : std::as_const(m_downloads))
+            before.insert(download.id);
+        QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
+        written = co_await record;
+        newRow = written && !before.contains(written->id);
+    }
+    if (sessionActive()) {
+        if (sessions.failed)
+            sessions.failed(sessionId, written ? std::optional<qint64>(written->id) : std::nullopt);
+        co_return true;
+    }
+    // The batch is over: a row that no longer belongs to it is taken back.
+    std::shared_ptr<DownloadRepository> repository = m_deps.repository;
+    if (newRow && repository) {
+        QCoro::Task<Result<void>> remove = repository->deleteDownload(written->id);
+        co_await remove;
+    }
+    co_return false;
 }
 
 void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
@@ -905,13 +1388,8 @@ std::optional<Quality> HomeScreen::automaticQuality(const VideoInfo& info, const
         return std::nullopt;
     if (offered.size() == 1)
         return offered.first();
-    const bool allImages = std::all_of(offered.begin(), offered.end(),
-                                       [](const Quality& q) { return q.mediaType == MediaType::image; });
-    if (allImages) {
-        for (const Quality& q : offered)
-            if (q.encryptedUrl.startsWith(QStringLiteral("gallerydl:all:")))
-                return q;
-    }
+    if (std::optional<Quality> images = allImagesQuality(info))
+        return images;
     const bool gallery = info.galleryItems && !info.galleryItems->isEmpty();
     if (!gallery) {
         const std::vector<Quality> candidates(offered.begin(), offered.end());

@@ -4,11 +4,14 @@
 #include "core/navigation/home_destination_interface.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/playlist_session.h"
 #include "features/downloads/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
 #include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
+#include "features/home/presentation/screens/batch_download_plan.h"
 #include "features/home/presentation/providers/home_state_holders.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/settings/domain/settings_state.h"
@@ -20,6 +23,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,28 +45,6 @@ struct HomePresetChoice {
     FormatPresetExtended config;
     bool useManualMode = false;
     bool operator==(const HomePresetChoice&) const = default;
-};
-
-// What one start was: a download created, withdrawn, refused as a duplicate, or failed with the
-// message the user saw.
-struct DownloadStartResult {
-    bool started = false;
-    std::optional<QString> warning;
-    bool cancelled = false;
-    std::optional<QString> errorMessage;
-    std::optional<qint64> downloadId;
-    bool operator==(const DownloadStartResult&) const = default;
-
-    static DownloadStartResult startedWith(qint64 id, std::optional<QString> warning)
-    {
-        return DownloadStartResult{true, std::move(warning), false, std::nullopt, id};
-    }
-    static DownloadStartResult cancelledStart() { return DownloadStartResult{false, std::nullopt, true, std::nullopt, std::nullopt}; }
-    static DownloadStartResult refused() { return DownloadStartResult{}; }
-    static DownloadStartResult failed(QString message)
-    {
-        return DownloadStartResult{false, std::nullopt, false, std::move(message), std::nullopt};
-    }
 };
 
 // The classes of text the home field can hold, as the start road dispatches on them.
@@ -94,8 +76,23 @@ struct HomeBatchSessions {
     std::function<bool(QString id, int total, QString groupId, QString title)> start;
     std::function<bool(QString id)> isActive;
     std::function<void(QString id)> completed;
+    std::function<void(QString id)> skipped;
     std::function<void(QString id, std::optional<qint64> failureDownloadId)> failed;
+    // The links are analysed; the session goes on to starting them.
+    std::function<void(QString id)> queueing;
+    // The session's figures while it is the queue's session; none otherwise.
+    std::function<std::optional<PlaylistSession>(QString id)> current;
     std::function<void(QString id)> end;
+};
+
+// A platform's remembered choice as it applies to one analysis: the quality it stands for and the
+// options it carries (none: the quality alone).
+struct HomeSavedChoice {
+    Quality quality;
+    std::optional<DownloadConfig> config;
+    // The remembered quality was not offered and a near one was taken.
+    bool fallback = false;
+    QString platformLabel;
 };
 
 // The services the home screen starts downloads with. The analysis, the start use case and the
@@ -137,6 +134,26 @@ struct HomeScreenDependencies {
         chooseDownloadConfig;
     // The quality the platform's remembered choice stands for in this result; none: no usable one.
     std::function<std::optional<Quality>(const VideoInfo& info)> savedPlatformChoice;
+    // The same with the options the choice carries (a batch plans with it); none: no usable one.
+    std::function<std::optional<HomeSavedChoice>(const VideoInfo& info)> savedChoiceForBatch;
+    // Whether a remembered choice or the preset may decide this result at all; none: anything but
+    // a carousel.
+    std::function<bool(const VideoInfo& info)> canApplySavedChoice;
+    // The quick download sheet for one item of a batch, with the preset it proposes and the number
+    // of items left; none: `chooseDownloadConfig`.
+    std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget* context, VideoInfo info, HomePresetChoice preset,
+                                                             int remainingCount)>
+        chooseBatchDownloadConfig;
+    // Analyses one link of a batch with the options read once for the batch; none: `analyse`.
+    std::function<QFuture<Result<VideoInfo>>(QString url, ExtractVideoInfoOptions options)> analyseWith;
+    // The per-platform circuit a batch's analyses wait for; none: they never wait.
+    std::shared_ptr<CircuitBreakerService> circuitBreaker;
+    // Pauses a batch (between pairs of analyses, while a circuit cools down); none: a timer.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> pause;
+    // The in-app notice that a batch item took a nearby quality; none: only logged.
+    std::function<void(QString title, QString body)> notify;
+    // The "quality_fallback_enabled" preference; none: enabled.
+    std::function<bool()> qualityFallbackEnabled;
 };
 
 // Destination 0 of the main window: the link field with its download, paste and batch actions,
@@ -180,8 +197,25 @@ public:
     // Records a link whose analysis failed as a failed row named after its host (".url"), or
     // updates the failed row the link already has; none when nothing could be recorded.
     QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);
-    // Analyses and starts several links, one after another, and sums up what became of them.
+    // Downloads several links as one batch: analysed two at a time, planned (one choice of the
+    // user may serve the links after it) and started one by one, then summed up.
     QCoro::Task<> handleBatchDownload(QStringList urls);
+    // How one analysed batch item is to be downloaded. `canContinue` tells whether the caller
+    // still wants the work; `remainingCount` counts the items left including this one.
+    QCoro::Task<BatchDownloadPlan> planBatchDownloadDecision(VideoInfo info, std::function<bool()> canContinue,
+                                                             int remainingCount, bool allowInteractive = true,
+                                                             std::optional<HomePresetChoice> presetOverride = std::nullopt);
+    QCoro::Task<BatchDownloadDecision> executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
+                                                                std::function<bool()> canContinue,
+                                                                SettingsState settings);
+    // Starts every selected quality of `config`, one after another; true when one started.
+    QCoro::Task<bool> startDownloadWithConfig(VideoInfo info, DownloadConfig config,
+                                              std::function<void(const DownloadStartResult&)> onResult,
+                                              SettingsState settings,
+                                              std::optional<QString> basePathOverride = std::nullopt,
+                                              std::function<bool()> canContinue = {});
+    // The folder a batch saves into when its plans name none.
+    QString resolveBatchDownloadBasePath() const;
 
     // The queue's downloads, in the order of the downloads watch.
     void setDownloads(const QList<DownloadEntity>& downloads);
@@ -237,6 +271,12 @@ private:
     // Decides an analysis result of the request for `requestUrl` and completes the request.
     QCoro::Task<bool> decideResult(VideoInfo info, QString requestUrl, Submission submission);
     QCoro::Task<> recordAnalysisFailure(QString url, QString message);
+    // Waits while the link's platform circuit is open; false when the wait was abandoned.
+    // Counts what became of one batch link; false when the batch stops.
+    QCoro::Task<bool> recordBatchDecision(BatchDownloadDecision decision, QString sessionId, QString url);
+    QCoro::Task<bool> awaitExtractionBreaker(QString url, std::function<bool()> keepGoing,
+                                             std::function<void(QString platform, int seconds)> onWaiting);
+    QCoro::Task<> pauseFor(std::chrono::milliseconds duration);
     void onExtractionStateChanged(const ExtractionState& state);
     // The list the request's hand-off is tested against: the queue's and the rows this screen
     // just created, which the queue may not show yet.
