@@ -3,6 +3,8 @@
 #include "shell/home_screen_composition.h"
 
 #include "core/binaries/binary_providers.h"
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/analytics_service.h"
 #include "core/storage/preferences_providers.h"
@@ -73,6 +75,17 @@ QCoro::Task<> refreshedHistory(std::shared_ptr<ExtractionHistoryNotifier> histor
     co_await refresh;
 }
 
+// Best effort: a copied link that cannot be kept is only logged.
+QCoro::Task<> rememberedClipboardUrl(std::shared_ptr<ExtractionHistoryNotifier> history, QString url)
+{
+    try {
+        QCoro::Task<void> remember = history->rememberClipboardUrl(std::move(url));
+        co_await remember;
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Clipboard history save failed: ") + readableMessage(e));
+    }
+}
+
 } // namespace
 
 HomeExtractionHistory extractionHistoryFor(std::shared_ptr<ExtractionHistoryNotifier> history)
@@ -83,6 +96,9 @@ HomeExtractionHistory extractionHistoryFor(std::shared_ptr<ExtractionHistoryNoti
         QCoro::connect(history->addExtraction(std::move(url), std::move(info)), history.get(), [] {});
     };
     port.refresh = [history] { return refreshedHistory(history); };
+    port.rememberClipboard = [history](QString url) {
+        QCoro::connect(rememberedClipboardUrl(history, std::move(url)), history.get(), [] {});
+    };
     return port;
 }
 

@@ -140,6 +140,35 @@ TEST(HomeScreenRules, UsageEventsNameThePlatformByItsDomain)
 }
 
 
+TEST(HomeScreenRules, ClipboardPastesOnlyNewMediaLinks)
+{
+    const QString clip = QStringLiteral("https://vimeo.com/123456");
+    const QString other = QStringLiteral("https://vimeo.com/987654");
+    struct Row {
+        const char* name;
+        std::optional<QString> clipboard;
+        QString field;
+        bool focused;
+        std::optional<QString> last;
+        std::optional<QString> pasted;
+    };
+    const Row rows[] = {
+        {"a new media link into an empty field", clip, QString(), false, std::nullopt, clip},
+        {"nothing copied", std::nullopt, QString(), false, std::nullopt, std::nullopt},
+        {"blank text", QStringLiteral("  "), QString(), false, std::nullopt, std::nullopt},
+        {"the link pasted last", clip, QString(), false, clip, std::nullopt},
+        {"the text the field holds", clip, clip, false, std::nullopt, std::nullopt},
+        {"the user types something else", clip, QStringLiteral("my own"), true, std::nullopt, std::nullopt},
+        {"the field still holds the last paste", other, clip, true, clip, other},
+        {"an unfocused field is replaced", other, QStringLiteral("typed"), false, clip, other},
+        {"not a known media site", QStringLiteral("http://127.0.0.1:8080/clip.mp4"), QString(), false, std::nullopt, std::nullopt},
+        {"words", QStringLiteral("buy milk"), QString(), false, std::nullopt, std::nullopt},
+        {"one link inside prose", QStringLiteral("watch this: ") + clip + QStringLiteral(" now"), QString(), false, std::nullopt, clip},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HomeScreen::resolveHomeClipboardMediaUrl(row.clipboard, row.field, row.focused, row.last), row.pasted) << row.name;
+}
+
 TEST(HomeBatchPlans, DestinationsDecisionsAndReusedChoices)
 {
     const Quality hd = videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:22"));
@@ -732,6 +761,63 @@ TEST_F(HomeScreenRoad, OneChoiceServesTheBatchUntilALinkLacksIt)
     EXPECT_EQ(rows[2].qualityLabel, QStringLiteral("360p"));
     EXPECT_EQ(session->completed, 3);
     EXPECT_TRUE(session->ended);
+}
+
+
+TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIsNot)
+{
+    auto cache = std::make_shared<ExtractionCache>(
+        std::make_shared<ExtractionCacheFileStore>(env.path(QStringLiteral("extractions.json"))),
+        [] { return QDateTime::currentDateTimeUtc(); });
+    auto history = std::make_shared<ExtractionHistoryNotifier>(cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, nullptr);
+    QString clipboard;
+    int analyses = 0;
+    HomeScreen& home = makeScreen(
+        [&](QString) {
+            ++analyses;
+            return QtFuture::makeReadyFuture(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+        },
+        extractionHistoryFor(history), {}, [&](HomeScreenDependencies& deps) { deps.clipboardText = [&] { return clipboard; }; });
+    const auto clipboardUrls = [&] {
+        QStringList urls;
+        for (const CacheEntry& entry : clipboardExtractionHistoryEntries(history->state()))
+            urls << entry.videoInfo.url;
+        return urls;
+    };
+    const QString link = QStringLiteral("https://vimeo.com/123456");
+
+    // The clipboard watcher saw a media link: it goes into the field and into the history.
+    home.checkClipboard(link);
+    EXPECT_EQ(home.urlField()->text(), link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardUrls() == QStringList{link}; }, 10000));
+    // Cleared by the user, the same copied link is not pasted again.
+    home.urlField()->clear();
+    home.checkClipboard(link);
+    EXPECT_TRUE(home.urlField()->text().isEmpty());
+    // With detection off nothing is pasted by itself.
+    settings.autoClipboardDetection = false;
+    home.checkClipboard(QStringLiteral("https://vimeo.com/555"));
+    EXPECT_TRUE(home.urlField()->text().isEmpty());
+
+    // The paste button takes any text, but only links are kept.
+    clipboard = QStringLiteral("  shopping list  ");
+    home.manualPaste();
+    EXPECT_EQ(home.urlField()->text(), QStringLiteral("shopping list"));
+    QTest::qWait(20);
+    EXPECT_EQ(clipboardUrls(), QStringList{link});
+
+    // The paste-and-start action with an empty clipboard does nothing at all.
+    home.urlField()->clear();
+    clipboard.clear();
+    awaitTask(home.pasteUrlAndStart());
+    EXPECT_EQ(home.urlAttentionRequests(), 0);
+    EXPECT_EQ(analyses, 0);
+    // With a link it pastes, remembers and starts it.
+    const QString served = server.url(QStringLiteral("/gone.mp4")).toString();
+    clipboard = served;
+    awaitTask(home.pasteUrlAndStart(), std::chrono::seconds(60));
+    EXPECT_EQ(analyses, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardUrls().contains(served); }, 10000));
 }
 
 } // namespace

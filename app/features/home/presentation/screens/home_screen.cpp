@@ -40,6 +40,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -151,15 +152,30 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     onExtractionStateChanged(m_extraction->state());
 
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this, &HomeScreen::refreshClipboardLink);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
+        connect(clipboard, &QClipboard::dataChanged, this, [this] {
             refreshClipboardLink();
+            checkClipboard();
+        });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            refreshClipboardLink();
+            checkClipboard();
+        }
     });
     refreshClipboardLink();
+    // The clipboard is looked at once the screen is up, and whenever the field takes the focus.
+    m_url->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] { checkClipboard(); });
 }
 
 HomeScreen::~HomeScreen() = default;
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_url && event->type() == QEvent::FocusIn)
+        checkClipboard();
+    return HomeDestination::eventFilter(watched, event);
+}
 
 // ---- the shell's interface
 
@@ -325,7 +341,7 @@ QCoro::Task<> HomeScreen::startDownloadFromHeader()
         co_return;
     QPointer<HomeScreen> self(this);
     FlagGuard busy(self, &m_heroBusy, [this] { refreshBusy(); });
-    if (m_url->text().trimmed().isEmpty() && !pasteClipboardIntoField()) {
+    if (!pasteClipboardIntoField()) {
         requestUrlInputAttention();
         co_return;
     }
@@ -335,12 +351,90 @@ QCoro::Task<> HomeScreen::startDownloadFromHeader()
 
 QCoro::Task<> HomeScreen::pasteUrlAndStart()
 {
-    if (!pasteClipboardIntoField()) {
-        requestUrlInputAttention();
+    const std::optional<QString> clipboard = readClipboardForUserAction();
+    if (!clipboard)
         co_return;
-    }
-    QCoro::Task<> road = startDownloadFromHeader();
+    // Straight into the field: no paste animation, no preview.
+    const QString text = Validators::normalizeDownloadableInput(*clipboard);
+    setFieldText(text);
+    m_lastClipboardText = text;
+    rememberClipboardVideoUrl(text);
+    QCoro::Task<> road = startDownload();
     co_await road;
+}
+
+// ---- the clipboard
+
+std::optional<QString> HomeScreen::resolveHomeClipboardMediaUrl(const std::optional<QString>& clipboard,
+                                                                 const QString& field, bool fieldFocused,
+                                                                 const std::optional<QString>& lastApplied)
+{
+    const QString trimmed = clipboard ? clipboard->trimmed() : QString();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString normalized = Validators::normalizeDownloadableInput(trimmed);
+    if (normalized.isEmpty())
+        return std::nullopt;
+    const QString current = field.trimmed();
+    const QString last = lastApplied ? lastApplied->trimmed() : QString();
+    // The same content is never pasted twice, nor over the same text.
+    if ((lastApplied && normalized == last) || normalized == current)
+        return std::nullopt;
+    // The user is typing: a copied link does not overwrite their text, only an earlier paste.
+    if (fieldFocused && !current.isEmpty() && current != last)
+        return std::nullopt;
+    if (!Validators::isLikelyMediaUrl(normalized))
+        return std::nullopt;
+    return normalized;
+}
+
+void HomeScreen::checkClipboard(std::optional<QString> observedClipboardText)
+{
+    // Automatic pastes follow the clipboard detection setting.
+    if (!currentSettings().autoClipboardDetection)
+        return;
+    const QString candidate = observedClipboardText ? observedClipboardText->trimmed()
+                                                    : (m_deps.clipboardText ? m_deps.clipboardText().trimmed() : QString());
+    const std::optional<QString> link =
+        resolveHomeClipboardMediaUrl(candidate, m_url->text(), m_url->hasFocus(), m_lastClipboardText);
+    if (link)
+        applyClipboardText(*link);
+}
+
+void HomeScreen::applyClipboardText(const QString& text)
+{
+    const QString normalized = Validators::normalizeDownloadableInput(text);
+    setFieldText(normalized);
+    m_lastClipboardText = normalized;
+    if (m_header) {
+        GlassmorphismHeaderInputs inputs = m_header->inputs();
+        inputs.isAutoPasting = true;
+        m_header->setInputs(inputs);
+    }
+    rememberClipboardVideoUrl(normalized);
+}
+
+void HomeScreen::rememberClipboardVideoUrl(const QString& text)
+{
+    // Only a link is kept in the history; other copied text is never stored.
+    const QString link = text.trimmed();
+    if (!Validators::isDownloadableUrl(link) || !m_deps.extractionHistory.rememberClipboard)
+        return;
+    m_deps.extractionHistory.rememberClipboard(link);
+}
+
+std::optional<QString> HomeScreen::readClipboardForUserAction() const
+{
+    const QString text = m_deps.clipboardText ? m_deps.clipboardText().trimmed() : QString();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+void HomeScreen::manualPaste()
+{
+    if (const std::optional<QString> text = readClipboardForUserAction())
+        applyClipboardText(*text);
 }
 
 QCoro::Task<> HomeScreen::startDownload(std::optional<HomePresetChoice> presetOverride)
@@ -1507,14 +1601,12 @@ QString HomeScreen::intentKey(const VideoInfo& info, const Quality& quality, con
 
 bool HomeScreen::pasteClipboardIntoField()
 {
-    const QString clipboard = m_deps.clipboardText ? m_deps.clipboardText().trimmed() : QString();
-    if (clipboard.isEmpty())
+    if (!m_url->text().trimmed().isEmpty())
+        return true;
+    const std::optional<QString> clipboard = readClipboardForUserAction();
+    if (!clipboard)
         return false;
-    // Only a link (or several) goes into the field; other text is left where it is.
-    const QStringList links = uniqueWebLinks(clipboard);
-    if (links.isEmpty())
-        return false;
-    setFieldText(links.size() == 1 ? links.first() : links.join(QLatin1Char('\n')));
+    applyClipboardText(*clipboard);
     return true;
 }
 
@@ -1539,9 +1631,11 @@ GlassmorphismHeader* HomeScreen::mountHeader()
     // outlives the screen from touching it.
     GlassmorphismHeaderCallbacks callbacks;
     callbacks.onDownload = [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); };
-    callbacks.onPaste = [this] {
-        if (!pasteClipboardIntoField())
-            requestUrlInputAttention();
+    callbacks.onPaste = [this] { manualPaste(); };
+    callbacks.onAutoPasteAnimationDone = [this] {
+        GlassmorphismHeaderInputs inputs = m_header->inputs();
+        inputs.isAutoPasting = false;
+        m_header->setInputs(inputs);
     };
     callbacks.onBatchDownload = [this] { QCoro::connect(showBatchImport(QString()), this, [] {}); };
     callbacks.onOpenInBrowser = [this] { openFieldLinkInBrowser(); };

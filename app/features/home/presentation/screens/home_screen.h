@@ -64,6 +64,8 @@ struct HomeExtractionHistory {
     std::function<QCoro::Task<std::optional<VideoInfo>>(QString url)> cached;
     // Remembers an analysis; written in the background.
     std::function<void(QString url, VideoInfo info)> remember;
+    // Keeps a copied link as a clipboard entry; written in the background.
+    std::function<void(QString url)> rememberClipboard;
     // Brings the history up to date (before its drawer opens).
     std::function<QCoro::Task<>()> refresh;
 };
@@ -222,7 +224,19 @@ public:
     // The download manager feeds the list (filtered and sorted): the queue's order stays out of it.
     void setDownloadListFedElsewhere(bool external) { m_listFedElsewhere = external; }
 
+    // ---- the clipboard
+    // Looks at the clipboard (or the text the clipboard watcher saw) and pastes a new media link
+    // into the field, when clipboard detection is on.
+    void checkClipboard(std::optional<QString> observedClipboardText = std::nullopt);
+    // The header's paste action: any copied text goes into the field.
+    void manualPaste();
+
     // ---- pure rules
+    // The link a copied text puts into the field, or none: not a known media site's link, the
+    // same text as the field or the last paste, or the user typing something else.
+    static std::optional<QString> resolveHomeClipboardMediaUrl(const std::optional<QString>& clipboard,
+                                                               const QString& field, bool fieldFocused,
+                                                               const std::optional<QString>& lastApplied);
     static HomeInputClass classifyInput(const QString& text);
     // The platform a submitted link is counted under in the usage events ("other" when none).
     static QString analyticsPlatformKey(const QString& text);
@@ -281,7 +295,12 @@ private:
     // The list the request's hand-off is tested against: the queue's and the rows this screen
     // just created, which the queue may not show yet.
     QList<DownloadEntity> handoffDownloads() const;
+    // The header's download on an empty field: true when the field now holds text.
     bool pasteClipboardIntoField();
+    void applyClipboardText(const QString& text);
+    void rememberClipboardVideoUrl(const QString& text);
+    std::optional<QString> readClipboardForUserAction() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void requestUrlInputAttention();
     void setFieldText(const QString& text);
     void refreshBusy();
@@ -296,6 +315,8 @@ private:
     QLineEdit* m_url = nullptr;
     GlassmorphismHeader* m_header = nullptr;
     std::optional<QString> m_clipboardLink;
+    // The last text pasted from the clipboard: the same content is not pasted again.
+    std::optional<QString> m_lastClipboardText;
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;
