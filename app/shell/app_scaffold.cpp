@@ -1,6 +1,7 @@
 #include "shell/app_scaffold.h"
 
 #include "core/desktop/window_service.h"
+#include "core/services/due_work_wake.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/navigation_notifier.h"
@@ -17,7 +18,10 @@
 #include "shell/shell_quit.h"
 #include "shell/shell_drop.h"
 #include "shell/update_install_work.h"
+#include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/database/app_database.h"
+#include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/keyboard_service.h"
@@ -28,6 +32,7 @@
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 
+#include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QEvent>
@@ -155,7 +160,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     overlayColumn->addWidget(card, 0, Qt::AlignCenter);
     m_dropOverlay->hide();
 
-    m_quit = std::make_unique<ShellQuit>(m_container, [] { hardExit(); });
+    installQuit([] { hardExit(); });
     TrayService& tray = TrayService::instance();
     QPointer<AppScaffold> self(this);
     tray.onQuit = [self]() -> QCoro::Task<> {
@@ -211,6 +216,12 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         co_return;
     });
 
+    // Back in front after a while away: scheduled downloads may have fallen due meanwhile.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_container.read(dueWorkWakeProvider).wake();
+    });
+
     // Requests parked before the shell existed are taken once; later ones as they arrive.
     auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
@@ -239,6 +250,7 @@ void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
 {
     if (event == WindowsPowerEvent::resume) {
         appLogger().info(QStringLiteral("Windows resume detected - media remains paused"));
+        m_container.read(dueWorkWakeProvider).wake();
         return;
     }
     // Before the system sleeps, video surfaces are let go; the players are a later step, so
@@ -265,14 +277,61 @@ void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkDependencies dependenc
     });
 }
 
+void AppScaffold::installQuit(std::function<void()> exit)
+{
+    ShellQuit::Work work;
+    work.activeWorkCount = [this] { return activeWorkCount(); };
+    work.runningConversionCount = [this] { return runningConversionCount(); };
+    work.confirm = [this](QString title, QString message, QString confirmLabel) {
+        if (m_quitConfirm)
+            return m_quitConfirm(title, message, confirmLabel);
+        return AppConfirmDialog::show(this, title, message, confirmLabel);
+    };
+    work.showWindow = [] {
+        QCoro::Task<> showing = WindowService::show();
+        Q_UNUSED(showing);
+    };
+    m_quit = std::make_unique<ShellQuit>(m_container, std::move(exit), std::move(work));
+}
+
 void AppScaffold::setProcessExitForTesting(std::function<void()> exit)
 {
-    m_quit = std::make_unique<ShellQuit>(m_container, std::move(exit));
+    installQuit(std::move(exit));
+}
+
+void AppScaffold::setQuitConfirmForTesting(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm)
+{
+    m_quitConfirm = std::move(confirm);
+}
+
+QCoro::Task<int> AppScaffold::activeWorkCount()
+{
+    if (!m_updateWork || !m_updateWork->mounted())
+        co_return 0;
+    QCoro::Task<ActiveWorkActivity> reading = m_updateWork->activeWorkActivity();
+    const ActiveWorkActivity activity = co_await reading;
+    co_return activity.activeExecutionCount + activity.activeDownloadCount + activity.activeConversionCount;
+}
+
+QCoro::Task<int> AppScaffold::runningConversionCount()
+{
+    QPointer<AppScaffold> self(this);
+    if (!m_container.exists(db::databaseProvider))
+        co_return 0;
+    QFuture<db::ConversionJobs> reading = db::getAllConversionJobs(m_container.read(db::databaseProvider));
+    const db::ConversionJobs jobs = co_await reading;
+    if (!self)
+        co_return 0;
+    int running = 0;
+    for (const auto& job : jobs)
+        if (job.status == QLatin1String("probing") || job.status == QLatin1String("converting"))
+            ++running;
+    co_return running;
 }
 
 void AppScaffold::requestClose()
 {
-    QCoro::Task<> close = m_quit->onWindowClose(0);
+    QCoro::Task<> close = m_quit->onWindowClose();
     Q_UNUSED(close);
 }
 

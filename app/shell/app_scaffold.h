@@ -53,8 +53,13 @@ public:
     void requestClose();
     // Quits through the flush; the keyboard, the tray and the close button end here.
     QCoro::Task<> quitNow(QString reason);
+    // Running work as the close and the quit count it (none until the update consent is mounted).
+    QCoro::Task<int> activeWorkCount();
+    QCoro::Task<int> runningConversionCount();
     // How the process ends after the quit flush (tests record it instead).
     void setProcessExitForTesting(std::function<void()> exit);
+    // Answers the quit questions instead of the dialog (tests).
+    void setQuitConfirmForTesting(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm);
     // Dropped items by path (links as text, files as local paths), in their order.
     QCoro::Task<> handleDrop(QStringList paths);
     bool dropHovering() const { return m_dropOverlay && m_dropOverlay->isVisible(); }
@@ -76,6 +81,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void installQuit(std::function<void()> exit);
     void showDestination(int previous, int next);
     // The screen of a transient destination; placeholders stand where no screen is built yet.
     QWidget* makeDestination(int page);
@@ -101,6 +107,7 @@ private:
     QPointer<QWidget> m_transient;
     QPointer<QWidget> m_trackedWindow;
     std::unique_ptr<ShellQuit> m_quit;
+    std::function<QCoro::Task<bool>(QString, QString, QString)> m_quitConfirm;
     std::unique_ptr<UpdateInstallWork> m_updateWork;
     QWidget* m_dropOverlay = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;

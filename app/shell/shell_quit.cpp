@@ -32,15 +32,57 @@ bool minimizeToTraySetting(ProviderContainer& container)
 
 } // namespace
 
-ShellQuit::ShellQuit(ProviderContainer& container, ProcessExit exit) : m_container(container), m_exit(std::move(exit)) {}
-
-QCoro::Task<> ShellQuit::onWindowClose(int activeWork)
+ShellQuit::ShellQuit(ProviderContainer& container, ProcessExit exit, Work work)
+    : m_container(container), m_exit(std::move(exit)), m_work(std::move(work))
 {
+}
+
+ShellQuit::~ShellQuit() = default;
+
+QCoro::Task<int> ShellQuit::count(const std::function<QCoro::Task<int>()>& counter)
+{
+    if (!counter)
+        co_return 0;
+    try {
+        QCoro::Task<int> counting = counter();
+        const int n = co_await counting;
+        co_return n;
+    } catch (const std::exception& e) {
+        // A count that cannot be read must not keep the window from closing; it reads as none.
+        appLogger().warning(QStringLiteral("Could not count running work: ") + QString::fromUtf8(e.what()));
+        co_return 0;
+    }
+}
+
+QCoro::Task<bool> ShellQuit::confirmed(QString titleKey, QString messageKey, QString confirmKey, int count)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    if (m_work.showWindow)
+        m_work.showWindow();
+    if (!m_work.confirm)
+        co_return false;
+    const Localization& l10n = Localization::instance();
+    QCoro::Task<bool> asking =
+        m_work.confirm(l10n.tr(titleKey), l10n.tr(messageKey, {QString::number(count)}, {{QStringLiteral("count"), QString::number(count)}}),
+                       l10n.tr(confirmKey));
+    const bool yes = co_await asking;
+    co_return yes && !alive.expired();
+}
+
+QCoro::Task<> ShellQuit::onWindowClose()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QCoro::Task<int> counting = count(m_work.activeWorkCount);
+    const int activeWork = co_await counting;
+    if (alive.expired())
+        co_return;
     const bool minimizeToTray = minimizeToTraySetting(m_container);
     bool trayUsable = false;
     if (minimizeToTray || activeWork > 0) {
         QCoro::Task<bool> can = TrayService::instance().canHideWindow();
         trayUsable = co_await can;
+        if (alive.expired())
+            co_return;
     }
     switch (windowCloseAction(activeWork, minimizeToTray, trayUsable)) {
     case WindowCloseAction::quit: {
@@ -67,7 +109,8 @@ QCoro::Task<> ShellQuit::onWindowClose(int activeWork)
             const Localization& l10n = Localization::instance();
             const QString title = l10n.tr(QStringLiteral("tray.backgroundTitle"), {},
                                           {{QStringLiteral("appName"), BrandConfig::current().displayName()}});
-            const QString body = l10n.tr(QStringLiteral("tray.backgroundBody"), {}, {{QStringLiteral("count"), QString::number(activeWork)}});
+            const QString body = l10n.tr(QStringLiteral("tray.backgroundBody"), {QString::number(activeWork)},
+                                         {{QStringLiteral("count"), QString::number(activeWork)}});
             TrayService::instance().showMessage(title, body);
         }
         break;
@@ -79,9 +122,42 @@ QCoro::Task<> ShellQuit::quitNow(QString reason)
 {
     if (m_quitting)
         co_return;
+    const std::weak_ptr<bool> alive = m_alive;
     m_quitting = true;
     appLogger().warning(QStringLiteral("Quit: close requested (") + reason + QLatin1Char(')'));
-    // Running work asks for a confirmation first; nothing in this build counts work yet.
+
+    // Running work ends only on a yes; a second quit while a question is open waits for that one.
+    QCoro::Task<int> countingWork = count(m_work.activeWorkCount);
+    const int activeWork = co_await countingWork;
+    if (alive.expired())
+        co_return;
+    if (activeWork > 0) {
+        QCoro::Task<bool> asking = confirmed(QStringLiteral("tray.quitDownloadsTitle"), QStringLiteral("tray.quitDownloads"),
+                                             QStringLiteral("tray.quitAnyway"), activeWork);
+        const bool yes = co_await asking;
+        if (alive.expired())
+            co_return;
+        if (!yes) {
+            m_quitting = false;
+            co_return;
+        }
+    }
+    QCoro::Task<int> countingConversions = count(m_work.runningConversionCount);
+    const int converting = co_await countingConversions;
+    if (alive.expired())
+        co_return;
+    if (converting > 0) {
+        QCoro::Task<bool> asking =
+            confirmed(QStringLiteral("converter.quitWhileConvertingTitle"), QStringLiteral("converter.quitWhileConverting"),
+                      QStringLiteral("converter.quitAnyway"), converting);
+        const bool yes = co_await asking;
+        if (alive.expired())
+            co_return;
+        if (!yes) {
+            m_quitting = false;
+            co_return;
+        }
+    }
 
     auto finished = std::make_shared<bool>(false);
     auto error = std::make_shared<QString>();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tarvo {
 
@@ -17,24 +18,42 @@ public:
     // Ends the process (hardExit in the program; tests record it).
     using ProcessExit = std::function<void()>;
 
-    explicit ShellQuit(ProviderContainer& container, ProcessExit exit);
+    // What the close and the quit ask about running work. An unset count reads as no work; an
+    // unset question answers no, so nothing quits over running work without someone's yes.
+    struct Work {
+        // Downloads, executions and unfinished conversions, as the active-work snapshot counts them.
+        std::function<QCoro::Task<int>()> activeWorkCount;
+        // Conversions that are probing or converting right now.
+        std::function<QCoro::Task<int>()> runningConversionCount;
+        std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirm;
+        // Brings the main window forward before a question.
+        std::function<void()> showWindow;
+    };
+
+    ShellQuit(ProviderContainer& container, ProcessExit exit, Work work = {});
+    ~ShellQuit();
 
     // The close button: quit, hide to the tray or minimize, by the tray setting and running work.
-    QCoro::Task<> onWindowClose(int activeWork);
-    // Writes what must survive (window state, analytics, the database's queued writes) and ends
-    // the process. Each step runs on its own; the steps before the database share a 3-second
-    // limit, the database drain has its own.
+    QCoro::Task<> onWindowClose();
+    // Asks before ending running work, then writes what must survive (window state, analytics, the
+    // database's queued writes) and ends the process. Each flush step runs on its own; the steps
+    // before the database share a 3-second limit, the database drain has its own.
     QCoro::Task<> quitNow(QString reason);
 
     static constexpr int kFlushLimitMs = 3000;
     static constexpr int kDatabaseDrainLimitMs = 10000;
 
 private:
+    QCoro::Task<int> count(const std::function<QCoro::Task<int>()>& counter);
+    QCoro::Task<bool> confirmed(QString titleKey, QString messageKey, QString confirmKey, int count);
     QCoro::Task<> flushBeforeQuit();
     void drainDatabase();
 
     ProviderContainer& m_container;
     ProcessExit m_exit;
+    Work m_work;
+    // Awaits end early once the shell that owns this is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_backgroundNoticeShown = false;
     bool m_quitting = false;
 };

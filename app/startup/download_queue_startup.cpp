@@ -5,6 +5,7 @@
 #include "core/network/network_monitor_service.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
+#include "core/services/due_work_wake.h"
 #include "features/downloads/domain/services/download_scheduler_service.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
@@ -54,6 +55,7 @@ void DownloadQueueStartup::start()
         if (cameBack)
             wake();
     });
+    connect(&m_container.read(dueWorkWakeProvider), &DueWorkWake::wakeRequested, this, [this] { wake(); });
     m_scheduler->start([this] { return tick(); });
 }
 

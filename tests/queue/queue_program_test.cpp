@@ -4,6 +4,8 @@
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "core/binaries/binary_providers.h"
+#include "core/services/due_work_wake.h"
+#include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
@@ -179,6 +181,24 @@ TEST_F(QueueProgramTest, AScheduledDownloadStartsAtItsTimeThroughTheScheduler)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
     expectPlayableFile(id);
     EXPECT_FALSE(read(id).scheduledAt) << "a one-off schedule is cleared when it starts";
+}
+
+// A wake from outside the queue (the machine back from sleep, the program active again) runs the
+// due-work check at once: with an install holding the gate the check can only ask to come back,
+// which arms the scheduler that had nothing to wait for.
+TEST_F(QueueProgramTest, AWakeFromOutsideRunsTheDueWorkCheckAtOnce)
+{
+    startQueue();
+    DownloadsNotifier& holder = *queue->holder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->scheduler()->isArmed(); }, 10000)) << "nothing is scheduled";
+
+    const ProcessWorkAdmissionGate::Lease install = container.read(processWorkAdmissionGateProvider).tryAcquireInstall();
+    ASSERT_TRUE(install);
+    QTest::qWait(50);
+    EXPECT_FALSE(queue->scheduler()->isArmed()) << "nothing runs the check without a wake";
+    container.read(dueWorkWakeProvider).wake();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue->scheduler()->isArmed(); }, 10000));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The main window's shell: destinations per brand, the rail's rows and selection, the layout
 // thresholds, and the shell itself taking a website deep link to its home page.
 #include "core/database/app_database.h"
+#include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/window_service.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_providers.h"
@@ -12,6 +13,7 @@
 #include "shell/home_destination.h"
 #include "shell/native_caption_surface_observer.h"
 #include "shell/shell_drop.h"
+#include "shell/shell_quit.h"
 #include "support/await.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
@@ -225,6 +227,120 @@ TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)
         EXPECT_TRUE(window.close()) << c.name;
         WindowService::setWindow(nullptr);
     }
+}
+
+TEST_F(Shell, QuittingOverRunningWorkAsksFirstAndANoKeepsTheProgram)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    struct Case {
+        const char* name;
+        int activeWork;
+        int converting;
+        QList<bool> answers;        // in the order the questions come
+        QStringList expectedTitles; // the questions asked
+        QStringList expectedCounts; // the count each question carries
+        bool quits;
+    };
+    const QString downloads = QStringLiteral("Downloads in progress");
+    const QString conversions = QStringLiteral("Conversions in progress");
+    const std::vector<Case> cases = {
+        {"nothing running: no question", 0, 0, {}, {}, {}, true},
+        {"downloads, declined", 3, 0, {false}, {downloads}, {"3"}, false},
+        {"downloads, confirmed", 3, 0, {true}, {downloads}, {"3"}, true},
+        {"two converting, second declined", 2, 2, {true, false}, {downloads, conversions}, {"2", "2"}, false},
+        {"one converting one queued, both confirmed", 2, 1, {true, true}, {downloads, conversions}, {"2", "1"}, true},
+    };
+    for (const Case& c : cases) {
+        ProviderContainer container;
+        int exits = 0;
+        QStringList titles;
+        QStringList messages;
+        int shows = 0;
+        ShellQuit::Work work;
+        const int active = c.activeWork;
+        const int converting = c.converting;
+        work.activeWorkCount = [active]() -> QCoro::Task<int> { co_return active; };
+        work.runningConversionCount = [converting]() -> QCoro::Task<int> { co_return converting; };
+        QList<bool> answers = c.answers;
+        work.confirm = [&](QString title, QString message, QString confirmLabel) -> QCoro::Task<bool> {
+            titles << title;
+            messages << message;
+            EXPECT_TRUE(confirmLabel == QStringLiteral("Quit anyway")) << confirmLabel.toStdString();
+            co_return answers.isEmpty() ? false : answers.takeFirst();
+        };
+        work.showWindow = [&] { ++shows; };
+        ShellQuit quit(container, [&] { ++exits; }, work);
+
+        QCoro::Task<> quitting = quit.quitNow(QStringLiteral("tray menu"));
+        test::awaitTask(std::move(quitting));
+        EXPECT_EQ(exits, c.quits ? 1 : 0) << c.name;
+        EXPECT_EQ(titles, c.expectedTitles) << c.name;
+        EXPECT_EQ(shows, c.expectedTitles.size()) << c.name;
+        for (int i = 0; i < messages.size() && i < c.expectedCounts.size(); ++i)
+            EXPECT_TRUE(messages[i].startsWith(c.expectedCounts[i] + QLatin1Char(' '))) << c.name << ": " << messages[i].toStdString();
+        if (!c.quits) {
+            // A declined quit can be asked again, and a yes then ends the program.
+            answers = {true, true};
+            QCoro::Task<> again = quit.quitNow(QStringLiteral("keyboard shortcut"));
+            test::awaitTask(std::move(again));
+            EXPECT_EQ(exits, 1) << c.name;
+        }
+    }
+}
+
+TEST_F(Shell, ClosingWithRunningWorkKeepsTheProgramEvenWithTheTraySettingOff)
+{
+    ProviderContainer container;
+    auto preferences = container.readShared(sharedPreferencesProvider);
+    preferences->setBool(QStringLiteral("minimize_to_tray"), false);
+    QMainWindow window;
+    window.resize(900, 600);
+    WindowService::setWindow(&window);
+    WindowService::setPreferences(preferences);
+    window.show();
+    int exits = 0;
+    int questions = 0;
+    ShellQuit::Work work;
+    work.activeWorkCount = []() -> QCoro::Task<int> { co_return 1; };
+    work.confirm = [&](QString, QString, QString) -> QCoro::Task<bool> {
+        ++questions;
+        co_return true;
+    };
+    ShellQuit quit(container, [&] { ++exits; }, work);
+    QCoro::Task<> closing = quit.onWindowClose();
+    test::awaitTask(std::move(closing));
+    // Offscreen there is no tray to hide in, so the window minimizes; nothing is asked or ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, 5000));
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(questions, 0);
+    window.showNormal();
+    WindowService::setWindow(nullptr);
+}
+
+TEST_F(Shell, ConversionsProbingOrConvertingAreWhatTheSecondQuestionCounts)
+{
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    auto& database = container.read(db::databaseProvider);
+    int n = 0;
+    for (const char* status : {"queued", "probing", "converting", "completed", "failed", "converting"}) {
+        QFuture<void> inserting = db::insertConversionJob(
+            database, db::ConversionJobsCompanion{.id = QString::number(++n),
+                                                  .inputPath = QStringLiteral("/in.mp4"),
+                                                  .outputPath = QStringLiteral("/out.mp3"),
+                                                  .inputFilename = QStringLiteral("in.mp4"),
+                                                  .outputFilename = QStringLiteral("out.mp3"),
+                                                  .status = QString::fromLatin1(status),
+                                                  .configJson = QStringLiteral("{}"),
+                                                  .createdAt = QDateTime::currentDateTime()});
+        test::awaitFuture(inserting);
+    }
+    AppScaffold shell(container, Brand::tarvo);
+    QCoro::Task<int> counting = shell.runningConversionCount();
+    EXPECT_EQ(test::awaitTask(std::move(counting)), 3);
+    // Without the update consent mounted nothing reports running work.
+    QCoro::Task<int> active = shell.activeWorkCount();
+    EXPECT_EQ(test::awaitTask(std::move(active)), 0);
 }
 
 TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
