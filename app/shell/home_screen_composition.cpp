@@ -233,6 +233,14 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     };
     deps.canApplySavedChoice = [](const VideoInfo& info) { return canApplySavedChoice(info); };
 
+    std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
+    deps.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retryDownload(id), queue.get(), [] {}); };
+    deps.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
+    deps.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
+    deps.urlFieldError = container.readShared(urlFieldErrorProvider);
+    // No signed-in session can be exported and no login dialog exists yet: a login wall ends in
+    // the sign-in hint under the field.
     auto* screen = new HomeScreen(std::move(deps), parent);
     // The header's badge counts the copied links that still wait for a download.
     PendingExtractionHistory& pending = container.read(pendingExtractionHistoryProvider);

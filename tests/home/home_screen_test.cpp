@@ -4,6 +4,7 @@
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "core/l10n/localization.h"
+#include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
@@ -12,7 +13,9 @@
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "support/fake_clock.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include "core/widgets/app_snack_bar.h"
 #include <QListView>
 #include <QPromise>
 #include <QTest>
@@ -298,6 +301,19 @@ protected:
             return;
         server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
         settings.downloadPath = save;
+    }
+    void TearDown() override
+    {
+        // A download a test started and did not wait for must not outlive the test's database.
+        if (useCase) {
+            const QList<DownloadEntity> started = records();
+            const bool settled = QTest::qWaitFor([&] {
+                return std::none_of(started.begin(), started.end(), [&](const DownloadEntity& d) { return useCase->isMonitoring(d.id); });
+            }, 120000);
+            EXPECT_TRUE(settled) << "a download of the test still runs";
+        }
+        screen.reset();
+        StartTest::TearDown();
     }
 
     HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {},
@@ -818,6 +834,171 @@ TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIs
     awaitTask(home.pasteUrlAndStart(), std::chrono::seconds(60));
     EXPECT_EQ(analyses, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardUrls().contains(served); }, 10000));
+}
+
+
+DownloadEntity downloadRow(qint64 id, const QString& url, DownloadStatus status, std::optional<DownloadErrorCode> code = {},
+                           const QString& message = QStringLiteral("failed"))
+{
+    DownloadEntity d;
+    d.id = id;
+    d.url = url;
+    d.status = status;
+    if (code)
+        d.errorMessage = DownloadErrorCodeX::toStoredMessage(*code, message);
+    else if (status == DownloadStatus::failed)
+        d.errorMessage = message;
+    return d;
+}
+
+// What the recovery asked of the rest of the program, recorded.
+struct RecoveryCalls {
+    int cookieExports = 0;
+    int repairs = 0;
+    QList<VideoPlatform> dialogs;
+    QList<qint64> retries;
+    std::optional<QString> cookies;
+    std::shared_ptr<QPromise<bool>> dialogAnswer;
+    QSet<qint64> queueRetries;
+    std::shared_ptr<UrlFieldErrorNotifier> fieldError = std::make_shared<UrlFieldErrorNotifier>();
+
+    void tweak(HomeScreenDependencies& deps)
+    {
+        deps.freshCookiesFileForUrl = [this](QString) -> QCoro::Task<std::optional<QString>> {
+            ++cookieExports;
+            co_return cookies;
+        };
+        deps.showLoginDialog = [this](VideoPlatform platform, QString) -> QCoro::Task<bool> {
+            dialogs << platform;
+            dialogAnswer = std::make_shared<QPromise<bool>>();
+            dialogAnswer->start();
+            QFuture<bool> answer = dialogAnswer->future();
+            co_return co_await answer;
+        };
+        deps.retryDownload = [this](qint64 id) { retries << id; };
+        deps.hasPendingAutomaticFailureRecovery = [this](qint64 id) { return queueRetries.contains(id); };
+        deps.repairJsRuntime = [this]() -> QCoro::Task<bool> {
+            ++repairs;
+            co_return true;
+        };
+        deps.urlFieldError = fieldError;
+    }
+    void answerDialog(bool loggedIn)
+    {
+        dialogAnswer->addResult(loggedIn);
+        dialogAnswer->finish();
+    }
+};
+
+TEST_F(HomeScreenRoad, NewFailuresStartOnlyTheRecoveryTheirCauseNeeds)
+{
+    const QString youtube = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    const QString tiktok = QStringLiteral("https://www.tiktok.com/@someone/video/123");
+    const QString vimeo = QStringLiteral("https://vimeo.com/123456");
+    struct Case {
+        const char* name;
+        QList<DownloadEntity> previous;
+        DownloadEntity next;
+        bool queueRetries;
+        int cookieExports;
+        int repairs;
+        bool hint;
+    };
+    const auto running = [](qint64 id, const QString& url) { return downloadRow(id, url, DownloadStatus::downloading); };
+    const Case cases[] = {
+        {"a missing runtime repairs it and says so", {running(1, youtube)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::jsRuntimeUnavailable), false, 0, 1, true},
+        {"a login wall tries fresh cookies", {running(1, youtube)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired), false, 1, 0, false},
+        {"a row that was failed before", {downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired), false, 0, 0, false},
+        {"a row that was not there before", {}, downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired),
+         false, 0, 0, false},
+        {"the queue retries it itself", {running(1, youtube)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired), true, 0, 0, false},
+        {"a locked cookie store where a login shows in cookies", {running(1, tiktok)},
+         downloadRow(1, tiktok, DownloadStatus::failed, DownloadErrorCode::cookieDbLocked), false, 1, 0, false},
+        {"a locked cookie store elsewhere only says so", {running(1, vimeo)},
+         downloadRow(1, vimeo, DownloadStatus::failed, DownloadErrorCode::cookieDbLocked), false, 0, 0, true},
+        {"a silent wall on a login platform", {running(1, tiktok)},
+         downloadRow(1, tiktok, DownloadStatus::failed, DownloadErrorCode::unknown, QStringLiteral("ERROR: Unable to extract data")), false, 1, 0, false},
+        {"the same wall elsewhere", {running(1, vimeo)},
+         downloadRow(1, vimeo, DownloadStatus::failed, DownloadErrorCode::unknown, QStringLiteral("ERROR: Unable to extract data")), false, 0, 0, false},
+        {"another unknown failure", {running(1, tiktok)},
+         downloadRow(1, tiktok, DownloadStatus::failed, DownloadErrorCode::unknown, QStringLiteral("something odd")), false, 0, 0, false},
+        {"a refused access only says so", {running(1, youtube)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::accessDenied), false, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        RecoveryCalls calls;
+        // Cookies can be exported: no login dialog is left open between the cases.
+        calls.cookies = QStringLiteral("/tmp/cookies.txt");
+        if (c.queueRetries)
+            calls.queueRetries.insert(1);
+        HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) { calls.tweak(deps); });
+        home.setDownloads(c.previous);
+        home.setDownloads({c.next});
+        QTest::qWait(30);
+        EXPECT_EQ(calls.cookieExports, c.cookieExports) << c.name;
+        EXPECT_EQ(calls.repairs, c.repairs) << c.name;
+        QStringList shown;
+        if (QWidget* card = AppSnackBar::currentCard(&home))
+            for (QLabel* label : card->findChildren<QLabel*>())
+                shown << label->text();
+        const QString hint = Localization::instance().tr(DownloadErrorCodeX::hintKey(
+            DownloadErrorCodeX::fromStoredMessage(c.next.errorMessage).value_or(DownloadErrorCode::unknown)));
+        EXPECT_EQ(shown.join(QLatin1Char(' ')).contains(hint), c.hint) << c.name << ": " << shown.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(HomeScreenRoad, ALoginWallIsRecoveredOnceSilentlyOrByOneDialogPerPlatform)
+{
+    const QString first = QStringLiteral("https://www.youtube.com/watch?v=aaaaaaaaaaa");
+    const QString second = QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb");
+    const QString third = QStringLiteral("https://youtu.be/ccccccccccc");
+    RecoveryCalls calls;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) { calls.tweak(deps); });
+    const auto wall = [](qint64 id, const QString& url) {
+        return downloadRow(id, url, DownloadStatus::failed, DownloadErrorCode::loginRequired);
+    };
+    home.setDownloads({wall(1, first), wall(2, second), wall(3, third),
+                       downloadRow(4, first, DownloadStatus::failed, DownloadErrorCode::serverError)});
+
+    // Fresh cookies: the download is retried without asking anyone.
+    calls.cookies = QStringLiteral("/tmp/cookies.txt");
+    awaitTask(home.handleAutoLogin(first, 1));
+    EXPECT_EQ(calls.retries, QList<qint64>{1});
+    EXPECT_TRUE(calls.dialogs.isEmpty());
+    // Failing again after its one retry, it only gets the sign-in hint.
+    awaitTask(home.handleAutoLogin(first, 1));
+    EXPECT_EQ(calls.retries, QList<qint64>{1});
+    EXPECT_TRUE(calls.dialogs.isEmpty());
+    ASSERT_TRUE(calls.fieldError->state());
+    EXPECT_EQ(calls.fieldError->state()->message,
+              Localization::instance().tr(DownloadErrorCodeX::hintKey(DownloadErrorCode::loginRequired)));
+
+    // No cookies to be had: one dialog for the platform serves every download waiting for it.
+    calls.cookies.reset();
+    QCoro::Task<> a = home.handleAutoLogin(second, 2);
+    QCoro::Task<> again = home.handleAutoLogin(second, 2);
+    QCoro::Task<> b = home.handleAutoLogin(third, 3, true);
+    QCoro::Task<> c = home.handleAutoLogin(first, 4, true);
+    EXPECT_EQ(calls.dialogs, QList<VideoPlatform>{VideoPlatform::youtube});
+    calls.answerDialog(true);
+    awaitTask(std::move(a));
+    awaitTask(std::move(again));
+    awaitTask(std::move(b));
+    awaitTask(std::move(c));
+    // Each login wall once; the network failure of the same link is not the login's to retry.
+    EXPECT_EQ(calls.retries, (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(calls.dialogs.size(), 1);
+
+    // A site without a login page gets the hint at once.
+    calls.fieldError->clear();
+    home.setDownloads({wall(5, QStringLiteral("https://vimeo.com/1"))});
+    awaitTask(home.handleAutoLogin(QStringLiteral("https://vimeo.com/1"), 5, true));
+    EXPECT_TRUE(calls.fieldError->state());
+    EXPECT_EQ(calls.dialogs.size(), 1);
 }
 
 } // namespace

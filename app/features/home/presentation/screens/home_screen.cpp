@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QHash>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -163,6 +164,13 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
         }
     });
     refreshClipboardLink();
+    if (const std::shared_ptr<UrlFieldErrorNotifier> fieldError = m_deps.urlFieldError) {
+        connect(fieldError.get(), &UrlFieldErrorNotifier::stateChanged, this, [this](const std::optional<UrlFieldError>& error) {
+            GlassmorphismHeaderInputs inputs = m_header->inputs();
+            inputs.urlFieldError = error ? std::optional<QString>(error->message) : std::nullopt;
+            m_header->setInputs(inputs);
+        });
+    }
     // The clipboard is looked at once the screen is up, and whenever the field takes the focus.
     m_url->installEventFilter(this);
     QTimer::singleShot(0, this, [this] { checkClipboard(); });
@@ -1412,9 +1420,245 @@ QCoro::Task<bool> HomeScreen::recordBatchDecision(BatchDownloadDecision decision
     co_return false;
 }
 
+// ---- recovery of failed downloads
+
+namespace {
+
+// The platforms whose finished login shows in their cookies: only there can a new login help.
+bool hasAuthCookieMarkers(const QString& url)
+{
+    static const QSet<QString> platforms{QStringLiteral("youtube"), QStringLiteral("facebook"), QStringLiteral("instagram"),
+                                         QStringLiteral("twitter"),  QStringLiteral("x"),        QStringLiteral("tiktok"),
+                                         QStringLiteral("reddit"),   QStringLiteral("pinterest"), QStringLiteral("douyin")};
+    return platforms.contains(videoPlatformName(PlatformDetector::detectPlatform(url)).toLower());
+}
+
+DownloadErrorCode failureCodeOf(const DownloadEntity& download)
+{
+    if (const std::optional<DownloadErrorCode> stored = DownloadErrorCodeX::fromStoredMessage(download.errorMessage))
+        return *stored;
+    return DownloadErrorClassifier::classifyMessage(download.errorMessage.value_or(QString()));
+}
+
+QString recoveryUrlOf(const DownloadEntity& download)
+{
+    return download.sourceUrl.trimmed().isEmpty() ? download.url : download.sourceUrl;
+}
+
+} // namespace
+
+void HomeScreen::repairFailedDownloadDependencies(const QList<DownloadEntity>& previous, const QList<DownloadEntity>& next)
+{
+    QHash<qint64, DownloadStatus> before;
+    for (const DownloadEntity& download : previous)
+        before.insert(download.id, download.status);
+    for (const DownloadEntity& download : next) {
+        // Only the step into the failed status counts, not a row loaded already failed.
+        if (download.status != DownloadStatus::failed)
+            continue;
+        const auto was = before.constFind(download.id);
+        if (was == before.constEnd() || *was == DownloadStatus::failed)
+            continue;
+        const QString url = recoveryUrlOf(download).trimmed();
+        if (url.isEmpty())
+            continue;
+        // The queue's own retry comes first.
+        if (m_deps.hasPendingAutomaticFailureRecovery && m_deps.hasPendingAutomaticFailureRecovery(download.id))
+            continue;
+        const DownloadErrorCode code = failureCodeOf(download);
+        const QString message = download.errorMessage.value_or(QString());
+        const qint64 id = download.id;
+        const auto hint = [this, code] {
+            AppSnackBar::error(this, l10n(DownloadErrorCodeX::hintKey(code)), std::nullopt, 6000);
+        };
+        // Each action runs after this change of the queue, never inside its listener.
+        switch (code) {
+        case DownloadErrorCode::loginRequired: {
+            const bool fresh = DownloadErrorClassifier::isYouTubeSessionExpired(message);
+            QTimer::singleShot(0, this, [this, url, id, fresh] { QCoro::connect(handleAutoLogin(url, id, fresh), this, [] {}); });
+            break;
+        }
+        case DownloadErrorCode::accessDenied:
+            QTimer::singleShot(0, this, hint);
+            break;
+        case DownloadErrorCode::jsRuntimeUnavailable: {
+            const auto repair = m_deps.repairJsRuntime;
+            QTimer::singleShot(0, this, [this, repair, hint] {
+                if (repair)
+                    QCoro::connect(repair(), this, [](bool) {});
+                hint();
+            });
+            break;
+        }
+        case DownloadErrorCode::cookieDbLocked:
+            QTimer::singleShot(0, this, [this, url, id, hint] {
+                if (hasAuthCookieMarkers(url) && !m_authAutoRetriedDownloadIds.contains(id))
+                    QCoro::connect(handleAutoLogin(url, id), this, [] {});
+                else
+                    hint();
+            });
+            break;
+        case DownloadErrorCode::unknown:
+            if (hasAuthCookieMarkers(url) && DownloadErrorClassifier::isAmbiguousAuthWall(code, message))
+                QTimer::singleShot(0, this, [this, url, id] {
+                    if (!m_authAutoRetriedDownloadIds.contains(id))
+                        QCoro::connect(handleAutoLogin(url, id), this, [] {});
+                });
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QCoro::Task<> HomeScreen::handleAutoLogin(QString url, qint64 downloadId, bool forceFreshSession)
+{
+    const QString key = QString::number(downloadId) + QLatin1Char('|') + url;
+    if (m_autoLoginInFlight.contains(key)) {
+        appLogger().debug(QStringLiteral("[Login] Auto-login already in flight for download %1").arg(downloadId));
+        co_return;
+    }
+    // A download is retried by itself once; after that only the user can help.
+    if (m_authAutoRetriedDownloadIds.contains(downloadId)) {
+        showLoginHint();
+        co_return;
+    }
+    QPointer<HomeScreen> self(this);
+    m_autoLoginInFlight.insert(key);
+    struct InFlight {
+        QPointer<HomeScreen> screen;
+        QSet<QString>* keys;
+        QString key;
+        ~InFlight()
+        {
+            if (screen)
+                keys->remove(key);
+        }
+    } inFlight{self, &m_autoLoginInFlight, key};
+    if (!forceFreshSession && !m_freshCookieRetryKeys.contains(key)) {
+        QCoro::Task<std::optional<QString>> read = readFreshCookiesFileForUrl(url);
+        const std::optional<QString> cookies = co_await read;
+        if (!self)
+            co_return;
+        if (cookies) {
+            m_freshCookieRetryKeys.insert(key);
+            retryFailedDownloadsAfterLogin(url, {downloadId});
+            co_return;
+        }
+    }
+    QCoro::Task<> login = showLoginAndRetryDownloads(url, downloadId);
+    co_await login;
+}
+
+QCoro::Task<> HomeScreen::showLoginAndRetryDownloads(QString url, qint64 downloadId)
+{
+    const VideoPlatform platform = PlatformDetector::detectPlatform(url);
+    const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(platform);
+    const auto dialog = m_deps.showLoginDialog;
+    if (!loginUrl || !dialog) {
+        showLoginHint();
+        co_return;
+    }
+    const QString platformKey = videoPlatformName(platform).toLower();
+    QList<QPair<QString, QSet<qint64>>>& waiting = m_pendingLoginRetries[platformKey];
+    auto entry = std::find_if(waiting.begin(), waiting.end(), [&](const auto& pair) { return pair.first == url; });
+    if (entry == waiting.end())
+        waiting.append({url, {downloadId}});
+    else
+        entry->second.insert(downloadId);
+    // The dialog already open for the platform retries this download too.
+    if (m_loginDialogPlatforms.contains(platformKey))
+        co_return;
+    QPointer<HomeScreen> self(this);
+    m_loginDialogPlatforms.insert(platformKey);
+    struct DialogMark {
+        QPointer<HomeScreen> screen;
+        QString platformKey;
+        ~DialogMark()
+        {
+            if (!screen)
+                return;
+            screen->m_loginDialogPlatforms.remove(platformKey);
+            screen->m_pendingLoginRetries.remove(platformKey);
+        }
+    } mark{self, platformKey};
+    QCoro::Task<bool> shown = dialog(platform, *loginUrl);
+    const bool loggedIn = co_await shown;
+    if (!loggedIn || !self)
+        co_return;
+    // Downloads that fail during a pass wait for the next one.
+    while (self) {
+        const auto pending = m_pendingLoginRetries.find(platformKey);
+        if (pending == m_pendingLoginRetries.end() || pending->isEmpty())
+            break;
+        const QList<QPair<QString, QSet<qint64>>> pass = *pending;
+        pending->clear();
+        for (const auto& [link, ids] : pass) {
+            QCoro::Task<std::optional<QString>> read = readFreshCookiesFileForUrl(link);
+            co_await read;
+            if (!self)
+                co_return;
+            retryFailedDownloadsAfterLogin(link, ids);
+        }
+    }
+}
+
+QCoro::Task<std::optional<QString>> HomeScreen::readFreshCookiesFileForUrl(QString url)
+{
+    const auto fresh = m_deps.freshCookiesFileForUrl;
+    if (!fresh)
+        co_return std::nullopt;
+    try {
+        QCoro::Task<std::optional<QString>> exported = fresh(url);
+        co_return co_await exported;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Cookie export failed, retrying without auth: ") + readableMessage(e));
+    }
+    co_return std::nullopt;
+}
+
+void HomeScreen::retryFailedDownloadsAfterLogin(const QString& url, const QSet<qint64>& downloadIds)
+{
+    const QString wanted = UrlNormalizer::normalize(url);
+    for (const DownloadEntity& download : std::as_const(m_downloads)) {
+        if (download.status != DownloadStatus::failed || !downloadIds.contains(download.id))
+            continue;
+        const QString own = UrlNormalizer::normalize(download.url);
+        const QString source = UrlNormalizer::normalize(download.sourceUrl);
+        const bool belongs = !wanted.isEmpty() && ((!own.isEmpty() && own == wanted) || (!source.isEmpty() && source == wanted));
+        if (!belongs || m_authAutoRetriedDownloadIds.contains(download.id))
+            continue;
+        const DownloadErrorCode code = failureCodeOf(download);
+        if (code != DownloadErrorCode::loginRequired && code != DownloadErrorCode::cookieDbLocked)
+            continue;
+        m_authAutoRetriedDownloadIds.insert(download.id);
+        appLogger().info(QStringLiteral("🔁 [Auth] Auto-retrying failed download %1 (errorCode=%2) after auth flow captured fresh cookies for %3")
+                             .arg(download.id)
+                             .arg(name(code), url));
+        if (m_deps.retryDownload)
+            m_deps.retryDownload(download.id);
+    }
+}
+
+void HomeScreen::showLoginHint()
+{
+    if (!isVisible())
+        return;
+    const QString hint = l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::loginRequired));
+    if (m_deps.urlFieldError)
+        m_deps.urlFieldError->show(hint);
+    else
+        AppSnackBar::error(this, hint);
+}
+
 void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
 {
+    const QList<DownloadEntity> previous = m_downloads;
+    const bool hadState = m_hasQueueState;
+    m_hasQueueState = true;
     m_downloads = downloads;
+    if (hadState)
+        repairFailedDownloadDependencies(previous, downloads);
     if (!m_listFedElsewhere)
         m_list->setDownloads(downloads);
     m_extraction->completeHandoffIfMaterialized(downloads);
@@ -1632,6 +1876,11 @@ GlassmorphismHeader* HomeScreen::mountHeader()
     GlassmorphismHeaderCallbacks callbacks;
     callbacks.onDownload = [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); };
     callbacks.onPaste = [this] { manualPaste(); };
+    callbacks.onUrlChanged = [this] {
+        // A message about the link goes once the link is changed.
+        if (m_deps.urlFieldError)
+            m_deps.urlFieldError->clear();
+    };
     callbacks.onAutoPasteAnimationDone = [this] {
         GlassmorphismHeaderInputs inputs = m_header->inputs();
         inputs.isAutoPasting = false;

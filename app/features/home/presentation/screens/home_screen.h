@@ -13,12 +13,15 @@
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/home/presentation/screens/batch_download_plan.h"
 #include "features/home/presentation/providers/home_state_holders.h"
+#include "core/utils/video_platform.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/settings/domain/settings_state.h"
 
 #include <QCoroTask>
 #include <QFuture>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -156,6 +159,20 @@ struct HomeScreenDependencies {
     std::function<void(QString title, QString body)> notify;
     // The "quality_fallback_enabled" preference; none: enabled.
     std::function<bool()> qualityFallbackEnabled;
+    // A fresh cookies file for the link, exported from the signed-in sessions anew; none: no
+    // session can be exported.
+    std::function<QCoro::Task<std::optional<QString>>(QString url)> freshCookiesFileForUrl;
+    // The platform's login dialog on its login page; true when a login was captured. None: no
+    // login can be made here, the user is told to sign in.
+    std::function<QCoro::Task<bool>(VideoPlatform platform, QString loginUrl)> showLoginDialog;
+    // Retries a failed download through the queue (not awaited).
+    std::function<void(qint64 id)> retryDownload;
+    // Whether the queue retries this failed download by itself.
+    std::function<bool(qint64 id)> hasPendingAutomaticFailureRecovery;
+    // Repairs the JavaScript runtime the engine needs; joins a repair already running.
+    std::function<QCoro::Task<bool>()> repairJsRuntime;
+    // The message under the link field; none: such messages become notices.
+    std::shared_ptr<UrlFieldErrorNotifier> urlFieldError;
 };
 
 // Destination 0 of the main window: the link field with its download, paste and batch actions,
@@ -218,6 +235,14 @@ public:
                                               std::function<bool()> canContinue = {});
     // The folder a batch saves into when its plans name none.
     QString resolveBatchDownloadBasePath() const;
+
+    // ---- recovery of failed downloads
+    // Reacts to downloads that have just failed for a reason outside the download itself: a
+    // login wall, a locked cookie store, a missing JavaScript runtime.
+    void repairFailedDownloadDependencies(const QList<DownloadEntity>& previous, const QList<DownloadEntity>& next);
+    // Signs the link's platform in again and retries the failed download, at most once per
+    // download: fresh cookies silently first, else the platform's login dialog.
+    QCoro::Task<> handleAutoLogin(QString url, qint64 downloadId, bool forceFreshSession = false);
 
     // The queue's downloads, in the order of the downloads watch.
     void setDownloads(const QList<DownloadEntity>& downloads);
@@ -285,6 +310,10 @@ private:
     // Decides an analysis result of the request for `requestUrl` and completes the request.
     QCoro::Task<bool> decideResult(VideoInfo info, QString requestUrl, Submission submission);
     QCoro::Task<> recordAnalysisFailure(QString url, QString message);
+    QCoro::Task<> showLoginAndRetryDownloads(QString url, qint64 downloadId);
+    void retryFailedDownloadsAfterLogin(const QString& url, const QSet<qint64>& downloadIds);
+    QCoro::Task<std::optional<QString>> readFreshCookiesFileForUrl(QString url);
+    void showLoginHint();
     // Waits while the link's platform circuit is open; false when the wait was abandoned.
     // Counts what became of one batch link; false when the batch stops.
     QCoro::Task<bool> recordBatchDecision(BatchDownloadDecision decision, QString sessionId, QString url);
@@ -333,6 +362,16 @@ private:
     bool m_historyDrawerOpen = false;
     std::function<void()> m_toggleHistoryDrawer;
     std::function<void()> m_closeHistoryDrawer;
+    bool m_hasQueueState = false;
+    // Login recovery: the (download, link) pairs being recovered, those already given a silent
+    // fresh-cookie retry, and the downloads already retried once.
+    QSet<QString> m_autoLoginInFlight;
+    QSet<QString> m_freshCookieRetryKeys;
+    QSet<qint64> m_authAutoRetriedDownloadIds;
+    // Platforms whose login dialog is open, and the downloads (by link, in arrival order) that
+    // wait for that login.
+    QSet<QString> m_loginDialogPlatforms;
+    QMap<QString, QList<QPair<QString, QSet<qint64>>>> m_pendingLoginRetries;
     // The link whose next decision shows the download options, whatever the preset would decide.
     std::optional<QString> m_moreOptionsTokenUrl;
 };
