@@ -27,7 +27,10 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/windows_power_event_service.h"
 #include "shell/window_top_strip.h"
+#include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/sorting_rules_notifier.h"
+#include "features/downloads/domain/services/download_slot_statuses.h"
 #include "features/downloads/presentation/screens/sorting_rules_screen.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_screen.h"
@@ -170,14 +173,17 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         }
     };
     tray.onShowDownloads = [self] {
+        appLogger().debug(QStringLiteral("Show downloads from tray"));
         if (self)
-            self->handleNavigationTap(destination::home);
+            self->navigateToAllDownloads();
     };
     tray.onNewDownload = [self] {
+        appLogger().debug(QStringLiteral("New download from tray"));
         if (self)
             self->navigateToHome();
     };
     tray.onOpenSettings = [self] {
+        appLogger().debug(QStringLiteral("Settings from tray"));
         if (self)
             self->handleNavigationTap(destination::settings);
     };
@@ -193,21 +199,53 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         if (self && self->window())
             self->window()->showMinimized();
     };
+    KeyboardService::onFind = [self] {
+        appLogger().debug(QStringLiteral("Search shortcut triggered"));
+        // The browser's find in page comes with the browser; until then the key opens the search.
+        if (self && self->currentDestination() == destination::home && self->m_home)
+            self->m_home->focusSearch();
+    };
     KeyboardService::onNewDownload = [self] {
+        appLogger().debug(QStringLiteral("New download shortcut triggered"));
         if (self)
             self->navigateToHome();
     };
     KeyboardService::onOpenSettings = [self] {
+        appLogger().debug(QStringLiteral("Settings shortcut triggered"));
         if (self)
             self->handleNavigationTap(destination::settings);
     };
     KeyboardService::onPasteAndDownload = [self] {
-        if (self)
-            self->navigateToHome();
+        appLogger().debug(QStringLiteral("Paste URL shortcut triggered"));
+        if (!self)
+            return;
+        self->navigateToHome();
+        // After the next frame, so that the link field it fills is the one shown.
+        QTimer::singleShot(0, self, [self] {
+            if (self && self->m_home) {
+                QCoro::Task<> pasting = self->m_home->pasteUrlAndStart();
+                Q_UNUSED(pasting);
+            }
+        });
+    };
+    KeyboardService::onPauseAll = [self] {
+        appLogger().debug(QStringLiteral("Pause all shortcut triggered"));
+        if (self && self->m_container.exists(downloadsNotifierProvider)) {
+            QCoro::Task<> pausing = self->m_container.read(downloadsNotifierProvider).pauseAllDownloads();
+            Q_UNUSED(pausing);
+        }
+    };
+    KeyboardService::onResumeAll = [self] {
+        appLogger().debug(QStringLiteral("Resume all shortcut triggered"));
+        if (self && self->m_container.exists(downloadsNotifierProvider)) {
+            QCoro::Task<> resuming = self->m_container.read(downloadsNotifierProvider).resumeAllDownloads();
+            Q_UNUSED(resuming);
+        }
     };
     KeyboardService::onOpenPlayer = [self] {
+        appLogger().debug(QStringLiteral("Open player shortcut triggered"));
         if (self)
-            self->m_navigation.navigateToTab(destination::explore);
+            self->navigateToAllDownloads();
     };
 
     WindowsPowerEventService::instance().start([self](WindowsPowerEvent event) -> QCoro::Task<> {
@@ -243,6 +281,9 @@ AppScaffold::~AppScaffold()
     KeyboardService::onOpenSettings = {};
     KeyboardService::onPasteAndDownload = {};
     KeyboardService::onOpenPlayer = {};
+    KeyboardService::onFind = {};
+    KeyboardService::onPauseAll = {};
+    KeyboardService::onResumeAll = {};
     WindowsPowerEventService::instance().stop();
 }
 
@@ -264,8 +305,24 @@ void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
 
 void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkDependencies dependencies)
 {
+    std::shared_ptr<DownloadsNotifier> downloads = dependencies.downloads;
     m_updateWork = std::make_unique<UpdateInstallWork>(std::move(dependencies));
     m_updateWork->attach();
+    // The tray's tooltip follows the number of downloads that are running.
+    if (downloads) {
+        connect(downloads.get(), &DownloadsNotifier::stateChanged, this, [this](const DownloadsState& state) {
+            int live = 0;
+            for (const DownloadEntity& d : state.downloads)
+                live += occupiesDownloadSlot(d.status) ? 1 : 0;
+            if (live == m_liveDownloadCount)
+                return;
+            m_liveDownloadCount = live;
+            QCoro::Task<> refreshing = refreshTrayStatus();
+            Q_UNUSED(refreshing);
+        });
+        QCoro::Task<> refreshing = refreshTrayStatus();
+        Q_UNUSED(refreshing);
+    }
     QPointer<UpdateInstallWork> work(m_updateWork.get());
     QTimer::singleShot(0, m_updateWork.get(), [work] {
         if (!work)
@@ -327,6 +384,19 @@ QCoro::Task<int> AppScaffold::runningConversionCount()
         if (job.status == QLatin1String("probing") || job.status == QLatin1String("converting"))
             ++running;
     co_return running;
+}
+
+QCoro::Task<> AppScaffold::refreshTrayStatus()
+{
+    QPointer<AppScaffold> self(this);
+    const quint64 generation = ++m_trayRefreshGeneration;
+    QCoro::Task<int> counting = activeWorkCount();
+    const int count = co_await counting;
+    // Only the latest refresh speaks: an older count must not overwrite a newer one.
+    if (!self || m_trayRefreshGeneration != generation)
+        co_return;
+    QCoro::Task<> status = TrayService::instance().updateDownloadStatus(count);
+    co_await status;
 }
 
 void AppScaffold::requestClose()
@@ -418,6 +488,14 @@ QWidget* AppScaffold::makeDestination(int page)
     if (page == 4)
         return createDownloadsHistoryScreen(m_container, m_destinations);
     return makePlaceholderDestination(page, m_destinations);
+}
+
+void AppScaffold::navigateToAllDownloads()
+{
+    m_container.read(filterProvider).selectTab(FilterTab::all);
+    // Every brand lists its downloads on home (on one brand the code the other brands use for it
+    // opens an explore screen instead).
+    handleNavigationTap(destination::home);
 }
 
 void AppScaffold::navigateToHome()

@@ -56,6 +56,8 @@ public:
     // Running work as the close and the quit count it (none until the update consent is mounted).
     QCoro::Task<int> activeWorkCount();
     QCoro::Task<int> runningConversionCount();
+    // Sets the tray's tooltip for the running work; the latest of overlapping refreshes wins.
+    QCoro::Task<> refreshTrayStatus();
     // How the process ends after the quit flush (tests record it instead).
     void setProcessExitForTesting(std::function<void()> exit);
     // Answers the quit questions instead of the dialog (tests).
@@ -89,6 +91,8 @@ private:
     void consumePendingDeepLink();
     QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request);
     void navigateToHome();
+    // Home with the list's "all" tab chosen: the tray's downloads item and the player key.
+    void navigateToAllDownloads();
     void handlePowerEvent(WindowsPowerEvent event);
     void placeHistoryDrawer();
     void pushHistoryDrawerState();
@@ -107,6 +111,8 @@ private:
     QPointer<QWidget> m_transient;
     QPointer<QWidget> m_trackedWindow;
     std::unique_ptr<ShellQuit> m_quit;
+    int m_liveDownloadCount = -1;
+    quint64 m_trayRefreshGeneration = 0;
     std::function<QCoro::Task<bool>(QString, QString, QString)> m_quitConfirm;
     std::unique_ptr<UpdateInstallWork> m_updateWork;
     QWidget* m_dropOverlay = nullptr;

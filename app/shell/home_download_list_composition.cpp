@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QStandardPaths>
 
 #include <qcoro/qcorofuture.h>
@@ -208,7 +207,7 @@ void composePlaylistLibrary(ProviderContainer& container, DownloadsList& list)
 
 // Search and view mode over the home list. The search text goes to the shared list filter and
 // to the history's query, which waits for typing to pause.
-void composeListToolbar(ProviderContainer& container, HomeScreen& screen, DownloadsList& list)
+void composeListToolbar(ProviderContainer& container, DownloadsList& list)
 {
     auto* header = new QWidget(&list);
     header->setObjectName(QStringLiteral("download-manager-toolbar"));
@@ -245,9 +244,6 @@ void composeListToolbar(ProviderContainer& container, HomeScreen& screen, Downlo
             historyGuard->updateQuery(next, true);
         }
     });
-    auto* shortcut = new QShortcut(QKeySequence::Find, &screen);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, search, &CollapsibleDownloadSearch::open);
     followViewMode(container, list, mode);
     composePlaylistLibrary(container, list);
 }
@@ -307,7 +303,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
         followListFilter(history, container.read(filterProvider), list);
         bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
     }
-    composeListToolbar(container, screen, *list);
+    composeListToolbar(container, *list);
 }
 
 QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent)

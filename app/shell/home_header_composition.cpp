@@ -4,6 +4,10 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
+#include "core/services/backend_providers.h"
+#include "core/update/auto_update_providers.h"
+#include "core/widgets/update_dialog.h"
+#include "features/home/presentation/widgets/home_banners.h"
 #include "features/home/presentation/widgets/active_preset_access.h"
 #include "features/home/presentation/widgets/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/screens/home_screen.h"
@@ -13,7 +17,9 @@
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPointer>
 
 namespace tarvo {
@@ -31,6 +37,36 @@ QCoro::Task<> readFfmpeg(std::shared_ptr<AsyncValue<bool>> check, std::shared_pt
     } catch (...) {
         // Not determined: the dialog keeps what it read at opening.
     }
+}
+
+// The update and announcement banners, right under the header (above the download list).
+void mountHomeBanners(ProviderContainer& container, HomeScreen& screen)
+{
+    auto* column = qobject_cast<QVBoxLayout*>(screen.layout());
+    GlassmorphismHeader* header = screen.header();
+    if (!column || !header)
+        return;
+    HomeBannerServices services;
+    std::weak_ptr<AnalyticsService> analytics = container.readShared(analyticsServiceProvider);
+    services.track = [analytics](const QString& event, const QVariantMap& properties) {
+        if (const auto service = analytics.lock())
+            service->track(event, properties);
+    };
+    ProviderContainer* root = &container;
+    QPointer<QWidget> screenView(&screen);
+    services.showUpdateDialog = [root, screenView] {
+        if (screenView)
+            QCoro::connect(UpdateDialog::showFromProvider(screenView, *root), screenView.data(), [] {});
+    };
+    services.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+    // Each placed in the column itself, so that a hidden banner takes no space.
+    const int at = column->indexOf(header) + 1;
+    column->insertWidget(at, new UpdateBanner(container.readShared(appUpdateProvider),
+                                              container.readShared(autoUpdateProvider), services, &screen));
+    column->insertWidget(at + 1, new AnnouncementBanner(container.readShared(announcementsProvider),
+                                                        container.readShared(dismissedAnnouncementIdsProvider),
+                                                        container.readShared(sharedPreferencesProvider), services, &screen));
 }
 
 } // namespace
@@ -113,6 +149,7 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
         inputs.downloadPath = settings->state().downloadPath;
         row->setInputs(inputs);
     };
+    mountHomeBanners(container, screen);
     QObject::connect(preset.get(), &ActivePresetController::stateChanged, row, push);
     QObject::connect(settings.get(), &SettingsNotifier::stateChanged, row, push);
     push();

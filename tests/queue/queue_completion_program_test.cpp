@@ -112,16 +112,20 @@ protected:
     // then fake time moves to the next timer (at most 100 ms when none is pending).
     bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit)
     {
+        // Fake time stops at the limit, but real work (engines, HTTP) goes on until the real limit:
+        // periodic timers move fake time far faster than a loaded machine moves the downloads.
         const QDateTime end = clock->now().addSecs(limit.count());
         QDeadlineTimer realLimit(240000);
-        while (!done() && clock->now() < end && !realLimit.hasExpired()) {
+        while (!done() && !realLimit.hasExpired()) {
             QElapsedTimer moment;
             moment.start();
             while (moment.elapsed() < 30)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             const std::optional<QDateTime> due = clock->nextDue();
             const qint64 step = due ? std::max<qint64>(0, clock->now().msecsTo(*due)) : 100;
-            clock->advance(std::chrono::milliseconds(std::min(step, clock->now().msecsTo(end))));
+            const qint64 room = std::max<qint64>(0, clock->now().msecsTo(end));
+            if (room > 0)
+                clock->advance(std::chrono::milliseconds(std::min(step, room)));
         }
         return done();
     }
@@ -223,13 +227,15 @@ TEST_F(QueueCompletionProgramTest, AnExpiredDirectLinkIsRefreshedFromItsPageAndC
         R"("contentUrl":"/fresh.mp4","name":"Harbour at dawn"}</script></head><body><p>Story</p></body></html>)";
     server.route("GET", QStringLiteral("/story.html"),
                  [html](const HttpRequest&) { return HttpResponse::text(200, html, "text/html; charset=utf-8"); });
-    startQueue();
+    // The page is on the record before the queue may run it: the first failure already has a page to
+    // refresh from.
     const qint64 id = recordDirect(QStringLiteral("/expired.mp4"), QStringLiteral("clip.mp4"));
     ASSERT_GT(id, 0);
     const QString page = server.url(QStringLiteral("/story.html")).toString();
     awaitFuture(container.read(db::databaseProvider).run<qint64>([id, page](db::SqliteConnection& c) {
         return c.execute(QStringLiteral("UPDATE downloads SET source_url = ? WHERE id = ?"), {page, id});
     }));
+    startQueue();
 
     ASSERT_TRUE(runUntil([&] { return read(id).status == DownloadStatus::completed; }, 120s))
         << toDbString(read(id).status).toStdString() << " " << read(id).errorMessage.value_or(QString()).toStdString();

@@ -176,9 +176,19 @@ TEST_F(QueueProgramTest, AScheduledDownloadStartsAtItsTimeThroughTheScheduler)
     holder.endAutomaticDispatchHold();
     ASSERT_TRUE(QTest::qWaitFor([&] { return holder.earliestScheduledDownloadAt() == when; }, 10000));
 
-    QTest::qWait(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(when) - 700));
-    EXPECT_EQ(read(id).status, DownloadStatus::pending) << "not started before its time";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
+    // When the download first leaves its wait, on the same clock the schedule was set with; a busy
+    // machine may start it late, never early.
+    QDateTime leftPending;
+    const QMetaObject::Connection watch = QObject::connect(&holder, &DownloadsNotifier::stateChanged, &holder, [&](const DownloadsState& state) {
+        for (const DownloadEntity& d : state.downloads)
+            if (d.id == id && d.status != DownloadStatus::pending && !leftPending.isValid())
+                leftPending = QDateTime::currentDateTime();
+    });
+    const bool ended = QTest::qWaitFor([&] { return finished(read(id)); }, 180000);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(ended) << toDbString(read(id).status).toStdString();
+    ASSERT_TRUE(leftPending.isValid());
+    EXPECT_GE(leftPending, when) << "not started before its time";
     expectPlayableFile(id);
     EXPECT_FALSE(read(id).scheduledAt) << "a one-off schedule is cleared when it starts";
 }

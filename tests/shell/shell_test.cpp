@@ -2,7 +2,10 @@
 // thresholds, and the shell itself taking a website deep link to its home page.
 #include "core/database/app_database.h"
 #include "core/database/queries/conversion_job_queries.h"
+#include "core/desktop/keyboard_service.h"
 #include "core/desktop/window_service.h"
+#include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/home/presentation/widgets/download_list_toolbar.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
@@ -21,6 +24,7 @@
 #include "support/temp_environment.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -341,6 +345,49 @@ TEST_F(Shell, ConversionsProbingOrConvertingAreWhatTheSecondQuestionCounts)
     // Without the update consent mounted nothing reports running work.
     QCoro::Task<int> active = shell.activeWorkCount();
     EXPECT_EQ(test::awaitTask(std::move(active)), 0);
+}
+
+// The keys and the tray reach the real home: the search opens where the downloads are listed,
+// and the player key and the tray's downloads item show every download.
+TEST_F(Shell, TheSearchKeyOpensHomesSearchAndThePlayerKeyShowsAllDownloads)
+{
+    ProviderContainer container;
+    QMainWindow window;
+    window.resize(1300, 800);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CollapsibleDownloadSearch* search = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (CollapsibleDownloadSearch* s : shell->home()->findChildren<CollapsibleDownloadSearch*>())
+            if (s->isVisible())
+                search = s;
+        return search != nullptr;
+    }, 10000));
+    ASSERT_FALSE(search->isExpanded());
+
+    // Away from home the key does nothing; on home it opens the search with the focus in it.
+    shell->handleNavigationTap(1000);
+    ASSERT_TRUE(KeyboardService::onFind);
+    KeyboardService::onFind();
+    EXPECT_FALSE(search->isExpanded());
+    shell->handleNavigationTap(0);
+    KeyboardService::onFind();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search->isExpanded() && search->field()->hasFocus(); }, 5000));
+
+    FilterNotifier& filter = container.read(filterProvider);
+    for (auto open : {KeyboardService::onOpenPlayer, TrayService::instance().onShowDownloads}) {
+        filter.selectTab(FilterTab::audio);
+        shell->handleNavigationTap(1000);
+        ASSERT_TRUE(open);
+        open();
+        EXPECT_EQ(shell->currentDestination(), 0);
+        EXPECT_EQ(filter.state().selectedTab, FilterTab::all);
+    }
+    delete shell;
+    EXPECT_FALSE(KeyboardService::onFind) << "a gone shell leaves no key behind";
+    EXPECT_FALSE(KeyboardService::onPauseAll);
 }
 
 TEST_F(Shell, ScreenshotsPerBrandLightAndDark)

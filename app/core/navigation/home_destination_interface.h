@@ -27,6 +27,10 @@ public:
     virtual QCoro::Task<> setUrlAndStart(QString url) = 0;
     // Opens the batch import with the given text (a dropped text file with several links).
     virtual QCoro::Task<> showBatchImport(QString initialText) = 0;
+    // Opens the download list's search and puts the focus in it.
+    virtual void focusSearch() {}
+    // Reads a link from the clipboard into the link field and starts it.
+    virtual QCoro::Task<> pasteUrlAndStart() { co_return; }
 
     // The shell's extraction history drawer: whether it is open, and the shell's toggle and close.
     virtual void setHistoryDrawerHost(bool isOpen, std::function<void()> toggle, std::function<void()> close)

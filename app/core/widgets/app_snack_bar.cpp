@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,67 +55,6 @@ QRgb backgroundForAccent(QRgb accent)
     default: return dark ? AppColors::darkElevated() : AppColors::lightSurface3();
     }
 }
-
-// Cuts a text to at most maxLines lines at the given width, ending the last one with an ellipsis.
-QString elideToLines(const QString& text, const QFont& font, int width, int maxLines)
-{
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QString result;
-    int lines = 0;
-    const QFontMetrics metrics(font);
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        ++lines;
-        const QString part = text.mid(line.textStart(), line.textLength());
-        if (lines == maxLines) {
-            const QString rest = text.mid(line.textStart());
-            result += metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
-            break;
-        }
-        result += part;
-    }
-    layout.endLayout();
-    return result;
-}
-
-// The message label of a card: at most maxLines lines, elided.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, int maxLines, QWidget* parent) : QLabel(parent), m_full(text), m_maxLines(maxLines)
-    {
-        setWordWrap(true);
-        setText(text);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text)
-    {
-        m_full = text;
-        refit();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        refit();
-    }
-
-private:
-    void refit()
-    {
-        const QString fitted = elideToLines(m_full, font(), contentsRect().width(), m_maxLines);
-        if (fitted != text())
-            setText(fitted);
-    }
-    QString m_full;
-    int m_maxLines;
-};
 
 class IconBox : public QWidget {
 public:

@@ -17,6 +17,7 @@
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/domain/services/quality_fallback_service.h"
 #include "features/settings/domain/settings_enums.h"
+#include "features/home/presentation/widgets/download_list_toolbar.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/home/presentation/widgets/batch_url_import_dialog.h"
@@ -210,6 +211,19 @@ QCoro::Task<> HomeScreen::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkR
 void HomeScreen::resetDownloadManagerNavigation() { m_list->clearNavigation(); }
 
 void HomeScreen::focusUrl() { m_url->setFocus(Qt::OtherFocusReason); }
+
+void HomeScreen::focusSearch()
+{
+    // The list's search is mounted by the list's composition; the one shown is the one opened.
+    for (CollapsibleDownloadSearch* search : findChildren<CollapsibleDownloadSearch*>()) {
+        if (search->isVisible()) {
+            search->open();
+            return;
+        }
+    }
+    if (auto* field = findChild<QLineEdit*>(QStringLiteral("home-download-search")); field && field->isVisible())
+        field->setFocus(Qt::ShortcutFocusReason);
+}
 
 QCoro::Task<> HomeScreen::setUrlAndStart(QString url)
 {

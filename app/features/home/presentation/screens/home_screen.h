@@ -190,6 +190,7 @@ public:
     void focusUrl() override;
     QCoro::Task<> setUrlAndStart(QString url) override;
     QCoro::Task<> showBatchImport(QString initialText) override;
+    void focusSearch() override;
     void setHistoryDrawerHost(bool isOpen, std::function<void()> toggle, std::function<void()> close) override;
     QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false) override;
     QCoro::Task<> downloadClipboardHistoryItems(QList<VideoInfo> items) override;
@@ -205,7 +206,7 @@ public:
     QCoro::Task<> startDownloadFromHeader();
     // Starts what the field holds; a preset given here decides instead of the active one.
     QCoro::Task<> startDownload(std::optional<HomePresetChoice> presetOverride = std::nullopt);
-    QCoro::Task<> pasteUrlAndStart();
+    QCoro::Task<> pasteUrlAndStart() override;
     // Chooses the quality of an analysed link and starts it; true when a download was created.
     QCoro::Task<bool> handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
                                              bool background = false);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QString>
+
+namespace tarvo {
+
+// Cuts a text to at most maxLines lines at the given width, ending the last one with an ellipsis.
+QString elideToLines(const QString& text, const QFont& font, int width, int maxLines);
+
+// A wrapping label that shows at most maxLines lines of its text, the last one elided, refitted
+// whenever its width changes.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString& text, int maxLines, QWidget* parent);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return m_full; }
+    void setMaxLines(int maxLines);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refit();
+    QString m_full;
+    int m_maxLines;
+};
+
+} // namespace tarvo
