@@ -44,43 +44,14 @@ QString ytDlp;
 
 using tarvo::bench::median;
 
-bool spinUntil(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
+using tarvo::bench::spinUntil;
 
 // A fresh link per run: neither side may reuse an earlier analysis or a file already there.
 QString linkFor(int run) { return server->url() + QStringLiteral("?run=%1").arg(run); }
 
 double plainFirstProgress(const QString& link)
 {
-    const QString output = workDir->filePath(QStringLiteral("plain.mp4"));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(ytDlp, {QStringLiteral("--ignore-config"), QStringLiteral("--newline"), QStringLiteral("-o"), output,
-                          QStringLiteral("--"), link});
-    double elapsed = -1;
-    QByteArray pending;
-    spinUntil([&] {
-        pending += process.readAll();
-        for (const QByteArray& line : pending.split('\n'))
-            if (line.startsWith("[download]") && line.contains('%')) {
-                elapsed = double(timer.elapsed());
-                return true;
-            }
-        return process.state() == QProcess::NotRunning;
-    }, 60000);
-    process.kill();
-    process.waitForFinished(10000);
-    QFile::remove(output + QStringLiteral(".part"));
-    QFile::remove(output);
-    return elapsed;
+    return tarvo::bench::plainYtDlpFirstProgress(ytDlp, link, workDir->filePath(QStringLiteral("plain.mp4")));
 }
 
 void BM_HomeLinkToFirstProgress(benchmark::State& state)

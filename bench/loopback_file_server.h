@@ -6,11 +6,16 @@
 #include "bridge/native_lib.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -45,6 +50,44 @@ inline void initNativeLibrary()
 {
     const QString library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/libnative.so"));
     QCoro::waitFor(NativeLib::instance().init(NativeExternalLibrary::open(QFileInfo(library).canonicalFilePath())));
+}
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool spinUntil(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
+// Milliseconds until the plain `yt-dlp --newline` prints its first progress line for the link
+// (saving to `output`, removed again); -1 on failure.
+inline double plainYtDlpFirstProgress(const QString& ytDlp, const QString& link, const QString& output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(ytDlp, {QStringLiteral("--ignore-config"), QStringLiteral("--newline"), QStringLiteral("-o"), output,
+                          QStringLiteral("--"), link});
+    double elapsed = -1;
+    QByteArray pending;
+    spinUntil([&] {
+        pending += process.readAll();
+        for (const QByteArray& line : pending.split('\n'))
+            if (line.startsWith("[download]") && line.contains('%')) {
+                elapsed = double(timer.elapsed());
+                return true;
+            }
+        return process.state() == QProcess::NotRunning;
+    }, 60000);
+    process.kill();
+    process.waitForFinished(10000);
+    QFile::remove(output + QStringLiteral(".part"));
+    QFile::remove(output);
+    return elapsed;
 }
 
 inline double median(std::vector<double> values)

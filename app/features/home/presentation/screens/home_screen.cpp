@@ -87,6 +87,21 @@ QString expandHome(const QString& path)
     return path;
 }
 
+// The engine, proxy and browser cookies an analysis runs with, into a request or options alike.
+template <class Target>
+void fillAnalysisSources(Target& target, const SettingsState& settings,
+                         const std::function<ExtractionCookieSources()>& cookieSources)
+{
+    target.engine = settings.downloadEngine;
+    target.proxyUrl = settings.proxyUrl;
+    if (cookieSources) {
+        const ExtractionCookieSources cookies = cookieSources();
+        target.cookiesFromBrowser = cookies.browser;
+        target.cookiesFromBrowserFallback = cookies.fallback;
+        target.cookiesFromBrowserFallbackChain = cookies.fallbackChain;
+    }
+}
+
 // Clears a flag of the screen when the step that set it ends, also by an exception, unless the
 // screen went away meanwhile.
 class FlagGuard {
@@ -546,14 +561,7 @@ QCoro::Task<bool> HomeScreen::analyseAndDecide(QString text, Submission submissi
     appLogger().info(QStringLiteral("⚙️ [Settings] Engine: ") + displayName(settings.downloadEngine));
     ExtractionStartRequest request;
     request.url = text;
-    request.engine = settings.downloadEngine;
-    request.proxyUrl = settings.proxyUrl;
-    if (m_deps.cookieSources) {
-        const ExtractionCookieSources cookies = m_deps.cookieSources();
-        request.cookiesFromBrowser = cookies.browser;
-        request.cookiesFromBrowserFallback = cookies.fallback;
-        request.cookiesFromBrowserFallbackChain = cookies.fallbackChain;
-    }
+    fillAnalysisSources(request, settings, m_deps.cookieSources);
     // A first YouTube analysis without any cookies stops at a sign-in wall instead of trying
     // every fallback: the user is asked to sign in.
     request.stopOnLoginRequired = PlatformDetector::detectPlatform(text) == VideoPlatform::youtube &&
@@ -1155,14 +1163,7 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
     // The settings and the cookie sources are read once for the whole batch.
     const SettingsState settings = currentSettings();
     ExtractVideoInfoOptions options;
-    options.engine = settings.downloadEngine;
-    options.proxyUrl = settings.proxyUrl;
-    if (m_deps.cookieSources) {
-        const ExtractionCookieSources cookies = m_deps.cookieSources();
-        options.cookiesFromBrowser = cookies.browser;
-        options.cookiesFromBrowserFallback = cookies.fallback;
-        options.cookiesFromBrowserFallbackChain = cookies.fallbackChain;
-    }
+    fillAnalysisSources(options, settings, m_deps.cookieSources);
     const auto analyseWith = m_deps.analyseWith;
     const auto analyse = m_deps.analyse;
     appLogger().info(QStringLiteral("🎬 [Batch] Starting parallel extraction for %1 videos").arg(total));
