@@ -19,6 +19,7 @@
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/home/presentation/widgets/playlist_library_view.h"
 #include "features/settings/presentation/settings_providers.h"
+#include "shell/home_data_providers.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -253,13 +254,10 @@ void composeListToolbar(ProviderContainer& container, DownloadsList& list)
 void followListFilter(DownloadHistoryController& history, FilterNotifier& filter, QObject* context)
 {
     // Nothing in this program reports watch progress yet: no download counts as watched.
-    QPointer<DownloadHistoryController> guard(&history);
-    history.updateQuery(downloadHistoryQueryFor(filter.state()), false);
-    QObject::connect(&filter, &FilterNotifier::stateChanged, context, [guard](const FilterState& state) {
-        // The controller lets a change of the search text alone wait for typing to pause.
-        if (guard)
-            guard->updateQuery(downloadHistoryQueryFor(state), true);
-    });
+    auto* source = new DownloadHistoryQuerySource(filter.state(), {}, context);
+    QObject::connect(&filter, &FilterNotifier::stateChanged, source,
+                     [source](const FilterState& state) { source->setFilter(state); });
+    followHistoryQueries(history, *source);
 }
 
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
@@ -300,7 +298,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     // Only the layout that pages shows the history here (it follows the list filter); the others
     // show the manager's filtered list.
     if (downloadManagerLayoutFor(BrandConfig::current().brand()) == DownloadManagerLayout::pelkin) {
-        followListFilter(history, container.read(filterProvider), list);
+        followHistoryQueries(history, container.read(downloadHistoryQueryProvider));
         bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
     }
     composeListToolbar(container, *list);
