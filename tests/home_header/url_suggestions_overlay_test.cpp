@@ -288,3 +288,19 @@ TEST_F(UrlSuggestionsOverlayTest, HoverHighlightsAClickTakesAndLoadingCloses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UrlSuggestionsOverlayTest, ThePanelFollowsTheFieldWhenTheWindowIsResized)
+{
+    type(QStringLiteral("cat"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->visibleSuggestions().size() == 3; }));
+    ASSERT_NE(overlay->panel(), nullptr);
+    EXPECT_EQ(overlay->panel()->width(), field->width());
+    window.resize(900, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->panel() && overlay->panel()->width() == field->width(); }));
+    EXPECT_GT(field->width(), 700);
+    EXPECT_EQ(overlay->panel()->y(), field->mapTo(&window, QPoint(0, field->height() + 6)).y());
+}
+
+} // namespace

@@ -233,6 +233,14 @@ void UrlSuggestionsOverlay::rebuild()
         m_panel = nullptr;
     }
     QWidget* window = m_field->window();
+    // The panel sits in the window; a new window size moves the field under it.
+    if (window != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (window != m_field)
+            window->installEventFilter(this);
+    }
     if (rows.isEmpty() && !state.isLoading)
         return;
     // The field stands in for the anchor; without a laid-out field the panel is not drawn.
@@ -359,6 +367,11 @@ bool UrlSuggestionsOverlay::handleKey(int key)
 
 bool UrlSuggestionsOverlay::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window && watched != m_field && event->type() == QEvent::Resize && m_open) {
+        // After the window's layout has placed the field.
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == m_field) {
         switch (event->type()) {
         case QEvent::KeyPress:

@@ -83,6 +83,7 @@ private:
     int m_highlighted = -1;
     QStringList m_visible;
     QPointer<QFrame> m_panel;
+    QPointer<QWidget> m_window;
     QTimer* m_focusLoss = nullptr;
 };
 
