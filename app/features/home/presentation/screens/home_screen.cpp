@@ -15,6 +15,7 @@
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/services/playlist_download_service.h"
 #include "features/downloads/domain/services/quality_fallback_service.h"
 #include "features/settings/domain/settings_enums.h"
 #include "features/home/presentation/widgets/download_list_toolbar.h"
@@ -1101,16 +1102,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
 {
     if (urls.isEmpty())
         co_return;
-    // The first of each link stays, in the order given.
-    QStringList links;
-    QSet<QString> seen;
-    for (const QString& url : std::as_const(urls)) {
-        const QString key = UrlNormalizer::normalize(url);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        links.append(url);
-    }
+    // The first of each video stays, in the order given.
+    const QStringList links = PlaylistDownloadService::deduplicateUrls(urls);
     if (links.size() != urls.size())
         appLogger().warning(QStringLiteral("[Batch] Removed %1 duplicate URLs (%2 -> %3)")
                                 .arg(urls.size() - links.size())
