@@ -1,12 +1,20 @@
 // The paged download history on a file of 100,000 downloads (single downloads, source groups,
 // TikTok posts and gallery groups; 5% hidden or vaulted) and 2,000 executions, each page read
 // through the database worker as the home screen reads it. "BareKeysetSelect" is the plain tool
-// on the same file: a 61-row keyset SELECT over the downloads alone, for scale.
+// on the same file: a 61-row keyset SELECT over the downloads alone, for scale. "Ranking/..." runs
+// only the page's ranking statement through the same worker: the rest of a page's time is its
+// summaries and the mapping of rows to entries.
+// TARVO_BENCH_HISTORY_DIR=<folder> keeps the file there (history.db) and writes each ranking
+// statement with its values in place (<case>.sql), so that the sqlite3 shell can time the same
+// statement on the same file.
 #include "core/database/app_database.h"
 #include "features/home/data/download_history_repository_impl.h"
 #include "features/home/data/download_history_sql.h"
+#include "features/home/data/download_history_statements.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -34,8 +42,10 @@ Fixture& fixture()
     g_fixture = new Fixture;
     {
         Fixture& made = *g_fixture;
-        made.database =
-            std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = made.dir.filePath("history.db")});
+        const QString kept = qEnvironmentVariable("TARVO_BENCH_HISTORY_DIR");
+        const QString file = kept.isEmpty() ? made.dir.filePath("history.db") : QDir(kept).filePath("history.db");
+        QFile::remove(file);
+        made.database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = file});
         made.database
             ->run<void>([](db::SqliteConnection& c) {
                 db::Transaction::run(c, [&] {
@@ -176,7 +186,120 @@ void BareKeysetSelect(benchmark::State& state)
     }
 }
 
+// The ranking statement of the page alone, through the same worker.
+void ranking(benchmark::State& state, const DownloadHistoryQuery& query)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const qsizetype n = f.database
+                                ->run<qsizetype>([query](db::SqliteConnection& c) {
+                                    download_history_sql::Binds binds;
+                                    const QString text = download_history_sql::pageStatement(query, binds);
+                                    return qsizetype(c.select(text, binds).size());
+                                })
+                                .result();
+        benchmark::DoNotOptimize(n);
+    }
+}
+void RankingHome(benchmark::State& state) { ranking(state, {}); }
+void RankingFirstDateOldest(benchmark::State& state) { ranking(state, sorted("dateOldest")); }
+void RankingDeepDateOldest(benchmark::State& state) { ranking(state, deep("dateOldest")); }
+void RankingDeepNameAZ(benchmark::State& state) { ranking(state, deep("nameAZ")); }
+
+// The statement with its values written in (they are the bench's own numbers and words).
+QString inlined(const QString& text, const download_history_sql::Binds& binds)
+{
+    QString out;
+    std::size_t next = 0;
+    bool quoted = false;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\''))
+            quoted = !quoted;
+        if (ch != QLatin1Char('?') || quoted) {
+            out += ch;
+            continue;
+        }
+        const db::SqlValue& v = binds.at(next++);
+        if (const auto* i = std::get_if<qint64>(&v))
+            out += QString::number(*i);
+        else if (const auto* d = std::get_if<double>(&v))
+            out += QString::number(*d, 'g', 17);
+        else if (const auto* t = std::get_if<QString>(&v))
+            out += QLatin1Char('\'') + QString(*t).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        else
+            out += QStringLiteral("NULL");
+    }
+    return out;
+}
+
+void writeStatements()
+{
+    const QString kept = qEnvironmentVariable("TARVO_BENCH_HISTORY_DIR");
+    if (kept.isEmpty())
+        return;
+    fixture();
+    const std::pair<const char*, DownloadHistoryQuery> cases[] = {{"home", {}},
+                                                                  {"first_date_oldest", sorted("dateOldest")},
+                                                                  {"deep_date_oldest", deep("dateOldest")},
+                                                                  {"deep_name_az", deep("nameAZ")}};
+    for (const auto& [name, query] : cases) {
+        download_history_sql::Binds binds;
+        const QString text = download_history_sql::pageStatement(query, binds);
+        QFile out(QDir(kept).filePath(QString::fromLatin1(name) + QStringLiteral(".sql")));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write((inlined(text, binds) + QStringLiteral(";\n")).toUtf8());
+    }
+    // The first dateOldest page's other reads: the summaries of its candidates and its
+    // representative downloads.
+    fixture()
+        .database
+        ->run<void>([kept](db::SqliteConnection& c) {
+            download_history_sql::Binds binds;
+            const QString ranking = download_history_sql::pageStatement(sorted("dateOldest"), binds);
+            QList<download_history_sql::SummaryCandidate> candidates;
+            for (const db::ResultRow& row : c.select(ranking, binds)) {
+                const QString key = std::get<QString>(row.value("entry_key"));
+                const db::SqlValue grouped = row.value("download_entry_key");
+                download_history_sql::SummaryCandidate candidate{
+                    key, std::holds_alternative<QString>(grouped) ? std::get<QString>(grouped) : key, std::nullopt};
+                const db::SqlValue group = row.value("group_id");
+                if (std::get<QString>(row.value("entry_kind")) == QLatin1String("execution"))
+                    candidate.executionId = std::get<QString>(group);
+                candidates << candidate;
+                if (candidates.size() == DownloadHistoryQuery::kPageSize)
+                    break;
+            }
+            download_history_sql::Binds summaryBinds;
+            const QString summary = download_history_sql::candidateSummaryStatement(candidates, summaryBinds);
+            QStringList ids;
+            for (const db::ResultRow& row : c.select(summary, summaryBinds)) {
+                const db::SqlValue id = row.value("representative_id");
+                if (std::holds_alternative<qint64>(id))
+                    ids << QString::number(std::get<qint64>(id));
+            }
+            QFile summaryFile(QDir(kept).filePath(QStringLiteral("first_date_oldest_summaries.sql")));
+            if (summaryFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                summaryFile.write((inlined(summary, summaryBinds) + QStringLiteral(";\n")).toUtf8());
+            QFile representatives(QDir(kept).filePath(QStringLiteral("first_date_oldest_representatives.sql")));
+            if (representatives.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                representatives.write(
+                    (QStringLiteral("SELECT * FROM downloads WHERE id IN (") + ids.join(',') + QStringLiteral(");\n")).toUtf8());
+        })
+        .waitForFinished();
+    QFile bare(QDir(kept).filePath(QStringLiteral("bare_keyset.sql")));
+    if (bare.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        bare.write(QStringLiteral("SELECT id FROM downloads WHERE is_vaulted = 0 AND history_visible = 1 AND "
+                                  "(created_at, id) > (%1, %2) ORDER BY created_at, id LIMIT 61;\n")
+                       .arg(1700001700)
+                       .arg(kDownloads / 2)
+                       .toUtf8());
+}
+
 BENCHMARK(BareKeysetSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(RankingHome)->Unit(benchmark::kMillisecond);
+BENCHMARK(RankingFirstDateOldest)->Unit(benchmark::kMillisecond);
+BENCHMARK(RankingDeepDateOldest)->Unit(benchmark::kMillisecond);
+BENCHMARK(RankingDeepNameAZ)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstHomePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstDateOldestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeepDateOldestPage)->Unit(benchmark::kMillisecond);
@@ -194,6 +317,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    writeStatements();
     // The database thread ends before the application object does.
     delete g_fixture;
     return 0;

@@ -37,42 +37,12 @@ QString ffmpeg;
 
 using tarvo::bench::median;
 
-// Runs the event loop until the condition holds or the time is up.
-bool spinUntil(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
+using tarvo::bench::spinUntil;
 
 // Milliseconds until plain yt-dlp prints its first progress line; -1 on failure.
 double plainFirstProgress()
 {
-    const QString output = workDir->filePath(QStringLiteral("plain.mp4"));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(ytDlp, {QStringLiteral("--ignore-config"), QStringLiteral("--newline"), QStringLiteral("-o"), output,
-                          QStringLiteral("--"), server->url()});
-    double elapsed = -1;
-    QByteArray pending;
-    spinUntil([&] {
-        pending += process.readAll();
-        for (const QByteArray& line : pending.split('\n'))
-            if (line.startsWith("[download]") && line.contains('%')) {
-                elapsed = double(timer.elapsed());
-                return true;
-            }
-        return process.state() == QProcess::NotRunning;
-    }, 60000);
-    process.kill();
-    process.waitForFinished(10000);
-    QDir(workDir->path()).remove(QStringLiteral("plain.mp4.part"));
-    QFile::remove(output);
-    return elapsed;
+    return tarvo::bench::plainYtDlpFirstProgress(ytDlp, server->url(), workDir->filePath(QStringLiteral("plain.mp4")));
 }
 
 void BM_StartToFirstProgress(benchmark::State& state)

@@ -230,7 +230,7 @@ void BM_StatusChangeReachesState(benchmark::State& state)
     // A download in the middle of the list, moved between queued and paused.
     const DownloadEntity picked = holder->state().downloads[holder->state().downloads.size() / 2];
     bool paused = false;
-    for (auto _ : state) {
+    const auto change = [&] {
         paused = !paused;
         const DownloadStatus next = paused ? DownloadStatus::paused : DownloadStatus::queued;
         reached = [&] {
@@ -244,7 +244,15 @@ void BM_StatusChangeReachesState(benchmark::State& state)
             state.SkipWithError("the status could not be written");
         if (!reached())
             loop.exec();
-    }
+    };
+    // The holder's own start-up work on its first list (recovery, the first file check) is not
+    // what is measured: it ends before the timed changes.
+    while (!holder->pending().startupRecoveryDone || holder->pending().operationsRunning > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    change();
+    change();
+    for (auto _ : state)
+        change();
     holder->dispose();
     state.SetComplexityN(state.range(0));
 }

@@ -6,16 +6,22 @@
 #include "bridge/native_lib.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -46,6 +52,44 @@ inline void initNativeLibrary()
     QCoro::waitFor(NativeLib::instance().init(NativeExternalLibrary::open(QFileInfo(library).canonicalFilePath())));
 }
 
+// Runs the event loop until the condition holds or the time is up.
+inline bool spinUntil(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
+// Milliseconds until the plain `yt-dlp --newline` prints its first progress line for the link
+// (saving to `output`, removed again); -1 on failure.
+inline double plainYtDlpFirstProgress(const QString& ytDlp, const QString& link, const QString& output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(ytDlp, {QStringLiteral("--ignore-config"), QStringLiteral("--newline"), QStringLiteral("-o"), output,
+                          QStringLiteral("--"), link});
+    double elapsed = -1;
+    QByteArray pending;
+    spinUntil([&] {
+        pending += process.readAll();
+        for (const QByteArray& line : pending.split('\n'))
+            if (line.startsWith("[download]") && line.contains('%')) {
+                elapsed = double(timer.elapsed());
+                return true;
+            }
+        return process.state() == QProcess::NotRunning;
+    }, 60000);
+    process.kill();
+    process.waitForFinished(10000);
+    QFile::remove(output + QStringLiteral(".part"));
+    QFile::remove(output);
+    return elapsed;
+}
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -55,8 +99,11 @@ inline double median(std::vector<double> values)
 
 class LoopbackFileServer {
 public:
-    LoopbackFileServer(std::string path, int64_t size, QString name, std::string contentType = "application/octet-stream")
-        : m_path(std::move(path)), m_size(size), m_name(std::move(name)), m_contentType(std::move(contentType))
+    // A rate above 0 throttles each response to about that many bytes per second.
+    LoopbackFileServer(std::string path, int64_t size, QString name, std::string contentType = "application/octet-stream",
+                       int64_t bytesPerSecond = 0)
+        : m_path(std::move(path)), m_size(size), m_name(std::move(name)), m_contentType(std::move(contentType)),
+          m_bytesPerSecond(bytesPerSecond)
     {
         // A client may hang up early (yt-dlp's probe reads a few bytes): sendfile would then raise
         // SIGPIPE and end the benchmark.
@@ -105,9 +152,14 @@ private:
                                        std::to_string(m_size) + "\r\nConnection: close\r\n\r\n";
             if (file >= 0 && ::send(client, header.data(), header.size(), MSG_NOSIGNAL) == ssize_t(header.size())) {
                 off_t offset = 0;
-                while (offset < m_size) {
-                    if (::sendfile(client, file, &offset, size_t(m_size - offset)) <= 0)
+                // Throttled: a twentieth of the rate every 50 ms.
+                const int64_t slice = m_bytesPerSecond > 0 ? std::max<int64_t>(m_bytesPerSecond / 20, 1) : m_size;
+                while (offset < m_size && !m_stopping) {
+                    const off_t before = offset;
+                    if (::sendfile(client, file, &offset, size_t(std::min<int64_t>(slice, m_size - offset))) <= 0)
                         break;
+                    if (m_bytesPerSecond > 0 && offset - before >= slice)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
             }
             if (file >= 0)
@@ -120,6 +172,7 @@ private:
     int64_t m_size;
     QString m_name;
     std::string m_contentType;
+    int64_t m_bytesPerSecond = 0;
     int m_listener = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stopping{false};

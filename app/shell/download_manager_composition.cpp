@@ -161,7 +161,10 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
 
     RightPanelNotifier* pane = &container.read(rightPanelProvider);
     TikTokPostDetailView::Callbacks post;
-    post.retry = [repository](qint64 id) { QCoro::connect(repository->retryDownload(id, false, true), qApp, [](const Result<void>&) {}); };
+    post.retry = [queueForDialog](qint64 id) {
+        if (const auto queue = queueForDialog.lock())
+            QCoro::connect(queue->retryDownload(id), qApp, [] {});
+    };
     post.copyUrl = [](const QString& url) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard)

@@ -5,6 +5,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/providers/download_history_providers.h"
 #include "features/home/presentation/providers/download_history_query_provider.h"
@@ -19,6 +20,7 @@
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/home/presentation/widgets/playlist_library_view.h"
 #include "features/settings/presentation/settings_providers.h"
+#include "shell/home_data_providers.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -31,7 +33,7 @@ namespace tarvo {
 
 namespace {
 
-DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier, std::shared_ptr<DownloadRepository> repository)
+DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
 {
     std::weak_ptr<DownloadsNotifier> weak = notifier;
     DownloadListQueue queue;
@@ -61,12 +63,14 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier, std::shar
             co_await start;
         }
     };
-    // The queue holder has no user retry of its own yet: the repository runs the record again
-    // from its saved state, which also downloads a missing file anew.
-    queue.retry = [repository](qint64 id, bool) -> QCoro::Task<bool> {
-        QCoro::Task<Result<void>> retry = repository->retryDownload(id, false, true);
-        const Result<void> done = co_await retry;
-        co_return done.isSuccess();
+    // Through the holder, so a retry waits for a slot, respects the Wi-Fi-only gate and may
+    // refresh an expired direct link once more; a missing file starts from the beginning.
+    queue.retry = [weak](qint64 id, bool missingFile) -> QCoro::Task<bool> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return false;
+        QCoro::Task<bool> retry = missingFile ? holder->redownloadMissingFileAccepted(id) : holder->retryDownloadAccepted(id);
+        co_return co_await retry;
     };
     queue.deleteAccepted = [weak](QList<qint64> ids, bool deleteFiles) -> QCoro::Task<QSet<qint64>> {
         const auto holder = weak.lock();
@@ -253,12 +257,52 @@ void composeListToolbar(ProviderContainer& container, DownloadsList& list)
 void followListFilter(DownloadHistoryController& history, FilterNotifier& filter, QObject* context)
 {
     // Nothing in this program reports watch progress yet: no download counts as watched.
-    QPointer<DownloadHistoryController> guard(&history);
-    history.updateQuery(downloadHistoryQueryFor(filter.state()), false);
-    QObject::connect(&filter, &FilterNotifier::stateChanged, context, [guard](const FilterState& state) {
-        // The controller lets a change of the search text alone wait for typing to pause.
-        if (guard)
-            guard->updateQuery(downloadHistoryQueryFor(state), true);
+    auto* source = new DownloadHistoryQuerySource(filter.state(), {}, context);
+    QObject::connect(&filter, &FilterNotifier::stateChanged, source,
+                     [source](const FilterState& state) { source->setFilter(state); });
+    followHistoryQueries(history, *source);
+}
+
+void bindDownloadListSelection(ProviderContainer& container, DownloadsListModel& model)
+{
+    DownloadBatchSelection& selection = container.read(batchSelectionProvider);
+    FocusedDownloadItem& focusedItem = container.read(focusedDownloadItemProvider);
+    FocusedDownloadIndex& focusedIndex = container.read(focusedDownloadIndexProvider);
+    QPointer<DownloadsListModel> list(&model);
+    QPointer<DownloadBatchSelection> selectionGuard(&selection);
+    QPointer<FocusedDownloadItem> itemGuard(&focusedItem);
+    QPointer<FocusedDownloadIndex> indexGuard(&focusedIndex);
+    // Whichever side holds a selection already gives it to the other.
+    if (selection.value().isEmpty())
+        selection.set(model.selectedIds());
+    else
+        model.setSelectedIds(selection.value());
+    QObject::connect(&model, &DownloadsListModel::selectionChanged, &selection, [selectionGuard](const QSet<qint64>& ids) {
+        if (selectionGuard)
+            selectionGuard->set(ids);
+    });
+    QObject::connect(&selection, &ValueHolderBase::changed, &model, [list, selectionGuard] {
+        if (list && selectionGuard)
+            list->setSelectedIds(selectionGuard->value());
+    });
+    const auto publishFocus = [list, itemGuard, indexGuard](const std::optional<QString>& identity) {
+        if (!list || !itemGuard || !indexGuard)
+            return;
+        const int row = identity ? list->rowOfIdentity(*identity) : -1;
+        itemGuard->set(identity);
+        indexGuard->set(row >= 0 ? std::optional<int>(row) : std::nullopt);
+    };
+    publishFocus(model.focusedIdentity());
+    QObject::connect(&model, &DownloadsListModel::focusedIdentityChanged, &focusedItem, publishFocus);
+    // Rows move when the list is rebuilt: the focused row's position follows its identity.
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &focusedItem,
+                     [list, publishFocus] {
+                         if (list)
+                             publishFocus(list->focusedIdentity());
+                     });
+    QObject::connect(&focusedItem, &ValueHolderBase::changed, &model, [list, itemGuard] {
+        if (list && itemGuard)
+            list->setFocusedIdentity(itemGuard->value());
     });
 }
 
@@ -268,7 +312,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     list->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
 
-    DownloadListQueue queue = queueOf(downloads, container.readShared(downloadRepositoryProvider));
+    DownloadListQueue queue = queueOf(downloads);
     addMemberPages(queue, container.read(downloadHistoryRepositoryProvider));
     auto* actions = new DownloadListActions(std::move(queue), &screen);
     attachDownloadListActions(*list, *actions);
@@ -296,11 +340,12 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
             bar->setState(holder->state().downloads, ids, holder->state().fileMissingIds);
     });
     showQueue(downloads->state());
+    bindDownloadListSelection(container, *list->model());
 
     // Only the layout that pages shows the history here (it follows the list filter); the others
     // show the manager's filtered list.
     if (downloadManagerLayoutFor(BrandConfig::current().brand()) == DownloadManagerLayout::pelkin) {
-        followListFilter(history, container.read(filterProvider), list);
+        followHistoryQueries(history, container.read(downloadHistoryQueryProvider));
         bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
     }
     composeListToolbar(container, *list);
@@ -311,7 +356,7 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* par
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     std::weak_ptr<DownloadsNotifier> weak = downloads;
     DownloadsHistoryScreen::Dependencies deps;
-    deps.queue = queueOf(downloads, container.readShared(downloadRepositoryProvider));
+    deps.queue = queueOf(downloads);
     deps.pauseAll = [weak]() -> QCoro::Task<> {
         if (const auto holder = weak.lock()) {
             QCoro::Task<> pause = holder->pauseAllDownloads();

@@ -6,6 +6,7 @@ class QWidget;
 namespace tarvo {
 
 class DownloadHistoryController;
+class DownloadsListModel;
 class FilterNotifier;
 class HomeScreen;
 class ProviderContainer;
@@ -13,6 +14,10 @@ class ProviderContainer;
 // The home screen's download list over the application's services: rows from the paged history,
 // live bytes from the progress registry, row actions and the batch bar through the queue holder.
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen);
+
+// The list's selection and keyboard focus are the shared ones of the batch selection and focus
+// providers, in both directions.
+void bindDownloadListSelection(ProviderContainer& container, DownloadsListModel& model);
 
 // The history's rows follow the download list's filter (tab, search, statuses, platform, dates,
 // sort), from its current state on, for as long as context lives.

@@ -4,6 +4,11 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
+#include "core/network/youtube_suggest_service.h"
+#include "core/utils/url_classifier_service.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/home/domain/analysis_preview.h"
+#include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 #include "core/services/backend_providers.h"
 #include "core/update/auto_update_providers.h"
 #include "core/widgets/update_dialog.h"
@@ -67,6 +72,57 @@ void mountHomeBanners(ProviderContainer& container, HomeScreen& screen)
     column->insertWidget(at + 1, new AnnouncementBanner(container.readShared(announcementsProvider),
                                                         container.readShared(dismissedAnnouncementIdsProvider),
                                                         container.readShared(sharedPreferencesProvider), services, &screen));
+}
+
+// The search suggestions under the field: online completions, else the recent searches.
+void mountSearchSuggestions(ProviderContainer& container, GlassmorphismHeader& header)
+{
+    std::shared_ptr<YouTubeSuggestService> service = container.readShared(youtubeSuggestServiceProvider);
+    const auto isSearchKeyword = [](const QString& text) {
+        return UrlClassifierService::classify(text) == SmartInputType::searchKeyword;
+    };
+    UrlSuggestionsOverlay::Sources sources;
+    sources.suggestions = std::make_shared<HomeSearchSuggestionsNotifier>(
+        [service](const QString& query) { return service->getSuggestions(query); }, isSearchKeyword);
+    sources.isSearchKeyword = isSearchKeyword;
+    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
+    sources.recentSearches = [preferences] {
+        return preferences->getStringList(QStringLiteral("youtube_recent_searches")).value_or(QStringList()).mid(0, 15);
+    };
+    header.setSuggestionSources(std::move(sources));
+}
+
+QCoro::Task<std::optional<VideoPreview>> previewFromHistory(std::shared_ptr<ExtractionHistoryNotifier> history, QString url)
+{
+    QCoro::Task<std::optional<VideoInfo>> lookup = history->getCachedAsync(url);
+    const std::optional<VideoInfo> info = co_await lookup;
+    if (!info)
+        co_return std::nullopt;
+    co_return richPreviewFromAnalysis(url, *info);
+}
+
+// A link the program has analysed before stands in the field as a preview card (title, platform,
+// thumbnail) until the field changes.
+void mountAnalysisPreviews(ProviderContainer& container, GlassmorphismHeader& header)
+{
+    QPointer<QLineEdit> field = header.urlField();
+    if (!field)
+        return;
+    std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
+    QPointer<GlassmorphismHeader> view(&header);
+    QObject::connect(field, &QLineEdit::textChanged, &header, [history, field, view] {
+        const QString url = field->text().trimmed();
+        if (UrlClassifierService::classify(url) != SmartInputType::singleVideo)
+            return;
+        QCoro::connect(previewFromHistory(history, url), view.data(), [field, view, url](const std::optional<VideoPreview>& preview) {
+            // Only for the link still in the field.
+            if (!preview || !view || !field || field->text().trimmed() != url)
+                return;
+            GlassmorphismHeaderInputs inputs = view->inputs();
+            inputs.clipboardPreview = preview;
+            view->setInputs(inputs);
+        });
+    });
 }
 
 } // namespace
@@ -150,6 +206,8 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
         row->setInputs(inputs);
     };
     mountHomeBanners(container, screen);
+    mountSearchSuggestions(container, *header);
+    mountAnalysisPreviews(container, *header);
     QObject::connect(preset.get(), &ActivePresetController::stateChanged, row, push);
     QObject::connect(settings.get(), &SettingsNotifier::stateChanged, row, push);
     push();

@@ -3,8 +3,13 @@
 #include "shell/home_screen_composition.h"
 
 #include "core/binaries/binary_providers.h"
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/analytics_service.h"
+#include "core/storage/preferences_providers.h"
+#include "core/services/circuit_breaker_service.h"
+#include "core/services/notification_center_service.h"
 #include "core/services/backend_providers.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/link_analysis_providers.h"
@@ -43,6 +48,14 @@ HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue)
     };
     sessions.isActive = [queue](QString id) { return queue->isPlaylistSessionActive(id); };
     sessions.completed = [queue](QString id) { queue->incrementPlaylistCompleted(id); };
+    sessions.skipped = [queue](QString id) { queue->incrementPlaylistSkipped(id); };
+    sessions.queueing = [queue](QString id) { queue->updatePlaylistPhase(id); };
+    sessions.current = [queue](QString id) -> std::optional<PlaylistSession> {
+        const std::optional<PlaylistSession>& session = queue->state().activePlaylist;
+        if (session && session->id == id)
+            return session;
+        return std::nullopt;
+    };
     sessions.failed = [queue](QString id, std::optional<qint64> failure) { queue->incrementPlaylistFailed(id, failure); };
     sessions.end = [queue](QString id) { queue->endPlaylistSession(id); };
     return sessions;
@@ -62,6 +75,17 @@ QCoro::Task<> refreshedHistory(std::shared_ptr<ExtractionHistoryNotifier> histor
     co_await refresh;
 }
 
+// Best effort: a copied link that cannot be kept is only logged.
+QCoro::Task<> rememberedClipboardUrl(std::shared_ptr<ExtractionHistoryNotifier> history, QString url)
+{
+    try {
+        QCoro::Task<void> remember = history->rememberClipboardUrl(std::move(url));
+        co_await remember;
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Clipboard history save failed: ") + readableMessage(e));
+    }
+}
+
 } // namespace
 
 HomeExtractionHistory extractionHistoryFor(std::shared_ptr<ExtractionHistoryNotifier> history)
@@ -72,6 +96,9 @@ HomeExtractionHistory extractionHistoryFor(std::shared_ptr<ExtractionHistoryNoti
         QCoro::connect(history->addExtraction(std::move(url), std::move(info)), history.get(), [] {});
     };
     port.refresh = [history] { return refreshedHistory(history); };
+    port.rememberClipboard = [history](QString url) {
+        QCoro::connect(rememberedClipboardUrl(history, std::move(url)), history.get(), [] {});
+    };
     return port;
 }
 
@@ -101,6 +128,19 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     HomeScreenDependencies deps;
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     deps.analyse = [analysis](QString url) { return analysis->call(url); };
+    deps.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
+        return analysis->call(std::move(url), std::nullopt, std::move(options));
+    };
+    deps.circuitBreaker = container.readShared(circuitBreakerProvider);
+    std::weak_ptr<NotificationCenterService> notices = container.readShared(notificationCenterServiceProvider);
+    deps.notify = [notices](QString title, QString body) {
+        if (const auto center = notices.lock())
+            center->add(AppNotificationType::qualityFallbackApplied, title, body);
+    };
+    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
+    deps.qualityFallbackEnabled = [preferences] {
+        return preferences->getBool(QStringLiteral("quality_fallback_enabled")).value_or(true);
+    };
     deps.extraction = container.readShared(extractionProvider);
     std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
     deps.extractionHistory = extractionHistoryFor(history);
@@ -144,7 +184,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     // Whether ffmpeg is installed: asked once, false until known (the time range needs it).
     auto ffmpeg = std::make_shared<bool>(false);
     std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
-    deps.chooseDownloadConfig = [settings, preset, ffmpeg, ffmpegCheck](QWidget* context, VideoInfo info, QString sourceUrl) {
+    const auto sheetServices = [settings, preset, ffmpeg, ffmpegCheck] {
         // Asked when a sheet opens (answered once, then kept by the provider).
         QCoro::Task<> ffmpegKnown = readAvailability(ffmpegCheck, ffmpeg);
         QCoro::connect(std::move(ffmpegKnown), QCoreApplication::instance(), [] {});
@@ -154,9 +194,19 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
         services.activePresetInitial = [preset] { return preset->state().initialConfig; };
         services.activePreset = [preset] { return preset->state().config; };
         services.rememberPreset = [preset](FormatPresetExtended config) { return rememberActivePreset(preset, std::move(config)); };
+        return services;
+    };
+    deps.chooseDownloadConfig = [sheetServices](QWidget* context, VideoInfo info, QString sourceUrl) {
         const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
-        return QuickDownloadSheet::show(context, std::move(info), platform, std::move(services), std::nullopt, 0,
+        return QuickDownloadSheet::show(context, std::move(info), platform, sheetServices(), std::nullopt, 0,
                                         std::move(sourceUrl));
+    };
+    deps.chooseBatchDownloadConfig = [sheetServices](QWidget* context, VideoInfo info, HomePresetChoice choice,
+                                                     int remainingCount) {
+        const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
+        const std::optional<FormatPresetExtended> proposed =
+            choice.useManualMode ? std::nullopt : std::optional<FormatPresetExtended>(choice.config);
+        return QuickDownloadSheet::show(context, std::move(info), platform, sheetServices(), proposed, remainingCount);
     };
     std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
     deps.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<Quality> {
@@ -168,7 +218,29 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
             resolveQualityForPlatformPreference(*preference, info.availableQualities);
         return resolution.resolved ? resolution.quality : std::nullopt;
     };
+    deps.savedChoiceForBatch = [saved](const VideoInfo& info) -> std::optional<HomeSavedChoice> {
+        const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
+        const std::optional<PlatformQualityPreference> preference = saved->getPreference(platform);
+        if (!preference || !canApplySavedChoice(info))
+            return std::nullopt;
+        const PlatformPreferenceResolution resolution =
+            resolveQualityForPlatformPreference(*preference, info.availableQualities);
+        if (!resolution.resolved || !resolution.quality)
+            return std::nullopt;
+        return HomeSavedChoice{*resolution.quality, buildConfigFromPreference(*preference, *resolution.quality),
+                               resolution.warning.has_value(),
+                               platformDisplayName(platform)};
+    };
+    deps.canApplySavedChoice = [](const VideoInfo& info) { return canApplySavedChoice(info); };
 
+    std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
+    deps.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retryDownload(id), queue.get(), [] {}); };
+    deps.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
+    deps.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
+    deps.urlFieldError = container.readShared(urlFieldErrorProvider);
+    // No signed-in session can be exported and no login dialog exists yet: a login wall ends in
+    // the sign-in hint under the field.
     auto* screen = new HomeScreen(std::move(deps), parent);
     // The header's badge counts the copied links that still wait for a download.
     PendingExtractionHistory& pending = container.read(pendingExtractionHistoryProvider);

@@ -50,6 +50,13 @@ namespace {
 class AnalysisCacheSettings : public SettingsCacheBinding {
 public:
     explicit AnalysisCacheSettings(ProviderContainer& container) : m_container(container) {}
+    QCoro::Task<void> load() override
+    {
+        // Reading the service creates it; a failure to create it is the card's failed state.
+        auto service = m_container.readShared(extractionCacheServiceProvider);
+        Q_UNUSED(service);
+        co_return;
+    }
     QCoro::Task<qint64> size() override
     {
         auto service = m_container.readShared(extractionCacheServiceProvider);

@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/brand_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
@@ -29,7 +30,10 @@ namespace {
 
 QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
-TrNamedArgs appNameArg() { return {{QStringLiteral("appName"), AppConstants::appName()}}; }
+// The brand the screen is drawn for: the build's, unless a test or the gallery shows another.
+const BrandConfig& shownBrand() { return BrandConfig::forBrand(themeBrand()); }
+
+TrNamedArgs appNameArg() { return {{QStringLiteral("appName"), shownBrand().displayName()}}; }
 
 QColor colour(QRgb rgb, double opacity = 1.0) { return AppColors::qcolor(AppColors::withOpacity(rgb, opacity)); }
 
@@ -111,7 +115,7 @@ private:
         painter.drawEllipse(c + QPointF(66, 24), 2.5, 2.5);
         painter.drawEllipse(c + QPointF(18, -48), 2.5, 2.5);
 
-        const bool square = BrandConfig::current().brand() == Brand::tarvo;
+        const bool square = shownBrand().brand() == Brand::tarvo;
         const double cardRadius = square ? 11 : 20;
         const QRectF card(c.x() - 38, c.y() - 30, 76, 60);
         paintSoftShadow(painter, card, cardRadius, QColor(0, 0, 0, dark ? 140 : 50));
@@ -223,7 +227,7 @@ QString toString(BinarySetupVisualState state)
 BinarySetupView::BinarySetupView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("binary-setup-screen"));
-    const bool illustrated = BrandConfig::current().usesIllustratedBinarySetup();
+    const bool illustrated = shownBrand().usesIllustratedBinarySetup();
     const AppTextTheme& text = AppTypography::textTheme();
 
     auto* page = new QVBoxLayout(this);
@@ -240,7 +244,7 @@ BinarySetupView::BinarySetupView(QWidget* parent) : QWidget(parent)
     if (!logo.isNull())
         mark->setPixmap(logo.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     brandRow->addWidget(mark);
-    auto* name = new QLabel(AppConstants::appName(), brand);
+    auto* name = new QLabel(shownBrand().displayName(), brand);
     name->setTextFormat(Qt::PlainText);
     brandRow->addWidget(name);
     brandRow->addStretch();
@@ -361,7 +365,7 @@ void BinarySetupView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const AppThemeData theme = AppTheme::installed();
-    if (BrandConfig::current().usesIllustratedBinarySetup()) {
+    if (shownBrand().usesIllustratedBinarySetup()) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintIllustratedBackground(painter, rect(), theme.roles, theme.brightness == Brightness::dark);
     } else {

@@ -7,7 +7,7 @@
 #include "core/errors/app_exception.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
-#include "features/downloads/data/datasources/file_integrity_service_impl.h"
+#include "features/downloads/data/datasources/download_recovery_providers.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 #include "core/network/backend_service.h"
 #include "core/services/backend_providers.h"
@@ -92,15 +92,17 @@ const Provider<RetryPlanBuilder> retryPlanBuilderProvider{
 
 const Provider<DownloadRepository> downloadRepositoryProvider{
     [](ProviderRef& ref) -> std::shared_ptr<DownloadRepository> {
-        std::shared_ptr<BinaryManager> binaries = ref.readShared(binaryManagerProvider);
+        // Read for its start only: the maintenance of retained workspaces runs from the first use
+        // of the repository and stops with it.
+        ref.read(mediaOutputRetentionProvider);
         DownloadRepositoryDependencies deps;
         deps.localDataSource = ref.readShared(downloadLocalDataSourceProvider);
         deps.ytDlp = ref.readShared(ytdlpDataSourceProvider);
         deps.native = ref.readShared(downloadNativeDataSourceProvider);
         deps.galleryDl = ref.readShared(galleryDlDataSourceProvider);
-        deps.fileIntegrity = std::make_shared<FileIntegrityServiceImpl>(
-            [binaries](BinaryType type) { return binaries->getBinaryPath(type); });
+        deps.fileIntegrity = ref.readShared(fileIntegrityServiceProvider);
         deps.daemon = daemonDownloadOwnershipServiceForRepository(ref);
+        deps.daemonDirectEngineEnabled = ref.read(daemonDirectEngineEnabledProvider);
         deps.workAdmission = std::make_shared<GateWorkAdmission>(ref.readShared(processWorkAdmissionGateProvider));
         deps.clock = ref.readShared(clockProvider);
         deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();
@@ -117,9 +119,7 @@ const Provider<StartDownloadUseCase> startDownloadUseCaseProvider{
         deps.repository = ref.readShared(downloadRepositoryProvider);
         deps.ytDlp = ref.readShared(ytdlpDataSourceProvider);
         deps.galleryDl = ref.readShared(galleryDlDataSourceProvider);
-        std::shared_ptr<BinaryManager> binaries = ref.readShared(binaryManagerProvider);
-        deps.fileIntegrity = std::make_shared<FileIntegrityServiceImpl>(
-            [binaries](BinaryType type) { return binaries->getBinaryPath(type); });
+        deps.fileIntegrity = ref.readShared(fileIntegrityServiceProvider);
         const std::shared_ptr<BackendService> backend = ref.readShared(backendServiceProvider);
         deps.onDownloadFailure = [backend](DownloadFailureReport report) {
             const QString metadata =

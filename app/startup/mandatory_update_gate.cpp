@@ -11,7 +11,8 @@
 #include "core/widgets/update_dialog.h"
 #include "shell/native_caption_surface_observer.h"
 
-#include <QGridLayout>
+#include <QEvent>
+#include <QTimer>
 #include <QPainter>
 
 namespace tarvo {
@@ -65,12 +66,11 @@ MandatoryUpdateGate::MandatoryUpdateGate(ProviderContainer& container, QWidget* 
     setObjectName(QStringLiteral("mandatory-update-gate"));
     m_child->setParent(this);
     m_barrier = new UpdateBarrier(this);
-    auto* layout = new QGridLayout(m_barrier);
+    // The host covers the barrier and places the dialog itself: nested layouts kept the size the
+    // dialog had before its style and its later states, so its buttons were cut off.
     m_host = new QWidget(m_barrier);
     m_host->setObjectName(QStringLiteral("update-recovery-host"));
-    auto* hostLayout = new QGridLayout(m_host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_host, 0, 0, Qt::AlignCenter);
+    m_host->installEventFilter(this);
     m_barrier->hide();
     connect(&container.read(appUpdateProvider), &AppUpdateOfferHolder::offerChanged, this, &MandatoryUpdateGate::sync);
     sync();
@@ -81,6 +81,42 @@ void MandatoryUpdateGate::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_child->setGeometry(rect());
     m_barrier->setGeometry(rect());
+    m_host->setGeometry(m_barrier->rect());
+}
+
+bool MandatoryUpdateGate::eventFilter(QObject* watched, QEvent* event)
+{
+    // The dialog's size hint changes with its content and with its style and font, which arrive
+    // when it is first shown; it is placed again once such a change has been laid out.
+    const QEvent::Type type = event->type();
+    if ((watched == m_host && (type == QEvent::LayoutRequest || type == QEvent::Resize || type == QEvent::Show)) ||
+        (watched == m_dialog && (type == QEvent::LayoutRequest || type == QEvent::FontChange ||
+                                 type == QEvent::StyleChange || type == QEvent::Polish || type == QEvent::Show)))
+        schedulePlacement();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MandatoryUpdateGate::schedulePlacement()
+{
+    if (m_placementPending)
+        return;
+    m_placementPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placementPending = false;
+        placeDialog();
+    });
+}
+
+void MandatoryUpdateGate::placeDialog()
+{
+    if (!m_dialog)
+        return;
+    constexpr int margin = 24;
+    const QSize room = (m_host->size() - QSize(2 * margin, 2 * margin)).expandedTo(QSize(0, 0));
+    QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint()).boundedTo(room);
+    size = size.expandedTo(m_dialog->minimumSize()).boundedTo(m_dialog->maximumSize());
+    const QRect area = m_host->rect();
+    m_dialog->setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1), size));
 }
 
 void MandatoryUpdateGate::sync()
@@ -108,8 +144,10 @@ void MandatoryUpdateGate::sync()
             QPalette palette = m_dialog->palette();
             palette.setColor(QPalette::Window, AppColors::qcolor(AppTheme::installed().roles.surface1));
             m_dialog->setPalette(palette);
-            static_cast<QGridLayout*>(m_host->layout())->addWidget(m_dialog, 0, 0);
+            m_dialog->installEventFilter(this);
             m_dialog->show();
+            placeDialog();
+            schedulePlacement();
             if (m_blocking)
                 m_dialog->focusDefault();
         }
@@ -128,6 +166,7 @@ void MandatoryUpdateGate::sync()
     m_barrier->setVisible(blocking);
     if (blocking) {
         m_barrier->raise();
+        schedulePlacement();
         blockingGate() = this;
         if (m_dialog)
             m_dialog->focusDefault();

@@ -39,9 +39,13 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
+    // Centres the dialog at the size its content asks for, within the window.
+    void placeDialog();
+    void schedulePlacement();
 
     ProviderContainer& m_container;
     QWidget* m_child;
@@ -54,6 +58,7 @@ private:
     QPointer<QWidget> m_contentFocus;
     QString m_dialogKey;
     bool m_blocking = false;
+    bool m_placementPending = false;
 };
 
 // The gate around the root view's content, told whether the native bridge failed at start-up.

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "shell/home_data_providers.h"
 
 namespace tarvo {
 
@@ -9,5 +10,7 @@ void StartupSubsystems::kickExtractionHistory(ProviderContainer& container)
 {
     container.read(extractionHistoryProvider);
 }
+
+void StartupSubsystems::kickClipboardRadar(ProviderContainer& container) { container.read(clipboardRadarProvider); }
 
 } // namespace tarvo

@@ -26,7 +26,8 @@ public:
     // Post-frame reads that start loading.
     // Builds the extraction history, which loads the cache in the background.
     virtual void kickExtractionHistory(ProviderContainer& container);
-    virtual void kickClipboardRadar(ProviderContainer&) {}
+    // Builds the clipboard radar, which follows the clipboard setting from then on.
+    virtual void kickClipboardRadar(ProviderContainer& container);
 
     // Phased background start.
     virtual QCoro::Task<> vaultStartupMaintenance(ProviderContainer&) { co_return; }

@@ -14,6 +14,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/error_reporter_service.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/brand_colors.h"
 #include "core/theme/desktop_appearance.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "core/widgets/custom_error_widget.h"
@@ -88,7 +89,8 @@ NativeBridgeFailureScreen::NativeBridgeFailureScreen(NativeBridgeFailure failure
     title->setFont(bold);
     column->addWidget(title);
     auto* body = centredLabel(
-        l10n(QStringLiteral("nativeBridgeFailure.body"), {{QStringLiteral("appName"), BrandConfig::current().displayName()}}),
+        l10n(QStringLiteral("nativeBridgeFailure.body"),
+             {{QStringLiteral("appName"), BrandConfig::forBrand(themeBrand()).displayName()}}),
         this);
     body->setProperty("role", QStringLiteral("secondary"));
     column->addWidget(body);

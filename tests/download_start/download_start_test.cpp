@@ -124,6 +124,33 @@ TEST_F(DownloadStartTest, AKilledYtDlpFailsTheRecordWithAStoredCodeAndDetail)
     EXPECT_TRUE(saveFolderEntries().isEmpty()) << saveFolderEntries().join(' ').toStdString();
 }
 
+// The one that started a download can go while it runs (a container disposed, a test's fixture):
+// its yt-dlp stops with the workspace kept, the record stays as it was, and nothing reaches the
+// gone starter's callbacks.
+TEST_F(DownloadStartTest, ADownloadWhoseStarterIsGoneStopsAndTouchesNothingOfIt)
+{
+    const VideoInfo info = analyse(serveSlowClip(QStringLiteral("/media/orphan.mp4")));
+    const Result<DownloadEntity> started = test::awaitTask(useCase->call(request(info, QStringLiteral("ytdlp:best:mp4"))));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    const qint64 id = started.dataOrNull()->id;
+    ASSERT_TRUE(waitForRecord(id, [](const DownloadEntity& d) { return d.downloadedBytes > 0 && d.tempDirPath; }));
+    ASSERT_FALSE(gateway->pids.isEmpty());
+    const DownloadEntity before = read(id);
+
+    useCase.reset();
+    // A report of the gone starter would land here.
+    failureReports.clear();
+    for (const qint64 pid : gateway->pids)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return test::processGone(pid); }, 15000)) << pid;
+    QTest::qWait(300);
+    const DownloadEntity after = read(id);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.tempDirPath, before.tempDirPath);
+    EXPECT_TRUE(QFileInfo(*after.tempDirPath).isDir()) << "the workspace stays for a later resume";
+    EXPECT_TRUE(failureReports.isEmpty());
+    EXPECT_TRUE(saveFolderEntries().isEmpty()) << saveFolderEntries().join(' ').toStdString();
+}
+
 TEST_F(DownloadStartTest, RefusedRequestsLeaveNoRecord)
 {
     const VideoInfo info = analyse(serveSlowClip(QStringLiteral("/media/refused.mp4")));

@@ -51,6 +51,7 @@ protected:
         deps.processGateway = gateway;
         deps.circuitBreaker = breaker;
         deps.authTempDir = env.path(QStringLiteral("tmp"));
+        deps.analytics = [this](QString event, QVariantMap properties) { analyticsEvents << qMakePair(event, properties); };
         engine = std::make_shared<YtDlpDataSourceImpl>(std::move(deps));
         const QString ffmpeg = ffmpegPath;
         integrity = std::make_shared<FileIntegrityServiceImpl>(
@@ -129,6 +130,7 @@ protected:
     std::shared_ptr<DownloadRepositoryImpl> repository;
     DownloadProgressRegistry registry;
     QList<DownloadFailureReport> failureReports;
+    QList<QPair<QString, QVariantMap>> analyticsEvents;
     std::unique_ptr<StartDownloadUseCase> useCase;
     std::unique_ptr<ExtractVideoInfoUseCase> analysis;
 };

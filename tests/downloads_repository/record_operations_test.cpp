@@ -125,6 +125,20 @@ TEST_F(RecordTest, ProgressIsWrittenOnlyWhileActiveButTheTotalAlways)
     EXPECT_EQ(paused.totalBytes, 2000);
 }
 
+// A download outlives the screen that started it and may outlive the database too (a test's
+// database, or the program's at the end): its later writes and reads fail like those of a closed
+// database instead of reaching the freed one.
+TEST_F(RecordTest, WritesOfADownloadThatOutlivesItsDatabaseFailAsClosed)
+{
+    const DownloadEntity d = create();
+    database.reset();
+    const QString closed = QStringLiteral("The database is closed");
+    EXPECT_TRUE(failureOf(repository->updateTempDirPath(d.id, env.path(QStringLiteral("work")))).contains(closed));
+    EXPECT_TRUE(failureOf(repository->updateDownloadProgress(d.id, 700, 70, 2000)).contains(closed));
+    EXPECT_TRUE(failureOf(repository->updateDownloadStatus(d.id, DownloadStatus::failed, QStringLiteral("x"))).contains(closed));
+    EXPECT_TRUE(failureOf(repository->getDownloadById(d.id)).contains(closed));
+}
+
 TEST_F(RecordTest, CompletionAppliesOnlyFromAnActiveStatus)
 {
     const DownloadEntity d = create();

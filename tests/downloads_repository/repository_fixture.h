@@ -70,8 +70,12 @@ public:
     QCoro::Task<void> resumeDownload(QString id) override { co_await step("resume", id); }
     QCoro::Task<void> cleanupDownload(QString id) override { *m_log << QStringLiteral("native.cleanup ") + id; co_return; }
 
-    // Not sent by the repository.
-    QCoro::Task<void> startDownload(NativeDirectDownloadRequest) override { throw Exception(QStringLiteral("unused")); }
+    // Noted, then refused: the record of a start that reached the native engine fails.
+    QCoro::Task<void> startDownload(NativeDirectDownloadRequest request) override
+    {
+        *m_log << QStringLiteral("native.start ") + request.nativeId;
+        throw Exception(QStringLiteral("unused"));
+    }
     QCoro::Task<NativeDownloadProgress> getProgress(QString) override { throw Exception(QStringLiteral("unused")); }
     QCoro::Task<void> watchProgress(QString, ProgressListener) override { throw Exception(QStringLiteral("unused")); }
     QCoro::Task<NativeDownloadDaemonProjection> readDaemonProjection(qint64, std::chrono::milliseconds) override
@@ -138,6 +142,19 @@ private:
 class RecordingDaemon : public DaemonDownloadOwnershipService {
 public:
     explicit RecordingDaemon(CallLog log) : m_log(std::move(log)) {}
+    QCoro::Task<NativeDownloadDaemonCreateOutcome> claimAndCreateDirectJob(QString command, qint64 id, std::optional<QString>,
+                                                                           QString outputPath, QString url) override
+    {
+        *m_log << QStringLiteral("daemon.create %1 %2 %3 %4").arg(command).arg(id).arg(outputPath, url);
+        if (onCreate)
+            onCreate(id);
+        if (createFailure)
+            throw Exception(*createFailure);
+        NativeDownloadDaemonCreateOutcome outcome;
+        outcome.job.jobId = QStringLiteral("job-%1").arg(id);
+        outcome.job.revision = 1;
+        co_return outcome;
+    }
     QCoro::Task<void> cancel(qint64 id) override { note("cancel", id); co_return; }
     QCoro::Task<void> pause(qint64 id) override { note("pause", id); co_return; }
     QCoro::Task<void> resume(qint64 id) override { note("resume", id); co_return; }
@@ -148,6 +165,8 @@ public:
     }
     QCoro::Task<void> removeForLibraryDelete(qint64 id) override { note("remove", id); co_return; }
     QCoro::Task<void> retry(qint64 id) override { note("retry", id); co_return; }
+    std::optional<QString> createFailure;
+    std::function<void(qint64 id)> onCreate;
 
 private:
     void note(const char* what, qint64 id) { *m_log << QStringLiteral("daemon.%1 %2").arg(QLatin1String(what)).arg(id); }

@@ -299,6 +299,101 @@ TEST_F(DownloadHistoryRepositoryTest, EverySortWalksEachEntryOnceAndCountsWhatIt
     }
 }
 
+// A generated file of 3,000 downloads of every kind (single downloads, source groups, TikTok posts,
+// gallery groups, downloads of executions; 5% hidden, 1% vaulted) and 60 executions, with ties on
+// every sort value. Every sort, filtered or not, walks each entry once, page by page in the general
+// statement's order (the date statements must give its rows exactly), and the first page's count
+// is what the walk found.
+TEST_F(DownloadHistoryRepositoryTest, OnAGeneratedFileEveryQueryWalksTheGeneralStatementsRowsOnce)
+{
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+         "INSERT INTO downloads (url, filename, save_path, status, total_bytes, created_at, updated_at, title, uploader, "
+         "platform, playlist_id, playlist_index, source_kind, source_selection_id, download_method, is_vaulted, "
+         "history_visible, duration, view_count) "
+         "SELECT CASE WHEN i % 10 = 9 THEN 'https://img.test/album/' || (i / 50) ELSE 'https://v.test/' || i END, "
+         "CASE WHEN i % 10 = 9 THEN 'img' || i || '.jpg' WHEN i % 7 = 0 THEN 'a' || i || '.mp3' ELSE 'c' || i || '.mp4' END, "
+         "'/media', CASE i % 20 WHEN 0 THEN 'downloading' WHEN 1 THEN 'failed' WHEN 2 THEN 'queued' WHEN 3 THEN 'paused' "
+         "ELSE 'completed' END, (i % 13) * 1000, ? + (i % 97) * 60, 0, 'Title ' || (i % 41), 'Up ' || (i % 17), "
+         "CASE WHEN i % 3 = 0 THEN 'tiktok' ELSE 'youtube' END, "
+         "CASE WHEN i % 10 IN (6, 7) THEN 'yt_list' || (i / 200) WHEN i % 50 = 5 THEN ? END, "
+         "CASE WHEN i % 10 IN (6, 7) THEN i % 20 END, CASE WHEN i % 10 = 8 THEN 'tiktok_post' END, "
+         "CASE WHEN i % 10 = 8 THEN 'tiktok_post_' || (i / 40) END, "
+         "CASE WHEN i % 10 = 9 THEN 'gallerydl' ELSE 'ytdlp' END, i % 100 = 4, i % 20 <> 11, (i % 11) * 30, "
+         "(i % 23) * 100 FROM n",
+         {kBase.toSecsSinceEpoch(), kExecutionGroup});
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+         "INSERT INTO playlist_execution_sessions (id, source_kind, source_playlist_id, source_url, title, state, "
+         "selection_mode, default_preset_json, history_projection, created_at, updated_at) "
+         "SELECT printf('%016x-%d', i * 7919, i), 'fixed_collection', 'PL' || i, 'https://v.test/list/' || i, "
+         "'Title ' || (i % 41), CASE i % 4 WHEN 0 THEN 'active' WHEN 1 THEN 'failed' ELSE 'completed' END, 'all', '{}', "
+         "CASE WHEN i % 3 = 0 THEN 'item' ELSE 'group' END, ? + (i % 97) * 60, 0 FROM n",
+         {kBase.toSecsSinceEpoch()});
+    addExecution(kExecutionId, "group", "active", 30);
+
+    const QStringList sorts{"dateNewest", "dateOldest", "nameAZ", "nameZA", "sizeLargest", "sizeSmallest", "status",
+                            "durationLongest", "durationShortest", "viewsHighest", "uploaderAZ"};
+    struct Filter {
+        const char* name;
+        std::function<void(DownloadHistoryQuery&)> apply;
+    };
+    const Filter filters[] = {
+        {"none", [](DownloadHistoryQuery&) {}},
+        {"failed or paused", [](DownloadHistoryQuery& q) { q.statuses = {"failed", "paused"}; }},
+        {"search", [](DownloadHistoryQuery& q) { q.search = "title 1"; }},
+        {"tiktok audio", [](DownloadHistoryQuery& q) {
+             q.platform = "tiktok";
+             q.scope = "audio";
+         }},
+        {"created in a window", [](DownloadHistoryQuery& q) {
+             q.createdFrom = kBase.addSecs(20 * 60);
+             q.createdBefore = kBase.addSecs(70 * 60);
+         }},
+    };
+    const auto generalKeys = [this](const DownloadHistoryQuery& at) {
+        return awaitFuture(db.run<QStringList>([at](db::SqliteConnection& c) {
+            download_history_sql::Binds binds;
+            DownloadHistoryQuery q = at;
+            QStringList keys;
+            for (const db::ResultRow& row : c.select(download_history_sql::mainStatement(q, binds), binds))
+                keys << std::get<QString>(row.value("entry_key"));
+            return keys.mid(0, DownloadHistoryQuery::kPageSize);
+        }));
+    };
+    for (const Filter& filter : filters) {
+        // Unfiltered every sort; filtered the date sorts (their own statements) and two others.
+        const QStringList chosen = QString(filter.name) == "none" ? sorts : QStringList{"dateNewest", "dateOldest", "nameZA", "status"};
+        for (const QString& sort : chosen) {
+            DownloadHistoryQuery query;
+            query.sort = sort;
+            filter.apply(query);
+            // Newest first without filters is the bounded home history; its own test covers it.
+            if (query.usesBoundedHomeProjection())
+                continue;
+            const std::string name = std::string(filter.name) + " / " + sort.toStdString();
+            DownloadHistoryPage p = page(query);
+            ASSERT_TRUE(p.matchingCount) << name;
+            const int matching = *p.matchingCount;
+            QStringList walked;
+            std::optional<DownloadHistoryCursor> cursor;
+            for (int pageNo = 0;; ++pageNo) {
+                const QStringList keys = keysOf(p);
+                // Other sorts page through the general statement itself.
+                if (sort.startsWith("date")) {
+                    ASSERT_EQ(keys, generalKeys(query.copyWith(cursor))) << name << " page " << pageNo;
+                }
+                walked << keys;
+                if (!p.hasMore)
+                    break;
+                cursor = p.nextCursor;
+                p = page(query.copyWith(cursor));
+            }
+            EXPECT_GT(walked.size(), 0) << name;
+            EXPECT_EQ(walked.size(), matching) << name;
+            EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size()) << name;
+        }
+    }
+}
+
 // The date statements rank each source on its own; they must list what the general statement lists.
 TEST_F(DownloadHistoryRepositoryTest, DateStatementsGiveTheGeneralStatementsRows)
 {

@@ -4,14 +4,18 @@
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "core/l10n/localization.h"
+#include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "shell/home_screen_composition.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
+#include "support/fake_clock.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include "core/widgets/app_snack_bar.h"
 #include <QListView>
 #include <QPromise>
 #include <QTest>
@@ -138,6 +142,156 @@ TEST(HomeScreenRules, UsageEventsNameThePlatformByItsDomain)
         EXPECT_EQ(HomeScreen::analyticsPlatformKey(text), key) << text.toStdString();
 }
 
+
+TEST(HomeScreenRules, ClipboardPastesOnlyNewMediaLinks)
+{
+    const QString clip = QStringLiteral("https://vimeo.com/123456");
+    const QString other = QStringLiteral("https://vimeo.com/987654");
+    struct Row {
+        const char* name;
+        std::optional<QString> clipboard;
+        QString field;
+        bool focused;
+        std::optional<QString> last;
+        std::optional<QString> pasted;
+    };
+    const Row rows[] = {
+        {"a new media link into an empty field", clip, QString(), false, std::nullopt, clip},
+        {"nothing copied", std::nullopt, QString(), false, std::nullopt, std::nullopt},
+        {"blank text", QStringLiteral("  "), QString(), false, std::nullopt, std::nullopt},
+        {"the link pasted last", clip, QString(), false, clip, std::nullopt},
+        {"the text the field holds", clip, clip, false, std::nullopt, std::nullopt},
+        {"the user types something else", clip, QStringLiteral("my own"), true, std::nullopt, std::nullopt},
+        {"the field still holds the last paste", other, clip, true, clip, other},
+        {"an unfocused field is replaced", other, QStringLiteral("typed"), false, clip, other},
+        {"not a known media site", QStringLiteral("http://127.0.0.1:8080/clip.mp4"), QString(), false, std::nullopt, std::nullopt},
+        {"words", QStringLiteral("buy milk"), QString(), false, std::nullopt, std::nullopt},
+        {"one link inside prose", QStringLiteral("watch this: ") + clip + QStringLiteral(" now"), QString(), false, std::nullopt, clip},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HomeScreen::resolveHomeClipboardMediaUrl(row.clipboard, row.field, row.focused, row.last), row.pasted) << row.name;
+}
+
+TEST(HomeBatchPlans, DestinationsDecisionsAndReusedChoices)
+{
+    const Quality hd = videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:22"));
+    DownloadConfig withFolder;
+    withFolder.selectedQualities = {hd};
+    withFolder.savePathOverride = QStringLiteral("/own");
+    withFolder.applyToAll = true;
+    struct Frozen {
+        const char* name;
+        BatchDownloadPlan plan;
+        std::optional<QString> expected;
+    };
+    const Frozen frozen[] = {
+        {"ready without a folder takes the batch's", BatchDownloadPlan::forQuality(std::nullopt, hd, std::nullopt), QStringLiteral("/batch")},
+        {"an empty folder counts as none", BatchDownloadPlan::forQuality(std::nullopt, hd, QString()), QStringLiteral("/batch")},
+        {"the plan's own folder stays", BatchDownloadPlan::forQuality(std::nullopt, hd, QStringLiteral("/preset")), QStringLiteral("/preset")},
+        {"the configuration's folder wins", BatchDownloadPlan::forConfig(withFolder), QStringLiteral("/own")},
+        {"a skipped plan gets none", BatchDownloadPlan::ended(BatchDownloadPlanOutcome::skipped), std::nullopt},
+    };
+    for (const Frozen& row : frozen)
+        EXPECT_EQ(row.plan.freezeDestination(QStringLiteral("/batch")).effectiveBasePath(), row.expected) << row.name;
+    const BatchDownloadPlan whole = BatchDownloadPlan::forConfig(withFolder);
+    EXPECT_TRUE(whole.startsWholeConfig);
+    EXPECT_TRUE(whole.reuseForRemaining);
+    EXPECT_EQ(whole.quality, hd);
+
+    struct FromStart {
+        DownloadStartResult result;
+        BatchDownloadOutcome outcome;
+        QList<qint64> linked;
+    };
+    const FromStart starts[] = {
+        {DownloadStartResult::startedWith(7, std::nullopt), BatchDownloadOutcome::started, {7}},
+        {DownloadStartResult::cancelledStart(), BatchDownloadOutcome::cancelled, {}},
+        // A refused duplicate carries no message: nothing failed.
+        {DownloadStartResult::refused(), BatchDownloadOutcome::cancelled, {}},
+        {DownloadStartResult::failed(QStringLiteral("disk full")), BatchDownloadOutcome::failed, {}},
+    };
+    for (const FromStart& row : starts) {
+        const BatchDownloadDecision decision = BatchDownloadDecision::fromStartResult(row.result, std::nullopt, std::nullopt, hd);
+        EXPECT_EQ(decision.outcome, row.outcome);
+        EXPECT_EQ(decision.linkedDownloadIds(), row.linked);
+    }
+
+    // Chapter ranges belong to the item they were chosen for; the folder comes with the choice.
+    DownloadConfig chosen = withFolder;
+    chosen.selectedChapterRanges = QList<TimeRange>{TimeRange{}};
+    const BatchReuseChoice next = reuseForNextBatchItem(std::nullopt, chosen);
+    ASSERT_TRUE(next.config);
+    EXPECT_FALSE(next.config->selectedChapterRanges);
+    EXPECT_EQ(next.basePath, QStringLiteral("/own"));
+    EXPECT_EQ(reuseForNextBatchItem(QStringLiteral("/given"), chosen).basePath, QStringLiteral("/given"));
+    EXPECT_EQ(reuseForNextBatchItem(std::nullopt, std::nullopt), BatchReuseChoice{});
+}
+
+TEST(HomeBatchPlans, PresetsAndRememberedChoicesBecomeOptions)
+{
+    const Quality audio = videoQuality(QStringLiteral("MP3"), QStringLiteral("ytdlp:audio:mp3"));
+    FormatPresetExtended music;
+    music.audioOnly = true;
+    music.containerFormat = QStringLiteral("auto");
+    music.audioBitrate = 320;
+    music.videoCodec = QStringLiteral("h264");
+    const DownloadConfig fromMusic = buildConfigFromPreset(music, audio);
+    EXPECT_EQ(fromMusic.fileType, DownloadFileType::audio);
+    ASSERT_TRUE(fromMusic.qualityTarget);
+    EXPECT_EQ(fromMusic.qualityTarget->outputFormat, QStringLiteral("mp3"));
+    EXPECT_EQ(fromMusic.qualityTarget->targetBitrateKbps, 320);
+    EXPECT_EQ(fromMusic.videoCodecPreference, VideoCodecPreference::h264);
+    EXPECT_EQ(presetConfigSummary(music), QStringLiteral("auto 320kbps"));
+
+    // A playback target decides the codecs itself.
+    FormatPresetExtended target = music;
+    target.playbackTarget = PlaybackPlatformTarget{};
+    const DownloadConfig fromTarget = buildConfigFromPreset(target, audio);
+    EXPECT_FALSE(fromTarget.videoCodecPreference);
+    EXPECT_FALSE(fromTarget.audioCodecPreference);
+    EXPECT_EQ(fromTarget.reservedFlag, true);
+
+    FormatPresetExtended video;
+    video.maxResolution = 1080;
+    video.containerFormat = QStringLiteral("mkv");
+    const DownloadConfig fromVideo = buildConfigFromPreset(video, audio);
+    EXPECT_EQ(fromVideo.maxResolution, 1080);
+    EXPECT_EQ(fromVideo.containerFormatOverride, ContainerFormatPreference::mkv);
+    EXPECT_FALSE(fromVideo.fileType);
+    EXPECT_EQ(presetConfigSummary(video), QStringLiteral("MKV 1080p"));
+    video.maxResolution = 0;
+    EXPECT_EQ(presetConfigSummary(video), QStringLiteral("MKV best"));
+
+    PlatformQualityPreference labelOnly;
+    labelOnly.qualityText = QStringLiteral("720p");
+    EXPECT_FALSE(buildConfigFromPreference(labelOnly, audio));
+    PlatformQualityPreference withCodec = labelOnly;
+    withCodec.mediaType = MediaType::audio;
+    withCodec.audioCodec = QStringLiteral("opus");
+    const std::optional<DownloadConfig> fromPreference = buildConfigFromPreference(withCodec, audio);
+    ASSERT_TRUE(fromPreference);
+    EXPECT_EQ(fromPreference->fileType, DownloadFileType::audio);
+    EXPECT_EQ(fromPreference->audioCodecPreference, AudioCodecPreference::opus);
+}
+
+TEST(HomeBatchPlans, CircuitWaits)
+{
+    struct Row {
+        CircuitBreakerState state;
+        int remaining;
+        bool lease;
+        int wait;
+    };
+    const Row rows[] = {
+        {CircuitBreakerState::closed, 30, true, 0},  {CircuitBreakerState::open, 12, false, 13},
+        {CircuitBreakerState::open, 0, false, 2},    {CircuitBreakerState::halfOpen, 0, true, 5},
+        {CircuitBreakerState::halfOpen, 0, false, 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(extractionBreakerWaitSeconds(row.state, row.remaining, row.lease), row.wait)
+            << circuitBreakerStateName(row.state).toStdString() << ' ' << row.remaining;
+}
+
 class HomeScreenRoad : public StartTest {
 protected:
     void SetUp() override
@@ -148,10 +302,24 @@ protected:
         server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
         settings.downloadPath = save;
     }
+    void TearDown() override
+    {
+        // A download a test started and did not wait for must not outlive the test's database.
+        if (useCase) {
+            const QList<DownloadEntity> started = records();
+            const bool settled = QTest::qWaitFor([&] {
+                return std::none_of(started.begin(), started.end(), [&](const DownloadEntity& d) { return useCase->isMonitoring(d.id); });
+            }, 120000);
+            EXPECT_TRUE(settled) << "a download of the test still runs";
+        }
+        screen.reset();
+        StartTest::TearDown();
+    }
 
     HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {},
                            HomeExtractionHistory history = {},
-                           std::shared_ptr<PlaylistContextHolder> context = {})
+                           std::shared_ptr<PlaylistContextHolder> context = {},
+                           const std::function<void(HomeScreenDependencies&)>& tweak = {})
     {
         HomeScreenDependencies deps;
         deps.playlistContext = std::move(context);
@@ -163,6 +331,8 @@ protected:
         deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
         deps.repository = repository;
         deps.settings = [this] { return settings; };
+        if (tweak)
+            tweak(deps);
         screen = std::make_unique<HomeScreen>(std::move(deps));
         screen->resize(900, 600);
         screen->show();
@@ -393,6 +563,442 @@ TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
     // Nothing of the batch is left to join a later download of the same links.
     for (const QString& url : expectedUrls)
         EXPECT_FALSE(context->hasPendingUrl(url));
+}
+
+
+// The queue's batch session as the screen sees it, counted here.
+struct RecordedSession {
+    QString id;
+    int total = 0;
+    int completed = 0;
+    int skipped = 0;
+    int failed = 0;
+    bool active = false;
+    bool queueing = false;
+    bool ended = false;
+};
+
+HomeBatchSessions recordingSessions(const std::shared_ptr<RecordedSession>& session)
+{
+    HomeBatchSessions sessions;
+    sessions.anyActive = [session] { return session->active; };
+    sessions.start = [session](QString id, int total, QString, QString) {
+        *session = RecordedSession{id, total, 0, 0, 0, true, false, false};
+        return true;
+    };
+    sessions.isActive = [session](QString id) { return session->active && session->id == id; };
+    sessions.completed = [session](QString) { ++session->completed; };
+    sessions.skipped = [session](QString) { ++session->skipped; };
+    sessions.failed = [session](QString, std::optional<qint64>) { ++session->failed; };
+    sessions.queueing = [session](QString) { session->queueing = true; };
+    sessions.current = [session](QString id) -> std::optional<PlaylistSession> {
+        if (session->id != id || !session->active)
+            return std::nullopt;
+        PlaylistSession figures = PlaylistSession::begin(id, QString(), QString(), session->total);
+        figures.completed = session->completed;
+        figures.skipped = session->skipped;
+        figures.failed = session->failed;
+        return figures;
+    };
+    sessions.end = [session](QString) {
+        session->active = false;
+        session->ended = true;
+    };
+    return sessions;
+}
+
+// Holds every analysis of a batch until the test answers it, and logs analyses and pauses in order.
+struct HeldBatch {
+    QStringList log;
+    QList<std::shared_ptr<QPromise<Result<VideoInfo>>>> held;
+    std::function<void()> onPause;
+
+    void tweak(HomeScreenDependencies& deps)
+    {
+        deps.analyseWith = [this](QString url, ExtractVideoInfoOptions) {
+            log << QStringLiteral("analyse ") + QUrl(url).path();
+            auto promise = std::make_shared<QPromise<Result<VideoInfo>>>();
+            promise->start();
+            held << promise;
+            return promise->future();
+        };
+        deps.pause = [this](std::chrono::milliseconds duration) -> QCoro::Task<> {
+            log << QStringLiteral("pause %1").arg(duration.count());
+            if (onPause)
+                onPause();
+            co_return;
+        };
+    }
+    void answerAll(const Result<VideoInfo>& result)
+    {
+        for (const auto& promise : std::as_const(held)) {
+            promise->addResult(result);
+            promise->finish();
+        }
+        held.clear();
+    }
+};
+
+TEST_F(HomeScreenRoad, ABatchAnalysesInPairsWithPausesBetweenAndCountsEachFailure)
+{
+    auto session = std::make_shared<RecordedSession>();
+    HeldBatch batch;
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        batch.tweak(deps);
+        deps.batchSessions = recordingSessions(session);
+    });
+    QStringList links;
+    for (int i = 1; i <= 5; ++i)
+        links << server.url(QStringLiteral("/gone%1.mp4").arg(i)).toString();
+    QStringList given = links;
+    given << links.at(1) + QStringLiteral("#again") << links.at(3);
+    QCoro::Task<> road = home.handleBatchDownload(given);
+    EXPECT_EQ(session->total, 5);
+    // Each pair is in flight together before either answers.
+    for (const int pairSize : {2, 2, 1}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return batch.held.size() == pairSize; }, 10000)) << pairSize;
+        batch.answerAll(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+    }
+    awaitTask(std::move(road), std::chrono::seconds(60));
+    EXPECT_EQ(batch.log, (QStringList{QStringLiteral("analyse /gone1.mp4"), QStringLiteral("analyse /gone2.mp4"),
+                                      QStringLiteral("pause 500"), QStringLiteral("analyse /gone3.mp4"),
+                                      QStringLiteral("analyse /gone4.mp4"), QStringLiteral("pause 500"),
+                                      QStringLiteral("analyse /gone5.mp4")}));
+    EXPECT_TRUE(session->queueing);
+    EXPECT_TRUE(session->ended);
+    EXPECT_EQ(session->failed, 5);
+    EXPECT_EQ(session->completed, 0);
+    // Every link that made no download is kept as a failed row of the batch.
+    const QList<DownloadEntity> rows = records();
+    EXPECT_EQ(rows.size(), 5);
+    for (const DownloadEntity& row : rows)
+        EXPECT_TRUE(HomeScreen::isFailedAnalysisRow(row) && row.playlistId.value_or(QString()).startsWith(QStringLiteral("batch_")));
+    EXPECT_FALSE(home.isBusy());
+}
+
+TEST_F(HomeScreenRoad, ABatchCancelledWhileAnalysingEndsWithoutRecordsOrSummary)
+{
+    auto session = std::make_shared<RecordedSession>();
+    HeldBatch batch;
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        batch.tweak(deps);
+        deps.batchSessions = recordingSessions(session);
+    });
+    const QStringList links{server.url(QStringLiteral("/x1.mp4")).toString(), server.url(QStringLiteral("/x2.mp4")).toString(),
+                            server.url(QStringLiteral("/x3.mp4")).toString()};
+    QCoro::Task<> road = home.handleBatchDownload(links);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batch.held.size() == 2; }, 10000));
+    // The group's cancel elsewhere ends the session.
+    session->active = false;
+    batch.answerAll(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+    awaitTask(std::move(road), std::chrono::seconds(30));
+    EXPECT_EQ(batch.log.size(), 2);
+    EXPECT_FALSE(session->ended);
+    EXPECT_EQ(session->failed, 0);
+    EXPECT_TRUE(records().isEmpty());
+    for (const QString& link : links)
+        EXPECT_FALSE(playlistContext->hasPendingUrl(link));
+}
+
+TEST_F(HomeScreenRoad, ABatchWaitsForAnOpenCircuitBeforeAnalysing)
+{
+    FakeClock clock;
+    auto circuit = std::make_shared<CircuitBreakerService>(clock.timeSource());
+    for (int i = 0; i < CircuitBreakerService::kFailureThreshold; ++i)
+        circuit->recordFailure(QStringLiteral("unknown"));
+    clock.setNow(clock.now().addSecs(48));
+    ASSERT_EQ(circuit->getRemainingCooldownSeconds(QStringLiteral("unknown")), 12);
+    HeldBatch batch;
+    batch.onPause = [&] { clock.setNow(clock.now().addSecs(1)); };
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        batch.tweak(deps);
+        deps.circuitBreaker = circuit;
+    });
+    QCoro::Task<> road = home.handleBatchDownload({server.url(QStringLiteral("/later.mp4")).toString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batch.held.size() == 1; }, 10000));
+    batch.answerAll(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+    awaitTask(std::move(road), std::chrono::seconds(30));
+    // One announced second at a time until the circuit lets the analysis through.
+    const qsizetype firstAnalysis = batch.log.indexOf(QStringLiteral("analyse /later.mp4"));
+    ASSERT_GE(firstAnalysis, 12);
+    EXPECT_EQ(batch.log.mid(0, firstAnalysis), QStringList(firstAnalysis, QStringLiteral("pause 1000")));
+}
+
+TEST_F(HomeScreenRoad, OneChoiceServesTheBatchUntilALinkLacksIt)
+{
+    settings.autoStartDownloads = false;
+    auto session = std::make_shared<RecordedSession>();
+    const Quality hd = videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:22"));
+    const Quality sd = videoQuality(QStringLiteral("360p"), QStringLiteral("ytdlp:18"));
+    const Quality low = videoQuality(QStringLiteral("240p"), QStringLiteral("ytdlp:5"));
+    const auto infoFor = [&](const QString& url, QList<Quality> offered) {
+        VideoInfo info;
+        info.url = url;
+        info.title = QUrl(url).path();
+        info.availableQualities = std::move(offered);
+        return info;
+    };
+    const QStringList links{server.url(QStringLiteral("/one.mp4")).toString(), server.url(QStringLiteral("/two.mp4")).toString(),
+                            server.url(QStringLiteral("/three.mp4")).toString()};
+    QList<int> sheets;
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        deps.analyseWith = [&](QString url, ExtractVideoInfoOptions) {
+            const QList<Quality> offered = url == links.at(2) ? QList<Quality>{sd, low} : QList<Quality>{hd, sd};
+            return QtFuture::makeReadyFuture(Result<VideoInfo>::success(infoFor(url, offered)));
+        };
+        deps.pause = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
+        deps.batchSessions = recordingSessions(session);
+        deps.qualityFallbackEnabled = [] { return false; };
+        deps.activePreset = [] {
+            HomePresetChoice manual;
+            manual.useManualMode = true;
+            return manual;
+        };
+        deps.chooseBatchDownloadConfig = [&](QWidget*, VideoInfo info, HomePresetChoice,
+                                             int remaining) -> QCoro::Task<std::optional<DownloadConfig>> {
+            sheets << remaining;
+            DownloadConfig config;
+            config.selectedQualities = {info.availableQualities.first()};
+            config.applyToAll = true;
+            config.selectedChapterRanges = QList<TimeRange>{TimeRange{std::chrono::seconds(1), std::chrono::seconds(2)}};
+            co_return config;
+        };
+    });
+    awaitTask(home.handleBatchDownload(links), std::chrono::seconds(60));
+    // The first link asks with every link still to come; the third lacks the chosen 720p.
+    EXPECT_EQ(sheets, (QList<int>{3, 1}));
+    QList<DownloadEntity> rows = records();
+    ASSERT_EQ(rows.size(), 3);
+    std::sort(rows.begin(), rows.end(), [](const DownloadEntity& a, const DownloadEntity& b) {
+        return a.playlistIndex.value_or(-1) < b.playlistIndex.value_or(-1);
+    });
+    EXPECT_EQ(rows[0].qualityLabel, QStringLiteral("720p"));
+    EXPECT_EQ(rows[1].qualityLabel, QStringLiteral("720p"));
+    EXPECT_EQ(rows[2].qualityLabel, QStringLiteral("360p"));
+    EXPECT_EQ(session->completed, 3);
+    EXPECT_TRUE(session->ended);
+}
+
+
+TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIsNot)
+{
+    auto cache = std::make_shared<ExtractionCache>(
+        std::make_shared<ExtractionCacheFileStore>(env.path(QStringLiteral("extractions.json"))),
+        [] { return QDateTime::currentDateTimeUtc(); });
+    auto history = std::make_shared<ExtractionHistoryNotifier>(cache, [](VideoInfo) -> QCoro::Task<bool> { co_return true; }, nullptr);
+    QString clipboard;
+    int analyses = 0;
+    HomeScreen& home = makeScreen(
+        [&](QString) {
+            ++analyses;
+            return QtFuture::makeReadyFuture(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+        },
+        extractionHistoryFor(history), {}, [&](HomeScreenDependencies& deps) { deps.clipboardText = [&] { return clipboard; }; });
+    const auto clipboardUrls = [&] {
+        QStringList urls;
+        for (const CacheEntry& entry : clipboardExtractionHistoryEntries(history->state()))
+            urls << entry.videoInfo.url;
+        return urls;
+    };
+    const QString link = QStringLiteral("https://vimeo.com/123456");
+
+    // The clipboard watcher saw a media link: it goes into the field and into the history.
+    home.checkClipboard(link);
+    EXPECT_EQ(home.urlField()->text(), link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardUrls() == QStringList{link}; }, 10000));
+    // Cleared by the user, the same copied link is not pasted again.
+    home.urlField()->clear();
+    home.checkClipboard(link);
+    EXPECT_TRUE(home.urlField()->text().isEmpty());
+    // With detection off nothing is pasted by itself.
+    settings.autoClipboardDetection = false;
+    home.checkClipboard(QStringLiteral("https://vimeo.com/555"));
+    EXPECT_TRUE(home.urlField()->text().isEmpty());
+
+    // The paste button takes any text, but only links are kept.
+    clipboard = QStringLiteral("  shopping list  ");
+    home.manualPaste();
+    EXPECT_EQ(home.urlField()->text(), QStringLiteral("shopping list"));
+    QTest::qWait(20);
+    EXPECT_EQ(clipboardUrls(), QStringList{link});
+
+    // The paste-and-start action with an empty clipboard does nothing at all.
+    home.urlField()->clear();
+    clipboard.clear();
+    awaitTask(home.pasteUrlAndStart());
+    EXPECT_EQ(home.urlAttentionRequests(), 0);
+    EXPECT_EQ(analyses, 0);
+    // With a link it pastes, remembers and starts it.
+    const QString served = server.url(QStringLiteral("/gone.mp4")).toString();
+    clipboard = served;
+    awaitTask(home.pasteUrlAndStart(), std::chrono::seconds(60));
+    EXPECT_EQ(analyses, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardUrls().contains(served); }, 10000));
+}
+
+
+DownloadEntity downloadRow(qint64 id, const QString& url, DownloadStatus status, std::optional<DownloadErrorCode> code = {},
+                           const QString& message = QStringLiteral("failed"))
+{
+    DownloadEntity d;
+    d.id = id;
+    d.url = url;
+    d.status = status;
+    if (code)
+        d.errorMessage = DownloadErrorCodeX::toStoredMessage(*code, message);
+    else if (status == DownloadStatus::failed)
+        d.errorMessage = message;
+    return d;
+}
+
+// What the recovery asked of the rest of the program, recorded.
+struct RecoveryCalls {
+    int cookieExports = 0;
+    int repairs = 0;
+    QList<VideoPlatform> dialogs;
+    QList<qint64> retries;
+    std::optional<QString> cookies;
+    std::shared_ptr<QPromise<bool>> dialogAnswer;
+    QSet<qint64> queueRetries;
+    std::shared_ptr<UrlFieldErrorNotifier> fieldError = std::make_shared<UrlFieldErrorNotifier>();
+
+    void tweak(HomeScreenDependencies& deps)
+    {
+        deps.freshCookiesFileForUrl = [this](QString) -> QCoro::Task<std::optional<QString>> {
+            ++cookieExports;
+            co_return cookies;
+        };
+        deps.showLoginDialog = [this](VideoPlatform platform, QString) -> QCoro::Task<bool> {
+            dialogs << platform;
+            dialogAnswer = std::make_shared<QPromise<bool>>();
+            dialogAnswer->start();
+            QFuture<bool> answer = dialogAnswer->future();
+            co_return co_await answer;
+        };
+        deps.retryDownload = [this](qint64 id) { retries << id; };
+        deps.hasPendingAutomaticFailureRecovery = [this](qint64 id) { return queueRetries.contains(id); };
+        deps.repairJsRuntime = [this]() -> QCoro::Task<bool> {
+            ++repairs;
+            co_return true;
+        };
+        deps.urlFieldError = fieldError;
+    }
+    void answerDialog(bool loggedIn)
+    {
+        dialogAnswer->addResult(loggedIn);
+        dialogAnswer->finish();
+    }
+};
+
+TEST_F(HomeScreenRoad, NewFailuresStartOnlyTheRecoveryTheirCauseNeeds)
+{
+    const QString youtube = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    const QString tiktok = QStringLiteral("https://www.tiktok.com/@someone/video/123");
+    const QString vimeo = QStringLiteral("https://vimeo.com/123456");
+    struct Case {
+        const char* name;
+        QList<DownloadEntity> previous;
+        DownloadEntity next;
+        bool queueRetries;
+        int cookieExports;
+        int repairs;
+        bool hint;
+    };
+    const auto running = [](qint64 id, const QString& url) { return downloadRow(id, url, DownloadStatus::downloading); };
+    const Case cases[] = {
+        {"a missing runtime repairs it and says so", {running(1, youtube)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::jsRuntimeUnavailable), false, 0, 1, true},
+        {"a login wall tries fresh cookies", {running(1, youtube)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired), false, 1, 0, false},
+        {"a row that was failed before", {downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired), false, 0, 0, false},
+        {"a row that was not there before", {}, downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired),
+         false, 0, 0, false},
+        {"the queue retries it itself", {running(1, youtube)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::loginRequired), true, 0, 0, false},
+        {"a locked cookie store where a login shows in cookies", {running(1, tiktok)},
+         downloadRow(1, tiktok, DownloadStatus::failed, DownloadErrorCode::cookieDbLocked), false, 1, 0, false},
+        {"a locked cookie store elsewhere only says so", {running(1, vimeo)},
+         downloadRow(1, vimeo, DownloadStatus::failed, DownloadErrorCode::cookieDbLocked), false, 0, 0, true},
+        {"a silent wall on a login platform", {running(1, tiktok)},
+         downloadRow(1, tiktok, DownloadStatus::failed, DownloadErrorCode::unknown, QStringLiteral("ERROR: Unable to extract data")), false, 1, 0, false},
+        {"the same wall elsewhere", {running(1, vimeo)},
+         downloadRow(1, vimeo, DownloadStatus::failed, DownloadErrorCode::unknown, QStringLiteral("ERROR: Unable to extract data")), false, 0, 0, false},
+        {"another unknown failure", {running(1, tiktok)},
+         downloadRow(1, tiktok, DownloadStatus::failed, DownloadErrorCode::unknown, QStringLiteral("something odd")), false, 0, 0, false},
+        {"a refused access only says so", {running(1, youtube)},
+         downloadRow(1, youtube, DownloadStatus::failed, DownloadErrorCode::accessDenied), false, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        RecoveryCalls calls;
+        // Cookies can be exported: no login dialog is left open between the cases.
+        calls.cookies = QStringLiteral("/tmp/cookies.txt");
+        if (c.queueRetries)
+            calls.queueRetries.insert(1);
+        HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) { calls.tweak(deps); });
+        home.setDownloads(c.previous);
+        home.setDownloads({c.next});
+        QTest::qWait(30);
+        EXPECT_EQ(calls.cookieExports, c.cookieExports) << c.name;
+        EXPECT_EQ(calls.repairs, c.repairs) << c.name;
+        QStringList shown;
+        if (QWidget* card = AppSnackBar::currentCard(&home))
+            for (QLabel* label : card->findChildren<QLabel*>())
+                shown << label->text();
+        const QString hint = Localization::instance().tr(DownloadErrorCodeX::hintKey(
+            DownloadErrorCodeX::fromStoredMessage(c.next.errorMessage).value_or(DownloadErrorCode::unknown)));
+        EXPECT_EQ(shown.join(QLatin1Char(' ')).contains(hint), c.hint) << c.name << ": " << shown.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(HomeScreenRoad, ALoginWallIsRecoveredOnceSilentlyOrByOneDialogPerPlatform)
+{
+    const QString first = QStringLiteral("https://www.youtube.com/watch?v=aaaaaaaaaaa");
+    const QString second = QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb");
+    const QString third = QStringLiteral("https://youtu.be/ccccccccccc");
+    RecoveryCalls calls;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) { calls.tweak(deps); });
+    const auto wall = [](qint64 id, const QString& url) {
+        return downloadRow(id, url, DownloadStatus::failed, DownloadErrorCode::loginRequired);
+    };
+    home.setDownloads({wall(1, first), wall(2, second), wall(3, third),
+                       downloadRow(4, first, DownloadStatus::failed, DownloadErrorCode::serverError)});
+
+    // Fresh cookies: the download is retried without asking anyone.
+    calls.cookies = QStringLiteral("/tmp/cookies.txt");
+    awaitTask(home.handleAutoLogin(first, 1));
+    EXPECT_EQ(calls.retries, QList<qint64>{1});
+    EXPECT_TRUE(calls.dialogs.isEmpty());
+    // Failing again after its one retry, it only gets the sign-in hint.
+    awaitTask(home.handleAutoLogin(first, 1));
+    EXPECT_EQ(calls.retries, QList<qint64>{1});
+    EXPECT_TRUE(calls.dialogs.isEmpty());
+    ASSERT_TRUE(calls.fieldError->state());
+    EXPECT_EQ(calls.fieldError->state()->message,
+              Localization::instance().tr(DownloadErrorCodeX::hintKey(DownloadErrorCode::loginRequired)));
+
+    // No cookies to be had: one dialog for the platform serves every download waiting for it.
+    calls.cookies.reset();
+    QCoro::Task<> a = home.handleAutoLogin(second, 2);
+    QCoro::Task<> again = home.handleAutoLogin(second, 2);
+    QCoro::Task<> b = home.handleAutoLogin(third, 3, true);
+    QCoro::Task<> c = home.handleAutoLogin(first, 4, true);
+    EXPECT_EQ(calls.dialogs, QList<VideoPlatform>{VideoPlatform::youtube});
+    calls.answerDialog(true);
+    awaitTask(std::move(a));
+    awaitTask(std::move(again));
+    awaitTask(std::move(b));
+    awaitTask(std::move(c));
+    // Each login wall once; the network failure of the same link is not the login's to retry.
+    EXPECT_EQ(calls.retries, (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(calls.dialogs.size(), 1);
+
+    // A site without a login page gets the hint at once.
+    calls.fieldError->clear();
+    home.setDownloads({wall(5, QStringLiteral("https://vimeo.com/1"))});
+    awaitTask(home.handleAutoLogin(QStringLiteral("https://vimeo.com/1"), 5, true));
+    EXPECT_TRUE(calls.fieldError->state());
+    EXPECT_EQ(calls.dialogs.size(), 1);
 }
 
 } // namespace

@@ -123,3 +123,36 @@ TEST(BatchUrlImportDialog, TheOpenerGetsTheLinksOrNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BatchUrlImportDialog, ALongListIsCountedInTheBackgroundAndConfirmingTakesTheTextAsItIsNow)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    StoredConcurrency stored;
+    BatchUrlImportDialog dialog(QString(), {}, stored.setting());
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("https://media.example.org/watch/%1").arg(i % 1500);
+    const QString text = lines.join(QLatin1Char('\n'));
+    ASSERT_GT(text.size(), BatchUrlImportDialog::kBackgroundParseChars);
+    dialog.editor()->setPlainText(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.parseIsCurrent(); }));
+    ASSERT_TRUE(dialog.parseResult());
+    EXPECT_EQ(dialog.parseResult()->validUrls.size(), 1500);
+    EXPECT_EQ(dialog.parseResult()->duplicateCount, 500);
+    EXPECT_EQ(dialog.confirmButton()->text(), "Download 1500");
+
+    // A link typed at the end and confirmed at once, before any count of it.
+    QTextCursor end = dialog.editor()->textCursor();
+    end.movePosition(QTextCursor::End);
+    dialog.editor()->setTextCursor(end);
+    QTest::keyClick(dialog.editor(), Qt::Key_Return);
+    QTest::keyClicks(dialog.editor(), QStringLiteral("https://late.example/1"));
+    QTest::keyClick(dialog.editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.confirmedUrls().size(), 1501);
+    EXPECT_EQ(dialog.confirmedUrls().last(), QStringLiteral("https://late.example/1"));
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "core/services/backend_providers.h"
 #include "core/services/backend_startup.h"
 #include "core/storage/preferences_store.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "features/home/presentation/widgets/home_banners.h"
 #include "network/network_test_support.h"
@@ -14,7 +15,10 @@
 #include "support/test_http_server.h"
 #include "update/release_fixture.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QProgressBar>
@@ -358,6 +362,46 @@ TEST_F(AnnouncementBannerTest, AClickOnTheRowShowsTheWholeTextAsPlainText)
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://tarvo.app/x"))});
     l->container.dispose();
+}
+
+} // namespace
+
+namespace {
+
+// PNGs of the banners in both themes under the build folder (screenshots/home_header).
+TEST_F(UpdateBannerTest, ScreenshotsInBothThemes)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header");
+    QDir().mkpath(folder);
+    const QString brand = BrandConfig::current().brandWord();
+    for (const bool dark : {false, true}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        UpdateBanner wide(holder, updater, services);
+        holder->setOffer(offer(kPackagePath));
+        wide.resize(1000, 72);
+        EXPECT_FALSE(wide.isCompact());
+        QCoreApplication::processEvents();
+        wide.grab().save(folder + QStringLiteral("/update-banner-%1-%2-wide.png").arg(brand, theme));
+        UpdateBanner compact(holder, updater, services);
+        compact.resize(600, 130);
+        QCoreApplication::processEvents();
+        compact.grab().save(folder + QStringLiteral("/update-banner-%1-%2-compact.png").arg(brand, theme));
+        auto announcements = std::make_shared<AnnouncementsHolder>();
+        auto dismissed = std::make_shared<DismissedAnnouncementIds>();
+        auto preferences = std::make_shared<PreferencesStore>(folder + QStringLiteral("/banner-prefs.json"));
+        for (const char* type : {"critical", "warning", "info"}) {
+            announcements->set({AnnouncementResponse::fromJson(
+                announcement(type, type, "Maintenance tonight from 22:00; details at https://status.tarvo.app/."))});
+            AnnouncementBanner banner(announcements, dismissed, preferences, services);
+            banner.resize(900, 64);
+            QCoreApplication::processEvents();
+            banner.grab().save(folder + QStringLiteral("/announcement-banner-%1-%2-%3.png").arg(brand, theme, QString::fromLatin1(type)));
+        }
+        holder->setOffer(std::nullopt);
+    }
+    AppTheme::resetInstalled();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/update-banner-%1-dark-wide.png").arg(brand)));
 }
 
 } // namespace

@@ -176,6 +176,19 @@ TEST(BatchImportParsing, APastedBlockOfLinksGetsLinesOfItsOwn)
         EXPECT_EQ(out.selectionExtent, c.expectedCaret) << c.newText.toStdString();
         EXPECT_EQ(out.selectionBase, out.selectionExtent);
     }
+    // Long texts, with the paste around the edges of the blocks the unchanged ends are compared in.
+    for (const int at : {1023, 1024, 1025, 2048, 3071}) {
+        const QString head = QString(at, QLatin1Char('x'));
+        const QString tail = QString(2100, QLatin1Char('y'));
+        const TextEditingValue out =
+            BatchUrlPasteFormatter::formatEditUpdate(value(head + tail, 0), value(head + block + tail, at + 33));
+        EXPECT_EQ(out.text, head + "\n" + block + "\n" + tail) << at;
+        // A repeated character at the seam: the same characters may sit on either side of the paste.
+        const QString same = QString(at, QLatin1Char('z'));
+        const TextEditingValue typed =
+            BatchUrlPasteFormatter::formatEditUpdate(value(same + same, 0), value(same + "z" + same, at + 1));
+        EXPECT_EQ(typed.text, same + "z" + same) << at;
+    }
     // While an input method composes, nothing changes.
     TextEditingValue composing = value("x" + block, 34);
     composing.composingStart = 1;

@@ -3,6 +3,8 @@
 #include "features/downloads/data/datasources/daemon_download_ownership_service_impl.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/download_native_data_source_impl.h"
+#include "features/downloads/data/repositories/download_repository_impl.h"
+#include "downloads_repository/repository_fixture.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "native_downloads_support.h"
 #include "support/await.h"
@@ -172,6 +174,51 @@ TEST_F(DaemonOwnershipTest, SpeedComesFromTwoProjectionsOfOneJob)
     EXPECT_EQ(awaitTask(service->reconcileProjection(NativeDownloadDaemonProjection{true, {{job.jobId, job}}, 9})), 0);
     EXPECT_EQ(awaitTask(service->reconcileProjection(NativeDownloadDaemonProjection{true, {{job.jobId, job}}, 12})), 1);
     EXPECT_EQ(awaitFuture(local->getDownloadById(id))->errorMessage, QStringLiteral("contentUnavailable:sourceChanged"));
+}
+
+TEST_F(DaemonOwnershipTest, ANewDirectDownloadStartedWithTheSwitchOnIsCarriedToItsEndByTheDaemon)
+{
+    const QByteArray content = randomBytes(400000, 11);
+    server.routeBytes(QStringLiteral("/whole.bin"), content, "application/octet-stream");
+    NewDownloadRow row;
+    row.url = server.url(QStringLiteral("/whole.bin")).toString();
+    row.sourceUrl = row.url;
+    row.filename = QStringLiteral("whole.bin");
+    row.savePath = env.path(QStringLiteral("save"));
+    QDir().mkpath(row.savePath);
+    row.platform = QStringLiteral("unknown");
+    row.downloadMethod = download_method::native;
+    const qint64 id = awaitFuture(local->insertDownload(row));
+
+    CallLog calls = std::make_shared<QStringList>();
+    DownloadRepositoryDependencies deps;
+    deps.localDataSource = local;
+    deps.ytDlp = std::make_shared<RecordingYtDlp>(calls);
+    deps.native = native;
+    deps.galleryDl = std::make_shared<RecordingGalleryDl>(calls);
+    deps.fileIntegrity = std::make_shared<FixedIntegrity>();
+    // The fixture keeps the service; the repository only borrows it.
+    deps.daemon = std::shared_ptr<DaemonDownloadOwnershipService>(service.get(), [](DaemonDownloadOwnershipService*) {});
+    deps.daemonDirectEngineEnabled = true;
+    DownloadRepositoryImpl repository(std::move(deps));
+
+    const Result<void> started = awaitTask(repository.startDownload(id, {}));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    const std::optional<db::DownloadEngineLink> link = awaitFuture(local->getDaemonOwnership(id));
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->commandId.startsWith(QStringLiteral("tdm-create-")));
+    EXPECT_TRUE(link->engineJobId);
+
+    auto status = [&] { return awaitFuture(local->getDownloadById(id))->status; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == toDbString(DownloadStatus::completed) ||
+                                             status() == toDbString(DownloadStatus::failed); }, 60000));
+    const std::optional<db::Download> done = awaitFuture(local->getDownloadById(id));
+    ASSERT_EQ(done->status, toDbString(DownloadStatus::completed)) << done->errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(done->downloadedBytes, content.size());
+    QFile saved(QDir(row.savePath).filePath(row.filename));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == content);
+    EXPECT_TRUE(calls->isEmpty()) << "no other engine was asked";
 }
 
 TEST(DaemonOwnershipRules, StatesAndFailureTexts)

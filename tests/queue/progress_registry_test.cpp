@@ -1,4 +1,5 @@
 #include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/services/download_progress_snapshots.h"
 
 #include <QSignalSpy>
 
@@ -99,6 +100,45 @@ TEST(ProgressRegistryTest, StructuralEqualityIgnoresCountersOnly)
         c.change(other);
         EXPECT_EQ(downloadLibrariesStructurallyEqual(base, other), c.equal);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A view of one download hears of that download only, once per different value, and the family
+// forgets an id once nobody follows it.
+TEST(ProgressSnapshotFamilyTest, AWatchHearsOnlyItsOwnDownloadsChanges)
+{
+    DownloadProgressRegistry registry;
+    registry.recordLiveProgress(1, 10, 100, 5);
+    DownloadProgressSnapshots family(&registry);
+    auto first = family.watch(1);
+    EXPECT_EQ(family.watch(1), first) << "one watch per id, shared";
+    ASSERT_TRUE(first->value().has_value());
+    EXPECT_EQ(first->value()->downloadedBytes, 10);
+    auto second = family.watch(2);
+    EXPECT_FALSE(second->value().has_value());
+    QSignalSpy firstHeard(first.get(), &DownloadProgressSnapshotWatch::changed);
+    QSignalSpy secondHeard(second.get(), &DownloadProgressSnapshotWatch::changed);
+
+    registry.recordLiveProgress(2, 1, 100, 1);
+    registry.recordLiveProgress(2, 2, 100, 1);
+    registry.recordLiveProgress(1, 10, 100, 5);
+    EXPECT_EQ(firstHeard.count(), 0) << "another download's progress, and an equal report of its own";
+    EXPECT_EQ(secondHeard.count(), 2);
+    EXPECT_EQ(second->value()->downloadedBytes, 2);
+
+    // A list without download 1: its snapshot is gone.
+    registry.syncPersisted({});
+    ASSERT_EQ(firstHeard.count(), 1);
+    EXPECT_FALSE(first->value().has_value());
+
+    EXPECT_EQ(family.liveWatchCount(), 2);
+    second.reset();
+    EXPECT_EQ(family.liveWatchCount(), 1);
+    registry.recordLiveProgress(2, 3, 100, 1);
+    EXPECT_EQ(family.watch(2)->value()->downloadedBytes, 3) << "a new watch starts from the current value";
 }
 
 } // namespace

@@ -20,11 +20,15 @@
 #include "support/test_http_server.h"
 #include "support/test_media.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,115 @@ TEST_F(QueueProgramTest, AWakeFromOutsideRunsTheDueWorkCheckAtOnce)
     EXPECT_FALSE(queue->scheduler()->isArmed()) << "nothing runs the check without a wake";
     container.read(dueWorkWakeProvider).wake();
     EXPECT_TRUE(QTest::qWaitFor([&] { return queue->scheduler()->isArmed(); }, 10000));
+}
+
+// yt-dlp processes below this one, as /proc shows them now.
+int liveYtDlpProcesses()
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    QHash<qint64, qint64> parentOf;
+    QList<qint64> ytDlp;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (rest.size() < 2)
+            continue;
+        parentOf.insert(pid, rest[1].toLongLong());
+        // An exited process waiting to be reaped runs nothing.
+        if (text.mid(open + 1, close - open - 1) == "yt-dlp" && rest[0] != "Z")
+            ytDlp << pid;
+    }
+    int ours = 0;
+    for (qint64 pid : ytDlp)
+        for (qint64 p = parentOf.value(pid); p > 1; p = parentOf.value(p))
+            if (p == self) {
+                ++ours;
+                break;
+            }
+    return ours;
+}
+
+// Twenty recorded downloads with three slots: no published list ever shows more than three
+// running, every file is whole, and the waiting ones start by priority, then newest first.
+TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
+{
+    awaitTask(container.read(settingsProvider).updateMaxConcurrentDownloads(3));
+    startQueue();
+    DownloadsNotifier& holder = *queue->holder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 180000));
+
+    StartDownloadRequest r = request(QStringLiteral("/media/clip.mp4"));
+    r.startPaused = true;
+    // All wait before any starts, so that the order is the queue's alone.
+    holder.beginAutomaticDispatchHold();
+    QList<qint64> ids;
+    for (int i = 0; i < 20; ++i) {
+        ids << record(r);
+        ASSERT_GT(ids.last(), 0);
+        ASSERT_EQ(read(ids.last()).status, DownloadStatus::queued);
+    }
+    const QSet<qint64> high{ids[5], ids[12]};
+    const QSet<qint64> low{ids[0], ids[1], ids[2]};
+    for (qint64 id : high)
+        ASSERT_TRUE(awaitTask(holder.setPriority(id, DownloadPriority::high)));
+    for (qint64 id : low)
+        ASSERT_TRUE(awaitTask(holder.setPriority(id, DownloadPriority::low)));
+    // Higher priority first; within one, the newest first.
+    QList<qint64> expected;
+    for (const QSet<qint64>* band : {&high, static_cast<const QSet<qint64>*>(nullptr), &low})
+        for (qsizetype i = ids.size() - 1; i >= 0; --i) {
+            const bool inBand = band ? band->contains(ids[i]) : !high.contains(ids[i]) && !low.contains(ids[i]);
+            if (inBand)
+                expected << ids[i];
+        }
+
+    // The place in the run of published lists at which each download first left the queue.
+    QHash<qint64, int> startedAt;
+    int published = 0;
+    const QMetaObject::Connection follow = QObject::connect(&holder, &DownloadsNotifier::stateChanged, &holder,
+                                                            [&](const DownloadsState& state) {
+        ++published;
+        for (const DownloadEntity& d : state.downloads)
+            if (ids.contains(d.id) && d.status != DownloadStatus::queued && !startedAt.contains(d.id))
+                startedAt.insert(d.id, published);
+    });
+    int mostProcesses = 0;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { mostProcesses = std::max(mostProcesses, liveYtDlpProcesses()); });
+    sample.start(50);
+    holder.endAutomaticDispatchHold();
+
+    const bool ended = QTest::qWaitFor([&] {
+        for (qint64 id : ids)
+            if (!finished(read(id)))
+                return false;
+        return true;
+    }, 600000);
+    sample.stop();
+    QObject::disconnect(follow);
+    ASSERT_TRUE(ended);
+    for (qint64 id : ids)
+        expectPlayableFile(id);
+    EXPECT_LE(mostRunningPublished, 3);
+    // A finished run's process may still be exiting when its record leaves the running statuses
+    // and the next start takes the slot, so the processes are only seen, not bounded.
+    EXPECT_GT(mostProcesses, 0) << "the sampling saw the engine at work";
+    for (qsizetype i = 1; i < expected.size(); ++i)
+        EXPECT_LE(startedAt.value(expected[i - 1]), startedAt.value(expected[i]))
+            << "download " << expected[i - 1] << " started after " << expected[i];
 }
 
 } // namespace

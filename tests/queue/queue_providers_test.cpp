@@ -1,5 +1,6 @@
 #include "queue/queue_holder_fixture.h"
 
+#include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 
@@ -43,6 +44,30 @@ TEST_F(QueueProvidersTest, TheComposedHolderFollowsTheSettingsHolder)
     ASSERT_TRUE(idle());
     container.dispose();
     EXPECT_TRUE(holder->isDisposed()) << "the container's disposal tears the holder down";
+}
+
+// The tags of every download as the list reads them, from the database file, after each change.
+TEST_F(QueueProvidersTest, TheTagsMapFollowsTheTagsOfTheDatabase)
+{
+    ProviderContainer container;
+    container.overrideWithValue(db::databaseProvider, std::shared_ptr<db::AppDatabase>(database.get(), [](db::AppDatabase*) {}));
+    const qint64 first = create(download_method::ytdlp, QStringLiteral("tagged.mp4")).id;
+    const qint64 second = create(download_method::ytdlp, QStringLiteral("other.mp4")).id;
+    const auto tag = [&](qint64 id, const QString& text) {
+        awaitFuture(database->run<qint64>([=](db::SqliteConnection& c) {
+            return c.execute(QStringLiteral("INSERT INTO download_tags (download_id, tag) VALUES (?, ?)"), {id, text});
+        }));
+    };
+    tag(first, QStringLiteral("music"));
+    DownloadTagsMapHolder& tags = container.read(tagsMapProvider);
+    ASSERT_TRUE(waitUntil([&] { return tags.value() == db::DownloadTagsMap{{first, {QStringLiteral("music")}}}; }));
+    tag(second, QStringLiteral("talk"));
+    ASSERT_TRUE(waitUntil([&] { return tags.value().value(second) == QStringList{QStringLiteral("talk")}; }));
+    awaitFuture(database->run<qint64>([=](db::SqliteConnection& c) {
+        return c.execute(QStringLiteral("DELETE FROM download_tags WHERE download_id = ?"), {first});
+    }));
+    EXPECT_TRUE(waitUntil([&] { return tags.value() == db::DownloadTagsMap{{second, {QStringLiteral("talk")}}}; }));
+    container.dispose();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/services/secure_credential_providers.h"
+#include "core/desktop/auto_launch.h"
 #include "core/storage/preferences_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/settings/presentation/settings_hooks.h"
@@ -45,6 +46,12 @@ protected:
                                      std::static_pointer_cast<SecureCredentialStore>(credentials));
         container->overrideWithValue(clockProvider, std::static_pointer_cast<Clock>(clock));
         container->overrideWithValue(settingsDesktopProvider, std::static_pointer_cast<SettingsDesktop>(desktop));
+        // Start at login reads and writes its entry under the test's own configuration folder.
+        container->overrideWith(autoLaunchServiceProvider, [this](ProviderRef&) -> std::shared_ptr<AutoLaunchService> {
+            const QString config = env.path(QStringLiteral("config"));
+            return std::make_shared<LinuxXdgAutoLauncher>(
+                [config](const char* name) { return qstrcmp(name, "XDG_CONFIG_HOME") == 0 ? config : QString(); });
+        });
         notifier = container->readShared(settingsProvider);
         ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->isInitialized(); }, 5000));
     }

@@ -2,9 +2,12 @@
 // saved badge, the network dialogs, the cookie browser list, the about links, and a picture of
 // every section.
 #include "core/l10n/localization.h"
+#include "core/services/browser_preferences.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/brand_switch.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/network_dialogs.h"
@@ -16,13 +19,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QGraphicsEffect>
+#include <QPromise>
+#include <qcorofuture.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -108,6 +118,30 @@ protected:
         return screen;
     }
 };
+
+TEST_F(SettingsScreenWidgets, AChangeOfSectionCrossFadesUnlessAnimationsAreOff)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(false);
+    auto screen = makeScreen();
+    const auto cover = [&] { return screen->findChild<QLabel*>(QStringLiteral("settings_section_crossfade")); };
+    EXPECT_FALSE(cover()) << "the first section comes without a fade";
+    screen->selectSection(S::downloads);
+    ASSERT_TRUE(cover());
+    // The incoming section is there at once and takes presses through the fading picture.
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("settings_section_body_downloads")));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("settings_section_body_general")));
+    EXPECT_TRUE(cover()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // A second change while fading replaces the picture.
+    screen->selectSection(S::files);
+    EXPECT_EQ(screen->findChildren<QLabel*>(QStringLiteral("settings_section_crossfade")).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cover() && !screen->content()->widget()->graphicsEffect(); }, 3000));
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    screen->selectSection(S::player);
+    EXPECT_FALSE(cover());
+    EXPECT_FALSE(screen->content()->widget()->graphicsEffect());
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
 
 TEST_F(SettingsScreenWidgets, ArrowKeysMoveThroughTheSectionsWithoutWrapping)
 {
@@ -260,11 +294,14 @@ TEST_F(SettingsScreenWidgets, NetworkSliderRowsWriteOnlyOnRelease)
     screen->selectSection(S::advanced);
     auto* slider = screen->findChild<QSlider*>(QStringLiteral("socket_timeout_setting_slider"));
     ASSERT_TRUE(slider);
+    // The figures read with their units, at rest and while dragged.
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("30 s"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("http_chunk_size_setting_value"))->text(), QStringLiteral("10 MB"));
     const int saves = notifier->saveCounter();
     slider->setSliderDown(true);
     slider->setSliderPosition(6);
     Q_EMIT slider->sliderMoved(6);
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("60"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("60 s"));
     EXPECT_EQ(notifier->saveCounter(), saves);
     slider->setSliderDown(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().socketTimeout == 60; }, 2000));
@@ -379,6 +416,164 @@ TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
 }
 
+TEST_F(SettingsScreenWidgets, CountryIsChosenFromARadioDialog)
+{
+    awaitTask(notifier->toggleGeoBypass());
+    awaitTask(notifier->updateGeoBypassCountry(QStringLiteral("DE")));
+    auto screen = makeScreen();
+    screen->show();
+    screen->selectSection(S::advanced);
+    // Opens the dialog from the row, as a click on it does.
+    const auto open = [&]() -> GeoBypassCountryDialog* {
+        QCoreApplication::processEvents();
+        auto* row = screen->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting"));
+        if (!row)
+            return nullptr;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+        return screen->findChild<GeoBypassCountryDialog*>(QStringLiteral("geo_bypass_country_dialog"));
+    };
+    ASSERT_EQ(screen->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting"))->subtitle(), QStringLiteral("DE"));
+
+    GeoBypassCountryDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    QStringList titles;
+    for (const GeoBypassCountryDialog::Option& option : GeoBypassCountryDialog::options())
+        titles << option.title;
+    EXPECT_EQ(titles.size(), 11);
+    EXPECT_EQ(titles.first(), en("settingsNetworkAdvanced.autoDetect"));
+    EXPECT_EQ(titles.at(1), QStringLiteral("United States (US)"));
+    EXPECT_EQ(titles.last(), QStringLiteral("Brazil (BR)"));
+    EXPECT_TRUE(dialog->entry(QStringLiteral("DE"))->isChecked());
+    EXPECT_FALSE(dialog->entry(std::nullopt)->isChecked());
+    dialog->grab().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/settings/tarvo-light-country-dialog.png"));
+
+    // Choosing stores at once and closes; Cancel changes nothing; the first entry is automatic.
+    dialog->entry(QStringLiteral("JP"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().geoBypassCountry == QStringLiteral("JP"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<GeoBypassCountryDialog*>(); }, 2000));
+
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->entry(QStringLiteral("JP"))->isChecked());
+    dialog->reject();
+    QTest::qWait(20);
+    EXPECT_EQ(notifier->state().geoBypassCountry, QStringLiteral("JP"));
+
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    dialog->entry(std::nullopt)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier->state().geoBypassCountry; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting"))->subtitle(),
+              en("settingsNetworkAdvanced.autoDetect"));
+}
+
+TEST_F(SettingsScreenWidgets, BrowserSwitchesAndSearchEngineLiveInThePreferences)
+{
+    // What was stored before: one switch off, one value of another type (ignored), an engine
+    // name that matches no engine (google).
+    preferences->setBool(QStringLiteral("browser_popup_block_enabled"), false);
+    preferences->setString(QStringLiteral("browser_media_sniffing_enabled"), QStringLiteral("no"));
+    preferences->setString(QStringLiteral("browser_search_engine"), QStringLiteral("altavista"));
+    auto screen = makeScreen();
+    screen->selectSection(S::browser);
+    struct Case {
+        const char* row;
+        const char* key;
+        bool shown;
+    };
+    const Case cases[] = {{"ad_block_setting", "browser_ad_block_enabled", true},
+                          {"popup_blocker_setting", "browser_popup_block_enabled", false},
+                          {"media_sniffing_setting", "browser_media_sniffing_enabled", true},
+                          {"https_setting", "browser_https_enforcement_enabled", true}};
+    const auto toggle = [&](const char* row) {
+        return screen->findChild<BrandSwitch*>(QString::fromLatin1(row) + QStringLiteral("_switch"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(toggle(c.row));
+        EXPECT_EQ(toggle(c.row)->value(), c.shown);
+        // The switch and a tap on the row each flip the stored value.
+        QTest::mouseClick(toggle(c.row), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->getBool(QString::fromLatin1(c.key)) == !c.shown; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toggle(c.row) && toggle(c.row)->value() == !c.shown; }, 2000));
+        auto* row = screen->findChild<SettingsRow*>(QString::fromLatin1(c.row));
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->getBool(QString::fromLatin1(c.key)) == c.shown; }, 2000));
+    }
+
+    auto* picker = screen->findChild<SettingsInlineDropdown*>(QStringLiteral("search_engine_picker"));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->currentLabel(), QStringLiteral("Google"));
+    QStringList offered;
+    for (const auto& [text, checked] : picker->menuEntries())
+        offered << text;
+    EXPECT_EQ(offered, (QStringList{"Google", "Bing", "DuckDuckGo", "Yahoo", "Brave Search"}));
+    picker->choose(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->getString(QStringLiteral("browser_search_engine")) == QStringLiteral("brave"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* shown = screen->findChild<SettingsInlineDropdown*>(QStringLiteral("search_engine_picker"));
+        return shown && shown->currentLabel() == QStringLiteral("Brave Search");
+    }, 2000));
+    // A change arriving while the menu is open rebuilds the section under it: the menu closes
+    // cleanly and chooses nothing.
+    QPointer<SettingsInlineDropdown> open = screen->findChild<SettingsInlineDropdown*>(QStringLiteral("search_engine_picker"));
+    QTimer::singleShot(0, [this] { detachTask(container->read(adBlockEnabledProvider).toggle()); });
+    QTimer::singleShot(200, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    open->openMenu();
+    EXPECT_FALSE(open) << "the section was rebuilt while the menu was open";
+    EXPECT_EQ(preferences->getString(QStringLiteral("browser_search_engine")), QStringLiteral("brave"));
+
+    // The holders read the same file anew in a fresh container, as at the next start.
+    ProviderContainer next;
+    next.overrideWithValue(sharedPreferencesProvider, preferences);
+    EXPECT_EQ(next.read(selectedSearchEngineProvider).state(), SearchEngine::brave);
+    EXPECT_FALSE(next.read(popupBlockEnabledProvider).state());
+    EXPECT_TRUE(next.read(mediaSniffingEnabledProvider).state());
+}
+
+TEST_F(SettingsScreenWidgets, StartAtLoginRowWritesTheAutostartEntryAndOffersARetryWhenItCannot)
+{
+    const QString config = env.path(QStringLiteral("config"));
+    const QString entry = config + QStringLiteral("/autostart/com.tarvo.app.desktop");
+    auto screen = makeScreen();
+    const auto toggle = [&] { return screen->findChild<BrandSwitch*>(QStringLiteral("system_auto_launch_setting_switch")); };
+    const auto row = [&] { return screen->findChild<SettingsRow*>(QStringLiteral("system_auto_launch_setting")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && !toggle()->value(); }, 2000));
+
+    QTest::mouseClick(toggle(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && toggle()->value(); }, 2000));
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("--background-live-watch"));
+    written.close();
+    QTest::mouseClick(row(), Qt::LeftButton, {}, QPoint(20, row()->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && !toggle()->value(); }, 2000));
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // A file where the autostart folder should be: the change fails, the user is told, and the
+    // row offers only a retry, which reads the state again once the obstacle is gone.
+    ASSERT_TRUE(QDir(config + QStringLiteral("/autostart")).removeRecursively());
+    QFile obstacle(config + QStringLiteral("/autostart"));
+    ASSERT_TRUE(obstacle.open(QIODevice::WriteOnly));
+    obstacle.close();
+    QTest::mouseClick(toggle(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QToolButton*>(QStringLiteral("system_auto_launch_retry")); }, 2000));
+    EXPECT_FALSE(toggle());
+    EXPECT_FALSE(row()->hasTapAction());
+    QStringList notices;
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        notices << label->text();
+    EXPECT_TRUE(notices.contains(en("floatingCapture.startupChangeFailed"))) << notices.join('|').toStdString();
+    AppSnackBar::dismiss(screen.get());
+    ASSERT_TRUE(QFile::remove(obstacle.fileName()));
+    screen->findChild<QToolButton*>(QStringLiteral("system_auto_launch_retry"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && !toggle()->value(); }, 2000));
+}
+
 TEST_F(SettingsScreenWidgets, CookieBrowsersComeFromTheHomeFolder)
 {
     const QString home = env.path(QStringLiteral("home"));
@@ -409,6 +604,18 @@ public:
     qint64 bytes = 0;
     int count = 0;
     int clears = 0;
+    // The service is ready at once unless a test holds its loading back.
+    std::optional<QFuture<void>> loaded;
+    bool loadFails = false;
+    QCoro::Task<void> load() override
+    {
+        if (loaded) {
+            QFuture<void> waiting = *loaded;
+            co_await waiting;
+        }
+        if (loadFails)
+            throw std::runtime_error("the cache folder cannot be read");
+    }
     QCoro::Task<qint64> size() override { co_return bytes; }
     QCoro::Task<int> entryCount() override { co_return count; }
     QString formatSize(qint64 value) const override { return QString::number(value) + QStringLiteral(" B"); }
@@ -436,6 +643,39 @@ TEST_F(SettingsScreenWidgets, AnalysisCacheCardShowsItsFiguresAndClears)
     button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache->clears == 1 && button() && size()->text() == QStringLiteral("0 B"); }, 2000));
     EXPECT_FALSE(button()->isEnabled());
+}
+
+TEST_F(SettingsScreenWidgets, AnalysisCacheCardWaitsForItsServiceAndShowsOnlyItsTitleWhenItFails)
+{
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "loads");
+        auto cache = std::make_shared<FakeAnalysisCache>();
+        cache->count = 2;
+        cache->loadFails = fails;
+        QPromise<void> loading;
+        cache->loaded = loading.future();
+        loading.start();
+        container->read(settingsExtensionsProvider).analysisCache = cache;
+        auto screen = makeScreen();
+        screen->selectSection(S::advanced);
+        QTest::qWait(20);
+        auto* body = screen->findChild<QWidget*>(QStringLiteral("extraction_cache_body"));
+        ASSERT_TRUE(body);
+        EXPECT_TRUE(body->findChild<QWidget*>(QStringLiteral("extraction_cache_loading")));
+        EXPECT_FALSE(body->findChild<QPushButton*>(QStringLiteral("extraction_cache_clear")));
+
+        loading.finish();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !body->findChild<QWidget*>(QStringLiteral("extraction_cache_loading")); }, 2000));
+        if (fails) {
+            QTest::qWait(20);
+            EXPECT_TRUE(body->findChildren<QWidget*>().isEmpty()) << "the card shows only its title";
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                auto* clear = body->findChild<QPushButton*>(QStringLiteral("extraction_cache_clear"));
+                return clear && clear->isEnabled();
+            }, 2000));
+        }
+    }
 }
 
 TEST_F(SettingsScreenWidgets, AboutLinksPerBrandAndAFailedCheckShowsAnError)
@@ -487,6 +727,8 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
 {
     const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR) + QStringLiteral("/screenshots/settings");
     ASSERT_TRUE(QDir().mkpath(folder));
+    // Each section as it stands, not halfway through the cross-fade from the one before.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         setThemeBrandOverride(brand);
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {
@@ -507,6 +749,7 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
                                                    brightness == Brightness::light ? "light" : "dark")));
         }
     }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
     setThemeBrandOverride(std::nullopt);
     AppTheme::resetInstalled();
 }

@@ -10,6 +10,9 @@
 #include "core/services/backend_providers.h"
 #include "core/update/auto_update_providers.h"
 #include "core/widgets/update_dialog.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "startup/binary_setup_screen.h"
 #include "startup/mandatory_update_gate.h"
 #include "startup/tarvo_app.h"
 #include "update/release_fixture.h"
@@ -374,6 +377,69 @@ TEST_F(UpdateScreensTest, MandatoryDialogStartsAgainWhenTheInstallerIsDiscarded)
     EXPECT_EQ(server.requestCount(kPackagePath), 2);
 }
 
+// Every start-up screen in each brand's light and dark theme. Besides the PNGs, each screen must
+// take the installed theme's ground, so that a dark desktop gets no light page or dialog and the
+// other way round, and must name the brand it is drawn for.
+TEST_F(UpdateScreensTest, EveryStartupScreenIsDrawnPerBrandLightAndDark)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/startup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto idle = notifierIn(Reach::idle);
+    auto failed = notifierIn(Reach::failed);
+    const auto darkness = [](const QImage& image, QPoint at) { return QColor(image.pixel(at)).lightness() < 128; };
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        setThemeBrandOverride(brand);
+        const QString shownName = BrandConfig::forBrand(brand).displayName();
+        for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+            const bool dark = brightness == Brightness::dark;
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            const QString prefix = QStringLiteral("%1/%2-%3-").arg(folder, brandName(brand), dark ? "dark" : "light");
+            const auto save = [&](QWidget* widget, const QString& name) {
+                QTest::qWait(10);
+                const QImage image = widget->grab().toImage();
+                EXPECT_TRUE(image.save(prefix + name + QStringLiteral(".png"))) << name.toStdString();
+                // A corner away from any control shows the ground.
+                EXPECT_EQ(darkness(image, QPoint(image.width() - 3, image.height() - 3)), dark)
+                    << brandName(brand).toStdString() << ' ' << name.toStdString();
+                return image;
+            };
+
+            BinarySetupView setup;
+            setup.resize(900, 640);
+            for (const auto& [state, name] : {std::pair{BinarySetupVisualState::preparing, "setup-preparing"},
+                                              std::pair{BinarySetupVisualState::complete, "setup-complete"},
+                                              std::pair{BinarySetupVisualState::failed, "setup-failed"}}) {
+                setup.show(state, 0.5, false, true);
+                save(&setup, QString::fromLatin1(name));
+                if (state == BinarySetupVisualState::preparing) {
+                    EXPECT_EQ(setup.findChild<QLabel*>(QStringLiteral("binary-setup-title"))->text(),
+                              text("firstRunSetup.title", {{QStringLiteral("appName"), shownName}}));
+                }
+            }
+
+            for (const auto& [notifier, mandatory, name] :
+                 {std::tuple{idle.get(), false, "dialog-optional-idle"}, std::tuple{failed.get(), true, "dialog-mandatory-failed"}}) {
+                UpdateDialog dialog(*notifier, offer(mandatory));
+                dialog.resize(480, dialog.sizeHint().height());
+                save(&dialog, QString::fromLatin1(name));
+                if (mandatory) {
+                    auto* quit = dialog.findChild<QPushButton*>(QStringLiteral("update-dialog-quit"));
+                    ASSERT_NE(quit, nullptr);
+                    EXPECT_TRUE(quit->text().contains(shownName)) << quit->text().toStdString();
+                }
+            }
+
+            NativeBridgeFailure failure{std::make_shared<ProcessException>(QStringLiteral("libnative.so"),
+                                                                           QStringLiteral("cannot open shared object file"))};
+            NativeBridgeFailureScreen failureScreen(failure, nullptr);
+            failureScreen.resize(800, 600);
+            save(&failureScreen, QStringLiteral("native-bridge-failure"));
+        }
+    }
+    setThemeBrandOverride(std::nullopt);
+    AppTheme::resetInstalled();
+}
+
 // The gate over a content page with a text field, against the published offer.
 class MandatoryUpdateGateTest : public UpdateScreensTest {
 protected:
@@ -395,7 +461,8 @@ protected:
         field->setFocus();
     }
 
-    void publish(const std::optional<QString>& version, bool mandatory = true, bool available = true)
+    void publish(const std::optional<QString>& version, bool mandatory = true, bool available = true,
+                 const QString& downloadPath = QStringLiteral("/missing.tar.xz"))
     {
         if (!version) {
             container.read(appUpdateProvider).setOffer(std::nullopt);
@@ -406,7 +473,7 @@ protected:
         offer.isMandatory = mandatory;
         offer.currentVersion = QStringLiteral("1.0.0");
         offer.latestVersion = *version;
-        offer.downloadUrl = url(QStringLiteral("/missing.tar.xz"));
+        offer.downloadUrl = url(downloadPath);
         offer.checksum = sha256Hex(packageContent());
         container.read(appUpdateProvider).setOffer(offer);
     }
@@ -449,6 +516,79 @@ TEST_F(MandatoryUpdateGateTest, BlocksWhileAMandatoryOfferStandsAndReleasesAfter
     EXPECT_FALSE(gate->findChild<QWidget*>(QStringLiteral("mandatory-update-barrier"))->isVisible());
     EXPECT_EQ(updateRecoveryHost(), nullptr);
     EXPECT_EQ(window.focusWidget(), field);
+}
+
+// The tool setup screen under a mandatory offer, in every brand's light and dark theme: the setup
+// screen is blocked too, its retry takes no presses, and Tab only walks the dialog's own controls.
+TEST_F(MandatoryUpdateGateTest, TheSetupScreenIsBlockedTooAndTabStaysInTheDialog)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/startup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        setThemeBrandOverride(brand);
+        for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+            AppTheme::install(*qApp, brightness == Brightness::dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            QWidget frame;
+            frame.resize(900, 640);
+            auto* layout = new QVBoxLayout(&frame);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* setup = new BinarySetupView();
+            setup->show(BinarySetupVisualState::failed, 0, false, true);
+            int retries = 0;
+            QObject::connect(setup, &BinarySetupView::retryPressed, [&retries] { ++retries; });
+            MandatoryUpdateGate* setupGate = buildMandatoryUpdateHost(container, setup, nullptr, &frame);
+            layout->addWidget(setupGate);
+            frame.show();
+            // A download that hangs after its first bytes: the dialog's own start moves it from
+            // its first state to "downloading" and it stays there, so its size after that change
+            // can be looked at.
+            HttpResponse hanging;
+            hanging.body = packageContent();
+            hanging.trickleBytes = 100;
+            hanging.trickleInterval = 60s;
+            server.route("GET", QStringLiteral("/hanging.tar.xz"), [hanging](const HttpRequest&) { return hanging; });
+            publish(QStringLiteral("2.0.0"), true, true, QStringLiteral("/hanging.tar.xz"));
+            ASSERT_TRUE(setupGate->isBlocking());
+            QTest::mouseClick(setup->retryButton(), Qt::LeftButton);
+            EXPECT_EQ(retries, 0);
+
+            UpdateDialog* dialog = setupGate->dialog();
+            ASSERT_NE(dialog, nullptr);
+            // Drawn as a frame would (that brings the style's fonts), then the events the drawing
+            // posted: every shown button is whole and inside the dialog.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->status() == UpdateStatus::downloading; }, 10000));
+            QTest::qWait(20);
+            frame.grab();
+            QTest::qWait(20);
+            QStringList shown;
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (!button->isVisibleTo(dialog))
+                    continue;
+                shown << button->objectName();
+                const QRect inDialog(button->mapTo(dialog, QPoint()), button->size());
+                EXPECT_TRUE(dialog->rect().contains(inDialog)) << button->objectName().toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+            }
+            EXPECT_EQ(shown, QStringList{QStringLiteral("update-dialog-quit")});
+
+            dialog->focusDefault();
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(frame.focusWidget() ? frame.focusWidget() : &frame, Qt::Key_Tab);
+                QWidget* focused = frame.focusWidget();
+                EXPECT_TRUE(focused && (focused == dialog || dialog->isAncestorOf(focused)))
+                    << "Tab left the dialog for " << (focused ? focused->objectName().toStdString() : "nothing");
+            }
+            EXPECT_TRUE(frame.grab().save(QStringLiteral("%1/%2-%3-gate-over-setup.png")
+                                              .arg(folder, brandName(brand),
+                                                   brightness == Brightness::dark ? "dark" : "light")));
+            publish(std::nullopt);
+            EXPECT_FALSE(setupGate->isBlocking());
+            QTest::mouseClick(setup->retryButton(), Qt::LeftButton);
+            EXPECT_EQ(retries, 1);
+        }
+    }
+    setThemeBrandOverride(std::nullopt);
+    AppTheme::resetInstalled();
 }
 
 TEST_F(MandatoryUpdateGateTest, ANewVersionMakesAFreshDialogWithAFreshStart)

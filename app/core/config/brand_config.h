@@ -40,6 +40,9 @@ public:
     // The brand's web-site origin (https, no trailing slash).
     virtual QString websiteOrigin() const = 0;
     QString websiteUri(const QString& path) const;
+    // The address users write to for help (the about screen's contact link, where the brand has
+    // no contact page).
+    virtual QString supportEmail() const = 0;
 };
 
 class TarvoBrand : public BrandConfig {
@@ -50,6 +53,7 @@ public:
     BackendType backendType() const override { return BackendType::go; }
     std::optional<QString> brandedFolderName() const override { return std::nullopt; }
     QString websiteOrigin() const override { return QStringLiteral("https://tarvo.app"); }
+    QString supportEmail() const override { return QStringLiteral("support@tarvo.app"); }
 };
 
 class NorpeqxBrand : public TarvoBrand {
@@ -59,6 +63,7 @@ public:
     QString applicationId() const override { return QStringLiteral("com.norpeqx.app"); }
     std::optional<QString> brandedFolderName() const override { return QStringLiteral("NORPE"); }
     QString websiteOrigin() const override { return QStringLiteral("https://norpeqx.app"); }
+    QString supportEmail() const override { return QStringLiteral("support@norpeqx.app"); }
 };
 
 class PelkinBrand : public NorpeqxBrand {
@@ -68,6 +73,7 @@ public:
     QString applicationId() const override { return QStringLiteral("com.pelkin.app"); }
     std::optional<QString> brandedFolderName() const override { return QStringLiteral("Pelkin"); }
     QString websiteOrigin() const override { return QStringLiteral("https://pelkin.app/"); }
+    QString supportEmail() const override { return QStringLiteral("support@pelkin.app"); }
 };
 
 class CorvantaBrand : public BrandConfig {
@@ -78,6 +84,7 @@ public:
     BackendType backendType() const override { return BackendType::php; }
     std::optional<QString> brandedFolderName() const override { return QStringLiteral("Corvanta"); }
     QString websiteOrigin() const override { return QStringLiteral("https://corvanta.app"); }
+    QString supportEmail() const override { return QStringLiteral("support@corvanta.app"); }
 };
 
 // Application-wide constants read by other subsystems.

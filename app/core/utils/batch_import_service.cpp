@@ -6,7 +6,40 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cstring>
+
 namespace tarvo {
+
+namespace {
+
+// A key typed into a long list changes one place: the unchanged ends are found a block at a time
+// (memcmp), then to the character.
+constexpr qsizetype kCompareBlock = 1024;
+
+qsizetype commonPrefixLength(const QChar* a, const QChar* b, qsizetype length)
+{
+    qsizetype at = 0;
+    while (at + kCompareBlock <= length && std::memcmp(a + at, b + at, kCompareBlock * sizeof(QChar)) == 0)
+        at += kCompareBlock;
+    while (at < length && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+qsizetype commonSuffixLength(const QChar* a, qsizetype aLength, const QChar* b, qsizetype bLength)
+{
+    const qsizetype length = std::min(aLength, bLength);
+    qsizetype matched = 0;
+    while (matched + kCompareBlock <= length &&
+           std::memcmp(a + aLength - matched - kCompareBlock, b + bLength - matched - kCompareBlock,
+                       kCompareBlock * sizeof(QChar)) == 0)
+        matched += kCompareBlock;
+    while (matched < length && a[aLength - 1 - matched] == b[bLength - 1 - matched])
+        ++matched;
+    return matched;
+}
+
+} // namespace
 
 QStringList BatchImportService::entries(const QString& text)
 {
@@ -77,13 +110,9 @@ TextEditingValue BatchUrlPasteFormatter::formatEditUpdate(const TextEditingValue
     const QString& before = oldValue.text;
     const QString& after = newValue.text;
     const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before.at(prefix) == after.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-           before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
-        ++suffix;
+    const qsizetype prefix = commonPrefixLength(before.constData(), after.constData(), shorter);
+    const qsizetype suffix = commonSuffixLength(before.constData() + prefix, before.size() - prefix,
+                                                after.constData() + prefix, after.size() - prefix);
     const QString inserted = after.mid(prefix, after.size() - suffix - prefix);
     if (inserted.size() <= 1)
         return newValue;

@@ -8,6 +8,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/brand_colors.h"
 #include "core/update/auto_update_providers.h"
 #include "core/widgets/app_icon.h"
 
@@ -125,6 +126,16 @@ public:
         if (widget()->hasHeightForWidth())
             hint.setHeight(std::max(hint.height(), widget()->heightForWidth(hint.width())));
         return (hint + QSize(frame, frame)).boundedTo(QSize(540, 640));
+    }
+
+protected:
+    // The content's own relayouts (its style and fonts arrive when it is first shown) change this
+    // hint too; the dialog, or the gate that hosts it, must hear of them.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
     }
 };
 
@@ -405,7 +416,7 @@ void UpdateDialog::rebuild()
     actions->addStretch(1);
     if (m_offer.isMandatory && status != UpdateStatus::installing) {
         QPushButton* quit = addButton(actions, QStringLiteral("update-dialog-quit"),
-                                      l10n(QStringLiteral("tray.quit"), {{QStringLiteral("appName"), AppConstants::appName()}}),
+                                      l10n(QStringLiteral("tray.quit"), {{QStringLiteral("appName"), BrandConfig::forBrand(themeBrand()).displayName()}}),
                                       QStringLiteral("text"), QStringLiteral("close_rounded"));
         connect(quit, &QPushButton::clicked, this, &UpdateDialog::quitApplication);
         if (canDownloadInApp && (status == UpdateStatus::failed || m_state.error)) {
@@ -489,6 +500,8 @@ void UpdateDialog::rebuild()
 
     m_column = outer;
     m_column->addWidget(m_content);
+    // Styled now, so that the sizes below already count the style's fonts and paddings.
+    m_content->ensurePolished();
     m_content->show();
     // The scroll area does not hear of its content's new size by itself; the dialog (or the gate
     // that hosts it) sizes to the new content.
@@ -496,6 +509,8 @@ void UpdateDialog::rebuild()
     m_scroll->updateGeometry();
     if (isWindow() && isVisible())
         adjustSize();
+    else
+        updateGeometry();
     if (m_focusTarget && m_focusTarget->isEnabled())
         m_focusTarget->setFocus(Qt::OtherFocusReason);
 }

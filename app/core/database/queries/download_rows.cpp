@@ -1,5 +1,7 @@
 #include "core/database/queries/download_rows.h"
 
+#include "core/utils/id_membership.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -222,6 +224,26 @@ void VisibleDownloadsWatch::refresh()
 
 bool VisibleDownloadsWatch::patch(const QSet<qint64>& ids, Downloads rows)
 {
+    const IdMembership touched(ids);
+    // Where the touched ids stand now; one pass of plain id compares.
+    QHash<qint64, std::size_t> at;
+    for (std::size_t i = 0; i < m_rows.size() && at.size() < ids.size(); ++i)
+        if (touched.contains(m_rows[i].id))
+            at.insert(m_rows[i].id, i);
+    // A single changed row that keeps its place among its neighbours is replaced where it is:
+    // the common status or progress change moves nothing else in the list.
+    if (ids.size() == 1 && rows.size() == 1 && at.size() == 1 && at.constBegin().key() == rows.front().id) {
+        const std::size_t i = at.constBegin().value();
+        Download& row = rows.front();
+        if (row == m_rows[i])
+            return false;
+        const bool afterPrevious = i == 0 || before(m_rows[i - 1], row);
+        const bool beforeNext = i + 1 == m_rows.size() || before(row, m_rows[i + 1]);
+        if (afterPrevious && beforeNext) {
+            m_rows[i] = std::move(row);
+            return true;
+        }
+    }
     QHash<qint64, const Download*> fresh;
     fresh.reserve(qsizetype(rows.size()));
     for (const Download& row : rows)
@@ -229,23 +251,21 @@ bool VisibleDownloadsWatch::patch(const QSet<qint64>& ids, Downloads rows)
     bool changed = false;
     // Rows whose content and place stay are left where they are.
     QSet<qint64> settled;
-    for (const Download& row : m_rows) {
-        if (!ids.contains(row.id))
-            continue;
-        const auto it = fresh.constFind(row.id);
-        if (it != fresh.constEnd() && **it == row)
-            settled.insert(row.id);
+    for (auto it = at.constBegin(); it != at.constEnd(); ++it) {
+        const auto found = fresh.constFind(it.key());
+        if (found != fresh.constEnd() && **found == m_rows[it.value()])
+            settled.insert(it.key());
     }
     const auto removed = std::remove_if(m_rows.begin(), m_rows.end(), [&](const Download& row) {
-        return ids.contains(row.id) && !settled.contains(row.id);
+        return touched.contains(row.id) && !settled.contains(row.id);
     });
     changed = removed != m_rows.end();
     m_rows.erase(removed, m_rows.end());
     for (Download& row : rows) {
         if (settled.contains(row.id))
             continue;
-        const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, &VisibleDownloadsWatch::before);
-        m_rows.insert(at, std::move(row));
+        const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row, &VisibleDownloadsWatch::before);
+        m_rows.insert(place, std::move(row));
         changed = true;
     }
     return changed;

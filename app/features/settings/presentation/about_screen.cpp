@@ -27,8 +27,10 @@ QUrl site(Brand brand, const QString& path) { return QUrl(BrandConfig::forBrand(
 
 QUrl supportMail(Brand brand)
 {
-    // The support mailbox lives on the brand's own domain.
-    return QUrl(QStringLiteral("mailto:support@") + QUrl(BrandConfig::forBrand(brand).websiteOrigin()).host());
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(BrandConfig::forBrand(brand).supportEmail());
+    return mail;
 }
 
 QLabel* linkChevron()

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -294,5 +296,84 @@ QuietHourPickerDialog::QuietHourPickerDialog(int minute, const QString& title, Q
 }
 
 int QuietHourPickerDialog::minute() const { return m_time->time().hour() * 60 + m_time->time().minute(); }
+
+namespace {
+
+QString countryEntryName(const std::optional<QString>& code)
+{
+    return QStringLiteral("geo_bypass_country_") + code.value_or(QStringLiteral("auto"));
+}
+
+} // namespace
+
+QList<GeoBypassCountryDialog::Option> GeoBypassCountryDialog::options()
+{
+    static const std::pair<const char*, const char*> countries[] = {
+        {"US", "settingsNetwork.countryUs"}, {"GB", "settingsNetwork.countryGb"}, {"DE", "settingsNetwork.countryDe"},
+        {"JP", "settingsNetwork.countryJp"}, {"KR", "settingsNetwork.countryKr"}, {"FR", "settingsNetwork.countryFr"},
+        {"CA", "settingsNetwork.countryCa"}, {"AU", "settingsNetwork.countryAu"}, {"IN", "settingsNetwork.countryIn"},
+        {"BR", "settingsNetwork.countryBr"},
+    };
+    QList<Option> list{{std::nullopt, l10n("settingsNetworkAdvanced.autoDetect"), l10n("settingsNetworkAdvanced.autoDetectDesc")}};
+    for (const auto& [code, key] : countries)
+        list.append({QString::fromLatin1(code),
+                     l10n(key) + QStringLiteral(" (") + QLatin1String(code) + QLatin1Char(')'), QString()});
+    return list;
+}
+
+GeoBypassCountryDialog::GeoBypassCountryDialog(const std::optional<QString>& stored, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("geo_bypass_country_dialog"));
+    setWindowTitle(l10n("settingsNetworkAdvanced.geoBypassCountry"));
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(windowTitle(), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    title->setFont(bold);
+    column->addWidget(title);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget();
+    auto* entries = new QVBoxLayout(list);
+    entries->setContentsMargins(0, 0, 0, 0);
+    const AppThemeData theme = AppTheme::installed();
+    for (const Option& option : options()) {
+        auto* radio = new QRadioButton(option.title, list);
+        radio->setObjectName(countryEntryName(option.code));
+        radio->setCursor(Qt::PointingHandCursor);
+        radio->setChecked(option.code == stored);
+        entries->addWidget(radio);
+        if (!option.subtitle.isEmpty()) {
+            auto* subtitle = new QLabel(option.subtitle, list);
+            subtitle->setWordWrap(true);
+            subtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            subtitle->setContentsMargins(26, 0, 0, 4);
+            subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
+            entries->addWidget(subtitle);
+        }
+        // Choosing answers at once; pressing the entry already chosen answers it again.
+        connect(radio, &QRadioButton::clicked, this, [this, code = option.code] {
+            m_chosen = code;
+            accept();
+        });
+    }
+    entries->addStretch(1);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(l10n("common.cancel"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+    resize(380, 520);
+}
+
+QRadioButton* GeoBypassCountryDialog::entry(const std::optional<QString>& code) const
+{
+    return findChild<QRadioButton*>(countryEntryName(code));
+}
 
 } // namespace tarvo

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QListWidget;
 class QVBoxLayout;
 class QTimeEdit;
@@ -92,6 +93,29 @@ public:
 
 private:
     QTimeEdit* m_time = nullptr;
+};
+
+// The region-bypass country: automatic detection or one of ten countries, one radio entry each.
+// Choosing an entry answers at once; Cancel leaves everything as it was.
+class GeoBypassCountryDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Option {
+        std::optional<QString> code;  // none: automatic detection
+        QString title;
+        QString subtitle;
+    };
+    // The entries in the order shown, titled in the current language ("United States (US)").
+    static QList<Option> options();
+
+    GeoBypassCountryDialog(const std::optional<QString>& stored, QWidget* parent = nullptr);
+    // The entry chosen; meaningful once the dialog was accepted.
+    std::optional<QString> chosen() const { return m_chosen; }
+    // The radio entry of a value, by its object name "geo_bypass_country_<code>" ("auto" for none).
+    QRadioButton* entry(const std::optional<QString>& code) const;
+
+private:
+    std::optional<QString> m_chosen;
 };
 
 } // namespace tarvo

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -205,7 +206,10 @@ void SettingsInlineDropdown::choose(int index)
 
 void SettingsInlineDropdown::openMenu()
 {
-    QMenu menu(this);
+    // The menu runs its own event loop, in which the section may be rebuilt and this drop-down
+    // deleted: the menu is no child of it, and nothing is chosen once it is gone.
+    QPointer<SettingsInlineDropdown> self(this);
+    QMenu menu;
     const QRgb accent = theme().roles.accent;
     for (int i = 0; i < m_labels.size(); ++i) {
         QAction* action = menu.addAction(m_labels[i]);
@@ -218,7 +222,7 @@ void SettingsInlineDropdown::openMenu()
         action->setData(i);
     }
     QAction* chosen = menu.exec(mapToGlobal(QPoint(0, height())));
-    if (chosen)
+    if (chosen && self)
         choose(chosen->data().toInt());
 }
 

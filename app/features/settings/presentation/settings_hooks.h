@@ -34,6 +34,8 @@ public:
 class SettingsCacheBinding {
 public:
     virtual ~SettingsCacheBinding() = default;
+    // Completes once the cache service is ready; throws when it failed to load.
+    virtual QCoro::Task<void> load() { co_return; }
     virtual QCoro::Task<qint64> size() = 0;
     virtual QCoro::Task<int> entryCount() = 0;
     virtual QString formatSize(qint64 bytes) const = 0;
@@ -43,12 +45,8 @@ public:
 // The rows of subsystems that are built elsewhere; each stays hidden while its binding is none.
 struct SettingsExtensions {
     std::shared_ptr<SettingsToggleBinding> hardwareDecode;
-    std::shared_ptr<SettingsToggleBinding> startAtLogin;
     std::shared_ptr<SettingsToggleBinding> floatingCapture;
     std::shared_ptr<SettingsToggleBinding> playlistSuggestions;
-    std::shared_ptr<SettingsToggleBinding> adBlock;
-    std::shared_ptr<SettingsToggleBinding> popupBlocker;
-    std::shared_ptr<SettingsToggleBinding> httpsOnly;
     std::shared_ptr<SettingsToggleBinding> qualityFallback;
     std::shared_ptr<SettingsFolderBinding> studioOutput;
     // None hides the cache card.

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_icon.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -282,7 +285,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidge
     m_indicator->raise();
 
     rebuildSidebar();
-    showSection(m_selected);
+    showSection(m_selected, false);
     // The requested section is honoured once, after the first frame.
     QPointer<SettingsScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -415,8 +418,30 @@ void SettingsScreen::rebuildSidebar()
     m_sidebarStack->setCurrentWidget(m_resultsPane);
 }
 
-void SettingsScreen::showSection(SettingsSection section)
+void SettingsScreen::showSection(SettingsSection section, bool crossFade)
 {
+    // The outgoing section, as last drawn, fades out over the incoming one while that fades in.
+    QWidget* outgoing = m_scroll->widget();
+    const int duration = AppTransitions::durationMs();
+    const bool fading = crossFade && outgoing && duration > 0 && m_scroll->isVisible();
+    if (fading) {
+        delete m_fadeCover;
+        auto* cover = new QLabel(m_contentArea);
+        m_fadeCover = cover;
+        cover->setObjectName(QStringLiteral("settings_section_crossfade"));
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cover->setPixmap(m_scroll->viewport()->grab());
+        cover->setGeometry(QRect(m_scroll->viewport()->mapTo(m_contentArea, QPoint()), m_scroll->viewport()->size()));
+        auto* fadeOut = new QGraphicsOpacityEffect(cover);
+        cover->setGraphicsEffect(fadeOut);
+        cover->show();
+        auto* animation = new QPropertyAnimation(fadeOut, "opacity", cover);
+        animation->setDuration(duration);
+        animation->setStartValue(1.0);
+        animation->setEndValue(0.0);
+        connect(animation, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+        animation->start();
+    }
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
@@ -425,6 +450,19 @@ void SettingsScreen::showSection(SettingsSection section)
     column->addWidget(m_view, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addStretch(1);
     m_scroll->setWidget(holder);
+    if (fading) {
+        auto* fadeIn = new QGraphicsOpacityEffect(holder);
+        fadeIn->setOpacity(0.0);
+        holder->setGraphicsEffect(fadeIn);
+        auto* animation = new QPropertyAnimation(fadeIn, "opacity", holder);
+        animation->setDuration(duration);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        // Drawn plainly again once faded in.
+        connect(animation, &QPropertyAnimation::finished, holder, [holder] { holder->setGraphicsEffect(nullptr); });
+        animation->start();
+        m_fadeCover->raise();
+    }
     m_indicator->raise();
 }
 

@@ -6,6 +6,7 @@
 #include "features/settings/presentation/settings_search.h"
 #include "features/settings/presentation/settings_sections.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -99,7 +100,8 @@ private:
     void onQueryEdited(const QString& text);
     void clearQuery();
     void rebuildSidebar();
-    void showSection(SettingsSection section);
+    // A change of section cross-fades (200 ms, none while the desktop asks for no animations).
+    void showSection(SettingsSection section, bool crossFade = true);
     void placeIndicator();
     void takeInitialSection();
 
@@ -118,6 +120,8 @@ private:
     SettingsSectionView* m_view = nullptr;
     SettingsSavedIndicator* m_indicator = nullptr;
     QWidget* m_contentArea = nullptr;
+    // The picture of the outgoing section while it fades out.
+    QPointer<QWidget> m_fadeCover;
 };
 
 } // namespace tarvo

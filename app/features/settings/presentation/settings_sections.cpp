@@ -1,9 +1,11 @@
 #include "features/settings/presentation/settings_sections.h"
 
+#include "core/desktop/auto_launch.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/network/telemetry_policy.h"
+#include "core/services/browser_preferences.h"
 #include "core/storage/preferences_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -21,12 +23,16 @@
 #include "features/settings/presentation/settings_providers.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -100,7 +106,7 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
     auto* row = new SettingsRow(icon, title, description, shown, {}, slider);
     row->setObjectName(key);
     QObject::connect(slider, &QSlider::sliderMoved, shown,
-                     [shown, step](int position) { shown->setText(QString::number(position * step)); });
+                     [shown, step, label](int position) { shown->setText(label(position * step)); });
     auto commit = [slider, step, onReleased] { onReleased(slider->value() * step); };
     QObject::connect(slider, &QSlider::sliderReleased, slider, commit);
     // Keyboard and wheel steps have no drag; each counts as a release.
@@ -110,6 +116,36 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
     });
     return row;
 }
+
+// A small circular activity indicator: an arc turning once a second, stroke 2, in the accent colour.
+class LoadingSpinner : public QWidget {
+public:
+    explicit LoadingSpinner(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(24, 24);
+        m_turn.setStartValue(0);
+        m_turn.setEndValue(360);
+        m_turn.setDuration(1000);
+        m_turn.setLoopCount(-1);
+        QObject::connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        m_turn.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(AppColors::qcolor(AppTheme::installed().roles.accent), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const int start = -m_turn.currentValue().toInt() * 16;
+        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), start, 270 * 16);
+    }
+
+private:
+    QVariantAnimation m_turn;
+};
 
 } // namespace
 
@@ -133,6 +169,23 @@ SettingsSectionView::SettingsSectionView(SettingsContext context, SettingsSectio
     connect(m_context.notifier.get(), &SettingsNotifier::stateChanged, this, [this] {
         QTimer::singleShot(0, this, &SettingsSectionView::rebuild);
     });
+    if (section == SettingsSection::general &&
+        m_context.container->read(desktopAutoLaunchPlatformProvider) != DesktopAutoLaunchPlatform::unsupported) {
+        // Opening the general section reads the start-at-login state again; the row follows it.
+        auto& launch = m_context.container->read(autoLaunchControllerProvider);
+        connect(&launch, &AutoLaunchController::stateChanged, this,
+                [this] { QTimer::singleShot(0, this, &SettingsSectionView::rebuild); });
+        detachTask(launch.refresh());
+    }
+    if (section == SettingsSection::browser) {
+        // The browser section also follows the browser's own switches and search engine.
+        ProviderContainer& container = *m_context.container;
+        const auto later = [this] { QTimer::singleShot(0, this, &SettingsSectionView::rebuild); };
+        for (const Provider<BoolPrefNotifier>* provider :
+             {&adBlockEnabledProvider, &popupBlockEnabledProvider, &mediaSniffingEnabledProvider, &httpsEnforcementEnabledProvider})
+            connect(&container.read(*provider), &BoolPrefNotifier::stateChanged, this, later);
+        connect(&container.read(selectedSearchEngineProvider), &SearchEngineNotifier::stateChanged, this, later);
+    }
 }
 
 void SettingsSectionView::rebuild()
@@ -171,10 +224,51 @@ void SettingsSectionView::buildGeneral(QVBoxLayout* column)
                           l10n("settings.enableNotifications"), L::settingsEnableNotificationsSubtitle(),
                           s.notificationsEnabled, [notifier](bool) { detachTask(notifier->toggleNotifications()); }));
     // On this desktop notifications need no permission, so the permission note never shows.
-    if (auto login = ext.startAtLogin) {
-        rows.append(switchRow(QStringLiteral("system_auto_launch_setting"), QStringLiteral("power"),
-                              L::settingsStartAtLogin(L::appName()), L::settingsStartWithSystemSubtitle(),
-                              login->value(), [login](bool next) { detachTask(login->setValue(next)); }));
+    // Start at login: a spinner while its state is read or changed, a retry while it cannot be
+    // read, else a switch.
+    const DesktopAutoLaunchPlatform platform = m_context.container->read(desktopAutoLaunchPlatformProvider);
+    if (platform != DesktopAutoLaunchPlatform::unsupported) {
+        auto controller = m_context.container->readShared(autoLaunchControllerProvider);
+        const AutoLaunchState launch = controller->state();
+        std::optional<bool> value;
+        if (launch.status == AutoLaunchStatus::enabled || launch.status == AutoLaunchStatus::disabled)
+            value = launch.status == AutoLaunchStatus::enabled;
+        QPointer<SettingsSectionView> self(this);
+        auto changeTo = [controller, self](bool enabled) {
+            auto run = [](std::shared_ptr<AutoLaunchController> controller, QPointer<SettingsSectionView> self,
+                          bool enabled) -> QCoro::Task<void> {
+                QCoro::Task<bool> changing = controller->setEnabled(enabled);
+                const bool done = co_await changing;
+                if (!done && self)
+                    AppSnackBar::error(self, L::settingsStartupChangeFailed());
+            };
+            detachTask(run(controller, self, enabled));
+        };
+        QWidget* trailing = nullptr;
+        if (launch.status == AutoLaunchStatus::loading || launch.isChanging) {
+            trailing = new LoadingSpinner(nullptr);
+            trailing->setObjectName(QStringLiteral("system_auto_launch_loading"));
+        } else if (!value) {
+            auto* retry = new QToolButton;
+            retry->setObjectName(QStringLiteral("system_auto_launch_retry"));
+            retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), AppColors::qcolor(AppTheme::installed().roles.textSecondary), 20));
+            retry->setToolTip(l10n("common.retry"));
+            retry->setAutoRaise(true);
+            retry->setCursor(Qt::PointingHandCursor);
+            QObject::connect(retry, &QToolButton::clicked, retry, [controller] { detachTask(controller->refresh()); });
+            trailing = retry;
+        } else {
+            trailing = new BrandSwitch(*value, [changeTo](bool next) { changeTo(next); });
+            trailing->setObjectName(QStringLiteral("system_auto_launch_setting_switch"));
+        }
+        std::function<void()> tap;
+        if (value && !launch.isChanging)
+            tap = [changeTo, on = *value] { changeTo(!on); };
+        const QString title = platform == DesktopAutoLaunchPlatform::windows ? L::settingsStartWithWindows(L::appName())
+                                                                              : L::settingsStartAtLogin(L::appName());
+        auto* row = new SettingsRow(QStringLiteral("power"), title, L::settingsStartWithSystemSubtitle(), trailing, tap);
+        row->setObjectName(QStringLiteral("system_auto_launch_setting"));
+        rows.append(row);
     }
     rows.append(switchRow(QStringLiteral("close_to_tray_setting"), QStringLiteral("system_update"),
                           L::settingsCloseToTray(), {}, s.minimizeToTray,
@@ -331,30 +425,47 @@ void SettingsSectionView::buildPlayer(QVBoxLayout* column)
 
 void SettingsSectionView::buildBrowser(QVBoxLayout* column)
 {
-    const SettingsExtensions& ext = m_context.extensions();
+    ProviderContainer& container = *m_context.container;
     column->addWidget(settingsSectionTitle(l10n("settingsSection.browser")));
+
+    auto engines = container.readShared(selectedSearchEngineProvider);
+    QStringList labels;
+    int current = 0;
+    for (SearchEngine engine : kSearchEngines) {
+        if (engine == engines->state())
+            current = int(labels.size());
+        labels << label(engine);
+    }
+    auto* picker = new SettingsInlineDropdown(labels, current, label(engines->state()), [engines](int index) {
+        detachTask(engines->setEngine(kSearchEngines[size_t(index)]));
+    }, l10n("browserSettings.searchEngine"));
+    picker->setObjectName(QStringLiteral("search_engine_picker"));
+    auto* engineRow = new SettingsRow(QStringLiteral("search"), L::browserSettingsSearchEngine(), {}, picker);
+    engineRow->setObjectName(QStringLiteral("search_engine_setting"));
+    column->addWidget(cardOf({engineRow}));
+
+    // Both the switch and a tap on the row flip the stored value; the switch's own value is not used.
     auto toggleRow = [](const QString& key, const QString& icon, const QString& title, const QString& subtitle,
-                        std::shared_ptr<SettingsToggleBinding> binding) {
-        return switchRow(key, icon, title, subtitle, binding->value(),
-                         [binding](bool) { detachTask(binding->setValue(!binding->value())); });
+                        std::shared_ptr<BoolPrefNotifier> holder) {
+        return switchRow(key, icon, title, subtitle, holder->state(), [holder](bool) { detachTask(holder->toggle()); });
     };
-    QList<QWidget*> content;
-    if (ext.adBlock)
-        content.append(toggleRow(QStringLiteral("ad_block_setting"), QStringLiteral("block"), l10n("adBlock.toggle"),
-                                 L::adBlockDescription(), ext.adBlock));
-    if (ext.popupBlocker)
-        content.append(toggleRow(QStringLiteral("popup_blocker_setting"), QStringLiteral("tab_unselected"),
-                                 l10n("popupBlocker.toggle"), L::popupBlockerDescription(), ext.popupBlocker));
-    if (!content.isEmpty())
-        column->addWidget(cardOf(content, L::browserSettingsPageContentSection()));
-    if (ext.httpsOnly)
-        column->addWidget(cardOf({toggleRow(QStringLiteral("https_setting"), QStringLiteral("lock"), l10n("https.toggle"),
-                                            L::httpsDescription(), ext.httpsOnly)},
-                                 L::browserSettingsSecuritySection()));
+    column->addWidget(cardOf({toggleRow(QStringLiteral("ad_block_setting"), QStringLiteral("block"), l10n("adBlock.toggle"),
+                                        L::adBlockDescription(), container.readShared(adBlockEnabledProvider)),
+                              toggleRow(QStringLiteral("popup_blocker_setting"), QStringLiteral("tab_unselected"),
+                                        l10n("popupBlocker.toggle"), L::popupBlockerDescription(),
+                                        container.readShared(popupBlockEnabledProvider)),
+                              toggleRow(QStringLiteral("media_sniffing_setting"), QStringLiteral("explore"),
+                                        L::browserMediaSniffEnabled(), L::browserMediaSniffDescription(),
+                                        container.readShared(mediaSniffingEnabledProvider))},
+                             L::browserSettingsPageContentSection()));
+    column->addWidget(cardOf({toggleRow(QStringLiteral("https_setting"), QStringLiteral("lock"), l10n("https.toggle"),
+                                        L::httpsDescription(), container.readShared(httpsEnforcementEnabledProvider))},
+                             L::browserSettingsSecuritySection()));
 }
 
 void SettingsSectionView::buildAdvanced(QVBoxLayout* column)
 {
+    // The three parts stand 32 apart (the column's own spacing of 16 and 16 more).
     buildNetwork(column);
     column->addSpacing(16);
     buildPlatforms(column);
@@ -466,29 +577,17 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                              l10n("settingsNetworkAdvanced.geoBypass"), l10n("settingsNetworkAdvanced.geoBypassDesc"),
                              s.geoBypass, [notifier](bool) { detachTask(notifier->toggleGeoBypass()); }));
         if (s.geoBypass) {
-            struct Country {
-                const char* code;
-                const char* key;
-            };
-            static const Country countries[] = {
-                {"US", "settingsNetwork.countryUs"}, {"GB", "settingsNetwork.countryGb"}, {"DE", "settingsNetwork.countryDe"},
-                {"JP", "settingsNetwork.countryJp"}, {"KR", "settingsNetwork.countryKr"}, {"FR", "settingsNetwork.countryFr"},
-                {"CA", "settingsNetwork.countryCa"}, {"AU", "settingsNetwork.countryAu"}, {"IN", "settingsNetwork.countryIn"},
-                {"BR", "settingsNetwork.countryBr"},
-            };
-            QStringList labels{l10n("settingsNetworkAdvanced.autoDetect")};
-            int current = 0;
-            for (int i = 0; i < int(std::size(countries)); ++i) {
-                labels.append(l10n(countries[i].key) + QStringLiteral(" (") + QLatin1String(countries[i].code) + QLatin1Char(')'));
-                if (s.geoBypassCountry == QLatin1String(countries[i].code))
-                    current = i + 1;
-            }
-            auto* picker = new SettingsInlineDropdown(labels, current, {}, [notifier](int index) {
-                detachTask(notifier->updateGeoBypassCountry(
-                    index == 0 ? std::optional<QString>() : std::optional<QString>(QLatin1String(countries[index - 1].code))));
-            }, l10n("settingsNetworkAdvanced.geoBypassCountry"));
-            auto* country = new SettingsRow(QStringLiteral("flag"), l10n("settingsNetworkAdvanced.geoBypassCountry"),
-                                            s.geoBypassCountry.value_or(l10n("settingsNetworkAdvanced.autoDetect")), picker);
+            const std::optional<QString> stored = s.geoBypassCountry;
+            auto* country = new SettingsRow(
+                QStringLiteral("flag"), l10n("settingsNetworkAdvanced.geoBypassCountry"),
+                stored.value_or(l10n("settingsNetworkAdvanced.autoDetect")), chevron(nullptr), [this, notifier, stored] {
+                    auto* dialog = new GeoBypassCountryDialog(stored, this);
+                    dialog->setAttribute(Qt::WA_DeleteOnClose);
+                    connect(dialog, &QDialog::accepted, this, [dialog, notifier] {
+                        detachTask(notifier->updateGeoBypassCountry(dialog->chosen()));
+                    });
+                    dialog->open();
+                });
             country->setObjectName(QStringLiteral("geo_bypass_country_setting"));
             geo.append(country);
         }
@@ -501,7 +600,7 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                             10, 120, 10,
                             [](int v) {
                                 return Localization::instance().tr(QStringLiteral("advancedOptions.socketTimeoutValue"), {},
-                                                                   {{QStringLiteral("seconds"), QString::number(v)}});
+                                                                   {{QStringLiteral("value"), QString::number(v)}});
                             },
                             [notifier](int v) { detachTask(notifier->updateSocketTimeout(v)); }));
     tuning.append(sliderRow(QStringLiteral("max_retries_setting"), QStringLiteral("refresh"),
@@ -513,7 +612,7 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                             s.httpChunkSizeMb, 1, 50, 1,
                             [](int v) {
                                 return Localization::instance().tr(QStringLiteral("advancedOptions.httpChunkSizeValue"), {},
-                                                                   {{QStringLiteral("size"), QString::number(v)}});
+                                                                   {{QStringLiteral("value"), QString::number(v)}});
                             },
                             [notifier](int v) { detachTask(notifier->updateHttpChunkSizeMb(v)); }));
     column->addWidget(cardOf(tuning, l10n("advancedOptions.networkTuningTitle")));
@@ -571,61 +670,98 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
     column->addWidget(settingsCard(block, l10n("settings.cookieImportTitle")));
 
     if (auto cache = m_context.extensions().analysisCache) {
-        auto* text = new QLabel(l10n("extractionCache.description"));
-        text->setWordWrap(true);
-        text->setContentsMargins(16, 8, 16, 8);
-        auto* sizeText = new QLabel(cache->formatSize(0));
-        sizeText->setObjectName(QStringLiteral("extraction_cache_size"));
-        auto* sizeRow = new SettingsRow(QStringLiteral("storage_outlined"), l10n("extractionCache.cacheSize"), {}, sizeText);
-        auto* countRow = new SettingsRow(QStringLiteral("folder_outlined"),
-                                         Localization::instance().tr(QStringLiteral("extractionCache.entries"), {},
-                                                                     {{QStringLiteral("count"), QStringLiteral("0")}}),
-                                         {}, nullptr);
-        countRow->setObjectName(QStringLiteral("extraction_cache_entries"));
-        auto* button = new QPushButton(l10n("extractionCache.clearCache"));
-        button->setObjectName(QStringLiteral("extraction_cache_clear"));
-        button->setEnabled(false);
-        auto* holder = new QWidget;
-        auto* line = new QVBoxLayout(holder);
-        line->setContentsMargins(16, 8, 16, 8);
-        line->addWidget(button);
-        // Figures count as 0 until both have arrived, and when either cannot be read.
-        auto load = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<QLabel> sizeText,
-                       QPointer<SettingsRow> countRow, QPointer<QPushButton> button) -> QCoro::Task<void> {
-            qint64 bytes = 0;
-            int count = 0;
+        // The card's body: a spinner while the cache service loads, the figures once it is ready,
+        // nothing (the title alone) when it failed to load.
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("extraction_cache_body"));
+        auto* bodyColumn = new QVBoxLayout(body);
+        bodyColumn->setContentsMargins(0, 0, 0, 0);
+        bodyColumn->setSpacing(0);
+        auto* loading = new LoadingSpinner(body);
+        loading->setObjectName(QStringLiteral("extraction_cache_loading"));
+        auto* loadingRow = new QHBoxLayout;
+        loadingRow->setContentsMargins(16, 16, 16, 16);
+        loadingRow->addWidget(loading, 0, Qt::AlignCenter);
+        bodyColumn->addLayout(loadingRow);
+        column->addWidget(settingsCard({body}, l10n("extractionCache.title")));
+
+        auto showReady = [cache, self](QWidget* body) {
+            auto* text = new QLabel(l10n("extractionCache.description"), body);
+            text->setWordWrap(true);
+            text->setContentsMargins(16, 8, 16, 8);
+            auto* sizeText = new QLabel(cache->formatSize(0));
+            sizeText->setObjectName(QStringLiteral("extraction_cache_size"));
+            auto* sizeRow = new SettingsRow(QStringLiteral("storage_outlined"), l10n("extractionCache.cacheSize"), {}, sizeText);
+            auto* countRow = new SettingsRow(QStringLiteral("folder_outlined"),
+                                             Localization::instance().tr(QStringLiteral("extractionCache.entries"), {},
+                                                                         {{QStringLiteral("count"), QStringLiteral("0")}}),
+                                             {}, nullptr);
+            countRow->setObjectName(QStringLiteral("extraction_cache_entries"));
+            auto* button = new QPushButton(l10n("extractionCache.clearCache"));
+            button->setObjectName(QStringLiteral("extraction_cache_clear"));
+            button->setEnabled(false);
+            auto* holder = new QWidget;
+            auto* line = new QVBoxLayout(holder);
+            line->setContentsMargins(16, 8, 16, 8);
+            line->addWidget(button);
+            for (QWidget* part : {static_cast<QWidget*>(text), static_cast<QWidget*>(sizeRow),
+                                  static_cast<QWidget*>(countRow), holder})
+                body->layout()->addWidget(part);
+            // Figures count as 0 until both have arrived, and when either cannot be read.
+            auto figures = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<QLabel> sizeText,
+                              QPointer<SettingsRow> countRow, QPointer<QPushButton> button) -> QCoro::Task<void> {
+                qint64 bytes = 0;
+                int count = 0;
+                try {
+                    QCoro::Task<qint64> sizing = cache->size();
+                    const qint64 readBytes = co_await sizing;
+                    QCoro::Task<int> counting = cache->entryCount();
+                    const int readCount = co_await counting;
+                    bytes = readBytes;
+                    count = readCount;
+                } catch (const std::exception& error) {
+                    appLogger().warning(QStringLiteral("[Settings] Could not read the analysis cache figures"),
+                                        QString::fromUtf8(error.what()));
+                }
+                if (!sizeText || !countRow || !button)
+                    co_return;
+                sizeText->setText(cache->formatSize(bytes));
+                countRow->findChild<QLabel*>(QStringLiteral("settings_row_title"))
+                    ->setText(Localization::instance().tr(QStringLiteral("extractionCache.entries"), {},
+                                                          {{QStringLiteral("count"), QString::number(count)}}));
+                button->setEnabled(count != 0);
+            };
+            detachTask(figures(cache, sizeText, countRow, button));
+            QObject::connect(button, &QPushButton::clicked, body, [cache, self] {
+                auto run = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<SettingsSectionView> self) -> QCoro::Task<void> {
+                    QCoro::Task<void> clearing = cache->clear();
+                    co_await clearing;
+                    if (!self)
+                        co_return;
+                    self->rebuild();
+                    AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
+                };
+                detachTask(run(cache, self));
+            });
+        };
+        auto load = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<QWidget> body,
+                       std::function<void(QWidget*)> showReady) -> QCoro::Task<void> {
+            bool ready = false;
             try {
-                QCoro::Task<qint64> sizing = cache->size();
-                const qint64 readBytes = co_await sizing;
-                QCoro::Task<int> counting = cache->entryCount();
-                const int readCount = co_await counting;
-                bytes = readBytes;
-                count = readCount;
+                QCoro::Task<void> loading = cache->load();
+                co_await loading;
+                ready = true;
             } catch (const std::exception& error) {
-                appLogger().warning(QStringLiteral("[Settings] Could not read the analysis cache figures"),
+                appLogger().warning(QStringLiteral("[Settings] The analysis cache could not be loaded"),
                                     QString::fromUtf8(error.what()));
             }
-            if (!sizeText || !countRow || !button)
+            if (!body)
                 co_return;
-            sizeText->setText(cache->formatSize(bytes));
-            countRow->findChild<QLabel*>(QStringLiteral("settings_row_title"))
-                ->setText(Localization::instance().tr(QStringLiteral("extractionCache.entries"), {},
-                                                      {{QStringLiteral("count"), QString::number(count)}}));
-            button->setEnabled(count != 0);
+            delete body->findChild<LoadingSpinner*>(QStringLiteral("extraction_cache_loading"));
+            if (ready)
+                showReady(body);
         };
-        detachTask(load(cache, sizeText, countRow, button));
-        connect(button, &QPushButton::clicked, this, [cache, self] {
-            auto run = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<SettingsSectionView> self) -> QCoro::Task<void> {
-                QCoro::Task<void> clearing = cache->clear();
-                co_await clearing;
-                if (!self)
-                    co_return;
-                self->rebuild();
-                AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
-            };
-            detachTask(run(cache, self));
-        });
-        column->addWidget(settingsCard({text, sizeRow, countRow, holder}, l10n("extractionCache.title")));
+        detachTask(load(cache, body, showReady));
     }
 }
 

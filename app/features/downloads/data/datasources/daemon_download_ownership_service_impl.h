@@ -28,7 +28,7 @@ public:
     QCoro::Task<int> reconcileProjection(NativeDownloadDaemonProjection projection);
     QCoro::Task<NativeDownloadDaemonCreateOutcome> claimAndCreateDirectJob(QString commandId, qint64 downloadId,
                                                                            std::optional<QString> browserIntentId,
-                                                                           QString outputPath, QString url);
+                                                                           QString outputPath, QString url) override;
     QCoro::Task<NativeDownloadDaemonCommandOutcome> command(qint64 downloadId, QString name);
     QCoro::Task<void> retry(qint64 downloadId) override;
     QCoro::Task<void> remove(qint64 downloadId);

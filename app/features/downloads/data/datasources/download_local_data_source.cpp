@@ -101,23 +101,38 @@ std::optional<QString> DownloadLocalDataSource::storedErrorForStatus(DownloadSta
     return message;
 }
 
+DownloadLocalDataSource::DownloadLocalDataSource(db::AppDatabase& database) : m_db(&database) {}
+
+DownloadLocalDataSource::~DownloadLocalDataSource() = default;
+
+db::AppDatabase& DownloadLocalDataSource::store() const
+{
+    if (m_db)
+        return *m_db;
+    if (!m_closed) {
+        m_closed = std::make_unique<db::AppDatabase>();
+        m_closed->close();
+    }
+    return *m_closed;
+}
+
 // ---- reads ---------------------------------------------------------------------------------
 
-QFuture<db::Downloads> DownloadLocalDataSource::getAllDownloads() { return db::getAllDownloads(m_db); }
+QFuture<db::Downloads> DownloadLocalDataSource::getAllDownloads() { return db::getAllDownloads(store()); }
 
 std::unique_ptr<db::VisibleDownloadsWatch> DownloadLocalDataSource::watchAllDownloads(QObject* parent)
 {
-    return std::make_unique<db::VisibleDownloadsWatch>(m_db, parent);
+    return std::make_unique<db::VisibleDownloadsWatch>(store(), parent);
 }
 
 QFuture<std::optional<db::Download>> DownloadLocalDataSource::getDownloadById(qint64 id)
 {
-    return db::getDownloadById(m_db, id);
+    return db::getDownloadById(store(), id);
 }
 
 QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsByStatus(DownloadStatus status)
 {
-    return db::getDownloadsByStatus(m_db, toDbString(status));
+    return db::getDownloadsByStatus(store(), toDbString(status));
 }
 
 QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsByStatuses(const QList<DownloadStatus>& statuses)
@@ -130,44 +145,44 @@ QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsByStatuses(const QLi
         binds.push_back(n);
     return db::DownloadSelect()
         .where(QStringLiteral("is_vaulted = ? AND status IN (%1)").arg(db::bindMarks(names.size())), binds)
-        .get(m_db);
+        .get(store());
 }
 
 QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsWithTempDir()
 {
-    return db::DownloadSelect().where(QStringLiteral("temp_dir_path IS NOT NULL")).get(m_db);
+    return db::DownloadSelect().where(QStringLiteral("temp_dir_path IS NOT NULL")).get(store());
 }
 
 QFuture<std::optional<db::Download>> DownloadLocalDataSource::getDownloadByBrowserIntentId(const QString& intentId)
 {
-    return db::getDownloadByBrowserIntentId(m_db, intentId);
+    return db::getDownloadByBrowserIntentId(store(), intentId);
 }
 
 QFuture<std::optional<db::BrowserIntentJournalEntry>>
 DownloadLocalDataSource::getBrowserIntentJournalByDownloadId(qint64 id)
 {
-    return db::getBrowserIntentJournalByDownloadId(m_db, id);
+    return db::getBrowserIntentJournalByDownloadId(store(), id);
 }
 
 QFuture<std::optional<db::DownloadEngineLink>> DownloadLocalDataSource::getDaemonOwnership(qint64 id)
 {
-    return db::getDownloadEngineLink(m_db, id);
+    return db::getDownloadEngineLink(store(), id);
 }
 
 QFuture<std::optional<db::DownloadEngineLink>>
 DownloadLocalDataSource::getDaemonOwnershipByCommandId(const QString& commandId)
 {
-    return db::getDownloadEngineLinkByCommandId(m_db, commandId);
+    return db::getDownloadEngineLinkByCommandId(store(), commandId);
 }
 
 QFuture<std::optional<db::DownloadEngineLink>> DownloadLocalDataSource::getDaemonOwnershipByJobId(const QString& jobId)
 {
-    return db::getDownloadEngineLinkByJobId(m_db, jobId);
+    return db::getDownloadEngineLinkByJobId(store(), jobId);
 }
 
 QFuture<QSet<qint64>> DownloadLocalDataSource::getDaemonOwnedDownloadIds()
 {
-    return m_db.run<QSet<qint64>>([](SqliteConnection& c) {
+    return store().run<QSet<qint64>>([](SqliteConnection& c) {
         QSet<qint64> ids;
         for (const db::ResultRow& row : c.select(QStringLiteral("SELECT download_id FROM download_engine_links")))
             ids.insert(std::get<qint64>(row.value(QStringLiteral("download_id"))));
@@ -177,17 +192,17 @@ QFuture<QSet<qint64>> DownloadLocalDataSource::getDaemonOwnedDownloadIds()
 
 QFuture<QList<db::UserPlaylistSummaryRecord>> DownloadLocalDataSource::getUserPlaylistSummaries()
 {
-    return db::getUserPlaylistSummaries(m_db);
+    return db::getUserPlaylistSummaries(store());
 }
 
 QFuture<QList<db::UserPlaylistMembershipRecord>> DownloadLocalDataSource::getUserPlaylistMemberships()
 {
-    return db::getUserPlaylistMemberships(m_db);
+    return db::getUserPlaylistMemberships(store());
 }
 
 std::unique_ptr<db::WatchQuery> DownloadLocalDataSource::watchUserPlaylistChanges()
 {
-    return db::watchUserPlaylistChanges(m_db);
+    return db::watchUserPlaylistChanges(store());
 }
 
 // ---- writes to one download ----------------------------------------------------------------
@@ -196,11 +211,11 @@ QFuture<qint64> DownloadLocalDataSource::insertDownload(const NewDownloadRow& ro
 {
     const db::DownloadsCompanion values = companionOf(row);
     if (row.vaultReservationId)
-        return db::insertDownloadAndBindVaultReservation(m_db, values, *row.vaultReservationId);
+        return db::insertDownloadAndBindVaultReservation(store(), values, *row.vaultReservationId);
     const std::optional<QString> playlistTarget = row.userPlaylistId ? row.userPlaylistId : row.newUserPlaylistId;
     if (!playlistTarget)
-        return db::insertDownload(m_db, values);
-    return m_db.transaction<qint64>([=](SqliteConnection& c) {
+        return db::insertDownload(store(), values);
+    return store().transaction<qint64>([=](SqliteConnection& c) {
         const qint64 id = db::insertDownload(c, values);
         if (row.newUserPlaylistId) {
             const QString title = row.newUserPlaylistTitle.value_or(QString()).trimmed();
@@ -217,21 +232,21 @@ QFuture<void> DownloadLocalDataSource::updateDownloadStatus(qint64 id, DownloadS
                                                             const std::optional<QString>& errorMessage)
 {
     const auto stored = storedErrorForStatus(status, errorMessage);
-    return m_db.run<void>([=](SqliteConnection& c) { writeStatus(c, id, status, stored); });
+    return store().run<void>([=](SqliteConnection& c) { writeStatus(c, id, status, stored); });
 }
 
 QFuture<bool> DownloadLocalDataSource::transitionDownloadStatusIfCurrent(const QList<DownloadStatus>& expectedStatuses,
                                                                          qint64 id, DownloadStatus status,
                                                                          const std::optional<QString>& errorMessage)
 {
-    return db::transitionDownloadStatusIfCurrent(m_db, id, statusNames(expectedStatuses), toDbString(status),
+    return db::transitionDownloadStatusIfCurrent(store(), id, statusNames(expectedStatuses), toDbString(status),
                                                  storedErrorForStatus(status, errorMessage));
 }
 
 QFuture<void> DownloadLocalDataSource::failDownload(qint64 id, const QString& errorMessage)
 {
     const auto stored = storedErrorForStatus(DownloadStatus::failed, errorMessage);
-    return m_db.transaction<void>([=](SqliteConnection& c) {
+    return store().transaction<void>([=](SqliteConnection& c) {
         writeStatus(c, id, DownloadStatus::failed, stored);
     });
 }
@@ -239,24 +254,24 @@ QFuture<void> DownloadLocalDataSource::failDownload(qint64 id, const QString& er
 QFuture<bool> DownloadLocalDataSource::completeDownloadIfActive(qint64 id, qint64 downloadedBytes, qint64 totalBytes,
                                                                 const std::optional<QString>& filename)
 {
-    return db::completeDownloadIfActive(m_db, id, downloadedBytes, totalBytes,
+    return db::completeDownloadIfActive(store(), id, downloadedBytes, totalBytes,
                                         statusNames(download_control::completableStatuses()), filename);
 }
 
 QFuture<void> DownloadLocalDataSource::updateDownloadProgress(qint64 id, qint64 downloadedBytes, qint64 speed)
 {
-    return m_db.run<void>([=](SqliteConnection& c) { writeProgress(c, id, downloadedBytes, speed); });
+    return store().run<void>([=](SqliteConnection& c) { writeProgress(c, id, downloadedBytes, speed); });
 }
 
 QFuture<void> DownloadLocalDataSource::updateTotalBytes(qint64 id, qint64 totalBytes)
 {
-    return m_db.run<void>([=](SqliteConnection& c) { tarvo::updateTotalBytes(c, id, totalBytes); });
+    return store().run<void>([=](SqliteConnection& c) { tarvo::updateTotalBytes(c, id, totalBytes); });
 }
 
 QFuture<void> DownloadLocalDataSource::updateDownloadProgressWithTotal(qint64 id, qint64 downloadedBytes,
                                                                        qint64 speed, qint64 totalBytes)
 {
-    return m_db.transaction<void>([=](SqliteConnection& c) {
+    return store().transaction<void>([=](SqliteConnection& c) {
         const std::optional<db::Download> row = db::getDownloadById(c, id);
         if (row && totalBytes > 0 && totalBytes != row->totalBytes)
             tarvo::updateTotalBytes(c, id, totalBytes);
@@ -285,91 +300,91 @@ QFuture<void> DownloadLocalDataSource::updateDownloadMetadata(qint64 id, const s
         return db::readyFuture();
     sets << QStringLiteral("updated_at = ?");
     binds.push_back(db::nowSeconds());
-    return m_db.run<void>([=](SqliteConnection& c) { setColumns(c, id, sets.join(QStringLiteral(", ")), binds); });
+    return store().run<void>([=](SqliteConnection& c) { setColumns(c, id, sets.join(QStringLiteral(", ")), binds); });
 }
 
 QFuture<void> DownloadLocalDataSource::updateLocalThumbnailPath(qint64 id, const QString& path)
 {
-    return m_db.run<void>([=](SqliteConnection& c) {
+    return store().run<void>([=](SqliteConnection& c) {
         setColumns(c, id, QStringLiteral("local_thumbnail_path = ?, updated_at = ?"), {path, db::nowSeconds()});
     });
 }
 
 QFuture<void> DownloadLocalDataSource::updateTempDirPath(qint64 id, const std::optional<QString>& path)
 {
-    return db::updateTempDirPath(m_db, id, path);
+    return db::updateTempDirPath(store(), id, path);
 }
 
 QFuture<void> DownloadLocalDataSource::updateExecutionPlanJson(qint64 id, const std::optional<QString>& json)
 {
-    return m_db.run<void>([=](SqliteConnection& c) {
+    return store().run<void>([=](SqliteConnection& c) {
         setColumns(c, id, QStringLiteral("execution_plan_json = ?, updated_at = ?"),
                    {db::textOrNull(json), db::nowSeconds()});
     });
 }
 
-QFuture<void> DownloadLocalDataSource::updateUrl(qint64 id, const QString& url) { return db::updateUrl(m_db, id, url); }
+QFuture<void> DownloadLocalDataSource::updateUrl(qint64 id, const QString& url) { return db::updateUrl(store(), id, url); }
 
 QFuture<void> DownloadLocalDataSource::updateLocation(qint64 id, const QString& filename, const QString& savePath)
 {
-    return db::updateDownloadAndMediaAssetLocation(m_db, id, filename, savePath);
+    return db::updateDownloadAndMediaAssetLocation(store(), id, filename, savePath);
 }
 
 QFuture<void> DownloadLocalDataSource::updateScheduledAt(qint64 id, const std::optional<QDateTime>& time)
 {
-    return db::updateScheduledAt(m_db, id, time);
+    return db::updateScheduledAt(store(), id, time);
 }
 
 QFuture<void> DownloadLocalDataSource::updateRecurrenceRuleJson(qint64 id, const std::optional<QString>& json)
 {
-    return db::updateRecurrenceRuleJson(m_db, id, json);
+    return db::updateRecurrenceRuleJson(store(), id, json);
 }
 
 QFuture<void> DownloadLocalDataSource::updatePriority(qint64 id, int priority)
 {
-    return m_db.run<void>(
+    return store().run<void>(
         [=](SqliteConnection& c) { setColumns(c, id, QStringLiteral("priority = ?"), {qint64(priority)}); });
 }
 
 QFuture<void> DownloadLocalDataSource::updateIsWatched(qint64 id, bool isWatched)
 {
-    return db::updateIsWatched(m_db, id, isWatched);
+    return db::updateIsWatched(store(), id, isWatched);
 }
 
 QFuture<void> DownloadLocalDataSource::saveUserNote(qint64 id, const QString& note)
 {
-    return db::saveUserNote(m_db, id, note);
+    return db::saveUserNote(store(), id, note);
 }
 
-QFuture<void> DownloadLocalDataSource::incrementRetryCount(qint64 id) { return db::incrementRetryCount(m_db, id); }
+QFuture<void> DownloadLocalDataSource::incrementRetryCount(qint64 id) { return db::incrementRetryCount(store(), id); }
 
-QFuture<void> DownloadLocalDataSource::resetRetryCount(qint64 id) { return db::resetRetryCount(m_db, id); }
+QFuture<void> DownloadLocalDataSource::resetRetryCount(qint64 id) { return db::resetRetryCount(store(), id); }
 
 QFuture<void> DownloadLocalDataSource::hideDownloadFromHistory(qint64 id, bool removeHistoryProjection)
 {
-    return db::hideDownloadFromHistory(m_db, id, removeHistoryProjection);
+    return db::hideDownloadFromHistory(store(), id, removeHistoryProjection);
 }
 
 QFuture<void> DownloadLocalDataSource::deleteDurableMediaAndDownload(qint64 id, bool removeHistoryProjection)
 {
-    return db::deleteDurableMediaAndDownload(m_db, id, removeHistoryProjection);
+    return db::deleteDurableMediaAndDownload(store(), id, removeHistoryProjection);
 }
 
-QFuture<qint64> DownloadLocalDataSource::deleteFailedDownloads() { return db::deleteFailedDownloads(m_db); }
+QFuture<qint64> DownloadLocalDataSource::deleteFailedDownloads() { return db::deleteFailedDownloads(store()); }
 
-QFuture<qint64> DownloadLocalDataSource::deleteCompletedDownloads() { return db::deleteCompletedDownloads(m_db); }
+QFuture<qint64> DownloadLocalDataSource::deleteCompletedDownloads() { return db::deleteCompletedDownloads(store()); }
 
 // ---- engine links --------------------------------------------------------------------------
 
 QFuture<void> DownloadLocalDataSource::prepareDaemonOwnership(const QString& commandId, qint64 id)
 {
-    return db::prepareDownloadDaemonOwnership(m_db, commandId, id);
+    return db::prepareDownloadDaemonOwnership(store(), commandId, id);
 }
 
 QFuture<bool> DownloadLocalDataSource::confirmDaemonOwnership(const QString& commandId, const QString& jobId,
                                                               qint64 revision)
 {
-    return db::confirmDownloadDaemonOwnership(m_db, commandId, jobId, revision);
+    return db::confirmDownloadDaemonOwnership(store(), commandId, jobId, revision);
 }
 
 QFuture<std::optional<qint64>> DownloadLocalDataSource::adoptBrowserDaemonJob(
@@ -377,7 +392,7 @@ QFuture<std::optional<qint64>> DownloadLocalDataSource::adoptBrowserDaemonJob(
 {
     const std::optional<db::DownloadsCompanion> values =
         rowWhenMissing ? std::optional<db::DownloadsCompanion>(companionOf(*rowWhenMissing)) : std::nullopt;
-    return m_db.transaction<std::optional<qint64>>([=](SqliteConnection& c) -> std::optional<qint64> {
+    return store().transaction<std::optional<qint64>>([=](SqliteConnection& c) -> std::optional<qint64> {
         std::optional<qint64> id;
         if (const std::optional<db::Download> found = db::getDownloadByBrowserIntentId(c, browserIntentId))
             id = found->id;
@@ -397,7 +412,7 @@ QFuture<std::optional<qint64>> DownloadLocalDataSource::adoptBrowserDaemonJob(
 QFuture<bool> DownloadLocalDataSource::reconcileDaemonOwnership(const QString& jobId, qint64 revision,
                                                                 qint64 lastSequence)
 {
-    return db::reconcileDownloadEngineLink(m_db, jobId, revision, lastSequence);
+    return db::reconcileDownloadEngineLink(store(), jobId, revision, lastSequence);
 }
 
 QFuture<bool> DownloadLocalDataSource::projectDaemonDownload(const QString& jobId, qint64 revision,
@@ -406,7 +421,7 @@ QFuture<bool> DownloadLocalDataSource::projectDaemonDownload(const QString& jobI
                                                              const std::optional<QString>& errorMessage)
 {
     const auto stored = storedErrorForStatus(status, errorMessage);
-    return m_db.transaction<bool>([=](SqliteConnection& c) {
+    return store().transaction<bool>([=](SqliteConnection& c) {
         const std::optional<db::DownloadEngineLink> link = db::getDownloadEngineLinkByJobId(c, jobId);
         if (!link || link->engineRevision != revision)
             return false;
@@ -422,48 +437,48 @@ QFuture<bool> DownloadLocalDataSource::projectDaemonDownload(const QString& jobI
 
 QFuture<void> DownloadLocalDataSource::upsertUserPlaylist(const QString& playlistId, const QString& title)
 {
-    return db::upsertUserPlaylist(m_db, playlistId, title);
+    return db::upsertUserPlaylist(store(), playlistId, title);
 }
 
 QFuture<qint64> DownloadLocalDataSource::renameUserPlaylist(const QString& playlistId, const QString& title)
 {
-    return db::renameUserPlaylist(m_db, playlistId, title);
+    return db::renameUserPlaylist(store(), playlistId, title);
 }
 
 QFuture<qint64> DownloadLocalDataSource::deleteUserPlaylist(const QString& playlistId)
 {
-    return db::deleteUserPlaylist(m_db, playlistId);
+    return db::deleteUserPlaylist(store(), playlistId);
 }
 
 QFuture<qint64> DownloadLocalDataSource::createUserPlaylistWithDownloads(const QList<qint64>& downloadIds,
                                                                          const QString& playlistId,
                                                                          const QString& title)
 {
-    return db::createUserPlaylistWithDownloads(m_db, downloadIds, playlistId, title);
+    return db::createUserPlaylistWithDownloads(store(), downloadIds, playlistId, title);
 }
 
 QFuture<qint64> DownloadLocalDataSource::addDownloadsToUserPlaylist(const QList<qint64>& downloadIds,
                                                                     const QString& playlistId)
 {
-    return db::addDownloadsToUserPlaylist(m_db, downloadIds, playlistId);
+    return db::addDownloadsToUserPlaylist(store(), downloadIds, playlistId);
 }
 
 QFuture<qint64> DownloadLocalDataSource::removeDownloadFromUserPlaylist(qint64 id, const QString& playlistId)
 {
-    return db::removeDownloadFromUserPlaylist(m_db, id, playlistId);
+    return db::removeDownloadFromUserPlaylist(store(), id, playlistId);
 }
 
 QFuture<void> DownloadLocalDataSource::reorderUserPlaylist(const QList<qint64>& orderedDownloadIds,
                                                            const QString& playlistId)
 {
-    return db::reorderUserPlaylist(m_db, orderedDownloadIds, playlistId);
+    return db::reorderUserPlaylist(store(), orderedDownloadIds, playlistId);
 }
 
 QFuture<qint64> DownloadLocalDataSource::reorderUserPlaylistAtRevision(qint64 expectedRevision,
                                                                        const QList<qint64>& orderedDownloadIds,
                                                                        const QString& playlistId)
 {
-    return db::reorderUserPlaylistAtRevision(m_db, expectedRevision, orderedDownloadIds, playlistId);
+    return db::reorderUserPlaylistAtRevision(store(), expectedRevision, orderedDownloadIds, playlistId);
 }
 
 } // namespace tarvo

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
@@ -36,11 +37,16 @@ struct NewDownloadRow : CreateDownloadRequest {
 // Operations complete when the database has finished and pass its failures on unchanged. A
 // failure text written with the failed or waitingForNetwork status is always stored in its
 // "code:detail" form.
+//
+// A download runs on after the screen or container that started it is gone, and the database
+// may be destroyed before it ends. Its later reads and writes then fail as on a closed database
+// ("The database is closed") instead of reaching the freed one.
 class DownloadLocalDataSource {
 public:
-    explicit DownloadLocalDataSource(db::AppDatabase& database) : m_db(database) {}
+    explicit DownloadLocalDataSource(db::AppDatabase& database);
+    ~DownloadLocalDataSource();
 
-    db::AppDatabase& database() const { return m_db; }
+    db::AppDatabase& database() const { return store(); }
 
     // The text stored with `status`: the normalised "code:detail" form for a non-empty message of
     // a failed or waitingForNetwork record, the message unchanged otherwise.
@@ -130,7 +136,11 @@ public:
                                                   const QString& playlistId);
 
 private:
-    db::AppDatabase& m_db;
+    // The database while it exists, afterwards a closed one that fails every job.
+    db::AppDatabase& store() const;
+
+    QPointer<db::AppDatabase> m_db;
+    mutable std::unique_ptr<db::AppDatabase> m_closed;
 };
 
 // The one store of downloads over the application database; lives as long as the container.

@@ -134,7 +134,7 @@ QStringList YtDlpArguments::download(const YtDlpDownloadRequest& r, const QStrin
         a << QStringLiteral("--config-locations") << *files.configFile;
     a << QStringLiteral("-P") << workspace;
     a << QStringLiteral("-o") << r.outputTemplate;
-    a << QStringLiteral("--print-to-file") << QStringLiteral("before_dl:%(format_id)s\t%(protocol)s")
+    a << QStringLiteral("--print-to-file") << QStringLiteral("before_dl:%(format_id)s\t%(protocol)s\t%(height)s")
       << templateLiteral(files.formatIdsFile);
     a << QStringLiteral("--print-to-file") << QStringLiteral("after_move:filepath") << templateLiteral(files.finalPathFile);
     if (ffmpegPath)

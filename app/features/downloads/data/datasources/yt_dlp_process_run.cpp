@@ -15,6 +15,7 @@
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
+#include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -396,6 +397,10 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
 
     YtDlpDownloadComplete complete = co_await promote(m_workspace);
     complete.engineRevision = engine->ytDlpVersion;
+    if (m_recovery && r.youtubeHlsFallback) {
+        complete.producedByHlsFallback = true;
+        complete.hlsFallbackHeight = chosenHeight(m_workspace);
+    }
     if (m_recovery)
         m_recovery->succeeded(m_last.downloadedBytes.value_or(0));
     end(complete);
@@ -429,12 +434,13 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
     const QString mainName = QFileInfo(output).fileName();
     const auto [stem, mainSuffix] = NoReplacePromotion::splitName(mainName);
     QList<NoReplacePromotion::Item> items{{output, mainSuffix}};
-    // Side files of the same output: subtitles, thumbnail, kept per-format originals.
+    // Side files of the same output: subtitles, thumbnail, kept per-format originals. Partial
+    // bytes and their recovery checkpoints stay in the workspace, which is discarded with them.
     const QFileInfoList entries = QDir(QFileInfo(output).path()).entryInfoList(QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (name == mainName || !name.startsWith(stem + QLatin1Char('.')) || name.endsWith(QLatin1String(".part")) ||
-            name.endsWith(QLatin1String(".ytdl")))
+            name.endsWith(QLatin1String(".ytdl")) || name.endsWith(QLatin1String(YouTubeRecoveryCheckpoint::kSuffix)))
             continue;
         items.append({entry.absoluteFilePath(), name.mid(stem.size())});
     }
@@ -456,6 +462,14 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
     if (!receipt.write(workspace))
         appLogger().warning(QStringLiteral("[yt-dlp] Could not record the promoted output"));
     co_return complete;
+}
+
+std::optional<int> YtDlpProcessRun::chosenHeight(const QString& workspace)
+{
+    const QString field = lastLineOf(QDir(workspace).filePath(QLatin1String(kFormatIdsFile))).section(QLatin1Char('\t'), 2, 2);
+    bool numeric = false;
+    const int height = field.toInt(&numeric);
+    return numeric && height > 0 ? std::optional<int>(height) : std::nullopt;
 }
 
 std::pair<QStringList, QStringList> YtDlpProcessRun::chosenFormats(const QString& workspace)

@@ -53,6 +53,8 @@ private:
     void clearRecoveryActive();
     // The format ids and protocols yt-dlp chose, from the file it printed them to.
     static std::pair<QStringList, QStringList> chosenFormats(const QString& workspace);
+    // The height yt-dlp reported for the formats it chose; none when it did not know it.
+    static std::optional<int> chosenHeight(const QString& workspace);
 
     YtDlpDownloadRequest m_request;
     std::weak_ptr<YtDlpEngineState> m_engine;

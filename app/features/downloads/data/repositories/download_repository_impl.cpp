@@ -1,5 +1,7 @@
 #include "features/downloads/data/repositories/download_repository_impl.h"
 
+#include "core/utils/id_membership.h"
+
 #include "core/database/queries/query_errors.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/file_system_exception.h"
@@ -67,6 +69,25 @@ private:
     QList<DownloadEntity> remap(const db::Downloads& rows, const QSet<qint64>& changedIds) const
     {
         const QList<DownloadEntity>& before = current();
+        const IdMembership changed(changedIds);
+        // The usual change leaves every row in its place: the list before, with the changed
+        // records replaced where they stand (one bulk copy, no lookups per row).
+        if (qsizetype(rows.size()) == before.size()) {
+            QList<qsizetype> places;
+            bool samePlaces = true;
+            for (qsizetype i = 0; i < before.size() && samePlaces; ++i) {
+                if (!changed.contains(before[i].id))
+                    continue;
+                samePlaces = rows[std::size_t(i)].id == before[i].id;
+                places << i;
+            }
+            if (samePlaces && places.size() == changedIds.size()) {
+                QList<DownloadEntity> out = before;
+                for (qsizetype i : places)
+                    out[i] = DownloadMapper::toDomain(rows[std::size_t(i)]);
+                return out;
+            }
+        }
         QHash<qint64, qsizetype> index;
         index.reserve(before.size());
         for (qsizetype i = 0; i < before.size(); ++i)
@@ -75,7 +96,7 @@ private:
         out.reserve(qsizetype(rows.size()));
         for (const db::Download& row : rows) {
             const auto it = index.constFind(row.id);
-            if (it != index.constEnd() && !changedIds.contains(row.id))
+            if (it != index.constEnd() && !changed.contains(row.id))
                 out << before[*it];
             else
                 out << DownloadMapper::toDomain(row);
@@ -106,6 +127,10 @@ DownloadRepositoryImpl::DownloadRepositoryImpl(DownloadRepositoryDependencies de
 {
     if (!m_deps.sleep)
         m_deps.sleep = [](std::chrono::milliseconds ms) -> QCoro::Task<void> { co_await QCoro::sleepFor(ms); };
+    // Progress throttles and watchdogs of every run read it; a repository built without one would
+    // fail on its first progress event.
+    if (!m_deps.clock)
+        m_deps.clock = systemClock();
 }
 
 // ---- helpers -------------------------------------------------------------------------------

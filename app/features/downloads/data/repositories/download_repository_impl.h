@@ -42,6 +42,7 @@ struct DownloadRepositoryDependencies {
     // Waits between attempts of a record creation that met a busy or unopenable database, and
     // the back-off of an automatic retry.
     std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
+    // The system clock when empty.
     std::shared_ptr<Clock> clock;
     // The user agent of native direct jobs; theirs by default.
     std::shared_ptr<UserAgentService> userAgents;
@@ -63,6 +64,8 @@ struct DownloadRepositoryDependencies {
     std::function<bool()> qualityFallbackEnabled;
     // Which batch or playlist each new row belongs to; none: rows join no group.
     std::shared_ptr<PlaylistContextHolder> playlistContext;
+    // Whether new native direct downloads may be handed to the download daemon (with `daemon`).
+    bool daemonDirectEngineEnabled = false;
 };
 
 // The samples of one native job in arrival order, taken one at a time by its follower.
@@ -216,6 +219,10 @@ private:
     QCoro::Task<void> startAdmitted(qint64 id, DownloadStartOptions options);
     QCoro::Task<bool> claimDirectStart(qint64 id);
     QCoro::Task<void> startNative(DownloadEntity download, DownloadStartOptions options, bool vault);
+    bool canClaimDaemonDirectDownload(const DownloadEntity& download, const DownloadStartOptions& options) const;
+    // Claims the record and has the daemon create its job under the command; none when the record
+    // was no longer startable or a cancel won meanwhile.
+    QCoro::Task<std::optional<NativeDownloadDaemonCreateOutcome>> createDaemonJob(DownloadEntity download, QString commandId);
     QCoro::Task<void> followNativeProgress(qint64 id, QString nativeId, bool vault, QString workspaceFolder,
                                            QString transferFile);
     QCoro::Task<void> watchNative(QString nativeId, DownloadNativeDataSource::ProgressListener listener,

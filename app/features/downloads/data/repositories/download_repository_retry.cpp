@@ -329,15 +329,17 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
         appLogger().info(QStringLiteral("[gallery-dl] Retry for download %1 stopped after cancellation.").arg(downloadId));
         co_return;
     }
-    if (options.restartFromBeginning) {
+    if (options.restartFromBeginning)
         co_await m_local.updateTempDirPath(downloadId, std::nullopt);
-        co_await m_local.updateDownloadProgress(downloadId, 0, 0);
-    }
     const QList<DownloadStatus> from{download.status};
     if (!co_await m_local.transitionDownloadStatusIfCurrent(from, downloadId, DownloadStatus::downloading)) {
         appLogger().info(QStringLiteral("Retry skipped because download %1 changed state during preparation.").arg(downloadId));
         co_return;
     }
+    // After the move to downloading: a finished record's counters are not writable, so a restart
+    // of a completed download would otherwise keep showing its old bytes.
+    if (options.restartFromBeginning)
+        co_await m_local.updateDownloadProgress(downloadId, 0, 0);
     if (consumeRetryAttempt)
         co_await m_local.incrementRetryCount(downloadId);
 

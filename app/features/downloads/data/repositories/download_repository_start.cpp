@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -133,8 +135,16 @@ QCoro::Task<void> DownloadRepositoryImpl::startAdmitted(qint64 downloadId, Downl
     if (link) {
         if (vault)
             downloadFailure(QStringLiteral("Vault downloads cannot be started by the daemon."));
-        if (!m_deps.daemon)
-            downloadFailure(QStringLiteral("TR Download Manager service is unavailable"));
+        if (!link->engineJobId) {
+            // The create command was prepared but its job never confirmed: create it under the
+            // same command, which the daemon recognises.
+            if (!m_deps.daemon)
+                downloadFailure(QStringLiteral("TR Download Manager service is unavailable"));
+            const std::optional<NativeDownloadDaemonCreateOutcome> created =
+                co_await createDaemonJob(download, link->commandId);
+            if (!created)
+                co_return;
+        }
         appLogger().info(QStringLiteral("[TDM] Download %1 remains daemon-owned").arg(downloadId));
         co_return;
     }
@@ -163,9 +173,81 @@ QCoro::Task<bool> DownloadRepositoryImpl::claimDirectStart(qint64 downloadId)
                                                                  DownloadStatus::downloading);
 }
 
+bool DownloadRepositoryImpl::canClaimDaemonDirectDownload(const DownloadEntity& download,
+                                                          const DownloadStartOptions& options) const
+{
+    if (!m_deps.daemonDirectEngineEnabled || !m_deps.daemon)
+        return false;
+    if (download.tempDirPath && !download.tempDirPath->isEmpty())
+        return false;
+    if (dc::looksLikeVaultInboxPath(download.savePath))
+        return false;
+    if (download.downloadMethod != download_method::native || download.browserIntentId || download.sectionStartMs ||
+        download.sectionEndMs)
+        return false;
+    if ((options.maxSpeedBytes && *options.maxSpeedBytes >= 1) || (options.proxyUrl && !options.proxyUrl->trimmed().isEmpty()))
+        return false;
+    const QUrl url(download.url, QUrl::StrictMode);
+    if (!url.isValid() || url.authority().isEmpty() || !url.userInfo().isEmpty() || url.hasFragment())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    // No browser direct-request context is kept in this build, so none can be bound to the record.
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QCoro::Task<std::optional<NativeDownloadDaemonCreateOutcome>>
+DownloadRepositoryImpl::createDaemonJob(DownloadEntity download, QString commandId)
+{
+    const qint64 downloadId = download.id;
+    if (!co_await claimDirectStart(downloadId)) {
+        appLogger().info(QStringLiteral("[TDM] Start skipped because download %1 is no longer startable.").arg(downloadId));
+        co_return std::nullopt;
+    }
+    std::optional<NativeDownloadDaemonCreateOutcome> created;
+    std::optional<QString> createFailure;
+    std::exception_ptr thrown;
+    try {
+        const QString outputPath = QDir(download.savePath).filePath(download.filename);
+        created = co_await m_deps.daemon->claimAndCreateDirectJob(commandId, downloadId, download.browserIntentId,
+                                                                  outputPath, download.url);
+    } catch (const std::exception& e) {
+        createFailure = readableMessage(e);
+        thrown = std::current_exception();
+    }
+    if (createFailure) {
+        // Claimed but not handed over: fail the record rather than leave it downloading with
+        // nothing running. The prepared link stays, so a later start creates the job under the
+        // same command.
+        co_await failBody(downloadId, *createFailure, std::nullopt, std::nullopt);
+        std::rethrow_exception(thrown);
+    }
+    const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+    if (now && now->status == DownloadStatus::cancelled) {
+        co_await m_deps.daemon->cancel(downloadId);
+        appLogger().info(QStringLiteral("[TDM] Cancel won while download %1 was starting.").arg(downloadId));
+        co_return std::nullopt;
+    }
+    co_return created;
+}
+
 QCoro::Task<void> DownloadRepositoryImpl::startNative(DownloadEntity download, DownloadStartOptions options, bool vault)
 {
     const qint64 downloadId = download.id;
+    if (canClaimDaemonDirectDownload(download, options)) {
+        const QString commandId = QStringLiteral("tdm-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const std::optional<NativeDownloadDaemonCreateOutcome> created = co_await createDaemonJob(download, commandId);
+        if (!created)
+            co_return;
+        const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+        const int priority = now ? now->priority : download.priority;
+        if (priority != 0)
+            co_await m_deps.daemon->setPriority(downloadId, priority < 0 ? 10 : 90);
+        appLogger().info(QStringLiteral("[TDM] Download %1 claimed by daemon (job: %2, revision: %3)")
+                             .arg(downloadId)
+                             .arg(created->job.jobId)
+                             .arg(created->job.revision));
+        co_return;
+    }
     const bool oneShot = download.downloadMethod == download_method::nativePostOnce;
     if (oneShot)
         // No browser request context is kept in this build, so nothing can be replayed.

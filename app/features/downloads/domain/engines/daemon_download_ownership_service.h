@@ -1,6 +1,10 @@
 #pragma once
 
+#include "features/downloads/domain/engines/native_download_records.h"
+
 #include <QCoroTask>
+
+#include <optional>
 
 namespace tarvo {
 
@@ -10,6 +14,11 @@ class DaemonDownloadOwnershipService {
 public:
     virtual ~DaemonDownloadOwnershipService() = default;
 
+    // Binds the download to the create command (or continues the binding of that command), has the
+    // daemon create its direct job and confirms ownership of it.
+    virtual QCoro::Task<NativeDownloadDaemonCreateOutcome> claimAndCreateDirectJob(QString commandId, qint64 downloadId,
+                                                                                   std::optional<QString> browserIntentId,
+                                                                                   QString outputPath, QString url) = 0;
     virtual QCoro::Task<void> cancel(qint64 downloadId) = 0;
     virtual QCoro::Task<void> pause(qint64 downloadId) = 0;
     virtual QCoro::Task<void> resume(qint64 downloadId) = 0;

@@ -30,8 +30,7 @@ public:
     static bool offersSignInButton(DownloadErrorCode code, const QString& message, bool signInPossible);
     static bool shouldOfferLogin(DownloadErrorCode code, const QString& message, bool signInPossible);
     static bool isAuthResolvableAfterLogin(DownloadErrorCode code, const QString& message);
-
-private:
+    // A failure that may well be a login wall though the site did not say so.
     static bool isAmbiguousAuthWall(DownloadErrorCode code, const QString& message);
 };
 

@@ -1,5 +1,7 @@
 #include "features/downloads/domain/services/download_progress_registry.h"
 
+#include "core/utils/id_membership.h"
+
 #include "features/downloads/domain/services/download_slot_statuses.h"
 
 #include <QHashFunctions>
@@ -81,8 +83,9 @@ void DownloadProgressRegistry::syncPersistedChanges(const QList<DownloadEntity>&
 {
     QList<qint64> touched;
     QSet<qint64> listed;
+    const IdMembership members(changedIds);
     for (const DownloadEntity& d : downloads) {
-        if (!changedIds.contains(d.id))
+        if (!members.contains(d.id))
             continue;
         listed.insert(d.id);
         if (syncOne(d))
@@ -123,10 +126,11 @@ bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QL
 {
     if (a.size() != b.size())
         return false;
+    const IdMembership changed(changedIds);
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (a[i].id != b[i].id)
             return false;
-        if (changedIds.contains(b[i].id) && !recordsStructurallyEqual(a[i], b[i]))
+        if (changed.contains(b[i].id) && !recordsStructurallyEqual(a[i], b[i]))
             return false;
     }
     return true;

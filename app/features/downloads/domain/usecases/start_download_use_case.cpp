@@ -121,7 +121,13 @@ StartDownloadUseCase::StartDownloadUseCase(StartDownloadDependencies dependencie
     m_deps = std::make_shared<const StartDownloadDependencies>(std::move(dependencies));
 }
 
-StartDownloadUseCase::~StartDownloadUseCase() = default;
+StartDownloadUseCase::~StartDownloadUseCase()
+{
+    // A running download reports to this use case's callbacks and writes through its repository;
+    // neither outlives the one who built it, so its downloads stop with it.
+    for (const std::shared_ptr<YtDlpDownloadMonitor>& monitor : std::as_const(*m_monitors))
+        monitor->abandon();
+}
 
 bool StartDownloadUseCase::isMonitoring(qint64 downloadId) const { return m_monitors->contains(downloadId); }
 

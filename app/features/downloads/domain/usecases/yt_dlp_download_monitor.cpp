@@ -81,6 +81,15 @@ YtDlpDownloadMonitor::YtDlpDownloadMonitor(std::shared_ptr<const StartDownloadDe
 
 YtDlpDownloadMonitor::~YtDlpDownloadMonitor() = default;
 
+void YtDlpDownloadMonitor::abandon()
+{
+    if (m_abandoned)
+        return;
+    m_abandoned = true;
+    QCoro::Task<void> stop = m_deps->ytDlp->cancelByDownloadId(m_job.record.id, true);
+    Q_UNUSED(stop);
+}
+
 template <class T> T YtDlpDownloadMonitor::require(const Result<T>& result)
 {
     return result.dataOrThrow();
@@ -99,7 +108,7 @@ std::chrono::seconds YtDlpDownloadMonitor::budgetFor(std::optional<qint64> fileS
     std::optional<int> height = QualityResolutionParser::parseHeight(m_job.qualityLabel);
     if (!height)
         height = m_job.request.maxVideoHeight;
-    if (m_deps->postProcessingTimeout)
+    if (m_deps->postProcessingTimeout && !m_abandoned)
         return m_deps->postProcessingTimeout(m_job.request.extractAudio, fileSize, recode, height, m_job.mediaDurationSeconds);
     return StartDownloadUseCase::resolvePostProcessingTimeout(m_job.request.extractAudio, fileSize, recode, height,
                                                               m_job.mediaDurationSeconds);
@@ -115,6 +124,10 @@ QCoro::Task<void> YtDlpDownloadMonitor::run()
         co_await runBody();
     } catch (const std::exception& e) {
         error = readableMessage(e);
+    }
+    if (m_abandoned) {
+        release();
+        co_return;
     }
     if (!error)
         co_return;
@@ -192,6 +205,8 @@ QCoro::Task<void> YtDlpDownloadMonitor::runBody()
         YtDlpDownloadRequest request = attemptRequest();
         std::shared_ptr<YtDlpDownloadRun> engineRun = m_deps->ytDlp->downloadWithProgress(std::move(request));
         attempt.terminal = co_await m_follower->follow(engineRun);
+        if (m_abandoned)
+            co_return;
         if (attempt.terminal) {
             std::visit(
                 [&](const auto& event) {
@@ -437,7 +452,7 @@ QCoro::Task<void> YtDlpDownloadMonitor::failTerminally(const YtDlpException& err
 void YtDlpDownloadMonitor::emitFailureTelemetry(DownloadErrorCode code, const QString& message,
                                                 const YtDlpException::Details& details)
 {
-    if (!m_deps->onDownloadFailure)
+    if (m_abandoned || !m_deps->onDownloadFailure)
         return;
     try {
         QVariantMap metadata;

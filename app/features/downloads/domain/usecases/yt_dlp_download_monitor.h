@@ -51,6 +51,10 @@ public:
     QCoro::Task<void> run();
 
     qint64 downloadId() const { return m_job.record.id; }
+    // The one that started it is gone, and with it what the download reports to (its callbacks,
+    // maybe its database): the run is stopped with its workspace kept, and from now on the monitor
+    // only ends, recording nothing and reporting to no one.
+    void abandon();
 
 private:
     struct Attempt;
@@ -90,6 +94,7 @@ private:
     };
     std::optional<RememberedFailure> m_rememberedFailure;
     bool m_committed = false;
+    bool m_abandoned = false;
 };
 
 } // namespace tarvo

@@ -12,9 +12,17 @@
 #include "features/downloads/domain/services/smart_queue_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 
+#include <QThreadPool>
 #include <QTimer>
 
 namespace tarvo {
+
+namespace {
+
+// Lists shorter than this are freed where they are: handing them over costs more.
+constexpr qsizetype kListReleasedInBackground = 1000;
+
+} // namespace
 
 using namespace std::chrono_literals;
 
@@ -108,8 +116,12 @@ void DownloadsNotifier::init()
 
 void DownloadsNotifier::publish(DownloadsState next)
 {
-    m_state = std::move(next);
+    DownloadsState previous = std::exchange(m_state, std::move(next));
     Q_EMIT stateChanged(m_state);
+    // The list before is usually held by nobody else now. Freeing thousands of records is work
+    // the event loop need not do: a worker lets the last copy go.
+    if (previous.downloads.size() >= kListReleasedInBackground && previous.downloads.isDetached())
+        QThreadPool::globalInstance()->start([list = std::move(previous.downloads)]() mutable { list.clear(); });
 }
 
 void DownloadsNotifier::setError(const QString& message)

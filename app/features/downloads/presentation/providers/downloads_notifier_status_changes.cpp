@@ -1,5 +1,7 @@
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
+#include "core/utils/id_membership.h"
+
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/errors/error_reporter.h"
@@ -120,17 +122,21 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
             ++it;
     }
 
+    // Asked for every record of both lists: with changedIds only those records may differ.
+    const QSet<qint64> noIds;
+    const IdMembership changedMembers(changedIds ? *changedIds : noIds);
+    const auto mayDiffer = [&](qint64 id) { return !changedIds || changedMembers.contains(id); };
     // A download is new when the previous list lacked it; with changedIds only those can be.
     QSet<qint64> known;
     for (const DownloadEntity& d : previous)
-        if (!changedIds || changedIds->contains(d.id))
+        if (mayDiffer(d.id))
             known.insert(d.id);
     // The frequency of the list as published so far, counted once for every new download.
     const SmartQueueService smartQueue;
     std::optional<QHash<QString, int>> frequency;
     QSet<qint64> boosted;
     for (const DownloadEntity& d : next) {
-        if (known.contains(d.id) || (changedIds && !changedIds->contains(d.id)))
+        if (!mayDiffer(d.id) || known.contains(d.id))
             continue;
         try {
             if (!frequency)
@@ -149,12 +155,12 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
     // Transitions of the records that may have changed, in list order.
     QHash<qint64, const DownloadEntity*> previousById;
     for (const DownloadEntity& d : previous)
-        if (!changedIds || changedIds->contains(d.id))
+        if (mayDiffer(d.id))
             previousById.insert(d.id, &d);
     // The ids of next that may have changed: an id outside it cannot have left the list.
     QSet<qint64> present;
     for (const DownloadEntity& d : next) {
-        if (changedIds && !changedIds->contains(d.id))
+        if (!mayDiffer(d.id))
             continue;
         present.insert(d.id);
         if (!isVaultDownload(d) && d.status == DownloadStatus::completed
@@ -170,7 +176,7 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
     }
 
     // Start times live only as long as their downloads do.
-    const auto left = [&](qint64 id) { return (!changedIds || changedIds->contains(id)) && !present.contains(id); };
+    const auto left = [&](qint64 id) { return mayDiffer(id) && !present.contains(id); };
     // A record that left the list takes its thumbnail with it.
     for (const DownloadEntity& d : previous)
         if (left(d.id)

@@ -1,5 +1,9 @@
 #include "features/home/presentation/providers/download_history_query_provider.h"
 
+#include "features/home/presentation/providers/download_history_controller.h"
+
+#include <QPointer>
+
 namespace tarvo {
 
 DownloadHistoryQuery downloadHistoryQueryFor(const FilterState& filter, const QSet<qint64>& downloadIdsWithProgress,
@@ -27,6 +31,37 @@ DownloadHistoryQuery downloadHistoryQueryFor(const FilterState& filter, const QS
     query.createdBefore = bounds.before;
     query.sort = name(filter.sortOption);
     return query;
+}
+
+DownloadHistoryQuerySource::DownloadHistoryQuerySource(const FilterState& filter, DownloadIdsWithProgress idsWithProgress,
+                                                       QObject* parent)
+    : QObject(parent), m_idsWithProgress(std::move(idsWithProgress)), m_query(build(filter))
+{
+}
+
+DownloadHistoryQuery DownloadHistoryQuerySource::build(const FilterState& filter) const
+{
+    return downloadHistoryQueryFor(filter, m_idsWithProgress ? m_idsWithProgress() : QSet<qint64>{});
+}
+
+void DownloadHistoryQuerySource::setFilter(const FilterState& filter)
+{
+    DownloadHistoryQuery next = build(filter);
+    if (DownloadHistoryController::sameQuery(m_query, next))
+        return;
+    m_query = std::move(next);
+    Q_EMIT queryChanged(m_query);
+}
+
+void followHistoryQueries(DownloadHistoryController& controller, DownloadHistoryQuerySource& source)
+{
+    QPointer<DownloadHistoryController> guard(&controller);
+    controller.updateQuery(source.query(), false);
+    QObject::connect(&source, &DownloadHistoryQuerySource::queryChanged, &controller,
+                     [guard](const DownloadHistoryQuery& query) {
+                         if (guard)
+                             guard->updateQuery(query, true);
+                     });
 }
 
 } // namespace tarvo

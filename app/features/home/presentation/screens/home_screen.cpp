@@ -1,6 +1,7 @@
 #include "features/home/presentation/screens/home_screen.h"
 
 #include "core/config/brand_config.h"
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
@@ -14,6 +15,8 @@
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/services/playlist_download_service.h"
+#include "features/downloads/domain/services/quality_fallback_service.h"
 #include "features/settings/domain/settings_enums.h"
 #include "features/home/presentation/widgets/download_list_toolbar.h"
 #include "features/home/presentation/widgets/downloads_list.h"
@@ -24,6 +27,7 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDialog>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -38,6 +42,8 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QHash>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -80,6 +86,21 @@ QString expandHome(const QString& path)
     if (path.startsWith(QStringLiteral("~/")))
         return QDir::homePath() + path.mid(1);
     return path;
+}
+
+// The engine, proxy and browser cookies an analysis runs with, into a request or options alike.
+template <class Target>
+void fillAnalysisSources(Target& target, const SettingsState& settings,
+                         const std::function<ExtractionCookieSources()>& cookieSources)
+{
+    target.engine = settings.downloadEngine;
+    target.proxyUrl = settings.proxyUrl;
+    if (cookieSources) {
+        const ExtractionCookieSources cookies = cookieSources();
+        target.cookiesFromBrowser = cookies.browser;
+        target.cookiesFromBrowserFallback = cookies.fallback;
+        target.cookiesFromBrowserFallbackChain = cookies.fallbackChain;
+    }
 }
 
 // Clears a flag of the screen when the step that set it ends, also by an exception, unless the
@@ -149,15 +170,37 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     onExtractionStateChanged(m_extraction->state());
 
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this, &HomeScreen::refreshClipboardLink);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
+        connect(clipboard, &QClipboard::dataChanged, this, [this] {
             refreshClipboardLink();
+            checkClipboard();
+        });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            refreshClipboardLink();
+            checkClipboard();
+        }
     });
     refreshClipboardLink();
+    if (const std::shared_ptr<UrlFieldErrorNotifier> fieldError = m_deps.urlFieldError) {
+        connect(fieldError.get(), &UrlFieldErrorNotifier::stateChanged, this, [this](const std::optional<UrlFieldError>& error) {
+            GlassmorphismHeaderInputs inputs = m_header->inputs();
+            inputs.urlFieldError = error ? std::optional<QString>(error->message) : std::nullopt;
+            m_header->setInputs(inputs);
+        });
+    }
+    // The clipboard is looked at once the screen is up, and whenever the field takes the focus.
+    m_url->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] { checkClipboard(); });
 }
 
 HomeScreen::~HomeScreen() = default;
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_url && event->type() == QEvent::FocusIn)
+        checkClipboard();
+    return HomeDestination::eventFilter(watched, event);
+}
 
 // ---- the shell's interface
 
@@ -336,7 +379,7 @@ QCoro::Task<> HomeScreen::startDownloadFromHeader()
         co_return;
     QPointer<HomeScreen> self(this);
     FlagGuard busy(self, &m_heroBusy, [this] { refreshBusy(); });
-    if (m_url->text().trimmed().isEmpty() && !pasteClipboardIntoField()) {
+    if (!pasteClipboardIntoField()) {
         requestUrlInputAttention();
         co_return;
     }
@@ -346,12 +389,90 @@ QCoro::Task<> HomeScreen::startDownloadFromHeader()
 
 QCoro::Task<> HomeScreen::pasteUrlAndStart()
 {
-    if (!pasteClipboardIntoField()) {
-        requestUrlInputAttention();
+    const std::optional<QString> clipboard = readClipboardForUserAction();
+    if (!clipboard)
         co_return;
-    }
-    QCoro::Task<> road = startDownloadFromHeader();
+    // Straight into the field: no paste animation, no preview.
+    const QString text = Validators::normalizeDownloadableInput(*clipboard);
+    setFieldText(text);
+    m_lastClipboardText = text;
+    rememberClipboardVideoUrl(text);
+    QCoro::Task<> road = startDownload();
     co_await road;
+}
+
+// ---- the clipboard
+
+std::optional<QString> HomeScreen::resolveHomeClipboardMediaUrl(const std::optional<QString>& clipboard,
+                                                                 const QString& field, bool fieldFocused,
+                                                                 const std::optional<QString>& lastApplied)
+{
+    const QString trimmed = clipboard ? clipboard->trimmed() : QString();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString normalized = Validators::normalizeDownloadableInput(trimmed);
+    if (normalized.isEmpty())
+        return std::nullopt;
+    const QString current = field.trimmed();
+    const QString last = lastApplied ? lastApplied->trimmed() : QString();
+    // The same content is never pasted twice, nor over the same text.
+    if ((lastApplied && normalized == last) || normalized == current)
+        return std::nullopt;
+    // The user is typing: a copied link does not overwrite their text, only an earlier paste.
+    if (fieldFocused && !current.isEmpty() && current != last)
+        return std::nullopt;
+    if (!Validators::isLikelyMediaUrl(normalized))
+        return std::nullopt;
+    return normalized;
+}
+
+void HomeScreen::checkClipboard(std::optional<QString> observedClipboardText)
+{
+    // Automatic pastes follow the clipboard detection setting.
+    if (!currentSettings().autoClipboardDetection)
+        return;
+    const QString candidate = observedClipboardText ? observedClipboardText->trimmed()
+                                                    : (m_deps.clipboardText ? m_deps.clipboardText().trimmed() : QString());
+    const std::optional<QString> link =
+        resolveHomeClipboardMediaUrl(candidate, m_url->text(), m_url->hasFocus(), m_lastClipboardText);
+    if (link)
+        applyClipboardText(*link);
+}
+
+void HomeScreen::applyClipboardText(const QString& text)
+{
+    const QString normalized = Validators::normalizeDownloadableInput(text);
+    setFieldText(normalized);
+    m_lastClipboardText = normalized;
+    if (m_header) {
+        GlassmorphismHeaderInputs inputs = m_header->inputs();
+        inputs.isAutoPasting = true;
+        m_header->setInputs(inputs);
+    }
+    rememberClipboardVideoUrl(normalized);
+}
+
+void HomeScreen::rememberClipboardVideoUrl(const QString& text)
+{
+    // Only a link is kept in the history; other copied text is never stored.
+    const QString link = text.trimmed();
+    if (!Validators::isDownloadableUrl(link) || !m_deps.extractionHistory.rememberClipboard)
+        return;
+    m_deps.extractionHistory.rememberClipboard(link);
+}
+
+std::optional<QString> HomeScreen::readClipboardForUserAction() const
+{
+    const QString text = m_deps.clipboardText ? m_deps.clipboardText().trimmed() : QString();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+void HomeScreen::manualPaste()
+{
+    if (const std::optional<QString> text = readClipboardForUserAction())
+        applyClipboardText(*text);
 }
 
 QCoro::Task<> HomeScreen::startDownload(std::optional<HomePresetChoice> presetOverride)
@@ -441,14 +562,7 @@ QCoro::Task<bool> HomeScreen::analyseAndDecide(QString text, Submission submissi
     appLogger().info(QStringLiteral("⚙️ [Settings] Engine: ") + displayName(settings.downloadEngine));
     ExtractionStartRequest request;
     request.url = text;
-    request.engine = settings.downloadEngine;
-    request.proxyUrl = settings.proxyUrl;
-    if (m_deps.cookieSources) {
-        const ExtractionCookieSources cookies = m_deps.cookieSources();
-        request.cookiesFromBrowser = cookies.browser;
-        request.cookiesFromBrowserFallback = cookies.fallback;
-        request.cookiesFromBrowserFallbackChain = cookies.fallbackChain;
-    }
+    fillAnalysisSources(request, settings, m_deps.cookieSources);
     // A first YouTube analysis without any cookies stops at a sign-in wall instead of trying
     // every fallback: the user is asked to sign in.
     request.stopOnLoginRequired = PlatformDetector::detectPlatform(text) == VideoPlatform::youtube &&
@@ -631,10 +745,9 @@ QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetC
             const std::optional<DownloadConfig> config = co_await ask;
             if (!self || !config || config->selectedQualities.isEmpty())
                 co_return false;
-            QCoro::Task<DownloadStartResult> chosen = startDownloadWithQuality(
-                info, config->selectedQualities.first(), settings, config->savePathOverride, false, *config);
-            const DownloadStartResult result = co_await chosen;
-            co_return result.started;
+            // Every quality chosen in the sheet is started.
+            QCoro::Task<bool> chosen = startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride);
+            co_return co_await chosen;
         }
     }
     const std::optional<Quality> quality = chooseQuality(info, preset);
@@ -725,20 +838,272 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
     co_return DownloadStartResult::failed(message);
 }
 
+// ---- the batch road
+
+namespace {
+
+// One link of a batch after its analysis.
+struct BatchAnalysis {
+    QString url;
+    std::optional<VideoInfo> info;
+    QString failure;
+};
+
+// One link of a batch after planning: a plan, or the message of its failed analysis.
+struct BatchPlannedItem {
+    QString url;
+    std::optional<VideoInfo> info;
+    std::optional<BatchDownloadPlan> plan;
+    std::optional<QString> failureMessage;
+};
+
+// The user's choice that the batch's later links take over.
+struct BatchReuse {
+    Quality quality;
+    std::optional<DownloadConfig> config;
+    std::optional<QString> basePath;
+};
+
+TrNamedArgs progressArgs(qsizetype done, qsizetype total)
+{
+    return {{QStringLiteral("done"), QString::number(done)}, {QStringLiteral("total"), QString::number(total)}};
+}
+
+std::optional<Quality> allImagesQuality(const VideoInfo& info)
+{
+    const QList<Quality>& offered = info.availableQualities;
+    if (offered.isEmpty() ||
+        !std::all_of(offered.begin(), offered.end(), [](const Quality& q) { return q.mediaType == MediaType::image; }))
+        return std::nullopt;
+    for (const Quality& q : offered)
+        if (q.encryptedUrl.startsWith(QStringLiteral("gallerydl:all:")))
+            return q;
+    return std::nullopt;
+}
+
+QString presetDescription(const HomePresetChoice& preset)
+{
+    const QString name = preset.config.name.trimmed();
+    return name.isEmpty() ? preset.config.id : name;
+}
+
+} // namespace
+
+QCoro::Task<> HomeScreen::pauseFor(std::chrono::milliseconds duration)
+{
+    if (const auto pause = m_deps.pause) {
+        QCoro::Task<> paused = pause(duration);
+        co_await paused;
+        co_return;
+    }
+    QCoro::Task<> sleep = QCoro::sleepFor(duration);
+    co_await sleep;
+}
+
+QCoro::Task<bool> HomeScreen::awaitExtractionBreaker(QString url, std::function<bool()> keepGoing,
+                                                     std::function<void(QString platform, int seconds)> onWaiting)
+{
+    std::shared_ptr<CircuitBreakerService> breaker = m_deps.circuitBreaker;
+    if (!breaker)
+        co_return true;
+    QPointer<HomeScreen> self(this);
+    const VideoPlatform platform = PlatformDetector::detectPlatform(url);
+    const QString key = videoPlatformName(platform);
+    // The announced wait counts down once a second while the circuit stays open.
+    while (true) {
+        const int wait = extractionBreakerWaitSeconds(breaker->getState(key), breaker->getRemainingCooldownSeconds(key),
+                                                      breaker->hasHalfOpenProbeInFlight(key));
+        if (wait <= 0)
+            co_return true;
+        if (onWaiting)
+            onWaiting(platformDisplayName(platform), wait);
+        QCoro::Task<> pause = pauseFor(std::chrono::seconds(1));
+        co_await pause;
+        if (!self || !keepGoing || !keepGoing())
+            co_return false;
+    }
+}
+
+QString HomeScreen::resolveBatchDownloadBasePath() const
+{
+    return QDir::cleanPath(resolveBaseFolder(std::nullopt, currentSettings().downloadPath));
+}
+
+QCoro::Task<BatchDownloadPlan> HomeScreen::planBatchDownloadDecision(VideoInfo info, std::function<bool()> canContinue,
+                                                                     int remainingCount, bool allowInteractive,
+                                                                     std::optional<HomePresetChoice> presetOverride)
+{
+    QPointer<HomeScreen> self(this);
+    const auto goesOn = [&canContinue] { return !canContinue || canContinue(); };
+    if (!goesOn())
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
+    const HomePresetChoice preset = presetOverride.value_or(currentPreset());
+    const bool manual = preset.useManualMode;
+    const auto automatic = [&](const Quality& quality) {
+        return BatchDownloadPlan::forQuality(manual ? std::nullopt : std::optional<DownloadConfig>(buildConfigFromPreset(preset.config, quality)),
+                                             quality, manual ? std::nullopt : preset.config.saveLocation);
+    };
+    const QList<Quality>& offered = info.availableQualities;
+    if (offered.size() == 1) {
+        appLogger().info(QStringLiteral("Single item detected -> auto-downloading"));
+        co_return automatic(offered.first());
+    }
+    if (const std::optional<Quality> images = allImagesQuality(info)) {
+        appLogger().info(QStringLiteral("Batch pure image gallery detected -> auto-downloading all images"));
+        co_return automatic(*images);
+    }
+    const bool choiceApplies = m_deps.canApplySavedChoice ? m_deps.canApplySavedChoice(info) : !info.isCarousel();
+    if (!manual && choiceApplies && !offered.isEmpty()) {
+        const std::vector<Quality> candidates(offered.begin(), offered.end());
+        const PresetMatchOutcome outcome =
+            PresetQualityMatcher::match(candidates, preset.config, PlatformDetector::detectPlatform(info.url));
+        if (const auto* matched = std::get_if<PresetMatched>(&outcome)) {
+            appLogger().info(QStringLiteral("Batch auto-downloading via active preset \"%1\" → %2")
+                                 .arg(presetDescription(preset), matched->quality.qualityText));
+            co_return BatchDownloadPlan::forQuality(buildConfigFromPreset(preset.config, matched->quality),
+                                                    matched->quality, preset.config.saveLocation);
+        }
+    }
+    if (!allowInteractive)
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+    std::optional<DownloadConfig> chosen;
+    if (const auto ask = m_deps.chooseBatchDownloadConfig) {
+        QCoro::Task<std::optional<DownloadConfig>> sheet = ask(this, info, preset, remainingCount);
+        chosen = co_await sheet;
+    } else if (const auto askOne = m_deps.chooseDownloadConfig) {
+        QCoro::Task<std::optional<DownloadConfig>> sheet = askOne(this, info, info.url);
+        chosen = co_await sheet;
+    } else {
+        // Nobody to ask (a screen built without the download options): the first offer serves.
+        if (offered.isEmpty())
+            co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+        co_return BatchDownloadPlan::forQuality(std::nullopt, offered.first(), std::nullopt);
+    }
+    if (!self || !goesOn())
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
+    if (chosen && !chosen->selectedQualities.isEmpty())
+        co_return BatchDownloadPlan::forConfig(*chosen);
+    co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::skipped);
+}
+
+QCoro::Task<BatchDownloadDecision> HomeScreen::executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
+                                                                        std::function<bool()> canContinue,
+                                                                        SettingsState settings)
+{
+    switch (plan.outcome) {
+    case BatchDownloadPlanOutcome::skipped:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::skipped);
+    case BatchDownloadPlanOutcome::cancelled:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+    case BatchDownloadPlanOutcome::noMatch:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::failed,
+                                                     QStringLiteral("Requested format is not available"));
+    case BatchDownloadPlanOutcome::ready:
+        break;
+    }
+    const auto goesOn = [&canContinue] { return !canContinue || canContinue(); };
+    if (!goesOn() || !plan.quality)
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+    QPointer<HomeScreen> self(this);
+    const std::optional<QString> basePath = plan.effectiveBasePath();
+    if (!plan.startsWholeConfig || !plan.config) {
+        QCoro::Task<DownloadStartResult> start =
+            startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config);
+        const DownloadStartResult result = co_await start;
+        co_return BatchDownloadDecision::fromStartResult(result, basePath, plan.config, plan.quality);
+    }
+    auto ids = std::make_shared<QList<qint64>>();
+    QCoro::Task<bool> whole = startDownloadWithConfig(
+        info, *plan.config,
+        [ids](const DownloadStartResult& result) {
+            if (result.started && result.downloadId)
+                ids->append(*result.downloadId);
+        },
+        settings, basePath, canContinue);
+    const bool ok = co_await whole;
+    // Downloads already made stay counted, also when the caller stopped meanwhile.
+    if ((self && goesOn()) || !ids->isEmpty()) {
+        BatchDownloadDecision decision;
+        decision.outcome = ok || !ids->isEmpty() ? BatchDownloadOutcome::started : BatchDownloadOutcome::failed;
+        if (!ok)
+            decision.message = l10n(QStringLiteral("downloadStatus.failed"));
+        if (!ids->isEmpty())
+            decision.downloadId = ids->first();
+        decision.startedDownloadIds = *ids;
+        decision.quality = plan.quality;
+        decision.config = plan.config;
+        decision.basePathOverride = basePath;
+        co_return decision;
+    }
+    co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+}
+
+QCoro::Task<bool> HomeScreen::startDownloadWithConfig(VideoInfo info, DownloadConfig config,
+                                                      std::function<void(const DownloadStartResult&)> onResult,
+                                                      SettingsState settings, std::optional<QString> basePathOverride,
+                                                      std::function<bool()> canContinue)
+{
+    const QList<Quality> selected = config.selectedQualities;
+    if (selected.isEmpty())
+        co_return false;
+    QPointer<HomeScreen> self(this);
+    // Only an answer of exactly false stops; no callback never does.
+    const auto stopped = [&canContinue] { return canContinue && !canContinue(); };
+    int started = 0;
+    int failed = 0;
+    for (const Quality& quality : selected) {
+        if (stopped())
+            break;
+        DownloadStartResult result;
+        try {
+            QCoro::Task<DownloadStartResult> start =
+                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config);
+            result = co_await start;
+        } catch (const std::exception& e) {
+            // One quality that cannot start does not keep the others from starting.
+            const DownloadStartResult thrown = DownloadStartResult::failed(readableMessage(e));
+            if (onResult)
+                onResult(thrown);
+            appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText + QStringLiteral(": ") +
+                              readableMessage(e));
+            ++failed;
+            continue;
+        }
+        if (onResult)
+            onResult(result);
+        if (!self)
+            co_return started > 0;
+        if (stopped())
+            break;
+        if (result.started)
+            ++started;
+        else
+            ++failed;
+    }
+    if (stopped())
+        co_return started > 0;
+    if (selected.size() > 1 && self) {
+        const QString total = QString::number(selected.size());
+        if (failed > 0) {
+            AppSnackBar::warning(this, l10n(QStringLiteral("downloads.startedPartial"),
+                                            {{QStringLiteral("success"), QString::number(started)},
+                                             {QStringLiteral("total"), total},
+                                             {QStringLiteral("failed"), QString::number(failed)}}));
+        } else {
+            const QString unit = l10n(started == 1 ? QStringLiteral("home.file") : QStringLiteral("home.files"));
+            AppSnackBar::success(this, l10n(QStringLiteral("home.startedDownloading"),
+                                            {{QStringLiteral("count"), QString::number(started)}, {QStringLiteral("unit"), unit}}));
+        }
+    }
+    co_return started > 0;
+}
+
 QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
 {
     if (urls.isEmpty())
         co_return;
-    // The first of each link stays, in the order given.
-    QStringList links;
-    QSet<QString> seen;
-    for (const QString& url : std::as_const(urls)) {
-        const QString key = UrlNormalizer::normalize(url);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        links.append(url);
-    }
+    // The first of each video stays, in the order given.
+    const QStringList links = PlaylistDownloadService::deduplicateUrls(urls);
     if (links.size() != urls.size())
         appLogger().warning(QStringLiteral("[Batch] Removed %1 duplicate URLs (%2 -> %3)")
                                 .arg(urls.size() - links.size())
@@ -753,7 +1118,8 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
     const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString groupId = batchDownloadGroupId(sessionId);
     const QString title = l10n(QStringLiteral("homeBatchDownload.title"));
-    if (sessions.start && !sessions.start(sessionId, static_cast<int>(links.size()), groupId, title)) {
+    const qsizetype total = links.size();
+    if (sessions.start && !sessions.start(sessionId, static_cast<int>(total), groupId, title)) {
         AppSnackBar::warning(this, l10n(QStringLiteral("home.batchInProgress")));
         co_return;
     }
@@ -774,84 +1140,533 @@ QCoro::Task<> HomeScreen::handleBatchDownload(QStringList urls)
                 context->clearForUrls(links, groupId);
         }
     } unstamp{context, links, groupId};
+    const QString toastKey = QStringLiteral("batch_download_") + sessionId;
+    const auto sessionActive = [sessions, sessionId] { return !sessions.isActive || sessions.isActive(sessionId); };
     // Cancelling the batch's group elsewhere ends the session, and with it the batch.
-    const auto ours = [self, sessions, sessionId] { return self && (!sessions.isActive || sessions.isActive(sessionId)); };
+    const auto ours = [self, sessionActive] { return self && sessionActive(); };
+    const std::function<bool()> canContinue = ours;
+    // A stop after the analyses also ends the session the batch still holds.
+    const auto stopAfterAnalysis = [this, self, sessions, sessionId, sessionActive] {
+        if (sessions.end && sessionActive())
+            sessions.end(sessionId);
+        if (self)
+            AppSnackBar::dismiss(this);
+    };
 
+    // The settings and the cookie sources are read once for the whole batch.
     const SettingsState settings = currentSettings();
-    const HomePresetChoice preset = currentPreset();
-    int started = 0;
-    int failed = 0;
-    bool stopped = false;
-    for (qsizetype i = 0; i < links.size(); ++i) {
+    ExtractVideoInfoOptions options;
+    fillAnalysisSources(options, settings, m_deps.cookieSources);
+    const auto analyseWith = m_deps.analyseWith;
+    const auto analyse = m_deps.analyse;
+    appLogger().info(QStringLiteral("🎬 [Batch] Starting parallel extraction for %1 videos").arg(total));
+    AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(total)}}), 0);
+
+    // Analysis, two links at a time.
+    QList<BatchAnalysis> results;
+    for (qsizetype first = 0; first < total; first += 2) {
+        bool go = ours();
+        const QStringList pair = links.mid(first, 2);
+        const double fraction = double(results.size()) / double(total) * 0.45;
+        for (qsizetype i = 0; go && i < pair.size(); ++i) {
+            QCoro::Task<bool> gate = awaitExtractionBreaker(pair.at(i), sessionActive, [this, self, toastKey, fraction](QString platform, int seconds) {
+                if (self)
+                    AppSnackBar::progress(this, toastKey,
+                                          l10n(QStringLiteral("home.batchCooldownWait"),
+                                               {{QStringLiteral("platform"), platform}, {QStringLiteral("seconds"), QString::number(seconds)}}),
+                                          fraction);
+            });
+            go = co_await gate;
+        }
+        if (!go) {
+            if (self)
+                AppSnackBar::dismiss(this);
+            co_return;
+        }
+        appLogger().info(QStringLiteral("🎬 [Batch] Extracting batch %1: %2 videos").arg(first / 2 + 1).arg(pair.size()));
+        // Both analyses run at once; their results keep the links' order.
+        QList<QFuture<Result<VideoInfo>>> running;
+        QStringList thrown;
+        for (const QString& url : pair) {
+            try {
+                running.append(analyseWith ? analyseWith(url, options) : analyse(url));
+                thrown.append(QString());
+            } catch (const std::exception& e) {
+                running.append(QFuture<Result<VideoInfo>>());
+                thrown.append(readableMessage(e));
+            }
+        }
+        for (qsizetype i = 0; i < pair.size(); ++i) {
+            BatchAnalysis analysed{pair.at(i), std::nullopt, QString()};
+            QString failure = thrown.at(i);
+            if (failure.isEmpty()) {
+                try {
+                    QFuture<Result<VideoInfo>> future = running.at(i);
+                    const Result<VideoInfo> result = co_await future;
+                    if (const VideoInfo* info = result.dataOrNull())
+                        analysed.info = *info;
+                    else if (const Exception* error = result.exceptionOrNull())
+                        analysed.failure = readableMessage(*error);
+                    else
+                        analysed.failure = l10n(QStringLiteral("downloadStatus.failed"));
+                } catch (const std::exception& e) {
+                    failure = readableMessage(e);
+                }
+            }
+            if (!failure.isEmpty()) {
+                appLogger().error(QStringLiteral("❌ [Batch] Exception during extraction: ") + analysed.url);
+                analysed.failure = QStringLiteral("Extraction failed: ") + failure;
+            }
+            results.append(analysed);
+        }
         if (!ours()) {
-            stopped = true;
-            break;
+            if (self)
+                AppSnackBar::dismiss(this);
+            co_return;
         }
-        const QString url = links.at(i);
-        m_status->setText(l10n(QStringLiteral("home.startingBatchProgress"),
-                               {{QStringLiteral("done"), QString::number(i)}, {QStringLiteral("total"), QString::number(links.size())}}));
-        m_status->show();
-        QFuture<Result<VideoInfo>> future = m_deps.analyse(url);
-        const Result<VideoInfo> result = co_await future;
-        if (!ours()) {
-            stopped = true;
-            break;
-        }
-        bool ok = false;
-        QString failure;
-        if (const VideoInfo* info = result.dataOrNull()) {
-            appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(i + 1).arg(links.size()).arg(info->title));
-            if (m_deps.extractionHistory.remember)
-                m_deps.extractionHistory.remember(url, *info);
-            VideoInfo bound = *info;
-            bound.url = url;
-            bound.resolvedMediaUrl.reset();
-            QCoro::Task<bool> decision = handleDownloadDecision(bound, preset, settings, true);
-            ok = co_await decision;
-            if (!self)
+        AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(results.size(), total)),
+                              double(results.size()) / double(total) * 0.45);
+        if (first + 2 < total) {
+            QCoro::Task<> pause = pauseFor(std::chrono::milliseconds(500));
+            co_await pause;
+            if (!ours()) {
+                if (self)
+                    AppSnackBar::dismiss(this);
                 co_return;
-            failure = l10n(QStringLiteral("downloadStatus.failed"));
-        } else {
-            const Exception* error = result.exceptionOrNull();
-            failure = error ? error->message() : l10n(QStringLiteral("downloadStatus.failed"));
+            }
         }
-        if (ok) {
-            ++started;
-            if (sessions.completed)
-                sessions.completed(sessionId);
-            continue;
-        }
-        ++failed;
-        // A link that made no download is kept as a failed row of the batch, so it can be retried.
-        std::optional<qint64> failureId;
-        if (context && context->hasPendingUrl(url)) {
-            QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, failure);
-            const std::optional<DownloadEntity> row = co_await record;
-            if (!self)
-                co_return;
-            if (row)
-                failureId = row->id;
-        }
-        if (sessions.failed)
-            sessions.failed(sessionId, failureId);
     }
-    m_status->hide();
-    if (sessions.end && (!sessions.isActive || sessions.isActive(sessionId)))
+    appLogger().info(QStringLiteral("✅ [Batch] Extraction complete: %1 results").arg(results.size()));
+    std::optional<BatchReuse> reuse;
+    const QString basePath = resolveBatchDownloadBasePath();
+    if (sessions.queueing)
+        sessions.queueing(sessionId);
+    AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(0, results.size())), 0.5);
+
+    // Planning, one link at a time: a choice the user makes may serve the links after it.
+    QList<BatchPlannedItem> planned;
+    for (qsizetype k = 0; k < results.size(); ++k) {
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        const BatchAnalysis& analysed = results.at(k);
+        if (!analysed.info) {
+            appLogger().error(QStringLiteral("❌ [Batch] Failed %1/%2: %3").arg(k + 1).arg(total).arg(analysed.failure));
+            planned.append({analysed.url, std::nullopt, std::nullopt, analysed.failure});
+        } else {
+            appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(k + 1).arg(total).arg(analysed.info->title));
+            if (m_deps.extractionHistory.remember)
+                m_deps.extractionHistory.remember(analysed.url, *analysed.info);
+            // The download keeps the link as it was given.
+            VideoInfo info = *analysed.info;
+            info.url = analysed.url;
+            info.resolvedMediaUrl.reset();
+            std::optional<BatchDownloadPlan> plan;
+            std::optional<Quality> reused;
+            std::optional<QualityFallbackResult> fallback;
+            if (reuse) {
+                const bool fallbackEnabled = !m_deps.qualityFallbackEnabled || m_deps.qualityFallbackEnabled();
+                if (fallbackEnabled) {
+                    fallback = QualityFallbackService::findBestMatch(reuse->quality, info.availableQualities);
+                    if (fallback)
+                        reused = fallback->quality;
+                } else {
+                    for (const Quality& q : std::as_const(info.availableQualities))
+                        if (q.qualityText == reuse->quality.qualityText && q.mediaType == reuse->quality.mediaType) {
+                            reused = q;
+                            break;
+                        }
+                }
+                if (!reused)
+                    appLogger().warning(QStringLiteral("[Batch] Saved quality unavailable; requesting a new choice"));
+            } else if (const auto saved = m_deps.savedChoiceForBatch) {
+                if (const std::optional<HomeSavedChoice> choice = saved(info)) {
+                    plan = BatchDownloadPlan::forQuality(choice->config, choice->quality, std::nullopt);
+                    appLogger().info(QStringLiteral("[Batch] Planned saved %1 preference: %2")
+                                         .arg(choice->platformLabel, choice->quality.qualityText));
+                    if (choice->fallback)
+                        appLogger().warning(QStringLiteral("[Batch] Saved preference fallback: exactUnavailable"));
+                }
+            }
+            if (reused) {
+                const QString description = fallback && fallback->message ? *fallback->message : QString();
+                if (fallback && fallback->isFallback) {
+                    if (m_deps.notify)
+                        m_deps.notify(l10n(QStringLiteral("qualityFallback.notificationTitle")),
+                                      l10n(QStringLiteral("qualityFallback.notificationBody"),
+                                           {{QStringLiteral("title"), info.title}, {QStringLiteral("reason"), description}}));
+                    appLogger().info(QStringLiteral("[Batch] Quality fallback: ") + description);
+                }
+                const BatchReuseChoice next = reuseForNextBatchItem(reuse->basePath, reuse->config);
+                plan = BatchDownloadPlan::forQuality(next.config, *reused, next.basePath);
+                appLogger().info(QStringLiteral("[Batch] Planned quality: ") + reused->qualityText);
+            } else if (!plan) {
+                QCoro::Task<BatchDownloadPlan> asked =
+                    planBatchDownloadDecision(info, canContinue, static_cast<int>(total - k));
+                const BatchDownloadPlan chosen = co_await asked;
+                if (!self)
+                    co_return;
+                if (!sessionActive() || chosen.outcome == BatchDownloadPlanOutcome::cancelled) {
+                    stopAfterAnalysis();
+                    co_return;
+                }
+                if (chosen.outcome == BatchDownloadPlanOutcome::ready && chosen.reuseForRemaining && chosen.quality) {
+                    reuse = BatchReuse{*chosen.quality, chosen.config, chosen.basePathOverride};
+                    appLogger().info(QStringLiteral("[Batch] Planned quality for remaining videos: ") + chosen.quality->qualityText);
+                }
+                plan = chosen;
+            }
+            planned.append({analysed.url, info, plan->freezeDestination(basePath), std::nullopt});
+        }
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(k + 1, results.size())),
+                              0.5 + double(k + 1) / double(results.size()) * 0.2);
+    }
+
+    // Execution, one planned link at a time.
+    for (qsizetype j = 0; j < planned.size(); ++j) {
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        const BatchPlannedItem& item = planned.at(j);
+        BatchDownloadDecision decision;
+        if (item.failureMessage) {
+            decision = BatchDownloadDecision::withOutcome(BatchDownloadOutcome::failed, item.failureMessage);
+        } else {
+            QCoro::Task<BatchDownloadDecision> execute = executeBatchDownloadPlan(*item.info, *item.plan, canContinue, settings);
+            decision = co_await execute;
+        }
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        QCoro::Task<bool> record = recordBatchDecision(decision, sessionId, item.url);
+        const bool goesOn = co_await record;
+        if (!self)
+            co_return;
+        if (!goesOn) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        AppSnackBar::progress(this, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(j + 1, planned.size())),
+                              0.7 + double(j + 1) / double(planned.size()) * 0.3);
+    }
+
+    if (context)
+        context->clearForUrls(links, groupId);
+    unstamp.context.reset();
+    const std::optional<PlaylistSession> figures = sessions.current ? sessions.current(sessionId) : std::nullopt;
+    if (sessions.end)
         sessions.end(sessionId);
-    if (stopped || !self)
+    const int completed = figures ? figures->completed : 0;
+    const int skipped = figures ? figures->skipped : 0;
+    const int failed = figures ? figures->failed : 0;
+    const int summaryTotal = figures ? figures->total : static_cast<int>(total);
+    AppSnackBar::completeProgress(this, toastKey,
+                                  l10n(QStringLiteral("playlist.batchSummary"),
+                                       {{QStringLiteral("total"), QString::number(summaryTotal)},
+                                        {QStringLiteral("started"), QString::number(completed)},
+                                        {QStringLiteral("completed"), QString::number(completed)},
+                                        {QStringLiteral("skipped"), QString::number(skipped)},
+                                        {QStringLiteral("failed"), QString::number(failed)}}),
+                                  failed == 0);
+    appLogger().info(QStringLiteral("[Batch] Completed: %1 started, %2 skipped, %3 failed").arg(completed).arg(skipped).arg(failed));
+}
+
+QCoro::Task<bool> HomeScreen::recordBatchDecision(BatchDownloadDecision decision, QString sessionId, QString url)
+{
+    const HomeBatchSessions sessions = m_deps.batchSessions;
+    const auto sessionActive = [&] { return !sessions.isActive || sessions.isActive(sessionId); };
+    switch (decision.outcome) {
+    case BatchDownloadOutcome::started:
+        if (sessions.completed)
+            sessions.completed(sessionId);
+        co_return sessionActive();
+    case BatchDownloadOutcome::skipped:
+        if (sessions.skipped)
+            sessions.skipped(sessionId);
+        co_return sessionActive();
+    case BatchDownloadOutcome::cancelled:
+        co_return false;
+    case BatchDownloadOutcome::failed:
+    case BatchDownloadOutcome::noMatch:
+        break;
+    }
+    QPointer<HomeScreen> self(this);
+    std::optional<DownloadEntity> written;
+    bool newRow = false;
+    // Only a link that made no download is recorded: its stamp is still waiting.
+    std::shared_ptr<PlaylistContextHolder> context = m_deps.playlistContext;
+    if (context && context->hasPendingUrl(url)) {
+        QString message = decision.message.value_or(QString());
+        if (message.isEmpty())
+            message = decision.outcome == BatchDownloadOutcome::noMatch ? QStringLiteral("Requested format is not available")
+                                                                       : l10n(QStringLiteral("downloadStatus.failed"));
+        QSet<qint64> before;
+        for (const DownloadEntity& download : std::as_const(m_downloads))
+            before.insert(download.id);
+        QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
+        written = co_await record;
+        newRow = written && !before.contains(written->id);
+    }
+    if (sessionActive()) {
+        if (sessions.failed)
+            sessions.failed(sessionId, written ? std::optional<qint64>(written->id) : std::nullopt);
+        co_return true;
+    }
+    // The batch is over: a row that no longer belongs to it is taken back.
+    std::shared_ptr<DownloadRepository> repository = m_deps.repository;
+    if (newRow && repository) {
+        QCoro::Task<Result<void>> remove = repository->deleteDownload(written->id);
+        co_await remove;
+    }
+    co_return false;
+}
+
+// ---- recovery of failed downloads
+
+namespace {
+
+// The platforms whose finished login shows in their cookies: only there can a new login help.
+bool hasAuthCookieMarkers(const QString& url)
+{
+    static const QSet<QString> platforms{QStringLiteral("youtube"), QStringLiteral("facebook"), QStringLiteral("instagram"),
+                                         QStringLiteral("twitter"),  QStringLiteral("x"),        QStringLiteral("tiktok"),
+                                         QStringLiteral("reddit"),   QStringLiteral("pinterest"), QStringLiteral("douyin")};
+    return platforms.contains(videoPlatformName(PlatformDetector::detectPlatform(url)).toLower());
+}
+
+DownloadErrorCode failureCodeOf(const DownloadEntity& download)
+{
+    if (const std::optional<DownloadErrorCode> stored = DownloadErrorCodeX::fromStoredMessage(download.errorMessage))
+        return *stored;
+    return DownloadErrorClassifier::classifyMessage(download.errorMessage.value_or(QString()));
+}
+
+QString recoveryUrlOf(const DownloadEntity& download)
+{
+    return download.sourceUrl.trimmed().isEmpty() ? download.url : download.sourceUrl;
+}
+
+} // namespace
+
+void HomeScreen::repairFailedDownloadDependencies(const QList<DownloadEntity>& previous, const QList<DownloadEntity>& next)
+{
+    QHash<qint64, DownloadStatus> before;
+    for (const DownloadEntity& download : previous)
+        before.insert(download.id, download.status);
+    for (const DownloadEntity& download : next) {
+        // Only the step into the failed status counts, not a row loaded already failed.
+        if (download.status != DownloadStatus::failed)
+            continue;
+        const auto was = before.constFind(download.id);
+        if (was == before.constEnd() || *was == DownloadStatus::failed)
+            continue;
+        const QString url = recoveryUrlOf(download).trimmed();
+        if (url.isEmpty())
+            continue;
+        // The queue's own retry comes first.
+        if (m_deps.hasPendingAutomaticFailureRecovery && m_deps.hasPendingAutomaticFailureRecovery(download.id))
+            continue;
+        const DownloadErrorCode code = failureCodeOf(download);
+        const QString message = download.errorMessage.value_or(QString());
+        const qint64 id = download.id;
+        const auto hint = [this, code] {
+            AppSnackBar::error(this, l10n(DownloadErrorCodeX::hintKey(code)), std::nullopt, 6000);
+        };
+        // Each action runs after this change of the queue, never inside its listener.
+        switch (code) {
+        case DownloadErrorCode::loginRequired: {
+            const bool fresh = DownloadErrorClassifier::isYouTubeSessionExpired(message);
+            QTimer::singleShot(0, this, [this, url, id, fresh] { QCoro::connect(handleAutoLogin(url, id, fresh), this, [] {}); });
+            break;
+        }
+        case DownloadErrorCode::accessDenied:
+            QTimer::singleShot(0, this, hint);
+            break;
+        case DownloadErrorCode::jsRuntimeUnavailable: {
+            const auto repair = m_deps.repairJsRuntime;
+            QTimer::singleShot(0, this, [this, repair, hint] {
+                if (repair)
+                    QCoro::connect(repair(), this, [](bool) {});
+                hint();
+            });
+            break;
+        }
+        case DownloadErrorCode::cookieDbLocked:
+            QTimer::singleShot(0, this, [this, url, id, hint] {
+                if (hasAuthCookieMarkers(url) && !m_authAutoRetriedDownloadIds.contains(id))
+                    QCoro::connect(handleAutoLogin(url, id), this, [] {});
+                else
+                    hint();
+            });
+            break;
+        case DownloadErrorCode::unknown:
+            if (hasAuthCookieMarkers(url) && DownloadErrorClassifier::isAmbiguousAuthWall(code, message))
+                QTimer::singleShot(0, this, [this, url, id] {
+                    if (!m_authAutoRetriedDownloadIds.contains(id))
+                        QCoro::connect(handleAutoLogin(url, id), this, [] {});
+                });
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QCoro::Task<> HomeScreen::handleAutoLogin(QString url, qint64 downloadId, bool forceFreshSession)
+{
+    const QString key = QString::number(downloadId) + QLatin1Char('|') + url;
+    if (m_autoLoginInFlight.contains(key)) {
+        appLogger().debug(QStringLiteral("[Login] Auto-login already in flight for download %1").arg(downloadId));
         co_return;
-    const QString summary = l10n(QStringLiteral("batchOps.partialFailure"),
-                                 {{QStringLiteral("succeeded"), QString::number(started)}, {QStringLiteral("failed"), QString::number(failed)}});
-    appLogger().info(QStringLiteral("[Batch] Completed: %1 started, 0 skipped, %2 failed").arg(started).arg(failed));
-    if (failed == 0)
-        AppSnackBar::success(this, summary);
+    }
+    // A download is retried by itself once; after that only the user can help.
+    if (m_authAutoRetriedDownloadIds.contains(downloadId)) {
+        showLoginHint();
+        co_return;
+    }
+    QPointer<HomeScreen> self(this);
+    m_autoLoginInFlight.insert(key);
+    struct InFlight {
+        QPointer<HomeScreen> screen;
+        QSet<QString>* keys;
+        QString key;
+        ~InFlight()
+        {
+            if (screen)
+                keys->remove(key);
+        }
+    } inFlight{self, &m_autoLoginInFlight, key};
+    if (!forceFreshSession && !m_freshCookieRetryKeys.contains(key)) {
+        QCoro::Task<std::optional<QString>> read = readFreshCookiesFileForUrl(url);
+        const std::optional<QString> cookies = co_await read;
+        if (!self)
+            co_return;
+        if (cookies) {
+            m_freshCookieRetryKeys.insert(key);
+            retryFailedDownloadsAfterLogin(url, {downloadId});
+            co_return;
+        }
+    }
+    QCoro::Task<> login = showLoginAndRetryDownloads(url, downloadId);
+    co_await login;
+}
+
+QCoro::Task<> HomeScreen::showLoginAndRetryDownloads(QString url, qint64 downloadId)
+{
+    const VideoPlatform platform = PlatformDetector::detectPlatform(url);
+    const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(platform);
+    const auto dialog = m_deps.showLoginDialog;
+    if (!loginUrl || !dialog) {
+        showLoginHint();
+        co_return;
+    }
+    const QString platformKey = videoPlatformName(platform).toLower();
+    QList<QPair<QString, QSet<qint64>>>& waiting = m_pendingLoginRetries[platformKey];
+    auto entry = std::find_if(waiting.begin(), waiting.end(), [&](const auto& pair) { return pair.first == url; });
+    if (entry == waiting.end())
+        waiting.append({url, {downloadId}});
     else
-        AppSnackBar::warning(this, summary);
+        entry->second.insert(downloadId);
+    // The dialog already open for the platform retries this download too.
+    if (m_loginDialogPlatforms.contains(platformKey))
+        co_return;
+    QPointer<HomeScreen> self(this);
+    m_loginDialogPlatforms.insert(platformKey);
+    struct DialogMark {
+        QPointer<HomeScreen> screen;
+        QString platformKey;
+        ~DialogMark()
+        {
+            if (!screen)
+                return;
+            screen->m_loginDialogPlatforms.remove(platformKey);
+            screen->m_pendingLoginRetries.remove(platformKey);
+        }
+    } mark{self, platformKey};
+    QCoro::Task<bool> shown = dialog(platform, *loginUrl);
+    const bool loggedIn = co_await shown;
+    if (!loggedIn || !self)
+        co_return;
+    // Downloads that fail during a pass wait for the next one.
+    while (self) {
+        const auto pending = m_pendingLoginRetries.find(platformKey);
+        if (pending == m_pendingLoginRetries.end() || pending->isEmpty())
+            break;
+        const QList<QPair<QString, QSet<qint64>>> pass = *pending;
+        pending->clear();
+        for (const auto& [link, ids] : pass) {
+            QCoro::Task<std::optional<QString>> read = readFreshCookiesFileForUrl(link);
+            co_await read;
+            if (!self)
+                co_return;
+            retryFailedDownloadsAfterLogin(link, ids);
+        }
+    }
+}
+
+QCoro::Task<std::optional<QString>> HomeScreen::readFreshCookiesFileForUrl(QString url)
+{
+    const auto fresh = m_deps.freshCookiesFileForUrl;
+    if (!fresh)
+        co_return std::nullopt;
+    try {
+        QCoro::Task<std::optional<QString>> exported = fresh(url);
+        co_return co_await exported;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Cookie export failed, retrying without auth: ") + readableMessage(e));
+    }
+    co_return std::nullopt;
+}
+
+void HomeScreen::retryFailedDownloadsAfterLogin(const QString& url, const QSet<qint64>& downloadIds)
+{
+    const QString wanted = UrlNormalizer::normalize(url);
+    for (const DownloadEntity& download : std::as_const(m_downloads)) {
+        if (download.status != DownloadStatus::failed || !downloadIds.contains(download.id))
+            continue;
+        const QString own = UrlNormalizer::normalize(download.url);
+        const QString source = UrlNormalizer::normalize(download.sourceUrl);
+        const bool belongs = !wanted.isEmpty() && ((!own.isEmpty() && own == wanted) || (!source.isEmpty() && source == wanted));
+        if (!belongs || m_authAutoRetriedDownloadIds.contains(download.id))
+            continue;
+        const DownloadErrorCode code = failureCodeOf(download);
+        if (code != DownloadErrorCode::loginRequired && code != DownloadErrorCode::cookieDbLocked)
+            continue;
+        m_authAutoRetriedDownloadIds.insert(download.id);
+        appLogger().info(QStringLiteral("🔁 [Auth] Auto-retrying failed download %1 (errorCode=%2) after auth flow captured fresh cookies for %3")
+                             .arg(download.id)
+                             .arg(name(code), url));
+        if (m_deps.retryDownload)
+            m_deps.retryDownload(download.id);
+    }
+}
+
+void HomeScreen::showLoginHint()
+{
+    if (!isVisible())
+        return;
+    const QString hint = l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::loginRequired));
+    if (m_deps.urlFieldError)
+        m_deps.urlFieldError->show(hint);
+    else
+        AppSnackBar::error(this, hint);
 }
 
 void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
 {
+    const QList<DownloadEntity> previous = m_downloads;
+    const bool hadState = m_hasQueueState;
+    m_hasQueueState = true;
     m_downloads = downloads;
+    if (hadState)
+        repairFailedDownloadDependencies(previous, downloads);
     if (!m_listFedElsewhere)
         m_list->setDownloads(downloads);
     m_extraction->completeHandoffIfMaterialized(downloads);
@@ -919,13 +1734,8 @@ std::optional<Quality> HomeScreen::automaticQuality(const VideoInfo& info, const
         return std::nullopt;
     if (offered.size() == 1)
         return offered.first();
-    const bool allImages = std::all_of(offered.begin(), offered.end(),
-                                       [](const Quality& q) { return q.mediaType == MediaType::image; });
-    if (allImages) {
-        for (const Quality& q : offered)
-            if (q.encryptedUrl.startsWith(QStringLiteral("gallerydl:all:")))
-                return q;
-    }
+    if (std::optional<Quality> images = allImagesQuality(info))
+        return images;
     const bool gallery = info.galleryItems && !info.galleryItems->isEmpty();
     if (!gallery) {
         const std::vector<Quality> candidates(offered.begin(), offered.end());
@@ -1043,14 +1853,12 @@ QString HomeScreen::intentKey(const VideoInfo& info, const Quality& quality, con
 
 bool HomeScreen::pasteClipboardIntoField()
 {
-    const QString clipboard = m_deps.clipboardText ? m_deps.clipboardText().trimmed() : QString();
-    if (clipboard.isEmpty())
+    if (!m_url->text().trimmed().isEmpty())
+        return true;
+    const std::optional<QString> clipboard = readClipboardForUserAction();
+    if (!clipboard)
         return false;
-    // Only a link (or several) goes into the field; other text is left where it is.
-    const QStringList links = uniqueWebLinks(clipboard);
-    if (links.isEmpty())
-        return false;
-    setFieldText(links.size() == 1 ? links.first() : links.join(QLatin1Char('\n')));
+    applyClipboardText(*clipboard);
     return true;
 }
 
@@ -1075,9 +1883,16 @@ GlassmorphismHeader* HomeScreen::mountHeader()
     // outlives the screen from touching it.
     GlassmorphismHeaderCallbacks callbacks;
     callbacks.onDownload = [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); };
-    callbacks.onPaste = [this] {
-        if (!pasteClipboardIntoField())
-            requestUrlInputAttention();
+    callbacks.onPaste = [this] { manualPaste(); };
+    callbacks.onUrlChanged = [this] {
+        // A message about the link goes once the link is changed.
+        if (m_deps.urlFieldError)
+            m_deps.urlFieldError->clear();
+    };
+    callbacks.onAutoPasteAnimationDone = [this] {
+        GlassmorphismHeaderInputs inputs = m_header->inputs();
+        inputs.isAutoPasting = false;
+        m_header->setInputs(inputs);
     };
     callbacks.onBatchDownload = [this] { QCoro::connect(showBatchImport(QString()), this, [] {}); };
     callbacks.onOpenInBrowser = [this] { openFieldLinkInBrowser(); };

@@ -4,22 +4,29 @@
 #include "core/navigation/home_destination_interface.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/playlist_session.h"
 #include "features/downloads/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
 #include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
+#include "features/home/presentation/screens/batch_download_plan.h"
 #include "features/home/presentation/providers/home_state_holders.h"
+#include "core/utils/video_platform.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/settings/domain/settings_state.h"
 
 #include <QCoroTask>
 #include <QFuture>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,28 +50,6 @@ struct HomePresetChoice {
     bool operator==(const HomePresetChoice&) const = default;
 };
 
-// What one start was: a download created, withdrawn, refused as a duplicate, or failed with the
-// message the user saw.
-struct DownloadStartResult {
-    bool started = false;
-    std::optional<QString> warning;
-    bool cancelled = false;
-    std::optional<QString> errorMessage;
-    std::optional<qint64> downloadId;
-    bool operator==(const DownloadStartResult&) const = default;
-
-    static DownloadStartResult startedWith(qint64 id, std::optional<QString> warning)
-    {
-        return DownloadStartResult{true, std::move(warning), false, std::nullopt, id};
-    }
-    static DownloadStartResult cancelledStart() { return DownloadStartResult{false, std::nullopt, true, std::nullopt, std::nullopt}; }
-    static DownloadStartResult refused() { return DownloadStartResult{}; }
-    static DownloadStartResult failed(QString message)
-    {
-        return DownloadStartResult{false, std::nullopt, false, std::move(message), std::nullopt};
-    }
-};
-
 // The classes of text the home field can hold, as the start road dispatches on them.
 enum class HomeInputClass { empty, multipleUrls, singleUrl, searchKeyword };
 
@@ -82,6 +67,8 @@ struct HomeExtractionHistory {
     std::function<QCoro::Task<std::optional<VideoInfo>>(QString url)> cached;
     // Remembers an analysis; written in the background.
     std::function<void(QString url, VideoInfo info)> remember;
+    // Keeps a copied link as a clipboard entry; written in the background.
+    std::function<void(QString url)> rememberClipboard;
     // Brings the history up to date (before its drawer opens).
     std::function<QCoro::Task<>()> refresh;
 };
@@ -94,8 +81,23 @@ struct HomeBatchSessions {
     std::function<bool(QString id, int total, QString groupId, QString title)> start;
     std::function<bool(QString id)> isActive;
     std::function<void(QString id)> completed;
+    std::function<void(QString id)> skipped;
     std::function<void(QString id, std::optional<qint64> failureDownloadId)> failed;
+    // The links are analysed; the session goes on to starting them.
+    std::function<void(QString id)> queueing;
+    // The session's figures while it is the queue's session; none otherwise.
+    std::function<std::optional<PlaylistSession>(QString id)> current;
     std::function<void(QString id)> end;
+};
+
+// A platform's remembered choice as it applies to one analysis: the quality it stands for and the
+// options it carries (none: the quality alone).
+struct HomeSavedChoice {
+    Quality quality;
+    std::optional<DownloadConfig> config;
+    // The remembered quality was not offered and a near one was taken.
+    bool fallback = false;
+    QString platformLabel;
 };
 
 // The services the home screen starts downloads with. The analysis, the start use case and the
@@ -137,6 +139,40 @@ struct HomeScreenDependencies {
         chooseDownloadConfig;
     // The quality the platform's remembered choice stands for in this result; none: no usable one.
     std::function<std::optional<Quality>(const VideoInfo& info)> savedPlatformChoice;
+    // The same with the options the choice carries (a batch plans with it); none: no usable one.
+    std::function<std::optional<HomeSavedChoice>(const VideoInfo& info)> savedChoiceForBatch;
+    // Whether a remembered choice or the preset may decide this result at all; none: anything but
+    // a carousel.
+    std::function<bool(const VideoInfo& info)> canApplySavedChoice;
+    // The quick download sheet for one item of a batch, with the preset it proposes and the number
+    // of items left; none: `chooseDownloadConfig`.
+    std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget* context, VideoInfo info, HomePresetChoice preset,
+                                                             int remainingCount)>
+        chooseBatchDownloadConfig;
+    // Analyses one link of a batch with the options read once for the batch; none: `analyse`.
+    std::function<QFuture<Result<VideoInfo>>(QString url, ExtractVideoInfoOptions options)> analyseWith;
+    // The per-platform circuit a batch's analyses wait for; none: they never wait.
+    std::shared_ptr<CircuitBreakerService> circuitBreaker;
+    // Pauses a batch (between pairs of analyses, while a circuit cools down); none: a timer.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> pause;
+    // The in-app notice that a batch item took a nearby quality; none: only logged.
+    std::function<void(QString title, QString body)> notify;
+    // The "quality_fallback_enabled" preference; none: enabled.
+    std::function<bool()> qualityFallbackEnabled;
+    // A fresh cookies file for the link, exported from the signed-in sessions anew; none: no
+    // session can be exported.
+    std::function<QCoro::Task<std::optional<QString>>(QString url)> freshCookiesFileForUrl;
+    // The platform's login dialog on its login page; true when a login was captured. None: no
+    // login can be made here, the user is told to sign in.
+    std::function<QCoro::Task<bool>(VideoPlatform platform, QString loginUrl)> showLoginDialog;
+    // Retries a failed download through the queue (not awaited).
+    std::function<void(qint64 id)> retryDownload;
+    // Whether the queue retries this failed download by itself.
+    std::function<bool(qint64 id)> hasPendingAutomaticFailureRecovery;
+    // Repairs the JavaScript runtime the engine needs; joins a repair already running.
+    std::function<QCoro::Task<bool>()> repairJsRuntime;
+    // The message under the link field; none: such messages become notices.
+    std::shared_ptr<UrlFieldErrorNotifier> urlFieldError;
 };
 
 // Destination 0 of the main window: the link field with its download, paste and batch actions,
@@ -181,15 +217,52 @@ public:
     // Records a link whose analysis failed as a failed row named after its host (".url"), or
     // updates the failed row the link already has; none when nothing could be recorded.
     QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);
-    // Analyses and starts several links, one after another, and sums up what became of them.
+    // Downloads several links as one batch: analysed two at a time, planned (one choice of the
+    // user may serve the links after it) and started one by one, then summed up.
     QCoro::Task<> handleBatchDownload(QStringList urls);
+    // How one analysed batch item is to be downloaded. `canContinue` tells whether the caller
+    // still wants the work; `remainingCount` counts the items left including this one.
+    QCoro::Task<BatchDownloadPlan> planBatchDownloadDecision(VideoInfo info, std::function<bool()> canContinue,
+                                                             int remainingCount, bool allowInteractive = true,
+                                                             std::optional<HomePresetChoice> presetOverride = std::nullopt);
+    QCoro::Task<BatchDownloadDecision> executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
+                                                                std::function<bool()> canContinue,
+                                                                SettingsState settings);
+    // Starts every selected quality of `config`, one after another; true when one started.
+    QCoro::Task<bool> startDownloadWithConfig(VideoInfo info, DownloadConfig config,
+                                              std::function<void(const DownloadStartResult&)> onResult,
+                                              SettingsState settings,
+                                              std::optional<QString> basePathOverride = std::nullopt,
+                                              std::function<bool()> canContinue = {});
+    // The folder a batch saves into when its plans name none.
+    QString resolveBatchDownloadBasePath() const;
+
+    // ---- recovery of failed downloads
+    // Reacts to downloads that have just failed for a reason outside the download itself: a
+    // login wall, a locked cookie store, a missing JavaScript runtime.
+    void repairFailedDownloadDependencies(const QList<DownloadEntity>& previous, const QList<DownloadEntity>& next);
+    // Signs the link's platform in again and retries the failed download, at most once per
+    // download: fresh cookies silently first, else the platform's login dialog.
+    QCoro::Task<> handleAutoLogin(QString url, qint64 downloadId, bool forceFreshSession = false);
 
     // The queue's downloads, in the order of the downloads watch.
     void setDownloads(const QList<DownloadEntity>& downloads);
     // The download manager feeds the list (filtered and sorted): the queue's order stays out of it.
     void setDownloadListFedElsewhere(bool external) { m_listFedElsewhere = external; }
 
+    // ---- the clipboard
+    // Looks at the clipboard (or the text the clipboard watcher saw) and pastes a new media link
+    // into the field, when clipboard detection is on.
+    void checkClipboard(std::optional<QString> observedClipboardText = std::nullopt);
+    // The header's paste action: any copied text goes into the field.
+    void manualPaste();
+
     // ---- pure rules
+    // The link a copied text puts into the field, or none: not a known media site's link, the
+    // same text as the field or the last paste, or the user typing something else.
+    static std::optional<QString> resolveHomeClipboardMediaUrl(const std::optional<QString>& clipboard,
+                                                               const QString& field, bool fieldFocused,
+                                                               const std::optional<QString>& lastApplied);
     static HomeInputClass classifyInput(const QString& text);
     // The platform a submitted link is counted under in the usage events ("other" when none).
     static QString analyticsPlatformKey(const QString& text);
@@ -238,11 +311,26 @@ private:
     // Decides an analysis result of the request for `requestUrl` and completes the request.
     QCoro::Task<bool> decideResult(VideoInfo info, QString requestUrl, Submission submission);
     QCoro::Task<> recordAnalysisFailure(QString url, QString message);
+    QCoro::Task<> showLoginAndRetryDownloads(QString url, qint64 downloadId);
+    void retryFailedDownloadsAfterLogin(const QString& url, const QSet<qint64>& downloadIds);
+    QCoro::Task<std::optional<QString>> readFreshCookiesFileForUrl(QString url);
+    void showLoginHint();
+    // Waits while the link's platform circuit is open; false when the wait was abandoned.
+    // Counts what became of one batch link; false when the batch stops.
+    QCoro::Task<bool> recordBatchDecision(BatchDownloadDecision decision, QString sessionId, QString url);
+    QCoro::Task<bool> awaitExtractionBreaker(QString url, std::function<bool()> keepGoing,
+                                             std::function<void(QString platform, int seconds)> onWaiting);
+    QCoro::Task<> pauseFor(std::chrono::milliseconds duration);
     void onExtractionStateChanged(const ExtractionState& state);
     // The list the request's hand-off is tested against: the queue's and the rows this screen
     // just created, which the queue may not show yet.
     QList<DownloadEntity> handoffDownloads() const;
+    // The header's download on an empty field: true when the field now holds text.
     bool pasteClipboardIntoField();
+    void applyClipboardText(const QString& text);
+    void rememberClipboardVideoUrl(const QString& text);
+    std::optional<QString> readClipboardForUserAction() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void requestUrlInputAttention();
     void setFieldText(const QString& text);
     void refreshBusy();
@@ -257,6 +345,8 @@ private:
     QLineEdit* m_url = nullptr;
     GlassmorphismHeader* m_header = nullptr;
     std::optional<QString> m_clipboardLink;
+    // The last text pasted from the clipboard: the same content is not pasted again.
+    std::optional<QString> m_lastClipboardText;
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
     QList<DownloadEntity> m_downloads;
@@ -273,6 +363,16 @@ private:
     bool m_historyDrawerOpen = false;
     std::function<void()> m_toggleHistoryDrawer;
     std::function<void()> m_closeHistoryDrawer;
+    bool m_hasQueueState = false;
+    // Login recovery: the (download, link) pairs being recovered, those already given a silent
+    // fresh-cookie retry, and the downloads already retried once.
+    QSet<QString> m_autoLoginInFlight;
+    QSet<QString> m_freshCookieRetryKeys;
+    QSet<qint64> m_authAutoRetriedDownloadIds;
+    // Platforms whose login dialog is open, and the downloads (by link, in arrival order) that
+    // wait for that login.
+    QSet<QString> m_loginDialogPlatforms;
+    QMap<QString, QList<QPair<QString, QSet<qint64>>>> m_pendingLoginRetries;
     // The link whose next decision shows the download options, whatever the preset would decide.
     std::optional<QString> m_moreOptionsTokenUrl;
 };

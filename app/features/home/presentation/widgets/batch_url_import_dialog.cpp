@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 
 #include <QCoroSignal>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvo {
 
@@ -161,19 +163,46 @@ void BatchUrlImportDialog::onTextChanged()
         m_editor->setTextCursor(placed);
         m_formatting = false;
     }
-    m_lastText = m_editor->toPlainText();
+    // The document's text is read once per change: it is the costly part of a long list.
+    m_lastText = formatted.text == proposed ? proposed : m_editor->toPlainText();
     if (m_onDraft)
         m_onDraft(m_lastText);
-    reparse();
+    reparse(m_lastText);
 }
 
-void BatchUrlImportDialog::reparse()
+bool BatchUrlImportDialog::parseIsCurrent() const { return m_parsedText == m_editor->toPlainText(); }
+
+void BatchUrlImportDialog::reparse() { reparse(m_editor->toPlainText()); }
+
+void BatchUrlImportDialog::reparse(const QString& text)
 {
-    const QString text = m_editor->toPlainText();
-    if (text.trimmed().isEmpty())
-        m_parse.reset();
-    else
-        m_parse = BatchImportService::parseUrls(text);
+    if (text.trimmed().isEmpty()) {
+        applyParse(text, std::nullopt);
+        return;
+    }
+    if (text.size() <= kBackgroundParseChars) {
+        applyParse(text, BatchImportService::parseUrls(text));
+        return;
+    }
+    // One count at a time; when it ends, the text as it is then is counted next.
+    if (m_parseRunning)
+        return;
+    m_parseRunning = true;
+    auto* watcher = new QFutureWatcher<BatchImportResult>(this);
+    connect(watcher, &QFutureWatcher<BatchImportResult>::finished, this, [this, watcher, text] {
+        watcher->deleteLater();
+        m_parseRunning = false;
+        applyParse(text, watcher->result());
+        if (m_lastText != text)
+            reparse(m_lastText);
+    });
+    watcher->setFuture(QtConcurrent::run([text] { return BatchImportService::parseUrls(text); }));
+}
+
+void BatchUrlImportDialog::applyParse(const QString& text, std::optional<BatchImportResult> parse)
+{
+    m_parsedText = text;
+    m_parse = std::move(parse);
     const bool ready = m_parse && m_parse->hasValidUrls();
     m_confirm->setEnabled(ready);
     m_confirm->setText(ready ? l10n(QStringLiteral("homeBatchDownload.downloadCount"),
@@ -204,6 +233,11 @@ void BatchUrlImportDialog::reparse()
 
 void BatchUrlImportDialog::submit()
 {
+    // Confirming takes the links of the text as it is now, counted or not.
+    if (!parseIsCurrent()) {
+        const QString text = m_editor->toPlainText();
+        applyParse(text, text.trimmed().isEmpty() ? std::nullopt : std::optional(BatchImportService::parseUrls(text)));
+    }
     if (!m_parse || !m_parse->hasValidUrls())
         return;
     m_confirmed = m_parse->validUrls;

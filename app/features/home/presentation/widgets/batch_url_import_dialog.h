@@ -36,6 +36,11 @@ public:
     // The links a confirmation returns, in first-seen order; empty until confirmed.
     const QStringList& confirmedUrls() const { return m_confirmed; }
     const std::optional<BatchImportResult>& parseResult() const { return m_parse; }
+    // Texts longer than this are counted off the UI thread (one count at a time, the newest text
+    // counted next), so that typing into a long list stays responsive.
+    static constexpr int kBackgroundParseChars = 4096;
+    // Whether the counts shown belong to the editor's text as it is now.
+    bool parseIsCurrent() const;
     // The setting changed elsewhere: the shown value follows it.
     void refreshConcurrency();
     static int shownConcurrency(int stored) { return std::clamp(stored, 1, 9); }
@@ -51,6 +56,8 @@ protected:
 private:
     void onTextChanged();
     void reparse();
+    void reparse(const QString& text);
+    void applyParse(const QString& text, std::optional<BatchImportResult> parse);
     void submit();
     QWidget* section() const;
 
@@ -65,6 +72,9 @@ private:
     bool m_formatting = false;
     bool m_writeBackPending = false;
     std::optional<BatchImportResult> m_parse;
+    // The text the shown counts belong to; a count runs in the background while m_parseRunning.
+    QString m_parsedText;
+    bool m_parseRunning = false;
     QStringList m_confirmed;
 };
 

@@ -1,5 +1,7 @@
 #include "features/home/presentation/widgets/glassmorphism_header.h"
 
+#include "features/home/presentation/widgets/clipboard_video_preview.h"
+
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -232,6 +234,8 @@ public:
         QRect field = current.field;
         field.translate(static_cast<int>(std::lround(shake)), 0);
         m_header->m_field->setGeometry(field);
+        if (m_header->m_previewCard)
+            m_header->m_previewCard->setGeometry(current.field);
         m_header->m_download->setGeometry(current.download);
         m_header->m_history->setGeometry(current.history);
         QWidget* batch = m_header->batchButton();
@@ -431,6 +435,12 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     m_title->setFont(titleFont);
     m_title->setVisible(metrics.titleRow);
     column->addWidget(m_title);
+    m_clipboardRead = new QLabel(l10n(QStringLiteral("home.advancedDefaults.clipboardReadVideo")), this);
+    m_clipboardRead->setObjectName(QStringLiteral("home-clipboard-read-video"));
+    m_clipboardRead->setTextFormat(Qt::PlainText);
+    m_clipboardRead->setWordWrap(true);
+    m_clipboardRead->hide();
+    column->addWidget(m_clipboardRead);
 
     m_bar = new CommandBar(this, this);
     m_field = new CommandFieldFrame(m_bar);
@@ -653,6 +663,9 @@ void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
     if (next.isAutoPasting && !previous.isAutoPasting)
         startAutoPasteFlash();
     if (next.isLoading && !previous.isLoading) {
+        // Loading closes the suggestions and keeps them closed while it lasts.
+        if (m_suggestions)
+            m_suggestions->sync();
         m_extractionPhase = 0;
         m_phaseTimer->start();
         m_glow->start();
@@ -667,8 +680,14 @@ void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
 
 HeaderCta GlassmorphismHeader::currentCta() const
 {
-    return computeCta(m_brand, m_url ? m_url->text() : QString(), m_inputs.clipboardUrl, m_inputs.browserFallbackUrl,
-                      m_inputs.isLoading, m_extractionPhase);
+    // Asked several times per change (label, widths, layout): the classification runs once per text.
+    CtaInputs key{m_url ? m_url->text() : QString(), m_inputs.clipboardUrl, m_inputs.browserFallbackUrl,
+                  m_inputs.isLoading, m_extractionPhase};
+    if (m_ctaCache && m_ctaCache->first == key)
+        return m_ctaCache->second;
+    HeaderCta cta = computeCta(m_brand, key.text, key.clipboardUrl, key.browserFallbackUrl, key.isLoading, key.phase);
+    m_ctaCache.emplace(std::move(key), cta);
+    return cta;
 }
 
 QString GlassmorphismHeader::labelText(const HeaderCta& cta) const
@@ -697,7 +716,56 @@ void GlassmorphismHeader::clearUrlInput()
     m_url->clear();
     if (m_callbacks.onDismissClipboardPreview)
         m_callbacks.onDismissClipboardPreview();
+    if (m_suggestions)
+        m_suggestions->dismiss();
     m_url->setFocus(Qt::OtherFocusReason);
+}
+
+void GlassmorphismHeader::setSuggestionSources(UrlSuggestionsOverlay::Sources sources)
+{
+    delete m_suggestions;
+    m_suggestions = nullptr;
+    if (!m_url)
+        return;
+    sources.isLoading = [this] { return m_inputs.isLoading; };
+    sources.onDownload = [this] {
+        if (m_callbacks.onDownload)
+            m_callbacks.onDownload();
+    };
+    m_suggestions = new UrlSuggestionsOverlay(m_url, std::move(sources),
+                                              CommandBarMetrics::forBrand(m_brand, isLargeText()).controlHeight, this);
+}
+
+ClipboardVideoPreview* GlassmorphismHeader::previewCard() const { return m_previewCard; }
+
+void GlassmorphismHeader::syncPreviewCard()
+{
+    const QString text = m_url->text().trimmed();
+    const std::optional<VideoPreview>& preview = m_inputs.clipboardPreview;
+    const bool shown = preview && !text.isEmpty() && preview->rawUrl.trimmed() == text;
+    if (!shown) {
+        if (m_previewCard) {
+            m_previewCard->hide();
+            m_previewCard->deleteLater();
+            m_previewCard = nullptr;
+            m_field->show();
+        }
+        m_clipboardRead->hide();
+        return;
+    }
+    if (!m_previewCard || m_previewCard->preview() != *preview) {
+        if (m_previewCard) {
+            m_previewCard->hide();
+            m_previewCard->deleteLater();
+        }
+        const int height = CommandBarMetrics::forBrand(m_brand, isLargeText()).controlHeight;
+        m_previewCard = new ClipboardVideoPreview(*preview, height, [this] { clearUrlInput(); }, m_bar);
+        m_previewCard->setGeometry(m_bar->current.field);
+        m_previewCard->show();
+    }
+    // The card stands in for the whole field (and so for the suggestions' anchor).
+    m_field->hide();
+    m_clipboardRead->setVisible(m_title->isVisible());
 }
 
 void GlassmorphismHeader::triggerInputAttention()
@@ -831,6 +899,7 @@ void GlassmorphismHeader::refresh()
     const bool previewLoading = m_inputs.isClipboardPreviewLoading && !text.trimmed().isEmpty() && m_inputs.clipboardUrl &&
                                 text.trimmed() == m_inputs.clipboardUrl->trimmed();
     m_previewSpinner->setVisible(previewLoading);
+    syncPreviewCard();
 
     m_history->setBadgeCount(m_inputs.pendingHistoryCount);
     batchButton()->setEnabled(!m_inputs.isLoading);

@@ -2,6 +2,8 @@
 
 #include "core/config/brand_config.h"
 #include "core/utils/url_classifier_service.h"
+#include "features/downloads/domain/entities/video_preview.h"
+#include "features/home/presentation/widgets/url_suggestions_overlay.h"
 
 #include <QHash>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +24,7 @@ class QVariantAnimation;
 
 namespace tarvo {
 
+class ClipboardVideoPreview;
 class CommandBar;
 class CommandFieldFrame;
 class IconColumnButton;
@@ -33,6 +37,8 @@ struct GlassmorphismHeaderInputs {
     int pendingHistoryCount = 0;
     // The link the clipboard holds, trimmed; none when there is none.
     std::optional<QString> clipboardUrl;
+    // The preview of the link, given only when it has a title and a thumbnail address.
+    std::optional<VideoPreview> clipboardPreview;
     bool isClipboardPreviewLoading = false;
     // The link whose analysis last failed while it stood in the field.
     std::optional<QString> browserFallbackUrl;
@@ -149,6 +155,12 @@ public:
     // the command bar; the header owns it from then on.
     void setAutomationSection(QWidget* section);
     QWidget* automationSection() const { return m_automation; }
+    // The search suggestions under the field while it holds search words; the header fills in
+    // whether it is loading and its download action.
+    void setSuggestionSources(UrlSuggestionsOverlay::Sources sources);
+    UrlSuggestionsOverlay* suggestions() const { return m_suggestions; }
+    // The preview card standing in place of the field; none while the field shows.
+    ClipboardVideoPreview* previewCard() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -166,6 +178,7 @@ private:
     int iconCommandWidthForLabel(const QString& label) const;
     QString labelText(const HeaderCta& cta) const;
     void relayoutBar();
+    void syncPreviewCard();
     CommandBarLayout layoutFor(int width) const;
 
     Brand m_brand;
@@ -185,6 +198,9 @@ private:
     QToolButton* m_outlinedBatch = nullptr;
     QLabel* m_error = nullptr;
     QPointer<QWidget> m_automation;
+    UrlSuggestionsOverlay* m_suggestions = nullptr;
+    QPointer<ClipboardVideoPreview> m_previewCard;
+    QLabel* m_clipboardRead = nullptr;
     QTimer* m_phaseTimer = nullptr;
     QVariantAnimation* m_glow = nullptr;
     QVariantAnimation* m_shake = nullptr;
@@ -196,6 +212,14 @@ private:
     QString m_lastSwitchKey;
     QString m_lastPlatform;
     mutable QHash<QString, int> m_widthCache;
+    struct CtaInputs {
+        QString text;
+        std::optional<QString> clipboardUrl, browserFallbackUrl;
+        bool isLoading = false;
+        int phase = 0;
+        bool operator==(const CtaInputs&) const = default;
+    };
+    mutable std::optional<std::pair<CtaInputs, HeaderCta>> m_ctaCache;
 };
 
 } // namespace tarvo

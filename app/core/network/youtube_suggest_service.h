@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkReply;
+
+namespace tarvo {
+
+// Query completions for YouTube searches from the search-suggestion service.
+class YouTubeSuggestService {
+public:
+    using Get = std::function<QNetworkReply*(const QNetworkRequest&)>;
+    static constexpr int kTimeoutMs = 3000;
+
+    // The service's origin (tests give their server on 127.0.0.1); the shared client by default.
+    explicit YouTubeSuggestService(QUrl origin = QUrl(QStringLiteral("https://suggestqueries.google.com")), Get get = {});
+
+    // The completions for the query, in the service's order; an empty query asks nothing. A
+    // failure arrives as an exception whose text begins "Failed to fetch suggestions: ".
+    QFuture<QStringList> getSuggestions(const QString& query);
+
+    // The texts of the answer's second element; throws when the answer is not a JSON array.
+    static QStringList parseSuggestions(const QByteArray& body, const QByteArray& contentType);
+
+private:
+    QUrl m_origin;
+    Get m_get;
+};
+
+inline const Provider<YouTubeSuggestService> youtubeSuggestServiceProvider{
+    [](ProviderRef&) { return std::make_shared<YouTubeSuggestService>(); }, "youtubeSuggestServiceProvider"};
+
+} // namespace tarvo

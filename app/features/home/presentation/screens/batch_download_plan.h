@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/services/circuit_breaker_service.h"
+#include "features/downloads/domain/entities/download_config.h"
+#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/platform_quality_preference.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarvo {
+
+// What one start was: a download created, withdrawn, refused as a duplicate, or failed with the
+// message the user saw.
+struct DownloadStartResult {
+    bool started = false;
+    std::optional<QString> warning;
+    bool cancelled = false;
+    std::optional<QString> errorMessage;
+    std::optional<qint64> downloadId;
+    bool operator==(const DownloadStartResult&) const = default;
+
+    static DownloadStartResult startedWith(qint64 id, std::optional<QString> warning)
+    {
+        return DownloadStartResult{true, std::move(warning), false, std::nullopt, id};
+    }
+    static DownloadStartResult cancelledStart() { return DownloadStartResult{false, std::nullopt, true, std::nullopt, std::nullopt}; }
+    static DownloadStartResult refused() { return DownloadStartResult{}; }
+    static DownloadStartResult failed(QString message)
+    {
+        return DownloadStartResult{false, std::nullopt, false, std::move(message), std::nullopt};
+    }
+};
+
+enum class BatchDownloadPlanOutcome { ready, skipped, cancelled, noMatch };
+
+// How one analysed item of a batch is to be downloaded, or why nothing is to be started.
+struct BatchDownloadPlan {
+    std::optional<Quality> quality;
+    // None: the settings' defaults.
+    std::optional<DownloadConfig> config;
+    BatchDownloadPlanOutcome outcome = BatchDownloadPlanOutcome::ready;
+    // The user's choice is taken for the items after this one.
+    bool reuseForRemaining = false;
+    std::optional<QString> basePathOverride;
+    // Every selected quality of `config` is started, not `quality` alone.
+    bool startsWholeConfig = false;
+
+    bool operator==(const BatchDownloadPlan&) const = default;
+
+    // The whole configuration, as chosen in the download options.
+    static BatchDownloadPlan forConfig(const DownloadConfig& config);
+    static BatchDownloadPlan forQuality(std::optional<DownloadConfig> config, Quality quality,
+                                        std::optional<QString> basePathOverride);
+    // A plan that starts nothing.
+    static BatchDownloadPlan ended(BatchDownloadPlanOutcome outcome);
+
+    // The configuration's own folder, else the plan's; an empty path counts as none.
+    std::optional<QString> effectiveBasePath() const;
+    // A ready plan without a folder of its own gets `basePath`; any other is returned as it is.
+    BatchDownloadPlan freezeDestination(const QString& basePath) const;
+};
+
+enum class BatchDownloadOutcome { started, skipped, failed, cancelled, noMatch };
+
+// What became of one plan.
+struct BatchDownloadDecision {
+    BatchDownloadOutcome outcome = BatchDownloadOutcome::failed;
+    std::optional<Quality> quality;
+    std::optional<DownloadConfig> config;
+    std::optional<QString> message;
+    std::optional<qint64> downloadId;
+    QList<qint64> startedDownloadIds;
+    std::optional<QString> basePathOverride;
+
+    bool operator==(const BatchDownloadDecision&) const = default;
+
+    static BatchDownloadDecision fromStartResult(const DownloadStartResult& result, std::optional<QString> basePath,
+                                                 std::optional<DownloadConfig> config, std::optional<Quality> quality);
+    static BatchDownloadDecision withOutcome(BatchDownloadOutcome outcome, std::optional<QString> message = std::nullopt);
+    // Every download this decision made, in creation order.
+    QList<qint64> linkedDownloadIds() const;
+};
+
+// The options a preset stands for, for one chosen quality. The preset's folder is not part of
+// them: callers pass it as the base folder.
+DownloadConfig buildConfigFromPreset(const FormatPresetExtended& preset, const Quality& quality);
+// The options a platform's remembered choice stands for; none when it remembers only a label.
+std::optional<DownloadConfig> buildConfigFromPreference(const PlatformQualityPreference& preference,
+                                                        const Quality& quality);
+// "MP4 1080p", "MP3 320kbps", "auto best": the short name of what a preset makes.
+QString presetConfigSummary(const FormatPresetExtended& preset);
+
+// The folder and options a batch item takes over from the batch's remembered choice: chapter
+// ranges belong to the item they were chosen for.
+struct BatchReuseChoice {
+    std::optional<QString> basePath;
+    std::optional<DownloadConfig> config;
+    bool operator==(const BatchReuseChoice&) const = default;
+};
+BatchReuseChoice reuseForNextBatchItem(std::optional<QString> basePath, std::optional<DownloadConfig> config);
+
+// How long an analysis of a platform waits for its circuit: none while closed, the cooldown plus
+// one second (at least two) while open, five seconds while a half-open probe runs.
+int extractionBreakerWaitSeconds(CircuitBreakerState state, int remainingCooldownSeconds, bool probeLeaseLive);
+
+} // namespace tarvo

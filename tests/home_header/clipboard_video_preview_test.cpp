@@ -1,0 +1,209 @@
+// The clipboard preview card: its short address, its thumbnail fallbacks, and the command bar
+// putting it in place of the URL field exactly while the field holds the previewed link.
+#include "core/l10n/localization.h"
+#include "core/widgets/app_cached_image.h"
+#include "features/home/domain/analysis_preview.h"
+#include "features/home/presentation/widgets/clipboard_video_preview.h"
+#include "features/home/presentation/widgets/glassmorphism_header.h"
+#include "support/test_http_server.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+TEST(ClipboardPreviewRules, CompactUrlDropsSchemeWwwPortUserAndFragment)
+{
+    struct Case {
+        const char* address;
+        const char* compact;
+    };
+    const Case cases[] = {
+        {"https://www.youtube.com/watch?v=abc#t=10", "youtube.com/watch?v=abc"},
+        {"https://user:pw@vimeo.com:8443/123", "vimeo.com/123"},
+        {"https://www.example.org/", "example.org"},
+        {"https://example.org", "example.org"},
+        {"https://example.org/?q=1", "example.org?q=1"},
+        {"https://wwwexample.org/a", "wwwexample.org/a"},
+        {"not a link", "not a link"},
+        {"/only/a/path", "/only/a/path"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClipboardVideoPreview::compactUrl(QString::fromLatin1(c.address)), QString::fromLatin1(c.compact)) << c.address;
+}
+
+VideoPreview preview(VideoPlatform platform, std::optional<QString> id, std::optional<QString> thumbnail,
+                     std::optional<QString> title = QStringLiteral("A title"))
+{
+    VideoPreview p;
+    p.rawUrl = QStringLiteral("https://www.youtube.com/watch?v=abc");
+    p.platform = platform;
+    p.itemId = std::move(id);
+    p.thumbnailUrl = std::move(thumbnail);
+    p.title = std::move(title);
+    p.hasFetchedMetadata = true;
+    return p;
+}
+
+TEST(ClipboardPreviewRules, OnlyAYouTubeItemFallsBackToItsStandardImage)
+{
+    const QString own = QStringLiteral("https://cdn.example/own.jpg");
+    EXPECT_EQ(ClipboardVideoPreview::fallbackThumbnailUrl(preview(VideoPlatform::youtube, QStringLiteral("abc"), own)),
+              QStringLiteral("https://i.ytimg.com/vi/abc/hqdefault.jpg"));
+    // Already the standard image, no id, blank id, another platform: straight to the placeholder.
+    EXPECT_EQ(ClipboardVideoPreview::fallbackThumbnailUrl(
+                  preview(VideoPlatform::youtube, QStringLiteral("abc"), QStringLiteral("https://i.ytimg.com/vi/abc/hqdefault.jpg"))),
+              QString());
+    EXPECT_EQ(ClipboardVideoPreview::fallbackThumbnailUrl(preview(VideoPlatform::youtube, std::nullopt, own)), QString());
+    EXPECT_EQ(ClipboardVideoPreview::fallbackThumbnailUrl(preview(VideoPlatform::youtube, QStringLiteral("  "), own)), QString());
+    EXPECT_EQ(ClipboardVideoPreview::fallbackThumbnailUrl(preview(VideoPlatform::vimeo, QStringLiteral("123"), own)), QString());
+}
+
+TEST(ClipboardPreviewRules, AnAnalysisGivesACardOnlyWithATitleAndAThumbnail)
+{
+    VideoInfo info;
+    info.title = QStringLiteral("  Never gonna  ");
+    info.thumbnail = QStringLiteral("https://cdn.example/t.jpg");
+    info.uploader = QStringLiteral("Rick");
+    const QString link = QStringLiteral(" https://www.youtube.com/watch?v=dQw4w9WgXcQ ");
+    const std::optional<VideoPreview> rich = richPreviewFromAnalysis(link, info);
+    ASSERT_TRUE(rich.has_value());
+    EXPECT_EQ(rich->rawUrl, link.trimmed());
+    EXPECT_EQ(rich->platform, VideoPlatform::youtube);
+    EXPECT_EQ(rich->itemId, QStringLiteral("dQw4w9WgXcQ"));
+    EXPECT_EQ(rich->title, QStringLiteral("Never gonna"));
+    EXPECT_EQ(rich->uploader, QStringLiteral("Rick"));
+    EXPECT_TRUE(rich->hasFetchedMetadata);
+
+    VideoInfo untitled = info;
+    untitled.title = QStringLiteral("   ");
+    VideoInfo noThumbnail = info;
+    noThumbnail.thumbnail = QStringLiteral(" ");
+    VideoInfo nullThumbnail = info;
+    nullThumbnail.thumbnail.reset();
+    for (const VideoInfo& poor : {untitled, noThumbnail, nullThumbnail})
+        EXPECT_FALSE(richPreviewFromAnalysis(link, poor).has_value());
+    // Another platform carries no item id.
+    EXPECT_EQ(richPreviewFromAnalysis(QStringLiteral("https://vimeo.com/123"), info)->itemId, std::nullopt);
+}
+
+TEST(ClipboardVideoPreviewCard, ShowsTitlePlatformAndShortAddressAndFallsBackToThePlatformIcon)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const QString youtube = Localization::instance().tr(QStringLiteral("platforms.youtube"));
+    int cleared = 0;
+    {
+        ClipboardVideoPreview card(preview(VideoPlatform::youtube, QStringLiteral("abc"), std::nullopt, std::nullopt), 64,
+                                   [&] { ++cleared; });
+        card.resize(600, 64);
+        // No title: an empty title line, and the label ends with ": ".
+        EXPECT_EQ(card.accessibleName(), youtube + QStringLiteral(": "));
+        EXPECT_EQ(card.titleText(), QString());
+        EXPECT_EQ(card.detailText(), youtube + QStringLiteral(" · youtube.com/watch?v=abc"));
+        // No thumbnail address: the platform icon at once, even for YouTube.
+        EXPECT_EQ(card.thumbnail(), nullptr);
+        EXPECT_NE(card.findChild<QWidget*>(QStringLiteral("home-clipboard-video-preview-placeholder")), nullptr);
+        EXPECT_EQ(card.titleLabel()->textFormat(), Qt::PlainText);
+        card.clearButton()->click();
+        EXPECT_EQ(cleared, 1);
+    }
+
+}
+
+TEST(ClipboardVideoPreviewCard, AFailingThumbnailFallsToTheStandardImageAndThenToThePlatformIcon)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    QImage image(32, 18, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    server.routeBytes(QStringLiteral("/vi/served/hqdefault.jpg"), png, "image/png");
+    const QString origin = server.url(QStringLiteral("/")).toString().chopped(1);
+    ClipboardVideoPreview::setYouTubeThumbnailOrigin(origin);
+
+    struct Case {
+        const char* name;
+        const char* id;
+        QString thumbnail;
+        AppCachedImage::State outer;
+        std::optional<AppCachedImage::State> fallback;  // none: no fallback image was tried
+    };
+    using S = AppCachedImage::State;
+    const Case cases[] = {
+        {"standard image served", "served", server.url(QStringLiteral("/own.jpg")).toString(), S::fallbackAddress, S::image},
+        {"standard image missing too", "gone", server.url(QStringLiteral("/own.jpg")).toString(), S::fallbackAddress, S::errorView},
+        {"already the standard image", "gone", origin + QStringLiteral("/vi/gone/hqdefault.jpg"), S::errorView, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ClipboardVideoPreview card(preview(VideoPlatform::youtube, QString::fromLatin1(c.id), c.thumbnail), 64, {});
+        ASSERT_NE(card.thumbnail(), nullptr) << c.name;
+        EXPECT_EQ(card.thumbnail()->options().height, 54) << c.name;
+        EXPECT_EQ(card.thumbnail()->options().width, 54 * 16 / 9) << c.name;
+        AppCachedImage* outer = card.thumbnail();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (outer->state() == S::loading)
+                return false;
+            if (!c.fallback)
+                return true;
+            return outer->fallbackImage() && outer->fallbackImage()->state() != S::loading;
+        })) << c.name;
+        EXPECT_EQ(outer->state(), c.outer) << c.name;
+        if (c.fallback) {
+            ASSERT_NE(outer->fallbackImage(), nullptr) << c.name;
+            EXPECT_EQ(outer->fallbackImage()->state(), *c.fallback) << c.name;
+        } else {
+            EXPECT_EQ(outer->fallbackImage(), nullptr) << c.name;
+        }
+    }
+    ClipboardVideoPreview::setYouTubeThumbnailOrigin({});
+}
+
+TEST(ClipboardVideoPreviewCard, StandsInForTheFieldWhileTheFieldHoldsThePreviewedLink)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    auto* field = new QLineEdit;
+    QStringList calls;
+    GlassmorphismHeaderCallbacks callbacks;
+    callbacks.onDismissClipboardPreview = [&] { calls << QStringLiteral("dismiss"); };
+    GlassmorphismHeader header(field, Brand::tarvo, callbacks);
+    header.resize(1040, 300);
+    header.show();
+    GlassmorphismHeaderInputs inputs;
+    inputs.clipboardPreview = preview(VideoPlatform::youtube, QStringLiteral("abc"), std::nullopt);
+    header.setInputs(inputs);
+    EXPECT_EQ(header.previewCard(), nullptr);
+
+    field->setText(QStringLiteral("  https://www.youtube.com/watch?v=abc "));
+    ASSERT_NE(header.previewCard(), nullptr);
+    EXPECT_FALSE(header.previewCard()->isHidden());
+    EXPECT_FALSE(field->isVisibleTo(&header));
+
+    field->setText(QStringLiteral("https://www.youtube.com/watch?v=other"));
+    EXPECT_EQ(header.previewCard(), nullptr);
+    EXPECT_TRUE(field->isVisibleTo(&header));
+
+    // The card's clear empties the field and dismisses the preview; the field comes back.
+    field->setText(QStringLiteral("https://www.youtube.com/watch?v=abc"));
+    ASSERT_NE(header.previewCard(), nullptr);
+    header.previewCard()->clearButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(calls, QStringList{QStringLiteral("dismiss")});
+    EXPECT_EQ(header.previewCard(), nullptr);
+    EXPECT_TRUE(field->isVisibleTo(&header));
+}
+
+} // namespace
