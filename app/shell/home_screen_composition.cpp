@@ -2,6 +2,8 @@
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
 
+#include "features/downloads/domain/services/rating_trigger.h"
+
 #include "core/binaries/binary_providers.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
@@ -252,6 +254,13 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, screen,
                      [screen](const DownloadsState& state) { screen->setDownloads(state.downloads); });
     screen->setDownloads(downloads->state().downloads);
+    // No rating is asked for in this build: home lowers the flag whenever the queue raises it.
+    std::shared_ptr<RatingTrigger> rating = container.readShared(ratingTriggerProvider);
+    QObject::connect(rating.get(), &RatingTrigger::changed, screen, [rating = std::weak_ptr<RatingTrigger>(rating)](bool raised) {
+        if (const auto trigger = rating.lock(); trigger && raised)
+            trigger->set(false);
+    });
+    rating->set(false);
     composeHomeDownloadList(container, *screen);
     composeDownloadManager(container, *screen);
     composeHomeHeaderControls(container, *screen);

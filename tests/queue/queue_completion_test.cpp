@@ -120,6 +120,38 @@ TEST_F(QueueCompletionTest, ACompletionIsAnnouncedOnceAndCounted)
     EXPECT_EQ(completions, 1);
 }
 
+// Completions are counted across runs in the preferences file; the tenth raises the rating flag
+// once, and nothing counts after that. Downloads first seen completed do not count.
+TEST_F(QueueCompletionTest, TheTenthCompletionRaisesTheRatingFlagOnce)
+{
+    const QString file = env.path("prefs.json");
+    {
+        PreferencesStore earlier(file);
+        earlier.setInt(QStringLiteral("rating_completed_count"), 7);
+    }
+    preferences = std::make_shared<PreferencesStore>(file);
+    ratingTrigger = std::make_shared<RatingTrigger>();
+    const DownloadEntity old = create(download_method::native, QStringLiteral("old.mp4"));
+    setStatus(old.id, DownloadStatus::completed);
+    QList<qint64> ids;
+    for (int i = 0; i < 4; ++i)
+        ids << running(download_method::native, QStringLiteral("r%1.mp4").arg(i)).id;
+    makeHolder();
+    ASSERT_TRUE(idle());
+    QList<bool> raised;
+    QObject::connect(ratingTrigger.get(), &RatingTrigger::changed, [&](bool r) { raised << r; });
+    const QList<qint64> expectedCounts = {8, 9, 10, 10};
+    for (int i = 0; i < ids.size(); ++i) {
+        setStatus(ids[i], DownloadStatus::completed);
+        ASSERT_TRUE(settle([&] { return holderSees(ids[i], DownloadStatus::completed); }));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(PreferencesStore(file).getInt(QStringLiteral("rating_completed_count")), expectedCounts[i]) << i;
+        EXPECT_EQ(ratingTrigger->raised(), i >= 2) << i;
+    }
+    EXPECT_EQ(raised, QList<bool>{true});
+    EXPECT_EQ(PreferencesStore(file).getBool(QStringLiteral("rating_prompt_shown")), true);
+}
+
 TEST(RetrySchedulerTest, BackOffDoublesAndAMinimumDelayWinsWhenLonger)
 {
     struct Case {

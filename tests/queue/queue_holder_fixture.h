@@ -11,7 +11,9 @@
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
+#include "core/storage/preferences_store.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/services/rating_trigger.h"
 #include "features/downloads/domain/services/sorting_rules_source.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
@@ -137,6 +139,8 @@ protected:
         deps.sortingRules = sortingRules;
         deps.thumbnails = thumbnails;
         deps.database = std::shared_ptr<db::AppDatabase>(database.get(), [](db::AppDatabase*) {});
+        deps.preferences = preferences;
+        deps.ratingTrigger = ratingTrigger;
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
         return holder;
     }
@@ -217,6 +221,9 @@ protected:
     bool windowFocused = false;
     // The rules that file finished downloads; none unless a test sets them.
     std::shared_ptr<SortingRulesSource> sortingRules;
+    // Set before makeHolder to count completions towards the rating flag.
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<RatingTrigger> ratingTrigger;
     // Thumbnails of finished downloads; none unless a test sets them.
     std::shared_ptr<DownloadThumbnailService> thumbnails;
     std::shared_ptr<DownloadsNotifier> holder;

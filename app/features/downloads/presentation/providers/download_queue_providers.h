@@ -14,6 +14,7 @@
 #include "core/services/notification_center_service.h"
 #include "core/storage/app_paths.h"
 #include "core/services/process_work_admission_gate.h"
+#include "core/storage/preferences_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/link_analysis_providers.h"
@@ -26,6 +27,7 @@
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/services/rating_trigger.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/starter_queued_download_launcher.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
@@ -159,6 +161,10 @@ inline DownloadNotificationCoordinator::Dependencies notificationDeliveries(std:
 
 } // namespace download_queue_detail
 
+// Raised by the queue holder after the tenth completed download; the home screen lowers it.
+inline const Provider<RatingTrigger> ratingTriggerProvider{[](ProviderRef&) { return std::make_shared<RatingTrigger>(); },
+                                                           "ratingTriggerProvider"};
+
 // The one queue holder of the root container; disposed with it. Its first list starts the
 // recovery of the downloads the previous run left active, once the tools were checked.
 inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
@@ -180,6 +186,8 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.database = ref.readShared(db::databaseProvider);
         deps.thumbnails = ref.readShared(downloadThumbnailServiceProvider);
         deps.retryPlans = ref.readShared(retryPlanBuilderProvider);
+        deps.preferences = ref.readShared(sharedPreferencesProvider);
+        deps.ratingTrigger = ref.readShared(ratingTriggerProvider);
         std::weak_ptr<ExtractVideoInfoUseCase> analysis = ref.readShared(extractVideoInfoUseCaseProvider);
         deps.extractVideoInfo = [analysis](QString url, ExtractVideoInfoOptions options) -> QCoro::Task<Result<VideoInfo>> {
             const auto useCase = analysis.lock();

@@ -40,6 +40,8 @@ class DownloadQueueSettings;
 class DownloadRepository;
 class DownloadSlotAdmissionService;
 class ErrorReporter;
+class PreferencesStore;
+class RatingTrigger;
 class RetryPlanBuilder;
 class SortingRulesSource;
 class DownloadThumbnailService;
@@ -102,6 +104,9 @@ struct DownloadsNotifierDependencies {
     std::function<std::optional<QString>()> cookiesFromBrowser;
     // The random part of an automatic retry's wait, 0 to 999 ms; none: a uniform random number.
     std::function<int()> retryJitterMs;
+    // Where completed downloads are counted towards the rating flag; none: nothing is counted.
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<RatingTrigger> ratingTrigger;
 };
 
 // The state holder of the download queue. It follows the downloads watch, the settings, the work
@@ -277,6 +282,8 @@ private:
     void handleFailure(const DownloadEntity& download, bool notificationsEnabled);
     std::optional<std::chrono::milliseconds> circuitBreakerRetryDelay(const DownloadEntity& download) const;
     QCoro::Task<> completionFollowUp(DownloadEntity download, bool notify);
+    // Counts a completed download; the tenth raises the rating flag once for good.
+    void checkRatingTrigger();
     QCoro::Task<> announce(DownloadEntity download);
     // The record after the first matching sorting rule filed its file; the same record when none
     // applied or anything failed.

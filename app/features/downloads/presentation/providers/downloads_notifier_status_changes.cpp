@@ -1,5 +1,8 @@
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
+#include "core/storage/preferences_store.h"
+#include "features/downloads/domain/services/rating_trigger.h"
+
 #include "core/utils/id_membership.h"
 
 #include "core/errors/app_exception.h"
@@ -236,6 +239,7 @@ void DownloadsNotifier::handleTransition(const DownloadEntity& before, const Dow
                 },
                 QStringLiteral("Completion follow-up failed"));
             Q_UNUSED(followUp);
+            checkRatingTrigger();
         }
         return;
     }
@@ -253,6 +257,26 @@ QCoro::Task<> DownloadsNotifier::completionFollowUp(DownloadEntity download, boo
     if (notify && !m_disposed) {
         QCoro::Task<> notice = announce(filed);
         co_await notice;
+    }
+}
+
+void DownloadsNotifier::checkRatingTrigger()
+{
+    if (!m_deps.preferences)
+        return;
+    // A count that cannot be kept is no reason to disturb the completion it follows.
+    try {
+        PreferencesStore& preferences = *m_deps.preferences;
+        if (preferences.getBool(QStringLiteral("rating_prompt_shown")).value_or(false))
+            return;
+        const qint64 count = preferences.getInt(QStringLiteral("rating_completed_count")).value_or(0) + 1;
+        preferences.setInt(QStringLiteral("rating_completed_count"), count);
+        if (count < 10)
+            return;
+        preferences.setBool(QStringLiteral("rating_prompt_shown"), true);
+        if (m_deps.ratingTrigger)
+            m_deps.ratingTrigger->set(true);
+    } catch (...) {
     }
 }
 
