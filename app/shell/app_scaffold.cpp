@@ -367,7 +367,7 @@ QCoro::Task<int> AppScaffold::activeWorkCount()
         co_return 0;
     QCoro::Task<ActiveWorkActivity> reading = m_updateWork->activeWorkActivity();
     const ActiveWorkActivity activity = co_await reading;
-    co_return activity.activeExecutionCount + activity.activeDownloadCount + activity.activeConversionCount;
+    co_return activity.activeWorkCount();
 }
 
 QCoro::Task<int> AppScaffold::runningConversionCount()

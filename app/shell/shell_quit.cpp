@@ -13,11 +13,11 @@
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 
 #include <QEventLoop>
-
-#include <array>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
+
+#include <array>
 
 namespace tarvo {
 

@@ -176,7 +176,9 @@ struct ActiveWorkActivity {
     int activeConversionCount = 0;
     int unpausableDownloadCount = 0;
 
-    bool hasActiveWork() const { return activeExecutionCount + activeDownloadCount + activeConversionCount > 0; }
+    // What counts as running work for the close, the quit and the tray.
+    int activeWorkCount() const { return activeExecutionCount + activeDownloadCount + activeConversionCount; }
+    bool hasActiveWork() const { return activeWorkCount() > 0; }
     bool blocksMandatoryInstall() const { return activeConversionCount + unpausableDownloadCount > 0; }
     bool operator==(const ActiveWorkActivity&) const = default;
 };
