@@ -729,6 +729,8 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
     ASSERT_TRUE(QDir().mkpath(folder));
     // Each section as it stands, not halfway through the cross-fade from the one before.
     DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    // The about pictures show the update row, as the running program has it.
+    container->read(settingsUpdateCheckProvider).checkNow = []() -> QCoro::Task<bool> { co_return false; };
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         setThemeBrandOverride(brand);
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {

@@ -5,18 +5,26 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/network/telemetry_policy.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
+#include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "settings_screen/settings_screen_support.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
+#include <QFrame>
 #include <QFuture>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPromise>
+#include <QToolButton>
 #include <qcorofuture.h>
 
 #include <stdexcept>
@@ -354,9 +362,120 @@ TEST_F(SettingsSectionsTest, TheProductRowShowsTheRevisionOnlyWhenItIsAFullOne)
     const QString revision = BuildInfo::shortSourceSha();
     EXPECT_EQ(product->subtitle(), QStringLiteral("v") + AppConstants::appVersion()
                                        + (revision.isEmpty() ? QString() : QStringLiteral(" (") + revision + QLatin1Char(')')));
+}
+
+TEST_F(SettingsSectionsTest, PelkinAboutHasItsHeaderAndOneBoxOfRowsWithTheCopyrightPolicy)
+{
+    container->read(settingsUpdateCheckProvider).checkNow = []() -> QCoro::Task<bool> { co_return false; };
     SettingsAboutSection pelkin(*container, Brand::pelkin);
-    EXPECT_EQ(pelkin.findChild<SettingsRow*>(QStringLiteral("about_product"))->subtitle(),
-              QStringLiteral("v") + AppConstants::appVersion());
+    EXPECT_FALSE(pelkin.findChild<SettingsRow*>(QStringLiteral("about_product"))) << "the header replaces the product row";
+    auto* tile = pelkin.findChild<QLabel*>(QStringLiteral("about_brand_tile"));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->size(), QSize(80, 80));
+    EXPECT_EQ(pelkin.findChild<QLabel*>(QStringLiteral("about_name"))->text(), QStringLiteral("Pelkin"));
+    // No revision in this layout.
+    EXPECT_EQ(pelkin.findChild<QLabel*>(QStringLiteral("about_version"))->text(), QStringLiteral("v") + AppConstants::appVersion());
+    auto* box = pelkin.findChild<QFrame*>(QStringLiteral("about_links_box"));
+    ASSERT_TRUE(box);
+    QStringList order;
+    for (QObject* child : box->children())
+        if (auto* row = qobject_cast<SettingsRow*>(child))
+            order << row->objectName();
+    EXPECT_EQ(order, (QStringList{"about_check_updates", "settings_legal_terms", "settings_legal_privacy",
+                                  "settings_legal_copyright", "settings_contact"}));
+
+    // The shared layout: two cards, no copyright row.
+    SettingsAboutSection tarvo(*container, Brand::tarvo);
+    EXPECT_FALSE(tarvo.findChild<QFrame*>(QStringLiteral("about_links_box")));
+    EXPECT_FALSE(tarvo.findChild<SettingsRow*>(QStringLiteral("settings_legal_copyright")));
+    EXPECT_TRUE(tarvo.findChild<SettingsRow*>(QStringLiteral("about_check_updates")));
+}
+
+TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDoes)
+{
+    struct Case {
+        Brand brand;
+        bool takesFocus;
+        bool focusBorder;
+    };
+    const Case cases[] = {{Brand::tarvo, true, true},
+                          {Brand::corvanta, true, true},
+                          {Brand::norpeqx, true, false},
+                          {Brand::pelkin, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(brandName(c.brand).toStdString());
+        setThemeBrandOverride(c.brand);
+        AppTheme::install(*qApp, AppTheme::lightTheme());
+        auto screen = makeScreen(c.brand, S::general);
+        auto* entry = screen->findChild<SettingsSidebarItem*>(QStringLiteral("settings_section_downloads"));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->focusPolicy() != Qt::NoFocus, c.takesFocus);
+
+        // A hovered entry takes the brand's list hover colour where it has one, else surface3.
+        const QPoint inside(entry->width() - 6, entry->height() / 2);
+        const QRgb idle = entry->grab().toImage().pixel(inside);
+        const QPointF at(inside);
+        QEnterEvent enter(at, at, QPointF(entry->mapToGlobal(inside)));
+        QApplication::sendEvent(entry, &enter);
+        const std::optional<QRgb> brandHover = BrandColors::forBrand(c.brand).listHoverBg;
+        const QRgb expected = c.brand == Brand::pelkin && brandHover ? *brandHover : AppTheme::installed().roles.surface3;
+        const QRgb hovered = entry->grab().toImage().pixel(inside);
+        EXPECT_NE(hovered, idle);
+        EXPECT_EQ(qRed(hovered), qRed(expected));
+        EXPECT_EQ(qGreen(hovered), qGreen(expected));
+        EXPECT_EQ(qBlue(hovered), qBlue(expected));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(entry, &leave);
+
+        if (c.takesFocus) {
+            entry->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(entry->focusHighlight(), true);
+            QTest::keyClick(entry, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(screen->selectedSection(), S::downloads);
+        }
+    }
+    setThemeBrandOverride(std::nullopt);
+    AppTheme::resetInstalled();
+}
+
+TEST_F(SettingsSectionsTest, AnImportedCountAboveTheRangeShowsTheTopOfTheRange)
+{
+    ASSERT_TRUE(preferences->setInt(QStringLiteral("settings_max_concurrent_downloads"), 25));
+    awaitTask(notifier->reloadFromDisk());
+    auto screen = makeScreen(Brand::tarvo, S::downloads);
+    auto* stepper = screen->findChild<SettingsCompactStepper*>(QStringLiteral("concurrent_downloads_stepper"));
+    ASSERT_TRUE(stepper);
+    EXPECT_EQ(stepper->value(), 10);
+    EXPECT_FALSE(stepper->plusButton()->isEnabled());
+    auto* row = screen->findChild<SettingsRow*>(QStringLiteral("concurrent_downloads_setting"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->subtitle(), AppLocalizations::settingsConcurrentDownloadsSubtitle(10));
+}
+
+TEST_F(SettingsSectionsTest, ChoosingACookieBrowserReachesEveryLaterReaderAndNoneRemovesTheChoice)
+{
+    const QString home = env.path(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.mozilla/firefox")));
+    container->overrideWith(browserCookieImportServiceProvider, [this, home](ProviderRef&) {
+        return std::make_shared<BrowserCookieImportService>(preferences, home, home + QStringLiteral("/.config"));
+    });
+    EXPECT_FALSE(container->read(cookiesFromBrowserProvider).has_value());
+    auto screen = makeScreen(Brand::tarvo, S::advanced);
+    const auto picker = [&] { return screen->findChild<QComboBox*>(QStringLiteral("cookie_browser_picker")); };
+    const auto active = [&] { return screen->findChild<QLabel*>(QStringLiteral("cookie_active_browser")); };
+    ASSERT_TRUE(picker());
+    EXPECT_FALSE(active());
+    Q_EMIT picker()->activated(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active() != nullptr; }, 2000));
+    EXPECT_EQ(container->read(cookiesFromBrowserProvider), cookiesArgument(BrowserType::firefox));
+    EXPECT_EQ(preferences->getString(BrowserCookieImportService::preferenceKey), cookiesArgument(BrowserType::firefox));
+
+    Q_EMIT picker()->activated(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active() == nullptr && picker() && picker()->currentIndex() == 0; }, 2000));
+    EXPECT_FALSE(container->read(cookiesFromBrowserProvider).has_value());
+    EXPECT_FALSE(preferences->get(BrowserCookieImportService::preferenceKey).isValid());
 }
 
 } // namespace

@@ -5,10 +5,15 @@
 #include "core/logging/app_logger.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/brand_colors.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_hooks.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -65,54 +70,135 @@ SettingsAboutSection::SettingsAboutSection(ProviderContainer& container, Brand b
     : QWidget(parent), m_container(container), m_brand(brand)
 {
     setObjectName(QStringLiteral("settings_about_section"));
-    const AboutLinks links = aboutLinksFor(brand);
-    const QString appName = BrandConfig::forBrand(brand).displayName();
+    if (brand == Brand::pelkin)
+        buildPelkin();
+    else
+        buildShared();
+}
+
+void SettingsAboutSection::buildShared()
+{
+    const AppThemeData theme = AppTheme::installed();
+    const AboutLinks links = aboutLinksFor(m_brand);
+    const QString appName = BrandConfig::forBrand(m_brand).displayName();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    auto* intro = new QLabel(Localization::instance().tr(QStringLiteral("settings.aboutPolicyIntro"), {},
-                                                         {{QStringLiteral("appName"), appName}}));
+    column->setSpacing(0);
+
+    auto* intro = new QLabel(introText(appName));
     intro->setObjectName(QStringLiteral("about_intro"));
     intro->setWordWrap(true);
     intro->setContentsMargins(16, 16, 16, 12);
+    intro->setFont(AppTypography::textTheme().bodySmall.font(intro->font()));
+    intro->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(AppColors::muted(theme.brightness))));
     QString version = QStringLiteral("v") + AppConstants::appVersion();
-    if (brand != Brand::pelkin && BuildInfo::isFullSha(BuildInfo::sourceSha()))
+    if (BuildInfo::isFullSha(BuildInfo::sourceSha()))
         version += QStringLiteral(" (") + BuildInfo::shortSourceSha() + QLatin1Char(')');
     auto* product = new SettingsRow(QStringLiteral("info_outline_rounded"), appName, version, nullptr);
     product->setObjectName(QStringLiteral("about_product"));
 
-    QList<QWidget*> first;
-    QList<QWidget*> second;
-    auto add = [](QList<QWidget*>& list, QWidget* row) {
-        if (!list.isEmpty())
-            list.append(new SettingsRowDivider);
-        list.append(row);
-    };
-    if (brand == Brand::pelkin) {
-        add(first, product);
-        add(first, intro);
-    } else {
-        add(first, intro);
-        add(first, product);
+    QList<QWidget*> first{intro, new SettingsRowDivider, product};
+    if (bool(m_container.read(settingsUpdateCheckProvider).checkNow)) {
+        first.append(new SettingsRowDivider);
+        first.append(updateRow());
     }
-    const bool canCheck = bool(container.read(settingsUpdateCheckProvider).checkNow);
-    QList<QWidget*>& linksCard = brand == Brand::pelkin ? first : second;
-    if (canCheck)
-        add(first, updateRow());
-    add(linksCard, linkRow(QStringLiteral("settings_legal_terms"), QStringLiteral("description_outlined"),
+    column->addWidget(settingsCard(first));
+    column->addSpacing(16);
+    QList<QWidget*> second{linkRow(QStringLiteral("settings_legal_terms"), QStringLiteral("description_outlined"),
+                                   QStringLiteral("settings.aboutTerms"), links.terms),
+                           new SettingsRowDivider,
+                           linkRow(QStringLiteral("settings_legal_privacy"), QStringLiteral("shield_outlined"),
+                                   QStringLiteral("settings.aboutPrivacy"), links.privacy),
+                           new SettingsRowDivider,
+                           linkRow(QStringLiteral("settings_contact"), QStringLiteral("alternate_email_rounded"),
+                                   QStringLiteral("settings.aboutContact"), links.contact)};
+    column->addWidget(settingsCard(second));
+    column->addSpacing(24);
+    column->addStretch(1);
+}
+
+void SettingsAboutSection::buildPelkin()
+{
+    const AppThemeData theme = AppTheme::installed();
+    const AboutLinks links = aboutLinksFor(m_brand);
+    const QString appName = BrandConfig::forBrand(m_brand).displayName();
+    const AppTextTheme& text = AppTypography::textTheme();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The header: the brand's tile with the save mark, then the name over the version.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(24);
+    auto* tile = new QLabel;
+    tile->setObjectName(QStringLiteral("about_brand_tile"));
+    tile->setFixedSize(80, 80);
+    tile->setAlignment(Qt::AlignCenter);
+    const QRgb tileFill = BrandColors::forBrand(m_brand).navRailBg.value_or(theme.roles.accent);
+    tile->setStyleSheet(QStringLiteral("QLabel#about_brand_tile { background: %1; border-radius: 8px; }").arg(AppColors::css(tileFill)));
+    tile->setPixmap(AppIcon::icon(QStringLiteral("save_alt_rounded"), Qt::white, 44).pixmap(44, 44));
+    header->addWidget(tile, 0, Qt::AlignVCenter);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addStretch(1);
+    auto* name = new QLabel(appName);
+    name->setObjectName(QStringLiteral("about_name"));
+    AppTextStyle nameStyle = text.headlineSmall;
+    nameStyle.weight = 700;
+    nameStyle.letterSpacing = 0;
+    name->setFont(nameStyle.font(name->font()));
+    name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textPrimary)));
+    names->addWidget(name);
+    auto* version = new QLabel(QStringLiteral("v") + AppConstants::appVersion());
+    version->setObjectName(QStringLiteral("about_version"));
+    version->setFont(text.bodyMedium.font(version->font()));
+    version->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textSecondary)));
+    names->addWidget(version);
+    names->addStretch(1);
+    header->addLayout(names, 1);
+    column->addLayout(header);
+
+    column->addSpacing(24);
+    auto* intro = new QLabel(introText(appName));
+    intro->setObjectName(QStringLiteral("about_intro"));
+    intro->setWordWrap(true);
+    intro->setFont(text.bodyMedium.font(intro->font()));
+    intro->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textSecondary)));
+    column->addWidget(intro);
+
+    column->addSpacing(32);
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("about_links_box"));
+    box->setStyleSheet(QStringLiteral("QFrame#about_links_box { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(AppColors::css(theme.roles.surface1), AppColors::css(theme.roles.border)));
+    auto* rows = new QVBoxLayout(box);
+    rows->setContentsMargins(1, 1, 1, 1);
+    rows->setSpacing(0);
+    QList<QWidget*> entries;
+    if (bool(m_container.read(settingsUpdateCheckProvider).checkNow))
+        entries.append(updateRow());
+    entries.append(linkRow(QStringLiteral("settings_legal_terms"), QStringLiteral("description_outlined"),
                            QStringLiteral("settings.aboutTerms"), links.terms));
-    add(linksCard, linkRow(QStringLiteral("settings_legal_privacy"), QStringLiteral("shield_outlined"),
+    entries.append(linkRow(QStringLiteral("settings_legal_privacy"), QStringLiteral("shield_outlined"),
                            QStringLiteral("settings.aboutPrivacy"), links.privacy));
     if (links.copyright)
-        add(linksCard, linkRow(QStringLiteral("settings_legal_copyright"), QStringLiteral("copyright_rounded"),
+        entries.append(linkRow(QStringLiteral("settings_legal_copyright"), QStringLiteral("copyright_rounded"),
                                QStringLiteral("settings.aboutCopyright"), *links.copyright));
-    add(linksCard, linkRow(QStringLiteral("settings_contact"), QStringLiteral("alternate_email_rounded"),
+    entries.append(linkRow(QStringLiteral("settings_contact"), QStringLiteral("alternate_email_rounded"),
                            QStringLiteral("settings.aboutContact"), links.contact));
-    column->addWidget(settingsCard(first));
-    if (!second.isEmpty())
-        column->addWidget(settingsCard(second));
-    column->addSpacing(8);
+    for (int i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            rows->addWidget(new SettingsRowDivider);
+        rows->addWidget(entries.at(i));
+    }
+    column->addWidget(box);
+    column->addSpacing(24);
     column->addStretch(1);
+}
+
+QString SettingsAboutSection::introText(const QString& appName)
+{
+    return Localization::instance().tr(QStringLiteral("settings.aboutPolicyIntro"), {}, {{QStringLiteral("appName"), appName}});
 }
 
 QWidget* SettingsAboutSection::updateRow()
@@ -217,8 +303,9 @@ AboutScreen::AboutScreen(ProviderContainer& container, Brand brand, QWidget* par
     auto* body = new QVBoxLayout(holder);
     body->setContentsMargins(16, 16, 16, 24);
     m_section = new SettingsAboutSection(container, brand, holder);
+    // As wide as the page allows, up to 980.
     m_section->setMaximumWidth(980);
-    body->addWidget(m_section, 0, Qt::AlignHCenter | Qt::AlignTop);
+    body->addWidget(m_section);
     body->addStretch(1);
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);

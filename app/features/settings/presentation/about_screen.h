@@ -34,6 +34,9 @@ Q_SIGNALS:
     void updateCheckFinished();
 
 private:
+    void buildShared();
+    void buildPelkin();
+    static QString introText(const QString& appName);
     QWidget* updateRow();
     SettingsRow* linkRow(const QString& key, const QString& icon, const QString& titleKey, const QUrl& url);
     void refreshUpdateRow();
