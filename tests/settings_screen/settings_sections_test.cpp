@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPromise>
+#include <QPushButton>
 #include <QToolButton>
 #include <qcorofuture.h>
 
@@ -476,6 +477,64 @@ TEST_F(SettingsSectionsTest, ChoosingACookieBrowserReachesEveryLaterReaderAndNon
     ASSERT_TRUE(QTest::qWaitFor([&] { return active() == nullptr && picker() && picker()->currentIndex() == 0; }, 2000));
     EXPECT_FALSE(container->read(cookiesFromBrowserProvider).has_value());
     EXPECT_FALSE(preferences->get(BrowserCookieImportService::preferenceKey).isValid());
+}
+
+TEST_F(SettingsSectionsTest, QuietHourRowsAndTheCountryRowFollowTheirSwitchesAndPelkinHasNoGeoBypass)
+{
+    auto screen = makeScreen(Brand::tarvo, S::advanced);
+    const auto value = [&](const char* key) { return screen->findChild<QPushButton*>(QString::fromLatin1(key)); };
+    const auto row = [&](const char* key) { return screen->findChild<SettingsRow*>(QString::fromLatin1(key)); };
+    EXPECT_FALSE(value("quiet_hours_start"));
+    tapRow(row("quiet_hours_setting"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("quiet_hours_start") != nullptr; }, 2000));
+    EXPECT_EQ(value("quiet_hours_start")->text(), QStringLiteral("10:00 PM"));
+    EXPECT_EQ(value("quiet_hours_end")->text(), QStringLiteral("7:00 AM"));
+    EXPECT_EQ(value("quiet_hours_bandwidth")->text(), QStringLiteral("1024 KB/s"));
+
+    // An empty rotation list shows neither badge nor count.
+    EXPECT_EQ(row("proxy_rotation_setting")->subtitle(), en("settingsNetwork.proxyRotationNone"));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("proxy_rotation_badge")));
+
+    ASSERT_TRUE(row("geo_bypass_setting"));
+    EXPECT_FALSE(row("geo_bypass_country_setting"));
+    // Taps the row of the section as drawn once the earlier change has settled.
+    QTest::qWait(50);
+    tapRow(row("geo_bypass_setting"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row("geo_bypass_country_setting") != nullptr; }, 2000));
+    EXPECT_EQ(row("geo_bypass_country_setting")->subtitle(), en("settingsNetworkAdvanced.autoDetect"));
+
+    auto pelkin = makeScreen(Brand::pelkin, S::advanced);
+    EXPECT_FALSE(pelkin->findChild<SettingsRow*>(QStringLiteral("geo_bypass_setting")));
+    EXPECT_FALSE(pelkin->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting")));
+}
+
+TEST_F(SettingsSectionsTest, ARowWithoutAnActionKeepsTheBasicPointerAndItsControlWorks)
+{
+    int taps = 0;
+    int presses = 0;
+    auto* button = new QPushButton(QStringLiteral("go"));
+    QObject::connect(button, &QPushButton::clicked, [&] { ++presses; });
+    SettingsRow plain(QStringLiteral("speed"), QStringLiteral("Title"), {}, button);
+    plain.resize(400, 48);
+    plain.show();
+    EXPECT_EQ(plain.cursor().shape(), Qt::ArrowCursor);
+    tapRow(&plain);
+    button->click();
+    EXPECT_EQ(presses, 1);
+    plain.setTapAction([&] { ++taps; });
+    EXPECT_EQ(plain.cursor().shape(), Qt::PointingHandCursor);
+    tapRow(&plain);
+    EXPECT_EQ(taps, 1);
+
+    // A current value outside the items shows its own label and checks no entry.
+    QList<int> chosen;
+    SettingsInlineDropdown dropdown({QStringLiteral("Google"), QStringLiteral("Bing")}, -1, QStringLiteral("Other"),
+                                    [&](int index) { chosen.append(index); });
+    EXPECT_EQ(dropdown.currentLabel(), QStringLiteral("Other"));
+    for (const auto& [label, checked] : dropdown.menuEntries())
+        EXPECT_FALSE(checked) << label.toStdString();
+    dropdown.choose(1);
+    EXPECT_EQ(chosen, QList<int>{1});
 }
 
 } // namespace
