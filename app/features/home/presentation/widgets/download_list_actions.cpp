@@ -497,7 +497,14 @@ void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const Gr
         break;
     case DownloadRowPart::openFolder: QCoro::connect(actions.openGroupFolder(group), &actions, [] {}); break;
     case DownloadRowPart::more: {
-        QMenu* menu = actions.buildGroupMenu(group, groupAnyMissing(list, group), &list);
+        QPointer<DownloadsList> guard(&list);
+        QPointer<DownloadListActions> acting(&actions);
+        QMenu* menu = list.delegate()->isGrid()
+                          ? actions.buildGroupGridMenu(group, [guard, acting, group] {
+                                if (guard && acting)
+                                    openGroupRow(*guard, *acting, group);
+                            }, &list)
+                          : actions.buildGroupMenu(group, groupAnyMissing(list, group), &list);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(global);
         break;
@@ -668,7 +675,9 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          if (!guard)
                              return;
                          if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
-                             runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
+                             // A group tile opens its menu from its more button only.
+                             if (!target->delegate()->isGrid())
+                                 runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
                              return;
                          }
                          const auto* single = std::get_if<SingleItem>(&item);
@@ -679,6 +688,14 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          menu->setAttribute(Qt::WA_DeleteOnClose);
                          menu->popup(global);
                      });
+    // A finished single tile opens its file on a double click; groups and work without a file do not.
+    QObject::connect(&list, &DownloadsList::tileDoubleClicked, &actions, [guard, target](const DownloadListItem& item) {
+        const auto* single = std::get_if<SingleItem>(&item);
+        if (!guard || !single || single->download.status != DownloadStatus::completed ||
+            target->model()->isFileMissing(single->download.id))
+            return;
+        QCoro::connect(guard->openDownload(single->download), guard.data(), [] {});
+    });
     DownloadsList::Callbacks callbacks = list.callbacks();
     callbacks.openDownload = [guard](const DownloadEntity& d) {
         if (guard && guard->detailHandler()) {

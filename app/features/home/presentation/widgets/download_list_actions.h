@@ -166,6 +166,11 @@ public:
     QCoro::Task<> openGroupFolder(GroupedItem group);
     QCoro::Task<> deleteGroup(GroupedItem group);
     QMenu* buildGroupMenu(const GroupedItem& group, bool anyFileMissing, QWidget* parent);
+    // A group tile's menu: open (as a click on the tile), retry the failed members, cancel the
+    // running batch, delete them all.
+    QMenu* buildGroupGridMenu(const GroupedItem& group, std::function<void()> open, QWidget* parent);
+    // Each failed member in turn, every page of a history group; no message of its own.
+    QCoro::Task<> retryFailedMembers(GroupedItem group);
 
     // Asks the user; the answer is none (cancelled), false (keep files) or true (delete files).
     // Tests replace it.

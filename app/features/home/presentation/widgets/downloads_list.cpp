@@ -270,6 +270,10 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         if (row >= 0 && row < m_model->rowCount() && (!m_model->selectionMode() || m_delegate->isGrid()))
             Q_EMIT rowContextMenuRequested(m_model->liveItem(row), global);
     });
+    connect(m_view, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_delegate->isGrid() && index.isValid() && index.row() < m_model->rowCount() && !m_model->selectionMode())
+            Q_EMIT tileDoubleClicked(m_model->liveItem(index.row()));
+    });
     showRows(false);
 }
 

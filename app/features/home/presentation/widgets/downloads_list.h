@@ -143,6 +143,8 @@ public:
 Q_SIGNALS:
     void rowPartClicked(const tarvo::DownloadListItem& item, tarvo::DownloadRowPart part, const QPoint& globalPos);
     void rowContextMenuRequested(const tarvo::DownloadListItem& item, const QPoint& globalPos);
+    // A double click on a grid tile outside selection mode (list rows have no double click).
+    void tileDoubleClicked(const tarvo::DownloadListItem& item);
 
 private:
     void rebuild();
