@@ -412,7 +412,10 @@ void DownloadListActions::stageHistoryDeletion(const QList<DownloadEntity>& down
                                       }},
                           static_cast<int>(m_undoWindow.count()));
     }
-    QTimer::singleShot(m_undoWindow, this, [this, ids, undone] { QCoro::connect(finishStaged(ids, undone), this, [] {}); });
+    // Calls that have run are dropped as new ones are scheduled; the handles live with this object.
+    std::erase_if(m_stagedCalls, [](const std::unique_ptr<ScheduledCall>& call) { return !call->isActive(); });
+    m_stagedCalls.push_back(
+        m_clock->callAfter(m_undoWindow, this, [this, ids, undone] { QCoro::connect(finishStaged(ids, undone), this, [] {}); }));
 }
 
 QCoro::Task<> DownloadListActions::finishStaged(QList<qint64> ids, std::shared_ptr<bool> undone)

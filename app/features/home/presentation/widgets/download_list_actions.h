@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
+#include "core/utils/clock.h"
 #include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/download_context_menu_action.h"
 #include "features/downloads/domain/entities/download_priority.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QMenu;
 
@@ -117,6 +119,8 @@ public:
     void setDetailHandler(std::function<void(const DownloadEntity&, bool autoPlay)> handler) { m_detail = std::move(handler); }
     const std::function<void(const DownloadEntity&, bool)>& detailHandler() const { return m_detail; }
     void setUndoWindowForTesting(std::chrono::milliseconds window) { m_undoWindow = window; }
+    // The undo window runs on this clock (tests move a fake one).
+    void setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
     const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }
     const DownloadListQueue& queue() const { return m_queue; }
 
@@ -193,6 +197,8 @@ private:
     std::function<QCoro::Task<>()> m_historyRefresh;
     std::function<void(const DownloadEntity&, bool)> m_detail;
     DownloadItemMenuServices m_menu;
+    std::shared_ptr<Clock> m_clock = systemClock();
+    std::vector<std::unique_ptr<ScheduledCall>> m_stagedCalls;
     std::chrono::milliseconds m_undoWindow = kUndoWindow;
     QSet<qint64> m_pendingDeletions;
 };
