@@ -792,6 +792,30 @@ void DownloadManagerPanel::rebuildBody()
         showNoResults(false);
         return;
     }
+    if (m_list) {
+        // Inside an open user playlist its rows can leave it or move one place.
+        DownloadsList::Callbacks callbacks = m_list->callbacks();
+        const std::optional<PlaylistLibraryItem> user =
+            r.openPlaylist && r.openPlaylist->kind == PlaylistLibraryKind::user && m_playlists.repository
+                ? r.openPlaylist
+                : std::nullopt;
+        callbacks.removeFromPlaylist = nullptr;
+        callbacks.movePlaylistItemUp = nullptr;
+        callbacks.movePlaylistItemDown = nullptr;
+        if (user) {
+            const PlaylistLibraryItem item = *user;
+            callbacks.removeFromPlaylist = [this, item](const DownloadEntity& d) {
+                QCoro::connect(removeFromPlaylist(item, d), this, [] {});
+            };
+            callbacks.movePlaylistItemUp = [this, item](const DownloadEntity& d) {
+                QCoro::connect(movePlaylistItem(item, d, -1), this, [] {});
+            };
+            callbacks.movePlaylistItemDown = [this, item](const DownloadEntity& d) {
+                QCoro::connect(movePlaylistItem(item, d, 1), this, [] {});
+            };
+        }
+        m_list->setCallbacks(callbacks);
+    }
     if (m_list && !r.pagedHistoryMode && m_fedList != r.shownList) {
         m_fedList = r.shownList;
         m_list->setItems(std::nullopt);
