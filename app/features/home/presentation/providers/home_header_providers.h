@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/utils/clock_provider.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/home/domain/clipboard_radar_ports.h"
 #include "features/home/presentation/providers/home_search_suggestions_notifier.h"
@@ -50,7 +51,8 @@ inline const Provider<HomeSearchSuggestionsNotifier> homeSearchSuggestionsProvid
         std::shared_ptr<HomeSearchSuggestionsNotifier::Lookup> lookup = ref.readShared(homeSearchSuggestionLookupProvider);
         return std::make_shared<HomeSearchSuggestionsNotifier>(
             [lookup](const QString& query) { return (*lookup)(query); },
-            [](const QString& text) { return UrlClassifierService::classify(text) == SmartInputType::searchKeyword; });
+            [](const QString& text) { return UrlClassifierService::classify(text) == SmartInputType::searchKeyword; },
+            ref.readShared(clockProvider));
     },
     "homeSearchSuggestionsProvider"};
 
