@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/utils/clock_provider.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/home/data/clipboard_monitor_service.h"
 #include "features/home/data/lightweight_preview_service.h"
@@ -49,7 +50,8 @@ inline const Provider<HomeSearchSuggestionsNotifier> homeSearchSuggestionsProvid
         std::shared_ptr<HomeSearchSuggestionsNotifier::Lookup> lookup = ref.readShared(homeSearchSuggestionLookupProvider);
         return std::make_shared<HomeSearchSuggestionsNotifier>(
             [lookup](const QString& query) { return (*lookup)(query); },
-            [](const QString& text) { return UrlClassifierService::classify(text) == SmartInputType::searchKeyword; });
+            [](const QString& text) { return UrlClassifierService::classify(text) == SmartInputType::searchKeyword; },
+            ref.readShared(clockProvider));
     },
     "homeSearchSuggestionsProvider"};
 
