@@ -320,6 +320,8 @@ TEST_F(QuickDownloadSheetRealAnalysis, AnAnalysisByYtDlpOpensAndDownloadsItsOwnQ
     QuickDownloadSheetServices services;
     SettingsState settings;
     settings.downloadPath = save;
+    // Straight into the chosen folder, without the platform subfolders.
+    settings.usePlatformSubfolders = false;
     services.settings = [settings] { return settings; };
     QCoro::Task<std::optional<DownloadConfig>> task =
         QuickDownloadSheet::show(nullptr, info, VideoPlatform::unknown, services);
@@ -345,6 +347,8 @@ TEST_F(QuickDownloadSheetRealAnalysis, ManualModeAsksTheSheetAndStartsItsChoice)
     server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
     SettingsState settings;
     settings.downloadPath = save;
+    // Straight into the chosen folder, without the platform subfolders.
+    settings.usePlatformSubfolders = false;
     struct Call {
         QString url;
         QString sourceUrl;

@@ -312,6 +312,8 @@ protected:
             return;
         server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
         settings.downloadPath = save;
+        // Straight into the save folder; one test switches the platform subfolders on.
+        settings.usePlatformSubfolders = false;
     }
     void TearDown() override
     {
