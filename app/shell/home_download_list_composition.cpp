@@ -20,11 +20,18 @@
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/home/presentation/widgets/playlist_library_view.h"
 #include "features/settings/presentation/settings_providers.h"
+#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/widgets/note_editor_dialog.h"
+#include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
+#include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
+#include "core/widgets/app_snack_bar.h"
 #include "shell/home_data_providers.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <qcoro/qcorofuture.h>
@@ -150,6 +157,65 @@ void addMemberPages(DownloadListQueue& queue, DownloadHistoryRepository& history
     };
 }
 
+// The row menu's questions: the note, a start time and a playlist for one download.
+QCoro::Task<> editNoteOf(std::weak_ptr<DownloadsNotifier> weak, QPointer<QWidget> context, DownloadEntity download,
+                         std::optional<QString> draft)
+{
+    QCoro::Task<std::optional<QString>> asking = NoteEditorDialog::show(context, draft.value_or(download.userNote));
+    const std::optional<QString> note = co_await asking;
+    const auto holder = weak.lock();
+    if (!note || !context || !holder)
+        co_return;
+    QCoro::Task<Result<void>> saving = holder->saveUserNote(download.id, *note);
+    const Result<void> saved = co_await saving;
+    if (!context)
+        co_return;
+    const auto tr = [](const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); };
+    if (!saved.isSuccess()) {
+        const QString typed = *note;
+        AppSnackBar::error(context, saved.exceptionOrNull() ? readableMessage(*saved.exceptionOrNull()) : QString(),
+                           SnackAction{tr("common.retry"), [weak, context, download, typed] {
+                                           QCoro::connect(editNoteOf(weak, context, download, typed), context.data(), [] {});
+                                       }});
+        co_return;
+    }
+    QString kept = *note;
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    AppSnackBar::success(context, tr(kept.isEmpty() ? "notes.noteCleared" : "notes.noteSaved"));
+}
+
+void addRowQuestions(DownloadListQueue& queue, std::shared_ptr<DownloadsNotifier> notifier, std::shared_ptr<DownloadRepository> repository)
+{
+    std::weak_ptr<DownloadsNotifier> weak = notifier;
+    queue.editNote = [weak](QWidget* context, DownloadEntity download) -> QCoro::Task<> {
+        QCoro::Task<> editing = editNoteOf(weak, QPointer<QWidget>(context), std::move(download), std::nullopt);
+        co_await editing;
+    };
+    queue.scheduleFor = [weak](QWidget* context, DownloadEntity download) -> QCoro::Task<> {
+        QPointer<QWidget> guard(context);
+        QCoro::Task<std::optional<ScheduleChoice>> asking = SchedulePickerDialog::show(context);
+        const std::optional<ScheduleChoice> choice = co_await asking;
+        const auto holder = weak.lock();
+        if (!choice || !guard || !holder)
+            co_return;
+        QCoro::Task<> scheduling = holder->scheduleFor(download.id, choice->dateTime, choice->recurrence);
+        co_await scheduling;
+    };
+    queue.addToPlaylist = [repository](QWidget* context, DownloadEntity download) -> QCoro::Task<> {
+        QPointer<QWidget> guard(context);
+        AddToPlaylistServices services;
+        services.repository = repository;
+        QCoro::Task<std::optional<AddToPlaylistResult>> asking = AddToPlaylistDialog::show(context, services, {download.id});
+        const std::optional<AddToPlaylistResult> added = co_await asking;
+        if (!added || !guard)
+            co_return;
+        AppSnackBar::success(guard, Localization::instance().tr(QStringLiteral("playlist.addSuccess"), {},
+                                                                {{QStringLiteral("count"), QString::number(added->addedCount)},
+                                                                 {QStringLiteral("name"), added->title}}));
+    };
+}
+
 // The list's view mode follows the setting, and a choice in the menu is saved there.
 void followViewMode(ProviderContainer& container, DownloadsList& list, DownloadViewModeMenu* menu)
 {
@@ -170,86 +236,6 @@ void followViewMode(ProviderContainer& container, DownloadsList& list, DownloadV
         if (const auto holder = weak.lock())
             QCoro::connect(holder->updateDownloadsViewMode(mode), holder.get(), [] {});
     });
-}
-
-// The playlist tab shows the library of playlists instead of rows.
-void composePlaylistLibrary(ProviderContainer& container, DownloadsList& list)
-{
-    auto* library = new PlaylistLibraryView(&list);
-    list.setAlternateView(library);
-    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
-    std::shared_ptr<DownloadListNotifier> derived = container.readShared(downloadListProvider);
-    std::weak_ptr<FilterNotifier> weakFilter = filter;
-    std::weak_ptr<DownloadListNotifier> weakDerived = derived;
-    DownloadsList* target = &list;
-    auto show = [target, library, weakFilter, weakDerived] {
-        const auto filterHolder = weakFilter.lock();
-        const auto derivedHolder = weakDerived.lock();
-        if (!filterHolder || !derivedHolder)
-            return;
-        const bool playlistTab = filterHolder->state().selectedTab == FilterTab::playlist;
-        if (playlistTab)
-            library->setItems(derivedHolder->playlistLibrary());
-        target->showAlternateView(playlistTab);
-    };
-    QObject::connect(derived.get(), &DownloadListNotifier::changed, library, show);
-    QObject::connect(library, &PlaylistLibraryView::openRequested, target, [target](const PlaylistLibraryItem& item) {
-        if (target->callbacks().openPlaylist)
-            target->callbacks().openPlaylist(item.key());
-    });
-    // No player of our own yet: the first playable member opens like a row's finished download.
-    QObject::connect(library, &PlaylistLibraryView::playRequested, target, [target](const PlaylistLibraryItem& item) {
-        for (const DownloadEntity& d : item.downloads)
-            if (d.status == DownloadStatus::completed && (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename))) {
-                if (target->callbacks().openDownload)
-                    target->callbacks().openDownload(d);
-                return;
-            }
-    });
-    show();
-}
-
-// Search and view mode over the home list. The search text goes to the shared list filter and
-// to the history's query, which waits for typing to pause.
-void composeListToolbar(ProviderContainer& container, DownloadsList& list)
-{
-    auto* header = new QWidget(&list);
-    header->setObjectName(QStringLiteral("download-manager-toolbar"));
-    auto* toolbar = new DownloadManagerToolbarLayout(header);
-    // The manager's tabs stand at the start once there are any; until then the controls keep to
-    // the end.
-    auto* heading = new QWidget(header);
-    auto* controls = new QWidget(header);
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* search = new CollapsibleDownloadSearch(CollapsibleDownloadSearch::expandedWidthForBrand(),
-                                                 CollapsibleDownloadSearch::heightForBrand(), controls);
-    search->setAlwaysExpanded(BrandConfig::current().brand() == Brand::pelkin);
-    auto* mode = new DownloadViewModeMenu(controls);
-    row->addWidget(search);
-    row->addWidget(mode);
-    auto* scroll = new DownloadManagerControlsScroll(controls, header);
-    toolbar->setParts(heading, scroll);
-    list.setHeader(header);
-
-    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
-    std::weak_ptr<FilterNotifier> weakFilter = filter;
-    DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
-    QPointer<DownloadHistoryController> historyGuard(&history);
-    QObject::connect(search->field(), &QLineEdit::textChanged, search, [search, scroll, weakFilter, historyGuard](const QString& text) {
-        const QString query = text.trimmed();
-        scroll->setPreserveLeading(search->field()->hasFocus() || search->hasQuery());
-        if (const auto holder = weakFilter.lock())
-            holder->updateSearchQuery(query);
-        if (historyGuard && historyGuard->state().query.search != query) {
-            DownloadHistoryQuery next = historyGuard->state().query;
-            next.search = query;
-            historyGuard->updateQuery(next, true);
-        }
-    });
-    followViewMode(container, list, mode);
-    composePlaylistLibrary(container, list);
 }
 
 } // namespace
@@ -314,6 +300,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
 
     DownloadListQueue queue = queueOf(downloads);
     addMemberPages(queue, container.read(downloadHistoryRepositoryProvider));
+    addRowQuestions(queue, downloads, container.readShared(downloadRepositoryProvider));
     auto* actions = new DownloadListActions(std::move(queue), &screen);
     attachDownloadListActions(*list, *actions);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
@@ -348,7 +335,8 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
         followHistoryQueries(history, container.read(downloadHistoryQueryProvider));
         bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
     }
-    composeListToolbar(container, *list);
+    // The download manager composed over this list brings the toolbar, the search, the view
+    // mode and the playlist library.
 }
 
 QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent)

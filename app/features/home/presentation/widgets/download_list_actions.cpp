@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
 #include "core/utils/file_utils.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/widgets/download_group_card.h"
 #include "features/home/presentation/widgets/downloads_list.h"
@@ -427,7 +428,19 @@ QCoro::Task<> DownloadListActions::finishStaged(QList<qint64> ids, std::shared_p
 
 // ---- menu
 
-QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing, QWidget* parent)
+namespace {
+
+QCoro::Task<> askOver(QPointer<QWidget> context, std::function<QCoro::Task<>(QWidget*, DownloadEntity)> question, DownloadEntity download)
+{
+    if (!question || !context)
+        co_return;
+    QCoro::Task<> asking = question(context, std::move(download));
+    co_await asking;
+}
+
+} // namespace
+
+QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing, QWidget* parent, const PlaylistRowMenu& playlist)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("download_context_menu_") + QString::number(d.id));
@@ -462,6 +475,15 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
         add(QStringLiteral("copyUrl"), l10n(QStringLiteral("contextMenu.copyUrl")), [this, d] { return copyDownloadUrl(d); });
     if (d.status == DownloadStatus::completed)
         add(QStringLiteral("copyFilePath"), l10n(QStringLiteral("contextMenu.copyFilePath")), [this, d] { return copyDownloadFilePath(d); });
+    // The questions run over the list's window; a gone window asks nothing.
+    if ((d.status == DownloadStatus::pending || d.status == DownloadStatus::queued) && m_queue.scheduleFor)
+        add(QStringLiteral("scheduleFor"), l10n(QStringLiteral("contextMenu.scheduleFor")),
+            [this, d] { return askOver(m_context, m_queue.scheduleFor, d); });
+    if (m_queue.editNote)
+        add(QStringLiteral("editNote"), l10n(QStringLiteral("contextMenu.editNote")), [this, d] { return askOver(m_context, m_queue.editNote, d); });
+    if (d.status == DownloadStatus::completed && m_queue.addToPlaylist)
+        add(QStringLiteral("addToPlaylist"), l10n(QStringLiteral("playlist.rowMenu.addTo")),
+            [this, d] { return askOver(m_context, m_queue.addToPlaylist, d); });
     if (d.canCancel()) {
         menu->addSeparator();
         add(QStringLiteral("cancel"), l10n(QStringLiteral("contextMenu.cancel")),
@@ -469,6 +491,21 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
     }
     menu->addSeparator();
     add(QStringLiteral("delete"), l10n(QStringLiteral("contextMenu.delete")), [this, d] { return deleteDownload(d); });
+    if (playlist.moveUp || playlist.moveDown || playlist.remove) {
+        menu->addSeparator();
+        auto addPlaylistEntry = [&](const QString& name, const QString& icon, const QString& label, const std::function<void()>& run) {
+            if (!run)
+                return;
+            QAction* action = menu->addAction(AppIcon::icon(icon, menu->palette().color(QPalette::WindowText), 16), label);
+            action->setObjectName(QStringLiteral("download_context_action_%1_%2").arg(d.id).arg(name));
+            QObject::connect(action, &QAction::triggered, menu, [run] { run(); });
+        };
+        addPlaylistEntry(QStringLiteral("moveUp"), QStringLiteral("arrow_upward"), l10n(QStringLiteral("playlist.rowMenu.moveUp")), playlist.moveUp);
+        addPlaylistEntry(QStringLiteral("moveDown"), QStringLiteral("arrow_downward"), l10n(QStringLiteral("playlist.rowMenu.moveDown")),
+                         playlist.moveDown);
+        addPlaylistEntry(QStringLiteral("removeFromPlaylist"), QStringLiteral("playlist_remove"),
+                         l10n(QStringLiteral("rightPanel.actionRemoveFromList")), playlist.remove);
+    }
     return menu;
 }
 
@@ -483,6 +520,20 @@ bool groupAnyMissing(DownloadsList& list, const GroupedItem& group)
 {
     return std::any_of(group.downloads.begin(), group.downloads.end(),
                        [&](const DownloadEntity& d) { return list.model()->isFileMissing(d.id); });
+}
+
+// The list's playlist callbacks for one row: moves only where the row can go.
+DownloadListActions::PlaylistRowMenu playlistRowMenu(DownloadsList& list, const DownloadEntity& d)
+{
+    DownloadListActions::PlaylistRowMenu menu;
+    const DownloadsList::Callbacks& c = list.callbacks();
+    if (c.movePlaylistItemUp && list.canMoveUp(d.id))
+        menu.moveUp = [run = c.movePlaylistItemUp, d] { run(d); };
+    if (c.movePlaylistItemDown && list.canMoveDown(d.id))
+        menu.moveDown = [run = c.movePlaylistItemDown, d] { run(d); };
+    if (c.removeFromPlaylist)
+        menu.remove = [run = c.removeFromPlaylist, d] { run(d); };
+    return menu;
 }
 
 } // namespace
@@ -560,7 +611,7 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                              QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
                              break;
                          case DownloadRowPart::more: {
-                             QMenu* menu = guard->buildMenu(d, missing, target);
+                             QMenu* menu = guard->buildMenu(d, missing, target, playlistRowMenu(*target, d));
                              menu->setAttribute(Qt::WA_DeleteOnClose);
                              menu->popup(global);
                              break;
@@ -591,7 +642,8 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          const auto* single = std::get_if<SingleItem>(&item);
                          if (!single)
                              return;
-                         QMenu* menu = guard->buildMenu(single->download, target->model()->isFileMissing(single->download.id), target);
+                         QMenu* menu = guard->buildMenu(single->download, target->model()->isFileMissing(single->download.id), target,
+                                                        playlistRowMenu(*target, single->download));
                          menu->setAttribute(Qt::WA_DeleteOnClose);
                          menu->popup(global);
                      });

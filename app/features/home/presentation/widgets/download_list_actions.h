@@ -44,6 +44,11 @@ struct DownloadListQueue {
     // Renames the files by a pattern, or moves them into one folder.
     std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkRename;
     std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkMove;
+    // The row menu's questions about one download, asked over the given window: its note, a
+    // start time, a playlist to put it in. Each stores what the user chose and tells the outcome.
+    std::function<QCoro::Task<>(QWidget*, DownloadEntity)> editNote;
+    std::function<QCoro::Task<>(QWidget*, DownloadEntity)> scheduleFor;
+    std::function<QCoro::Task<>(QWidget*, DownloadEntity)> addToPlaylist;
     // One page of a history entry's members; none when the history cannot be read.
     std::function<QCoro::Task<std::optional<DownloadHistoryMemberPage>>(DownloadHistoryEntry,
                                                                         std::optional<DownloadHistoryMemberCursor>)>
@@ -90,8 +95,14 @@ public:
     // Hides the rows at once and deletes the records when the undo window has passed.
     void stageHistoryDeletion(const QList<DownloadEntity>& downloads, std::function<void()> onUndone = {});
 
+    // The entries of a row inside an open user playlist; each only when given.
+    struct PlaylistRowMenu {
+        std::function<void()> moveUp;
+        std::function<void()> moveDown;
+        std::function<void()> remove;
+    };
     // The row's menu, by what the download can do now.
-    QMenu* buildMenu(const DownloadEntity& download, bool fileMissing, QWidget* parent);
+    QMenu* buildMenu(const DownloadEntity& download, bool fileMissing, QWidget* parent, const PlaylistRowMenu& playlist = {});
 
     // Grouped rows. A group shows only the members loaded with it; these act on all of them,
     // walking a history group's member pages or the queue's live members.

@@ -263,6 +263,22 @@ DownloadsList::~DownloadsList() = default;
 
 void DownloadsList::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
 
+bool DownloadsList::canMoveUp(qint64 downloadId) const
+{
+    for (qsizetype i = 0; i < m_downloads.size(); ++i)
+        if (m_downloads[i].id == downloadId)
+            return i > 0;
+    return false;
+}
+
+bool DownloadsList::canMoveDown(qint64 downloadId) const
+{
+    for (qsizetype i = 0; i < m_downloads.size(); ++i)
+        if (m_downloads[i].id == downloadId)
+            return i + 1 < m_downloads.size();
+    return false;
+}
+
 void DownloadsList::setAlternateView(QWidget* view)
 {
     m_alternate = view;

@@ -74,6 +74,11 @@ public:
         std::function<void(DownloadEntity)> openDownload;
         // A grouped TikTok post row: shown in place of the list.
         std::function<void(GroupedItem)> openTikTokPost;
+        // Inside an open user playlist the row menu moves and removes; a move is offered only
+        // where the row can go (never up from the first row, never down from the last).
+        std::function<void(DownloadEntity)> removeFromPlaylist;
+        std::function<void(DownloadEntity)> movePlaylistItemUp;
+        std::function<void(DownloadEntity)> movePlaylistItemDown;
     };
 
     explicit DownloadsList(QWidget* parent = nullptr);
@@ -91,6 +96,9 @@ public:
     void setExtractionState(const std::optional<ExtractionState>& state);
     void setCallbacks(Callbacks callbacks);
     const Callbacks& callbacks() const { return m_callbacks; }
+    // Whether the download's row can move one place up (or down) in the rows shown.
+    bool canMoveUp(qint64 downloadId) const;
+    bool canMoveDown(qint64 downloadId) const;
     // A bar shown above the rows (the batch operations while something is selected).
     void setTopBar(QWidget* bar);
     // The toolbar above everything (search, view mode).
