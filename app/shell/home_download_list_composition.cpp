@@ -5,6 +5,9 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/widgets/note_editor_dialog.h"
+#include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/providers/download_history_providers.h"
@@ -20,12 +23,6 @@
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/home/presentation/widgets/playlist_library_view.h"
 #include "features/settings/presentation/settings_providers.h"
-#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
-#include "features/downloads/presentation/widgets/note_editor_dialog.h"
-#include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
-#include "core/errors/app_exception.h"
-#include "core/l10n/localization.h"
-#include "core/widgets/app_snack_bar.h"
 #include "shell/home_data_providers.h"
 
 #include <QDir>
@@ -138,7 +135,66 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
         if (const auto holder = weak.lock())
             holder->cancelPlaylistSession(id);
     };
+    queue.stopAndSave = [weak](qint64 id) -> QCoro::Task<bool> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return false;
+        QCoro::Task<bool> stop = holder->stopAndSaveDownload(id);
+        co_return co_await stop;
+    };
+    queue.setPriority = [weak](qint64 id, DownloadPriority priority) -> QCoro::Task<bool> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return false;
+        QCoro::Task<bool> set = holder->setPriority(id, priority);
+        co_return co_await set;
+    };
+    queue.saveUserNote = [weak](qint64 id, QString note) -> QCoro::Task<Result<void>> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return Result<void>::failure(AppException::storage(QStringLiteral("The download queue is closed")));
+        QCoro::Task<Result<void>> save = holder->saveUserNote(id, note);
+        co_return co_await save;
+    };
+    queue.scheduleFor = [weak](qint64 id, QDateTime when, RecurrenceRule rule) -> QCoro::Task<> {
+        if (const auto holder = weak.lock()) {
+            QCoro::Task<> schedule = holder->scheduleFor(id, when, rule);
+            co_await schedule;
+        }
+    };
+    queue.endPlaylistSession = [weak](QString id) {
+        if (const auto holder = weak.lock())
+            holder->endPlaylistSession(id);
+    };
     return queue;
+}
+
+// The dialogs the row menus open. The player, studio, support, in-app browser and transfer service
+// are not part of this program: their entries stay out of the menus (web pages open on the
+// desktop).
+DownloadItemMenuServices menuServicesOf(ProviderContainer& container)
+{
+    DownloadItemMenuServices menu;
+    menu.askNote = [](QWidget* context, QString draft) { return NoteEditorDialog::show(context, draft); };
+    menu.askSchedule = [](QWidget* context) -> QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> {
+        QCoro::Task<std::optional<ScheduleChoice>> ask = SchedulePickerDialog::show(context);
+        const std::optional<ScheduleChoice> choice = co_await ask;
+        if (!choice)
+            co_return std::nullopt;
+        co_return std::make_pair(choice->dateTime, choice->recurrence);
+    };
+    std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
+    menu.addToPlaylist = [repository](QWidget* context, QList<qint64> ids)
+        -> QCoro::Task<std::optional<std::pair<qint64, QString>>> {
+        AddToPlaylistServices services;
+        services.repository = repository;
+        QCoro::Task<std::optional<AddToPlaylistResult>> add = AddToPlaylistDialog::show(context, services, ids);
+        const std::optional<AddToPlaylistResult> result = co_await add;
+        if (!result)
+            co_return std::nullopt;
+        co_return std::make_pair(result->addedCount, result->title);
+    };
+    return menu;
 }
 
 // Member pages of a history group, for the bulk actions of its row.
@@ -154,65 +210,6 @@ void addMemberPages(DownloadListQueue& queue, DownloadHistoryRepository& history
             appLogger().warning(QStringLiteral("Failed to load the members of a download group"), QString::fromUtf8(e.what()));
             co_return std::nullopt;
         }
-    };
-}
-
-// The row menu's questions: the note, a start time and a playlist for one download.
-QCoro::Task<> editNoteOf(std::weak_ptr<DownloadsNotifier> weak, QPointer<QWidget> context, DownloadEntity download,
-                         std::optional<QString> draft)
-{
-    QCoro::Task<std::optional<QString>> asking = NoteEditorDialog::show(context, draft.value_or(download.userNote));
-    const std::optional<QString> note = co_await asking;
-    const auto holder = weak.lock();
-    if (!note || !context || !holder)
-        co_return;
-    QCoro::Task<Result<void>> saving = holder->saveUserNote(download.id, *note);
-    const Result<void> saved = co_await saving;
-    if (!context)
-        co_return;
-    const auto tr = [](const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); };
-    if (!saved.isSuccess()) {
-        const QString typed = *note;
-        AppSnackBar::error(context, saved.exceptionOrNull() ? readableMessage(*saved.exceptionOrNull()) : QString(),
-                           SnackAction{tr("common.retry"), [weak, context, download, typed] {
-                                           QCoro::connect(editNoteOf(weak, context, download, typed), context.data(), [] {});
-                                       }});
-        co_return;
-    }
-    QString kept = *note;
-    while (!kept.isEmpty() && kept.back().isSpace())
-        kept.chop(1);
-    AppSnackBar::success(context, tr(kept.isEmpty() ? "notes.noteCleared" : "notes.noteSaved"));
-}
-
-void addRowQuestions(DownloadListQueue& queue, std::shared_ptr<DownloadsNotifier> notifier, std::shared_ptr<DownloadRepository> repository)
-{
-    std::weak_ptr<DownloadsNotifier> weak = notifier;
-    queue.editNote = [weak](QWidget* context, DownloadEntity download) -> QCoro::Task<> {
-        QCoro::Task<> editing = editNoteOf(weak, QPointer<QWidget>(context), std::move(download), std::nullopt);
-        co_await editing;
-    };
-    queue.scheduleFor = [weak](QWidget* context, DownloadEntity download) -> QCoro::Task<> {
-        QPointer<QWidget> guard(context);
-        QCoro::Task<std::optional<ScheduleChoice>> asking = SchedulePickerDialog::show(context);
-        const std::optional<ScheduleChoice> choice = co_await asking;
-        const auto holder = weak.lock();
-        if (!choice || !guard || !holder)
-            co_return;
-        QCoro::Task<> scheduling = holder->scheduleFor(download.id, choice->dateTime, choice->recurrence);
-        co_await scheduling;
-    };
-    queue.addToPlaylist = [repository](QWidget* context, DownloadEntity download) -> QCoro::Task<> {
-        QPointer<QWidget> guard(context);
-        AddToPlaylistServices services;
-        services.repository = repository;
-        QCoro::Task<std::optional<AddToPlaylistResult>> asking = AddToPlaylistDialog::show(context, services, {download.id});
-        const std::optional<AddToPlaylistResult> added = co_await asking;
-        if (!added || !guard)
-            co_return;
-        AppSnackBar::success(guard, Localization::instance().tr(QStringLiteral("playlist.addSuccess"), {},
-                                                                {{QStringLiteral("count"), QString::number(added->addedCount)},
-                                                                 {QStringLiteral("name"), added->title}}));
     };
 }
 
@@ -300,8 +297,8 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
 
     DownloadListQueue queue = queueOf(downloads);
     addMemberPages(queue, container.read(downloadHistoryRepositoryProvider));
-    addRowQuestions(queue, downloads, container.readShared(downloadRepositoryProvider));
     auto* actions = new DownloadListActions(std::move(queue), &screen);
+    actions->setMenuServices(menuServicesOf(container));
     attachDownloadListActions(*list, *actions);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
     QPointer<DownloadHistoryController> historyGuard(&history);
@@ -318,6 +315,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
                      [list](const QSet<qint64>& ids) { list->model()->setSelectedIds(ids); });
     auto showQueue = [list, bar](const DownloadsState& state) {
         list->setFileMissingIds(state.fileMissingIds);
+        list->setActiveSession(state.activePlaylist);
         bar->setState(state.downloads, list->model()->selectedIds(), state.fileMissingIds);
     };
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, list, showQueue);
@@ -384,6 +382,7 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* par
             holder->selectPlatform(platform);
     };
     auto* screen = new DownloadsHistoryScreen(std::move(deps), parent);
+    screen->actions()->setMenuServices(menuServicesOf(container));
     screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     // The shared filter narrows and orders the queue's downloads; the export takes them all.
     std::shared_ptr<DownloadListNotifier> filtered = container.readShared(downloadListProvider);

@@ -110,13 +110,19 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows->isVisible() && rows->model()->rowCount() == 2; }, 5000));
     EXPECT_EQ(manager->playlistKindLabel()->text(), QStringLiteral("Playlist  ·  2 items"));
     EXPECT_TRUE(home->downloadList()->callbacks().movePlaylistItemDown);
-    EXPECT_FALSE(home->downloadList()->canMoveUp(ids[4]));
+    const auto canMoveUp = [&](qint64 id) {
+        for (const DownloadEntity& d : home->downloadList()->downloads())
+            if (d.id == id)
+                return bool(playlistCallbacksFor(*home->downloadList(), d).moveUp);
+        return false;
+    };
+    EXPECT_FALSE(canMoveUp(ids[4]));
     QTest::qWait(50);
     EXPECT_TRUE(window->grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_home_playlist.png")));
 
     // Moving the first row down is stored and the rows follow.
     home->downloadList()->callbacks().movePlaylistItemDown(*awaitTask(repository.getDownloadById(ids[4])).dataOrNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home->downloadList()->canMoveUp(ids[4]) && !home->downloadList()->canMoveUp(ids[1]); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canMoveUp(ids[4]) && !canMoveUp(ids[1]); }, 5000));
 }
 
 TEST_F(DownloadManagerProgramTest, TheRowMenuEditsTheNoteAndPutsAFinishedDownloadInAPlaylist)
@@ -155,7 +161,7 @@ TEST_F(DownloadManagerProgramTest, TheRowMenuEditsTheNoteAndPutsAFinishedDownloa
     };
 
     // The note: typed into the editor, stored in the database row.
-    std::unique_ptr<QMenu> menu(actions->buildMenu(made[0], false, home));
+    std::unique_ptr<QMenu> menu(actions->buildMenu(made[0], false, DownloadMenuShape::flat, {}, home));
     QAction* editNote = menu->findChild<QAction*>(QStringLiteral("download_context_action_%1_editNote").arg(made[0].id));
     ASSERT_NE(editNote, nullptr);
     EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("download_context_action_%1_addToPlaylist").arg(made[0].id)), nullptr)
@@ -171,7 +177,7 @@ TEST_F(DownloadManagerProgramTest, TheRowMenuEditsTheNoteAndPutsAFinishedDownloa
     }, 5000));
 
     // A playlist: a new one, named in the dialog, holding the finished download.
-    menu.reset(actions->buildMenu(made[1], false, home));
+    menu.reset(actions->buildMenu(made[1], false, DownloadMenuShape::flat, {}, home));
     QAction* add = menu->findChild<QAction*>(QStringLiteral("download_context_action_%1_addToPlaylist").arg(made[1].id));
     ASSERT_NE(add, nullptr);
     add->trigger();

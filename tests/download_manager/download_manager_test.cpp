@@ -728,21 +728,24 @@ TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMo
     ASSERT_TRUE(rows->callbacks().movePlaylistItemUp);
     ASSERT_TRUE(rows->callbacks().movePlaylistItemDown);
     ASSERT_TRUE(rows->callbacks().removeFromPlaylist);
-    EXPECT_FALSE(rows->canMoveUp(idOf(20)));
-    EXPECT_TRUE(rows->canMoveDown(idOf(20)));
-    EXPECT_FALSE(rows->canMoveDown(idOf(8)));
-    // The row menu offers what it is given, after the download's own entries.
+    const auto moves = [this](int index) {
+        const DownloadEntity& d = *std::find_if(downloads.begin(), downloads.end(), [&](const DownloadEntity& e) { return e.id == idOf(index); });
+        const DownloadPlaylistRowCallbacks c = playlistCallbacksFor(*rows, d);
+        return std::make_pair(bool(c.moveUp), bool(c.moveDown));
+    };
+    EXPECT_EQ(moves(20), std::make_pair(false, true)) << "the first row cannot move up";
+    EXPECT_EQ(moves(1), std::make_pair(true, true));
+    EXPECT_EQ(moves(8), std::make_pair(true, false)) << "the last row cannot move down";
+    // The row menu offers what it is given.
     DownloadListActions actions(DownloadListQueue{}, panel.get());
-    DownloadListActions::PlaylistRowMenu entries;
-    entries.moveDown = [] {};
-    entries.remove = [] {};
-    std::unique_ptr<QMenu> menu(actions.buildMenu(downloads.first(), false, nullptr, entries));
-    QStringList names;
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator())
-            names << a->objectName().section(QLatin1Char('_'), -1);
-    EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("moveDown"), QStringLiteral("removeFromPlaylist")}));
-    EXPECT_FALSE(names.contains(QStringLiteral("moveUp")));
+    DownloadPlaylistRowCallbacks entries;
+    entries.moveDown = [](DownloadEntity) {};
+    entries.remove = [](DownloadEntity) {};
+    std::unique_ptr<QMenu> menu(actions.buildMenu(downloads.first(), false, DownloadMenuShape::flat, entries, nullptr));
+    const QString first = QString::number(downloads.first().id);
+    EXPECT_NE(menu->findChild<QAction*>(QStringLiteral("download_playlist_move_down_") + first), nullptr);
+    EXPECT_NE(menu->findChild<QAction*>(QStringLiteral("download_playlist_remove_") + first), nullptr);
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("download_playlist_move_up_") + first), nullptr);
 
     // A search that hides a member: moves are no longer offered, removal still is; the header
     // plays only what is shown.
