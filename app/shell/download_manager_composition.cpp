@@ -189,6 +189,9 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
             view.hasPendingResults = h.hasPendingResults;
             view.error = h.error;
             view.loadMoreError = h.loadMoreError;
+            for (const DownloadHistoryEntry& entry : h.entries)
+                if (entry.kind == DownloadHistoryEntryKind::tiktokPost && entry.groupId)
+                    view.tiktokPosts << DownloadManagerHistoryView::PostEntry{*entry.groupId, entry.title, entry.representative};
             in.history = view;
         }
         DownloadManagerCounts counts;

@@ -1003,4 +1003,33 @@ TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOv
     EXPECT_EQ(modes, QStringList{QStringLiteral("grid")});
 }
 
+
+TEST_F(PagedHistoryPanelTest, APostWhoseDownloadsAreNotHeldShowsTheHistorysRepresentative)
+{
+    DownloadEntity photo = DownloadEntity::create(9001, QStringLiteral("https://www.tiktok.com/@someone/photo/7"), QStringLiteral("1.jpg"),
+                                                  QStringLiteral("/save"), DownloadStatus::completed, QStringLiteral("tiktok"),
+                                                  QDateTime::currentDateTime(), QDateTime::currentDateTime());
+    photo.sourceKind = QStringLiteral("tiktok_post");
+    photo.sourceSelectionId = QStringLiteral("post-7");
+    DownloadManagerHistoryView h{downloads, downloads, false, 30};
+    h.loadedEntries = 30;
+    h.tiktokPosts << DownloadManagerHistoryView::PostEntry{QStringLiteral("post-7"), QStringLiteral("Beach day"), photo};
+    show(h);
+    GroupedItem post;
+    post.kind = GroupedItemKind::tiktokPost;
+    post.groupId = QStringLiteral("post-7");
+    post.downloads = {photo};
+    panel->openTikTokPost(post);
+    ASSERT_EQ(panel->bodyPage(), QStringLiteral("post"));
+    ASSERT_NE(panel->postView(), nullptr);
+    EXPECT_EQ(panel->postView()->downloads().size(), 1);
+    EXPECT_EQ(panel->postView()->downloads().first().id, 9001);
+    // Without the entry nothing stands for the post: it closes after the frame.
+    h.tiktokPosts.clear();
+    show(h);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->openTikTokPostId());
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
+}
+
 } // namespace tarvo::test

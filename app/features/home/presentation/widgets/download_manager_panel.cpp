@@ -907,6 +907,18 @@ void DownloadManagerPanel::rebuildBody()
         for (const DownloadEntity& d : m_inputs.downloads)
             if (d.sourceKind == QLatin1String("tiktok_post") && d.sourceSelectionId == *m_openPostKey)
                 members << d;
+        // The paged history's entry of the post names it, and stands in with its representative
+        // when none of the post's downloads is among those held here.
+        std::optional<QString> title = m_openPostTitle;
+        if (m_inputs.history)
+            for (const DownloadManagerHistoryView::PostEntry& entry : m_inputs.history->tiktokPosts)
+                if (entry.groupKey == *m_openPostKey) {
+                    if (members.isEmpty() && entry.representative)
+                        members << *entry.representative;
+                    if (entry.title)
+                        title = entry.title;
+                    break;
+                }
         if (members.isEmpty()) {
             // Every output is gone: the post closes after the frame.
             const QString key = *m_openPostKey;
@@ -919,14 +931,14 @@ void DownloadManagerPanel::rebuildBody()
             if (!m_postView) {
                 TikTokPostDetailView::Callbacks callbacks = m_postCallbacks;
                 callbacks.onBack = [this] { closeTikTokPost(); };
-                m_postView = new TikTokPostDetailView(*m_openPostKey, m_openPostTitle, members, callbacks, std::nullopt, m_body);
+                m_postView = new TikTokPostDetailView(*m_openPostKey, title, members, callbacks, std::nullopt, m_body);
                 m_body->addWidget(m_postView);
                 connect(m_postView, &TikTokPostDetailView::selectionChanged, this, [this](const QSet<qint64>& ids) {
                     if (m_list)
                         m_list->model()->setSelectedIds(ids);
                 });
             } else if (m_postView->downloads() != orderTikTokPostDownloads(members)) {
-                m_postView->setPost(m_openPostTitle, members);
+                m_postView->setPost(title, members);
             }
             if (m_list)
                 m_postView->setSelection(m_list->model()->selectedIds());

@@ -35,6 +35,13 @@ struct DownloadManagerHistoryView {
     bool hasPendingResults = false;
     std::optional<QString> error;
     std::optional<QString> loadMoreError;
+    // The grouped TikTok posts among the loaded entries: their key, title and representative.
+    struct PostEntry {
+        QString groupKey;
+        std::optional<QString> title;
+        std::optional<DownloadEntity> representative;
+    };
+    QList<PostEntry> tiktokPosts;
 };
 
 // Everything the manager region is derived from.
