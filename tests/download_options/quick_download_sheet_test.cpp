@@ -306,6 +306,12 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         click(&sheet, QStringLiteral("quick-download-tab-advanced"));
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/advanced-") + name + QStringLiteral(".png")));
+        click(&sheet, QStringLiteral("quick-download-tab-basic"));
+        click(&sheet, QStringLiteral("quick-download-mode-video"));
+        click(&sheet, QStringLiteral("quick-download-tab-advanced"));
+        click(&sheet, QStringLiteral("config-section-subtitles"));
+        QTest::qWait(20);
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/subtitle-") + name + QStringLiteral(".png")));
         sheet.reject();
     }
 }
