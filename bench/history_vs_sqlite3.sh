@@ -26,15 +26,19 @@ for b in report["benchmarks"]:
     ms[b["name"]] = b["real_time"] * scale
 def shell(name):
     """The shell's time for the statement in <name>.sql: the wall time of a session that runs it
-    runs + 1 times less that of one that runs it once, over runs (the median of three such pairs),
-    so that neither the shell's start nor the first read of the file counts."""
+    n + 1 times less that of one that runs it once, over n (the median of three such pairs), so
+    that neither the shell's start nor the first read of the file counts. n is at least runs and
+    large enough for the runs to take about half a second, so that a fast statement is not lost in
+    the noise of starting a process."""
     text = open(os.path.join(work, name + ".sql")).read()
     def wall(copies):
         start = time.perf_counter()
         subprocess.run(["sqlite3", db], input=".output /dev/null\n" + text * copies, capture_output=True,
                        text=True, check=True)
         return time.perf_counter() - start
-    return statistics.median((wall(runs + 1) - wall(1)) * 1000 / runs for _ in range(3))
+    once = max(wall(runs + 1) - wall(1), 1e-6) / runs
+    n = min(max(runs, int(0.5 / once)), 5000)
+    return statistics.median((wall(n + 1) - wall(1)) * 1000 / n for _ in range(3))
 bare = ms["BareKeysetSelect"]
 print(f"bare 61-row keyset SELECT through the worker: {bare:.3f} ms; in the sqlite3 shell: {shell('bare_keyset'):.3f} ms")
 print()
