@@ -356,6 +356,28 @@ TEST_F(DownloadHistoryControllerTest, RefreshAfterDeletionLoadsAsManyRowsAsWereS
     EXPECT_TRUE(controller.state().hasMore);
 }
 
+// 130 rows shown and three deleted: pages of 60 until no page follows.
+TEST_F(DownloadHistoryControllerTest, RefreshAfterDeletionStopsWhenNoPageFollows)
+{
+    add(130);
+    DownloadHistoryQuery oldest;
+    oldest.sort = "dateOldest";
+    loadFirst(oldest);
+    while (controller.state().hasMore) {
+        QCoro::Task<> more = controller.loadMore();
+        ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    }
+    ASSERT_EQ(controller.state().entries.size(), 130);
+    exec("DELETE FROM downloads WHERE id IN (1, 2, 3)");
+    loads = 0;
+    awaitTask(controller.refreshAfterDeletion());
+    EXPECT_EQ(loads, 3);
+    EXPECT_EQ(controller.state().entries.size(), 127);
+    EXPECT_EQ(controller.state().matchingCount, 127);
+    EXPECT_FALSE(controller.state().hasMore);
+    EXPECT_FALSE(controller.state().nextCursor);
+}
+
 TEST_F(DownloadHistoryControllerTest, AFailedFirstPageKeepsTheFailureAndNoRows)
 {
     add(3);
