@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <qcoro/qcorofuture.h>
@@ -234,86 +235,6 @@ void followViewMode(ProviderContainer& container, DownloadsList& list, DownloadV
     });
 }
 
-// The playlist tab shows the library of playlists instead of rows.
-void composePlaylistLibrary(ProviderContainer& container, DownloadsList& list)
-{
-    auto* library = new PlaylistLibraryView(&list);
-    list.setAlternateView(library);
-    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
-    std::shared_ptr<DownloadListNotifier> derived = container.readShared(downloadListProvider);
-    std::weak_ptr<FilterNotifier> weakFilter = filter;
-    std::weak_ptr<DownloadListNotifier> weakDerived = derived;
-    DownloadsList* target = &list;
-    auto show = [target, library, weakFilter, weakDerived] {
-        const auto filterHolder = weakFilter.lock();
-        const auto derivedHolder = weakDerived.lock();
-        if (!filterHolder || !derivedHolder)
-            return;
-        const bool playlistTab = filterHolder->state().selectedTab == FilterTab::playlist;
-        if (playlistTab)
-            library->setItems(derivedHolder->playlistLibrary());
-        target->showAlternateView(playlistTab);
-    };
-    QObject::connect(derived.get(), &DownloadListNotifier::changed, library, show);
-    QObject::connect(library, &PlaylistLibraryView::openRequested, target, [target](const PlaylistLibraryItem& item) {
-        if (target->callbacks().openPlaylist)
-            target->callbacks().openPlaylist(item.key());
-    });
-    // No player of our own yet: the first playable member opens like a row's finished download.
-    QObject::connect(library, &PlaylistLibraryView::playRequested, target, [target](const PlaylistLibraryItem& item) {
-        for (const DownloadEntity& d : item.downloads)
-            if (d.status == DownloadStatus::completed && (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename))) {
-                if (target->callbacks().openDownload)
-                    target->callbacks().openDownload(d);
-                return;
-            }
-    });
-    show();
-}
-
-// Search and view mode over the home list. The search text goes to the shared list filter and
-// to the history's query, which waits for typing to pause.
-void composeListToolbar(ProviderContainer& container, DownloadsList& list)
-{
-    auto* header = new QWidget(&list);
-    header->setObjectName(QStringLiteral("download-manager-toolbar"));
-    auto* toolbar = new DownloadManagerToolbarLayout(header);
-    // The manager's tabs stand at the start once there are any; until then the controls keep to
-    // the end.
-    auto* heading = new QWidget(header);
-    auto* controls = new QWidget(header);
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* search = new CollapsibleDownloadSearch(CollapsibleDownloadSearch::expandedWidthForBrand(),
-                                                 CollapsibleDownloadSearch::heightForBrand(), controls);
-    search->setAlwaysExpanded(BrandConfig::current().brand() == Brand::pelkin);
-    auto* mode = new DownloadViewModeMenu(controls);
-    row->addWidget(search);
-    row->addWidget(mode);
-    auto* scroll = new DownloadManagerControlsScroll(controls, header);
-    toolbar->setParts(heading, scroll);
-    list.setHeader(header);
-
-    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
-    std::weak_ptr<FilterNotifier> weakFilter = filter;
-    DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
-    QPointer<DownloadHistoryController> historyGuard(&history);
-    QObject::connect(search->field(), &QLineEdit::textChanged, search, [search, scroll, weakFilter, historyGuard](const QString& text) {
-        const QString query = text.trimmed();
-        scroll->setPreserveLeading(search->field()->hasFocus() || search->hasQuery());
-        if (const auto holder = weakFilter.lock())
-            holder->updateSearchQuery(query);
-        if (historyGuard && historyGuard->state().query.search != query) {
-            DownloadHistoryQuery next = historyGuard->state().query;
-            next.search = query;
-            historyGuard->updateQuery(next, true);
-        }
-    });
-    followViewMode(container, list, mode);
-    composePlaylistLibrary(container, list);
-}
-
 } // namespace
 
 void followListFilter(DownloadHistoryController& history, FilterNotifier& filter, QObject* context)
@@ -412,7 +333,8 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
         followHistoryQueries(history, container.read(downloadHistoryQueryProvider));
         bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
     }
-    composeListToolbar(container, *list);
+    // The download manager composed over this list brings the toolbar, the search, the view
+    // mode and the playlist library.
 }
 
 QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent)

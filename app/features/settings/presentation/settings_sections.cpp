@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_sections.h"
 
 #include "core/desktop/auto_launch.h"
+#include "core/errors/app_exception.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -147,6 +148,31 @@ private:
     QVariantAnimation m_turn;
 };
 
+// A switch row for a setting another subsystem owns. The switch passes its new value and a tap
+// on the row the negation of what the owner holds at that moment; once the owner has taken the
+// value the section is drawn again from it.
+SettingsRow* bindingSwitchRow(SettingsSectionView* section, const QString& key, const QString& icon,
+                              const QString& title, const QString& subtitle,
+                              std::shared_ptr<SettingsToggleBinding> binding)
+{
+    QPointer<SettingsSectionView> self(section);
+    auto set = [binding, self](bool next) {
+        auto run = [](std::shared_ptr<SettingsToggleBinding> binding, QPointer<SettingsSectionView> self,
+                      bool next) -> QCoro::Task<void> {
+            QCoro::Task<void> setting = binding->setValue(next);
+            co_await setting;
+            if (self)
+                QTimer::singleShot(0, self, &SettingsSectionView::rebuild);
+        };
+        detachTask(run(binding, self, next));
+    };
+    auto* toggle = new BrandSwitch(binding->value(), set);
+    toggle->setObjectName(key + QStringLiteral("_switch"));
+    auto* row = new SettingsRow(icon, title, subtitle, toggle, [binding, set] { set(!binding->value()); });
+    row->setObjectName(key);
+    return row;
+}
+
 } // namespace
 
 SettingsContext SettingsContext::from(ProviderContainer& container, Brand brand)
@@ -287,9 +313,9 @@ void SettingsSectionView::buildGeneral(QVBoxLayout* column)
                           }));
     column->addWidget(cardOf(rows));
     if (auto capture = ext.floatingCapture) {
-        column->addWidget(cardOf({switchRow(QStringLiteral("floating_capture_setting"), QStringLiteral("picture_in_picture"),
-                                            l10n("floatingCapture.settingsTitle"), {}, capture->value(),
-                                            [capture](bool next) { detachTask(capture->setValue(next)); })}));
+        column->addWidget(cardOf({bindingSwitchRow(this, QStringLiteral("floating_capture_setting"),
+                                                   QStringLiteral("picture_in_picture"),
+                                                   l10n("floatingCapture.settingsTitle"), {}, capture)}));
     }
 }
 
@@ -320,22 +346,21 @@ void SettingsSectionView::buildDownloads(QVBoxLayout* column)
                           s.autoClipboardDetection,
                           [notifier](bool) { detachTask(notifier->toggleAutoClipboardDetection()); }));
     if (m_context.brand == Brand::pelkin && ext.playlistSuggestions) {
-        auto binding = ext.playlistSuggestions;
-        rows.append(switchRow(QStringLiteral("playlist_organization_suggestions_setting"),
-                              QStringLiteral("create_new_folder"), L::settingsDownloadsPlaylistOrganizationSuggestions(),
-                              L::settingsDownloadsPlaylistOrganizationSuggestionsDescription(), binding->value(),
-                              [binding](bool next) { detachTask(binding->setValue(next)); }));
+        rows.append(bindingSwitchRow(this, QStringLiteral("playlist_organization_suggestions_setting"),
+                                     QStringLiteral("create_new_folder"), L::settingsDownloadsPlaylistOrganizationSuggestions(),
+                                     L::settingsDownloadsPlaylistOrganizationSuggestionsDescription(),
+                                     ext.playlistSuggestions));
     }
     // Absent means on; the download start reads the same preference.
     auto preferences = m_context.container->readShared(sharedPreferencesProvider);
     const QString fallbackKey = QStringLiteral("quality_fallback_enabled");
-    const QVariant stored = preferences->get(fallbackKey);
-    const bool fallback = stored.isValid() ? stored.toBool() : true;
+    const auto fallbackNow = [preferences, fallbackKey] { return preferences->getBool(fallbackKey).value_or(true); };
     QPointer<SettingsSectionView> self(this);
+    // The toggle negates what is stored when it runs, not what was drawn.
     rows.append(switchRow(QStringLiteral("quality_fallback_setting"), QStringLiteral("swap_vert"),
-                          l10n("qualityFallback.title"), L::qualityFallbackDescription(), fallback,
-                          [preferences, fallbackKey, fallback, notifier, self](bool) {
-                              if (preferences->setBool(fallbackKey, !fallback) && self)
+                          l10n("qualityFallback.title"), L::qualityFallbackDescription(), fallbackNow(),
+                          [preferences, fallbackKey, fallbackNow, self](bool) {
+                              if (preferences->setBool(fallbackKey, !fallbackNow()) && self)
                                   QTimer::singleShot(0, self, &SettingsSectionView::rebuild);
                           }));
     rows.append(switchRow(QStringLiteral("force_remux_setting"), QStringLiteral("sync"),
@@ -365,15 +390,9 @@ void SettingsSectionView::buildFiles(QVBoxLayout* column)
                           [notifier](bool) { detachTask(notifier->toggleUsePlatformSubfolders()); }));
     if (auto studio = m_context.extensions().studioOutput) {
         const QString current = studio->folder();
-        QPointer<SettingsSectionView> self(this);
         auto* row = new SettingsRow(QStringLiteral("movie"), l10n("settingsFiles.studioOutput"),
                                     current.isEmpty() ? L::settingsFilesStudioOutputDesc() : current, chevron(nullptr),
-                                    [this, studio, current] {
-                                        const QString picked = m_context.desktop().pickFolder(
-                                            this, l10n("settingsFiles.studioOutput"), current);
-                                        if (!picked.isEmpty())
-                                            detachTask(studio->setFolder(picked));
-                                    });
+                                    [this, studio, current] { pickStudioFolder(studio, current); });
         row->setObjectName(QStringLiteral("studio_output_setting"));
         rows.append(row);
     }
@@ -403,6 +422,31 @@ void SettingsSectionView::pickDownloadFolder()
     detachTask(run(self, notifier, folder));
 }
 
+void SettingsSectionView::pickStudioFolder(std::shared_ptr<SettingsFolderBinding> studio, const QString& current)
+{
+    const QString folder = m_context.desktop().pickFolder(this, l10n("settingsFiles.studioOutput"), current);
+    if (folder.isEmpty())
+        return;
+    // The studio owns its folder: it is neither probed here nor confirmed with a notice.
+    auto run = [](QPointer<SettingsSectionView> self, std::shared_ptr<SettingsFolderBinding> studio,
+                  QString folder) -> QCoro::Task<void> {
+        QString failure;
+        try {
+            QCoro::Task<void> setting = studio->setFolder(folder);
+            co_await setting;
+        } catch (const std::exception& error) {
+            failure = readableMessage(error);
+        }
+        if (!self)
+            co_return;
+        if (failure.isEmpty())
+            self->rebuild(); // the row shows the folder the studio now holds
+        else
+            AppSnackBar::error(self, l10n("common.error") + QStringLiteral(": ") + failure);
+    };
+    detachTask(run(QPointer<SettingsSectionView>(this), std::move(studio), folder));
+}
+
 void SettingsSectionView::buildPlayer(QVBoxLayout* column)
 {
     const SettingsState& s = m_context.notifier->state();
@@ -410,9 +454,9 @@ void SettingsSectionView::buildPlayer(QVBoxLayout* column)
     column->addWidget(settingsSectionTitle(l10n("settingsPlayer.cardTitle")));
     QList<QWidget*> rows;
     if (auto decode = m_context.extensions().hardwareDecode) {
-        rows.append(switchRow(QStringLiteral("hardware_decode_setting"), QStringLiteral("bolt"),
-                              l10n("settingsPlayer.hardwareDecodeTitle"), L::settingsPlayerHardwareDecodeSubtitle(),
-                              decode->value(), [decode](bool next) { detachTask(decode->setValue(next)); }));
+        rows.append(bindingSwitchRow(this, QStringLiteral("hardware_decode_setting"), QStringLiteral("bolt"),
+                                     l10n("settingsPlayer.hardwareDecodeTitle"),
+                                     L::settingsPlayerHardwareDecodeSubtitle(), decode));
     }
     rows.append(switchRow(QStringLiteral("background_audio_setting"), QStringLiteral("headphones"),
                           l10n("player.backgroundAudio"), L::playerBackgroundAudioDesc(), s.backgroundAudioEnabled,

@@ -16,6 +16,7 @@ namespace tarvo {
 class SettingsNotifier;
 class SettingsDesktop;
 struct SettingsExtensions;
+class SettingsFolderBinding;
 
 // What every section reads: the providers, the settings holder and the brand.
 struct SettingsContext {
@@ -49,6 +50,7 @@ private:
     void buildBackup(QVBoxLayout* column);
 
     void pickDownloadFolder();
+    void pickStudioFolder(std::shared_ptr<SettingsFolderBinding> studio, const QString& current);
     void exportSettings();
     void importSettings();
     void showResetDialog();

@@ -1,0 +1,362 @@
+// The sections' rows that other owners hold (hardware decoding, playlist suggestions, the studio
+// folder, floating capture, quality fallback, telemetry), the download folder's checks, and the
+// about section's update row while a check runs.
+#include "core/config/brand_config.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/localization.h"
+#include "core/network/telemetry_policy.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/brand_switch.h"
+#include "features/settings/presentation/about_screen.h"
+#include "features/settings/presentation/settings_controls.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "settings_screen/settings_screen_support.h"
+
+#include <QDir>
+#include <QFuture>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPromise>
+#include <qcorofuture.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+using S = SettingsSection;
+
+QString en(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
+
+// An on/off setting of another owner that records every value it is given.
+class RecordingToggle : public SettingsToggleBinding {
+public:
+    explicit RecordingToggle(bool initial) : current(initial) {}
+    bool current;
+    QList<bool> given;
+    bool value() const override { return current; }
+    QCoro::Task<void> setValue(bool value) override
+    {
+        given.append(value);
+        current = value;
+        co_return;
+    }
+};
+
+// The studio's output folder: records what it is given and can refuse it.
+class RecordingFolder : public SettingsFolderBinding {
+public:
+    QString current;
+    QStringList given;
+    bool refuses = false;
+    QString folder() const override { return current; }
+    QCoro::Task<void> setFolder(QString folder) override
+    {
+        given.append(folder);
+        if (refuses)
+            throw std::runtime_error("the studio cannot use that folder");
+        current = folder;
+        co_return;
+    }
+};
+
+class SettingsSectionsTest : public SettingsScreenTest {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        SettingsScreenTest::SetUp();
+    }
+
+    std::unique_ptr<SettingsScreen> makeScreen(Brand brand, S section)
+    {
+        auto screen = std::make_unique<SettingsScreen>(*container, brand);
+        screen->resize(1200, 800);
+        screen->show();
+        screen->selectSection(section);
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    SettingsExtensions& extensions() { return container->read(settingsExtensionsProvider); }
+
+    // Clicks a row away from its trailing control, as a tap on the row itself.
+    static void tapRow(SettingsRow* row) { QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2)); }
+
+    // The texts of the notice shown over the screen's window, if any.
+    static QStringList notices(QWidget* screen)
+    {
+        QStringList texts;
+        if (QWidget* card = AppSnackBar::currentCard(screen))
+            for (QLabel* label : card->findChildren<QLabel*>())
+                texts.append(label->text());
+        return texts;
+    }
+};
+
+TEST_F(SettingsSectionsTest, RowsOfOtherOwnersStayHiddenUntilTheOwnerIsThere)
+{
+    struct Case {
+        S section;
+        const char* row;
+    };
+    const Case cases[] = {{S::player, "hardware_decode_setting"},
+                          {S::downloads, "playlist_organization_suggestions_setting"},
+                          {S::files, "studio_output_setting"},
+                          {S::general, "floating_capture_setting"}};
+    for (Brand brand : {Brand::tarvo, Brand::pelkin}) {
+        for (const Case& c : cases) {
+            auto screen = makeScreen(brand, c.section);
+            EXPECT_FALSE(screen->findChild<SettingsRow*>(QString::fromLatin1(c.row))) << c.row;
+        }
+    }
+    // The player section still shows its own two rows.
+    auto screen = makeScreen(Brand::tarvo, S::player);
+    EXPECT_TRUE(screen->findChild<SettingsRow*>(QStringLiteral("background_audio_setting")));
+    EXPECT_TRUE(screen->findChild<SettingsRow*>(QStringLiteral("system_pip_setting")));
+}
+
+TEST_F(SettingsSectionsTest, OwnedSwitchesPassTheNewValueAndARowTapTheNegationOfTheOwnersValue)
+{
+    auto decode = std::make_shared<RecordingToggle>(true);
+    auto suggestions = std::make_shared<RecordingToggle>(false);
+    auto capture = std::make_shared<RecordingToggle>(false);
+    extensions().hardwareDecode = decode;
+    extensions().playlistSuggestions = suggestions;
+    extensions().floatingCapture = capture;
+
+    struct Case {
+        Brand brand;
+        S section;
+        const char* row;
+        std::shared_ptr<RecordingToggle> owner;
+    };
+    const Case cases[] = {{Brand::tarvo, S::player, "hardware_decode_setting", decode},
+                          {Brand::pelkin, S::downloads, "playlist_organization_suggestions_setting", suggestions},
+                          {Brand::norpeqx, S::general, "floating_capture_setting", capture}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const int saves = notifier->saveCounter();
+        auto screen = makeScreen(c.brand, c.section);
+        const QString key = QString::fromLatin1(c.row);
+        const auto toggle = [&] { return screen->findChild<BrandSwitch*>(key + QStringLiteral("_switch")); };
+        ASSERT_TRUE(toggle());
+        const bool start = c.owner->current;
+        EXPECT_EQ(toggle()->value(), start);
+        QTest::mouseClick(toggle(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.owner->given.size() == 1; }, 2000));
+        EXPECT_EQ(c.owner->given.last(), !start);
+        // The section is drawn again from the owner.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && toggle()->isVisible() && toggle()->value() == !start; }, 2000));
+        // The owner changes its value by itself; a tap on the row negates what it holds now.
+        c.owner->current = start;
+        tapRow(screen->findChild<SettingsRow*>(key));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.owner->given.size() == 2; }, 2000));
+        EXPECT_EQ(c.owner->given.last(), !start);
+        EXPECT_EQ(notifier->saveCounter(), saves) << "another owner's setting is not a settings save";
+    }
+    // Playlist suggestions belong to one brand only.
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx}) {
+        auto screen = makeScreen(brand, S::downloads);
+        EXPECT_FALSE(screen->findChild<SettingsRow*>(QStringLiteral("playlist_organization_suggestions_setting")));
+    }
+}
+
+TEST_F(SettingsSectionsTest, StudioFolderIsPickedFromItsCurrentFolderAndARefusalIsShown)
+{
+    auto studio = std::make_shared<RecordingFolder>();
+    extensions().studioOutput = studio;
+    auto screen = makeScreen(Brand::tarvo, S::files);
+    const auto row = [&] { return screen->findChild<SettingsRow*>(QStringLiteral("studio_output_setting")); };
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->subtitle(), AppLocalizations::settingsFilesStudioOutputDesc());
+
+    // A cancelled picker changes nothing.
+    desktop->folder.clear();
+    tapRow(row());
+    QTest::qWait(20);
+    EXPECT_TRUE(studio->given.isEmpty());
+
+    const QString first = env.path(QStringLiteral("studio-out"));
+    desktop->folder = first;
+    tapRow(row());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() && row()->subtitle() == first; }, 2000));
+    EXPECT_EQ(studio->given, QStringList{first});
+
+    studio->refuses = true;
+    desktop->folder = env.path(QStringLiteral("elsewhere"));
+    tapRow(row());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(screen.get()).isEmpty(); }, 2000));
+    EXPECT_TRUE(notices(screen.get()).contains(en("common.error") + QStringLiteral(": the studio cannot use that folder")))
+        << notices(screen.get()).join('|').toStdString();
+    EXPECT_EQ(row()->subtitle(), first);
+    AppSnackBar::dismiss(screen.get());
+}
+
+TEST_F(SettingsSectionsTest, QualityFallbackSwitchWritesThePreferenceTheDownloadsRead)
+{
+    const QString key = QStringLiteral("quality_fallback_enabled");
+    auto screen = makeScreen(Brand::tarvo, S::downloads);
+    const auto toggle = [&] { return screen->findChild<BrandSwitch*>(QStringLiteral("quality_fallback_setting_switch")); };
+    ASSERT_TRUE(toggle());
+    EXPECT_TRUE(toggle()->value()) << "absent means on";
+    QTest::mouseClick(toggle(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->getBool(key) == false; }, 2000));
+    // A tap on the row at once, before the section is drawn again, still negates what is stored.
+    tapRow(screen->findChild<SettingsRow*>(QStringLiteral("quality_fallback_setting")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->getBool(key) == true; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle() && toggle()->isVisible() && toggle()->value(); }, 2000));
+    // The file holds it for the next start.
+    EXPECT_TRUE(fileText().contains(key));
+}
+
+TEST_F(SettingsSectionsTest, TelemetryToggledTwiceQuicklyEndsWhereItStarted)
+{
+    auto& policy = container->read(telemetryPolicyProvider);
+    const bool start = policy.optionalTelemetryEnabled();
+    auto screen = makeScreen(Brand::tarvo, S::general);
+    auto* toggle = screen->findChild<BrandSwitch*>(QStringLiteral("telemetry_setting_switch"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->value(), start);
+    // Both clicks land on the switch that was drawn first, before any redraw.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(policy.optionalTelemetryEnabled(), !start);
+    EXPECT_EQ(preferences->getBool(QStringLiteral("telemetry_enabled")), !start);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(policy.optionalTelemetryEnabled(), start);
+    EXPECT_EQ(preferences->getBool(QStringLiteral("telemetry_enabled")), start);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* shown = screen->findChild<BrandSwitch*>(QStringLiteral("telemetry_setting_switch"));
+        return shown && shown != toggle;
+    }, 2000));
+    EXPECT_EQ(screen->findChild<BrandSwitch*>(QStringLiteral("telemetry_setting_switch"))->value(), start);
+}
+
+TEST_F(SettingsSectionsTest, DownloadFolderMustBeWritableAndTheSubfolderExampleFollowsTheSwitch)
+{
+    const QString start = env.path(QStringLiteral("downloads"));
+    ASSERT_TRUE(QDir().mkpath(start));
+    awaitTask(notifier->updateDownloadPath(start));
+    auto screen = makeScreen(Brand::tarvo, S::files);
+    const auto folderRow = [&] { return screen->findChild<SettingsRow*>(QStringLiteral("download_location_setting")); };
+
+    // A folder that is gone and one that no one may write to are refused; the old folder stays.
+    for (const QString& refused : {env.path(QStringLiteral("gone")), QStringLiteral("/proc")}) {
+        desktop->folder = refused;
+        tapRow(folderRow());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(screen.get()).isEmpty(); }, 2000));
+        EXPECT_TRUE(notices(screen.get()).contains(AppLocalizations::errorPermission(refused)))
+            << notices(screen.get()).join('|').toStdString();
+        AppSnackBar::dismiss(screen.get());
+        EXPECT_EQ(notifier->state().downloadPath, start);
+        EXPECT_EQ(folderRow()->subtitle(), start);
+    }
+
+    const QString next = env.path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(next));
+    desktop->folder = next;
+    tapRow(folderRow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderRow() && folderRow()->subtitle() == next; }, 2000));
+    EXPECT_EQ(preferences->getString(QStringLiteral("settings_download_path")), next);
+    EXPECT_TRUE(notices(screen.get()).contains(en("settings.downloadLocation") + QStringLiteral(": ") + next));
+    AppSnackBar::dismiss(screen.get());
+
+    // The example path follows the switch as soon as the record changes.
+    const auto subfolders = [&] { return screen->findChild<SettingsRow*>(QStringLiteral("platform_subfolders_setting")); };
+    const bool on = notifier->state().usePlatformSubfolders;
+    const QString example = QDir::toNativeSeparators(next + QStringLiteral("/Tarvo App Downloader/YouTube Videos"));
+    EXPECT_EQ(subfolders()->subtitle(), on ? example : AppLocalizations::settingsFilesSubfoldersDesc());
+    tapRow(subfolders());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return subfolders() && subfolders()->subtitle() == (on ? AppLocalizations::settingsFilesSubfoldersDesc() : example);
+    }, 2000));
+}
+
+TEST_F(SettingsSectionsTest, UpdateRowIsBusyDuringACheckAndLeavingTheScreenLeavesNoNotice)
+{
+    QPromise<bool> answer;
+    QFuture<bool> pending = answer.future();
+    answer.start();
+    int checks = 0;
+    container->read(settingsUpdateCheckProvider).checkNow = [&checks, pending]() -> QCoro::Task<bool> {
+        ++checks;
+        QFuture<bool> waiting = pending;
+        const bool found = co_await waiting;
+        co_return found;
+    };
+    QWidget window;
+    window.resize(800, 600);
+    auto* about = new SettingsAboutSection(*container, Brand::tarvo, &window);
+    window.show();
+    auto* row = about->findChild<SettingsRow*>(QStringLiteral("about_check_updates"));
+    ASSERT_TRUE(row);
+    const auto busy = [&] {
+        auto* progress = row->findChild<QProgressBar*>(QStringLiteral("about_update_progress"));
+        return progress && progress->isVisible();
+    };
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(row->hasTapAction());
+    tapRow(row);
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(about->isChecking());
+    EXPECT_TRUE(busy());
+    EXPECT_FALSE(row->hasTapAction());
+    tapRow(row);
+    EXPECT_EQ(checks, 1) << "a tap while checking starts nothing";
+
+    answer.addResult(false);
+    answer.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !about->isChecking(); }, 2000));
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(row->hasTapAction());
+    ASSERT_TRUE(AppSnackBar::currentCard(about));
+    QStringList texts;
+    for (QLabel* label : AppSnackBar::currentCard(about)->findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(en("settings.aboutUpToDate"))) << texts.join('|').toStdString();
+    AppSnackBar::dismiss(about);
+
+    // A check whose section is gone by the time it ends shows nothing and breaks nothing.
+    QPromise<bool> second;
+    QFuture<bool> secondPending = second.future();
+    second.start();
+    container->read(settingsUpdateCheckProvider).checkNow = [secondPending]() -> QCoro::Task<bool> {
+        QFuture<bool> waiting = secondPending;
+        const bool found = co_await waiting;
+        co_return found;
+    };
+    about->checkForUpdates();
+    EXPECT_TRUE(about->isChecking());
+    delete about;
+    second.addResult(false);
+    second.finish();
+    QTest::qWait(50);
+    EXPECT_FALSE(AppSnackBar::currentCard(&window));
+}
+
+TEST_F(SettingsSectionsTest, TheProductRowShowsTheRevisionOnlyWhenItIsAFullOne)
+{
+    struct Case {
+        const char* sha;
+        const char* shortSha;
+    };
+    const Case cases[] = {{"0123456789abcdef0123456789abcdef01234567", "012345678"},
+                          {"0123456", ""},
+                          {"", ""},
+                          {"0123456789ABCDEF0123456789ABCDEF0123456z", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildInfo::shortSha(QString::fromLatin1(c.sha)), QString::fromLatin1(c.shortSha)) << c.sha;
+    // Whatever this build carries, the row reads "v" + version and at most the short revision.
+    SettingsAboutSection about(*container, Brand::tarvo);
+    auto* product = about.findChild<SettingsRow*>(QStringLiteral("about_product"));
+    ASSERT_TRUE(product);
+    const QString revision = BuildInfo::shortSourceSha();
+    EXPECT_EQ(product->subtitle(), QStringLiteral("v") + AppConstants::appVersion()
+                                       + (revision.isEmpty() ? QString() : QStringLiteral(" (") + revision + QLatin1Char(')')));
+    SettingsAboutSection pelkin(*container, Brand::pelkin);
+    EXPECT_EQ(pelkin.findChild<SettingsRow*>(QStringLiteral("about_product"))->subtitle(),
+              QStringLiteral("v") + AppConstants::appVersion());
+}
+
+} // namespace
