@@ -12,6 +12,11 @@
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/home/presentation/widgets/download_manager_panel.h"
 #include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/providers/download_history_providers.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "features/home/presentation/widgets/batch_operations_bar.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
@@ -95,7 +100,53 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     ports.clearCompleted = clearWith(DownloadStatus::completed);
     ports.clearFailed = clearWith(DownloadStatus::failed);
 
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    std::weak_ptr<SettingsNotifier> weakSettings = settings;
+    ports.setViewMode = [weakSettings](QString mode) {
+        if (const auto holder = weakSettings.lock())
+            QCoro::connect(holder->updateDownloadsViewMode(mode), holder.get(), [] {});
+    };
+    DownloadHistoryController* history = &container.read(downloadHistoryControllerProvider);
+    QPointer<DownloadHistoryController> historyGuard(history);
+    ports.refreshHistory = [historyGuard]() -> QCoro::Task<> {
+        if (historyGuard) {
+            QCoro::Task<> refresh = historyGuard->refresh();
+            co_await refresh;
+        }
+    };
+    ports.loadMoreHistory = [historyGuard]() -> QCoro::Task<> {
+        if (historyGuard) {
+            QCoro::Task<> more = historyGuard->loadMore();
+            co_await more;
+        }
+    };
+    ports.retryDownloads = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
+        if (const auto holder = weakQueue.lock()) {
+            QCoro::Task<DownloadsNotifier::BulkCount> retry = holder->bulkRetry(std::move(ids));
+            co_await retry;
+        }
+    };
     DownloadsList* rows = screen.downloadList();
+    auto* actions = screen.findChild<DownloadListActions*>();
+    QPointer<DownloadListActions> actionsGuard(actions);
+    // Without a player of our own the first playable download opens as a row's does; the rest
+    // wait for the play queue.
+    ports.playDownloads = [actionsGuard](QList<DownloadEntity> playable) {
+        if (!actionsGuard || playable.isEmpty())
+            return;
+        if (actionsGuard->detailHandler())
+            actionsGuard->detailHandler()(playable.first(), true);
+        else
+            QCoro::connect(actionsGuard->openDownload(playable.first()), actionsGuard.data(), [] {});
+    };
+    ports.prepareList = [actionsGuard, progress = &container.read(downloadProgressRegistryProvider)](DownloadsList& list) {
+        list.setProgressRegistry(progress);
+        if (actionsGuard)
+            attachDownloadListActions(list, *actionsGuard);
+    };
+    std::shared_ptr<ExtractionNotifier> extraction = container.readShared(extractionProvider);
+    std::weak_ptr<ExtractionNotifier> weakExtraction = extraction;
+
     auto* column = qobject_cast<QBoxLayout*>(screen.layout());
     const int index = column ? column->indexOf(rows) : -1;
     auto* panel = new DownloadManagerPanel(layout, std::move(ports), rows, systemClock(), &screen);
@@ -104,10 +155,13 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     // The manager feeds the list from the filtered downloads; the queue's own order no longer.
     if (layout == DownloadManagerLayout::standard)
         screen.setDownloadListFedElsewhere(true);
+    // The batch operations take the controls' place while something is selected.
+    if (auto* bar = rows->findChild<BatchOperationsBar*>(QString(), Qt::FindDirectChildrenOnly))
+        panel->setSelectionBar(bar);
 
     QPointer<DownloadManagerPanel> target(panel);
     DownloadListNotifier* derived = list.get();
-    auto push = [target, derived, weakQueue, layout] {
+    auto push = [target, derived, weakQueue, weakSettings, weakExtraction, historyGuard, layout] {
         const auto queue = weakQueue.lock();
         if (!target || !queue)
             return;
@@ -116,9 +170,29 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         in.filter = derived->filter();
         in.downloads = queue->state().downloads;
         in.activePlaylistRunning = queue->state().activePlaylist.has_value();
-        if (layout == DownloadManagerLayout::standard) {
-            in.filteredDownloads = derived->filteredDownloads();
-            in.playlistLibrary = derived->playlistLibrary();
+        in.filteredDownloads = derived->filteredDownloads();
+        in.playlistLibrary = derived->playlistLibrary();
+        if (const auto holder = weakExtraction.lock())
+            in.extractionBusy = holder->state().isBusy();
+        if (const auto holder = weakSettings.lock())
+            in.viewMode = holder->state().downloadsViewMode;
+        if (layout == DownloadManagerLayout::pelkin && historyGuard) {
+            const DownloadHistoryState& h = historyGuard->state();
+            DownloadManagerHistoryView view;
+            view.downloads = downloadsFromHistoryEntries(h.entries);
+            view.selectableDownloads = selectableDownloadsFromHistoryEntries(h.entries);
+            view.isInitialLoading = h.isInitialLoading;
+            view.matchingCount = h.matchingCount;
+            view.loadedEntries = int(h.entries.size());
+            view.isLoadingMore = h.isLoadingMore;
+            view.hasMore = h.hasMore;
+            view.hasPendingResults = h.hasPendingResults;
+            view.error = h.error;
+            view.loadMoreError = h.loadMoreError;
+            for (const DownloadHistoryEntry& entry : h.entries)
+                if (entry.kind == DownloadHistoryEntryKind::tiktokPost && entry.groupId)
+                    view.tiktokPosts << DownloadManagerHistoryView::PostEntry{*entry.groupId, entry.title, entry.representative};
+            in.history = view;
         }
         DownloadManagerCounts counts;
         counts.tabCounts = derived->downloadCounts();
@@ -128,6 +202,28 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         target->setInputs(in, counts);
     };
     QObject::connect(derived, &DownloadListNotifier::changed, panel, push);
+    QObject::connect(extraction.get(), &ExtractionNotifier::stateChanged, panel, [push, busy = std::make_shared<bool>(extraction->state().isBusy())](
+                                                                                    const ExtractionState& state) {
+        // Only the busy flag matters here, not every step of an analysis.
+        if (state.isBusy() == *busy)
+            return;
+        *busy = state.isBusy();
+        push();
+    });
+    // The home list shows the view mode of the settings only in the layout that pages; the
+    // other layouts list.
+    auto shownMode = std::make_shared<std::optional<QString>>();
+    auto applyViewMode = [rows, layout, push, shownMode](const SettingsState& state) {
+        if (*shownMode == state.downloadsViewMode)
+            return;
+        *shownMode = state.downloadsViewMode;
+        rows->setViewMode(layout == DownloadManagerLayout::pelkin ? state.downloadsViewMode : QStringLiteral("list"));
+        push();
+    };
+    QObject::connect(settings.get(), &SettingsNotifier::stateChanged, panel, applyViewMode);
+    applyViewMode(settings->state());
+    if (layout == DownloadManagerLayout::pelkin)
+        QObject::connect(history, &DownloadHistoryController::stateChanged, panel, push);
     push();
 
     QPointer<DownloadListNotifier> guardList(derived);

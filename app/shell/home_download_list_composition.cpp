@@ -5,6 +5,9 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/widgets/note_editor_dialog.h"
+#include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/providers/download_history_providers.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <qcoro/qcorofuture.h>
@@ -131,7 +135,66 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
         if (const auto holder = weak.lock())
             holder->cancelPlaylistSession(id);
     };
+    queue.stopAndSave = [weak](qint64 id) -> QCoro::Task<bool> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return false;
+        QCoro::Task<bool> stop = holder->stopAndSaveDownload(id);
+        co_return co_await stop;
+    };
+    queue.setPriority = [weak](qint64 id, DownloadPriority priority) -> QCoro::Task<bool> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return false;
+        QCoro::Task<bool> set = holder->setPriority(id, priority);
+        co_return co_await set;
+    };
+    queue.saveUserNote = [weak](qint64 id, QString note) -> QCoro::Task<Result<void>> {
+        const auto holder = weak.lock();
+        if (!holder)
+            co_return Result<void>::failure(AppException::storage(QStringLiteral("The download queue is closed")));
+        QCoro::Task<Result<void>> save = holder->saveUserNote(id, note);
+        co_return co_await save;
+    };
+    queue.scheduleFor = [weak](qint64 id, QDateTime when, RecurrenceRule rule) -> QCoro::Task<> {
+        if (const auto holder = weak.lock()) {
+            QCoro::Task<> schedule = holder->scheduleFor(id, when, rule);
+            co_await schedule;
+        }
+    };
+    queue.endPlaylistSession = [weak](QString id) {
+        if (const auto holder = weak.lock())
+            holder->endPlaylistSession(id);
+    };
     return queue;
+}
+
+// The dialogs the row menus open. The player, studio, support, in-app browser and transfer service
+// are not part of this program: their entries stay out of the menus (web pages open on the
+// desktop).
+DownloadItemMenuServices menuServicesOf(ProviderContainer& container)
+{
+    DownloadItemMenuServices menu;
+    menu.askNote = [](QWidget* context, QString draft) { return NoteEditorDialog::show(context, draft); };
+    menu.askSchedule = [](QWidget* context) -> QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> {
+        QCoro::Task<std::optional<ScheduleChoice>> ask = SchedulePickerDialog::show(context);
+        const std::optional<ScheduleChoice> choice = co_await ask;
+        if (!choice)
+            co_return std::nullopt;
+        co_return std::make_pair(choice->dateTime, choice->recurrence);
+    };
+    std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
+    menu.addToPlaylist = [repository](QWidget* context, QList<qint64> ids)
+        -> QCoro::Task<std::optional<std::pair<qint64, QString>>> {
+        AddToPlaylistServices services;
+        services.repository = repository;
+        QCoro::Task<std::optional<AddToPlaylistResult>> add = AddToPlaylistDialog::show(context, services, ids);
+        const std::optional<AddToPlaylistResult> result = co_await add;
+        if (!result)
+            co_return std::nullopt;
+        co_return std::make_pair(result->addedCount, result->title);
+    };
+    return menu;
 }
 
 // Member pages of a history group, for the bulk actions of its row.
@@ -170,86 +233,6 @@ void followViewMode(ProviderContainer& container, DownloadsList& list, DownloadV
         if (const auto holder = weak.lock())
             QCoro::connect(holder->updateDownloadsViewMode(mode), holder.get(), [] {});
     });
-}
-
-// The playlist tab shows the library of playlists instead of rows.
-void composePlaylistLibrary(ProviderContainer& container, DownloadsList& list)
-{
-    auto* library = new PlaylistLibraryView(&list);
-    list.setAlternateView(library);
-    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
-    std::shared_ptr<DownloadListNotifier> derived = container.readShared(downloadListProvider);
-    std::weak_ptr<FilterNotifier> weakFilter = filter;
-    std::weak_ptr<DownloadListNotifier> weakDerived = derived;
-    DownloadsList* target = &list;
-    auto show = [target, library, weakFilter, weakDerived] {
-        const auto filterHolder = weakFilter.lock();
-        const auto derivedHolder = weakDerived.lock();
-        if (!filterHolder || !derivedHolder)
-            return;
-        const bool playlistTab = filterHolder->state().selectedTab == FilterTab::playlist;
-        if (playlistTab)
-            library->setItems(derivedHolder->playlistLibrary());
-        target->showAlternateView(playlistTab);
-    };
-    QObject::connect(derived.get(), &DownloadListNotifier::changed, library, show);
-    QObject::connect(library, &PlaylistLibraryView::openRequested, target, [target](const PlaylistLibraryItem& item) {
-        if (target->callbacks().openPlaylist)
-            target->callbacks().openPlaylist(item.key());
-    });
-    // No player of our own yet: the first playable member opens like a row's finished download.
-    QObject::connect(library, &PlaylistLibraryView::playRequested, target, [target](const PlaylistLibraryItem& item) {
-        for (const DownloadEntity& d : item.downloads)
-            if (d.status == DownloadStatus::completed && (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename))) {
-                if (target->callbacks().openDownload)
-                    target->callbacks().openDownload(d);
-                return;
-            }
-    });
-    show();
-}
-
-// Search and view mode over the home list. The search text goes to the shared list filter and
-// to the history's query, which waits for typing to pause.
-void composeListToolbar(ProviderContainer& container, DownloadsList& list)
-{
-    auto* header = new QWidget(&list);
-    header->setObjectName(QStringLiteral("download-manager-toolbar"));
-    auto* toolbar = new DownloadManagerToolbarLayout(header);
-    // The manager's tabs stand at the start once there are any; until then the controls keep to
-    // the end.
-    auto* heading = new QWidget(header);
-    auto* controls = new QWidget(header);
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* search = new CollapsibleDownloadSearch(CollapsibleDownloadSearch::expandedWidthForBrand(),
-                                                 CollapsibleDownloadSearch::heightForBrand(), controls);
-    search->setAlwaysExpanded(BrandConfig::current().brand() == Brand::pelkin);
-    auto* mode = new DownloadViewModeMenu(controls);
-    row->addWidget(search);
-    row->addWidget(mode);
-    auto* scroll = new DownloadManagerControlsScroll(controls, header);
-    toolbar->setParts(heading, scroll);
-    list.setHeader(header);
-
-    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
-    std::weak_ptr<FilterNotifier> weakFilter = filter;
-    DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
-    QPointer<DownloadHistoryController> historyGuard(&history);
-    QObject::connect(search->field(), &QLineEdit::textChanged, search, [search, scroll, weakFilter, historyGuard](const QString& text) {
-        const QString query = text.trimmed();
-        scroll->setPreserveLeading(search->field()->hasFocus() || search->hasQuery());
-        if (const auto holder = weakFilter.lock())
-            holder->updateSearchQuery(query);
-        if (historyGuard && historyGuard->state().query.search != query) {
-            DownloadHistoryQuery next = historyGuard->state().query;
-            next.search = query;
-            historyGuard->updateQuery(next, true);
-        }
-    });
-    followViewMode(container, list, mode);
-    composePlaylistLibrary(container, list);
 }
 
 } // namespace
@@ -315,6 +298,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     DownloadListQueue queue = queueOf(downloads);
     addMemberPages(queue, container.read(downloadHistoryRepositoryProvider));
     auto* actions = new DownloadListActions(std::move(queue), &screen);
+    actions->setMenuServices(menuServicesOf(container));
     attachDownloadListActions(*list, *actions);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
     QPointer<DownloadHistoryController> historyGuard(&history);
@@ -331,6 +315,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
                      [list](const QSet<qint64>& ids) { list->model()->setSelectedIds(ids); });
     auto showQueue = [list, bar](const DownloadsState& state) {
         list->setFileMissingIds(state.fileMissingIds);
+        list->setActiveSession(state.activePlaylist);
         bar->setState(state.downloads, list->model()->selectedIds(), state.fileMissingIds);
     };
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, list, showQueue);
@@ -348,7 +333,8 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
         followHistoryQueries(history, container.read(downloadHistoryQueryProvider));
         bindDownloadsListToHistory(*list, history, container.read(downloadHistoryRepositoryProvider).watchRevision());
     }
-    composeListToolbar(container, *list);
+    // The download manager composed over this list brings the toolbar, the search, the view
+    // mode and the playlist library.
 }
 
 QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent)
@@ -396,6 +382,7 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* par
             holder->selectPlatform(platform);
     };
     auto* screen = new DownloadsHistoryScreen(std::move(deps), parent);
+    screen->actions()->setMenuServices(menuServicesOf(container));
     screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     // The shared filter narrows and orders the queue's downloads; the export takes them all.
     std::shared_ptr<DownloadListNotifier> filtered = container.readShared(downloadListProvider);

@@ -21,6 +21,7 @@
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "features/home/presentation/providers/home_header_providers.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/active_preset_controller.h"
@@ -30,6 +31,7 @@
 #include "shell/home_destination.h"
 #include "shell/download_manager_composition.h"
 #include "shell/home_download_list_composition.h"
+#include "shell/home_data_providers.h"
 #include "shell/home_header_composition.h"
 
 #include <QClipboard>
@@ -179,6 +181,9 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<NetworkMonitorService> network = container.readShared(networkMonitorServiceProvider);
     deps.isWifi = [network] { return network->isWifi(); };
     deps.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    deps.clipboardRadar = container.readShared(clipboardRadarProvider);
+    std::shared_ptr<ClipboardPreviewResolver> previews = container.readShared(clipboardPreviewCoordinatorProvider);
+    deps.linkPreview = [previews](QString url) { return previews->resolve(url); };
     deps.batchDraft = container.readShared(batchUrlDraftProvider);
     deps.setMaxConcurrentDownloads = [settings](int count) {
         QCoro::connect(settings->updateMaxConcurrentDownloads(count), settings.get(), [] {});

@@ -4,6 +4,7 @@
 #include "features/home/presentation/widgets/batch_operations_bar.h"
 #include "features/home/presentation/widgets/download_list_actions.h"
 #include "support/await.h"
+#include "support/fake_clock.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -151,6 +152,40 @@ TEST_F(DownloadListActionsTest, ADeletionAsksWhenTheFileIsThereElseStagesWithUnd
     EXPECT_TRUE(actions.pendingDeletionIds().isEmpty());
     QTest::qWait(300);
     EXPECT_EQ(recorder.deletes.size(), 2);
+}
+
+// The undo window is six seconds of the clock: at 5,999 ms the record is still there, at 6,000 ms
+// it is deleted; an undo inside the window keeps it for good.
+TEST_F(DownloadListActionsTest, TheUndoWindowIsSixSecondsOfTheClock)
+{
+    auto clock = std::make_shared<FakeClock>();
+    actions.setClock(clock);
+    actions.setUndoWindowForTesting(DownloadListActions::kUndoWindow);
+    actions.stageHistoryDeletion({completed(5, "gone5.mp4", false)});
+    clock->advance(std::chrono::milliseconds(5999));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.deletes.isEmpty());
+    EXPECT_EQ(actions.pendingDeletionIds(), QSet<qint64>{5});
+    clock->advance(std::chrono::milliseconds(1));
+    for (int i = 0; i < 50 && recorder.deletes.isEmpty(); ++i)
+        QTest::qWait(5);
+    ASSERT_EQ(recorder.deletes.size(), 1);
+    EXPECT_EQ(recorder.deletes[0], (QPair<QList<qint64>, bool>{{5}, false}));
+
+    bool undone = false;
+    actions.stageHistoryDeletion({completed(6, "gone6.mp4", false)}, [&] { undone = true; });
+    clock->advance(std::chrono::milliseconds(3000));
+    QWidget* card = AppSnackBar::currentCard(&host);
+    ASSERT_NE(card, nullptr);
+    for (QPushButton* b : card->findChildren<QPushButton*>())
+        if (b->text() == Localization::instance().tr(QStringLiteral("common.undo")))
+            b->click();
+    EXPECT_TRUE(undone);
+    clock->advance(std::chrono::milliseconds(10000));
+    for (int i = 0; i < 10; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(recorder.deletes.size(), 1) << "undone: nothing more is deleted";
+    EXPECT_TRUE(actions.pendingDeletionIds().isEmpty());
 }
 
 TEST_F(DownloadListActionsTest, SeveralDownloadsAreAskedAboutOnceWhenAnyFileIsThere)

@@ -6,17 +6,22 @@
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/providers/download_list_notifier.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/download_list_toolbar.h"
 #include "features/home/presentation/widgets/download_manager_controls.h"
 #include "features/home/presentation/widgets/download_manager_panel.h"
 #include "features/home/presentation/widgets/download_manager_rules.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "features/home/presentation/widgets/tiktok_post_detail_view.h"
+#include "features/home/presentation/widgets/playlist_library_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QLineEdit>
@@ -338,6 +343,8 @@ protected:
         ports.setDateRange = [f](DownloadDateRange r) { f->setDateRange(r); };
         ports.updateSort = [f](SortOption o) { f->updateSort(o); };
         ports.clearAllFilters = [f] { f->clearAllFilters(); };
+        ports.setPlaylistContext = [this](std::optional<QString> key) { contexts << key; };
+        ports.playDownloads = [this](QList<DownloadEntity> playable) { played << ids(playable); };
         panel = std::make_unique<DownloadManagerPanel>(DownloadManagerLayout::standard, ports, rows, clock);
         panel->resize(1400, 800);
         QObject::connect(&list, &DownloadListNotifier::changed, panel.get(), [this] { push(); });
@@ -348,9 +355,34 @@ protected:
     }
     void push() { panel->setInputs(inputs(), counts()); }
 
+    // The user's playlists change through the real repository; the library reloads from it.
+    DownloadManagerPlaylistServices playlistServices(int* changes)
+    {
+        DownloadManagerPlaylistServices services;
+        services.repository = repository;
+        services.askName = [](QWidget*, QString, QString, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("Evening");
+        };
+        services.confirm = [](QWidget*, QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+        services.addDownloads = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
+        services.playlistsChanged = [this, changes] {
+            if (changes)
+                ++*changes;
+            reloadPlaylists();
+        };
+        return services;
+    }
+    void reloadPlaylists()
+    {
+        list.setUserPlaylists(*awaitTask(repository->getUserPlaylists()).dataOrNull());
+        list.setMemberships(*awaitTask(repository->getUserPlaylistMemberships()).dataOrNull());
+    }
+
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     DownloadsList* rows = nullptr;
     std::unique_ptr<DownloadManagerPanel> panel;
+    QList<std::optional<QString>> contexts;
+    QList<QList<qint64>> played;
 };
 
 QStringList accessibleNames(const QList<DownloadManagerTabButton*>& tabs)
@@ -391,7 +423,7 @@ TEST_F(DownloadManagerPanelTest, TabsCountTheirDownloadsAndMoveFocusByKeys)
     // The playlist tab shows the library.
     QTest::mouseClick(panel->tabButtons()[3], Qt::LeftButton);
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("library"));
-    EXPECT_EQ(panel->libraryView()->count(), 2) << "the user's playlist and the source; batches stay out of the library";
+    EXPECT_EQ(panel->libraryView()->cards().size(), 2) << "the user's playlist and the source; batches stay out of the library";
 }
 
 TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
@@ -664,6 +696,340 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);
     EXPECT_FALSE(panel.filterPanelOpen());
     EXPECT_EQ(filter->state().statusFilters, quickScopeStatuses(DownloadHistoryQuickScope::active));
+}
+
+
+TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMovesOnlyInItsOwnOrder)
+{
+    panel->setPlaylistServices(playlistServices(nullptr));
+    const QString key = QStringLiteral("user:") + userPlaylist;
+    QTest::mouseClick(panel->tabButtons()[3], Qt::LeftButton);
+    ASSERT_EQ(panel->bodyPage(), QStringLiteral("library"));
+    PlaylistLibraryCard* trip = nullptr;
+    for (PlaylistLibraryCard* card : panel->libraryView()->cards())
+        if (card->item().key() == key)
+            trip = card;
+    ASSERT_NE(trip, nullptr);
+    QTest::mouseClick(trip, Qt::LeftButton);
+    ASSERT_TRUE(panel->region().openPlaylist);
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
+    EXPECT_EQ(rows->model()->rowCount(), 4) << "the playlist's rows, not the library again";
+    const auto tr = [](const char* k) { return Localization::instance().tr(QString::fromLatin1(k)); };
+    EXPECT_EQ(panel->playlistKindLabel()->text(), tr("rightPanel.tabs.playlist") + QStringLiteral("  ·  4 items"));
+    EXPECT_EQ(contexts.last(), key);
+
+    // Play takes the finished audio and video in the playlist's order: 20 (song) and 5 (clip).
+    ASSERT_TRUE(panel->playlistPlayButton()->isEnabled());
+    QTest::mouseClick(panel->playlistPlayButton(), Qt::LeftButton);
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.last(), idsOf({20, 5}));
+
+    // In its own order every row moves where it can go, and can be removed.
+    ASSERT_TRUE(rows->callbacks().movePlaylistItemUp);
+    ASSERT_TRUE(rows->callbacks().movePlaylistItemDown);
+    ASSERT_TRUE(rows->callbacks().removeFromPlaylist);
+    const auto moves = [this](int index) {
+        const DownloadEntity& d = *std::find_if(downloads.begin(), downloads.end(), [&](const DownloadEntity& e) { return e.id == idOf(index); });
+        const DownloadPlaylistRowCallbacks c = playlistCallbacksFor(*rows, d);
+        return std::make_pair(bool(c.moveUp), bool(c.moveDown));
+    };
+    EXPECT_EQ(moves(20), std::make_pair(false, true)) << "the first row cannot move up";
+    EXPECT_EQ(moves(1), std::make_pair(true, true));
+    EXPECT_EQ(moves(8), std::make_pair(true, false)) << "the last row cannot move down";
+    // The row menu offers what it is given.
+    DownloadListActions actions(DownloadListQueue{}, panel.get());
+    DownloadPlaylistRowCallbacks entries;
+    entries.moveDown = [](DownloadEntity) {};
+    entries.remove = [](DownloadEntity) {};
+    std::unique_ptr<QMenu> menu(actions.buildMenu(downloads.first(), false, DownloadMenuShape::flat, entries, nullptr));
+    const QString first = QString::number(downloads.first().id);
+    EXPECT_NE(menu->findChild<QAction*>(QStringLiteral("download_playlist_move_down_") + first), nullptr);
+    EXPECT_NE(menu->findChild<QAction*>(QStringLiteral("download_playlist_remove_") + first), nullptr);
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("download_playlist_move_up_") + first), nullptr);
+
+    // A search that hides a member: moves are no longer offered, removal still is; the header
+    // plays only what is shown.
+    filter->updateSearchQuery(QStringLiteral("Item 05"));
+    EXPECT_EQ(rows->model()->rowCount(), 1);
+    EXPECT_FALSE(rows->callbacks().movePlaylistItemUp);
+    EXPECT_FALSE(rows->callbacks().movePlaylistItemDown);
+    EXPECT_TRUE(rows->callbacks().removeFromPlaylist);
+    QTest::mouseClick(panel->playlistPlayButton(), Qt::LeftButton);
+    EXPECT_EQ(played.last(), idsOf({5}));
+    filter->updateSearchQuery(QStringLiteral("Item 08"));
+    EXPECT_FALSE(panel->playlistPlayButton()->isEnabled()) << "a paused download does not play";
+
+    // The actions stand beside the title from 720 of width, else on their own row.
+    EXPECT_FALSE(panel->playlistActionsWrapped());
+    panel->resize(600, 800);
+    EXPECT_TRUE(panel->playlistActionsWrapped());
+    EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_playlist_narrow.png")));
+    panel->resize(1400, 800);
+    EXPECT_FALSE(panel->playlistActionsWrapped());
+
+    // Leaving the playlist leaves its rows without playlist actions.
+    panel->closePlaylist();
+    EXPECT_FALSE(rows->callbacks().removeFromPlaylist);
+}
+
+TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsItsItemWhenDeleted)
+{
+    int prepared = 0;
+    // A recording list preparation stands for the home list's row actions.
+    DownloadManagerPorts ports;
+    ports.prepareList = [&prepared](DownloadsList&) { ++prepared; };
+    ports.playDownloads = [this](QList<DownloadEntity> playable) { played << ids(playable); };
+    DownloadsList* groupRows = new DownloadsList();
+    DownloadManagerPanel host(DownloadManagerLayout::standard, ports, groupRows, clock);
+    host.resize(1400, 800);
+    host.setInputs(inputs(), counts());
+    host.show();
+
+    groupRows->model()->setSelectedIds({idOf(3)});
+    const QString key = QStringLiteral("user:") + userPlaylist;
+    host.openPlaylistByKey(QStringLiteral("nothing:like-this"));
+    EXPECT_EQ(host.groupDialog(), nullptr) << "a key that names no item opens nothing";
+    host.openPlaylistByKey(key);
+    QDialog* dialog = host.groupDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("download-group-dialog-") + key);
+    EXPECT_EQ(dialog->minimumSize(), QSize(720, 480));
+    EXPECT_EQ(dialog->maximumSize(), QSize(1120, 760));
+    EXPECT_TRUE(groupRows->model()->selectedIds().isEmpty()) << "the selection is cleared when it opens";
+    EXPECT_EQ(prepared, 1);
+    auto* inner = dialog->findChild<DownloadsList*>(QStringLiteral("download_group_dialog_list"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->model()->rowCount(), 4);
+    auto* play = dialog->findChild<QToolButton*>(QStringLiteral("download_group_dialog_play"));
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_EQ(played.last(), idsOf({20, 5}));
+
+    // Deleted while open: the dialog keeps the item it has.
+    ASSERT_TRUE(awaitTask(repository->deleteUserPlaylist(userPlaylist)).isSuccess());
+    reloadPlaylists();
+    host.setInputs(inputs(), counts());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("download_group_dialog_title"))->text(), QStringLiteral("Road trip"));
+    EXPECT_EQ(inner->model()->rowCount(), 4);
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_group_dialog.png")));
+
+    groupRows->model()->setSelectedIds({idOf(3)});
+    dialog->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.groupDialog(), nullptr);
+    EXPECT_TRUE(groupRows->model()->selectedIds().isEmpty()) << "and again when it closes";
+
+    // A batch without anything to play: the play button is off.
+    host.openPlaylistByKey(QStringLiteral("batch:batch_trip"));
+    ASSERT_NE(host.groupDialog(), nullptr);
+    EXPECT_FALSE(host.groupDialog()->findChild<QToolButton*>(QStringLiteral("download_group_dialog_play"))->isEnabled());
+    host.groupDialog()->reject();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(DownloadManagerPanelTest, SelectingPutsTheBatchBarInPlaceOfTheControlsAndALowStatePanelIsCompact)
+{
+    auto* bar = new QLabel(QStringLiteral("batch operations"));
+    panel->setSelectionBar(bar);
+    EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("selection_toolbar"))->isVisible());
+    rows->model()->setSelectedIds({idOf(0)});
+    EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("selection_toolbar"))->isVisible());
+    EXPECT_FALSE(panel->controlsScroll()->isVisible());
+    EXPECT_TRUE(panel->tabButtons().first()->isVisible()) << "the tabs stay in this layout";
+    rows->model()->setSelectedIds({});
+    EXPECT_TRUE(panel->controlsScroll()->isVisible());
+
+    filter->toggleStatusFilter(DownloadStatus::cancelled);
+    ASSERT_EQ(panel->bodyPage(), QStringLiteral("state"));
+    EXPECT_FALSE(panel->statePanelCompact());
+    panel->resize(1400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->statePanelCompact());
+    EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_state_compact.png")));
+    panel->resize(1400, 800);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->statePanelCompact());
+}
+
+TEST_F(DownloadManagerPanelTest, PlatformChipsFollowTheirCountsInThePanel)
+{
+    DownloadManagerCounts c = counts();
+    c.platformCounts = {{VideoPlatform::youtube, 5}, {VideoPlatform::tiktok, 5}, {VideoPlatform::vimeo, 2}, {VideoPlatform::reddit, 1}};
+    c.availablePlatforms = {VideoPlatform::vimeo, VideoPlatform::reddit, VideoPlatform::youtube, VideoPlatform::tiktok};
+    panel->setInputs(inputs(), c);
+    QTest::mouseClick(panel->filterToggle(), Qt::LeftButton);
+    ASSERT_FALSE(panel->filterRowChips().isEmpty());
+    EXPECT_EQ(panel->filterRowChips()[0],
+              (QStringList{QStringLiteral("All platforms"), QStringLiteral("TikTok (5)"), QStringLiteral("YouTube (5)"), QStringLiteral("Vimeo (2)")}));
+    EXPECT_EQ(panel->filterRowMore()[0], QStringList{QStringLiteral("Reddit (1)")});
+    // The one chosen from the menu takes the third chip; the two goes to the menu.
+    QObject::disconnect(&list, &DownloadListNotifier::changed, panel.get(), nullptr);
+    QToolButton* more = panel->filterPanel()->findChild<QToolButton*>(QStringLiteral("filter_more"));
+    ASSERT_NE(more, nullptr);
+    more->menu()->actions().first()->trigger();
+    EXPECT_EQ(filter->state().selectedPlatform, VideoPlatform::reddit);
+    panel->setInputs(inputs(), c);
+    EXPECT_EQ(panel->filterRowChips()[0].last(), QStringLiteral("Reddit (1)"));
+    EXPECT_EQ(panel->filterRowMore()[0], QStringList{QStringLiteral("Vimeo (2)")});
+}
+
+TEST_F(DownloadManagerPanelTest, TheAccessibleNodeReadsOneCountOnceTypingPauses)
+{
+    // Neither the offscreen platform nor a bare X display has an accessibility bridge, so no
+    // update handler is ever called here; what a screen reader reads on the rename is the
+    // node's name as the accessibility layer reports it.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(panel->announcer());
+    ASSERT_NE(node, nullptr);
+    QTest::keyClicks(panel->searchField(), QStringLiteral("Item 1"));
+    clock->advance(std::chrono::milliseconds(349));
+    EXPECT_TRUE(node->text(QAccessible::Name).isEmpty());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("10 results"));
+    panel->searchField()->clear();
+    EXPECT_TRUE(node->text(QAccessible::Name).isEmpty()) << "clearing the search removes it at once";
+}
+
+namespace {
+
+// The pelkin panel over a paged history the test describes, with recording history actions.
+class PagedHistoryPanelTest : public DownloadManagerFixture {
+protected:
+    void SetUp() override
+    {
+        DownloadManagerFixture::SetUp();
+        if (IsSkipped())
+            return;
+        DownloadManagerPorts ports;
+        ports.refreshHistory = [this]() -> QCoro::Task<> {
+            ++refreshes;
+            co_return;
+        };
+        ports.loadMoreHistory = [this]() -> QCoro::Task<> {
+            ++loadMores;
+            co_return;
+        };
+        ports.retryDownloads = [this](QList<qint64> ids) -> QCoro::Task<> {
+            retried << ids;
+            co_return;
+        };
+        ports.setViewMode = [this](QString mode) { modes << mode; };
+        pagedRows = new DownloadsList();
+        panel = std::make_unique<DownloadManagerPanel>(DownloadManagerLayout::pelkin, ports, pagedRows, std::make_shared<FakeClock>());
+        panel->resize(1400, 700);
+        panel->show();
+    }
+    void show(const DownloadManagerHistoryView& history, bool busy = false)
+    {
+        DownloadManagerInputs in = inputs();
+        in.history = history;
+        in.extractionBusy = busy;
+        panel->setInputs(in, counts());
+    }
+
+    DownloadsList* pagedRows = nullptr;
+    std::unique_ptr<DownloadManagerPanel> panel;
+    int refreshes = 0;
+    int loadMores = 0;
+    QList<QList<qint64>> retried;
+    QStringList modes;
+};
+
+} // namespace
+
+TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOverTheirFooter)
+{
+    DownloadManagerHistoryView h;
+    h.isInitialLoading = true;
+    show(h);
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("loading"));
+    h.isInitialLoading = false;
+    h.error = QStringLiteral("disk I/O error");
+    show(h);
+    ASSERT_EQ(panel->bodyPage(), QStringLiteral("state"));
+    EXPECT_EQ(panel->statePanelTitle(), Localization::instance().tr(QStringLiteral("common.error")));
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("download_manager_state_action")), Qt::LeftButton);
+    EXPECT_EQ(refreshes, 1);
+    show(h, true);
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("list")) << "an analysis running keeps the list";
+
+    // Entries: the footer counts those loaded, not the matches.
+    h = DownloadManagerHistoryView{downloads.mid(0, 12), downloads.mid(0, 12), false, 30};
+    h.loadedEntries = 12;
+    h.hasMore = true;
+    show(h);
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
+    ASSERT_TRUE(panel->historyFooter()->isVisible());
+    EXPECT_EQ(panel->historyFooter()->findChild<QLabel*>(QStringLiteral("download_history_footer_count"))->text(), QStringLiteral("12 results"));
+    EXPECT_EQ(panel->historyFooter()->findChild<QWidget*>(QStringLiteral("download_history_footer_end")), nullptr);
+    EXPECT_EQ(panel->tabButtons().first()->count(), 30) << "the All scope counts the matches";
+    h.loadMoreError = QStringLiteral("timeout");
+    show(h);
+    auto* retry = panel->historyFooter()->findChild<QToolButton*>(QStringLiteral("download_history_load_more_retry"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(loadMores, 1);
+    h.loadMoreError.reset();
+    h.hasMore = false;
+    show(h);
+    EXPECT_NE(panel->historyFooter()->findChild<QWidget*>(QStringLiteral("download_history_footer_end")), nullptr);
+
+    // Its controls: filter before sort, the sort as an icon, the view mode and the overflow menu.
+    EXPECT_TRUE(panel->viewModeMenu()->isVisible());
+    EXPECT_TRUE(panel->historyOverflowButton()->isVisible());
+    EXPECT_EQ(panel->sortButton()->objectName(), QStringLiteral("pelkin-sort-icon-trigger"));
+    EXPECT_EQ(panel->selectVisibleButton()->objectName(), QStringLiteral("download-list-check-all"));
+    EXPECT_TRUE(panel->search()->isExpanded()) << "always open in this layout";
+    std::unique_ptr<QMenu> overflow(panel->buildHistoryOverflowMenu());
+    ASSERT_EQ(overflow->actions().size(), 2);
+    overflow->actions().at(1)->trigger();
+    QList<qint64> failed;
+    for (const DownloadEntity& d : downloads.mid(0, 12))
+        if (d.canRetry())
+            failed << d.id;
+    ASSERT_FALSE(failed.isEmpty());
+    EXPECT_EQ(retried, QList<QList<qint64>>{failed});
+    overflow->actions().at(0)->trigger();
+    EXPECT_EQ(refreshes, 2);
+    // Nothing to retry among the rows: no retry entry.
+    QList<DownloadEntity> finished;
+    for (const DownloadEntity& d : downloads)
+        if (d.status == DownloadStatus::completed)
+            finished << d;
+    show(DownloadManagerHistoryView{finished, finished, false, int(finished.size())});
+    overflow.reset(panel->buildHistoryOverflowMenu());
+    EXPECT_EQ(overflow->actions().size(), 1);
+    std::unique_ptr<QMenu> modesMenu(panel->viewModeMenu()->buildMenu());
+    modesMenu->actions().at(1)->trigger();
+    EXPECT_EQ(modes, QStringList{QStringLiteral("grid")});
+}
+
+
+TEST_F(PagedHistoryPanelTest, APostWhoseDownloadsAreNotHeldShowsTheHistorysRepresentative)
+{
+    DownloadEntity photo = DownloadEntity::create(9001, QStringLiteral("https://www.tiktok.com/@someone/photo/7"), QStringLiteral("1.jpg"),
+                                                  QStringLiteral("/save"), DownloadStatus::completed, QStringLiteral("tiktok"),
+                                                  QDateTime::currentDateTime(), QDateTime::currentDateTime());
+    photo.sourceKind = QStringLiteral("tiktok_post");
+    photo.sourceSelectionId = QStringLiteral("post-7");
+    DownloadManagerHistoryView h{downloads, downloads, false, 30};
+    h.loadedEntries = 30;
+    h.tiktokPosts << DownloadManagerHistoryView::PostEntry{QStringLiteral("post-7"), QStringLiteral("Beach day"), photo};
+    show(h);
+    GroupedItem post;
+    post.kind = GroupedItemKind::tiktokPost;
+    post.groupId = QStringLiteral("post-7");
+    post.downloads = {photo};
+    panel->openTikTokPost(post);
+    ASSERT_EQ(panel->bodyPage(), QStringLiteral("post"));
+    ASSERT_NE(panel->postView(), nullptr);
+    EXPECT_EQ(panel->postView()->downloads().size(), 1);
+    EXPECT_EQ(panel->postView()->downloads().first().id, 9001);
+    // Without the entry nothing stands for the post: it closes after the frame.
+    h.tiktokPosts.clear();
+    show(h);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->openTikTokPostId());
+    EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
 }
 
 } // namespace tarvo::test

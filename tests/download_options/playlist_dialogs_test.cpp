@@ -1,6 +1,9 @@
 // The two add-to-playlist dialogs over a real database: adding to an existing or a new playlist,
 // a playlist deleted meanwhile, and picking downloads for one playlist.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "features/downloads/presentation/widgets/note_editor_dialog.h"
+#include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
@@ -8,6 +11,7 @@
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +128,38 @@ TEST_F(PlaylistDialogsTest, PickingDownloadsForOnePlaylist)
     EXPECT_EQ(awaitTask(std::move(task)), 2);
     const QList<UserPlaylistMembership> members = *awaitTask(repository->getUserPlaylistMemberships()).dataOrNull();
     EXPECT_EQ(members.size(), 3);
+}
+
+
+// Every dialog of the list, in the light and the dark theme, under the build folder.
+TEST_F(PlaylistDialogsTest, Screenshots)
+{
+    ASSERT_TRUE(awaitTask(repository->addToUserPlaylist({rows[0].id}, std::nullopt, QStringLiteral("Evening"))).isSuccess());
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_dialogs");
+    QDir().mkpath(folder);
+    for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                      std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+        AppTheme::install(*qApp, theme);
+        auto save = [&folder, name = name](QWidget& w, const char* what) {
+            w.show();
+            QTest::qWait(20);
+            EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + QLatin1String(what) + QLatin1Char('-') + name + QStringLiteral(".png")));
+            w.hide();
+        };
+        AddToPlaylistDialog add(ids(), {}, services);
+        awaitTask(add.loadPlaylists());
+        add.resize(460, 420);
+        save(add, "add-to-playlist");
+        AddDownloadsToPlaylistDialog pick(QStringLiteral("user_none"), QStringLiteral("Evening"), services, rows);
+        pick.resize(560, 520);
+        save(pick, "add-downloads-to-playlist");
+        NoteEditorDialog note(QStringLiteral("Watch the second half again"));
+        save(note, "note-editor");
+        const QDateTime now(QDate(2026, 3, 18), QTime(10, 2));
+        SchedulePickerDialog schedule([now] { return now; });
+        save(schedule, "schedule-picker");
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 } // namespace

@@ -306,6 +306,12 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         click(&sheet, QStringLiteral("quick-download-tab-advanced"));
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/advanced-") + name + QStringLiteral(".png")));
+        click(&sheet, QStringLiteral("quick-download-tab-basic"));
+        click(&sheet, QStringLiteral("quick-download-mode-video"));
+        click(&sheet, QStringLiteral("quick-download-tab-advanced"));
+        click(&sheet, QStringLiteral("config-section-subtitles"));
+        QTest::qWait(20);
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/subtitle-") + name + QStringLiteral(".png")));
         sheet.reject();
     }
 }
@@ -320,6 +326,8 @@ TEST_F(QuickDownloadSheetRealAnalysis, AnAnalysisByYtDlpOpensAndDownloadsItsOwnQ
     QuickDownloadSheetServices services;
     SettingsState settings;
     settings.downloadPath = save;
+    // Straight into the chosen folder, without the platform subfolders.
+    settings.usePlatformSubfolders = false;
     services.settings = [settings] { return settings; };
     QCoro::Task<std::optional<DownloadConfig>> task =
         QuickDownloadSheet::show(nullptr, info, VideoPlatform::unknown, services);
@@ -345,6 +353,8 @@ TEST_F(QuickDownloadSheetRealAnalysis, ManualModeAsksTheSheetAndStartsItsChoice)
     server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
     SettingsState settings;
     settings.downloadPath = save;
+    // Straight into the chosen folder, without the platform subfolders.
+    settings.usePlatformSubfolders = false;
     struct Call {
         QString url;
         QString sourceUrl;

@@ -62,7 +62,7 @@ protected:
     // Ends the running engine run and waits for the retry run to finish with it.
     void endRun(qint64 id, YtDlpTerminalEvent event)
     {
-        ASSERT_TRUE(engine->run);
+        ASSERT_TRUE(engine->awaitLiveRun());
         engine->run->end(std::move(event));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !repository->isRetryRunning(id); }, 10000));
     }
@@ -95,6 +95,7 @@ TEST_F(RetryRulesTest, TwoFailuresThenSuccessCountTwoRetriesWithGrowingBackOff)
         if (attempt == 1) {
             endRun(id, YtDlpDownloadError{YtDlpException(YtDlpErrorType::unknown, QStringLiteral("ERROR: HTTP Error 500"))});
         } else {
+            ASSERT_TRUE(engine->awaitLiveRun());
             engine->run->progress(test::progressAt(50, 5, 10));
             endRun(id, YtDlpDownloadComplete{.outputPath = output(QStringLiteral("Clip.mp4"), "0123456789")});
         }
@@ -163,6 +164,7 @@ TEST_F(RetryRulesTest, RefusalsAndTheirRecords)
     EXPECT_EQ(retryFailure(manual, true), QStringLiteral("<success>"));
     EXPECT_TRUE(waits.isEmpty());
     EXPECT_EQ(read(manual).retryCount, 1);
+    ASSERT_TRUE(engine->awaitLiveRun());
     EXPECT_TRUE(engine->requests.last().newHttpRecoveryCycle);
     endRun(manual, YtDlpDownloadCancelled{});
     EXPECT_EQ(read(manual).status, DownloadStatus::cancelled);

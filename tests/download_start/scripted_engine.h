@@ -6,23 +6,42 @@
 
 #include <QDir>
 #include <QSet>
+#include <QTest>
 
 namespace tarvo::test {
 
 class ScriptedRun : public YtDlpDownloadRun {
 public:
     void start() override { started = true; }
-    void cancel() override { finish(YtDlpDownloadCancelled{}); }
+    void cancel() override
+    {
+        ended = true;
+        finish(YtDlpDownloadCancelled{});
+    }
     void progress(YtDlpProgress p) { Q_EMIT YtDlpDownloadRun::progress(p); }
-    void end(YtDlpTerminalEvent event) { finish(std::move(event)); }
-    void endWithoutTerminal() { Q_EMIT finished(); }
+    void end(YtDlpTerminalEvent event)
+    {
+        ended = true;
+        finish(std::move(event));
+    }
+    void endWithoutTerminal()
+    {
+        ended = true;
+        Q_EMIT finished();
+    }
     bool started = false;
+    bool ended = false;
 };
 
 class ScriptedEngine : public StubYtDlpDataSource {
 public:
     std::shared_ptr<ScriptedRun> run;
     QList<YtDlpDownloadRequest> requests;
+    // A retry answers once it has claimed the record; its run reaches the engine a moment later.
+    bool awaitLiveRun(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        return QTest::qWaitFor([this] { return run && !run->ended; }, int(limit.count()));
+    }
     QStringList commands;
     QList<QSet<QString>> sweeps;
     std::shared_ptr<YtDlpDownloadRun> downloadWithProgress(YtDlpDownloadRequest request) override

@@ -4,9 +4,9 @@
 #include "features/home/data/download_history_repository_impl.h"
 #include "features/home/data/download_history_statements.h"
 #include "support/await.h"
+#include "support/fake_clock.h"
 #include "support/temp_environment.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -634,35 +634,94 @@ TEST_F(DownloadHistoryRepositoryTest, EachWriteRaisesItsCounters)
     }
 }
 
-TEST_F(DownloadHistoryRepositoryTest, TheRevisionWatchGathersABurstAndSkipsWhatChangesNoCounter)
+// The watch on a fake clock: time moves only when the test moves it, so "one value per burst" and
+// "about 250 ms after" are checked as the due time of the one pending probe, not by waiting.
+TEST_F(DownloadHistoryRepositoryTest, TheRevisionWatchGathersABurstOnAFakeClock)
 {
     const qint64 id = add({.title = "x", .status = "downloading"});
-    std::unique_ptr<DownloadHistoryRevisionStream> stream = repository.watchRevision();
+    const qint64 hidden = add({.title = "h", .vaulted = true});
+    auto clock = std::make_shared<FakeClock>();
+    DownloadHistoryRepositoryImpl watched(db, clock);
+    std::unique_ptr<DownloadHistoryRevisionStream> stream = watched.watchRevision();
     QList<DownloadHistoryRevision> seen;
+    QStringList errors;
     QObject::connect(stream.get(), &DownloadHistoryRevisionStream::revision,
                      [&](const DownloadHistoryRevision& r) { seen << r; });
-    const auto settle = [&](int count, int limitMs = 10000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (seen.size() < count && clock.elapsed() < limitMs)
-            QTest::qWait(20);
-        QTest::qWait(400); // anything later than the probe delay would be a second value
+    QObject::connect(stream.get(), &DownloadHistoryRevisionStream::failed, [&](const QString& e) { errors << e; });
+    // Every committed write reaches the watch through this signal; counting it tells when a
+    // write has been seen.
+    int committed = 0;
+    QObject::connect(&db, &db::AppDatabase::tablesChanged, [&] { ++committed; });
+    const auto write = [&](const QString& text, const db::SqliteConnection::Binds& binds = {}) {
+        const int before = committed;
+        exec(text, binds);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return committed > before; })) << text.toStdString();
     };
+    // Runs the probe that is due and waits until its read of the counters has come back (the
+    // database runs jobs in order, so a later read returns after it, and its answer is delivered
+    // after the probe's).
+    const auto probe = [&](std::chrono::milliseconds step) {
+        clock->advance(step);
+        awaitFuture(watched.readRevision());
+        QCoreApplication::processEvents();
+    };
+
+    EXPECT_EQ(clock->pendingCalls(), 0) << "nothing is watched before start";
+    const QDateTime subscribed = clock->now();
     stream->start();
-    settle(1);
-    ASSERT_EQ(seen.size(), 1);
-
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock->pendingCalls() == 1; }));
+    // Ten writes to visible downloads right after subscribing join the first probe.
     for (int i = 0; i < 10; ++i)
-        exec("INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at) VALUES (?, 'f.mp4', "
-             "'/media', 'completed', 0, 0)",
-             {QString("https://site.test/burst/%1").arg(i)});
-    settle(2);
-    ASSERT_EQ(seen.size(), 2);
-    EXPECT_GT(seen[1].membership, seen[0].membership);
+        write("INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at) VALUES (?, 'f.mp4', "
+              "'/media', 'completed', 0, 0)",
+              {QString("https://site.test/burst/%1").arg(i)});
+    EXPECT_EQ(clock->pendingCalls(), 1) << "a burst keeps one probe";
+    EXPECT_EQ(clock->nextDue(), subscribed.addMSecs(250));
+    probe(std::chrono::milliseconds(249));
+    EXPECT_TRUE(seen.isEmpty());
+    probe(std::chrono::milliseconds(1));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0], awaitFuture(watched.readRevision()));
+    EXPECT_EQ(clock->pendingCalls(), 0) << "no second value follows";
 
-    exec("UPDATE downloads SET downloaded_bytes = 512 WHERE id = ?", {id});
-    settle(3, 600);
-    EXPECT_EQ(seen.size(), 2) << "downloaded bytes raise no counter";
+    // A later write that moves a counter: the next value 250 ms after it.
+    clock->advance(std::chrono::seconds(5));
+    const QDateTime written = clock->now();
+    write("UPDATE downloads SET status = 'paused' WHERE id = ?", {id});
+    EXPECT_EQ(clock->nextDue(), written.addMSecs(250));
+    probe(std::chrono::milliseconds(250));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_GT(seen[1].lifecycle, seen[0].lifecycle);
+
+    // Writes that move no counter are read, but announce nothing.
+    write("UPDATE downloads SET downloaded_bytes = 512 WHERE id = ?", {id});
+    probe(std::chrono::milliseconds(250));
+    write("INSERT INTO download_tags (download_id, tag, created_at) VALUES (?, 'x', 0)", {hidden});
+    probe(std::chrono::milliseconds(250));
+    EXPECT_EQ(seen.size(), 2) << "downloaded bytes and a hidden download's tag raise no counter";
+    write("INSERT INTO download_tags (download_id, tag, created_at) VALUES (?, 'x', 0)", {id});
+    probe(std::chrono::milliseconds(250));
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_GT(seen[2].metadata, seen[1].metadata);
+    EXPECT_EQ(seen[2].membership, seen[1].membership);
+
+    // A failed read is reported and the watch goes on.
+    exec("DELETE FROM download_history_revisions");
+    write("UPDATE downloads SET title = 'y' WHERE id = ?", {id});
+    clock->advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(seen.size(), 3);
+    exec("INSERT INTO download_history_revisions (id, membership, lifecycle, metadata, updated_at) VALUES (1, 90, 90, 90, 0)");
+    write("UPDATE downloads SET title = 'z' WHERE id = ?", {id});
+    probe(std::chrono::milliseconds(250));
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[3].membership, 90);
+
+    // Ending the stream cancels its pending probe.
+    write("UPDATE downloads SET title = 'w' WHERE id = ?", {id});
+    EXPECT_EQ(clock->pendingCalls(), 1);
+    stream.reset();
+    EXPECT_EQ(clock->pendingCalls(), 0);
 }
 
 } // namespace

@@ -9,9 +9,20 @@
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "shell/home_screen_composition.h"
+#include "features/home/presentation/widgets/clipboard_video_preview.h"
 #include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/glassmorphism_header.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 #include "support/fake_clock.h"
+#include "features/home/data/clipboard_monitor_service.h"
+#include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "core/utils/platform_detector.h"
+#include "features/home/data/lightweight_preview_service.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+
+#include <QAbstractButton>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -301,6 +312,8 @@ protected:
             return;
         server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
         settings.downloadPath = save;
+        // Straight into the save folder; one test switches the platform subfolders on.
+        settings.usePlatformSubfolders = false;
     }
     void TearDown() override
     {
@@ -532,6 +545,35 @@ TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
     ASSERT_TRUE(waitForRecord(running.id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
     home.setDownloads({read(running.id)});
     EXPECT_TRUE(awaitTask(home.startDownloadWithQuality(info, quality, settings)).started);
+}
+
+// With platform subfolders on, a start saves into the brand's folder under the platform's and
+// media kind's subfolder; a folder that cannot be made fails the start and records nothing.
+TEST_F(HomeScreenRoad, PlatformSubfoldersFileEachStartAndAnUnmakeableFolderFailsIt)
+{
+    HomeScreen& home = makeScreen();
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    ASSERT_FALSE(info.availableQualities.isEmpty());
+    const Quality quality = *HomeScreen::chooseQuality(info, HomePresetChoice{});
+    settings.usePlatformSubfolders = true;
+    const DownloadStartResult started = awaitTask(home.startDownloadWithQuality(info, quality, settings));
+    ASSERT_TRUE(started.started);
+    const QString expected = QDir::cleanPath(DownloadPathSuggestionService::buildOutputPath(
+        save, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType), true));
+    EXPECT_EQ(QDir::cleanPath(read(*started.downloadId).savePath), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    ASSERT_TRUE(waitForRecord(*started.downloadId, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
+
+    // A file where the brand folder should be.
+    const QString blocked = env.path(QStringLiteral("blocked"));
+    QDir().mkpath(blocked);
+    QFile file(blocked + QLatin1Char('/') + DownloadPathSuggestionService::brandFolder());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const int before = records().size();
+    const DownloadStartResult refused = awaitTask(home.startDownloadWithQuality(info, quality, settings, blocked));
+    EXPECT_FALSE(refused.started);
+    EXPECT_EQ(records().size(), before);
 }
 
 TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
@@ -836,6 +878,84 @@ TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIs
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardUrls().contains(served); }, 10000));
 }
 
+
+// The clipboard watcher, the radar and the light previews as the program joins them: a copied
+// media link is pasted and shown with its page's title and picture, the preview's dismissal
+// clears the field, and a failed analysis row of the link takes the page's title; the page is
+// asked once for all of it.
+TEST_F(HomeScreenRoad, TheClipboardRadarPastesPreviewsAndNamesFailedRows)
+{
+    server.route("GET", QStringLiteral("/watch-page"), [](const HttpRequest&) {
+        return HttpResponse::text(200, R"(<head><meta property="og:title" content="A Radar Film">)"
+                                       R"(<meta property="og:image" content="https://i.vimeocdn.com/f.jpg"></head>)",
+                                  "text/html");
+    });
+    settings.autoClipboardDetection = true;
+    QString copied;
+    std::function<void()> clipboardChanged;
+    ClipboardSource source;
+    source.start = [&](QObject*, std::function<void()> changed) {
+        clipboardChanged = std::move(changed);
+        return true;
+    };
+    source.stop = [] {};
+    source.read = [&] { return copied; };
+    ClipboardMonitorService monitor(source);
+    QNetworkAccessManager network;
+    LightweightPreviewService pages([&](QNetworkRequest request) {
+        request.setUrl(server.url(QStringLiteral("/watch-page")));
+        return network.get(request);
+    });
+    auto previews = std::make_shared<ClipboardPreviewCoordinator>([&](const QString& url) { return pages.fetchPreview(url); });
+    auto radar = std::make_shared<ClipboardRadarNotifier>(
+        monitor, [previews](const QString& url) { return previews->resolve(url); }, []() -> QCoro::Task<> { co_return; });
+    awaitTask(radar->setEnabled(true));
+
+    // A failed analysis row of the link, named after its host as it was recorded.
+    const QString link = QStringLiteral("https://vimeo.com/76979871");
+    CreateDownloadRequest failed;
+    failed.url = link;
+    failed.sourceUrl = link;
+    failed.title = QStringLiteral("vimeo.com");
+    failed.filename = QStringLiteral("vimeo.com.url");
+    failed.savePath = save;
+    failed.initialStatus = DownloadStatus::failed;
+    failed.errorMessage = QStringLiteral("HTTP Error 404: Not Found");
+    const Result<DownloadEntity> row = awaitTask(repository->createDownload(failed));
+    ASSERT_TRUE(row.isSuccess());
+
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.clipboardRadar = radar;
+        deps.linkPreview = [previews](QString url) { return previews->resolve(url); };
+        deps.clipboardText = [&] { return copied; };
+    });
+    QTest::qWait(0);
+    ASSERT_TRUE(clipboardChanged);
+    copied = link;
+    clipboardChanged();
+    EXPECT_EQ(home.urlField()->text(), link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.header()->inputs().clipboardPreview.has_value(); }, 10000));
+    EXPECT_EQ(home.header()->inputs().clipboardPreview->title, QStringLiteral("A Radar Film"));
+    EXPECT_FALSE(home.header()->inputs().isClipboardPreviewLoading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.header()->previewCard() != nullptr; }, 5000));
+
+    // The row learns the page's title from the same preview.
+    home.setDownloads(records());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records().value(0).title == QStringLiteral("A Radar Film"); }, 10000));
+    EXPECT_EQ(records().value(0).thumbnail, QStringLiteral("https://i.vimeocdn.com/f.jpg"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/watch-page")), 1);
+
+    // The card's clear button empties the field and hides the radar's preview.
+    auto* clear = home.header()->previewCard()->findChild<QAbstractButton*>(QStringLiteral("home-clipboard-video-preview-clear"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    EXPECT_TRUE(home.urlField()->text().isEmpty());
+    EXPECT_FALSE(radar->state().url.has_value());
+    EXPECT_FALSE(home.header()->inputs().clipboardPreview.has_value());
+    // The screen holds the radar, which holds the watcher of this test.
+    screen.reset();
+    radar->shutdown();
+}
 
 DownloadEntity downloadRow(qint64 id, const QString& url, DownloadStatus status, std::optional<DownloadErrorCode> code = {},
                            const QString& message = QStringLiteral("failed"))

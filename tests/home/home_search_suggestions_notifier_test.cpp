@@ -1,6 +1,6 @@
 #include "features/home/presentation/providers/home_search_suggestions_notifier.h"
+#include "support/fake_clock.h"
 
-#include <QElapsedTimer>
 #include <QPromise>
 #include <QTest>
 
@@ -12,8 +12,10 @@ using namespace tarvo;
 
 namespace {
 
+// The debounce runs on a fake clock that only the test moves.
 class HomeSearchSuggestionsTest : public ::testing::Test {
 protected:
+    std::shared_ptr<tarvo::test::FakeClock> clock = std::make_shared<tarvo::test::FakeClock>();
     HomeSearchSuggestionsNotifier notifier{
         [this](const QString& q) {
             lookups << q;
@@ -22,7 +24,7 @@ protected:
             promises << p;
             return p->future();
         },
-        [](const QString& text) { return !text.contains("://"); }};
+        [](const QString& text) { return !text.contains("://"); }, clock};
     QStringList lookups;
     QList<std::shared_ptr<QPromise<QStringList>>> promises;
 
@@ -36,13 +38,17 @@ protected:
 
 TEST_F(HomeSearchSuggestionsTest, TypingPausesBeforeOneLookupOfAtMostEight)
 {
+    using std::chrono::milliseconds;
     for (const char* text : {"c", "ca", "cat", "cat ", "cat v"}) {
         notifier.updateQuery(text);
-        QTest::qWait(50);
+        clock->advance(milliseconds(50));
     }
     EXPECT_TRUE(lookups.isEmpty());
-    QTest::qWait(400);
-    EXPECT_EQ(lookups, QStringList{"cat v"});
+    clock->advance(milliseconds(249));
+    EXPECT_TRUE(lookups.isEmpty());
+    clock->advance(milliseconds(1));
+    EXPECT_EQ(lookups, QStringList{"cat v"}) << "one lookup, 300 ms after the last change";
+    EXPECT_EQ(clock->pendingCalls(), 0);
     QStringList twelve;
     for (int i = 0; i < 12; ++i)
         twelve << QString("cat video %1").arg(i);
@@ -61,8 +67,9 @@ TEST_F(HomeSearchSuggestionsTest, LinksShortTextAndStaleAnswersGetNothing)
         notifier.updateQuery(text);
         EXPECT_EQ(notifier.state().isOnlineQuery, online) << text;
     }
+    EXPECT_TRUE(lookups.isEmpty()) << "only the last text could look up, and it waits";
     notifier.updateQuery("lofi");
-    QTest::qWait(400);
+    clock->advance(std::chrono::milliseconds(300));
     ASSERT_EQ(lookups.size(), 1);
     notifier.clear();
     answer({"lofi hip hop"});

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimeEdit>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -519,11 +520,22 @@ TEST_F(SettingsScreenWidgets, BrowserSwitchesAndSearchEngineLiveInThePreferences
     // cleanly and chooses nothing.
     QPointer<SettingsInlineDropdown> open = screen->findChild<SettingsInlineDropdown*>(QStringLiteral("search_engine_picker"));
     QTimer::singleShot(0, [this] { detachTask(container->read(adBlockEnabledProvider).toggle()); });
-    QTimer::singleShot(200, [] {
+    // Should the rebuild not close the menu itself, it is closed once the rebuild happened (or
+    // after long enough for any machine), so that the menu's own loop ends.
+    QElapsedTimer waited;
+    waited.start();
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (open && waited.elapsed() < 20000)
+            return;
+        closer.stop();
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
     });
+    closer.start();
     open->openMenu();
+    closer.stop();
     EXPECT_FALSE(open) << "the section was rebuilt while the menu was open";
     EXPECT_EQ(preferences->getString(QStringLiteral("browser_search_engine")), QStringLiteral("brave"));
 

@@ -5,6 +5,7 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/window_service.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/widgets/download_list_toolbar.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_providers.h"
@@ -352,6 +353,13 @@ TEST_F(Shell, ConversionsProbingOrConvertingAreWhatTheSecondQuestionCounts)
 TEST_F(Shell, TheSearchKeyOpensHomesSearchAndThePlayerKeyShowsAllDownloads)
 {
     ProviderContainer container;
+    // With nothing listed the manager shows its bare tabs: one finished download brings the search.
+    CreateDownloadRequest request;
+    request.url = QStringLiteral("https://media.test/clip");
+    request.filename = QStringLiteral("clip.mp4");
+    request.savePath = env.path(QStringLiteral("save"));
+    request.initialStatus = DownloadStatus::cancelled;
+    ASSERT_TRUE(test::awaitTask(container.read(downloadRepositoryProvider).createDownload(std::move(request))).isSuccess());
     QMainWindow window;
     window.resize(1300, 800);
     auto* shell = new AppScaffold(container, Brand::tarvo);

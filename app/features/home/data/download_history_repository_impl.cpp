@@ -325,8 +325,8 @@ DownloadHistoryCursor cursorAfter(const CandidateRow& row, const DownloadHistory
 
 } // namespace
 
-DownloadHistoryRepositoryImpl::DownloadHistoryRepositoryImpl(db::AppDatabase& database)
-    : m_database(database), m_countCache(std::make_shared<CountCache>())
+DownloadHistoryRepositoryImpl::DownloadHistoryRepositoryImpl(db::AppDatabase& database, std::shared_ptr<Clock> clock)
+    : m_database(database), m_clock(std::move(clock)), m_countCache(std::make_shared<CountCache>())
 {
 }
 
@@ -527,12 +527,9 @@ namespace {
 // read of the counters, and only a changed revision is announced.
 class RevisionWatch : public DownloadHistoryRevisionStream {
 public:
-    explicit RevisionWatch(DownloadHistoryRepositoryImpl& repository, db::AppDatabase& database)
-        : m_repository(repository), m_database(database)
+    RevisionWatch(DownloadHistoryRepositoryImpl& repository, db::AppDatabase& database, std::shared_ptr<Clock> clock)
+        : m_repository(repository), m_database(database), m_clock(std::move(clock))
     {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(DownloadHistoryRepositoryImpl::kRevisionProbeDelay);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { probe(); });
     }
 
     void start() override
@@ -554,12 +551,15 @@ public:
     }
 
 private:
+    // One probe at a time: writes while one is pending are read by it.
     void schedule()
     {
-        if (!m_timer.isActive())
-            m_timer.start();
+        if (m_probe && m_probe->isActive())
+            return;
+        m_probe = m_clock->callAfter(DownloadHistoryRepositoryImpl::kRevisionProbeDelay, this, [this] { probe(); });
     }
 
+    // A fired call is no longer active, so the next write schedules the next probe.
     void probe()
     {
         QFuture<DownloadHistoryRevision> read = m_repository.readRevision();
@@ -578,8 +578,9 @@ private:
 
     DownloadHistoryRepositoryImpl& m_repository;
     db::AppDatabase& m_database;
+    std::shared_ptr<Clock> m_clock;
     db::WatchQuery* m_watch = nullptr;
-    QTimer m_timer;
+    std::unique_ptr<ScheduledCall> m_probe;
     std::optional<DownloadHistoryRevision> m_last;
 };
 
@@ -587,7 +588,7 @@ private:
 
 std::unique_ptr<DownloadHistoryRevisionStream> DownloadHistoryRepositoryImpl::watchRevision()
 {
-    return std::make_unique<RevisionWatch>(*this, m_database);
+    return std::make_unique<RevisionWatch>(*this, m_database, m_clock);
 }
 
 } // namespace tarvo

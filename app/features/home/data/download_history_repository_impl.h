@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "core/utils/clock.h"
 #include "features/home/domain/download_history_repository.h"
 
 #include <QMutex>
-#include <QTimer>
 
 #include <functional>
 
@@ -17,7 +17,8 @@ public:
     // How long the revision watch gathers a burst of writes before it reads the counters.
     static constexpr std::chrono::milliseconds kRevisionProbeDelay{250};
 
-    explicit DownloadHistoryRepositoryImpl(db::AppDatabase& database);
+    // The clock times the revision watch's probe delay.
+    explicit DownloadHistoryRepositoryImpl(db::AppDatabase& database, std::shared_ptr<Clock> clock = systemClock());
 
     QFuture<DownloadHistoryPage> loadPage(const DownloadHistoryQuery& query, bool includeMatchingCount = true) override;
     QFuture<DownloadHistoryRevision> readRevision() override;
@@ -47,6 +48,7 @@ public:
 
 private:
     db::AppDatabase& m_database;
+    std::shared_ptr<Clock> m_clock;
     std::shared_ptr<CountCache> m_countCache;
 };
 

@@ -81,4 +81,21 @@ bool PlaylistExecutionSession::shouldOfferRetry(bool hasFailures) const
            state == S::failed;
 }
 
+QString playlistExecutionActionName(PlaylistExecutionAction action)
+{
+    switch (action) {
+    case PlaylistExecutionAction::pause: return QStringLiteral("pause");
+    case PlaylistExecutionAction::resume: return QStringLiteral("resume");
+    case PlaylistExecutionAction::retryFailed: return QStringLiteral("retryFailed");
+    case PlaylistExecutionAction::play: return QStringLiteral("play");
+    case PlaylistExecutionAction::openFolder: return QStringLiteral("openFolder");
+    case PlaylistExecutionAction::copyUrl: return QStringLiteral("copyUrl");
+    case PlaylistExecutionAction::openInBrowser: return QStringLiteral("openInBrowser");
+    case PlaylistExecutionAction::cancel: return QStringLiteral("cancel");
+    case PlaylistExecutionAction::removeRecord: return QStringLiteral("removeRecord");
+    case PlaylistExecutionAction::deleteFilesAndRecord: return QStringLiteral("deleteFilesAndRecord");
+    }
+    return {};
+}
+
 } // namespace tarvo

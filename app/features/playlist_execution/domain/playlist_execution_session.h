@@ -29,6 +29,21 @@ bool isTerminal(PlaylistExecutionState state);
 enum class PlaylistExecutionControlIntent { run, pause, cancel };
 PlaylistExecutionControlIntent playlistExecutionControlIntentFromName(const QString& name);
 
+// What the execution menus offer; the home screen carries each out.
+enum class PlaylistExecutionAction {
+    pause,
+    resume,
+    retryFailed,
+    play,
+    openFolder,
+    copyUrl,
+    openInBrowser,
+    cancel,
+    removeRecord,
+    deleteFilesAndRecord,
+};
+QString playlistExecutionActionName(PlaylistExecutionAction action);
+
 // One playlist or source execution, as the history and the list read it.
 struct PlaylistExecutionSession {
     QString id;

@@ -35,34 +35,27 @@ bool isNewer(const DownloadHistoryRevision& a, const DownloadHistoryRevision& th
 } // namespace
 
 DownloadHistoryController::DownloadHistoryController(LoadPage loadPage, RefreshVisibleEntries refreshVisibleEntries,
-                                                     QObject* parent)
-    : QObject(parent), m_loadPage(std::move(loadPage)), m_refreshVisibleEntries(std::move(refreshVisibleEntries))
+                                                     std::shared_ptr<Clock> clock, QObject* parent)
+    : QObject(parent), m_loadPage(std::move(loadPage)), m_refreshVisibleEntries(std::move(refreshVisibleEntries)),
+      m_clock(std::move(clock))
 {
-    m_queryDebounce.setSingleShot(true);
-    m_queryDebounce.setInterval(kSearchDebounce);
-    connect(&m_queryDebounce, &QTimer::timeout, this, [this] {
-        if (const auto query = std::exchange(m_debouncedQuery, std::nullopt))
-            loadInitial(*query);
-    });
-    m_revisionTimer.setSingleShot(true);
-    m_revisionTimer.setInterval(kRevisionDelay);
-    connect(&m_revisionTimer, &QTimer::timeout, this, [this] { applyPendingRevision(); });
 }
 
-DownloadHistoryController::DownloadHistoryController(DownloadHistoryRepository& repository, QObject* parent)
+DownloadHistoryController::DownloadHistoryController(DownloadHistoryRepository& repository,
+                                                     std::shared_ptr<Clock> clock, QObject* parent)
     : DownloadHistoryController(
           [&repository](const DownloadHistoryQuery& query, bool includeMatchingCount) {
               return repository.loadPage(query, includeMatchingCount);
           },
           [&repository](const QList<DownloadHistoryEntry>& entries) { return repository.refreshVisibleEntries(entries); },
-          parent)
+          std::move(clock), parent)
 {
 }
 
 DownloadHistoryController::~DownloadHistoryController()
 {
-    m_queryDebounce.stop();
-    m_revisionTimer.stop();
+    m_queryDebounce.reset();
+    m_revisionTimer.reset();
 }
 
 bool DownloadHistoryController::sameQuery(const DownloadHistoryQuery& a, const DownloadHistoryQuery& b)
@@ -90,11 +83,14 @@ void DownloadHistoryController::updateQuery(const DownloadHistoryQuery& query, b
         (m_state.isInitialLoading || !m_state.entries.isEmpty() || m_state.error.has_value()))
         return;
     const bool searchChanged = m_state.query.search != query.search;
-    m_queryDebounce.stop();
+    m_queryDebounce.reset();
     m_debouncedQuery.reset();
     if (debounce && searchChanged) {
         m_debouncedQuery = query;
-        m_queryDebounce.start();
+        m_queryDebounce = m_clock->callAfter(kSearchDebounce, this, [this] {
+            if (const auto waiting = std::exchange(m_debouncedQuery, std::nullopt))
+                loadInitial(*waiting);
+        });
         return;
     }
     loadInitial(query);
@@ -251,8 +247,8 @@ void DownloadHistoryController::handleRevision(const DownloadHistoryRevision& re
         return;
     m_pendingRevision = revision;
     // Not restarted: revisions within the second replace the pending one, the newest is applied.
-    if (!m_revisionTimer.isActive())
-        m_revisionTimer.start();
+    if (!m_revisionTimer || !m_revisionTimer->isActive())
+        m_revisionTimer = m_clock->callAfter(kRevisionDelay, this, [this] { applyPendingRevision(); });
 }
 
 void DownloadHistoryController::followRevisions(std::unique_ptr<DownloadHistoryRevisionStream> stream)
@@ -283,7 +279,6 @@ QList<DownloadHistoryEntry> DownloadHistoryController::patched(const QList<Downl
 
 QCoro::Task<> DownloadHistoryController::applyPendingRevision()
 {
-    m_revisionTimer.stop();
     const std::optional<DownloadHistoryRevision> taken = std::exchange(m_pendingRevision, std::nullopt);
     if (!taken)
         co_return;
@@ -396,7 +391,7 @@ QCoro::Task<> DownloadHistoryController::refreshAfterDeletion()
     const quint64 generation = ++m_generation;
     const DownloadHistoryQuery q = withoutCursor(m_state.query);
     const qsizetype target = m_state.entries.size();
-    m_revisionTimer.stop();
+    m_revisionTimer.reset();
     m_pendingRevision.reset();
     m_pendingResultsRevision.reset();
     DownloadHistoryState loading = m_state;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/utils/clock.h"
 #include "features/home/domain/download_history_repository.h"
 
 #include <QFuture>
 #include <QObject>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -44,10 +44,12 @@ public:
     static constexpr std::chrono::milliseconds kSearchDebounce{275};
     static constexpr std::chrono::milliseconds kRevisionDelay{1000};
 
+    // The clock times the search debounce and the revision delay.
     DownloadHistoryController(LoadPage loadPage, RefreshVisibleEntries refreshVisibleEntries,
-                              QObject* parent = nullptr);
+                              std::shared_ptr<Clock> clock = systemClock(), QObject* parent = nullptr);
     // Over a repository that outlives the controller.
-    explicit DownloadHistoryController(DownloadHistoryRepository& repository, QObject* parent = nullptr);
+    explicit DownloadHistoryController(DownloadHistoryRepository& repository,
+                                       std::shared_ptr<Clock> clock = systemClock(), QObject* parent = nullptr);
     ~DownloadHistoryController() override;
 
     const DownloadHistoryState& state() const { return m_state; }
@@ -86,10 +88,11 @@ private:
 
     LoadPage m_loadPage;
     RefreshVisibleEntries m_refreshVisibleEntries;
+    std::shared_ptr<Clock> m_clock;
     DownloadHistoryState m_state;
-    QTimer m_queryDebounce;
+    std::unique_ptr<ScheduledCall> m_queryDebounce;
     std::optional<DownloadHistoryQuery> m_debouncedQuery;
-    QTimer m_revisionTimer;
+    std::unique_ptr<ScheduledCall> m_revisionTimer;
     std::optional<DownloadHistoryRevision> m_pendingRevision;
     std::optional<DownloadHistoryRevision> m_latestRevision;
     std::optional<DownloadHistoryRevision> m_pendingResultsRevision;

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/providers/provider_container.h"
+#include "core/utils/clock_provider.h"
 #include "features/home/data/download_history_repository_impl.h"
 #include "features/home/presentation/providers/download_history_controller.h"
 
@@ -9,7 +10,8 @@ namespace tarvo {
 
 inline const Provider<DownloadHistoryRepository> downloadHistoryRepositoryProvider{
     [](ProviderRef& ref) -> std::shared_ptr<DownloadHistoryRepository> {
-        return std::make_shared<DownloadHistoryRepositoryImpl>(ref.read(db::databaseProvider));
+        return std::make_shared<DownloadHistoryRepositoryImpl>(ref.read(db::databaseProvider),
+                                                               ref.readShared(clockProvider));
     },
     "downloadHistoryRepositoryProvider"};
 
@@ -18,7 +20,7 @@ inline const Provider<DownloadHistoryRepository> downloadHistoryRepositoryProvid
 inline const Provider<DownloadHistoryController> downloadHistoryControllerProvider{
     [](ProviderRef& ref) {
         DownloadHistoryRepository& repository = ref.read(downloadHistoryRepositoryProvider);
-        auto controller = std::make_shared<DownloadHistoryController>(repository);
+        auto controller = std::make_shared<DownloadHistoryController>(repository, ref.readShared(clockProvider));
         controller->followRevisions(repository.watchRevision());
         return controller;
     },

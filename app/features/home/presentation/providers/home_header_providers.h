@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/utils/clock_provider.h"
 #include "core/utils/url_classifier_service.h"
+#include "features/home/data/clipboard_monitor_service.h"
+#include "features/home/data/lightweight_preview_service.h"
 #include "features/home/domain/clipboard_radar_ports.h"
 #include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 
@@ -9,33 +12,30 @@
 
 namespace tarvo {
 
-// The clipboard watcher and preview coordinator belong to the floating capture, and the
-// suggestion lookup to the search service; a build that has them overrides these providers at
-// its composition root. Until then the watcher can be held but reports nothing (so holding it
-// never fails and the stored setting stays as the user left it), a preview carries no page
-// information, and no text has suggestions.
-class IdleClipboardMonitor : public ClipboardMonitor {
-public:
-    QFuture<void> acquire(ClipboardMonitorConsumer) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> release(ClipboardMonitorConsumer) override { return QtFuture::makeReadyFuture(); }
-    std::optional<QString> normalizeEligibleMediaUrl(const QString&) const override { return std::nullopt; }
-};
+// The suggestion lookup belongs to the search service; a build that has one overrides the lookup
+// at its composition root. Until then no text has suggestions.
 
-class UnfetchedClipboardPreviews : public ClipboardPreviewResolver {
-public:
-    QFuture<VideoPreview> resolve(const QString& url) override
-    {
-        VideoPreview preview;
-        preview.rawUrl = url;
-        return QtFuture::makeReadyFuture(preview);
-    }
-};
-
+// The one clipboard watcher, held by whoever wants to hear of copies (the radar while clipboard
+// detection is on).
 inline const Provider<ClipboardMonitor> clipboardMonitorServiceProvider{
-    [](ProviderRef&) { return std::make_shared<IdleClipboardMonitor>(); }, "clipboardMonitorServiceProvider"};
+    [](ProviderRef& ref) {
+        auto monitor = std::make_shared<ClipboardMonitorService>();
+        ClipboardMonitorService* raw = monitor.get();
+        ref.onDispose([raw] { raw->dispose(); });
+        return monitor;
+    },
+    "clipboardMonitorServiceProvider"};
+
+inline const Provider<LightweightPreviewService> lightweightPreviewServiceProvider{
+    [](ProviderRef&) { return std::make_shared<LightweightPreviewService>(); }, "lightweightPreviewServiceProvider"};
 
 inline const Provider<ClipboardPreviewResolver> clipboardPreviewCoordinatorProvider{
-    [](ProviderRef&) { return std::make_shared<UnfetchedClipboardPreviews>(); }, "clipboardPreviewCoordinatorProvider"};
+    [](ProviderRef& ref) {
+        std::shared_ptr<LightweightPreviewService> previews = ref.readShared(lightweightPreviewServiceProvider);
+        return std::make_shared<ClipboardPreviewCoordinator>(
+            [previews](const QString& url) { return previews->fetchPreview(url); });
+    },
+    "clipboardPreviewCoordinatorProvider"};
 
 inline const Provider<HomeSearchSuggestionsNotifier::Lookup> homeSearchSuggestionLookupProvider{
     [](ProviderRef&) {
@@ -50,7 +50,8 @@ inline const Provider<HomeSearchSuggestionsNotifier> homeSearchSuggestionsProvid
         std::shared_ptr<HomeSearchSuggestionsNotifier::Lookup> lookup = ref.readShared(homeSearchSuggestionLookupProvider);
         return std::make_shared<HomeSearchSuggestionsNotifier>(
             [lookup](const QString& query) { return (*lookup)(query); },
-            [](const QString& text) { return UrlClassifierService::classify(text) == SmartInputType::searchKeyword; });
+            [](const QString& text) { return UrlClassifierService::classify(text) == SmartInputType::searchKeyword; },
+            ref.readShared(clockProvider));
     },
     "homeSearchSuggestionsProvider"};
 

@@ -8,12 +8,10 @@
 namespace tarvo {
 
 HomeSearchSuggestionsNotifier::HomeSearchSuggestionsNotifier(Lookup lookup, IsSearchKeyword isSearchKeyword,
-                                                             QObject* parent)
-    : QObject(parent), m_lookup(std::move(lookup)), m_isSearchKeyword(std::move(isSearchKeyword))
+                                                             std::shared_ptr<Clock> clock, QObject* parent)
+    : QObject(parent), m_lookup(std::move(lookup)), m_isSearchKeyword(std::move(isSearchKeyword)),
+      m_clock(std::move(clock))
 {
-    m_debounceTimer.setSingleShot(true);
-    m_debounceTimer.setInterval(kDebounce);
-    connect(&m_debounceTimer, &QTimer::timeout, this, [this] { performFetch(m_state.query); });
 }
 
 void HomeSearchSuggestionsNotifier::setState(HomeSearchSuggestionsState next)
@@ -48,17 +46,17 @@ bool HomeSearchSuggestionsNotifier::shouldFetchOnlineSuggestions(const QString& 
 
 void HomeSearchSuggestionsNotifier::updateQuery(const QString& text)
 {
-    m_debounceTimer.stop();
+    m_debounceTimer.reset();
     const QString q = text.trimmed();
     const bool online = shouldFetchOnlineSuggestions(q, m_isSearchKeyword && m_isSearchKeyword(q));
     setState({.query = q, .isLoading = online, .isOnlineQuery = online});
     if (online)
-        m_debounceTimer.start();
+        m_debounceTimer = m_clock->callAfter(kDebounce, this, [this, q] { performFetch(q); });
 }
 
 void HomeSearchSuggestionsNotifier::clear()
 {
-    m_debounceTimer.stop();
+    m_debounceTimer.reset();
     setState({});
 }
 

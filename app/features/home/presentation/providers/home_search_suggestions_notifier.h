@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/utils/clock.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,7 +35,9 @@ public:
     // Whether the input classifier sees the text as search words.
     using IsSearchKeyword = std::function<bool(const QString& text)>;
 
-    HomeSearchSuggestionsNotifier(Lookup lookup, IsSearchKeyword isSearchKeyword, QObject* parent = nullptr);
+    // The clock times the debounce.
+    HomeSearchSuggestionsNotifier(Lookup lookup, IsSearchKeyword isSearchKeyword,
+                                  std::shared_ptr<Clock> clock = systemClock(), QObject* parent = nullptr);
 
     const HomeSearchSuggestionsState& state() const { return m_state; }
 
@@ -53,8 +56,9 @@ private:
 
     Lookup m_lookup;
     IsSearchKeyword m_isSearchKeyword;
+    std::shared_ptr<Clock> m_clock;
     HomeSearchSuggestionsState m_state;
-    QTimer m_debounceTimer;
+    std::unique_ptr<ScheduledCall> m_debounceTimer;
 };
 
 } // namespace tarvo

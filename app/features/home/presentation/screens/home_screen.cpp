@@ -11,6 +11,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/services/download_path_suggestion_service.h"
 #include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
@@ -45,6 +46,7 @@
 #include <QTimer>
 #include <QHash>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -190,7 +192,169 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     }
     // The clipboard is looked at once the screen is up, and whenever the field takes the focus.
     m_url->installEventFilter(this);
-    QTimer::singleShot(0, this, [this] { checkClipboard(); });
+    QTimer::singleShot(0, this, [this] {
+        checkClipboard();
+        armClipboardRadar();
+        backfillFailedDownloadMetadata(m_downloads);
+    });
+}
+
+void HomeScreen::armClipboardRadar()
+{
+    const std::shared_ptr<ClipboardRadarNotifier> radar = m_deps.clipboardRadar;
+    if (!radar || m_radarState)
+        return;
+    const auto show = [this](const ClipboardRadarState& state) {
+        if (!m_header)
+            return;
+        GlassmorphismHeaderInputs inputs = m_header->inputs();
+        inputs.clipboardPreview = state.hasRichInfo() ? state.preview : std::nullopt;
+        inputs.isClipboardPreviewLoading = state.isLoading;
+        m_header->setInputs(inputs);
+    };
+    m_radarState = radar->state();
+    show(*m_radarState);
+    connect(radar.get(), &ClipboardRadarNotifier::stateChanged, this, [this, show](const ClipboardRadarState& next) {
+        const std::optional<ClipboardRadarState> previous = m_radarState;
+        m_radarState = next;
+        show(next);
+        handleClipboardRadarChange(previous, next);
+    });
+}
+
+void HomeScreen::handleClipboardRadarChange(const std::optional<ClipboardRadarState>& previous,
+                                            const ClipboardRadarState& next)
+{
+    if (next.monitorUnavailable && !(previous && previous->monitorUnavailable))
+        AppSnackBar::error(this, l10n(QStringLiteral("settings.clipboardRadarUnavailable")));
+    if (next.clipboardText && (!previous || previous->clipboardText != next.clipboardText))
+        checkClipboard(next.clipboardText);
+    if (next.hasRichInfo() && (!previous || previous->preview != next.preview)) {
+        const VideoPreview& preview = *next.preview;
+        m_extraction->updateProvisionalMetadata(preview.rawUrl, {preview.thumbnailUrl, preview.title, preview.uploader},
+                                                true);
+        QCoro::connect(enrichFailedDownloadFromPreview(preview), this, [] {});
+    }
+}
+
+std::optional<QString> HomeScreen::usableMetadataTitle(const std::optional<QString>& title, const QString& url)
+{
+    const QString trimmed = title.value_or(QString()).trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl parsed(url.trimmed());
+    QString host = parsed.host().toLower();
+    if (host.startsWith(QStringLiteral("www.")))
+        host = host.mid(4);
+    if (host.isEmpty())
+        return trimmed;
+    QString lowered = trimmed.toLower();
+    if (lowered.startsWith(QStringLiteral("www.")))
+        lowered = lowered.mid(4);
+    if (lowered == host)
+        return std::nullopt;
+    const QString watchId = QUrlQuery(parsed).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+    if (!watchId.isEmpty() && lowered == host + QStringLiteral("/watch?v=") + watchId)
+        return std::nullopt;
+    return trimmed;
+}
+
+void HomeScreen::backfillFailedDownloadMetadata(const QList<DownloadEntity>& downloads)
+{
+    if (!m_deps.linkPreview || !m_deps.repository)
+        return;
+    QStringList links;
+    for (const DownloadEntity& download : downloads) {
+        if (!isFailedAnalysisRow(download))
+            continue;
+        const bool hasThumbnail = download.thumbnail && !download.thumbnail->trimmed().isEmpty();
+        if (usableMetadataTitle(download.title, download.browserUrl()) && hasThumbnail)
+            continue;
+        if (m_metadataBackfillAttemptedIds.contains(download.id))
+            continue;
+        m_metadataBackfillAttemptedIds.insert(download.id);
+        const QString source = download.sourceUrl.trimmed();
+        links.append(source.isEmpty() ? download.url : source);
+    }
+    if (links.isEmpty())
+        return;
+    // One link at a time, in the list's order.
+    QPointer<HomeScreen> self(this);
+    QCoro::connect(
+        [](QPointer<HomeScreen> self, QStringList links) -> QCoro::Task<> {
+            for (const QString& link : links) {
+                if (!self)
+                    co_return;
+                QCoro::Task<> one = self->fetchAndEnrichFailedDownloadMetadata(link);
+                co_await one;
+            }
+        }(self, links),
+        this, [] {});
+}
+
+QCoro::Task<> HomeScreen::fetchAndEnrichFailedDownloadMetadata(QString url)
+{
+    QPointer<HomeScreen> self(this);
+    try {
+        QFuture<VideoPreview> lookup = m_deps.linkPreview(url);
+        const VideoPreview preview = co_await lookup;
+        if (!self || !preview.hasFetchedMetadata)
+            co_return;
+        QCoro::Task<> enrich = enrichFailedDownloadFromPreview(preview);
+        co_await enrich;
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Failed to backfill extraction metadata for ") + url + QStringLiteral(": ") +
+                          QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> HomeScreen::enrichFailedDownloadFromPreview(VideoPreview preview)
+{
+    const std::shared_ptr<DownloadRepository> repository = m_deps.repository;
+    if (!repository)
+        co_return;
+    const auto nonEmpty = [](const std::optional<QString>& text) {
+        return text && !text->trimmed().isEmpty() ? std::optional<QString>(text->trimmed()) : std::nullopt;
+    };
+    DownloadMetadataUpdate update;
+    update.title = nonEmpty(preview.title);
+    update.uploader = nonEmpty(preview.uploader);
+    update.thumbnail = nonEmpty(preview.thumbnailUrl);
+    if (!update.title && !update.uploader && !update.thumbnail)
+        co_return;
+    const QString link = UrlNormalizer::normalize(preview.rawUrl.trimmed());
+    if (link.isEmpty())
+        co_return;
+    QList<qint64> ids;
+    for (const DownloadEntity& download : std::as_const(m_downloads)) {
+        if (!isFailedAnalysisRow(download))
+            continue;
+        const QString page = download.sourceUrl.trimmed().isEmpty() ? download.url : download.sourceUrl;
+        if (UrlNormalizer::normalize(page.trimmed()) == link)
+            ids.append(download.id);
+    }
+    for (const qint64 id : std::as_const(ids)) {
+        QCoro::Task<Result<void>> write = repository->updateDownloadMetadata(id, update);
+        const Result<void> written = co_await write;
+        if (written.isFailure())
+            appLogger().warning(QStringLiteral("Failed to enrich extraction row %1").arg(id));
+    }
+}
+
+QCoro::Task<> HomeScreen::enrichProvisionalMetadata(QString url)
+{
+    if (!m_deps.linkPreview)
+        co_return;
+    std::shared_ptr<ExtractionNotifier> extraction = m_extraction;
+    try {
+        QFuture<VideoPreview> lookup = m_deps.linkPreview(url);
+        const VideoPreview preview = co_await lookup;
+        if (preview.hasFetchedMetadata)
+            extraction->updateProvisionalMetadata(url, {preview.thumbnailUrl, preview.title, preview.uploader}, true);
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Failed to enrich provisional metadata for ") + url + QStringLiteral(": ") +
+                          QString::fromUtf8(e.what()));
+    }
 }
 
 HomeScreen::~HomeScreen() = default;
@@ -449,6 +613,8 @@ void HomeScreen::applyClipboardText(const QString& text)
         inputs.isAutoPasting = true;
         m_header->setInputs(inputs);
     }
+    if (m_deps.clipboardRadar)
+        m_deps.clipboardRadar->previewUrl(normalized);
     rememberClipboardVideoUrl(normalized);
 }
 
@@ -511,11 +677,23 @@ QCoro::Task<bool> HomeScreen::startSingleLink(QString text, std::optional<HomePr
     QSet<qint64> baseline;
     for (const DownloadEntity& download : std::as_const(m_downloads))
         baseline.insert(download.id);
+    // The radar's preview names the row at once when it is of this very link.
+    std::optional<VideoPreview> preview;
+    if (m_deps.clipboardRadar) {
+        const std::optional<VideoPreview>& shown = m_deps.clipboardRadar->state().preview;
+        if (shown && UrlNormalizer::same(shown->rawUrl, text))
+            preview = shown;
+    }
+    ExtractionNotifier::Provisional provisional;
+    if (preview)
+        provisional = {preview->thumbnailUrl, preview->title, preview->uploader};
     // One analysis request at a time: a second link waits until the first became a download.
-    if (!m_extraction->tryBeginRequest(text, {}, baseline)) {
+    if (!m_extraction->tryBeginRequest(text, provisional, baseline)) {
         AppSnackBar::info(this, l10n(QStringLiteral("home.extractionInProgress")));
         co_return false;
     }
+    if (!preview)
+        QCoro::connect(enrichProvisionalMetadata(text), this, [] {});
     const quint64 generation = m_extraction->requestGeneration();
     std::shared_ptr<ExtractionNotifier> extraction = m_extraction;
     QPointer<HomeScreen> self(this);
@@ -780,9 +958,17 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
             co_return DownloadStartResult::failed(message);
         }
     }
-    const QString savePath = QDir::cleanPath(resolveBaseFolder(basePathOverride, settings.downloadPath));
-    if (!QDir().mkpath(savePath)) {
-        const QString message = QStringLiteral("%1: %2").arg(l10n(QStringLiteral("common.error")), savePath);
+    const QString baseFolder = QDir::cleanPath(resolveBaseFolder(basePathOverride, settings.downloadPath));
+    // Platform subfolders file each platform's media apart; the library brand files by collection.
+    const bool platformSubfolders = settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin;
+    QString savePath;
+    try {
+        savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
+            baseFolder,
+            DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
+            platformSubfolders));
+    } catch (const Exception& e) {
+        const QString message = QStringLiteral("%1: %2").arg(l10n(QStringLiteral("common.error")), e.message());
         AppSnackBar::error(this, message);
         co_return DownloadStartResult::failed(message);
     }
@@ -1667,6 +1853,7 @@ void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
     m_downloads = downloads;
     if (hadState)
         repairFailedDownloadDependencies(previous, downloads);
+    backfillFailedDownloadMetadata(downloads);
     if (!m_listFedElsewhere)
         m_list->setDownloads(downloads);
     m_extraction->completeHandoffIfMaterialized(downloads);
@@ -1897,6 +2084,10 @@ GlassmorphismHeader* HomeScreen::mountHeader()
     callbacks.onBatchDownload = [this] { QCoro::connect(showBatchImport(QString()), this, [] {}); };
     callbacks.onOpenInBrowser = [this] { openFieldLinkInBrowser(); };
     callbacks.onRefreshClipboard = [this] { refreshClipboardLink(); };
+    callbacks.onDismissClipboardPreview = [this] {
+        if (m_deps.clipboardRadar)
+            m_deps.clipboardRadar->dismiss();
+    };
     callbacks.onHistoryTap = [this] { QCoro::connect(toggleHistoryDrawer(), this, [] {}); };
     return new GlassmorphismHeader(m_url, BrandConfig::current().brand(), std::move(callbacks), this);
 }

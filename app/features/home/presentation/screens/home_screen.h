@@ -12,6 +12,7 @@
 #include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/home/presentation/screens/batch_download_plan.h"
+#include "features/home/presentation/providers/clipboard_radar_notifier.h"
 #include "features/home/presentation/providers/home_state_holders.h"
 #include "core/utils/video_platform.h"
 #include "features/settings/domain/format_preset_extended.h"
@@ -173,6 +174,12 @@ struct HomeScreenDependencies {
     std::function<QCoro::Task<bool>()> repairJsRuntime;
     // The message under the link field; none: such messages become notices.
     std::shared_ptr<UrlFieldErrorNotifier> urlFieldError;
+    // The clipboard watcher's view: copied texts are checked for auto-paste and a copied link's
+    // preview stands in the header. None: the screen reads the clipboard only when it looks.
+    std::shared_ptr<ClipboardRadarNotifier> clipboardRadar;
+    // A light preview of a link (its page's title and picture), for the analysis row of a link
+    // being analysed and failed analysis rows; none: they keep the names they have.
+    std::function<QFuture<VideoPreview>(QString url)> linkPreview;
 };
 
 // Destination 0 of the main window: the link field with its download, paste and batch actions,
@@ -256,6 +263,13 @@ public:
     void checkClipboard(std::optional<QString> observedClipboardText = std::nullopt);
     // The header's paste action: any copied text goes into the field.
     void manualPaste();
+    // Follows the clipboard radar from the first frame on: its start failure, copied texts and
+    // new previews.
+    void handleClipboardRadarChange(const std::optional<ClipboardRadarState>& previous, const ClipboardRadarState& next);
+    // Failed analysis rows without a usable title or picture ask once for their link's preview.
+    void backfillFailedDownloadMetadata(const QList<DownloadEntity>& downloads);
+    // Fills the title, uploader and picture of the failed analysis rows of the preview's link.
+    QCoro::Task<> enrichFailedDownloadFromPreview(VideoPreview preview);
 
     // ---- pure rules
     // The link a copied text puts into the field, or none: not a known media site's link, the
@@ -283,6 +297,8 @@ public:
     // The identity of a start for the duplicate test: the link, the quality, the container and
     // audio preferences, and the folder.
     static bool isFailedAnalysisRow(const DownloadEntity& download);
+    // A stored title that says more than the link's host (or its watch address); none otherwise.
+    static std::optional<QString> usableMetadataTitle(const std::optional<QString>& title, const QString& url);
     static QString intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
                              const QString& savePath);
 
@@ -338,6 +354,9 @@ private:
     void pushHeaderInputs();
     void refreshClipboardLink();
     void openFieldLinkInBrowser();
+    void armClipboardRadar();
+    QCoro::Task<> enrichProvisionalMetadata(QString url);
+    QCoro::Task<> fetchAndEnrichFailedDownloadMetadata(QString url);
     HomePresetChoice currentPreset() const;
     SettingsState currentSettings() const;
 
@@ -375,6 +394,10 @@ private:
     QMap<QString, QList<QPair<QString, QSet<qint64>>>> m_pendingLoginRetries;
     // The link whose next decision shows the download options, whatever the preset would decide.
     std::optional<QString> m_moreOptionsTokenUrl;
+    // The radar's state as last heard, once the first frame armed the radar.
+    std::optional<ClipboardRadarState> m_radarState;
+    // Failed analysis rows whose preview was asked for once already.
+    QSet<qint64> m_metadataBackfillAttemptedIds;
 };
 
 } // namespace tarvo

@@ -11,6 +11,7 @@
 #include "features/home/presentation/widgets/download_list_style.h"
 #include "features/home/presentation/widgets/download_thumbnail_store.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -200,28 +201,165 @@ QString sourceExecutionDetailText(const PlaylistExecutionSession& session,
     return Formatters::formatDateTime(*start);
 }
 
+PlaylistExecutionRowFacts playlistExecutionRowFacts(const PlaylistExecutionListItem& item, bool hasRetryHandler)
+{
+    PlaylistExecutionRowFacts facts;
+    const auto& s = item.summary;
+    facts.canPlay = std::any_of(item.downloads.begin(), item.downloads.end(), [](const DownloadEntity& d) {
+        return d.status == DownloadStatus::completed && (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
+    });
+    facts.canOpenFolder = !item.downloads.isEmpty() || !item.session.resolvedCollectionPath.value_or(QString()).trimmed().isEmpty();
+    if (item.session.projectsAsHistoryItem()) {
+        const SourceExecutionItemView view{item.session, item.summary};
+        facts.canRetry = view.canRetry();
+        facts.offersSignIn = hasRetryHandler && view.signInResolvesFailure();
+        return facts;
+    }
+    const int failed = s ? s->failedCount : countWhere(item.downloads, DownloadStatus::failed);
+    facts.canRetry = item.session.shouldOfferRetry(failed >= 1 || (s && s->missedCount > 0));
+    return facts;
+}
+
+QList<std::optional<PlaylistExecutionAction>> playlistExecutionMenuEntries(const PlaylistExecutionSession& session,
+                                                                           const PlaylistExecutionRowFacts& facts)
+{
+    using A = PlaylistExecutionAction;
+    const bool terminal = isTerminal(session.state);
+    const bool paused = session.controlIntent == PlaylistExecutionControlIntent::pause;
+    QList<std::optional<A>> entries;
+    if (!terminal && !paused)
+        entries << A::pause;
+    if (!terminal && paused)
+        entries << A::resume;
+    if (facts.canRetry)
+        entries << A::retryFailed;
+    if (facts.canPlay)
+        entries << A::play;
+    if (facts.canOpenFolder)
+        entries << A::openFolder;
+    entries << A::copyUrl << A::openInBrowser << std::nullopt;
+    if (!terminal)
+        entries << A::cancel;
+    entries << A::removeRecord;
+    if (!session.projectsAsHistoryItem())
+        entries << A::deleteFilesAndRecord;
+    return entries;
+}
+
+QString playlistExecutionActionLabel(PlaylistExecutionAction action, const PlaylistExecutionSession& session)
+{
+    const bool item = session.projectsAsHistoryItem();
+    switch (action) {
+    case PlaylistExecutionAction::pause: return tr(QStringLiteral("contextMenu.pause"));
+    case PlaylistExecutionAction::resume: return tr(QStringLiteral("contextMenu.resume"));
+    case PlaylistExecutionAction::retryFailed: return tr(QStringLiteral("batchOps.retry"));
+    case PlaylistExecutionAction::play: return tr(QStringLiteral("player.play"));
+    case PlaylistExecutionAction::openFolder: return tr(QStringLiteral("contextMenu.showInFolder"));
+    case PlaylistExecutionAction::copyUrl: return tr(QStringLiteral("contextMenu.copyUrl"));
+    case PlaylistExecutionAction::openInBrowser: return tr(QStringLiteral("home.openBrowser"));
+    case PlaylistExecutionAction::cancel:
+        return tr(item ? QStringLiteral("contextMenu.cancel") : QStringLiteral("playlistExecution.cancelDownloads"));
+    case PlaylistExecutionAction::removeRecord:
+        return tr(item ? QStringLiteral("common.delete") : QStringLiteral("playlistExecution.removeRecord"));
+    case PlaylistExecutionAction::deleteFilesAndRecord: return tr(QStringLiteral("playlistExecution.deleteFilesAndRecord"));
+    }
+    return {};
+}
+
+QMenu* buildPlaylistExecutionActionsMenu(const PlaylistExecutionSession& session, const PlaylistExecutionRowFacts& facts,
+                                         std::function<void(PlaylistExecutionAction)> onSelected, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("playlist-execution-actions-") + session.id);
+    for (const std::optional<PlaylistExecutionAction>& entry : playlistExecutionMenuEntries(session, facts)) {
+        if (!entry) {
+            menu->addSeparator();
+            continue;
+        }
+        const PlaylistExecutionAction action = *entry;
+        QAction* item = menu->addAction(playlistExecutionActionLabel(action, session));
+        item->setObjectName(QStringLiteral("playlist-execution-action-") + session.id + QLatin1Char('-') +
+                            playlistExecutionActionName(action));
+        QObject::connect(item, &QAction::triggered, menu, [onSelected, action] {
+            if (onSelected)
+                onSelected(action);
+        });
+    }
+    return menu;
+}
+
 // ---- layout and painting
+
+namespace {
+
+const QFont& chooseFont()
+{
+    static const QFont font = listPixelFont(14, QFont::DemiBold);
+    return font;
+}
+
+QString chooseLabel() { return tr(QStringLiteral("qualityDialog.chooseDownloadOptions")); }
+
+QString signInLabel(const PlaylistExecutionListItem& item)
+{
+    const SourceExecutionItemView view{item.session, item.summary};
+    return tr(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), extractionSourceLabel(view.sourceUrl())}});
+}
+
+} // namespace
 
 DownloadRowLayout DownloadExecutionRowPainter::layout(const QRectF& rect, const PlaylistExecutionListItem& item,
                                                       const DownloadRowState& state)
 {
     const DownloadListRowGeometry geometry{state.compact, state.brand};
+    const bool single = item.session.projectsAsHistoryItem();
     DownloadRowLayout l;
     l.row = QRectF(rect.left(), rect.top(), rect.width(), geometry.rowMinHeight());
     l.wide = rect.width() >= DownloadRowPainter::kWideBreakpoint;
+    const double cy = l.row.center().y();
     const double thumbH = geometry.thumbnailHeight();
-    const double top = l.row.center().y() - thumbH / 2;
-    l.thumbnail = QRectF(l.row.left() + 16, top, geometry.thumbnailWidth(), thumbH);
-    l.openTarget = QRectF(l.row.right() - 8 - 48, l.row.center().y() - 24, 48, 48);
+    l.thumbnail = QRectF(l.row.left() + 16, cy - thumbH / 2, geometry.thumbnailWidth(), thumbH);
+
+    // From the end: the open button's slot (empty for a single item, which opens by a tap), the
+    // action controls with the list's handler, and for a single item its detail column.
+    double end = l.row.right() - 8 - 48;
+    if (!single)
+        l.openTarget = QRectF(end, cy - 24, 48, 48);
+    if (state.executionActions) {
+        const PlaylistExecutionRowFacts facts = playlistExecutionRowFacts(item, state.executionRetry);
+        const double button = geometry.actionButtonSize();
+        end -= 8;
+        l.more = QRectF(end - button, cy - button / 2, button, button);
+        end = l.more.left();
+        if (single && item.session.state == PlaylistExecutionState::awaitingChoice) {
+            const double width = std::min(200.0, std::ceil(cachedFontMetrics(chooseFont()).horizontalAdvance(chooseLabel()) + 24));
+            end -= 4;
+            l.primaryAction = QRectF(end - width, cy - button / 2, width, button);
+            l.primary = DownloadPrimaryAction::startNow;
+            end = l.primaryAction.left();
+        } else if (facts.canRetry) {
+            end -= 4;
+            l.primaryAction = QRectF(end - button, cy - button / 2, button, button);
+            l.primary = DownloadPrimaryAction::retry;
+            end = l.primaryAction.left();
+        }
+    }
+    end -= 8;
+    if (single) {
+        const double detail = item.session.state == PlaylistExecutionState::awaitingChoice ? 0 : 180;
+        l.statusLane = QRectF(end - detail, l.row.top() + 4, detail, l.row.height() - 8);
+        end = l.statusLane.left() - 8;
+        const PlaylistExecutionRowFacts facts = playlistExecutionRowFacts(item, state.executionRetry);
+        if (facts.offersSignIn && detail > 0 && !sourceExecutionDetailText(item.session, item.summary).isEmpty()) {
+            const double width = std::min(detail, std::ceil(16 + 6 + cachedFontMetrics(chooseFont()).horizontalAdvance(signInLabel(item)) + 16));
+            l.signIn = QRectF(l.statusLane.left(), cy + 2, width, 28);
+        }
+    }
     const double x = l.thumbnail.right() + 16;
-    const double end = l.openTarget.left() - 8;
     const double titleH = std::ceil((state.compact ? 14 : 16) * 1.25);
-    const double textTop = l.row.center().y() - (titleH + 4 + 16) / 2;
+    const double textTop = cy - (titleH + 4 + 16) / 2;
     l.title = QRectF(x, textTop, std::max(0.0, end - x), titleH);
     l.metadata = QRectF(x, l.title.bottom() + 4, l.title.width(), 16);
-    // A single item keeps the slot empty, so that its title lines up with the playlists'.
-    if (item.session.projectsAsHistoryItem())
-        l.openTarget = QRectF();
     return l;
 }
 
@@ -297,12 +435,30 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
     if (single) {
         bool error = false;
         const QString detail = sourceExecutionDetailText(item.session, item.summary, &error);
-        const double detailWidth = item.session.state == PlaylistExecutionState::awaitingChoice || detail.isEmpty() ? 0 : 180;
-        if (detailWidth > 0) {
-            const QRectF box(right - detailWidth, l.row.center().y() - 16, detailWidth, 32);
+        if (l.statusLane.width() > 0 && !detail.isEmpty()) {
+            const double cy = l.row.center().y();
+            const QRectF box = l.signIn.isValid() ? QRectF(l.statusLane.left(), cy - 30, l.statusLane.width(), 30)
+                                                  : QRectF(l.statusLane.left(), cy - 16, l.statusLane.width(), 32);
             p.setPen(error ? QColor::fromRgba(scheme.error) : muted);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, fm.elidedText(detail, Qt::ElideRight, detailWidth * 2));
-            right -= detailWidth + 8;
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                       fm.elidedText(detail, Qt::ElideRight, l.statusLane.width() * 2));
+        }
+        if (l.signIn.isValid()) {
+            const QColor accent = QColor::fromRgba(scheme.primary);
+            const QRectF icon(l.signIn.left() + 4, l.signIn.center().y() - 8, 16, 16);
+            if (state.signingIn) {
+                p.setPen(QPen(withAlpha(accent, 0.6), 2, Qt::SolidLine, Qt::RoundCap));
+                p.setBrush(Qt::NoBrush);
+                p.drawArc(icon.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+            } else {
+                paintCachedIcon(p, icon, QStringLiteral("login"), accent);
+            }
+            p.setFont(chooseFont());
+            p.setPen(state.signingIn ? withAlpha(accent, 0.5) : accent);
+            const QRectF label = l.signIn.adjusted(4 + 16 + 6, 0, -4, 0);
+            p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                       cachedFontMetrics(chooseFont()).elidedText(signInLabel(item), Qt::ElideRight, label.width()));
+            p.setFont(metaFont);
         }
         const QString head = PlatformStyleHelper::getNameForPlatform(platform) + QStringLiteral("  ·  ") +
                              tr(QStringLiteral("navigation.video")) + QStringLiteral("  ·  ");
@@ -339,9 +495,36 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(line, Qt::ElideRight, box.width()));
     }
 
-    if (!single)
+    if (l.openTarget.isValid())
         paintCachedIcon(p, QRectF(l.openTarget.center().x() - 10, l.openTarget.center().y() - 10, 20, 20),
                         QStringLiteral("chevron_right"), muted);
+
+    // The action controls: retry (or, while a choice is awaited, the options button) and the menu.
+    // While a sign-in runs they take no input and show it.
+    const DownloadListRowGeometry geometry{state.compact, state.brand};
+    const double disabled = state.signingIn ? 0.45 : 1.0;
+    const QColor secondary = QColor::fromRgba(scheme.onSurfaceVariant);
+    if (l.primaryAction.isValid()) {
+        p.setOpacity(disabled);
+        if (l.primary == DownloadPrimaryAction::startNow) {
+            p.setFont(chooseFont());
+            p.setPen(QColor::fromRgba(scheme.primary));
+            p.drawText(l.primaryAction, Qt::AlignCenter,
+                       cachedFontMetrics(chooseFont()).elidedText(chooseLabel(), Qt::ElideRight, l.primaryAction.width() - 16));
+        } else {
+            const double size = geometry.actionIconSize();
+            paintCachedIcon(p, QRectF(l.primaryAction.center().x() - size / 2, l.primaryAction.center().y() - size / 2, size, size),
+                            QStringLiteral("refresh"), secondary);
+        }
+        p.setOpacity(1.0);
+    }
+    if (l.more.isValid()) {
+        const double size = geometry.actionIconSize();
+        p.setOpacity(disabled);
+        paintCachedIcon(p, QRectF(l.more.center().x() - size / 2, l.more.center().y() - size / 2, size, size),
+                        QStringLiteral("more_vert"), secondary);
+        p.setOpacity(1.0);
+    }
     p.restore();
 }
 

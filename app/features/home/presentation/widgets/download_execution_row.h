@@ -5,7 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
+class QMenu;
 class QPainter;
+class QWidget;
 
 namespace tarvo {
 
@@ -24,6 +29,25 @@ QString sourceExecutionStatusIcon(const std::optional<PlaylistExecutionHistorySu
 // the scheduled start; empty when none applies. error is set when the text is an error's.
 QString sourceExecutionDetailText(const PlaylistExecutionSession& session,
                                   const std::optional<PlaylistExecutionHistorySummary>& summary, bool* error = nullptr);
+
+// What an execution row can offer, from its counts and downloads.
+struct PlaylistExecutionRowFacts {
+    bool canRetry = false;
+    bool canPlay = false;
+    bool canOpenFolder = false;
+    // A single item whose failure a sign-in resolves, with a retry to run after it.
+    bool offersSignIn = false;
+    bool operator==(const PlaylistExecutionRowFacts&) const = default;
+};
+PlaylistExecutionRowFacts playlistExecutionRowFacts(const PlaylistExecutionListItem& item, bool hasRetryHandler);
+
+// The execution actions menu's entries in order; none stands for the divider.
+QList<std::optional<PlaylistExecutionAction>> playlistExecutionMenuEntries(const PlaylistExecutionSession& session,
+                                                                           const PlaylistExecutionRowFacts& facts);
+QString playlistExecutionActionLabel(PlaylistExecutionAction action, const PlaylistExecutionSession& session);
+// Each entry's object name is "playlist-execution-action-", the id, "-" and the action's name.
+QMenu* buildPlaylistExecutionActionsMenu(const PlaylistExecutionSession& session, const PlaylistExecutionRowFacts& facts,
+                                         std::function<void(PlaylistExecutionAction)> onSelected, QWidget* parent);
 
 // The rows of playlist and source executions: the thumbnail stack or the item's picture, the
 // title, the status line and the open chevron.

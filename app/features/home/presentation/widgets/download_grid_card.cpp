@@ -7,6 +7,7 @@
 #include "features/home/presentation/widgets/download_display.h"
 #include "features/home/presentation/widgets/download_group_card.h"
 #include "features/home/presentation/widgets/download_list_style.h"
+#include "features/home/presentation/widgets/download_provisional_row.h"
 #include "features/home/presentation/widgets/download_thumbnail_store.h"
 
 #include <QPainter>
@@ -280,6 +281,12 @@ DownloadRowLayout DownloadGridCardPainter::layout(const QRectF& rect, const Down
         l.selection = QRectF(l.thumbnail.left() + 8, l.thumbnail.top() + 8, 20, 20);
     if (state.hovered && !provisional)
         l.more = QRectF(l.thumbnail.right() - 8 - 32, l.thumbnail.top() + 8, 32, 32);
+    // A link being analysed can be stopped until its download is being handed over.
+    if (const auto* extraction = std::get_if<ExtractionProvisionalItem>(&item);
+        extraction && extraction->phase != ExtractionProvisionalPhase::handoff) {
+        l.primaryAction = QRectF(l.thumbnail.right() - 8 - 32, l.thumbnail.top() + 8, 32, 32);
+        l.primary = DownloadPrimaryAction::cancel;
+    }
     l.title = QRectF(rect.left() + 8, l.thumbnail.bottom() + 8, rect.width() - 16, DownloadListStyle::gridTitleExtent());
     l.metadata = QRectF(l.title.left(), l.title.bottom() + 4, l.title.width(), std::ceil(14 * 1.2));
     if (single && single->download.isActive())
@@ -320,7 +327,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     } else if (state.focused) {
         border = DownloadListStyle::focusColor(b);
         borderWidth = 1.5;
-    } else if (state.hovered) {
+    } else if (state.hovered && !provisional) {
         border = QColor::fromRgba(dark ? AppColors::homeDarkBorderStrong() : scheme.outline);
     }
     const QRectF surface = l.row.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
@@ -365,8 +372,21 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
                         QColor::fromRgba(scheme.onSurfaceVariant));
         paintThumbnailContained(p, thumb, state.thumbnail, 0);
     }
-    if (provisional)
+    if (provisional && !state.thumbnail.isNull()) {
+        p.fillRect(thumb, Qt::black);
         paintThumbnailContained(p, thumb, state.thumbnail, 0);
+        const QRectF ring(thumb.center().x() - 14, thumb.center().y() - 14, 28, 28);
+        p.setPen(QPen(QColor::fromRgba(scheme.primary), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), 90 * 16, -270 * 16);
+    }
+    if (provisional && l.primaryAction.isValid()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(QColor::fromRgba(scheme.surfaceContainerLowest), 0.85));
+        p.drawRoundedRect(l.primaryAction, radius, radius);
+        paintCachedIcon(p, QRectF(l.primaryAction.center().x() - 9, l.primaryAction.center().y() - 9, 18, 18),
+                        QStringLiteral("close_rounded"), QColor::fromRgba(scheme.onSurface));
+    }
     if (l.progress.isValid()) {
         double value = 0;
         QColor fill = QColor::fromRgba(AppColors::statusActive(b));
@@ -405,7 +425,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
 
     // Title box and metadata line.
     p.setPen(QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface));
-    drawTwoLines(p, l.title, tileTitle(item), listPixelFont(14, QFont::DemiBold));
+    drawTwoLines(p, l.title, provisional ? provisionalGridTitle(*provisional) : tileTitle(item), listPixelFont(14, QFont::DemiBold));
     const QFont metaFont = listPixelFont(12, QFont::Normal);
     const QFontMetricsF& fm = cachedFontMetrics(metaFont);
     p.setFont(metaFont);
@@ -447,11 +467,9 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
             p.drawText(pill, Qt::AlignCenter, fm.elidedText(missing, Qt::ElideRight, pill.width() - 8));
         }
     } else if (provisional) {
-        const QString uploader = provisional->uploader.value_or(QString()).trimmed();
-        const QString phase = extractionPhaseLabel(provisional->phase);
         p.setPen(muted);
         p.drawText(l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(uploader.isEmpty() ? phase : uploader + kJoin + phase, Qt::ElideRight, l.metadata.width()));
+                   fm.elidedText(provisionalGridMetadata(*provisional), Qt::ElideRight, l.metadata.width()));
     } else {
         paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), tileKindIcon(item), QColor::fromRgba(scheme.primary));
         x += 15 + 4;

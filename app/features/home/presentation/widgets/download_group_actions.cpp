@@ -3,6 +3,8 @@
 
 #include "features/home/presentation/widgets/download_list_actions.h"
 
+#include "features/home/presentation/widgets/download_grid_card.h"
+
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
@@ -224,6 +226,68 @@ QCoro::Task<> DownloadListActions::deleteGroup(GroupedItem group)
 {
     QCoro::Task<bool> remove = deleteDownloadsWithFileAwareness(groupActionDownloads(group));
     co_await remove;
+}
+
+QCoro::Task<> DownloadListActions::retryFailedMembers(GroupedItem group)
+{
+    auto retry = m_queue.retry;
+    if (!retry)
+        co_return;
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [retry](QList<DownloadEntity> page) -> QCoro::Task<> {
+        for (const DownloadEntity& d : std::as_const(page)) {
+            if (d.status != DownloadStatus::failed)
+                continue;
+            QCoro::Task<bool> one = retry(d.id, false);
+            co_await one;
+        }
+    });
+    co_await walk;
+}
+
+QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::function<void()> open, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("download_group_grid_menu_") + group.groupId);
+    QPointer<DownloadListActions> self(this);
+    const QColor iconColor = menu->palette().color(QPalette::Text);
+    const QColor danger(0xDC, 0x26, 0x26);
+    for (const QString& value : downloadGroupGridMenuValues(group)) {
+        QString icon, label;
+        QColor color = iconColor;
+        if (value == QLatin1String("open")) {
+            icon = QStringLiteral("open_in_new");
+            label = l10n(QStringLiteral("playlistExecution.open"));
+        } else if (value == QLatin1String("retryFailed")) {
+            icon = QStringLiteral("refresh");
+            label = l10n(QStringLiteral("common.retry"));
+        } else if (value == QLatin1String("cancel")) {
+            icon = QStringLiteral("cancel");
+            label = l10n(QStringLiteral("downloads.cancel"));
+        } else {
+            menu->addSeparator();
+            icon = QStringLiteral("delete_outline");
+            label = l10n(QStringLiteral("common.delete"));
+            color = danger;
+        }
+        QAction* action = menu->addAction(AppIcon::icon(icon, color, 20), label);
+        action->setData(value);
+        action->setObjectName(QStringLiteral("download_group_grid_action_") + value);
+        QObject::connect(action, &QAction::triggered, this, [self, value, group, open] {
+            if (!self)
+                return;
+            if (value == QLatin1String("open")) {
+                if (open)
+                    open();
+            } else if (value == QLatin1String("retryFailed")) {
+                QCoro::connect(self->retryFailedMembers(group), self.data(), [] {});
+            } else if (value == QLatin1String("cancel")) {
+                QCoro::connect(self->cancelGroup(group), self.data(), [] {});
+            } else {
+                QCoro::connect(self->deleteGroup(group), self.data(), [] {});
+            }
+        });
+    }
+    return menu;
 }
 
 QMenu* DownloadListActions::buildGroupMenu(const GroupedItem& group, bool anyFileMissing, QWidget* parent)

@@ -5,6 +5,8 @@
 #include "core/process/process_helper.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/domain/source_execution_item_view.h"
+#include "features/home/presentation/widgets/download_execution_row.h"
 #include "features/home/presentation/widgets/download_group_card.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
@@ -410,7 +412,10 @@ void DownloadListActions::stageHistoryDeletion(const QList<DownloadEntity>& down
                                       }},
                           static_cast<int>(m_undoWindow.count()));
     }
-    QTimer::singleShot(m_undoWindow, this, [this, ids, undone] { QCoro::connect(finishStaged(ids, undone), this, [] {}); });
+    // Calls that have run are dropped as new ones are scheduled; the handles live with this object.
+    std::erase_if(m_stagedCalls, [](const std::unique_ptr<ScheduledCall>& call) { return !call->isActive(); });
+    m_stagedCalls.push_back(
+        m_clock->callAfter(m_undoWindow, this, [this, ids, undone] { QCoro::connect(finishStaged(ids, undone), this, [] {}); }));
 }
 
 QCoro::Task<> DownloadListActions::finishStaged(QList<qint64> ids, std::shared_ptr<bool> undone)
@@ -423,53 +428,6 @@ QCoro::Task<> DownloadListActions::finishStaged(QList<qint64> ids, std::shared_p
     // Whatever happened, these ids leave the pending set: rows that were not deleted come back.
     if (self)
         self->setPending(self->m_pendingDeletions - QSet<qint64>(ids.begin(), ids.end()));
-}
-
-// ---- menu
-
-QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing, QWidget* parent)
-{
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("download_context_menu_") + QString::number(d.id));
-    QPointer<DownloadListActions> self(this);
-    auto add = [&](const QString& name, const QString& label, std::function<QCoro::Task<>()> run) {
-        QAction* action = menu->addAction(label);
-        action->setObjectName(QStringLiteral("download_context_action_%1_%2").arg(d.id).arg(name));
-        QObject::connect(action, &QAction::triggered, this, [self, run] {
-            if (self)
-                QCoro::connect(run(), self.data(), [] {});
-        });
-    };
-    const bool present = d.status == DownloadStatus::completed && !fileMissing;
-    if (present) {
-        add(QStringLiteral("openFile"), l10n(QStringLiteral("contextMenu.openFile")), [this, d] { return openDownload(d); });
-        add(QStringLiteral("showInFolder"), l10n(QStringLiteral("contextMenu.showInFolder")), [this, d] { return openFileLocation(d); });
-    }
-    if (d.status == DownloadStatus::downloading && !d.isOneShotBrowserPost())
-        add(QStringLiteral("pause"), l10n(QStringLiteral("contextMenu.pause")),
-            [this, d] { return runPrimaryAction(DownloadPrimaryAction::pause, d); });
-    if (d.canResume())
-        add(QStringLiteral("resume"), l10n(QStringLiteral("contextMenu.resume")), [this, d] { return resumeWithFeedback(d.id); });
-    if (d.status == DownloadStatus::pending || d.status == DownloadStatus::queued)
-        add(QStringLiteral("startNow"), l10n(QStringLiteral("contextMenu.startNow")),
-            [this, d] { return runPrimaryAction(DownloadPrimaryAction::startNow, d); });
-    if (d.canRetry())
-        add(QStringLiteral("retry"), DownloadRowPainter::primaryActionLabel(DownloadPrimaryAction::retry, d),
-            [this, d] { return retryWithFeedback(d.id); });
-    if (d.status == DownloadStatus::completed && fileMissing)
-        add(QStringLiteral("redownload"), l10n(QStringLiteral("downloads.redownload")), [this, d] { return recoverMissingFile(d); });
-    if (!d.browserUrl().isEmpty())
-        add(QStringLiteral("copyUrl"), l10n(QStringLiteral("contextMenu.copyUrl")), [this, d] { return copyDownloadUrl(d); });
-    if (d.status == DownloadStatus::completed)
-        add(QStringLiteral("copyFilePath"), l10n(QStringLiteral("contextMenu.copyFilePath")), [this, d] { return copyDownloadFilePath(d); });
-    if (d.canCancel()) {
-        menu->addSeparator();
-        add(QStringLiteral("cancel"), l10n(QStringLiteral("contextMenu.cancel")),
-            [this, d] { return runPrimaryAction(DownloadPrimaryAction::cancel, d); });
-    }
-    menu->addSeparator();
-    add(QStringLiteral("delete"), l10n(QStringLiteral("contextMenu.delete")), [this, d] { return deleteDownload(d); });
-    return menu;
 }
 
 } // namespace tarvo
@@ -485,7 +443,32 @@ bool groupAnyMissing(DownloadsList& list, const GroupedItem& group)
                        [&](const DownloadEntity& d) { return list.model()->isFileMissing(d.id); });
 }
 
+DownloadMenuShape menuShapeOf(DownloadsList& list)
+{
+    return list.delegate()->isGrid() ? DownloadMenuShape::flat : DownloadMenuShape::grouped;
+}
+
 } // namespace
+
+DownloadPlaylistRowCallbacks playlistCallbacksFor(DownloadsList& list, const DownloadEntity& download)
+{
+    const DownloadsList::Callbacks& callbacks = list.callbacks();
+    DownloadPlaylistRowCallbacks playlist;
+    playlist.remove = callbacks.removeFromPlaylist;
+    // A move is offered only when the place one step away exists in the shown list.
+    const QList<DownloadEntity>& shown = list.downloads();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown[i].id == download.id)
+            at = i;
+    if (shown.size() > 1 && at >= 0) {
+        if (at > 0)
+            playlist.moveUp = callbacks.movePlaylistItemUp;
+        if (at + 1 < shown.size())
+            playlist.moveDown = callbacks.movePlaylistItemDown;
+    }
+    return playlist;
+}
 
 void openGroupRow(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group)
 {
@@ -517,7 +500,14 @@ void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const Gr
         break;
     case DownloadRowPart::openFolder: QCoro::connect(actions.openGroupFolder(group), &actions, [] {}); break;
     case DownloadRowPart::more: {
-        QMenu* menu = actions.buildGroupMenu(group, groupAnyMissing(list, group), &list);
+        QPointer<DownloadsList> guard(&list);
+        QPointer<DownloadListActions> acting(&actions);
+        QMenu* menu = list.delegate()->isGrid()
+                          ? actions.buildGroupGridMenu(group, [guard, acting, group] {
+                                if (guard && acting)
+                                    openGroupRow(*guard, *acting, group);
+                            }, &list)
+                          : actions.buildGroupMenu(group, groupAnyMissing(list, group), &list);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(global);
         break;
@@ -526,6 +516,104 @@ void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const Gr
     case DownloadRowPart::thumbnail:
     case DownloadRowPart::row: openGroupRow(list, actions, group); break;
     default: break;
+    }
+}
+
+QCoro::Task<> signInAndRetryExecution(QPointer<DownloadsList> list, PlaylistExecutionSession session)
+{
+    if (!list)
+        co_return;
+    const DownloadsList::Callbacks& callbacks = list->callbacks();
+    DownloadsListModel* model = list->model();
+    const int row = model->rowOfExecution(session.id);
+    if (!callbacks.signInAndRetry || !callbacks.retryExecution || row < 0 || model->isExecutionSigningIn(session.id))
+        co_return;
+    const auto* shown = std::get_if<PlaylistExecutionListItem>(&model->itemAt(row));
+    if (!shown || !playlistExecutionRowFacts(*shown, true).offersSignIn)
+        co_return;
+    const QString id = session.id;
+    const std::function<QCoro::Task<>(PlaylistExecutionSession)> retry = callbacks.retryExecution;
+    // The retry runs only while the row still shows this execution and still needs the sign-in.
+    auto retryOnce = [list, id, retry]() -> QCoro::Task<> {
+        if (!list)
+            co_return;
+        const int at = list->model()->rowOfExecution(id);
+        if (at < 0 || !list->callbacks().retryExecution)
+            co_return;
+        const auto* current = std::get_if<PlaylistExecutionListItem>(&list->model()->itemAt(at));
+        if (!current || !playlistExecutionRowFacts(*current, true).offersSignIn)
+            co_return;
+        const PlaylistExecutionSession now = current->session;
+        QCoro::Task<> run = retry(now);
+        co_await run;
+    };
+    model->setExecutionSigningIn(id, true);
+    const SourceExecutionItemView view{shown->session, shown->summary};
+    try {
+        QCoro::Task<> flow = callbacks.signInAndRetry(QStringLiteral("execution:") + id, view.sourceUrl(), retryOnce);
+        co_await flow;
+    } catch (...) {
+        if (list)
+            list->model()->setExecutionSigningIn(id, false);
+        throw;
+    }
+    if (list)
+        list->model()->setExecutionSigningIn(id, false);
+}
+
+void runExecutionRowPart(DownloadsList& list, const PlaylistExecutionListItem& execution, DownloadRowPart part, const QPoint& global)
+{
+    const DownloadsList::Callbacks& callbacks = list.callbacks();
+    const PlaylistExecutionSession session = execution.session;
+    const bool busy = list.model()->isExecutionSigningIn(session.id);
+    const PlaylistExecutionRowFacts facts = playlistExecutionRowFacts(execution, bool(callbacks.retryExecution));
+    QPointer<DownloadsList> guard(&list);
+    auto retry = [guard, session, facts] {
+        if (!guard)
+            return;
+        if (facts.offersSignIn) {
+            QCoro::connect(signInAndRetryExecution(guard, session), guard.data(), [] {});
+            return;
+        }
+        if (guard->callbacks().executionAction)
+            guard->callbacks().executionAction(session, PlaylistExecutionAction::retryFailed);
+    };
+    switch (part) {
+    case DownloadRowPart::none: return;
+    case DownloadRowPart::primaryAction:
+        if (session.projectsAsHistoryItem() && session.state == PlaylistExecutionState::awaitingChoice) {
+            if (callbacks.openExecution)
+                callbacks.openExecution(session);
+            return;
+        }
+        if (!busy)
+            retry();
+        return;
+    case DownloadRowPart::signIn:
+        if (!busy)
+            QCoro::connect(signInAndRetryExecution(guard, session), &list, [] {});
+        return;
+    case DownloadRowPart::more: {
+        if (busy || !callbacks.executionAction)
+            return;
+        QMenu* menu = buildPlaylistExecutionActionsMenu(session, facts, [guard, session, retry](PlaylistExecutionAction action) {
+            if (!guard)
+                return;
+            if (action == PlaylistExecutionAction::retryFailed) {
+                retry();
+                return;
+            }
+            if (guard->callbacks().executionAction)
+                guard->callbacks().executionAction(session, action);
+        }, &list);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
+        return;
+    }
+    default:
+        if (callbacks.openExecution)
+            callbacks.openExecution(session);
+        return;
     }
 }
 
@@ -541,9 +629,14 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                              runGroupRowPart(*target, *guard, *group, part, global);
                              return;
                          }
+                         if (const auto* session = std::get_if<PlaylistSessionItem>(&item);
+                             session && session->downloads.isEmpty()) {
+                             if (part == DownloadRowPart::primaryAction && guard->queue().endPlaylistSession)
+                                 guard->queue().endPlaylistSession(session->session.id);
+                             return;
+                         }
                          if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
-                             if (target->callbacks().openExecution && part != DownloadRowPart::none)
-                                 target->callbacks().openExecution(execution->session);
+                             runExecutionRowPart(*target, *execution, part, global);
                              return;
                          }
                          const auto* single = std::get_if<SingleItem>(&item);
@@ -560,7 +653,7 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                              QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
                              break;
                          case DownloadRowPart::more: {
-                             QMenu* menu = guard->buildMenu(d, missing, target);
+                             QMenu* menu = guard->buildMenu(d, missing, menuShapeOf(*target), playlistCallbacksFor(*target, d), target);
                              menu->setAttribute(Qt::WA_DeleteOnClose);
                              menu->popup(global);
                              break;
@@ -585,16 +678,27 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          if (!guard)
                              return;
                          if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
-                             runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
+                             // A group tile opens its menu from its more button only.
+                             if (!target->delegate()->isGrid())
+                                 runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
                              return;
                          }
                          const auto* single = std::get_if<SingleItem>(&item);
                          if (!single)
                              return;
-                         QMenu* menu = guard->buildMenu(single->download, target->model()->isFileMissing(single->download.id), target);
+                         QMenu* menu = guard->buildMenu(single->download, target->model()->isFileMissing(single->download.id),
+                                                        menuShapeOf(*target), playlistCallbacksFor(*target, single->download), target);
                          menu->setAttribute(Qt::WA_DeleteOnClose);
                          menu->popup(global);
                      });
+    // A finished single tile opens its file on a double click; groups and work without a file do not.
+    QObject::connect(&list, &DownloadsList::tileDoubleClicked, &actions, [guard, target](const DownloadListItem& item) {
+        const auto* single = std::get_if<SingleItem>(&item);
+        if (!guard || !single || single->download.status != DownloadStatus::completed ||
+            target->model()->isFileMissing(single->download.id))
+            return;
+        QCoro::connect(guard->openDownload(single->download), guard.data(), [] {});
+    });
     DownloadsList::Callbacks callbacks = list.callbacks();
     callbacks.openDownload = [guard](const DownloadEntity& d) {
         if (guard && guard->detailHandler()) {

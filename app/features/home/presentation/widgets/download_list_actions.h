@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/errors/result.h"
+#include "core/utils/clock.h"
 #include "features/downloads/domain/entities/batch_result.h"
+#include "features/downloads/domain/entities/download_context_menu_action.h"
+#include "features/downloads/domain/entities/download_priority.h"
+#include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/home/domain/download_history_entry.h"
 #include "features/home/presentation/widgets/download_row_painter.h"
 
@@ -15,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QMenu;
 
@@ -41,14 +47,57 @@ struct DownloadListQueue {
     // Answers how many retries were accepted and how many refused.
     std::function<QCoro::Task<std::pair<int, int>>(QList<qint64>)> bulkRetry;
     std::function<void(QString)> cancelPlaylistSession;
+    // Marks the batch being prepared finished and inactive: its row goes away.
+    std::function<void(QString)> endPlaylistSession;
     // Renames the files by a pattern, or moves them into one folder.
     std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkRename;
     std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkMove;
+    // Answers whether the queue accepted the request.
+    std::function<QCoro::Task<bool>(qint64)> stopAndSave;
+    std::function<QCoro::Task<bool>(qint64, DownloadPriority)> setPriority;
+    std::function<QCoro::Task<Result<void>>(qint64, QString)> saveUserNote;
+    std::function<QCoro::Task<>(qint64, QDateTime, RecurrenceRule)> scheduleFor;
     // One page of a history entry's members; none when the history cannot be read.
     std::function<QCoro::Task<std::optional<DownloadHistoryMemberPage>>(DownloadHistoryEntry,
                                                                         std::optional<DownloadHistoryMemberCursor>)>
         loadMemberPage;
 };
+
+// What the row and tile menus reach beyond the queue: the dialogs of other screens and the
+// neighbours (player, studio, browser, support, transfer). An entry whose service is not set is
+// left out of the menus, so nothing is offered that would do nothing.
+struct DownloadItemMenuServices {
+    // The note editor: the text to store, or none when dismissed.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString draft)> askNote;
+    // The schedule picker: when and how often, or none when dismissed.
+    std::function<QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>>(QWidget*)> askSchedule;
+    // The add-to-playlist dialog: how many were added and the playlist's title, or none.
+    std::function<QCoro::Task<std::optional<std::pair<qint64, QString>>>(QWidget*, QList<qint64>)> addToPlaylist;
+    std::function<void(DownloadEntity)> playNext;
+    std::function<void(DownloadEntity)> addToQueue;
+    // Opens the converter on the file.
+    std::function<void(QString path)> convert;
+    std::function<void(DownloadEntity)> reportError;
+    // The in-app browser; unset, an http(s) page opens on the desktop.
+    std::function<void(QString url)> openInBrowser;
+    // A failed YouTube download's page opens in the browser's recovery flow.
+    std::function<void(DownloadEntity)> youtubeBrowserRecovery;
+    // Sending to another device; unset while no transfer service exists.
+    std::function<void(QList<qint64>)> sendToDevice;
+};
+
+// The three playlist entries of a row inside an open user playlist; each only when set.
+struct DownloadPlaylistRowCallbacks {
+    std::function<void(DownloadEntity)> moveUp;
+    std::function<void(DownloadEntity)> moveDown;
+    std::function<void(DownloadEntity)> remove;
+    bool any() const { return moveUp || moveDown || remove; }
+};
+
+// A list row groups its entries into submenus; a grid tile lists them flat.
+enum class DownloadMenuShape { grouped, flat };
+enum class DownloadMenuGroup { file, playback, source, organize };
+std::optional<DownloadMenuGroup> downloadMenuGroupOf(DownloadContextMenuAction action);
 
 enum class MissingFileRecoveryKind { redownload, recaptureInBrowser };
 MissingFileRecoveryKind missingFileRecoveryKind(const DownloadEntity& download);
@@ -70,6 +119,8 @@ public:
     void setDetailHandler(std::function<void(const DownloadEntity&, bool autoPlay)> handler) { m_detail = std::move(handler); }
     const std::function<void(const DownloadEntity&, bool)>& detailHandler() const { return m_detail; }
     void setUndoWindowForTesting(std::chrono::milliseconds window) { m_undoWindow = window; }
+    // The undo window runs on this clock (tests move a fake one).
+    void setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
     const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }
     const DownloadListQueue& queue() const { return m_queue; }
 
@@ -90,8 +141,20 @@ public:
     // Hides the rows at once and deletes the records when the undo window has passed.
     void stageHistoryDeletion(const QList<DownloadEntity>& downloads, std::function<void()> onUndone = {});
 
-    // The row's menu, by what the download can do now.
-    QMenu* buildMenu(const DownloadEntity& download, bool fileMissing, QWidget* parent);
+    void setMenuServices(DownloadItemMenuServices services) { m_menu = std::move(services); }
+    const DownloadItemMenuServices& menuServices() const { return m_menu; }
+    // The entries the menus offer, in order: what the download's status allows, less those
+    // whose service is missing here.
+    QList<DownloadContextMenuAction> offeredActions(const DownloadEntity& download, bool fileMissing) const;
+    // The row's or the tile's menu, by what the download can do now.
+    QMenu* buildMenu(const DownloadEntity& download, bool fileMissing, DownloadMenuShape shape,
+                     const DownloadPlaylistRowCallbacks& playlist, QWidget* parent);
+    QCoro::Task<> runMenuAction(DownloadContextMenuAction action, DownloadEntity download, bool fileMissing,
+                                DownloadMenuShape shape);
+    QCoro::Task<> stopAndSaveWithFeedback(qint64 id);
+    QCoro::Task<> setPriorityWithFeedback(qint64 id, DownloadPriority priority);
+    QCoro::Task<> showNoteEditor(DownloadEntity download, std::optional<QString> draft = std::nullopt);
+    QCoro::Task<> openInBrowser(DownloadEntity download, bool fileMissing);
 
     // Grouped rows. A group shows only the members loaded with it; these act on all of them,
     // walking a history group's member pages or the queue's live members.
@@ -107,6 +170,11 @@ public:
     QCoro::Task<> openGroupFolder(GroupedItem group);
     QCoro::Task<> deleteGroup(GroupedItem group);
     QMenu* buildGroupMenu(const GroupedItem& group, bool anyFileMissing, QWidget* parent);
+    // A group tile's menu: open (as a click on the tile), retry the failed members, cancel the
+    // running batch, delete them all.
+    QMenu* buildGroupGridMenu(const GroupedItem& group, std::function<void()> open, QWidget* parent);
+    // Each failed member in turn, every page of a history group; no message of its own.
+    QCoro::Task<> retryFailedMembers(GroupedItem group);
 
     // Asks the user; the answer is none (cancelled), false (keep files) or true (delete files).
     // Tests replace it.
@@ -128,6 +196,9 @@ private:
     QPointer<QWidget> m_context;
     std::function<QCoro::Task<>()> m_historyRefresh;
     std::function<void(const DownloadEntity&, bool)> m_detail;
+    DownloadItemMenuServices m_menu;
+    std::shared_ptr<Clock> m_clock = systemClock();
+    std::vector<std::unique_ptr<ScheduledCall>> m_stagedCalls;
     std::chrono::milliseconds m_undoWindow = kUndoWindow;
     QSet<qint64> m_pendingDeletions;
 };
@@ -147,4 +218,11 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
 void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group, DownloadRowPart part,
                      const QPoint& global);
 void openGroupRow(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group);
+// A click on a painted part of an execution row: open, retry (or sign in and retry), the menu.
+void runExecutionRowPart(DownloadsList& list, const PlaylistExecutionListItem& execution, DownloadRowPart part,
+                         const QPoint& global);
+// The sign-in flow of an execution item's row; its controls wait while it runs.
+QCoro::Task<> signInAndRetryExecution(QPointer<DownloadsList> list, PlaylistExecutionSession session);
+// The playlist entries a row's menu offers inside an open user playlist.
+DownloadPlaylistRowCallbacks playlistCallbacksFor(DownloadsList& list, const DownloadEntity& download);
 } // namespace tarvo

@@ -28,6 +28,20 @@ struct DownloadManagerHistoryView {
     QList<DownloadEntity> selectableDownloads;
     bool isInitialLoading = false;
     int matchingCount = 0;
+    // The entries loaded so far (the footer counts them, not the matches).
+    int loadedEntries = 0;
+    bool isLoadingMore = false;
+    bool hasMore = false;
+    bool hasPendingResults = false;
+    std::optional<QString> error;
+    std::optional<QString> loadMoreError;
+    // The grouped TikTok posts among the loaded entries: their key, title and representative.
+    struct PostEntry {
+        QString groupKey;
+        std::optional<QString> title;
+        std::optional<DownloadEntity> representative;
+    };
+    QList<PostEntry> tiktokPosts;
 };
 
 // Everything the manager region is derived from.
@@ -46,6 +60,8 @@ struct DownloadManagerInputs {
     bool activePlaylistRunning = false;
     // Read only while the watch filter is set.
     const WatchProgressSource* watch = nullptr;
+    // The downloads view mode setting ("list", "grid", "compact"); the standard layout lists.
+    QString viewMode = QStringLiteral("list");
     QDateTime now = QDateTime::currentDateTime();
 };
 

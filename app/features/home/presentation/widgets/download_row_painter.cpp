@@ -8,6 +8,7 @@
 #include "features/home/presentation/widgets/download_display.h"
 #include "features/home/presentation/widgets/download_execution_row.h"
 #include "features/home/presentation/widgets/download_group_card.h"
+#include "features/home/presentation/widgets/download_provisional_row.h"
 #include "features/home/presentation/widgets/download_thumbnail_store.h"
 
 #include <QFontMetricsF>
@@ -231,6 +232,8 @@ QString placeholderIconOf(const DownloadListItem& item)
 
 QString DownloadRowPainter::titleOf(const DownloadListItem& item)
 {
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item))
+        return provisional->title;
     if (const auto d = singleDownload(item))
         return downloadRowDisplayTitle(*d);
     if (const std::optional<GroupedItem> group = groupOfListItem(item))
@@ -285,6 +288,8 @@ QString DownloadRowPainter::semanticsLabel(const DownloadListItem& item)
     }
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
         return DownloadExecutionRowPainter::semanticsLabel(*execution);
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item))
+        return DownloadProvisionalRowPainter::semanticsLabel(*provisional);
     QStringList parts{titleOf(item), statusTextOf(item)};
     const QString meta = metadataTextOf(item, DownloadRowState{});
     if (!meta.isEmpty() && !std::holds_alternative<ExtractionProvisionalItem>(item))
@@ -397,6 +402,8 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
         return DownloadGroupCardPainter::layout(rect, *group, state);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
         return DownloadExecutionRowPainter::layout(rect, *execution, state);
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item))
+        return DownloadProvisionalRowPainter::layout(rect, *provisional, state);
     const DownloadListRowGeometry geometry{state.compact, state.brand};
     const bool table = DownloadListStyle::usesTableFrame(state.brand);
     DownloadRowLayout l;
@@ -423,14 +430,7 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
         const double button = geometry.actionButtonSize();
         double ax = laneBox.right();
         const double ay = laneBox.center().y() - button / 2;
-        const bool provisional = std::holds_alternative<ExtractionProvisionalItem>(item);
-        if (provisional) {
-            // A link being analysed has no menu: its one control stops the analysis.
-            l.primary = DownloadPrimaryAction::cancel;
-            l.primaryAction = QRectF(ax - button, ay, button, button);
-        } else {
-            l.more = QRectF(ax - button, ay, button, button);
-        }
+        l.more = QRectF(ax - button, ay, button, button);
         ax -= button;
         if (single && single->status == DownloadStatus::completed && !state.fileMissing) {
             ax -= 4;
@@ -491,6 +491,8 @@ DownloadRowPart DownloadRowPainter::hitTest(const DownloadRowLayout& l, const QP
         return DownloadRowPart::none;
     if (l.selection.isValid() && QRectF(l.selection.left(), l.row.top(), l.selection.width(), l.row.height()).contains(p))
         return DownloadRowPart::selection;
+    if (l.signIn.contains(p))
+        return DownloadRowPart::signIn;
     if (l.primaryAction.contains(p))
         return DownloadRowPart::primaryAction;
     if (l.openFolder.contains(p))
@@ -561,6 +563,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     }
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
         DownloadExecutionRowPainter::paint(p, rect, *execution, state);
+        return;
+    }
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item)) {
+        DownloadProvisionalRowPainter::paint(p, rect, *provisional, state);
         return;
     }
     const DownloadRowLayout l = layout(rect, item, state);
@@ -720,8 +726,6 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                            cachedFontMetrics(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
             }
         }
-        if (l.primaryAction.isValid() && std::holds_alternative<ExtractionProvisionalItem>(item))
-            paintIconButton(p, l.primaryAction, primaryActionIcon(l.primary), secondary, geometry.actionIconSize());
         if (l.openFolder.isValid())
             paintIconButton(p, l.openFolder, QStringLiteral("folder_open"), secondary, geometry.actionIconSize());
         if (l.more.isValid())

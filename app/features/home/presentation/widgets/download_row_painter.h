@@ -31,6 +31,12 @@ struct DownloadRowState {
     bool hovered = false;
     bool fileMissing = false;
     bool lastRow = false;
+    // The list carries out execution menu actions / retries an execution's failed items; without
+    // them an execution row shows no retry and no menu.
+    bool executionActions = false;
+    bool executionRetry = false;
+    // A sign-in started from this execution row is under way.
+    bool signingIn = false;
     // The decoded picture, when it is there; the placeholder shows otherwise.
     QImage thumbnail;
 };
@@ -50,13 +56,15 @@ struct DownloadRowLayout {
     QRectF selection;
     // A grouped row's chevron that opens the group.
     QRectF openTarget;
+    // An execution item's sign-in button, under its failure in the detail column.
+    QRectF signIn;
     bool wide = false;
     bool showsStatusLane = false;
     DownloadPrimaryAction primary = DownloadPrimaryAction::none;
     GroupedPrimaryAction groupPrimary = GroupedPrimaryAction::none;
 };
 
-enum class DownloadRowPart { none, row, thumbnail, primaryAction, openFolder, more, selection, openTarget };
+enum class DownloadRowPart { none, row, thumbnail, primaryAction, openFolder, more, selection, openTarget, signIn };
 
 class DownloadRowPainter {
 public:

@@ -5,6 +5,7 @@
 #include "features/home/presentation/widgets/download_group_card.h"
 #include "features/home/presentation/widgets/download_list_grouping.h"
 #include "features/home/presentation/widgets/download_list_style.h"
+#include "features/home/presentation/widgets/download_provisional_row.h"
 #include "features/home/presentation/widgets/download_thumbnail_store.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
@@ -76,7 +77,11 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     state.selectionMode = m_model->selectionMode();
     state.hovered = option.state.testFlag(QStyle::State_MouseOver);
     state.lastRow = row == m_model->rowCount() - 1;
+    state.executionActions = m_executionActions;
+    state.executionRetry = m_executionRetry;
     const DownloadListItem& item = m_model->itemAt(row);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        state.signingIn = m_model->isExecutionSigningIn(execution->session.id);
     if (const auto* single = std::get_if<SingleItem>(&item)) {
         state.selected = m_model->selectedIds().contains(single->download.id);
         state.fileMissing = m_model->isFileMissing(single->download.id);
@@ -155,8 +160,11 @@ bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     case DownloadRowPart::primaryAction:
         if (single)
             tip = DownloadRowPainter::primaryActionLabel(layout.primary, single->download);
-        else if (std::holds_alternative<ExtractionProvisionalItem>(item))
-            tip = l10n(QStringLiteral("downloads.cancel"));
+        else if (std::holds_alternative<PlaylistExecutionListItem>(item))
+            tip = l10n(layout.primary == DownloadPrimaryAction::startNow ? QStringLiteral("qualityDialog.chooseDownloadOptions")
+                                                                         : QStringLiteral("common.retry"));
+        else if (provisionalRowContentOf(item))
+            tip = l10n(m_gridCell ? QStringLiteral("downloads.cancel") : QStringLiteral("common.cancel"));
         else
             tip = groupedPrimaryActionLabel(layout.groupPrimary);
         break;
@@ -240,6 +248,12 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         if (row < 0 || row >= m_model->rowCount())
             return;
         const DownloadListItem item = m_model->liveItem(row);
+        // Work without a download takes no tap and no selection; its one control is cancel.
+        if (provisionalRowContentOf(item) && !(m_delegate->isGrid() && std::holds_alternative<PlaylistSessionItem>(item))) {
+            if (part == DownloadRowPart::primaryAction)
+                Q_EMIT rowPartClicked(item, part, global);
+            return;
+        }
         if (part == DownloadRowPart::selection || (part != DownloadRowPart::none && m_model->selectionMode())) {
             if (const auto* single = std::get_if<SingleItem>(&item)) {
                 QSet<qint64> next = m_model->selectedIds();
@@ -252,16 +266,25 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         Q_EMIT rowPartClicked(item, part, global);
     });
     connect(m_delegate, &DownloadRowDelegate::contextMenuRequested, this, [this](int row, QPoint global) {
-        // In selection mode a row has no menu.
-        if (row >= 0 && row < m_model->rowCount() && !m_model->selectionMode())
+        // In selection mode a row has no menu; a grid tile keeps its menu.
+        if (row >= 0 && row < m_model->rowCount() && (!m_model->selectionMode() || m_delegate->isGrid()))
             Q_EMIT rowContextMenuRequested(m_model->liveItem(row), global);
+    });
+    connect(m_view, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_delegate->isGrid() && index.isValid() && index.row() < m_model->rowCount() && !m_model->selectionMode())
+            Q_EMIT tileDoubleClicked(m_model->liveItem(index.row()));
     });
     showRows(false);
 }
 
 DownloadsList::~DownloadsList() = default;
 
-void DownloadsList::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+void DownloadsList::setCallbacks(Callbacks callbacks)
+{
+    m_callbacks = std::move(callbacks);
+    m_delegate->setExecutionHandlers(bool(m_callbacks.executionAction), bool(m_callbacks.retryExecution));
+    m_view->viewport()->update();
+}
 
 void DownloadsList::setAlternateView(QWidget* view)
 {
@@ -388,6 +411,14 @@ void DownloadsList::setExtractionState(const std::optional<ExtractionState>& sta
     rebuild();
 }
 
+void DownloadsList::setActiveSession(const std::optional<PlaylistSession>& session)
+{
+    if (session == m_activeSession)
+        return;
+    m_activeSession = session;
+    rebuild();
+}
+
 void DownloadsList::setHasPendingResults(bool pending)
 {
     m_hasPendingResults = pending;
@@ -415,8 +446,13 @@ void DownloadsList::rebuild()
         for (const DownloadEntity& d : std::as_const(m_downloads))
             if (!m_pendingDeletions.contains(d.id))
                 visible.append(d);
-        rows = buildDownloadListItems(visible, m_session, m_groupSourcePlaylists);
+        rows = buildDownloadListItems(visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
         shown = visible;
+    }
+    if (m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
+        std::none_of(shown.begin(), shown.end(),
+                     [this](const DownloadEntity& d) { return d.playlistId == m_activeSession->groupId; })) {
+        rows.prepend(PlaylistSessionItem{*m_activeSession, {}});
     }
     if (m_extraction && m_extraction->isBusy() && m_extraction->url && !m_extraction->url->isEmpty() &&
         !m_extraction->hasMaterializedDownload(shown)) {

@@ -39,6 +39,11 @@ public:
 
     DownloadRowState stateFor(const QStyleOptionViewItem& option, int row) const;
     void setCompact(bool compact) { m_compact = compact; }
+    void setExecutionHandlers(bool actions, bool retry)
+    {
+        m_executionActions = actions;
+        m_executionRetry = retry;
+    }
     // Grid tiles of the given cell size instead of rows; none for rows.
     void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
     bool isGrid() const { return m_gridCell.has_value(); }
@@ -57,6 +62,8 @@ private:
     DownloadThumbnailStore* m_thumbnails = nullptr;
     bool m_compact = false;
     std::optional<QSize> m_gridCell;
+    bool m_executionActions = false;
+    bool m_executionRetry = false;
 };
 
 // The scrolling list of the download manager. It shows ready rows of a history page, or builds
@@ -74,6 +81,17 @@ public:
         std::function<void(DownloadEntity)> openDownload;
         // A grouped TikTok post row: shown in place of the list.
         std::function<void(GroupedItem)> openTikTokPost;
+        // Carries out an execution row's menu action; without it the row has no retry and no menu.
+        std::function<void(PlaylistExecutionSession, PlaylistExecutionAction)> executionAction;
+        // Retries an execution's failed items (after a sign-in, for an item that needs one).
+        std::function<QCoro::Task<>(PlaylistExecutionSession)> retryExecution;
+        // The shared sign-in flow: a key that refuses a second flow, the source to sign in to and
+        // the retry to run once signed in.
+        std::function<QCoro::Task<>(QString key, QString sourceUrl, std::function<QCoro::Task<>()> retry)> signInAndRetry;
+        // A user playlist is open: its rows can leave it or move one place.
+        std::function<void(DownloadEntity)> removeFromPlaylist;
+        std::function<void(DownloadEntity)> movePlaylistItemUp;
+        std::function<void(DownloadEntity)> movePlaylistItemDown;
     };
 
     explicit DownloadsList(QWidget* parent = nullptr);
@@ -89,6 +107,9 @@ public:
     void setPendingDeletionIds(const QSet<qint64>& ids);
     // The link being analysed shows as a row at the top until its download is in the list.
     void setExtractionState(const std::optional<ExtractionState>& state);
+    // The batch being prepared shows as a row at the top until its downloads are in the list (or,
+    // grouping source playlists, as the group those downloads join).
+    void setActiveSession(const std::optional<PlaylistSession>& session);
     void setCallbacks(Callbacks callbacks);
     const Callbacks& callbacks() const { return m_callbacks; }
     // A bar shown above the rows (the batch operations while something is selected).
@@ -105,6 +126,8 @@ public:
     void setViewMode(const QString& mode);
     QString viewMode() const { return m_viewMode; }
 
+    // The downloads given in live mode, in their order.
+    const QList<DownloadEntity>& downloads() const { return m_downloads; }
     DownloadsListModel* model() const { return m_model; }
     QListView* view() const { return m_view; }
     DownloadRowDelegate* delegate() const { return m_delegate; }
@@ -120,6 +143,8 @@ public:
 Q_SIGNALS:
     void rowPartClicked(const tarvo::DownloadListItem& item, tarvo::DownloadRowPart part, const QPoint& globalPos);
     void rowContextMenuRequested(const tarvo::DownloadListItem& item, const QPoint& globalPos);
+    // A double click on a grid tile outside selection mode (list rows have no double click).
+    void tileDoubleClicked(const tarvo::DownloadListItem& item);
 
 private:
     void rebuild();
@@ -144,6 +169,7 @@ private:
     QSet<qint64> m_pendingDeletions;
     std::optional<PlaylistSession> m_session;
     std::optional<ExtractionState> m_extraction;
+    std::optional<PlaylistSession> m_activeSession;
     bool m_groupSourcePlaylists = false;
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;

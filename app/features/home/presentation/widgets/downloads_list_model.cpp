@@ -195,4 +195,26 @@ void DownloadsListModel::setFocusedIdentity(const std::optional<QString>& identi
     Q_EMIT focusedIdentityChanged(m_focused);
 }
 
+void DownloadsListModel::setExecutionSigningIn(const QString& executionId, bool signingIn)
+{
+    const bool changed = signingIn ? !m_signingIn.contains(executionId) : m_signingIn.contains(executionId);
+    if (!changed)
+        return;
+    if (signingIn)
+        m_signingIn.insert(executionId);
+    else
+        m_signingIn.remove(executionId);
+    const int row = rowOfExecution(executionId);
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row), index(row));
+}
+
+int DownloadsListModel::rowOfExecution(const QString& executionId) const
+{
+    for (int row = 0; row < m_items.size(); ++row)
+        if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&m_items[row]); execution && execution->session.id == executionId)
+            return row;
+    return -1;
+}
+
 } // namespace tarvo

@@ -55,6 +55,12 @@ public:
     void setFocusedIdentity(const std::optional<QString>& identity);
     const std::optional<QString>& focusedIdentity() const { return m_focused; }
 
+    // Executions whose row runs a sign-in: their controls wait for it.
+    void setExecutionSigningIn(const QString& executionId, bool signingIn);
+    bool isExecutionSigningIn(const QString& executionId) const { return m_signingIn.contains(executionId); }
+    // The row of an execution, or -1.
+    int rowOfExecution(const QString& executionId) const;
+
     // Repaints the rows that hold this download.
     void repaintDownload(qint64 downloadId);
 
@@ -74,6 +80,7 @@ private:
     QSet<qint64> m_fileMissing;
     QSet<qint64> m_selected;
     std::optional<QString> m_focused;
+    QSet<QString> m_signingIn;
 };
 
 } // namespace tarvo

@@ -1,0 +1,281 @@
+#include "core/l10n/localization.h"
+#include "features/home/domain/source_execution_item_view.h"
+#include "features/home/presentation/widgets/download_execution_row.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "support/await.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+QString tr(const QString& key) { return Localization::instance().tr(key); }
+
+PlaylistExecutionSession session(const QString& id, PlaylistExecutionState state, const QString& projection = "group")
+{
+    PlaylistExecutionSession s;
+    s.id = id;
+    s.title = "List " + id;
+    s.state = state;
+    s.historyProjection = projection;
+    s.sourceUrl = "https://www.youtube.com/playlist?list=PL1";
+    s.sourcePlatform = "youtube";
+    return s;
+}
+
+DownloadEntity member(qint64 id, DownloadStatus status, const QString& filename = "a.mp4")
+{
+    DownloadEntity d;
+    d.id = id;
+    d.status = status;
+    d.filename = filename;
+    return d;
+}
+
+// A failed single item whose failure a sign-in resolves.
+PlaylistExecutionListItem signInItem(const QString& id)
+{
+    PlaylistExecutionListItem item{session(id, PlaylistExecutionState::failed, "item"), {}, std::nullopt};
+    item.session.errorSummary = "Sign in to confirm you're not a bot";
+    return item;
+}
+
+QString names(const QList<std::optional<PlaylistExecutionAction>>& entries)
+{
+    QStringList out;
+    for (const auto& e : entries)
+        out << (e ? playlistExecutionActionName(*e) : QStringLiteral("|"));
+    return out.join(' ');
+}
+
+TEST(DownloadExecutionActions, FactsComeFromCountsDownloadsAndTheCollectionFolder)
+{
+    struct Case {
+        const char* name;
+        PlaylistExecutionListItem item;
+        PlaylistExecutionRowFacts facts;
+    };
+    PlaylistExecutionListItem collected{session("e", PlaylistExecutionState::active), {}, std::nullopt};
+    collected.session.resolvedCollectionPath = " /media/list ";
+    PlaylistExecutionHistorySummary missed;
+    missed.itemCount = 3;
+    missed.completedCount = 2;
+    missed.missedCount = 1;
+    const std::vector<Case> cases = {
+        {"running, nothing yet", {session("e", PlaylistExecutionState::active), {}, std::nullopt}, {false, false, false, false}},
+        {"a folder to open", collected, {false, false, true, false}},
+        {"done with a failure",
+         {session("e", PlaylistExecutionState::completed), {member(1, DownloadStatus::completed), member(2, DownloadStatus::failed)}, std::nullopt},
+         {true, true, true, false}},
+        {"done, all pictures", {session("e", PlaylistExecutionState::completed), {member(1, DownloadStatus::completed, "a.jpg")}, std::nullopt},
+         {false, false, true, false}},
+        {"a missed live item counts as a failure", {session("e", PlaylistExecutionState::completed), {}, missed}, {true, false, false, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(playlistExecutionRowFacts(c.item, true), c.facts) << c.name;
+
+    const PlaylistExecutionListItem item = signInItem("s");
+    ASSERT_TRUE(SourceExecutionItemView(item.session, item.summary).signInResolvesFailure());
+    EXPECT_TRUE(playlistExecutionRowFacts(item, true).offersSignIn);
+    EXPECT_FALSE(playlistExecutionRowFacts(item, false).offersSignIn) << "no retry to run after it, no sign-in";
+}
+
+TEST(DownloadExecutionActions, TheMenuFollowsStateIntentAndProjection)
+{
+    PlaylistExecutionSession paused = session("e", PlaylistExecutionState::active);
+    paused.controlIntent = PlaylistExecutionControlIntent::pause;
+    struct Case {
+        PlaylistExecutionSession session;
+        PlaylistExecutionRowFacts facts;
+        QString entries;
+    };
+    const std::vector<Case> cases = {
+        {session("e", PlaylistExecutionState::active), {}, "pause copyUrl openInBrowser | cancel removeRecord deleteFilesAndRecord"},
+        {paused, {false, false, true, false}, "resume openFolder copyUrl openInBrowser | cancel removeRecord deleteFilesAndRecord"},
+        {session("e", PlaylistExecutionState::completed), {true, true, true, false},
+         "retryFailed play openFolder copyUrl openInBrowser | removeRecord deleteFilesAndRecord"},
+        {session("e", PlaylistExecutionState::failed, "item"), {true, false, false, false}, "retryFailed copyUrl openInBrowser | removeRecord"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(playlistExecutionMenuEntries(c.session, c.facts)), c.entries);
+
+    const PlaylistExecutionSession item = session("e", PlaylistExecutionState::active, "item");
+    EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::cancel, item), tr("contextMenu.cancel"));
+    EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::removeRecord, item), tr("common.delete"));
+    const PlaylistExecutionSession group = session("e", PlaylistExecutionState::active);
+    EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::cancel, group), tr("playlistExecution.cancelDownloads"));
+    EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::removeRecord, group), tr("playlistExecution.removeRecord"));
+    EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::retryFailed, group), tr("batchOps.retry"));
+}
+
+TEST(DownloadExecutionActions, ControlsShowOnlyWithTheListsHandlers)
+{
+    const PlaylistExecutionListItem failed{session("e", PlaylistExecutionState::completed),
+                                           {member(1, DownloadStatus::failed)}, std::nullopt};
+    const PlaylistExecutionListItem running{session("e", PlaylistExecutionState::active), {}, std::nullopt};
+    const QRectF rect(0, 0, 1000, 72);
+    DownloadRowState bare;
+    const DownloadRowLayout plain = DownloadExecutionRowPainter::layout(rect, failed, bare);
+    EXPECT_FALSE(plain.primaryAction.isValid());
+    EXPECT_FALSE(plain.more.isValid());
+    EXPECT_EQ(plain.openTarget, QRectF(1000 - 8 - 48, 12, 48, 48));
+
+    DownloadRowState handled;
+    handled.executionActions = true;
+    const DownloadRowLayout withRetry = DownloadExecutionRowPainter::layout(rect, failed, handled);
+    const DownloadListRowGeometry geometry;
+    EXPECT_EQ(withRetry.more.right(), plain.openTarget.left() - 8);
+    EXPECT_EQ(withRetry.more.width(), geometry.actionButtonSize());
+    EXPECT_EQ(withRetry.primaryAction.right(), withRetry.more.left() - 4);
+    EXPECT_LE(withRetry.title.right(), withRetry.primaryAction.left() - 8);
+    const DownloadRowLayout menuOnly = DownloadExecutionRowPainter::layout(rect, running, handled);
+    EXPECT_TRUE(menuOnly.more.isValid());
+    EXPECT_FALSE(menuOnly.primaryAction.isValid()) << "nothing to retry";
+
+    // A single item: no open button (the row opens by a tap), a 180-wide detail column, or none
+    // while a choice is awaited, when the options button stands where retry would.
+    PlaylistExecutionListItem choosing{session("c", PlaylistExecutionState::awaitingChoice, "item"), {}, std::nullopt};
+    const DownloadRowLayout choose = DownloadExecutionRowPainter::layout(rect, choosing, handled);
+    EXPECT_FALSE(choose.openTarget.isValid());
+    EXPECT_EQ(choose.statusLane.width(), 0);
+    EXPECT_EQ(choose.primary, DownloadPrimaryAction::startNow);
+    EXPECT_LE(choose.primaryAction.width(), 200);
+    const PlaylistExecutionListItem item = signInItem("s");
+    const DownloadRowLayout detail = DownloadExecutionRowPainter::layout(rect, item, handled);
+    EXPECT_EQ(detail.statusLane.width(), 180);
+    EXPECT_FALSE(detail.signIn.isValid()) << "no retry handler, no sign-in";
+    handled.executionRetry = true;
+    const DownloadRowLayout signIn = DownloadExecutionRowPainter::layout(rect, item, handled);
+    EXPECT_TRUE(signIn.signIn.isValid());
+    EXPECT_TRUE(detail.statusLane.contains(signIn.signIn));
+}
+
+// The list with recording handlers: what a click on each control asks of the home screen.
+class ExecutionRowsInTheList : public ::testing::Test {
+protected:
+    ExecutionRowsInTheList()
+    {
+        list.resize(1100, 400);
+        DownloadsList::Callbacks callbacks;
+        callbacks.openExecution = [this](const PlaylistExecutionSession& s) { calls << "open " + s.id; };
+        callbacks.executionAction = [this](const PlaylistExecutionSession& s, PlaylistExecutionAction a) {
+            calls << playlistExecutionActionName(a) + " " + s.id;
+        };
+        callbacks.retryExecution = [this](PlaylistExecutionSession s) -> QCoro::Task<> {
+            calls << "retryExecution " + s.id;
+            co_return;
+        };
+        callbacks.signInAndRetry = [this](QString key, QString url, std::function<QCoro::Task<>()> retry) -> QCoro::Task<> {
+            calls << "signIn " + key + " " + url;
+            QPointer<QObject> gate(&signedIn);
+            co_await qCoro(&signedIn, &QObject::objectNameChanged);
+            if (gate) {
+                QCoro::Task<> again = retry();
+                co_await again;
+            }
+        };
+        list.setCallbacks(callbacks);
+        attachDownloadListActions(list, actions);
+        list.show();
+    }
+
+    void click(int row, DownloadRowPart part)
+    {
+        QListView* view = list.view();
+        const QRect rect = view->visualRect(list.model()->index(row));
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        const DownloadRowLayout l = list.delegate()->layoutFor(rect, list.model()->itemAt(row), list.delegate()->stateFor(option, row));
+        const QRectF target = part == DownloadRowPart::primaryAction ? l.primaryAction
+                              : part == DownloadRowPart::more        ? l.more
+                              : part == DownloadRowPart::signIn      ? l.signIn
+                              : part == DownloadRowPart::openTarget  ? l.openTarget
+                                                                     : l.title;
+        ASSERT_TRUE(target.isValid()) << int(part);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, target.center().toPoint());
+    }
+
+    QMenu* openMenu() const
+    {
+        for (QMenu* menu : list.findChildren<QMenu*>())
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    }
+
+    DownloadsList list;
+    DownloadListActions actions{DownloadListQueue{}, &list};
+    QObject signedIn;
+    QStringList calls;
+};
+
+TEST_F(ExecutionRowsInTheList, RetryMenuAndOpenReachTheHandlers)
+{
+    QList<DownloadListItem> rows{PlaylistExecutionListItem{session("g", PlaylistExecutionState::completed),
+                                                           {member(1, DownloadStatus::failed)}, std::nullopt}};
+    list.setItems(rows);
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    click(0, DownloadRowPart::primaryAction);
+    click(0, DownloadRowPart::openTarget);
+    click(0, DownloadRowPart::row);
+    EXPECT_EQ(calls, (QStringList{"retryFailed g", "open g", "open g"}));
+
+    calls.clear();
+    click(0, DownloadRowPart::more);
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    QAction* remove = menu->findChild<QAction*>("playlist-execution-action-g-deleteFilesAndRecord");
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    menu->close();
+    EXPECT_EQ(calls, QStringList{"deleteFilesAndRecord g"});
+}
+
+TEST_F(ExecutionRowsInTheList, ASignInRunsOnceThenRetriesTheItemItStillShows)
+{
+    list.setItems(QList<DownloadListItem>{signInItem("s")});
+    click(0, DownloadRowPart::primaryAction);
+    EXPECT_EQ(calls, QStringList{"signIn execution:s https://www.youtube.com/playlist?list=PL1"}) << "retry signs in first";
+    EXPECT_TRUE(list.model()->isExecutionSigningIn("s"));
+    // While it runs, the controls take nothing.
+    click(0, DownloadRowPart::signIn);
+    click(0, DownloadRowPart::primaryAction);
+    click(0, DownloadRowPart::more);
+    EXPECT_EQ(calls.size(), 1);
+    EXPECT_FALSE(openMenu());
+
+    signedIn.setObjectName("done");
+    for (int i = 0; i < 20 && list.model()->isExecutionSigningIn("s"); ++i)
+        QTest::qWait(5);
+    EXPECT_FALSE(list.model()->isExecutionSigningIn("s"));
+    EXPECT_EQ(calls.last(), "retryExecution s");
+
+    // A row that shows another execution by the time the sign-in ends runs no retry.
+    calls.clear();
+    click(0, DownloadRowPart::signIn);
+    list.setItems(QList<DownloadListItem>{signInItem("other")});
+    signedIn.setObjectName("again");
+    for (int i = 0; i < 20; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(calls.size(), 1) << calls.join(", ").toStdString();
+    EXPECT_FALSE(list.model()->isExecutionSigningIn("s"));
+}
+
+TEST_F(ExecutionRowsInTheList, AnAwaitedChoiceOpensTheExecutionToChoose)
+{
+    list.setItems(QList<DownloadListItem>{PlaylistExecutionListItem{session("c", PlaylistExecutionState::awaitingChoice, "item"), {}, std::nullopt}});
+    click(0, DownloadRowPart::primaryAction);
+    EXPECT_EQ(calls, QStringList{"open c"});
+}
+
+} // namespace

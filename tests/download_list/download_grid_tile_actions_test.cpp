@@ -1,0 +1,143 @@
+#include "core/l10n/localization.h"
+#include "core/process/process_helper.h"
+#include "support/temp_environment.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+DownloadEntity member(qint64 id, DownloadStatus status)
+{
+    DownloadEntity d;
+    d.id = id;
+    d.status = status;
+    d.filename = QStringLiteral("m%1.mp4").arg(id);
+    d.playlistId = QStringLiteral("batch_b");
+    return d;
+}
+
+QStringList entries(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions())
+        out << (action->isSeparator() ? QStringLiteral("|") : action->data().toString());
+    return out;
+}
+
+// A group tile's menu: open, retry the failed members one by one, cancel a running batch, and
+// delete after a divider; the tile's right click opens nothing.
+TEST(DownloadGroupGridMenu, EntriesFollowTheGroupAndRetryTakesEachFailedMember)
+{
+    QWidget host;
+    QList<qint64> retried;
+    DownloadListQueue queue;
+    queue.retry = [&](qint64 id, bool) -> QCoro::Task<bool> {
+        retried << id;
+        co_return true;
+    };
+    DownloadListActions actions(queue, &host);
+    GroupedItem group{{member(1, DownloadStatus::failed), member(2, DownloadStatus::completed), member(3, DownloadStatus::failed)},
+                      QStringLiteral("Batch"), QStringLiteral("batch_b"), GroupedItemKind::batch, {}, {}, {}};
+    int opened = 0;
+    std::unique_ptr<QMenu> menu(actions.buildGroupGridMenu(group, [&] { ++opened; }, &host));
+    EXPECT_EQ(entries(menu.get()), (QStringList{"open", "retryFailed", "|", "deleteAll"}));
+    menu->findChild<QAction*>(QStringLiteral("download_group_grid_action_open"))->trigger();
+    menu->findChild<QAction*>(QStringLiteral("download_group_grid_action_retryFailed"))->trigger();
+    for (int i = 0; i < 20 && retried.size() < 2; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(retried, (QList<qint64>{1, 3}));
+
+    // A batch still being prepared: counts from its session, cancel offered, nothing to delete.
+    GroupedItem preparing{{}, QStringLiteral("Batch"), QStringLiteral("batch_c"), GroupedItemKind::batch,
+                          PlaylistSession::begin("s", "Batch", "batch_c", 4), {}, {}};
+    std::unique_ptr<QMenu> second(actions.buildGroupGridMenu(preparing, {}, &host));
+    EXPECT_EQ(entries(second.get()), (QStringList{"open", "cancel"}));
+
+    DownloadsList list;
+    list.resize(1000, 500);
+    list.setDownloads(group.downloads);
+    list.setLiveGrouping(std::nullopt, true);
+    attachDownloadListActions(list, actions);
+    list.setViewMode(QStringLiteral("grid"));
+    list.show();
+    QCoreApplication::processEvents();
+    ASSERT_GE(list.model()->rowCount(), 1);
+    ASSERT_TRUE(std::holds_alternative<GroupedItem>(list.model()->itemAt(0)));
+    QTest::mouseClick(list.view()->viewport(), Qt::RightButton, {}, list.view()->visualRect(list.model()->index(0)).center());
+    QCoreApplication::processEvents();
+    for (QMenu* shown : list.findChildren<QMenu*>())
+        EXPECT_FALSE(shown->isVisible()) << "a right click on a group tile opens no menu";
+}
+
+class GridTileDoubleClick : public TempEnvTest {
+protected:
+    GridTileDoubleClick()
+    {
+        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+            [this](const QString& path) {
+                opened << path;
+                return true;
+            },
+            [](QString, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
+    }
+    ~GridTileDoubleClick() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+    QStringList opened;
+};
+
+// A double click on a finished tile opens its file; not in selection mode, not a file that is gone,
+// and a list row has no double click.
+TEST_F(GridTileDoubleClick, OpensAFinishedFileOutsideSelectionMode)
+{
+    QDir().mkpath(env.path("save"));
+    DownloadEntity done = member(1, DownloadStatus::completed);
+    done.playlistId.reset();
+    done.savePath = env.path("save");
+    QFile file(QDir(done.savePath).filePath(done.filename));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    DownloadEntity other = done;
+    other.id = 2;
+    other.filename = QStringLiteral("gone.mp4");
+
+    QWidget host;
+    DownloadListActions actions(DownloadListQueue{}, &host);
+    // A single click shows the download beside the list; only the double click opens the file.
+    actions.setDetailHandler([](const DownloadEntity&, bool) {});
+    DownloadsList list;
+    list.resize(1000, 500);
+    list.setDownloads({done, other});
+    attachDownloadListActions(list, actions);
+    list.show();
+    auto doubleClick = [&](int row) {
+        QCoreApplication::processEvents();
+        const QPoint at = list.view()->visualRect(list.model()->index(row)).center();
+        QTest::mouseDClick(list.view()->viewport(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 10; ++i)
+            QTest::qWait(5);
+    };
+    doubleClick(0);
+    EXPECT_TRUE(opened.isEmpty()) << "a list row has no double click";
+    list.setViewMode(QStringLiteral("grid"));
+    list.model()->setSelectedIds({2});
+    doubleClick(0);
+    EXPECT_TRUE(opened.isEmpty()) << "selection mode";
+    list.model()->setSelectedIds({});
+    doubleClick(0);
+    EXPECT_EQ(opened, QStringList{QDir(done.savePath).filePath(done.filename)});
+}
+
+} // namespace

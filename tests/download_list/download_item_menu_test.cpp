@@ -1,0 +1,376 @@
+#include "core/l10n/localization.h"
+#include "core/process/process_helper.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+QString snackText(QWidget* host)
+{
+    QWidget* card = AppSnackBar::currentCard(host);
+    QStringList texts;
+    if (card)
+        for (QLabel* label : card->findChildren<QLabel*>())
+            texts << label->text();
+    return texts.join('|');
+}
+
+// A menu written as text: entries by the name their object name ends with, "|" for a divider,
+// a submenu as "name[children]".
+QString outline(const QMenu* menu)
+{
+    QStringList parts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            parts << QStringLiteral("|");
+            continue;
+        }
+        const QString name = action->objectName().startsWith(QLatin1String("download_context_priority_"))
+                                 ? QStringLiteral("priority")
+                                 : action->objectName().section(QLatin1Char('_'), -1);
+        if (action->menu())
+            parts << name + QLatin1Char('[') + outline(action->menu()) + QLatin1Char(']');
+        else
+            parts << name;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QAction* find(QMenu* menu, const QString& objectName)
+{
+    for (QAction* action : menu->findChildren<QAction*>())
+        if (action->objectName() == objectName)
+            return action;
+    return nullptr;
+}
+
+// The queue and the other screens' services, recording what the menus asked of them.
+class DownloadItemMenuTest : public TempEnvTest {
+protected:
+    DownloadItemMenuTest() : actions(queue(), &host)
+    {
+        QDir().mkpath(env.path("save"));
+        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+            [this](const QString& path) {
+                calls << QStringLiteral("open ") + path;
+                return true;
+            },
+            [this](QString path, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> {
+                calls << QStringLiteral("reveal ") + path;
+                co_return std::nullopt;
+            }});
+        actions.setMenuServices(allServices());
+    }
+    ~DownloadItemMenuTest() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+
+    DownloadListQueue queue()
+    {
+        DownloadListQueue q;
+        q.stopAndSave = [this](qint64 id) -> QCoro::Task<bool> {
+            calls << QStringLiteral("stopAndSave %1").arg(id);
+            co_return true;
+        };
+        q.setPriority = [this](qint64 id, DownloadPriority p) -> QCoro::Task<bool> {
+            calls << QStringLiteral("priority %1 %2").arg(id).arg(toDbValue(p));
+            co_return priorityStored;
+        };
+        q.saveUserNote = [this](qint64 id, QString note) -> QCoro::Task<Result<void>> {
+            calls << QStringLiteral("note %1 '%2'").arg(id).arg(note);
+            co_return Result<void>::success();
+        };
+        q.scheduleFor = [this](qint64 id, QDateTime when, RecurrenceRule) -> QCoro::Task<> {
+            calls << QStringLiteral("schedule %1 %2").arg(id).arg(when.toString(Qt::ISODate));
+            co_return;
+        };
+        q.revalidateFile = [this](qint64 id, QString, QString) { calls << QStringLiteral("revalidate %1").arg(id); };
+        return q;
+    }
+
+    DownloadItemMenuServices allServices()
+    {
+        DownloadItemMenuServices s;
+        s.askNote = [this](QWidget*, QString draft) -> QCoro::Task<std::optional<QString>> {
+            calls << QStringLiteral("askNote '%1'").arg(draft);
+            co_return noteAnswer;
+        };
+        s.askSchedule = [](QWidget*) -> QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> {
+            co_return std::make_pair(QDateTime(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC), RecurrenceRule{});
+        };
+        s.addToPlaylist = [this](QWidget*, QList<qint64> ids) -> QCoro::Task<std::optional<std::pair<qint64, QString>>> {
+            calls << QStringLiteral("addToPlaylist %1").arg(ids.value(0));
+            co_return std::make_pair(qint64(1), QStringLiteral("Road trip"));
+        };
+        s.playNext = [this](DownloadEntity d) { calls << QStringLiteral("playNext %1").arg(d.id); };
+        s.addToQueue = [this](DownloadEntity d) { calls << QStringLiteral("addToQueue %1").arg(d.id); };
+        s.convert = [this](QString path) { calls << QStringLiteral("convert ") + path; };
+        s.reportError = [this](DownloadEntity d) { calls << QStringLiteral("report %1").arg(d.id); };
+        s.openInBrowser = [this](QString url) { calls << QStringLiteral("browser ") + url; };
+        return s;
+    }
+
+    DownloadEntity make(qint64 id, DownloadStatus status, const QString& filename = QStringLiteral("clip.mp4"), bool withFile = false)
+    {
+        DownloadEntity d;
+        d.id = id;
+        d.status = status;
+        d.filename = filename;
+        d.savePath = env.path("save");
+        d.url = QStringLiteral("https://videos.test/%1").arg(id);
+        if (withFile) {
+            QFile file(QDir(d.savePath).filePath(filename));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        return d;
+    }
+
+    QString menuOf(const DownloadEntity& d, bool missing, DownloadMenuShape shape, const DownloadPlaylistRowCallbacks& playlist = {})
+    {
+        std::unique_ptr<QMenu> menu(actions.buildMenu(d, missing, shape, playlist, &host));
+        return outline(menu.get());
+    }
+
+    void choose(const DownloadEntity& d, bool missing, DownloadMenuShape shape, const QString& objectName)
+    {
+        std::unique_ptr<QMenu> menu(actions.buildMenu(d, missing, shape, {}, &host));
+        QAction* action = find(menu.get(), objectName);
+        ASSERT_TRUE(action) << objectName.toStdString() << " in " << outline(menu.get()).toStdString();
+        action->trigger();
+        for (int i = 0; i < 20; ++i)
+            QTest::qWait(5);
+    }
+
+    QWidget host;
+    QStringList calls;
+    std::optional<QString> noteAnswer = QStringLiteral("watch later");
+    bool priorityStored = true;
+    DownloadListActions actions;
+};
+
+TEST_F(DownloadItemMenuTest, RowMenusGroupTheirEntriesByStatus)
+{
+    using S = DownloadStatus;
+    struct Case {
+        DownloadEntity download;
+        bool missing;
+        QString menu;
+    };
+    DownloadEntity pending = make(1, S::pending);
+    DownloadEntity picture = make(6, S::completed, QStringLiteral("photo.jpg"));
+    const std::vector<Case> cases = {
+        {pending, false,
+         "startNow scheduleFor | cancel source[copyUrl openInBrowser] editNote | priority[low normal high]"},
+        {make(2, S::downloading), false, "pause | cancel source[copyUrl openInBrowser] editNote"},
+        {make(3, S::paused), false, "resume | cancel source[copyUrl openInBrowser] editNote"},
+        {make(4, S::completed), false,
+         "openFile file[showInFolder convert] playback[playNext addToQueue] source[copyUrl openInBrowser copyFilePath] "
+         "organize[editNote addToPlaylist] | delete"},
+        // A picture has nothing to convert: its file group holds one entry, shown as itself.
+        {picture, false,
+         "openFile showInFolder playback[playNext addToQueue] source[copyUrl openInBrowser copyFilePath] "
+         "organize[editNote addToPlaylist] | delete"},
+        {make(5, S::completed), true, "redownload source[copyUrl openInBrowser] organize[editNote addToPlaylist] | delete"},
+        {make(7, S::failed), false, "retry reportError source[copyUrl openInBrowser] editNote | delete"},
+        {make(8, S::cancelled), false, "retry source[copyUrl openInBrowser] editNote | delete"},
+        {make(9, S::waitingForNetwork), false, "retry reportError | cancel source[copyUrl openInBrowser] editNote | delete"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(menuOf(c.download, c.missing, DownloadMenuShape::grouped), c.menu) << displayLabelKey(c.download.status).toStdString();
+
+    // The stored priority carries the radio mark.
+    pending.priority = 1;
+    std::unique_ptr<QMenu> menu(actions.buildMenu(pending, false, DownloadMenuShape::grouped, {}, &host));
+    EXPECT_TRUE(find(menu.get(), "download_priority_1_high")->isChecked());
+    EXPECT_FALSE(find(menu.get(), "download_priority_1_normal")->isChecked());
+}
+
+TEST_F(DownloadItemMenuTest, TileMenusAreFlatWithDividersBeforeTheLinksAndDelete)
+{
+    using S = DownloadStatus;
+    struct Case {
+        DownloadEntity download;
+        bool missing;
+        QString menu;
+    };
+    DownloadEntity oneShot = make(5, S::completed);
+    oneShot.downloadMethod = download_method::nativePostOnce;
+    const std::vector<Case> cases = {
+        {make(1, S::queued), false, "startNow scheduleFor cancel | copyUrl openInBrowser editNote"},
+        {make(4, S::completed), false,
+         "openFile showInFolder playNext addToQueue convert | copyUrl openInBrowser copyFilePath editNote addToPlaylist | delete"},
+        // Nothing before the links: no divider opens the menu.
+        {oneShot, true, "copyUrl openInBrowser editNote addToPlaylist | delete"},
+        {make(7, S::failed), false, "retry reportError | copyUrl openInBrowser editNote | delete"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(menuOf(c.download, c.missing, DownloadMenuShape::flat), c.menu) << c.download.id;
+}
+
+TEST_F(DownloadItemMenuTest, EntriesWhoseServiceIsMissingStayOut)
+{
+    actions.setMenuServices({});
+    // No player, studio, playlists dialog or note editor here: the row offers what works.
+    EXPECT_EQ(menuOf(make(4, DownloadStatus::completed), false, DownloadMenuShape::grouped),
+              "openFile showInFolder source[copyUrl openInBrowser copyFilePath] | delete");
+    EXPECT_EQ(menuOf(make(7, DownloadStatus::failed), false, DownloadMenuShape::flat), "retry | copyUrl openInBrowser | delete");
+    EXPECT_FALSE(menuOf(make(4, DownloadStatus::completed), false, DownloadMenuShape::flat).contains("sendToDevice"))
+        << "no transfer service, no entry";
+}
+
+TEST_F(DownloadItemMenuTest, PlaylistEntriesFollowWhenTheirCallbacksAreGiven)
+{
+    const DownloadEntity d = make(4, DownloadStatus::cancelled);
+    DownloadPlaylistRowCallbacks removeOnly;
+    removeOnly.remove = [this](DownloadEntity e) { calls << QStringLiteral("remove %1").arg(e.id); };
+    EXPECT_TRUE(menuOf(d, false, DownloadMenuShape::grouped, removeOnly).endsWith("delete | 4"))
+        << "one playlist entry stands alone after a divider";
+    DownloadPlaylistRowCallbacks all = removeOnly;
+    all.moveUp = [](DownloadEntity) {};
+    all.moveDown = [](DownloadEntity) {};
+    EXPECT_TRUE(menuOf(d, false, DownloadMenuShape::grouped, all).endsWith("| 4[4 4 4]"));
+    EXPECT_TRUE(menuOf(d, false, DownloadMenuShape::flat, all).endsWith("delete | 4 4 4"));
+
+    std::unique_ptr<QMenu> menu(actions.buildMenu(d, false, DownloadMenuShape::flat, removeOnly, &host));
+    find(menu.get(), "download_playlist_remove_4")->trigger();
+    EXPECT_EQ(calls, QStringList{"remove 4"});
+}
+
+TEST_F(DownloadItemMenuTest, ListRowsOfferMovesOnlyWhereTheNextPlaceExists)
+{
+    DownloadsList list;
+    list.setDownloads({make(1, DownloadStatus::completed), make(2, DownloadStatus::completed), make(3, DownloadStatus::completed)});
+    DownloadsList::Callbacks callbacks;
+    callbacks.movePlaylistItemUp = [](DownloadEntity) {};
+    callbacks.movePlaylistItemDown = [](DownloadEntity) {};
+    list.setCallbacks(callbacks);
+    struct Case {
+        qint64 id;
+        bool up, down;
+    };
+    for (const Case& c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, false}, Case{9, false, false}}) {
+        const DownloadPlaylistRowCallbacks p = playlistCallbacksFor(list, make(c.id, DownloadStatus::completed));
+        EXPECT_EQ(bool(p.moveUp), c.up) << c.id;
+        EXPECT_EQ(bool(p.moveDown), c.down) << c.id;
+        EXPECT_FALSE(p.remove);
+    }
+}
+
+TEST_F(DownloadItemMenuTest, ChosenEntriesReachTheirServices)
+{
+    const DownloadEntity done = make(4, DownloadStatus::completed, QStringLiteral("clip.mp4"), true);
+    choose(done, false, DownloadMenuShape::grouped, "download_context_action_4_playNext");
+    EXPECT_EQ(snackText(&host), tr("playbackQueue.playNext")) << "the row says what it did";
+    AppSnackBar::dismiss(&host);
+    choose(done, false, DownloadMenuShape::flat, "download_context_action_4_addToQueue");
+    EXPECT_EQ(snackText(&host), QString()) << "the tile changes the queue quietly";
+    choose(done, false, DownloadMenuShape::flat, "download_context_action_4_convert");
+    choose(done, false, DownloadMenuShape::flat, "download_context_action_4_openInBrowser");
+    choose(done, false, DownloadMenuShape::flat, "download_context_action_4_addToPlaylist");
+    EXPECT_EQ(snackText(&host), tr("playlist.addSuccess", {{"count", "1"}, {"name", "Road trip"}}));
+    EXPECT_EQ(calls, (QStringList{"playNext 4", "addToQueue 4", "convert " + QDir(env.path("save")).filePath("clip.mp4"),
+                                  "browser https://videos.test/4", "addToPlaylist 4"}));
+
+    // A file that is gone is re-checked instead of converted.
+    calls.clear();
+    choose(make(5, DownloadStatus::completed, QStringLiteral("gone.mp4")), false, DownloadMenuShape::flat, "download_context_action_5_convert");
+    EXPECT_EQ(calls, QStringList{"revalidate 5"});
+    EXPECT_EQ(snackText(&host), tr("downloads.fileMissingError"));
+
+    calls.clear();
+    const DownloadEntity queued = make(6, DownloadStatus::queued);
+    choose(queued, false, DownloadMenuShape::grouped, "download_context_action_6_scheduleFor");
+    choose(queued, false, DownloadMenuShape::grouped, "download_priority_6_high");
+    EXPECT_EQ(calls, (QStringList{"schedule 6 2030-01-02T03:04:00Z", "priority 6 1"}));
+    priorityStored = false;
+    choose(queued, false, DownloadMenuShape::grouped, "download_priority_6_low");
+    EXPECT_EQ(snackText(&host), tr("home.preferenceSaveFailed"));
+
+    DownloadEntity failed = make(7, DownloadStatus::failed);
+    failed.errorMessage = QStringLiteral("ERROR: something");
+    calls.clear();
+    choose(failed, false, DownloadMenuShape::grouped, "download_context_action_7_reportError");
+    EXPECT_EQ(calls, QStringList{"report 7"});
+}
+
+TEST_F(DownloadItemMenuTest, TheNoteEditorStartsFromTheStoredNoteAndSaysWhatHappened)
+{
+    DownloadEntity d = make(4, DownloadStatus::completed);
+    d.userNote = QStringLiteral("old");
+    awaitTask(actions.showNoteEditor(d));
+    EXPECT_EQ(calls, (QStringList{"askNote 'old'", "note 4 'watch later'"}));
+    EXPECT_EQ(snackText(&host), tr("notes.noteSaved"));
+
+    calls.clear();
+    noteAnswer = QStringLiteral("   ");
+    awaitTask(actions.showNoteEditor(d));
+    EXPECT_EQ(snackText(&host), tr("notes.noteCleared"));
+
+    calls.clear();
+    noteAnswer.reset();
+    awaitTask(actions.showNoteEditor(d));
+    EXPECT_EQ(calls, QStringList{"askNote 'old'"}) << "a dismissed editor stores nothing";
+}
+
+TEST_F(DownloadItemMenuTest, OpenInBrowserUsesTheBrowserOrTheYouTubeRecovery)
+{
+    DownloadEntity post = make(4, DownloadStatus::completed);
+    post.downloadMethod = download_method::nativePostOnce;
+    awaitTask(actions.openInBrowser(post, false));
+    EXPECT_EQ(calls, QStringList{"browser https://videos.test/4"});
+    calls.clear();
+    DownloadItemMenuServices services = allServices();
+    services.youtubeBrowserRecovery = [this](DownloadEntity d) { calls << QStringLiteral("recover %1").arg(d.id); };
+    actions.setMenuServices(services);
+    DownloadEntity youtube = make(5, DownloadStatus::failed);
+    youtube.url = QStringLiteral("https://www.youtube.com/watch?v=abc");
+    awaitTask(actions.openInBrowser(youtube, false));
+    EXPECT_EQ(calls, QStringList{"recover 5"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(DownloadItemMenuInTheList, ATileKeepsItsMenuInSelectionModeARowDoesNot)
+{
+    DownloadsList list;
+    list.resize(1000, 500);
+    DownloadEntity d;
+    d.id = 1;
+    d.filename = QStringLiteral("clip.mp4");
+    d.status = DownloadStatus::completed;
+    DownloadEntity e = d;
+    e.id = 2;
+    list.setDownloads({d, e});
+    list.show();
+    int menus = 0;
+    QObject::connect(&list, &DownloadsList::rowContextMenuRequested, &list, [&] { ++menus; });
+    list.model()->setSelectedIds({2});
+    for (const QString& mode : {QStringLiteral("list"), QStringLiteral("grid")}) {
+        list.setViewMode(mode);
+        QCoreApplication::processEvents();
+        const QRect rect = list.view()->visualRect(list.model()->index(0));
+        QTest::mouseClick(list.view()->viewport(), Qt::RightButton, {}, rect.center());
+    }
+    EXPECT_EQ(menus, 1);
+}
+
+} // namespace

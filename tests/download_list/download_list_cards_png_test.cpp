@@ -1,0 +1,121 @@
+// PNGs of every kind of row and tile, per brand and theme, under the build folder
+// (screenshots/download_list), for a person to look at; the checks only make sure each painted.
+#include "core/theme/app_colors.h"
+#include "features/home/presentation/widgets/download_grid_card.h"
+#include "features/home/presentation/widgets/download_list_style.h"
+#include "features/home/presentation/widgets/download_row_painter.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+DownloadEntity download(qint64 id, DownloadStatus status, const QString& title, const QString& filename)
+{
+    DownloadEntity d;
+    d.id = id;
+    d.status = status;
+    d.title = title;
+    d.filename = filename;
+    d.savePath = QStringLiteral("/media");
+    d.url = QStringLiteral("https://www.youtube.com/watch?v=%1").arg(id);
+    d.totalBytes = 48 * 1024 * 1024;
+    d.downloadedBytes = status == DownloadStatus::completed ? d.totalBytes : d.totalBytes * 2 / 5;
+    return d;
+}
+
+QList<std::pair<QString, DownloadListItem>> samples()
+{
+    DownloadEntity failed = download(4, DownloadStatus::failed, QStringLiteral("A failed download"), QStringLiteral("fail.mp4"));
+    failed.errorMessage = QStringLiteral("HTTP Error 404: Not Found");
+    GroupedItem group{{download(10, DownloadStatus::completed, QStringLiteral("Trip photo"), QStringLiteral("trip_1.jpg")),
+                       download(11, DownloadStatus::downloading, QStringLiteral("Trip photo"), QStringLiteral("trip_2.jpg"))},
+                      QStringLiteral("Trip photos"), QStringLiteral("batch_trip"), GroupedItemKind::batch, {}, {}, {}};
+    ExtractionProvisionalItem provisional;
+    provisional.url = QStringLiteral("https://www.example.org/watch/clip");
+    provisional.uploader = QStringLiteral("Some channel");
+    provisional.phase = ExtractionProvisionalPhase::extracting;
+    PlaylistSession session = PlaylistSession::begin(QStringLiteral("s"), QStringLiteral("Evening mix"), QStringLiteral("batch_s"), 12);
+    session.phase = PlaylistSessionPhase::queueing;
+    session.completed = 4;
+    PlaylistExecutionSession execution;
+    execution.id = QStringLiteral("e1");
+    execution.title = QStringLiteral("A playlist of ten");
+    execution.state = PlaylistExecutionState::active;
+    execution.sourcePlatform = QStringLiteral("youtube");
+    execution.sourceUrl = QStringLiteral("https://www.youtube.com/playlist?list=PL1");
+    execution.resolvedTotal = 10;
+    PlaylistExecutionSession item = execution;
+    item.id = QStringLiteral("e2");
+    item.title = QStringLiteral("One video from a channel");
+    item.historyProjection = QStringLiteral("item");
+    item.state = PlaylistExecutionState::failed;
+    item.errorSummary = QStringLiteral("Sign in to confirm you're not a bot");
+    return {
+        {QStringLiteral("downloading"), SingleItem{download(1, DownloadStatus::downloading, QStringLiteral("A video on its way"), QStringLiteral("way.mp4"))}},
+        {QStringLiteral("paused"), SingleItem{download(2, DownloadStatus::paused, QStringLiteral("A paused video"), QStringLiteral("pause.mp4"))}},
+        {QStringLiteral("completed"), SingleItem{download(3, DownloadStatus::completed, QStringLiteral("A finished song"), QStringLiteral("song.mp3"))}},
+        {QStringLiteral("failed"), SingleItem{failed}},
+        {QStringLiteral("queued"), SingleItem{download(5, DownloadStatus::queued, QStringLiteral("Waiting its turn"), QStringLiteral("wait.mp4"))}},
+        {QStringLiteral("group"), group},
+        {QStringLiteral("provisional"), provisional},
+        {QStringLiteral("session"), PlaylistSessionItem{session, {}}},
+        {QStringLiteral("execution"), PlaylistExecutionListItem{execution, {}, std::nullopt}},
+        {QStringLiteral("execution item"), PlaylistExecutionListItem{item, {}, std::nullopt}},
+    };
+}
+
+TEST(DownloadListCards, PngsPerBrandThemeAndCard)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_list");
+    QDir().mkpath(folder);
+    const auto items = samples();
+    for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            DownloadRowState state;
+            state.brand = brand;
+            state.brightness = brightness;
+            state.executionActions = true;
+            state.executionRetry = true;
+            const int rowHeight = DownloadRowPainter::rowHeight(state);
+            const int width = 1100;
+            const int tileWidth = 240;
+            const int tileHeight = DownloadListStyle::gridMainAxisExtent(4, 1.0, 1000);
+            const int tilesPerLine = 4;
+            const int tileLines = int((items.size() + tilesPerLine - 1) / tilesPerLine);
+            QImage canvas(width, int(items.size()) * rowHeight + 16 + tileLines * (tileHeight + 12), QImage::Format_ARGB32_Premultiplied);
+            const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
+            canvas.fill(QColor::fromRgba(scheme.surface));
+            QPainter p(&canvas);
+            for (int i = 0; i < items.size(); ++i) {
+                state.lastRow = i == items.size() - 1;
+                state.focused = items[i].first == QStringLiteral("queued");
+                DownloadRowPainter::paint(p, QRectF(0, i * rowHeight, width, rowHeight), items[i].second, state);
+            }
+            const int gridTop = int(items.size()) * rowHeight + 16;
+            state.focused = false;
+            for (int i = 0; i < items.size(); ++i) {
+                const QRectF tile(8 + (i % tilesPerLine) * (tileWidth + 12), gridTop + (i / tilesPerLine) * (tileHeight + 12), tileWidth,
+                                  tileHeight);
+                state.hovered = items[i].first == QStringLiteral("completed");
+                DownloadGridCardPainter::paint(p, tile, items[i].second, state);
+            }
+            p.end();
+            // Every row painted something over the background.
+            for (int i = 0; i < items.size(); ++i) {
+                bool painted = false;
+                for (int x = 0; x < width && !painted; x += 7)
+                    painted = canvas.pixel(x, i * rowHeight + rowHeight / 2) != QColor::fromRgba(scheme.surface).rgba();
+                EXPECT_TRUE(painted) << items[i].first.toStdString();
+            }
+            const QString name = brandName(brand) + (brightness == Brightness::dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+            EXPECT_TRUE(canvas.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        }
+    }
+}
+
+} // namespace
