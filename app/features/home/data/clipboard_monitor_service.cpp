@@ -10,14 +10,22 @@
 
 namespace tarvo {
 
+namespace {
+
+// None in a program without a GUI (the clipboard belongs to QGuiApplication).
+QClipboard* systemClipboard()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+} // namespace
+
 ClipboardSource ClipboardSource::system()
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
     ClipboardSource source;
     source.start = [connection](QObject* context, std::function<void()> changed) {
-        QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    ? QGuiApplication::clipboard()
-                                    : nullptr;
+        QClipboard* clipboard = systemClipboard();
         if (!clipboard)
             return false;
         QObject::disconnect(*connection);
@@ -26,9 +34,7 @@ ClipboardSource ClipboardSource::system()
     };
     source.stop = [connection] { QObject::disconnect(*connection); };
     source.read = [] {
-        QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    ? QGuiApplication::clipboard()
-                                    : nullptr;
+        QClipboard* clipboard = systemClipboard();
         return clipboard ? clipboard->text() : QString();
     };
     return source;

@@ -105,6 +105,12 @@ void fillAnalysisSources(Target& target, const SettingsState& settings,
     }
 }
 
+// The page a download came from: its source link, else its own link.
+QString recoveryUrlOf(const DownloadEntity& download)
+{
+    return download.sourceUrl.trimmed().isEmpty() ? download.url : download.sourceUrl;
+}
+
 // Clears a flag of the screen when the step that set it ends, also by an exception, unless the
 // screen went away meanwhile.
 class FlagGuard {
@@ -273,8 +279,7 @@ void HomeScreen::backfillFailedDownloadMetadata(const QList<DownloadEntity>& dow
         if (m_metadataBackfillAttemptedIds.contains(download.id))
             continue;
         m_metadataBackfillAttemptedIds.insert(download.id);
-        const QString source = download.sourceUrl.trimmed();
-        links.append(source.isEmpty() ? download.url : source);
+        links.append(recoveryUrlOf(download).trimmed());
     }
     if (links.isEmpty())
         return;
@@ -329,8 +334,7 @@ QCoro::Task<> HomeScreen::enrichFailedDownloadFromPreview(VideoPreview preview)
     for (const DownloadEntity& download : std::as_const(m_downloads)) {
         if (!isFailedAnalysisRow(download))
             continue;
-        const QString page = download.sourceUrl.trimmed().isEmpty() ? download.url : download.sourceUrl;
-        if (UrlNormalizer::normalize(page.trimmed()) == link)
+        if (UrlNormalizer::normalize(recoveryUrlOf(download).trimmed()) == link)
             ids.append(download.id);
     }
     for (const qint64 id : std::as_const(ids)) {
@@ -867,8 +871,7 @@ QCoro::Task<std::optional<DownloadEntity>> HomeScreen::recordDownloadExtractionF
     for (const DownloadEntity& download : std::as_const(m_downloads)) {
         if (!isFailedAnalysisRow(download))
             continue;
-        const QString source = download.sourceUrl.trimmed().isEmpty() ? download.url : download.sourceUrl;
-        if (!UrlNormalizer::same(source, url))
+        if (!UrlNormalizer::same(recoveryUrlOf(download), url))
             continue;
         const qint64 id = download.id;
         QCoro::Task<Result<void>> update = repository->failDownload(id, errorMessage, errorMessage, code);
@@ -1634,10 +1637,6 @@ DownloadErrorCode failureCodeOf(const DownloadEntity& download)
     return DownloadErrorClassifier::classifyMessage(download.errorMessage.value_or(QString()));
 }
 
-QString recoveryUrlOf(const DownloadEntity& download)
-{
-    return download.sourceUrl.trimmed().isEmpty() ? download.url : download.sourceUrl;
-}
 
 } // namespace
 
