@@ -80,7 +80,9 @@ int main(int argc, char** argv)
             event.data.data32[1] = XCB_CURRENT_TIME;
             xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
         }
-        xcb_flush(c);
+        // A round trip before going: the server has then handled the messages, and a disconnect
+        // racing a busy server cannot drop them.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     } else {
         status = 1;
     }

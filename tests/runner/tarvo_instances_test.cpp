@@ -168,9 +168,7 @@ TEST_F(TarvoInstances, LaterStartsHandOverTheirLinkOrActivationAndADeadOwnerIsRe
 // With a tray on the desktop and minimize-to-tray on (its default), the close button hides the
 // window and the program runs on; the tray's "show" brings it back and its "quit" ends it with
 // exit code 0, the window's geometry stored for the next start.
-// Disabled: under a heavily loaded machine the close sometimes arrives before the tray item is usable
-// and the window minimizes instead (no window manager here to iconify it); it passes alone.
-TEST_F(TarvoInstances, DISABLED_CloseHidesToTheTrayWhichShowsAndQuits)
+TEST_F(TarvoInstances, CloseHidesToTheTrayWhichShowsAndQuits)
 {
     if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) != 0)
         GTEST_SKIP() << "python3-dbus or python3-gi is not installed";

@@ -1,0 +1,88 @@
+// The runner's clipboard channel as the application's clipboard watcher uses it: "readText" at any
+// time, "start" and "stop", and one event per change of the clipboard's text while started.
+#include "clipboard_monitor_plugin.h"
+
+#include "core/platform/platform_channels.h"
+#include "support/await.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using tarvo::test::awaitTask;
+
+QVariant call(const QString& method, const QVariant& arguments = {})
+{
+    return awaitTask(MethodChannel(QStringLiteral("tarvo.clipboard_monitor/methods")).invokeMethod(method, arguments));
+}
+
+TEST(ClipboardMonitor, StartsOnceTellsEachTextChangeAndReadsTheText)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    clipboard->setText(QStringLiteral("copied before the start"));
+    ClipboardMonitorPlugin plugin;
+    QObject context;
+    QStringList events;
+    EventChannel(QStringLiteral("tarvo.clipboard_monitor/events")).listen(&context, [&](const QVariant& value) {
+        events << value.toString();
+    });
+    const auto copy = [&](const QString& text) {
+        clipboard->setText(text);
+        QCoreApplication::processEvents();
+    };
+
+    EXPECT_EQ(call(QStringLiteral("readText")).toString(), QStringLiteral("copied before the start")) << "readable while stopped";
+    copy(QStringLiteral("https://example.invalid/not-started"));
+    EXPECT_TRUE(events.isEmpty()) << "nothing is told before the start";
+
+    // The argument is not read; a second start adds no second listener.
+    EXPECT_TRUE(call(QStringLiteral("start"), QVariantMap{{QStringLiteral("intervalMs"), 500}}).toBool());
+    EXPECT_TRUE(call(QStringLiteral("start")).toBool());
+    copy(QStringLiteral("https://example.invalid/clip.mp4"));
+    EXPECT_EQ(events, QStringList{QStringLiteral("https://example.invalid/clip.mp4")});
+
+    struct Case {
+        const char* name;
+        std::function<void()> put;
+        QVariant read;
+        QStringList told;
+    };
+    const QString wide = QStringLiteral("clip \U0001F3AC \u00E9t\u00E9 https://example.invalid/\u00FC");
+    const std::vector<Case> cases = {
+        {"an empty text", [&] { copy(QString()); }, QVariant(), {}},
+        {"a picture only",
+         [&] {
+             auto* data = new QMimeData();
+             data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+             clipboard->setMimeData(data);
+             QCoreApplication::processEvents();
+         },
+         QVariant(), {}},
+        {"text beyond the basic plane", [&] { copy(wide); }, wide, {wide}},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        c.put();
+        EXPECT_EQ(call(QStringLiteral("readText")), c.read) << c.name;
+        EXPECT_EQ(events, c.told) << c.name;
+        for (const QString& told : events)
+            EXPECT_EQ(QString::fromUtf8(told.toUtf8()), told) << c.name;
+    }
+
+    // Stopping twice (or without a start) is fine; nothing is told afterwards.
+    EXPECT_TRUE(call(QStringLiteral("stop")).toBool());
+    EXPECT_TRUE(call(QStringLiteral("stop")).toBool());
+    events.clear();
+    copy(QStringLiteral("https://example.invalid/after-stop"));
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_THROW(call(QStringLiteral("noSuchMethod")), MissingPluginException);
+}
+
+} // namespace
