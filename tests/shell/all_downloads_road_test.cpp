@@ -1,8 +1,12 @@
 // The all-downloads screen on the brand that reaches it by keys: the shell over the queue as the
 // program composes it (the root container's providers over a real database file in a temporary
 // home), Debian's yt-dlp fetching an ffmpeg-made clip trickled from 127.0.0.1, and the shell's
-// real shortcuts. What the user hears is read through the accessibility interfaces; what is left
-// behind (the file, ffprobe on it, the database row, the exported CSV in ~/Downloads) directly.
+// real shortcuts. What the user hears is read through AT-SPI, as assistive technology reads it;
+// what is left behind (the file, ffprobe on it, the database row, the exported CSV in
+// ~/Downloads) directly.
+//
+// The test runs itself again inside an X display and a session bus of its own, so that its widgets
+// have an accessibility bus that a separate reader can query.
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "core/desktop/keyboard_service.h"
@@ -20,15 +24,16 @@
 #include "support/test_media.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -44,6 +49,9 @@ namespace {
 
 QString tr(const QString& key) { return Localization::instance().tr(key); }
 
+const char* kInside = "TARVO_ALL_DOWNLOADS_ROAD_INSIDE";
+const QString kReader = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/../home_program/home_driver.py");
+
 class AllDownloadsRoad : public ComposedQueueTest {
 protected:
     void SetUp() override
@@ -51,6 +59,16 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("yt-dlp")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             GTEST_SKIP() << "yt-dlp or ffmpeg is not installed";
+        if (!qEnvironmentVariableIsSet(kInside)) {
+            for (const char* tool : {"xvfb-run", "xauth", "dbus-run-session"})
+                if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                    GTEST_SKIP() << tool << " is not installed";
+            QProcess atspi;
+            atspi.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
+            if (!atspi.waitForFinished(20000) || atspi.exitCode() != 0)
+                GTEST_SKIP() << "python3-pyatspi is not installed";
+            return;
+        }
         ensureNativeBridge();
         // The file manager that shows the exported file is the desktop's, not this test's.
         ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
@@ -61,7 +79,7 @@ protected:
         QDir().mkpath(save);
         // Slow enough to be seen running, paused and resumed.
         BytesRouteOptions slow;
-        slow.trickleBytes = 8 * 1024;
+        slow.trickleBytes = 4 * 1024;
         slow.trickleInterval = 60ms;
         server.routeFile(QStringLiteral("/media/clip.mp4"), TestMedia::mp4(12, QSize(480, 270)), "video/mp4", slow);
         SettingsNotifier& settings = container.read(settingsProvider);
@@ -102,24 +120,64 @@ protected:
         const Result<DownloadEntity> r = awaitTask(container.read(downloadRepositoryProvider).getDownloadById(id));
         return r.isSuccess() ? *r.dataOrNull() : DownloadEntity{};
     }
-    // What assistive technology reads for each row of the screen's list.
+    // Runs this very test again inside its display and session bus; true when this run is the
+    // outer one (which then only reports the inner run's verdict).
+    bool runInside()
+    {
+        if (qEnvironmentVariableIsSet(kInside))
+            return false;
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QString::fromLatin1(kInside), QStringLiteral("1"));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        e.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess inner;
+        inner.setProcessEnvironment(e);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        inner.start(QStringLiteral("dbus-run-session"),
+                    {QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
+                     QStringLiteral("-screen 0 1400x900x24"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("TARVO_TEST_PRIVATE_BUS=\"$DBUS_SESSION_BUS_ADDRESS\" exec \"$@\""), QStringLiteral("sh"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                                 QString::fromLatin1(info->name()))});
+        const bool finished = inner.waitForFinished(280000);
+        if (!finished) {
+            inner.kill();
+            inner.waitForFinished();
+        }
+        const QString output = QString::fromUtf8(inner.readAll());
+        EXPECT_TRUE(finished) << output.toStdString();
+        EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return true;
+    }
+
+    // What assistive technology reads for each row of the shown download list, asked over AT-SPI
+    // by a reader of its own while this process keeps answering.
     QStringList spokenRows() const
     {
-        QStringList rows;
-        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(screen->list()->view());
-        if (!view)
-            return rows;
-        for (int i = 0; i < view->childCount(); ++i)
-            if (QAccessibleInterface* row = view->child(i))
-                rows.append(row->text(QAccessible::Name));
-        return rows;
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {kReader, QStringLiteral("rows"), tr(QStringLiteral("downloads.title"))});
+        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000)) {
+            reader.kill();
+            reader.waitForFinished();
+        }
+        return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     bool waitForRow(const std::function<bool(const QString&)>& matches, int timeoutMs = 60000)
     {
-        return QTest::qWaitFor([&] {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
             const QStringList rows = spokenRows();
-            return std::any_of(rows.begin(), rows.end(), matches);
-        }, timeoutMs);
+            if (std::any_of(rows.begin(), rows.end(), matches))
+                return true;
+            QTest::qWait(200);
+        }
+        return false;
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -134,6 +192,8 @@ protected:
 
 TEST_F(AllDownloadsRoad, TheKeysOpenItItShowsLivePercentPausesResumesCompletesAndExports)
 {
+    if (runInside())
+        return;
     const qint64 id = queueClip();
     ASSERT_GT(id, 0);
 
