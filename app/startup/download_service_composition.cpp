@@ -5,6 +5,7 @@
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_exception.h"
+#include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/datasources/download_recovery_providers.h"
@@ -75,6 +76,13 @@ const Provider<RetryPlanBuilder> retryPlanBuilderProvider{
             if (!controller)
                 return std::nullopt;
             return controller->state().config;
+        };
+        // Every retry takes a fresh snapshot of the page's sign-in; the plan holds the file until
+        // its run ends.
+        std::shared_ptr<CookieFilesForUrls> cookieFiles = ref.readShared(cookiesFileForUrlProvider);
+        deps.cookiesFileForUrl = [cookieFiles](QString url) {
+            cookieFiles->invalidate(url);
+            return cookieFiles->read(std::move(url));
         };
         deps.cookiesFromBrowser = [cookies]() -> std::optional<QString> {
             const auto service = cookies.lock();

@@ -6,6 +6,7 @@
 #include "core/desktop/window_service.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
+#include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
 #include "core/services/analytics_service.h"
 #include "core/services/backend_providers.h"
@@ -29,7 +30,7 @@
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/services/rating_trigger.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
-#include "features/downloads/domain/services/starter_queued_download_launcher.h"
+#include "features/downloads/domain/services/planned_queued_download_launcher.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
@@ -72,9 +73,18 @@ inline const Provider<DownloadDispatchGuard> downloadDispatchGuardProvider{
     },
     "downloadDispatchGuardProvider"};
 
+// Queued and scheduled starts take a plan made afresh from the settings; a start without a plan
+// goes through the next proxy of the user's rotation, else the single proxy setting.
 inline const Provider<QueuedDownloadLauncher> queuedDownloadLauncherProvider{
     [](ProviderRef& ref) -> std::shared_ptr<QueuedDownloadLauncher> {
-        return std::make_shared<StarterQueuedDownloadLauncher>(ref.readShared(downloadStarterProvider));
+        std::shared_ptr<DownloadQueueSettings> settings = ref.readShared(downloadQueueSettingsProvider);
+        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
+            const SettingsState& s = settings->current();
+            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
+        });
+        return std::make_shared<PlannedQueuedDownloadLauncher>(ref.readShared(downloadRepositoryProvider),
+                                                               ref.readShared(retryPlanBuilderProvider),
+                                                               [rotation] { return (*rotation)(); });
     },
     "queuedDownloadLauncherProvider"};
 
