@@ -60,11 +60,34 @@ const Provider<DownloadQueueSettings> downloadQueueSettingsProvider{
     },
     "downloadQueueSettingsProvider"};
 
+const Provider<DownloadCookieSources> downloadCookieSourcesProvider{
+    [](ProviderRef& ref) {
+        std::weak_ptr<BrowserCookieImportService> cookies = ref.readShared(browserCookieImportServiceProvider);
+        auto sources = std::make_shared<DownloadCookieSources>();
+        sources->browser = [cookies]() -> std::optional<QString> {
+            const auto service = cookies.lock();
+            return service ? service->cookiesFromBrowserArg() : std::nullopt;
+        };
+        sources->browserFallback = [cookies]() -> std::optional<QString> {
+            const auto service = cookies.lock();
+            const std::optional<BrowserType> browser = service ? service->suggestFallbackBrowser() : std::nullopt;
+            return browser ? std::optional<QString>(cookiesArgument(*browser)) : std::nullopt;
+        };
+        sources->browserFallbackChain = [cookies] {
+            QStringList arguments;
+            if (const auto service = cookies.lock())
+                for (BrowserType browser : service->suggestFallbackBrowserChain())
+                    arguments.append(cookiesArgument(browser));
+            return arguments;
+        };
+        return sources;
+    },
+    "downloadCookieSourcesProvider"};
+
 const Provider<RetryPlanBuilder> retryPlanBuilderProvider{
     [](ProviderRef& ref) -> std::shared_ptr<RetryPlanBuilder> {
         std::weak_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
         std::weak_ptr<ActivePresetController> presets = ref.readShared(activePresetProvider);
-        std::weak_ptr<BrowserCookieImportService> cookies = ref.readShared(browserCookieImportServiceProvider);
         SettingsRetryPlanBuilder::Dependencies deps;
         deps.settings = [settings] {
             const auto notifier = settings.lock();
@@ -76,10 +99,9 @@ const Provider<RetryPlanBuilder> retryPlanBuilderProvider{
                 return std::nullopt;
             return controller->state().config;
         };
-        deps.cookiesFromBrowser = [cookies]() -> std::optional<QString> {
-            const auto service = cookies.lock();
-            return service ? service->cookiesFromBrowserArg() : std::nullopt;
-        };
+        const DownloadCookieSources& sources = ref.read(downloadCookieSourcesProvider);
+        deps.cookiesFileForUrl = sources.fileForUrl;
+        deps.cookiesFromBrowser = sources.browser;
         // The rotation over the proxy list; the single proxy setting is the builder's fallback.
         auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
             const auto notifier = settings.lock();
