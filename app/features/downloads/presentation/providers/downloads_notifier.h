@@ -203,6 +203,15 @@ public:
     // A retry timer, a recovery run or a replay of one is pending for the download.
     bool hasPendingAutomaticFailureRecovery(qint64 id) const;
 
+    // ---- failed analyses kept as failed rows ("<host>.url") in the download folder
+    // Creates the link's row or refreshes the one it has; none only when it could not be created.
+    QCoro::Task<std::optional<DownloadEntity>> recordExtractionFailure(QString errorMessage, std::optional<QString> thumbnail,
+                                                                       std::optional<QString> title,
+                                                                       std::optional<QString> uploader, QString url);
+    // Fills title, uploader and picture of every failed analysis row of the link.
+    QCoro::Task<> enrichFailedExtractionMetadata(std::optional<QString> thumbnail, std::optional<QString> title,
+                                                 std::optional<QString> uploader, QString url);
+
     // ---- reactions
     QCoro::Task<> retryWaitingForNetworkDownloads();
     void applySmartQueuePriority(const DownloadEntity& download);
