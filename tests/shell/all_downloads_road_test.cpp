@@ -155,6 +155,18 @@ protected:
         return true;
     }
 
+    // The reader's exit status for a command of its own (0: found).
+    int readerExit(const QStringList& arguments) const
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), QStringList{kReader} + arguments);
+        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000)) {
+            reader.kill();
+            reader.waitForFinished();
+            return -1;
+        }
+        return reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
+    }
     // What assistive technology reads for each row of the shown download list, asked over AT-SPI
     // by a reader of its own while this process keeps answering.
     QStringList spokenRows() const
@@ -253,6 +265,8 @@ TEST_F(AllDownloadsRoad, TheKeysOpenItItShowsLivePercentPausesResumesCompletesAn
     ASSERT_NE(resume, nullptr);
     EXPECT_EQ(DownloadRowActionOverlay::partOf(resume), DownloadRowPart::primaryAction);
     EXPECT_EQ(resume->accessibleName(), tr(QStringLiteral("downloads.resume")));
+    // Assistive technology finds the focused row's button too.
+    EXPECT_EQ(readerExit({QStringLiteral("wait"), tr(QStringLiteral("downloads.resume")), QStringLiteral("20")}), 0);
     press(Qt::Key_Return);
 
     // It resumes and completes.
