@@ -14,6 +14,8 @@
 #include "shell/left_nav_rail.h"
 #include "shell/right_panel_composition.h"
 #include "shell/right_panel_dock.h"
+#include "shell/desktop_pip_handoff.h"
+#include "shell/persistent_playback.h"
 #include "shell/shell_banners.h"
 #include "shell/shell_layout.h"
 #include "shell/ytdlp_update_row.h"
@@ -42,6 +44,7 @@
 #include "features/settings/presentation/settings_screen.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QEvent>
@@ -313,6 +316,9 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
 AppScaffold::~AppScaffold()
 {
     m_updateWork.reset();
+    KeyboardService::onTogglePip = {};
+    m_pip.reset();
+    m_playback.reset();
     TrayService& tray = TrayService::instance();
     tray.onQuit = {};
     tray.onShowDownloads = {};
@@ -375,6 +381,41 @@ void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkDependencies dependenc
         QCoro::Task<> refreshing = work->refreshUpdateReadySurfaces();
         Q_UNUSED(refreshing);
     });
+}
+
+void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_ptr<DesktopPipWindow> window)
+{
+    QPointer<AppScaffold> self(this);
+    PersistentPlayback::Hooks hooks;
+    hooks.mounted = [self] { return !self.isNull(); };
+    hooks.syncRightPanel = [self](const DownloadEntity& download) {
+        if (self)
+            syncVisibleRightPanelToPersistentPlayback(self->m_container.read(rightPanelProvider), download);
+    };
+    m_pip.reset();
+    m_playback = std::make_unique<PersistentPlayback>(std::move(core), std::move(hooks));
+    m_playback->setupPlayerStateListeners();
+    DesktopPipHandoff::Hooks pipHooks;
+    pipHooks.showMainWindow = []() -> QCoro::Task<> {
+        QCoro::Task<> showing = WindowService::show();
+        co_await showing;
+    };
+    pipHooks.seekWait = []() -> QCoro::Task<> {
+        using namespace std::chrono_literals;
+        co_await QCoro::sleepFor(90ms);
+    };
+    pipHooks.rebuild = [self] {
+        if (self)
+            self->update();
+    };
+    m_pip = std::make_unique<DesktopPipHandoff>(*m_playback, std::move(window), std::move(pipHooks));
+    KeyboardService::onTogglePip = [self] {
+        appLogger().debug(QStringLiteral("PiP toggle shortcut triggered"));
+        if (self && self->m_pip) {
+            QCoro::Task<> toggling = self->m_pip->togglePip();
+            Q_UNUSED(toggling);
+        }
+    };
 }
 
 void AppScaffold::installQuit(std::function<void()> exit)

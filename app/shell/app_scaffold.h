@@ -31,6 +31,10 @@ class RightPanelDock;
 class ProviderContainer;
 class WindowTopStrip;
 class ShellQuit;
+class PlaybackCore;
+class DesktopPipWindow;
+class PersistentPlayback;
+class DesktopPipHandoff;
 class UpdateInstallWork;
 struct UpdateInstallWorkDependencies;
 
@@ -75,6 +79,11 @@ public:
     // resumes what an earlier install left paused.
     void mountUpdateInstallWork(UpdateInstallWorkDependencies dependencies);
     UpdateInstallWork* updateInstallWork() const { return m_updateWork.get(); }
+    // The players that outlive their screen and the picture-in-picture window, once the playback
+    // core provides them: the shell follows the overlays and the picture-in-picture key works.
+    void mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_ptr<DesktopPipWindow> window);
+    PersistentPlayback* playback() const { return m_playback.get(); }
+    DesktopPipHandoff* pictureInPicture() const { return m_pip.get(); }
     // The extraction history drawer over the content, opened from the home header.
     void toggleHistoryDrawer();
     void closeHistoryDrawer();
@@ -127,6 +136,8 @@ private:
     quint64 m_trayRefreshGeneration = 0;
     std::function<QCoro::Task<bool>(QString, QString, QString)> m_quitConfirm;
     std::unique_ptr<UpdateInstallWork> m_updateWork;
+    std::unique_ptr<PersistentPlayback> m_playback;
+    std::unique_ptr<DesktopPipHandoff> m_pip;
     QWidget* m_dropOverlay = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;
     bool m_isHistoryDrawerOpen = false;

@@ -2,7 +2,12 @@
 // window. The players, the playback core and the window are not part of the program yet: they are
 // recording stand-ins here that keep the state a real one would (queue, surface, registry), and the
 // right panel is the real one.
+#include "core/desktop/keyboard_service.h"
 #include "core/logging/app_logger.h"
+#include "core/providers/provider_container.h"
+#include "shell/app_scaffold.h"
+#include "shell/home_destination.h"
+#include <QMainWindow>
 #include "core/navigation/right_panel_notifier.h"
 #include "shell/desktop_pip_handoff.h"
 #include "shell/persistent_playback.h"
@@ -748,6 +753,52 @@ TEST_F(DesktopPipTest, TheEndOfASessionReturnsOrClosesTheMediaAndAlwaysEndsIt)
         core->setVideoOverlay(std::nullopt);
     }
     EXPECT_FALSE(awaitTask(pip->prepareMainWindowForShow())) << "no system picture-in-picture here: the show is not delayed";
+}
+
+// In the window: the picture-in-picture key enters with the video overlay and, pressed again,
+// asks the window to give the media back; the right panel's detail follows the overlay's item.
+TEST_F(PlaybackHostTest, TheShellFollowsTheOverlaysAndThePictureInPictureKey)
+{
+    ProviderContainer container;
+    container.overrideWith(homeDestinationFactoryProvider, [](ProviderRef&) {
+        return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{
+            [](ProviderContainer&, QWidget* parent) -> HomeDestination* { return new PlaceholderHomePage(parent); }});
+    });
+    QMainWindow window;
+    window.resize(1280, 720);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    auto core2 = std::make_shared<FakeCore>();
+    core2->queue = {item(1), item(2)};
+    auto pipWindow = std::make_shared<FakePipWindow>();
+    shell->mountPlayback(core2, pipWindow);
+    ASSERT_TRUE(KeyboardService::onTogglePip);
+
+    KeyboardService::onTogglePip();
+    turn();
+    EXPECT_TRUE(pipWindow->opened.isEmpty()) << "no overlay: the key does nothing";
+
+    auto& rightPanel = container.read(rightPanelProvider);
+    rightPanel.showDetail(item(9));
+    auto p = std::make_shared<FakePlayer>(QStringLiteral("p"), &core2->log);
+    p->isPlaying = true;
+    MiniVideoPlayerState state;
+    state.player = p;
+    state.download = item(2);
+    state.playerId = QStringLiteral("v");
+    core2->setVideoOverlay(state);
+    EXPECT_EQ(rightPanel.state().item->id, 2);
+    KeyboardService::onTogglePip();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pipWindow->current == DesktopPipSessionPhase::active; }, 5000));
+    EXPECT_EQ(pipWindow->opened.size(), 1);
+    EXPECT_FALSE(p->isPlaying);
+    KeyboardService::onTogglePip();
+    turn();
+    EXPECT_EQ(pipWindow->restoreRequests, 1);
+
+    delete shell;
+    EXPECT_FALSE(KeyboardService::onTogglePip) << "a gone shell leaves no key behind";
 }
 
 } // namespace
