@@ -22,6 +22,13 @@ using namespace tarvo::test;
 
 namespace {
 
+// The engine will not start its sandbox as root, which is how CI runs; ctest's per-test
+// environment cannot carry this beside the platform (its discovery splits the list).
+[[maybe_unused]] const bool kSandboxOff = [] {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
 const QString kEngine = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/libtarvo_webengine.so");
 
 QWebEngineProfile* profileOf(const std::shared_ptr<WebViewEnvironment>& environment)
