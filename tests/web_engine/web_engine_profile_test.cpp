@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -52,10 +50,6 @@ protected:
     {
         if (!QFileInfo::exists(kEngine))
             GTEST_SKIP() << "the web engine's library was not built";
-        // The engine refuses to run its sandbox as root, which test containers often are; read
-        // when the engine starts, that is at the first profile.
-        if (::geteuid() == 0)
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     // A start of the program whose folders lie under base. The engine may still write into a
     // profile for a moment after it closed, so no two starts of one test share a base.
