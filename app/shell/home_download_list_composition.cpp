@@ -219,6 +219,9 @@ void attachSignIn(ProviderContainer& container, DownloadListActions& actions, QW
         return showDownloadLoginAndRetry(view, std::move(download), std::nullopt, services,
                                          [weak](qint64 id) { return retryThroughQueue(weak, id); });
     });
+    actions.setSourceSignIn([services, view](QString key, QString address, std::function<QCoro::Task<>()> retry) {
+        return showSourceLoginAndRetry(view, std::move(retry), std::move(key), services, std::move(address));
+    });
     if (!list)
         return;
     DownloadsList::Callbacks callbacks = list->callbacks();

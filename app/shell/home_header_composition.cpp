@@ -223,7 +223,8 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
         QCoro::connect(readFfmpeg(ffmpegCheck, ffmpeg), context, [] {});
         if (!screenView)
             return;
-        // Without a TikTok download profile every link opens the advanced defaults.
+        // No TikTok download profile dialog exists in this build: a TikTok link opens the
+        // advanced defaults as well.
         Q_UNUSED(fieldText);
         QCoro::connect(showB1AdvancedDownloadDefaults(screenView, advanced), context,
                        [](const std::optional<FormatPresetExtended>&) {});
