@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -35,6 +36,7 @@ struct DraftRecord {
     int copyCloses = 0;
     QList<std::pair<QString, SourceExecutionOrganizationRequest>> organizations;
     QStringList presetJsons;
+    int listings = 0;
 };
 
 // A batch draft whose analysis follows the link: a watch link is a ready video, a playlist or a
@@ -81,6 +83,14 @@ public:
             const QUrl url(entry.rawInput);
             if (url.host().startsWith(QLatin1String("fail"))) {
                 m_states[id] = {BatchDraftEntryStatus::failed, QStringLiteral("The page could not be reached")};
+            } else if (entry.isSource() && url.path() == QLatin1String("/watch")) {
+                // A watch link inside a playlist: the video is preselected, the listing comes later.
+                const QString video = QUrlQuery(url).queryItemValue("v");
+                entry.preselected = BatchDraftMedia{VideoPlatform::youtube, video, entry.rawInput, "Video " + video, {}, {}};
+                entry.browse = SourceBrowseSummary{VideoPlatform::youtube, SourceKind::fixedCollection, entry.rawInput,
+                                                   QStringLiteral("Playlist ") + QUrlQuery(url).queryItemValue("list"), {}};
+                entry.needsListing = true;
+                m_states[id] = {BatchDraftEntryStatus::requiresSelection, std::nullopt};
             } else if (entry.isSource() && url.host().contains(QLatin1String("youtube"))) {
                 SourceBrowseSummary browse;
                 browse.platform = VideoPlatform::youtube;
@@ -101,6 +111,7 @@ public:
     }
     QCoro::Task<BatchDraftEntry> loadPlaylistForSelection(QString id) override
     {
+        ++m_record->listings;
         for (BatchDraftEntry& entry : m_entries)
             if (entry.id == id) {
                 entry.needsListing = false;
@@ -179,7 +190,8 @@ private:
             entry.rawInput = raw;
             const QUrl url(raw);
             entry.platform = url.host().contains(QLatin1String("youtube")) ? VideoPlatform::youtube : VideoPlatform::unknown;
-            const bool source = url.path() == QLatin1String("/playlist") || url.path().startsWith(QLatin1String("/@"));
+            const bool inList = url.path() == QLatin1String("/watch") && QUrlQuery(url).hasQueryItem("list");
+            const bool source = inList || url.path() == QLatin1String("/playlist") || url.path().startsWith(QLatin1String("/@"));
             entry.kind = source ? BatchDraftEntry::Kind::source : BatchDraftEntry::Kind::directMedia;
             m_states.insert(entry.id, {});
             m_entries.append(entry);
@@ -228,6 +240,15 @@ TEST(MixedBatchRules, SummaryLabelsAndCounts)
               Localization::instance().tr(QStringLiteral("mixedBatch.analysisFailed")));
     EXPECT_EQ(M::organizationName("  ", " Mix "), "Mix");
     EXPECT_EQ(M::organizationName(" Kept ", "Mix"), "Kept");
+    struct Offer {
+        VideoPlatform platform;
+        SourceKind kind;
+        bool playlist;
+    };
+    for (const Offer& o : {Offer{VideoPlatform::tiktok, SourceKind::author, false}, Offer{VideoPlatform::instagram, SourceKind::author, false},
+                           Offer{VideoPlatform::tiktok, SourceKind::search, true}, Offer{VideoPlatform::youtube, SourceKind::author, true},
+                           Offer{VideoPlatform::youtube, SourceKind::channel, true}})
+        EXPECT_EQ(SourceBrowseDownloadSubmission::offersPlayerPlaylist({o.platform, o.kind, {}, {}, {}}), o.playlist);
     EXPECT_FALSE(M::optionsInOneRow(759));
     EXPECT_TRUE(M::optionsInOneRow(760));
 
@@ -281,7 +302,14 @@ protected:
                 std::shared_ptr<ActivePresetController>(ActivePresetController::transient(config, preferences)));
         };
         s.libraryRoot = [this] { return root; };
-        s.collectionDestinationLabel = [] { return QStringLiteral("Library"); };
+        s.collectionDestination = [this] { return collection; };
+        s.setCollectionDestination = [this](std::optional<QString> id) { collection = std::move(id); };
+        s.collectionDestinationLabel = [this] { return collection ? QStringLiteral("Travel") : QStringLiteral("Library"); };
+        s.resolveCollectionPath = [](QString id, QString libraryRoot) -> QCoro::Task<QString> {
+            if (id != "c7")
+                throw std::runtime_error("No such collection");
+            co_return libraryRoot + "/Travel";
+        };
         s.chooseLibraryDestination = [this](QWidget*, bool computerFolderNow, std::optional<QString>)
             -> QCoro::Task<std::optional<LibraryDestinationChoice>> {
             destinationAsks << computerFolderNow;
@@ -297,6 +325,11 @@ protected:
             pickerEdit(submission);
             QCoro::Task<bool> submit = request.onSubmit(submission);
             pickerAnswers << co_await submit;
+        };
+        s.advancedOptions = [this](QWidget*, FormatPresetExtended config) -> QCoro::Task<std::optional<FormatPresetExtended>> {
+            advancedOpenedWith << config;
+            config.containerFormat = "mkv";
+            co_return config;
         };
         s.appName = QStringLiteral("Pelkin");
         return s;
@@ -359,6 +392,8 @@ protected:
     bool acceptNext = false;
     QStringList draftTexts;
     std::optional<LibraryDestinationChoice> destinationChoice;
+    std::optional<QString> collection;
+    QList<FormatPresetExtended> advancedOpenedWith;
     QList<bool> destinationAsks;
     std::optional<QString> pickedFolder;
     QStringList folderStarts;
@@ -512,6 +547,8 @@ TEST_F(MixedBatchDialogTest, ASourceIsChosenOrganisedAndMovedToAComputerFolder)
     EXPECT_TRUE(visible<QPushButton>(dialog, "mixed-batch-start")->isEnabled());
     ASSERT_NE(visible<QCheckBox>(dialog, "mixed-batch-library-folder-" + id + "-toggle"), nullptr);
     ASSERT_NE(visible<QCheckBox>(dialog, "mixed-batch-player-playlist-" + id + "-toggle"), nullptr);
+    QDir().mkpath(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header"));
+    dialog->grab().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header/mixed-batch-source-chosen.png"));
 
     // A computer folder turns the library folder off (after asking) and keeps the player playlist.
     destinationChoice = LibraryDestinationChoice{LibraryDestinationChoice::Type::computerFolder, std::nullopt};
@@ -549,6 +586,51 @@ TEST_F(MixedBatchDialogTest, ASourceIsChosenOrganisedAndMovedToAComputerFolder)
     EXPECT_EQ(submissions.first().destinationPath, pickedFolder->trimmed());
 }
 
+TEST_F(MixedBatchDialogTest, APreselectedVideoLoadsItsListingFirstAndACollectionRewritesEveryDestination)
+{
+    QCoro::Task<> shown = open("https://www.youtube.com/watch?v=w1&list=PLw");
+    settled();
+    const QString id = "batch-entry-1";
+    // The video counts as one ready item and the source offers Edit from the start.
+    EXPECT_EQ(dialog->snapshot()->readyItemCount, 1);
+    pickerEdit = [](SourceBrowseDownloadSubmission& s) {
+        s.selection << SourceSelectedEntry{"youtube:w2", "https://www.youtube.com/watch?v=w2", "Two"};
+    };
+    click(dialog, "mixed-batch-edit-" + id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickerAnswers.size() == 1; }));
+    EXPECT_EQ(record->listings, 1);
+    ASSERT_EQ(pickerRequests.first().initialSubmission.selection.size(), 1);
+    EXPECT_EQ(pickerRequests.first().initialSubmission.selection.first().key, "youtube:w1");
+    QTest::qWait(0);
+    EXPECT_EQ(dialog->snapshot()->readyItemCount, 2);
+
+    // A blank new name changes nothing.
+    const QString folderBefore = dialog->submissionFor(id)->folderName;
+    click(dialog, "mixed-batch-library-folder-" + id + "-rename");
+    QDialog* rename = waitForDialog("mixed-batch-rename");
+    ASSERT_NE(rename, nullptr);
+    rename->findChild<QLineEdit*>("mixed-batch-rename-field")->setText("   ");
+    click(rename, "mixed-batch-rename-save");
+    QTest::qWait(10);
+    EXPECT_EQ(dialog->submissionFor(id)->folderName, folderBefore);
+    const qsizetype sent = record->organizations.size();
+
+    // A collection: its label shows and every resolved source goes to its folder.
+    collection = std::nullopt;
+    destinationChoice = LibraryDestinationChoice{LibraryDestinationChoice::Type::collection, QString("c7")};
+    click(dialog, "mixed-batch-destination");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->organizations.size() > sent; }));
+    QTest::qWait(0);
+    EXPECT_EQ(collection, QString("c7"));
+    EXPECT_EQ(dialog->destinationLabel(), "Travel");
+    EXPECT_EQ(visible<QPushButton>(dialog, "mixed-batch-destination")->toolTip(), "Travel");
+    EXPECT_EQ(record->organizations.last().second.destinationPath, root + "/Travel");
+    EXPECT_EQ(record->organizations.last().second.libraryFolderName, QString("Playlist PLw"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    click(waitForDialog("mixed-batch-discard"), "mixed-batch-discard-confirm");
+    awaitTask(std::move(shown));
+}
+
 TEST_F(MixedBatchDialogTest, TheOptionsPanelFollowsItsWidthAndEditsAPrivateCopy)
 {
     QCoro::Task<> shown = open(QString());
@@ -582,6 +664,14 @@ TEST_F(MixedBatchDialogTest, TheOptionsPanelFollowsItsWidthAndEditsAPrivateCopy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->preset().maxResolution == 720; }));
     EXPECT_EQ(active.maxResolution, 1080);
     EXPECT_FALSE(preferences->getString(ActivePresetController::currentConfigKey).has_value());
+
+    // The advanced options edit a private copy of the batch's options and hand it back.
+    QTest::qWait(0);
+    click(dialog, "mixed-batch-advanced");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->preset().containerFormat == "mkv"; }));
+    ASSERT_EQ(advancedOpenedWith.size(), 1);
+    EXPECT_EQ(advancedOpenedWith.first().maxResolution, 720);
+    EXPECT_EQ(active.containerFormat, "mp4");
     QTest::keyClick(dialog, Qt::Key_Escape);
     awaitTask(std::move(shown));
 }
