@@ -292,6 +292,8 @@ protected:
     {
         MixedBatchServices s;
         s.createDraftSession = [this]() -> QCoro::Task<std::shared_ptr<BatchDraftSession>> {
+            if (analysisUnavailable)
+                throw std::runtime_error("No source analysis here");
             auto draft = std::make_shared<ScriptedDraft>(record);
             drafts << draft;
             co_return draft;
@@ -394,6 +396,7 @@ protected:
     std::optional<LibraryDestinationChoice> destinationChoice;
     std::optional<QString> collection;
     QList<FormatPresetExtended> advancedOpenedWith;
+    bool analysisUnavailable = false;
     QList<bool> destinationAsks;
     std::optional<QString> pickedFolder;
     QStringList folderStarts;
@@ -631,6 +634,26 @@ TEST_F(MixedBatchDialogTest, APreselectedVideoLoadsItsListingFirstAndACollection
     awaitTask(std::move(shown));
 }
 
+TEST_F(MixedBatchDialogTest, WithoutLinkAnalysisTheFailureViewOffersARetryThatAnalysesTheText)
+{
+    analysisUnavailable = true;
+    QCoro::Task<> shown = open("https://www.youtube.com/watch?v=f1");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible<QWidget>(dialog, "mixed-batch-failure") != nullptr; }));
+    EXPECT_EQ(visible<QWidget>(dialog, "mixed-batch-input"), nullptr);
+    EXPECT_FALSE(visible<QPushButton>(dialog, "mixed-batch-start")->isEnabled());
+    EXPECT_TRUE(drafts.isEmpty());
+
+    analysisUnavailable = false;
+    click(dialog, "mixed-batch-initialize-retry");
+    settled();
+    EXPECT_EQ(visible<QWidget>(dialog, "mixed-batch-failure"), nullptr);
+    ASSERT_TRUE(dialog->snapshot().has_value());
+    EXPECT_EQ(dialog->snapshot()->readyItemCount, 1);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    awaitTask(std::move(shown));
+}
+
 TEST_F(MixedBatchDialogTest, TheOptionsPanelFollowsItsWidthAndEditsAPrivateCopy)
 {
     QCoro::Task<> shown = open(QString());
@@ -641,11 +664,15 @@ TEST_F(MixedBatchDialogTest, TheOptionsPanelFollowsItsWidthAndEditsAPrivateCopy)
         int panel;
         bool saveToShown;
     };
-    for (const Width& w : {Width{759, false}, Width{760, true}, Width{1040 - 48, true}}) {
+    for (const Width& w : {Width{600, false}, Width{759, false}, Width{760, true}, Width{1040 - 48, true}}) {
         dialog->resize(w.panel + 48, 800);
         QTest::qWait(0);
         QCoreApplication::processEvents();
         EXPECT_EQ(visible<QLabel>(dialog, "mixed-batch-save-to") != nullptr, w.saveToShown) << w.panel;
+        // Below 650 Add links goes under the field.
+        const QRect field = dialog->linksField()->geometry();
+        const QRect add = visible<QPushButton>(dialog, "mixed-batch-add-links")->geometry();
+        EXPECT_EQ(add.top() > field.bottom(), w.panel < 650) << w.panel;
         dialog->grab().save(folder + QStringLiteral("/mixed-batch-%1.png").arg(w.panel));
     }
     QPushButton* options = visible<QPushButton>(dialog, "mixed-batch-options");
