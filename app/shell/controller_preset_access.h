@@ -24,6 +24,7 @@ public:
     QCoro::Task<bool> setMediaType(bool audioOnly) override { return m_controller->setMediaType(audioOnly); }
     QCoro::Task<bool> setContainerFormat(QString format) override { return m_controller->setContainerFormat(std::move(format)); }
     QCoro::Task<bool> setPlaybackTarget(PlaybackPlatformTarget target) override { return m_controller->setPlaybackTarget(target); }
+    QCoro::Task<bool> setManualMode(bool manual) override { return m_controller->setManualMode(manual); }
     void clearMediaTypeSnapshots() override { m_controller->clearMediaTypeSnapshots(); }
 
 private:

@@ -11,6 +11,7 @@
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/providers/download_history_providers.h"
+#include "features/home/presentation/providers/download_login_providers.h"
 #include "features/home/presentation/providers/download_history_query_provider.h"
 #include "features/home/presentation/screens/downloads_history_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
@@ -198,6 +199,39 @@ DownloadItemMenuServices menuServicesOf(ProviderContainer& container)
 }
 
 // Member pages of a history group, for the bulk actions of its row.
+QCoro::Task<> retryThroughQueue(std::weak_ptr<DownloadsNotifier> queue, qint64 id)
+{
+    if (const auto holder = queue.lock()) {
+        QCoro::Task<> retry = holder->retryDownload(id);
+        co_await retry;
+    }
+}
+
+// A failed download's sign-in opens the platform's login and retries the download once after it;
+// an execution row's sign-in runs its own retry the same way.
+void attachSignIn(ProviderContainer& container, DownloadListActions& actions, QWidget* context,
+                  std::shared_ptr<DownloadsNotifier> downloads, DownloadsList* list)
+{
+    const LoginRetryServices services = loginRetryServicesOf(container);
+    std::weak_ptr<DownloadsNotifier> weak = downloads;
+    QPointer<QWidget> view(context);
+    actions.setSignInAndRetry([services, weak, view](DownloadEntity download) {
+        return showDownloadLoginAndRetry(view, std::move(download), std::nullopt, services,
+                                         [weak](qint64 id) { return retryThroughQueue(weak, id); });
+    });
+    actions.setSourceSignIn([services, view](QString key, QString address, std::function<QCoro::Task<>()> retry) {
+        return showSourceLoginAndRetry(view, std::move(retry), std::move(key), services, std::move(address));
+    });
+    if (!list)
+        return;
+    DownloadsList::Callbacks callbacks = list->callbacks();
+    QPointer<DownloadsList> guard(list);
+    callbacks.signInAndRetry = [services, guard](QString key, QString sourceUrl, std::function<QCoro::Task<>()> retry) {
+        return showSourceLoginAndRetry(guard, std::move(retry), std::move(key), services, std::move(sourceUrl));
+    };
+    list->setCallbacks(callbacks);
+}
+
 void addMemberPages(DownloadListQueue& queue, DownloadHistoryRepository& history)
 {
     DownloadHistoryRepository* repository = &history;
@@ -300,6 +334,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     auto* actions = new DownloadListActions(std::move(queue), &screen);
     actions->setMenuServices(menuServicesOf(container));
     attachDownloadListActions(*list, *actions);
+    attachSignIn(container, *actions, &screen, downloads, list);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
     QPointer<DownloadHistoryController> historyGuard(&history);
     actions->setHistoryRefresh([historyGuard]() -> QCoro::Task<> {
@@ -383,6 +418,7 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* par
     };
     auto* screen = new DownloadsHistoryScreen(std::move(deps), parent);
     screen->actions()->setMenuServices(menuServicesOf(container));
+    attachSignIn(container, *screen->actions(), screen, downloads, nullptr);
     screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     // The shared filter narrows and orders the queue's downloads; the export takes them all.
     std::shared_ptr<DownloadListNotifier> filtered = container.readShared(downloadListProvider);

@@ -23,6 +23,7 @@
 #include "features/settings/presentation/settings_providers.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QPointer>
@@ -127,6 +128,51 @@ void mountAnalysisPreviews(ProviderContainer& container, GlassmorphismHeader& he
 
 } // namespace
 
+AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container)
+{
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    AdvancedDefaultsServices advanced;
+    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
+    auto appPreset = std::make_shared<ControllerPresetAccess>(preset);
+    advanced.presetFor = [appPreset, preset, preferences](std::optional<FormatPresetExtended> initial)
+        -> std::shared_ptr<ActivePresetAccess> {
+        if (!initial)
+            return appPreset;
+        std::shared_ptr<ActivePresetController> copy =
+            ActivePresetController::transient(*initial, preferences, preset->state().useManualMode);
+        return std::make_shared<ControllerPresetAccess>(copy);
+    };
+    advanced.settings = [settings] { return settings->state(); };
+    return advanced;
+}
+
+MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
+{
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
+    MixedBatchServices services;
+    services.activeConfig = [preset] { return preset->state().config; };
+    // A batch's own options never reach the application's preset or the preferences.
+    services.transientPreset = [preferences](FormatPresetExtended config) -> std::shared_ptr<ActivePresetAccess> {
+        return std::make_shared<ControllerPresetAccess>(
+            std::shared_ptr<ActivePresetController>(ActivePresetController::transient(config, preferences)));
+    };
+    AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
+    services.advancedOptions = [advanced](QWidget* context, FormatPresetExtended config) {
+        return showB1AdvancedDownloadDefaults(context, advanced, std::move(config));
+    };
+    services.libraryRoot = [settings] { return settings->state().downloadPath; };
+    services.collectionDestinationLabel = [settings] {
+        const QString root = QDir::cleanPath(settings->state().downloadPath);
+        const QString segment = root.section(QLatin1Char('/'), -1);
+        return segment.isEmpty() ? root : segment;
+    };
+    services.appName = BrandConfig::current().displayName();
+    return services;
+}
+
 void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
 {
     GlassmorphismHeader* header = screen.header();
@@ -168,18 +214,7 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
         QCoro::connect(editActiveDownloadLocation(anchor, edit), context, [] {});
     };
 
-    AdvancedDefaultsServices advanced;
-    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
-    auto appPreset = std::make_shared<ControllerPresetAccess>(preset);
-    advanced.presetFor = [appPreset, preset, preferences](std::optional<FormatPresetExtended> initial)
-        -> std::shared_ptr<ActivePresetAccess> {
-        if (!initial)
-            return appPreset;
-        std::shared_ptr<ActivePresetController> copy =
-            ActivePresetController::transient(*initial, preferences, preset->state().useManualMode);
-        return std::make_shared<ControllerPresetAccess>(copy);
-    };
-    advanced.settings = [settings] { return settings->state(); };
+    AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
     auto ffmpeg = std::make_shared<std::optional<bool>>();
     std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
     advanced.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
@@ -188,7 +223,8 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
         QCoro::connect(readFfmpeg(ffmpegCheck, ffmpeg), context, [] {});
         if (!screenView)
             return;
-        // Without a TikTok download profile every link opens the advanced defaults.
+        // No TikTok download profile dialog exists in this build: a TikTok link opens the
+        // advanced defaults as well.
         Q_UNUSED(fieldText);
         QCoro::connect(showB1AdvancedDownloadDefaults(screenView, advanced), context,
                        [](const std::optional<FormatPresetExtended>&) {});

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/home/presentation/widgets/advanced_download_defaults_dialog.h"
+#include "features/home/presentation/widgets/mixed_batch_import_dialog.h"
+
 namespace tarvo {
 
 class HomeScreen;
@@ -8,5 +11,13 @@ class ProviderContainer;
 // The home header's automation section over the active preset and the settings: the
 // automatic-download switch, the inline media type, format, quality and save-location controls.
 void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen);
+
+// The advanced download defaults over the application's active preset, or a private copy of a
+// configuration.
+AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container);
+
+// The mixed batch import's services as this build has them. No batch draft exists here yet, so
+// the dialog shows that link analysis is unavailable.
+MixedBatchServices mixedBatchServicesOf(ProviderContainer& container);
 
 } // namespace tarvo

@@ -5,6 +5,7 @@
 #include "features/downloads/domain/services/rating_trigger.h"
 
 #include "core/binaries/binary_providers.h"
+#include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
@@ -254,6 +255,14 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
     deps.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
     deps.urlFieldError = container.readShared(urlFieldErrorProvider);
+    // The pelkin brand imports batches through the mixed batch dialog.
+    if (BrandConfig::current().brand() == Brand::pelkin) {
+        MixedBatchServices mixed = mixedBatchServicesOf(container);
+        deps.showMixedBatchImport = [mixed](QWidget* context, QString text, MixedBatchAccept accept,
+                                            std::function<void(QString)> onDraft) {
+            return showMixedBatchImportDialog(context, std::move(text), std::move(accept), std::move(onDraft), mixed);
+        };
+    }
     // No signed-in session can be exported and no login dialog exists yet: a login wall ends in
     // the sign-in hint under the field.
     auto* screen = new HomeScreen(std::move(deps), parent);

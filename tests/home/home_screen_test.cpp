@@ -1157,5 +1157,47 @@ TEST_F(HomeScreenRoad, ALoginWallIsRecoveredOnceSilentlyOrByOneDialogPerPlatform
     EXPECT_EQ(calls.dialogs.size(), 1);
 }
 
+// The mixed batch import, where the build offers it, takes the batch import: it opens with the
+// kept draft text, keeps every edit, and its acceptance is the screen's own.
+TEST_F(HomeScreenRoad, TheMixedBatchImportOpensWithTheDraftAndAcceptsThroughTheScreen)
+{
+    auto draft = std::make_shared<BatchUrlDraft>();
+    QStringList openedWith;
+    MixedBatchAccept accept;
+    std::function<void(QString)> onDraft;
+    QList<MixedBatchDownloadSubmission> accepted;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.batchDraft = draft;
+        deps.showMixedBatchImport = [&](QWidget*, QString text, MixedBatchAccept onAccept,
+                                        std::function<void(QString)> onDraftChanged) -> QCoro::Task<> {
+            openedWith << text;
+            accept = std::move(onAccept);
+            onDraft = std::move(onDraftChanged);
+            co_return;
+        };
+        deps.acceptMixedBatchDraft = [&](MixedBatchDownloadSubmission submission) -> QCoro::Task<MixedBatchAcceptanceResult> {
+            accepted << submission;
+            co_return MixedBatchAcceptanceResult{true};
+        };
+    });
+    awaitTask(home.showBatchImport("https://a.test/1\nhttps://b.test/2"));
+    ASSERT_TRUE(accept && onDraft);
+    onDraft("https://a.test/1");
+    awaitTask(home.showBatchImport(QString()));
+    EXPECT_EQ(openedWith, QStringList({"https://a.test/1\nhttps://b.test/2", "https://a.test/1"}));
+
+    MixedBatchDownloadSubmission submission;
+    submission.destinationPath = "/library";
+    EXPECT_TRUE(awaitTask(accept(submission)).accepted);
+    ASSERT_EQ(accepted.size(), 1);
+    EXPECT_EQ(accepted.first().destinationPath, "/library");
+    // With the screen gone nothing is accepted.
+    screen.reset();
+    EXPECT_FALSE(awaitTask(accept(submission)).accepted);
+    EXPECT_EQ(accepted.size(), 1);
+}
+
+
 } // namespace
 } // namespace tarvo::test
+

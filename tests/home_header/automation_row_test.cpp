@@ -143,7 +143,8 @@ protected:
         };
         callbacks.editSaveLocation = [this](QWidget*) { ++locationEdits; };
         callbacks.openAdvanced = [this](QString text) { advanced << text; };
-        auto row = std::make_unique<CommandBarAutomationRow>(brand, callbacks, [] { return QString("  https://a.test/v  "); },
+        callbacks.openTikTokProfile = [this](QString link) { tiktokProfiles << link; };
+        auto row = std::make_unique<CommandBarAutomationRow>(brand, callbacks, [this] { return fieldText; },
                                                              std::move(test));
         row->resize(900, 120);
         row->show();
@@ -175,6 +176,8 @@ protected:
     int changes = 0;
     int locationEdits = 0;
     QStringList advanced;
+    QStringList tiktokProfiles;
+    QString fieldText = "  https://a.test/v  ";
 };
 
 TEST_F(AutomationRowTest, EachControlWritesTheWorkingConfigurationThroughTheHolder)
@@ -219,6 +222,11 @@ TEST_F(AutomationRowTest, EachControlWritesTheWorkingConfigurationThroughTheHold
     row->locationControl()->click();
     EXPECT_EQ(locationEdits, 1);
     row->advancedAction()->click();
+    EXPECT_EQ(advanced, QStringList{"https://a.test/v"});
+    // A TikTok link opens its download profile instead.
+    fieldText = " https://www.tiktok.com/@someone/video/123 ";
+    row->advancedAction()->click();
+    EXPECT_EQ(tiktokProfiles, QStringList{"https://www.tiktok.com/@someone/video/123"});
     EXPECT_EQ(advanced, QStringList{"https://a.test/v"});
 }
 

@@ -1,5 +1,10 @@
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/home/presentation/widgets/glassmorphism_header.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +133,41 @@ TEST(GlassmorphismHeader, TheBarStacksBelow760OrWhenTheFieldWouldBeTooNarrow)
     EXPECT_GE(header.currentLayout().download.width(), 280);
     EXPECT_EQ(CommandBarMetrics::forBrand(Brand::corvanta, true).minFieldWidth, 220);
     EXPECT_EQ(CommandBarMetrics::forBrand(Brand::corvanta, false).minFieldWidth, 320);
+}
+
+// The header of each brand in both themes, at the widths where its layout changes: stacked below
+// 760, one row from 760, the wide download button from 1040, and a wide window. The pictures go
+// under the build folder (screenshots/home_header) for a person to look at.
+TEST(GlassmorphismHeader, PicturesPerBrandAndThemeAtEachLayoutWidth)
+{
+    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header");
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+            auto& field = *new QLineEdit; // the header takes it as its child
+            Recorder recorder;
+            GlassmorphismHeader header(&field, brand, recorder.callbacks());
+            field.setText(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
+            header.show();
+            for (const int width : {759, 760, 1040, 1600}) {
+                header.resize(width + 40, 260);
+                QTest::qWait(0);
+                QCoreApplication::processEvents();
+                const int bar = header.currentLayout().download.right() + 1;
+                // At 760 the bar may still stack where the brand's field would be too narrow beside
+                // its buttons; below it always stacks, and wide windows never do.
+                if (width < 760 || width >= 1040) {
+                    EXPECT_EQ(header.currentLayout().stacked, width < 760) << brandName(brand).toStdString() << " " << width;
+                }
+                EXPECT_LE(bar, width) << brandName(brand).toStdString() << " " << width;
+                const QString name = QStringLiteral("/header-%1-%2-%3.png").arg(brandName(brand), dark ? "dark" : "light").arg(width);
+                header.grab().save(folder + name);
+                EXPECT_TRUE(QFileInfo::exists(folder + name));
+            }
+        }
+    }
+    AppTheme::resetInstalled();
 }
 
 TEST(GlassmorphismHeader, LoadingDisablesTheActionsAndWalksThePhases)

@@ -141,6 +141,8 @@ TEST(BatchImportParsing, SplitsCountsAndKeepsEachLinkOnce)
         EXPECT_EQ(r.totalLines(), c.totalLines) << c.text;
         EXPECT_EQ(r.isCleanSingle(), c.cleanSingle) << c.text;
         EXPECT_EQ(r.hasValidUrls(), !c.valid.isEmpty()) << c.text;
+        // The paste formatter's quick test answers as the full parse would.
+        EXPECT_EQ(BatchImportService::isLinkBlock(QString::fromUtf8(c.text)), r.hasValidUrls() && r.invalidLines.isEmpty()) << c.text;
     }
 }
 

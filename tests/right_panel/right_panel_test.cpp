@@ -377,6 +377,37 @@ TEST_F(RightPanelTest, AnExecutionHandsOverToItsDownloadOnceAndIgnoresASecondCan
     EXPECT_FALSE(notifier.state().autoPlay);
 }
 
+TEST_F(RightPanelTest, AnExecutionsSignInRunsTheSharedFlowWithItsOwnRetry)
+{
+    PlaylistExecutionSession execution;
+    execution.id = QStringLiteral("exec-7");
+    execution.title = QStringLiteral("Members only");
+    execution.state = PlaylistExecutionState::failed;
+    execution.sourceUrl = QStringLiteral("https://www.youtube.com/playlist?list=PLm");
+    int retries = 0;
+    RightPanelExecutionActions callbacks;
+    callbacks.onRetryForCurrentState = [&retries]() -> QCoro::Task<> {
+        ++retries;
+        co_return;
+    };
+    QStringList flows;
+    actions.setSourceSignIn([&flows](QString key, QString address, std::function<QCoro::Task<>()> retry) -> QCoro::Task<> {
+        flows << key + QLatin1Char(' ') + address;
+        // Signed in: the flow runs the item's retry once.
+        QCoro::Task<> again = retry();
+        co_await again;
+    });
+    context.setExecutions(QList<PlaylistExecutionSession>{execution}, false);
+    notifier.showExecutionDetail(execution, callbacks);
+    RightPanel panel(context);
+    RightPanelExecutionItemView* view = panel.executionView();
+    ASSERT_NE(view, nullptr);
+    view->runAction(QStringLiteral("signIn"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retries == 1 && !view->busy(); }));
+    EXPECT_EQ(flows, QStringList{QStringLiteral("execution:exec-7 https://www.youtube.com/playlist?list=PLm")});
+    EXPECT_EQ(retries, 1);
+}
+
 TEST_F(RightPanelTest, AGoneExecutionLeavesOnlyWhileThePaneStillShowsIt)
 {
     PlaylistExecutionSession execution;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarvo {
@@ -59,6 +60,15 @@ QStringList BatchImportService::entries(const QString& text)
         }
     }
     return result;
+}
+
+bool BatchImportService::isLinkBlock(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return false;
+    const QStringList pieces = entries(text);
+    return !pieces.isEmpty()
+           && std::all_of(pieces.begin(), pieces.end(), [](const QString& entry) { return Validators::isDownloadableUrl(entry); });
 }
 
 QString BatchImportService::urlIdentity(const QString& normalizedUrl)
@@ -117,8 +127,7 @@ TextEditingValue BatchUrlPasteFormatter::formatEditUpdate(const TextEditingValue
     if (inserted.size() <= 1)
         return newValue;
     const QString block = inserted.trimmed();
-    const BatchImportResult parsed = BatchImportService::parseUrls(block);
-    if (block.isEmpty() || !parsed.hasValidUrls() || !parsed.invalidLines.isEmpty())
+    if (block.isEmpty() || !BatchImportService::isLinkBlock(block))
         return newValue;
 
     QString head = after.left(prefix);

@@ -26,6 +26,10 @@ public:
     // The pieces of the text: lines, split again at a comma followed by white space; a piece
     // holding links gives each link, any other piece itself (trimmed).
     static QStringList entries(const QString& text);
+    // Whether the text holds at least one link and nothing else: what parseUrls would answer with
+    // links and no invalid lines, without normalising each link (a pasted list is checked on
+    // the UI thread).
+    static bool isLinkBlock(const QString& text);
     // Two spellings of one link differing only in the case of scheme or host are one link.
     static QString urlIdentity(const QString& normalizedUrl);
 };

@@ -401,6 +401,16 @@ QCoro::Task<> HomeScreen::setUrlAndStart(QString url)
     co_await road;
 }
 
+QCoro::Task<MixedBatchAcceptanceResult> HomeScreen::acceptMixedBatch(QPointer<HomeScreen> screen,
+                                                                       MixedBatchDownloadSubmission submission)
+{
+    if (!screen || !screen->m_deps.acceptMixedBatchDraft)
+        co_return MixedBatchAcceptanceResult{};
+    QCoro::Task<MixedBatchAcceptanceResult> accept = screen->m_deps.acceptMixedBatchDraft(std::move(submission));
+    const MixedBatchAcceptanceResult result = co_await accept;
+    co_return result;
+}
+
 QCoro::Task<> HomeScreen::showBatchImport(QString initialText)
 {
     QPointer<HomeScreen> self(this);
@@ -413,16 +423,23 @@ QCoro::Task<> HomeScreen::showBatchImport(QString initialText)
         else
             draft->set(initialText);
     }
+    const auto storeDraft = [draft](const QString& edited) {
+        if (draft)
+            draft->set(edited);
+    };
+    if (m_deps.showMixedBatchImport) {
+        // The acceptance is the screen's while it is there; a refusal keeps the dialog's draft.
+        MixedBatchAccept accept = [self](MixedBatchDownloadSubmission submission) {
+            return acceptMixedBatch(self, std::move(submission));
+        };
+        QCoro::Task<> mixed = m_deps.showMixedBatchImport(this, text, std::move(accept), storeDraft);
+        co_await mixed;
+        co_return;
+    }
     BatchConcurrencySetting concurrency;
     concurrency.read = [this] { return currentSettings().maxConcurrentDownloads; };
     concurrency.write = m_deps.setMaxConcurrentDownloads;
-    QCoro::Task<std::optional<QStringList>> dialog = showBatchUrlImportDialog(
-        this, text,
-        [draft](const QString& edited) {
-            if (draft)
-                draft->set(edited);
-        },
-        concurrency);
+    QCoro::Task<std::optional<QStringList>> dialog = showBatchUrlImportDialog(this, text, storeDraft, concurrency);
     const std::optional<QStringList> chosen = co_await dialog;
     if (!self || !chosen || chosen->isEmpty())
         co_return;

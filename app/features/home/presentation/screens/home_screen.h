@@ -14,6 +14,7 @@
 #include "features/home/presentation/screens/batch_download_plan.h"
 #include "features/home/presentation/providers/clipboard_radar_notifier.h"
 #include "features/home/presentation/providers/home_state_holders.h"
+#include "features/home/presentation/widgets/mixed_batch_import_dialog.h"
 #include "core/utils/video_platform.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/settings/domain/settings_state.h"
@@ -23,6 +24,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -132,6 +134,13 @@ struct HomeScreenDependencies {
     std::function<QString()> clipboardText;
     // The batch import's text kept between openings; none: each opening starts empty.
     std::shared_ptr<BatchUrlDraft> batchDraft;
+    // The mixed batch import, the pelkin brand's batch import: opens over the context with the
+    // text, the acceptance and the draft-text callback. None: the batch URL import.
+    std::function<QCoro::Task<>(QWidget* context, QString initialText, MixedBatchAccept onAccept,
+                                std::function<void(QString)> onDraftChanged)>
+        showMixedBatchImport;
+    // Hands a mixed batch's draft over to durable executions; none: no mixed batch is accepted.
+    MixedBatchAccept acceptMixedBatchDraft;
     // Stores how many downloads run at once (the batch import sets it).
     std::function<void(int)> setMaxConcurrentDownloads;
     // The quick download sheet: what the user chose for an analysed link, or none when the sheet
@@ -330,6 +339,8 @@ private:
         HomePresetChoice preset;
         SettingsState settings;
     };
+    static QCoro::Task<MixedBatchAcceptanceResult> acceptMixedBatch(QPointer<HomeScreen> screen,
+                                                                    MixedBatchDownloadSubmission submission);
     QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride);
     // Runs the analysis of the claimed request and decides its result, or records its failure.
     QCoro::Task<bool> analyseAndDecide(QString text, Submission submission);

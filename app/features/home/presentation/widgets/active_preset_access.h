@@ -26,6 +26,8 @@ public:
     virtual QCoro::Task<bool> setMediaType(bool audioOnly) = 0;
     virtual QCoro::Task<bool> setContainerFormat(QString format) = 0;
     virtual QCoro::Task<bool> setPlaybackTarget(PlaybackPlatformTarget target) = 0;
+    // Manual mode: new downloads ask for their quality instead of taking the configuration's.
+    virtual QCoro::Task<bool> setManualMode(bool manual) = 0;
     virtual void clearMediaTypeSnapshots() = 0;
 
 Q_SIGNALS:

@@ -1,5 +1,7 @@
 #include "features/home/presentation/widgets/command_bar_automation_row.h"
 
+#include "core/utils/platform_detector.h"
+
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -542,8 +544,12 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_advanced->setToolTip(l10n(QStringLiteral("home.advancedDefaults.advancedShort")));
     m_advanced->setAccessibleName(l10n(QStringLiteral("home.advancedDefaults.advancedShort")));
     connect(m_advanced, &QToolButton::clicked, this, [this] {
-        if (m_callbacks.openAdvanced)
-            m_callbacks.openAdvanced(m_fieldText ? m_fieldText().trimmed() : QString());
+        const QString text = m_fieldText ? m_fieldText().trimmed() : QString();
+        // A TikTok link is downloaded by its own profile.
+        if (m_callbacks.openTikTokProfile && !text.isEmpty() && PlatformDetector::detectPlatform(text) == VideoPlatform::tiktok)
+            m_callbacks.openTikTokProfile(text);
+        else if (m_callbacks.openAdvanced)
+            m_callbacks.openAdvanced(text);
     });
 
     inlineRow->items = {wrapCursor(m_media, "home-basic-media-cursor"), wrapCursor(m_format, "home-basic-format-cursor"),

@@ -47,6 +47,9 @@ struct AutomationRowCallbacks {
     std::function<void(QWidget* anchor)> editSaveLocation;
     // The advanced defaults, for the text the link field holds; none: the action is not offered.
     std::function<void(QString fieldText)> openAdvanced;
+    // The TikTok download profile for a TikTok link in the field; none: such a link opens the
+    // advanced defaults too.
+    std::function<void(QString link)> openTikTokProfile;
 };
 
 // A compact drop-down of the row: the current value (after an optional supporting label) and a

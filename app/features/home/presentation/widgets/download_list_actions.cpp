@@ -246,6 +246,12 @@ QCoro::Task<> DownloadListActions::runPrimaryAction(DownloadPrimaryAction action
         break;
     }
     case DownloadPrimaryAction::signIn:
+        if (m_signIn) {
+            QCoro::Task<> flow = m_signIn(download);
+            co_await flow;
+            break;
+        }
+        [[fallthrough]];
     case DownloadPrimaryAction::openBrowser: {
         // No in-app browser yet: the page opens in the desktop's browser, web addresses only.
         const QUrl page(download.browserUrl());

@@ -141,6 +141,14 @@ public:
     // Hides the rows at once and deletes the records when the undo window has passed.
     void stageHistoryDeletion(const QList<DownloadEntity>& downloads, std::function<void()> onUndone = {});
 
+    // The sign-in-and-retry flow of a failed download's sign-in action; without it the action opens
+    // the download's page in the desktop's browser.
+    void setSignInAndRetry(std::function<QCoro::Task<>(DownloadEntity)> flow) { m_signIn = std::move(flow); }
+    // The same flow for any other item: a key that refuses a second flow, the address to sign in
+    // for and the item's own retry. None: the item's page opens in the desktop's browser.
+    using SourceSignIn = std::function<QCoro::Task<>(QString key, QString address, std::function<QCoro::Task<>()> retry)>;
+    void setSourceSignIn(SourceSignIn flow) { m_sourceSignIn = std::move(flow); }
+    const SourceSignIn& sourceSignIn() const { return m_sourceSignIn; }
     void setMenuServices(DownloadItemMenuServices services) { m_menu = std::move(services); }
     const DownloadItemMenuServices& menuServices() const { return m_menu; }
     // The entries the menus offer, in order: what the download's status allows, less those
@@ -197,6 +205,8 @@ private:
     std::function<QCoro::Task<>()> m_historyRefresh;
     std::function<void(const DownloadEntity&, bool)> m_detail;
     DownloadItemMenuServices m_menu;
+    std::function<QCoro::Task<>(DownloadEntity)> m_signIn;
+    SourceSignIn m_sourceSignIn;
     std::shared_ptr<Clock> m_clock = systemClock();
     std::vector<std::unique_ptr<ScheduledCall>> m_stagedCalls;
     std::chrono::milliseconds m_undoWindow = kUndoWindow;

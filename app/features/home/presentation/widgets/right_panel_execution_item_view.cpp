@@ -1,5 +1,7 @@
 #include "features/home/presentation/widgets/right_panel_execution_item_view.h"
 
+#include "features/home/presentation/widgets/download_list_actions.h"
+
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/formatters.h"
@@ -222,8 +224,16 @@ void RightPanelExecutionItemView::runAction(const QString& id)
     } else if (id == QLatin1String("delete")) {
         start(remove());
     } else if (id == QLatin1String("signIn")) {
-        // No in-app sign-in yet: the source's page opens in the desktop's browser (web addresses
-        // only); the user retries once signed in.
+        // The sign-in flow retries the execution once after a sign-in.
+        if (const DownloadListActions::SourceSignIn flow = m_context.actions().sourceSignIn()) {
+            const QString key = QStringLiteral("execution:") + m_execution.id;
+            const QString address = m_view.sourceUrl();
+            const std::function<QCoro::Task<>()> retry = m_actions.onRetryForCurrentState;
+            start(run([flow, key, address, retry] { return flow(key, address, retry); }));
+            return;
+        }
+        // Without it the source's page opens in the desktop's browser (web addresses only); the
+        // user retries once signed in.
         const QUrl page(m_view.sourceUrl());
         const QString scheme = page.scheme().toLower();
         if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !page.host().isEmpty())
