@@ -3,6 +3,7 @@
 #include "bridge/bridge_test_support.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "link_analysis/stub_gallery_dl.h"
+#include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -10,6 +11,7 @@
 #include "support/test_media.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -92,6 +94,43 @@ TEST_F(DebianYtDlpAnalysisTest, LinksTheEnginesRefuseAreFailures)
     EXPECT_EQ(reports.size(), 3);
     for (const ExtractionFailureReport& r : reports)
         EXPECT_EQ(r.errorPhase, QStringLiteral("extraction"));
+}
+
+// The interactive request over the real engine: cancelled while yt-dlp still waits for the link,
+// it stays idle when yt-dlp's answer comes late, and the next request gets its result.
+TEST_F(DebianYtDlpAnalysisTest, ACancelledRequestDropsTheLateAnswer)
+{
+    QFile clip(test::TestMedia::mp4());
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clip.readAll();
+    for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")})
+        server.route(method, QStringLiteral("/media/slow.mp4"), [bytes](const test::HttpRequest&) {
+            test::HttpResponse r;
+            r.body = bytes;
+            r.headers << qMakePair(QByteArray("Content-Type"), QByteArray("video/mp4"));
+            r.headerDelay = std::chrono::milliseconds(1500);
+            return r;
+        });
+    server.routeFile(QStringLiteral("/media/clip.mp4"), test::TestMedia::mp4(), "video/mp4");
+    ExtractionNotifier notifier([this](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options) {
+        return useCase->call(std::move(url), std::move(cookiesFile), std::move(options));
+    });
+
+    const QString slow = server.url(QStringLiteral("/media/slow.mp4")).toString();
+    QCoro::Task<bool> running = notifier.startExtraction(ExtractionStartRequest{.url = slow});
+    ASSERT_TRUE(server.waitForRequests(1)) << "yt-dlp asks the host";
+    notifier.cancelExtraction();
+    EXPECT_EQ(notifier.state(), ExtractionState::idle());
+    EXPECT_FALSE(test::awaitTask(std::move(running)));
+    // An identical request joins the one in flight: its answer is the late one.
+    const Result<VideoInfo> late = test::awaitFuture(useCase->call(slow));
+    EXPECT_TRUE(late.isSuccess()) << late.toString().toStdString();
+    EXPECT_EQ(notifier.state(), ExtractionState::idle()) << "the late answer is dropped";
+
+    const QString next = server.url(QStringLiteral("/media/clip.mp4")).toString();
+    EXPECT_TRUE(test::awaitTask(notifier.startExtraction(ExtractionStartRequest{.url = next})));
+    ASSERT_TRUE(notifier.state().pendingVideoInfo);
+    EXPECT_EQ(notifier.state().url.value_or(QString()), next);
 }
 
 } // namespace

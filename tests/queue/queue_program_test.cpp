@@ -7,6 +7,7 @@
 #include "core/services/due_work_wake.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
+#include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/downloads/domain/services/download_scheduler_service.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -111,8 +114,62 @@ protected:
         });
     }
 
+    // A clip trickled slowly enough that a run is still going while the test changes the limit or
+    // starts two more.
+    void routeLongClip()
+    {
+        BytesRouteOptions slower;
+        slower.trickleBytes = 8 * 1024;
+        slower.trickleInterval = 30ms;
+        server.routeFile(QStringLiteral("/media/long.mp4"), TestMedia::mp4(6, QSize(480, 270)), "video/mp4", slower);
+    }
+
     int mostRunningPublished = 0;
 };
+
+// The in-app browser's sign-in as the engines get it: one cookie for the test host, and every
+// link it was asked about.
+class SignedInPages : public WebViewCookieSnapshots {
+public:
+    QCoro::Task<std::optional<QString>> netscapeForDownloadUrlOrThrow(QString url) override
+    {
+        asked << url;
+        co_return QStringLiteral("# Netscape HTTP Cookie File\n"
+                                 "127.0.0.1\tFALSE\t/\tFALSE\t4102444800\ttarvo_session\tsigned-in\n");
+    }
+    QStringList asked;
+};
+
+// Points the user's runtime folder at a private folder of the test while it lives.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const QString& path) : m_path(path), m_saved(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+    }
+    ~RuntimeFolder()
+    {
+        if (m_saved.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_saved);
+    }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    QByteArray m_saved;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
 
 // With one slot, the second recorded download waits queued and the queue starts it on the real
 // engine once the first has completed; both files are whole.
@@ -322,6 +379,160 @@ TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
     for (qsizetype i = 1; i < expected.size(); ++i)
         EXPECT_LE(startedAt.value(expected[i - 1]), startedAt.value(expected[i]))
             << "download " << expected[i - 1] << " started after " << expected[i];
+}
+
+// A queued start's run and a retry's run each get the page's sign-in as a cookie file of their own
+// in the user's private runtime folder: yt-dlp sends the cookie to the host, and the file is gone
+// once the run has ended.
+TEST_F(QueueProgramTest, ARunGetsThePagesCookiesInAPrivateFileThatGoesWithTheRun)
+{
+    const RuntimeFolder runtime(env.path(QStringLiteral("runtime")));
+    const QDir leases(QDir(runtime.path()).filePath(QStringLiteral("tarvo_cookie_leases")));
+    auto pages = std::make_shared<SignedInPages>();
+    container.overrideWithValue<WebViewCookieSnapshots>(webViewCookieSnapshotServiceProvider, pages);
+    startQueue();
+    DownloadsNotifier& holder = *queue->holder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 180000));
+    StartDownloadRequest r = request(QStringLiteral("/media/clip.mp4"));
+    r.startPaused = true;
+
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "a retry" : "a queued start");
+        holder.beginAutomaticDispatchHold();
+        const qint64 id = record(r);
+        ASSERT_GT(id, 0);
+        if (retry) {
+            awaitTask(holder.cancelDownload(id));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return read(id).status == DownloadStatus::cancelled; }, 30000));
+        }
+        server.clearRequests();
+        holder.endAutomaticDispatchHold();
+        if (retry)
+            awaitTask(holder.retryDownload(id));
+
+        QStringList seen;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            seen = leases.entryList(QDir::Files | QDir::Hidden | QDir::System);
+            return !seen.isEmpty() || finished(read(id));
+        }, 60000));
+        ASSERT_EQ(seen.size(), 1) << "the run holds its cookie file";
+        EXPECT_TRUE(seen.first().startsWith(QLatin1String("tarvo_cookie_lease_"))) << seen.first().toStdString();
+        EXPECT_EQ(modeOf(leases.filePath(seen.first())), mode_t(0600));
+        EXPECT_EQ(modeOf(leases.path()), mode_t(0700));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000)) << toDbString(read(id).status).toStdString();
+        expectPlayableFile(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return leases.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty(); },
+                                    30000))
+            << "the file went with the run";
+        bool sent = false;
+        for (const HttpRequest& request : server.requests())
+            if (request.path == QLatin1String("/media/clip.mp4")
+                && request.header("Cookie").contains("tarvo_session=signed-in"))
+                sent = true;
+        EXPECT_TRUE(sent) << "yt-dlp read the cookie file and sent its cookie";
+    }
+    EXPECT_EQ(pages->asked.size(), 2) << pages->asked.join(' ').toStdString();
+    EXPECT_TRUE(pages->asked.contains(server.url(QStringLiteral("/media/clip.mp4")).toString()));
+}
+
+// With one slot and eight downloads waiting, raising the limit to three starts two more at once;
+// lowering it to one while three run starts nothing until all three have ended.
+TEST_F(QueueProgramTest, ARaisedLimitStartsMoreAndALoweredOneNoneUntilTheRunningEnd)
+{
+    routeLongClip();
+    SettingsNotifier& settings = container.read(settingsProvider);
+    awaitTask(settings.updateMaxConcurrentDownloads(1));
+    startQueue();
+    DownloadsNotifier& holder = *queue->holder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 180000));
+    StartDownloadRequest r = request(QStringLiteral("/media/long.mp4"));
+    r.startPaused = true;
+    holder.beginAutomaticDispatchHold();
+    QList<qint64> ids;
+    for (int i = 0; i < 8; ++i) {
+        ids << record(r);
+        ASSERT_GT(ids.last(), 0);
+    }
+    auto running = [&](const DownloadsState& state) {
+        int n = 0;
+        for (const DownloadEntity& d : state.downloads)
+            n += ids.contains(d.id) && occupiesDownloadSlot(d.status) ? 1 : 0;
+        return n;
+    };
+    // For each published list in which a download that waited when the limit was lowered runs:
+    // how many run in it.
+    QSet<qint64> waitingWhenLowered;
+    int mostRunningAtALaterStart = 0;
+    const QMetaObject::Connection follow = QObject::connect(&holder, &DownloadsNotifier::stateChanged, &holder,
+                                                            [&](const DownloadsState& state) {
+        for (const DownloadEntity& d : state.downloads)
+            if (waitingWhenLowered.contains(d.id) && occupiesDownloadSlot(d.status))
+                mostRunningAtALaterStart = std::max(mostRunningAtALaterStart, running(state));
+    });
+    holder.endAutomaticDispatchHold();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running(holder.state()) == 1; }, 60000));
+
+    awaitTask(settings.updateMaxConcurrentDownloads(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running(holder.state()) == 3; }, 60000)) << "a raised limit starts more";
+    for (const DownloadEntity& d : holder.state().downloads)
+        if (ids.contains(d.id) && d.status == DownloadStatus::queued)
+            waitingWhenLowered.insert(d.id);
+    ASSERT_FALSE(waitingWhenLowered.isEmpty());
+    awaitTask(settings.updateMaxConcurrentDownloads(1));
+
+    const bool ended = QTest::qWaitFor([&] {
+        for (qint64 id : ids)
+            if (!finished(read(id)))
+                return false;
+        return true;
+    }, 600000);
+    QObject::disconnect(follow);
+    ASSERT_TRUE(ended);
+    for (qint64 id : ids)
+        expectPlayableFile(id);
+    EXPECT_EQ(mostRunningPublished, 3);
+    EXPECT_EQ(mostRunningAtALaterStart, 1) << "after lowering, a waiting download starts only when it runs alone";
+}
+
+// Two new downloads handed to the start together while one of two slots is taken: one runs at
+// once, the other waits in the queue, and the queue runs it when a slot frees.
+TEST_F(QueueProgramTest, TwoStartsRacingForTheLastSlotAdmitOne)
+{
+    routeLongClip();
+    awaitTask(container.read(settingsProvider).updateMaxConcurrentDownloads(2));
+    startQueue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->holder()->pending().startupRecoveryDone; }, 180000));
+    const StartDownloadRequest r = request(QStringLiteral("/media/long.mp4"));
+    const qint64 first = record(r);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(occupiesDownloadSlot(read(first).status));
+
+    StartDownloadUseCase& start = container.read(startDownloadUseCaseProvider);
+    QCoro::Task<Result<DownloadEntity>> one = start.call(r);
+    QCoro::Task<Result<DownloadEntity>> other = start.call(r);
+    const Result<DownloadEntity> a = awaitTask(std::move(one));
+    const Result<DownloadEntity> b = awaitTask(std::move(other));
+    ASSERT_TRUE(a.isSuccess()) << a.toString().toStdString();
+    ASSERT_TRUE(b.isSuccess()) << b.toString().toStdString();
+    // The start answers a waiting download as queued; the admitted one's record already runs.
+    const bool firstWaits = a.dataOrNull()->status == DownloadStatus::queued;
+    const bool secondWaits = b.dataOrNull()->status == DownloadStatus::queued;
+    EXPECT_NE(firstWaits, secondWaits) << "exactly one waits";
+    const DownloadEntity admitted = read(firstWaits ? b.dataOrNull()->id : a.dataOrNull()->id);
+    EXPECT_TRUE(occupiesDownloadSlot(admitted.status) || admitted.status == DownloadStatus::completed)
+        << toDbString(admitted.status).toStdString();
+
+    const QList<qint64> ids{first, a.dataOrNull()->id, b.dataOrNull()->id};
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (qint64 id : ids)
+            if (!finished(read(id)))
+                return false;
+        return true;
+    }, 300000));
+    for (qint64 id : ids)
+        expectPlayableFile(id);
+    EXPECT_LE(mostRunningPublished, 2);
 }
 
 } // namespace

@@ -229,11 +229,14 @@ private:
                                   std::shared_ptr<NativeSampleQueue> samples);
     QCoro::Task<void> completeNative(qint64 id, QString nativeId, bool vault, QString workspaceFolder,
                                      QString transferFile, NativeDownloadProgress sample);
+    // The lease keeps the cookie file on disk until the run's monitor ends.
     QCoro::Task<void> startGalleryDownload(DownloadEntity download, std::optional<QString> cookiesFile,
-                                           std::optional<QString> cookiesFromBrowser, std::optional<QString> proxyUrl);
+                                           std::optional<QString> cookiesFromBrowser, std::optional<QString> proxyUrl,
+                                           std::shared_ptr<const CookieFileLease> cookiesLease = nullptr);
     QCoro::Task<void> runGalleryMonitor(DownloadEntity download, GalleryDownloadPlan plan,
                                         std::optional<QString> cookiesFile, std::optional<QString> cookiesFromBrowser,
-                                        std::optional<QString> proxyUrl, std::shared_ptr<QPromise<void>> done);
+                                        std::optional<QString> proxyUrl, std::shared_ptr<QPromise<void>> done,
+                                        std::shared_ptr<const CookieFileLease> cookiesLease);
     QCoro::Task<void> monitorGalleryDownload(DownloadEntity download, GalleryDownloadPlan plan,
                                              std::optional<QString> cookiesFile,
                                              std::optional<QString> cookiesFromBrowser,

@@ -362,7 +362,8 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
         const std::optional<QString> cookiesFile = plan ? plan->cookiesFile : std::nullopt;
         const std::optional<QString> cookiesFromBrowser = plan ? plan->cookiesFromBrowser : std::nullopt;
         const std::optional<QString> proxyUrl = plan ? plan->proxyUrl : std::nullopt;
-        co_await startGalleryDownload(download, cookiesFile, cookiesFromBrowser, proxyUrl);
+        std::shared_ptr<const CookieFileLease> cookiesLease = plan ? plan->cookiesFileLease : nullptr;
+        co_await startGalleryDownload(download, cookiesFile, cookiesFromBrowser, proxyUrl, std::move(cookiesLease));
         co_return;
     }
     if (!ytDlpRun) {

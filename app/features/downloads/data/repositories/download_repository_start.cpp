@@ -151,7 +151,7 @@ QCoro::Task<void> DownloadRepositoryImpl::startAdmitted(qint64 downloadId, Downl
     const QString& method = download.downloadMethod;
     if (method == download_method::gallerydl) {
         co_await startGalleryDownload(download, options.galleryCookiesFile, options.galleryCookiesFromBrowser,
-                                      options.proxyUrl);
+                                      options.proxyUrl, options.galleryCookiesFileLease);
         co_return;
     }
     if (dc::isYtDlpMethod(method)) {
@@ -440,7 +440,8 @@ QCoro::Task<void> DownloadRepositoryImpl::completeNative(qint64 downloadId, QStr
 QCoro::Task<void> DownloadRepositoryImpl::startGalleryDownload(DownloadEntity download,
                                                                std::optional<QString> cookiesFile,
                                                                std::optional<QString> cookiesFromBrowser,
-                                                               std::optional<QString> proxyUrl)
+                                                               std::optional<QString> proxyUrl,
+                                                               std::shared_ptr<const CookieFileLease> cookiesLease)
 {
     const qint64 downloadId = download.id;
     const std::optional<GalleryDownloadPlan> plan = GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson);
@@ -474,7 +475,8 @@ QCoro::Task<void> DownloadRepositoryImpl::startGalleryDownload(DownloadEntity do
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     m_gallery->monitors.insert(downloadId, done->future());
-    QCoro::Task<void> monitor = runGalleryMonitor(download, *plan, cookiesFile, cookiesFromBrowser, proxyUrl, done);
+    QCoro::Task<void> monitor =
+        runGalleryMonitor(download, *plan, cookiesFile, cookiesFromBrowser, proxyUrl, done, std::move(cookiesLease));
     Q_UNUSED(monitor);
 }
 
@@ -482,7 +484,8 @@ QCoro::Task<void> DownloadRepositoryImpl::runGalleryMonitor(DownloadEntity downl
                                                             std::optional<QString> cookiesFile,
                                                             std::optional<QString> cookiesFromBrowser,
                                                             std::optional<QString> proxyUrl,
-                                                            std::shared_ptr<QPromise<void>> done)
+                                                            std::shared_ptr<QPromise<void>> done,
+                                                            std::shared_ptr<const CookieFileLease> cookiesLease)
 {
     const std::shared_ptr<GalleryRunState> state = m_gallery;
     const qint64 downloadId = download.id;
@@ -491,6 +494,8 @@ QCoro::Task<void> DownloadRepositoryImpl::runGalleryMonitor(DownloadEntity downl
     } catch (...) {
         // The monitor records its own failures.
     }
+    // The run has ended: its cookie file goes now.
+    cookiesLease.reset();
     state->monitors.remove(downloadId);
     state->activeMonitors.remove(downloadId);
     state->running.remove(downloadId);

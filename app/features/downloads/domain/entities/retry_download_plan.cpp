@@ -161,6 +161,7 @@ RetryDownloadPlan RetryDownloadPlan::withoutCookies() const
 {
     RetryDownloadPlan copy = *this;
     copy.cookiesFile.reset();
+    copy.cookiesFileLease.reset();
     copy.cookiesNetscapeContent.reset();
     copy.cookiesFromBrowser.reset();
     copy.resolvedMediaInfoJson.reset();
@@ -177,6 +178,8 @@ RetryDownloadPlan RetryDownloadPlan::copyWithBrowserOverrides(const BrowserOverr
     };
     apply(copy.format, o.format);
     apply(copy.cookiesFile, o.cookiesFile);
+    if (o.cookiesFile)
+        copy.cookiesFileLease.reset();
     apply(copy.cookiesNetscapeContent, o.cookiesNetscapeContent);
     apply(copy.cookiesFromBrowser, o.cookiesFromBrowser);
     apply(copy.resolvedMediaInfoJson, o.resolvedMediaInfoJson);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "features/downloads/domain/entities/cookie_file_lease.h"
 #include "features/downloads/domain/entities/time_range.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace tarvo {
@@ -13,7 +15,8 @@ namespace tarvo {
 // The engine options a yt-dlp download was started with, kept in the record's executionPlanJson so
 // that retries, resumes, cancellation and start-up recovery drive the same job the same way.
 // The cookie material and the per-run source overrides (the last five std::optional<QString>
-// fields below the "memory only" mark) are set for one run and never written to the text.
+// fields below the "memory only" mark, and the cookie file's lease) are set for one run and never
+// written to the text.
 struct RetryDownloadPlan {
     std::optional<QString> format;
     std::optional<QString> sortOptions;
@@ -73,6 +76,8 @@ struct RetryDownloadPlan {
     std::optional<qint64> speedLimitBytes;
     QString customPostprocessorArgs;
     std::optional<QList<TimeRange>> selectedChapterRanges;
+    // Keeps cookiesFile on disk while the run that got it holds this plan (memory only).
+    std::shared_ptr<const CookieFileLease> cookiesFileLease;
 
     bool operator==(const RetryDownloadPlan&) const = default;
 

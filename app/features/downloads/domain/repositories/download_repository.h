@@ -84,6 +84,8 @@ struct DownloadMetadataUpdate {
 // The options of starting an existing record on its engine.
 struct DownloadStartOptions {
     std::optional<QString> galleryCookiesFile;
+    // Keeps galleryCookiesFile on disk until the run ends.
+    std::shared_ptr<const CookieFileLease> galleryCookiesFileLease;
     std::optional<QString> galleryCookiesFromBrowser;
     std::optional<qint64> maxSpeedBytes;
     std::optional<QString> proxyUrl;

@@ -140,10 +140,13 @@ QCoro::Task<std::optional<RetryDownloadPlan>> SettingsRetryPlanBuilder::build(Do
     // Every retry takes a fresh cookie snapshot of its page.
     const QString pageUrl = d.sourceUrl.isEmpty() ? d.url : d.sourceUrl;
     std::optional<QString> cookiesFile;
+    std::shared_ptr<const CookieFileLease> cookiesLease;
     if (m_deps.cookiesFileForUrl) {
         try {
-            QCoro::Task<std::optional<QString>> lookup = m_deps.cookiesFileForUrl(pageUrl);
-            cookiesFile = co_await lookup;
+            QCoro::Task<std::shared_ptr<const CookieFileLease>> lookup = m_deps.cookiesFileForUrl(pageUrl);
+            cookiesLease = co_await lookup;
+            if (cookiesLease)
+                cookiesFile = cookiesLease->path();
         } catch (const WebViewCookieSnapshotTimeoutException&) {
             throw;
         } catch (const std::exception& e) {
@@ -172,16 +175,21 @@ QCoro::Task<std::optional<RetryDownloadPlan>> SettingsRetryPlanBuilder::build(Do
         plan.requireSubtitles = false;
         plan.geoBypass = false;
         plan.cookiesFile = cookiesFile;
+        plan.cookiesFileLease = cookiesLease;
         plan.cookiesFromBrowser = cookiesFromBrowser;
         // A plan that recorded its first run's proxy keeps that choice, "no proxy" included.
         plan.proxyUrl = storedGallery && storedGallery->hasProxySnapshot ? storedGallery->proxyUrl : rotatedProxy(settings);
         co_return plan;
     }
-    if (storedPlan)
-        co_return storedPlan->withAuthentication(cookiesFile, cookiesFromBrowser);
+    if (storedPlan) {
+        RetryDownloadPlan plan = storedPlan->withAuthentication(cookiesFile, cookiesFromBrowser);
+        plan.cookiesFileLease = cookiesLease;
+        co_return plan;
+    }
 
     RetryDownloadPlan plan = freshPlan();
     plan.cookiesFile = cookiesFile;
+    plan.cookiesFileLease = cookiesLease;
     plan.cookiesFromBrowser = cookiesFromBrowser;
     plan.proxyUrl = rotatedProxy(settings);
 

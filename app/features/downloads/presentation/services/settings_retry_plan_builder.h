@@ -5,6 +5,7 @@
 #include "features/settings/domain/settings_state.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvo {
@@ -19,9 +20,9 @@ public:
         std::function<SettingsState()> settings;
         // The working copy of the active preset; none, or a throw, plans without a preset.
         std::function<std::optional<FormatPresetExtended>()> activePreset;
-        // A fresh cookie file for the page link; may throw WebViewCookieSnapshotTimeoutException,
-        // which stops the retry. None: no cookie file.
-        std::function<QCoro::Task<std::optional<QString>>(QString)> cookiesFileForUrl;
+        // A fresh cookie file for the page link, held by the plan until its run ends; may throw
+        // WebViewCookieSnapshotTimeoutException, which stops the retry. None: no cookie file.
+        std::function<QCoro::Task<std::shared_ptr<const CookieFileLease>>(QString)> cookiesFileForUrl;
         // The browser to read cookies from when there is no cookie file.
         std::function<std::optional<QString>()> cookiesFromBrowser;
         // The next proxy of the user's rotation; none when the rotation is empty.
