@@ -21,8 +21,9 @@ private:
     QWebEngineProfile* m_profile;
 };
 
-// The engine would fall back to a profile in memory on a folder it cannot write, and the user's
-// sign-ins would silently vanish at exit; a folder that cannot hold the profile is refused instead.
+// The engine makes its profile whatever the folder and says nothing when it cannot use it, so the
+// user's sign-ins could be lost without a word; a folder that cannot hold the profile is refused
+// here, and the caller falls back to the previous one.
 bool writableFolder(const QString& folder, QString* error)
 {
     if (!QDir().mkpath(folder)) {

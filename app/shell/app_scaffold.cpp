@@ -14,11 +14,17 @@
 #include "shell/left_nav_rail.h"
 #include "shell/right_panel_composition.h"
 #include "shell/right_panel_dock.h"
+#include "shell/shell_banners.h"
 #include "shell/shell_layout.h"
+#include "shell/ytdlp_update_row.h"
 #include "shell/shell_quit.h"
 #include "shell/shell_drop.h"
 #include "shell/update_install_work.h"
+#include "core/binaries/binary_providers.h"
+#include "core/navigation/right_panel_notifier.h"
+#include "core/network/network_monitor_service.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_global_banner.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/database/app_database.h"
 #include "core/database/queries/conversion_job_queries.h"
@@ -89,6 +95,14 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     m_home = m_container.read(homeDestinationFactoryProvider).create(m_container, m_destinations);
     m_destinations->addWidget(m_home);
     m_panelDock = composeRightPanel(m_container, m_home, m_destinations, chrome);
+    // The content column: the yt-dlp update row over the destination area.
+    auto* content = new QWidget(chrome);
+    content->setObjectName(QStringLiteral("shell-content"));
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    contentColumn->addWidget(new YtDlpUpdateRow(m_container.read(ytdlpUpdateProgressProvider), content));
+    contentColumn->addWidget(m_panelDock, 1);
 
     if (shell_layout::stripOverRail(m_brand)) {
         auto* column = new QVBoxLayout(chrome);
@@ -98,7 +112,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         auto* row = new QHBoxLayout();
         row->setSpacing(0);
         row->addWidget(m_rail);
-        row->addWidget(m_panelDock, 1);
+        row->addWidget(content, 1);
         column->addLayout(row, 1);
     } else {
         auto* row = new QHBoxLayout(chrome);
@@ -108,7 +122,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         auto* column = new QVBoxLayout();
         column->setSpacing(0);
         column->addWidget(m_strip);
-        column->addWidget(m_panelDock, 1);
+        column->addWidget(content, 1);
         row->addLayout(column, 1);
     }
     m_frame = new AppWindowFrame(chrome, this);
@@ -151,6 +165,32 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         this);
     placeHistoryDrawer();
     pushHistoryDrawerState();
+    // A change of what the right panel shows closes an open drawer.
+    auto& panel = m_container.read(rightPanelProvider);
+    m_lastPanelState = panel.current();
+    connect(&panel, &RightPanelNotifier::stateChanged, this, &AppScaffold::followRightPanel);
+
+    // Missing tools and a lost connection are told along the bottom edge, over everything but the
+    // drop overlay.
+    m_banners = new AppGlobalStatusBannerStack(this);
+    m_banners->setObjectName(QStringLiteral("global-status-banners"));
+    QCoro::Task<> tools = readMissingTools();
+    Q_UNUSED(tools);
+    {
+        std::shared_ptr<NetworkMonitorService> network = m_container.readShared(networkMonitorServiceProvider);
+        connect(network.get(), &NetworkMonitorService::onlineChanged, this, [this](bool online) {
+            m_online = online;
+            refreshBanners();
+        });
+        QPointer<AppScaffold> guard(this);
+        QCoro::connect(network->isOnline(true), this, [guard](bool online) {
+            // A change heard meanwhile is newer than this first answer.
+            if (guard && !guard->m_online) {
+                guard->m_online = online;
+                guard->refreshBanners();
+            }
+        });
+    }
 
     // Links and text files dropped anywhere on the window.
     setAcceptDrops(true);
@@ -645,6 +685,68 @@ void AppScaffold::pushHistoryDrawerState()
         });
 }
 
+void AppScaffold::followRightPanel(const RightPanelState& next)
+{
+    const std::shared_ptr<const RightPanelState> previous = m_lastPanelState;
+    m_lastPanelState = m_container.read(rightPanelProvider).current();
+    if (m_isHistoryDrawerOpen && shell_layout::shouldDismissHistoryDrawerForRightPanelChange(previous.get(), next))
+        closeHistoryDrawer();
+}
+
+namespace {
+
+// Follows the missing-tools value: it goes when that value is made anew (a refresh of the tools).
+const Provider<QObject> missingToolsWatchProvider{[](ProviderRef& ref) {
+                                                      ref.read(missingBinariesProvider);
+                                                      return std::make_shared<QObject>();
+                                                  },
+                                                  "missingToolsWatchProvider"};
+
+} // namespace
+
+QCoro::Task<> AppScaffold::readMissingTools()
+{
+    QPointer<AppScaffold> self(this);
+    std::optional<QList<BinaryType>> missing;
+    try {
+        QObject& watch = m_container.read(missingToolsWatchProvider);
+        connect(&watch, &QObject::destroyed, this, [self] {
+            if (self)
+                QTimer::singleShot(0, self, [self] {
+                    if (self) {
+                        QCoro::Task<> again = self->readMissingTools();
+                        Q_UNUSED(again);
+                    }
+                });
+        });
+        QCoro::Task<QList<BinaryType>> reading = m_container.read(missingBinariesProvider).get();
+        missing = co_await reading;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Could not read the missing tools"), QString::fromUtf8(e.what()));
+    }
+    if (!self || !missing)
+        co_return;
+    m_missingTools = std::move(missing);
+    refreshBanners();
+}
+
+void AppScaffold::refreshBanners()
+{
+    m_banners->setBanners(shell_layout::globalBanners(m_missingTools, m_online));
+    placeBanners();
+}
+
+void AppScaffold::placeBanners()
+{
+    if (!m_banners)
+        return;
+    const int h = m_banners->sizeHint().height();
+    m_banners->setGeometry(0, height() - h, width(), h);
+    m_banners->raise();
+    if (m_dropOverlay && m_dropOverlay->isVisible())
+        m_dropOverlay->raise();
+}
+
 void AppScaffold::placeHistoryDrawer()
 {
     m_historyDrawer->setGeometry(0, shell_layout::kStripHeight, width(), std::max(0, height() - shell_layout::kStripHeight));
@@ -655,6 +757,7 @@ void AppScaffold::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_historyDrawer)
         placeHistoryDrawer();
+    placeBanners();
     if (m_dropOverlay)
         m_dropOverlay->setGeometry(rect());
     applyWindowSize();

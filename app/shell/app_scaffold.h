@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/brand_config.h"
+#include "core/binaries/binary_type.h"
 #include "core/desktop/windows_power_event_service.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "core/theme/color_scheme.h"
@@ -13,6 +14,11 @@
 #include <memory>
 
 class QStackedWidget;
+
+namespace tarvo {
+class AppGlobalStatusBannerStack;
+struct RightPanelState;
+}
 
 namespace tarvo {
 
@@ -74,6 +80,8 @@ public:
     void closeHistoryDrawer();
     bool isHistoryDrawerOpen() const { return m_isHistoryDrawerOpen; }
     HistoryDrawerWrapper* historyDrawer() const { return m_historyDrawer; }
+    // The status banners along the bottom edge (missing tools, offline).
+    AppGlobalStatusBannerStack* banners() const { return m_banners; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -96,6 +104,10 @@ private:
     void handlePowerEvent(WindowsPowerEvent event);
     void placeHistoryDrawer();
     void pushHistoryDrawerState();
+    void followRightPanel(const RightPanelState& next);
+    QCoro::Task<> readMissingTools();
+    void refreshBanners();
+    void placeBanners();
 
     ProviderContainer& m_container;
     Brand m_brand;
@@ -118,6 +130,10 @@ private:
     QWidget* m_dropOverlay = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;
     bool m_isHistoryDrawerOpen = false;
+    std::shared_ptr<const RightPanelState> m_lastPanelState;
+    AppGlobalStatusBannerStack* m_banners = nullptr;
+    std::optional<QList<BinaryType>> m_missingTools;
+    std::optional<bool> m_online;
 };
 
 } // namespace tarvo

@@ -5,6 +5,8 @@
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
 #include "core/desktop/keyboard_service.h"
+#include "core/errors/unhandled_errors.h"
+#include "core/services/error_reporter_service.h"
 #include "core/desktop/notification_service.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/window_service.h"
@@ -357,8 +359,15 @@ void ApplicationStartup::runPostFrameStartupWork()
     }(this, promise);
     profiler().mark(QStringLiteral("launch_uri_checked"));
 
-    runPhasedBackgroundStartup();
-    initializeDesktopIntegrations();
+    // Both chains run on their own; an error that escapes one ends that chain and is reported.
+    QPointer<ApplicationStartup> self(this);
+    const auto reporter = [self]() -> std::shared_ptr<ErrorReporter> {
+        return self ? self->m_container->readShared(errorReporterServiceProvider) : nullptr;
+    };
+    QCoro::Task<> background = reportUnhandledErrors(runPhasedBackgroundStartup(), reporter);
+    QCoro::Task<> integrations = reportUnhandledErrors(initializeDesktopIntegrations(), reporter);
+    Q_UNUSED(background);
+    Q_UNUSED(integrations);
 }
 
 void ApplicationStartup::startDownloadQueue()

@@ -4,8 +4,10 @@
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/process_work_admission_gate.h"
+#include "core/services/source_execution_due_work.h"
 #include "core/utils/clock_provider.h"
 #include "core/services/due_work_wake.h"
+#include "startup/due_work_tick.h"
 #include "features/downloads/domain/services/download_scheduler_service.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
@@ -56,7 +58,29 @@ void DownloadQueueStartup::start()
             wake();
     });
     connect(&m_container.read(dueWorkWakeProvider), &DueWorkWake::wakeRequested, this, [this] { wake(); });
-    m_scheduler->start([this] { return tick(); });
+
+    std::shared_ptr<SourceExecutionDueWork> executions = m_container.readShared(sourceExecutionDueWorkProvider);
+    connect(executions.get(), &SourceExecutionDueWork::liveWorkChanged, this, [this] { wake(); });
+    connect(executions.get(), &SourceExecutionDueWork::liveWorkStreamFailed, this, [](const QString& error) {
+        appLogger().warning(QStringLiteral("Durable live-work change stream failed: ") + error);
+    });
+    DueWorkTick::Dependencies deps;
+    deps.clock = m_container.readShared(clockProvider);
+    deps.gate = m_container.readShared(processWorkAdmissionGateProvider);
+    deps.downloads = m_holder;
+    deps.executions = std::move(executions);
+    deps.wake = [this] { wake(); };
+    m_tick = std::make_shared<DueWorkTick>(std::move(deps));
+    // Runs beside the first frames; the scheduler's runs wait for it.
+    m_tick->recoverOnStartup();
+    std::weak_ptr<DueWorkTick> tick = m_tick;
+    m_scheduler->start([tick]() -> QCoro::Task<std::optional<QDateTime>> {
+        const std::shared_ptr<DueWorkTick> running = tick.lock();
+        if (!running)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QDateTime>> next = running->run();
+        co_return co_await next;
+    });
 }
 
 void DownloadQueueStartup::wake()
@@ -80,21 +104,6 @@ void DownloadQueueStartup::followEarliestScheduledTime()
         return;
     m_earliestScheduledMs = earliest;
     wake();
-}
-
-QCoro::Task<std::optional<QDateTime>> DownloadQueueStartup::tick()
-{
-    const std::shared_ptr<Clock> clock = m_container.readShared(clockProvider);
-    const std::shared_ptr<DownloadsNotifier> holder = m_holder;
-    if (!holder || holder->isDisposed())
-        co_return std::nullopt;
-    // Due work never runs while an install or a required update holds the gate; it asks again later.
-    const ProcessWorkAdmissionGate::Lease lease = m_container.read(processWorkAdmissionGateProvider).tryAcquireWork();
-    if (!lease)
-        co_return clock->now().addSecs(30);
-    QCoro::Task<> check = holder->checkAndStartScheduledDownloads();
-    co_await check;
-    co_return holder->earliestScheduledDownloadAt();
 }
 
 } // namespace tarvo

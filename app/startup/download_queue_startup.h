@@ -12,13 +12,14 @@
 namespace tarvo {
 
 class DownloadSchedulerService;
+class DueWorkTick;
 class DownloadsNotifier;
 
 // The download queue of the running program: creates the queue holder (which follows the list,
 // the settings and the network, recovers what the previous run left active and starts queued
 // downloads within the limit) and runs the due-work scheduler that starts scheduled downloads at
-// their time. The scheduler is woken whenever the earliest scheduled time changes and when the
-// network comes back.
+// their time and the live-watch probes of source executions. The scheduler is woken whenever the
+// earliest scheduled time changes, when the network comes back and when the live-watch work changes.
 class DownloadQueueStartup : public QObject {
     Q_OBJECT
 public:
@@ -34,12 +35,12 @@ public:
     const DownloadSchedulerService* scheduler() const { return m_scheduler.get(); }
 
 private:
-    QCoro::Task<std::optional<QDateTime>> tick();
     void followEarliestScheduledTime();
 
     ProviderContainer& m_container;
     std::shared_ptr<DownloadsNotifier> m_holder;
     std::unique_ptr<DownloadSchedulerService> m_scheduler;
+    std::shared_ptr<DueWorkTick> m_tick;
     std::optional<qint64> m_earliestScheduledMs;
     std::optional<bool> m_online;
     bool m_started = false;

@@ -341,20 +341,28 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
     container.read(analyticsServiceProvider).start();
     {
         // Whether the last hand-off to the installer took; not waited for.
-        auto analytics = container.readShared(analyticsServiceProvider);
-        QCoro::Task<> acknowledge = UpdateInstallAckService::reconcileOnStartup(
-            container.readShared(sharedPreferencesProvider), AppConstants::appVersion(),
-            [analytics]() { return analytics->flush(); },
-            [analytics, root = &container](const QString& name, const QVariantMap& properties) {
-                analytics->track(name, properties);
-                try {
-                    UpdateInstallAckService::postNotAppliedNotice(root->read(notificationCenterServiceProvider), name,
-                                                                  properties);
-                } catch (const std::exception& e) {
-                    appLogger().debug(QStringLiteral("Update notice could not be posted: ") + QString::fromUtf8(e.what()));
-                }
-            });
-        Q_UNUSED(acknowledge);
+        auto reconcile = [](ProviderContainer& root) -> QCoro::Task<> {
+            try {
+                auto analytics = root.readShared(analyticsServiceProvider);
+                QCoro::Task<> acknowledge = UpdateInstallAckService::reconcileOnStartup(
+                    root.readShared(sharedPreferencesProvider), AppConstants::appVersion(),
+                    [analytics]() { return analytics->flush(); },
+                    [analytics, at = &root](const QString& name, const QVariantMap& properties) {
+                        analytics->track(name, properties);
+                        try {
+                            UpdateInstallAckService::postNotAppliedNotice(at->read(notificationCenterServiceProvider), name,
+                                                                          properties);
+                        } catch (const std::exception& e) {
+                            appLogger().debug(QStringLiteral("Update not-applied notice skipped: ") + QString::fromUtf8(e.what()));
+                        }
+                    });
+                co_await acknowledge;
+            } catch (const std::exception& e) {
+                appLogger().debug(QStringLiteral("Pending update install ack skipped: ") + QString::fromUtf8(e.what()));
+            }
+        };
+        QCoro::Task<> reconciling = reconcile(container);
+        Q_UNUSED(reconciling);
     }
     AppUpdateChecks::coordinator(container).start();
     QCoro::Task<> backend = startBackend(container);

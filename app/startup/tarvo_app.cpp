@@ -13,6 +13,7 @@
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
 #include "core/services/error_reporter_service.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
 #include "core/theme/desktop_appearance.h"
@@ -27,11 +28,12 @@
 #include "startup/smart_ytdlp_update.h"
 
 #include <QDesktopServices>
+#include <QPainter>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
@@ -50,6 +52,73 @@ QLabel* centredLabel(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     return label;
 }
+
+// A small indeterminate ring, turning while the tools are checked.
+class SplashLoader : public QWidget {
+public:
+    explicit SplashLoader(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("app-startup-splash-loader"));
+        setFixedSize(22, 22);
+        auto* timer = new QTimer(this);
+        timer->setInterval(16);
+        connect(timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 6) % 360;
+            update();
+        });
+        timer->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor::fromRgba(AppColors::roles().accent), 2.4);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const qreal inset = 1.2;
+        p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    int m_angle = 0;
+};
+
+// What the window shows while the tools are checked: the brand's mark and the ring, announced to
+// assistive technology as one live region ("Preparing tools…").
+class StartupSplash : public QWidget {
+public:
+    explicit StartupSplash(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("app-startup-splash"));
+        setAutoFillBackground(true);
+        QPalette page = palette();
+        page.setColor(QPalette::Window, QColor::fromRgba(AppColors::roles().background));
+        setPalette(page);
+        auto* column = new QVBoxLayout(this);
+        column->addStretch();
+        auto* region = new QWidget(this);
+        region->setObjectName(QStringLiteral("app-startup-splash-status"));
+        region->setAccessibleName(l10n(QStringLiteral("firstRunSetup.preparing")));
+        auto* content = new QVBoxLayout(region);
+        content->setContentsMargins(0, 0, 0, 0);
+        content->setSpacing(20);
+        auto* logo = new QLabel(region);
+        logo->setObjectName(QStringLiteral("app-startup-splash-logo"));
+        logo->setFixedSize(72, 72);
+        const QPixmap mark(AppAssets::resource(AppAssets::logoMark()));
+        if (!mark.isNull())
+            logo->setPixmap(mark.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // The mark is decoration; the region's label says what is happening.
+        logo->setAccessibleName(QString());
+        logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        content->addWidget(logo, 0, Qt::AlignHCenter);
+        content->addWidget(new SplashLoader(region), 0, Qt::AlignHCenter);
+        column->addWidget(region, 0, Qt::AlignCenter);
+        column->addStretch();
+    }
+};
 
 QCoro::Task<> runBinaryCheck(QPointer<TarvoApp> app, std::shared_ptr<BinaryManager> manager,
                              std::function<void(bool ok, bool failed)> done)
@@ -221,6 +290,13 @@ TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(pare
     root->setContentsMargins(0, 0, 0, 0);
     m_gate = buildMandatoryUpdateHost(container, pages, nullptr, this);
     root->addWidget(m_gate);
+    // Dates and numbers that widgets format follow the chosen language.
+    const auto followLanguage = [](const QString& language) {
+        if (!language.isEmpty())
+            QLocale::setDefault(QLocale(language));
+    };
+    followLanguage(Localization::instance().language());
+    connect(&Localization::instance(), &Localization::languageChanged, this, followLanguage);
     const NativeBridgeFailure failure = container.read(nativeBridgeFailureProvider);
     if (failure.has()) {
         auto reporter = container.readShared(errorReporterServiceProvider);
@@ -229,18 +305,7 @@ TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(pare
         setScreen(Screen::nativeBridgeFailure, new NativeBridgeFailureScreen(failure, &container, this));
         return;
     }
-    auto* splash = new QWidget(this);
-    splash->setObjectName(QStringLiteral("app-startup-splash"));
-    auto* column = new QVBoxLayout(splash);
-    column->addStretch();
-    auto* loader = new QProgressBar(splash);
-    loader->setObjectName(QStringLiteral("app-startup-splash-loader"));
-    loader->setRange(0, 0);
-    loader->setFixedWidth(120);
-    loader->setAccessibleName(l10n(QStringLiteral("firstRunSetup.preparing")));
-    column->addWidget(loader, 0, Qt::AlignCenter);
-    column->addStretch();
-    setScreen(Screen::splash, splash);
+    setScreen(Screen::splash, new StartupSplash(this));
 }
 
 QWidget* TarvoApp::currentContent() const { return m_stack->currentWidget(); }

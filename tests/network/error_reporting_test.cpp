@@ -1,5 +1,6 @@
 #include "network_test_support.h"
 
+#include "core/errors/unhandled_errors.h"
 #include "core/logging/app_logger.h"
 #include "core/services/backend_startup.h"
 #include "core/services/device_auth_service.h"
@@ -122,6 +123,34 @@ TEST_F(ErrorReportingTest, InstrumentedFailureIsReportedWithScrubbedScope)
     EXPECT_TRUE(split.tags.contains(QStringLiteral("brand")));
     EXPECT_TRUE(split.extras.contains(QStringLiteral("detail")));
     EXPECT_FALSE(split.tags.contains(QStringLiteral("detail")));
+}
+
+TEST_F(ErrorReportingTest, AnErrorEscapingWorkLeftRunningIsReportedAsUnhandled)
+{
+    const auto failing = []() -> QCoro::Task<void> {
+        throw Exception(QStringLiteral("library recovery failed"));
+        co_return;
+    };
+    int asked = 0;
+    awaitTask(reportUnhandledErrors(failing(), [&]() -> std::shared_ptr<ErrorReporter> {
+        ++asked;
+        return reporter;
+    }));
+    EXPECT_EQ(asked, 1);
+    const QJsonObject crash = waitForCrash();
+    EXPECT_EQ(crash.value(QStringLiteral("error_message")).toString(), QStringLiteral("Exception: library recovery failed"));
+    const QJsonObject metadata = QJsonDocument::fromJson(crash.value(QStringLiteral("metadata")).toString().toUtf8()).object();
+    EXPECT_EQ(metadata.value(QStringLiteral("scope")).toObject().value(QStringLiteral("context")).toString(),
+              QStringLiteral("dispatcher.onError"));
+
+    // Work that ends well reports nothing and never asks for the reporter.
+    const auto fine = []() -> QCoro::Task<void> { co_return; };
+    awaitTask(reportUnhandledErrors(fine(), [&]() -> std::shared_ptr<ErrorReporter> {
+        ++asked;
+        return reporter;
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(backend.countTo(QStringLiteral("/crashes")), 1);
 }
 
 TEST_F(ErrorReportingTest, FailingErrorHandlerReportsBothAndRethrowsTheFirst)

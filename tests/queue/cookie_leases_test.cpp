@@ -133,7 +133,7 @@ TEST_F(CookieLeaseFolderTest, TheSweepRemovesDayOldLeaseFilesOnly)
 }
 
 // Cookie text by link, counting the reads; "timeout" and "broken" links fail.
-class RecordingSnapshots : public WebViewCookieSnapshots {
+class RecordingSnapshots : public NoWebViewCookieSnapshots {
 public:
     QCoro::Task<std::optional<QString>> netscapeForDownloadUrlOrThrow(QString url) override
     {

@@ -129,7 +129,7 @@ protected:
 
 // The in-app browser's sign-in as the engines get it: one cookie for the test host, and every
 // link it was asked about.
-class SignedInPages : public WebViewCookieSnapshots {
+class SignedInPages : public NoWebViewCookieSnapshots {
 public:
     QCoro::Task<std::optional<QString>> netscapeForDownloadUrlOrThrow(QString url) override
     {

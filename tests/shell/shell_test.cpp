@@ -16,7 +16,14 @@
 #include "shell/app_scaffold.h"
 #include "shell/home_destination.h"
 #include "shell/native_caption_surface_observer.h"
+#include "shell/shell_banners.h"
 #include "shell/shell_drop.h"
+#include "shell/history_drawer_wrapper.h"
+#include "core/binaries/binary_providers.h"
+#include "core/navigation/right_panel_notifier.h"
+#include "core/network/network_monitor_service.h"
+#include "core/widgets/app_global_banner.h"
+#include <QLabel>
 #include "shell/shell_quit.h"
 #include "support/await.h"
 #include "shell/left_nav_rail.h"
@@ -428,6 +435,137 @@ TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
             EXPECT_NE(image.pixel(100, homeRowY), image.pixel(100, 500)) << name.toStdString();
         }
     }
+}
+
+TEST(ShellBanners, MissingToolsAndAKnownOfflineStateEachGetTheirBanner)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    using Tools = std::optional<QList<BinaryType>>;
+    struct Case {
+        const char* name;
+        Tools missing;
+        std::optional<bool> online;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {"nothing known", std::nullopt, std::nullopt, {}},
+        {"all tools there, online", Tools(QList<BinaryType>{}), true, {}},
+        {"offline", std::nullopt, false, {QStringLiteral("offline")}},
+        {"two tools missing and offline", Tools(QList<BinaryType>{BinaryType::ytDlp, BinaryType::deno}), false,
+         {QStringLiteral("missing-binaries"), QStringLiteral("offline")}},
+    };
+    for (const Case& c : cases) {
+        QStringList ids;
+        for (const AppGlobalBanner& banner : shell_layout::globalBanners(c.missing, c.online))
+            ids << banner.id;
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+    const auto banners = shell_layout::globalBanners(QList<BinaryType>{BinaryType::ytDlp, BinaryType::ffmpeg,
+                                                                       BinaryType::galleryDl, BinaryType::deno},
+                                                     std::nullopt);
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_TRUE(banners[0].message.contains(QStringLiteral("yt-dlp, FFmpeg, gallery-dl, Deno"))) << banners[0].message.toStdString();
+    EXPECT_EQ(banners[0].tone, AppGlobalBannerTone::error);
+    EXPECT_EQ(banners[0].priority, AppGlobalBannerPriority::blocking);
+}
+
+TEST(ShellBanners, OnlyAChangeOfWhatThePanelShowsClosesTheDrawer)
+{
+    DownloadEntity a;
+    a.id = 1;
+    DownloadEntity b;
+    b.id = 2;
+    PlaylistExecutionSession run;
+    run.id = QStringLiteral("run-1");
+    const auto detail = [](std::optional<DownloadEntity> item, std::optional<PlaylistExecutionSession> session = std::nullopt) {
+        RightPanelState s;
+        s.mode = RightPanelMode::detail;
+        s.item = std::move(item);
+        s.executionSession = std::move(session);
+        return s;
+    };
+    const RightPanelState quick;
+    struct Case {
+        const char* name;
+        std::optional<RightPanelState> previous;
+        RightPanelState next;
+        bool dismiss;
+    };
+    const std::vector<Case> cases = {
+        {"no previous state", std::nullopt, detail(a), true},
+        {"the same item again", detail(a), detail(a), false},
+        {"another item", detail(a), detail(b), true},
+        {"detail to quick start", detail(a), quick, true},
+        {"the same execution", detail(std::nullopt, run), detail(std::nullopt, run), false},
+        {"an item instead of the execution", detail(std::nullopt, run), detail(a), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shell_layout::shouldDismissHistoryDrawerForRightPanelChange(c.previous ? &*c.previous : nullptr, c.next),
+                  c.dismiss)
+            << c.name;
+}
+
+// The shell tells missing tools and a lost connection along its bottom edge and follows both;
+// an open history drawer closes when the right panel turns to another item; the yt-dlp update row
+// shows only while an update runs.
+TEST_F(Shell, BannersDrawerAndUpdateRowFollowTheirState)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    QList<BinaryType> missing;
+    container.overrideWith(missingBinariesProvider, [&missing](ProviderRef&) {
+        return std::make_shared<AsyncValue<QList<BinaryType>>>([&missing]() -> QCoro::Task<QList<BinaryType>> { co_return missing; });
+    });
+    auto network = std::make_shared<NetworkMonitorService>([] { return std::optional<bool>(true); });
+    container.overrideWithValue(networkMonitorServiceProvider, network);
+    QMainWindow window;
+    window.resize(1280, 720);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    QTest::qWait(20);
+    EXPECT_TRUE(shell->banners()->shownIds().isEmpty());
+
+    network->notifyOnline(false);
+    EXPECT_EQ(shell->banners()->shownIds(), QStringList{QStringLiteral("offline")});
+    missing = {BinaryType::ffmpeg};
+    refreshBinaryAvailability(container);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->banners()->shownIds().size() == 2; }, 5000));
+    // The blocking banner lies lowest.
+    EXPECT_EQ(shell->banners()->shownIds(), (QStringList{QStringLiteral("offline"), QStringLiteral("missing-binaries")}));
+    // Along the bottom edge, across the whole width.
+    EXPECT_EQ(shell->banners()->geometry().bottom(), shell->rect().bottom());
+    EXPECT_EQ(shell->banners()->width(), shell->width());
+    network->notifyOnline(true);
+    missing.clear();
+    refreshBinaryAvailability(container);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->banners()->shownIds().isEmpty(); }, 5000));
+
+    auto& panel = container.read(rightPanelProvider);
+    DownloadEntity a;
+    a.id = 7;
+    a.filename = QStringLiteral("a.mp4");
+    panel.showDetail(a);
+    shell->toggleHistoryDrawer();
+    ASSERT_TRUE(shell->isHistoryDrawerOpen());
+    panel.showDetail(a);
+    EXPECT_TRUE(shell->isHistoryDrawerOpen()) << "the same item again leaves the drawer open";
+    DownloadEntity b = a;
+    b.id = 8;
+    panel.showDetail(b);
+    EXPECT_FALSE(shell->isHistoryDrawerOpen());
+
+    QWidget* row = shell->findChild<QWidget*>(QStringLiteral("ytdlp-update-row"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isVisible());
+    auto& progress = container.read(ytdlpUpdateProgressProvider);
+    progress.set(BinaryDownloadProgress{});
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->height(), 18);
+    EXPECT_EQ(row->accessibleName(), Localization::instance().tr(QStringLiteral("ytdlpUpdate.progressLabel")));
+    progress.set(std::nullopt);
+    EXPECT_FALSE(row->isVisible());
 }
 
 TEST(Drops, TheFirstLinkOrTextFileCounts)

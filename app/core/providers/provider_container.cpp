@@ -15,10 +15,11 @@ namespace {
 
 std::mutex observersLock;
 
+// Never destroyed: a container that outlives static destruction still finds it.
 std::map<const ProviderContainer*, ProviderFailureObserver>& observers()
 {
-    static std::map<const ProviderContainer*, ProviderFailureObserver> map;
-    return map;
+    static auto* map = new std::map<const ProviderContainer*, ProviderFailureObserver>();
+    return *map;
 }
 
 void notifyFailure(const ProviderContainer* container, const ProviderBase& provider, std::exception_ptr error)

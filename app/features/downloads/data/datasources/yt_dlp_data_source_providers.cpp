@@ -8,8 +8,52 @@
 #include "core/services/user_agent_service.h"
 #include "features/downloads/data/datasources/native_youtube_data_source.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
+#include "core/storage/preferences_providers.h"
+#include "core/utils/platform_detector.h"
+#include "features/downloads/data/cookie_lease_providers.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
+
+#include <QUuid>
 
 namespace tarvo {
+
+std::function<QCoro::Task<std::optional<QString>>(QString url)>
+webViewCookieSnapshotFunction(std::shared_ptr<WebViewCookieSnapshots> snapshots)
+{
+    return [snapshots](QString url) -> QCoro::Task<std::optional<QString>> {
+        const std::optional<QString> page = DownloadRefererHolder::lookup(url);
+        if (!page || PlatformDetector::detectPlatform(url) != VideoPlatform::unknown) {
+            QCoro::Task<std::optional<QString>> own = snapshots->netscapeForDownloadUrl(url);
+            co_return co_await own;
+        }
+        QStringList urls{*page, url};
+        if (const std::optional<HeaderMap> headers = DownloadRefererHolder::lookupHeaders(url))
+            for (auto it = headers->cbegin(); it != headers->cend(); ++it)
+                if (it.key().compare(QLatin1String("referer"), Qt::CaseInsensitive) == 0) {
+                    urls << it.value();
+                    break;
+                }
+        if (const std::optional<QMap<QString, HeaderMap>> origins = DownloadRefererHolder::lookupRequestHeadersByOrigin(url))
+            urls << origins->keys();
+        QCoro::Task<std::optional<QString>> together = snapshots->netscapeForRequestUrls(urls);
+        co_return co_await together;
+    };
+}
+
+void noteSubtitleFailure(NotificationCenterService& center, const QStringList& languages)
+{
+    center.add(AppNotificationType::qualityFallbackApplied, QStringLiteral("Some subtitles were not downloaded"),
+               QStringLiteral("The video downloaded fine, but ") + languages.join(QStringLiteral(", "))
+                   + QStringLiteral(" could not be fetched — the site refused the request. Downloading again later "
+                                    "usually works."));
+}
+
+void ensureNativeYouTubeRolloutSeed(PreferencesStore& preferences)
+{
+    const QString key = QStringLiteral("native_youtube_rollout_seed_v1");
+    if (preferences.getString(key).value_or(QString()).size() < 16)
+        preferences.setString(key, QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
 
 std::optional<YouTubeAttemptPolicy> youTubePolicyFromRemoteConfig(const QList<RemoteConfigResponse>& entries,
                                                                   bool fresh, const QString& ytDlpVersion)
@@ -49,6 +93,12 @@ const Provider<YtDlpDataSource> ytdlpDataSourceProvider{
             co_return youTubePolicyFromRemoteConfig(cached.entries, cached.fresh, version);
         };
         deps.httpRecovery = ref.readShared(youTubeHttpRecoveryProvider);
+        deps.cookieSnapshot = webViewCookieSnapshotFunction(ref.readShared(webViewCookieSnapshotServiceProvider));
+        // The notification centre, like the analytics service, is created at the first notice.
+        deps.onSubtitleFailure = [container](QStringList languages) {
+            noteSubtitleFailure(container->read(notificationCenterServiceProvider), languages);
+        };
+        ensureNativeYouTubeRolloutSeed(ref.read(sharedPreferencesProvider));
         return std::make_shared<YtDlpDataSourceImpl>(std::move(deps));
     },
     "ytdlpDataSourceProvider"};

@@ -360,6 +360,8 @@ private:
     QCoro::Task<bool> networkAllowsDispatch(QString reason, bool exposeError = false);
     QCoro::Task<bool> startQueuedDownload(DownloadEntity download, bool exposeNetworkError = false);
     QCoro::Task<> rejectIncompatibleSavedPlan(DownloadEntity download, bool exposeError);
+    // One pass of the scheduled-start check; checkAndStartScheduledDownloads keeps them from overlapping.
+    QCoro::Task<> runScheduledCheck();
     // A launch made ready, or why not: the saved plan is unreadable, or the sign-in timed out.
     struct PreparedLaunch {
         enum class Refusal { none, incompatiblePlan, cookieTimeout };
@@ -399,6 +401,9 @@ private:
     bool m_queueRerunRequested = false;
     // In the order the starts were asked for.
     QList<qint64> m_retainedExplicitStarts;
+    // The scheduled-start check that runs, and whether another was asked for meanwhile.
+    std::optional<QFuture<void>> m_scheduledCheck;
+    bool m_scheduledCheckAgain = false;
     std::map<qint64, ReplayEntry> m_pendingRecoveryReplays;
     quint64 m_nextReplaySerial = 0;
     // The current recovery attempt of a download; a newer attempt replaces it.

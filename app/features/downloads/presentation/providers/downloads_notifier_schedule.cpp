@@ -10,6 +10,11 @@
 #include "features/downloads/domain/services/quiet_hours_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 
+#include <QCoroFuture>
+#include <QPromise>
+
+#include <exception>
+
 namespace tarvo {
 
 namespace {
@@ -76,6 +81,36 @@ std::optional<QDateTime> DownloadsNotifier::earliestScheduledDownloadAt() const
 }
 
 QCoro::Task<> DownloadsNotifier::checkAndStartScheduledDownloads()
+{
+    // One check at a time: two overlapping checks (the due-work scheduler's and the one that follows
+    // the work gate reopening) would both read a due download as still pending and start it twice.
+    // A caller that finds a check running asks for one more pass and waits for the end of both.
+    if (m_scheduledCheck) {
+        m_scheduledCheckAgain = true;
+        QFuture<void> running = *m_scheduledCheck;
+        co_await running;
+        co_return;
+    }
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    m_scheduledCheck = done->future();
+    std::exception_ptr failure;
+    do {
+        m_scheduledCheckAgain = false;
+        try {
+            QCoro::Task<> pass = runScheduledCheck();
+            co_await pass;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } while (!failure && m_scheduledCheckAgain && !m_disposed);
+    m_scheduledCheck.reset();
+    done->finish();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DownloadsNotifier::runScheduledCheck()
 {
     const Running running(*this);
     if (!workGateOpen() || m_disposed)

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_entity.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace tarvo {
+
+// The playback core as the main window's shell meets it: the players that outlive a screen (the
+// video overlay and the audio mini player), the surface that owns playback, the playback queue and
+// the player registry. The shell only follows and steers them; the players themselves are the
+// playback core's.
+
+enum class PlaybackSurfaceKind { none, expanded, miniPlayer, pictureInPicture, rightPanel };
+
+struct PlaybackSurfaceSession {
+    PlaybackSurfaceKind kind = PlaybackSurfaceKind::none;
+    QString ownerId;
+    int generation = 0;
+};
+
+enum class PlaybackSurfaceRouteOutcome { routed, superseded, unavailable, failed };
+QString playbackSurfaceRouteOutcomeName(PlaybackSurfaceRouteOutcome outcome);
+
+enum class TrackKind { audio, subtitle };
+
+// A chosen track: its id, or "auto" (automatic choice) or "no" (no track); isUri when the track
+// was added by URI.
+struct TrackChoice {
+    QString id;
+    bool isUri = false;
+    bool operator==(const TrackChoice&) const = default;
+};
+
+// A media player. Its operations throw std::exception on failure; a disposed player's errors say
+// "Player has been disposed".
+class ShellMediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    virtual QCoro::Task<> pause() = 0;
+    virtual QCoro::Task<> play() = 0;
+    virtual QCoro::Task<> seek(qint64 positionMs) = 0;
+    virtual QCoro::Task<> setVolume(double volume) = 0;
+    virtual QCoro::Task<> setRate(double rate) = 0;
+    virtual QCoro::Task<> open(QString path) = 0;
+    virtual QCoro::Task<> selectTrack(TrackKind kind, TrackChoice choice) = 0;
+    virtual qint64 positionMs() const = 0;
+    virtual bool playing() const = 0;
+    virtual double volume() const = 0;
+    virtual double rate() const = 0;
+    virtual TrackChoice selectedTrack(TrackKind kind) const = 0;
+    virtual QStringList trackIds(TrackKind kind) const = 0;
+    virtual bool isDisposed() const = 0;
+    virtual void dispose() = 0;
+
+Q_SIGNALS:
+    // The player's completed stream: true when the item played to its end, false once it no longer is.
+    void completedChanged(bool completed);
+    void completedStreamFailed(const QString& error);
+};
+
+// True for the errors of a player that was already disposed.
+bool isDisposedPlayerError(const QString& error);
+
+// The in-app video overlay: registered as "pip_video_" + playerId; sessionId is set while its media
+// plays in the desktop picture-in-picture window.
+struct MiniVideoPlayerState {
+    std::shared_ptr<ShellMediaPlayer> player;
+    QString displayName;
+    DownloadEntity download;
+    QString playerId;
+    qint64 startPositionMs = 0;
+    std::optional<QString> sessionId;
+
+    MiniVideoPlayerState copyWithPosition(qint64 positionMs) const;
+    MiniVideoPlayerState copyWithDesktopPipSession(std::optional<QString> session) const;
+};
+
+// The audio mini player: registered as "mini_audio_" + playerId.
+struct MiniPlayerState {
+    std::shared_ptr<ShellMediaPlayer> player;
+    DownloadEntity download;
+    QString playerId;
+};
+
+QString videoOverlayRegistryId(const QString& playerId);
+QString audioOverlayRegistryId(const QString& playerId);
+
+class PlaybackCore : public QObject {
+    Q_OBJECT
+public:
+    virtual std::optional<MiniVideoPlayerState> videoOverlay() const = 0;
+    virtual void setVideoOverlay(std::optional<MiniVideoPlayerState> state) = 0;
+    virtual std::optional<MiniPlayerState> audioOverlay() const = 0;
+    virtual void setAudioOverlay(std::optional<MiniPlayerState> state) = 0;
+
+    virtual PlaybackSurfaceSession surfaceSession() const = 0;
+    // Makes the surface the owner unless it already is.
+    virtual void claimSurface(PlaybackSurfaceKind kind, const QString& ownerId) = 0;
+    // Only when that surface owns the session: back to none.
+    virtual void releaseSurface(PlaybackSurfaceKind kind, const QString& ownerId) = 0;
+
+    // The queue's current item (none when its index is out of range) and its item ids in order.
+    virtual std::optional<DownloadEntity> queueCurrent() const = 0;
+    virtual QList<qint64> queueIds() const = 0;
+    // Moves to the next item and answers it; none at the end.
+    virtual std::optional<DownloadEntity> queueNext() = 0;
+    virtual void queueJumpTo(int index) = 0;
+    // Switches the overlay surface that owns playback (mini player or picture-in-picture) to the item.
+    virtual QCoro::Task<PlaybackSurfaceRouteOutcome> routeToActiveOverlay(DownloadEntity item, bool restartIfSame) = 0;
+    // The item played to its end: its resume point goes and it counts as watched.
+    virtual void recordPlaybackEnd(qint64 downloadId) = 0;
+    // Keeps the player's position as the download's resume point.
+    virtual void saveResumePoint(ShellMediaPlayer& player, const DownloadEntity& download) = 0;
+
+    virtual std::shared_ptr<ShellMediaPlayer> registeredPlayer(const QString& registryId) const = 0;
+    virtual void registerPlayer(const QString& registryId, std::shared_ptr<ShellMediaPlayer> player) = 0;
+    // Removes the id and, when dispose is set, disposes the player that was under it.
+    virtual void unregisterPlayer(const QString& registryId, bool dispose) = 0;
+    // A new player with the hardware-decode setting applied.
+    virtual std::shared_ptr<ShellMediaPlayer> createPlayer() = 0;
+    virtual bool hardwareDecodeEnabled() const = 0;
+
+Q_SIGNALS:
+    void videoOverlayChanged();
+    void audioOverlayChanged();
+};
+
+// The desktop picture-in-picture window's session, as its service runs it.
+enum class DesktopPipSessionPhase { idle, starting, active, finishing };
+
+struct DesktopPipLaunchRequest {
+    QString sessionId;
+    QString sourcePath;
+    QString filename;
+    qint64 positionMs = 0;
+    bool playing = false;
+    double volume = 100;
+    double rate = 1;
+    bool hardwareDecodeEnabled = true;
+    QString audioTrackId;
+    bool audioTrackIsUri = false;
+    QString subtitleTrackId;
+    bool subtitleTrackIsUri = false;
+};
+
+struct DesktopPipPlaybackState {
+    QString sessionId;
+    qint64 positionMs = 0;
+    bool playing = false;
+    double volume = 100;
+    double rate = 1;
+    qint64 durationMs = 0;
+    bool completed = false;
+};
+
+enum class DesktopPipExitAction { restoreOverlay, openPlayer, close };
+
+struct DesktopPipEvent {
+    DesktopPipExitAction action = DesktopPipExitAction::close;
+    DesktopPipPlaybackState state;
+};
+
+// A start that was cancelled before the window reported ready.
+class DesktopPipStartupCancelled : public std::runtime_error {
+public:
+    DesktopPipStartupCancelled() : std::runtime_error("desktop picture-in-picture start cancelled") {}
+};
+
+class DesktopPipWindow {
+public:
+    virtual ~DesktopPipWindow() = default;
+    virtual DesktopPipSessionPhase phase() const = 0;
+    virtual QString createSessionId() = 0;
+    // Begins the session and opens the window; ends once it reported ready. Fails with
+    // DesktopPipStartupCancelled when the start was cancelled.
+    virtual QCoro::Task<> open(DesktopPipLaunchRequest request) = 0;
+    // Cancels a starting session, else asks the window to restore.
+    virtual QCoro::Task<> requestTerminal() = 0;
+    // Back to idle, when the id is the current session's.
+    virtual void completeTerminal(const QString& sessionId) = 0;
+};
+
+} // namespace tarvo
