@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/file_utils.h"
+#include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
 #include "features/downloads/presentation/widgets/note_editor_dialog.h"
@@ -212,7 +213,13 @@ QCoro::Task<> retryThroughQueue(std::weak_ptr<DownloadsNotifier> queue, qint64 i
 void attachSignIn(ProviderContainer& container, DownloadListActions& actions, QWidget* context,
                   std::shared_ptr<DownloadsNotifier> downloads, DownloadsList* list)
 {
-    const LoginRetryServices services = loginRetryServicesOf(container);
+    LoginRetryServices services = loginRetryServicesOf(container);
+    // After a sign-in the link's cookie file is made anew from the signed-in sessions.
+    std::weak_ptr<CookieFilesForUrls> cookieFiles = container.readShared(cookiesFileForUrlProvider);
+    services.invalidateCookiesFile = [cookieFiles](QString url) {
+        if (const auto files = cookieFiles.lock())
+            files->invalidate(url);
+    };
     std::weak_ptr<DownloadsNotifier> weak = downloads;
     QPointer<QWidget> view(context);
     actions.setSignInAndRetry([services, weak, view](DownloadEntity download) {

@@ -106,7 +106,9 @@ TEST_F(PresetChipTest, ThePopoverShowsTheConfigurationAndItsTypeSwitchKeepsItOpe
 {
     settings.downloadPath = QString();
     window.show();
-    QCoro::Task<> open = chip->open();
+    // The keyboard opens it too.
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return chip->isPopoverOpen(); }));
     QWidget* popover = chip->popover();
     EXPECT_EQ(popover->width(), 340);
@@ -130,8 +132,8 @@ TEST_F(PresetChipTest, ThePopoverShowsTheConfigurationAndItsTypeSwitchKeepsItOpe
 
     // Escape closes it without a change.
     QTest::keyClick(chip->popover(), Qt::Key_Escape);
-    awaitTask(std::move(open));
-    EXPECT_FALSE(chip->isPopoverOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->isPopoverOpen(); }));
+    EXPECT_EQ(controller->state().config.audioOnly, true);
 }
 
 TEST_F(PresetChipTest, QualityChoicesSwitchManualModeAndResolutionInTurn)

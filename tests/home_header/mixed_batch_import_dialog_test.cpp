@@ -37,6 +37,9 @@ struct DraftRecord {
     QList<std::pair<QString, SourceExecutionOrganizationRequest>> organizations;
     QStringList presetJsons;
     int listings = 0;
+    // While set, analyses wait.
+    bool hold = false;
+    int probesFinished = 0;
 };
 
 // A batch draft whose analysis follows the link: a watch link is a ready video, a playlist or a
@@ -77,6 +80,10 @@ public:
     QCoro::Task<BatchDraftSessionSnapshot> probeEntry(QString id) override
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        const std::shared_ptr<DraftRecord> record = m_record;
+        while (record->hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        ++record->probesFinished;
         for (BatchDraftEntry& entry : m_entries) {
             if (entry.id != id)
                 continue;
@@ -652,6 +659,25 @@ TEST_F(MixedBatchDialogTest, WithoutLinkAnalysisTheFailureViewOffersARetryThatAn
     EXPECT_EQ(dialog->snapshot()->readyItemCount, 1);
     QTest::keyClick(dialog, Qt::Key_Escape);
     awaitTask(std::move(shown));
+}
+
+TEST_F(MixedBatchDialogTest, ADialogClosedWhileAnalysingIgnoresTheLaterResults)
+{
+    record->hold = true;
+    QCoro::Task<> shown = open("https://www.youtube.com/watch?v=h1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog && dialog->isAnalyzing(); }));
+    EXPECT_NE(visible<QWidget>(dialog, "mixed-batch-probe-status"), nullptr);
+    EXPECT_FALSE(visible<QPushButton>(dialog, "mixed-batch-add-links")->isEnabled());
+    EXPECT_EQ(visible<QPushButton>(dialog, "mixed-batch-start")->toolTip(), "Still analysing the pasted links.");
+    // The first links alone do not make the draft worth asking about.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    awaitTask(std::move(shown));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_EQ(record->originalCloses, 1);
+    record->hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->probesFinished == 1; }));
+    QTest::qWait(10);
 }
 
 TEST_F(MixedBatchDialogTest, TheOptionsPanelFollowsItsWidthAndEditsAPrivateCopy)

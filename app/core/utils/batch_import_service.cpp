@@ -66,9 +66,9 @@ bool BatchImportService::isLinkBlock(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return false;
-    const QStringList pieces = entries(text);
-    return !pieces.isEmpty()
-           && std::all_of(pieces.begin(), pieces.end(), [](const QString& entry) { return Validators::isDownloadableUrl(entry); });
+    const QStringList found = entries(text);
+    return !found.isEmpty()
+           && std::all_of(found.begin(), found.end(), [](const QString& entry) { return Validators::isDownloadableUrl(entry); });
 }
 
 QString BatchImportService::urlIdentity(const QString& normalizedUrl)

@@ -24,7 +24,7 @@ inline const Provider<DownloadLoginDialog> downloadLoginDialogProvider{
     },
     "downloadLoginDialogProvider"};
 
-// The flow's services as the providers give them: no cookie file is kept per address here.
+// The flow's services as the providers give them; the composition adds the cookie file to drop.
 inline LoginRetryServices loginRetryServicesOf(ProviderContainer& container)
 {
     LoginRetryServices services;

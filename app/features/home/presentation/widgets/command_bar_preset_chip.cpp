@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/domain/preset_display.h"
+#include "features/home/presentation/widgets/layout_reset.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -253,21 +254,7 @@ void CommandBarPresetChip::rebuildPopover()
 {
     if (!m_popover || !m_popoverColumn)
         return;
-    while (QLayoutItem* item = m_popoverColumn->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        if (QLayout* inner = item->layout())
-            while (QLayoutItem* child = inner->takeAt(0)) {
-                if (QWidget* widget = child->widget()) {
-                    widget->hide();
-                    widget->deleteLater();
-                }
-                delete child;
-            }
-        delete item;
-    }
+    resetLayout(m_popoverColumn);
     const ActivePresetView view = m_services.preset->view();
     const FormatPresetExtended config = view.config;
     const PresetDisplayDefaults defaults =

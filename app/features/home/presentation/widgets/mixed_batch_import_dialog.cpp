@@ -8,6 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "features/home/presentation/widgets/layout_reset.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -103,8 +104,19 @@ QWidget* thumbnail(const std::optional<QString>& url, const QString& fallbackIco
     return box;
 }
 
-// A question with two buttons; true only for the confirming one.
-QCoro::Task<bool> askChoice(QWidget* context, QString key, QString title, QWidget* body, QString cancelLabel,
+QLabel* wrappedText(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString itemsWord(int count) { return count == 1 ? QStringLiteral("item") : QStringLiteral("items"); }
+
+} // namespace
+
+QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString title, QWidget* body, QString cancelLabel,
                             QString cancelKey, QString confirmLabel, QString confirmKey)
 {
     auto* dialog = new QDialog(context);
@@ -140,18 +152,6 @@ QCoro::Task<bool> askChoice(QWidget* context, QString key, QString title, QWidge
         guard->deleteLater();
     co_return result == QDialog::Accepted;
 }
-
-QLabel* wrappedText(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QString itemsWord(int count) { return count == 1 ? QStringLiteral("item") : QStringLiteral("items"); }
-
-} // namespace
 
 MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAccept onAccept,
                                                std::function<void(QString)> onDraftChanged, MixedBatchServices services,
@@ -578,7 +578,7 @@ QCoro::Task<bool> MixedBatchImportDialog::confirmSkippedEntries(BatchDraftSessio
         column->addSpacing(8);
     }
     column->addStretch(1);
-    QCoro::Task<bool> ask = askChoice(this, QStringLiteral("mixed-batch-skip-confirmation"), l10n(QStringLiteral("mixedBatch.skippedLinksTitle")),
+    QCoro::Task<bool> ask = askMixedBatchChoice(this, QStringLiteral("mixed-batch-skip-confirmation"), l10n(QStringLiteral("mixedBatch.skippedLinksTitle")),
                                       body, l10n(QStringLiteral("common.cancel")), QStringLiteral("mixed-batch-skip-cancel"),
                                       l10n(QStringLiteral("mixedBatch.skipAndStart")), QStringLiteral("mixed-batch-skip-confirm"));
     const bool confirmed = co_await ask;
@@ -643,7 +643,7 @@ QCoro::Task<> MixedBatchImportDialog::requestClose()
     const int ready = m_snapshot ? m_snapshot->readyItemCount : 0;
     bool discard = false;
     try {
-        QCoro::Task<bool> ask = askChoice(this, QStringLiteral("mixed-batch-discard"), l10n(QStringLiteral("mixedBatch.discardTitle")),
+        QCoro::Task<bool> ask = askMixedBatchChoice(this, QStringLiteral("mixed-batch-discard"), l10n(QStringLiteral("mixedBatch.discardTitle")),
                                           wrappedText(QStringLiteral("The analyzed links and ") + QString::number(ready)
                                                       + QStringLiteral(" selected ") + itemsWord(ready)
                                                       + QStringLiteral(" in this draft will be lost.")),
@@ -727,13 +727,7 @@ void MixedBatchImportDialog::refresh()
 
 void MixedBatchImportDialog::rebuildEntries()
 {
-    while (QLayoutItem* item = m_entries->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    resetLayout(m_entries);
     if (!m_draftSession) {
         auto* loading = new QProgressBar;
         loading->setObjectName(QStringLiteral("mixed-batch-loading"));

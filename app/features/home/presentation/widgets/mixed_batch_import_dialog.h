@@ -184,6 +184,11 @@ private:
     QPushButton* m_start = nullptr;
 };
 
+// A question of the mixed batch dialog over a body of its own, with two buttons: true only for the
+// confirming one (dismissing is the other).
+QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString title, QWidget* body, QString cancelLabel,
+                                      QString cancelKey, QString confirmLabel, QString confirmKey);
+
 // Shows the dialog modally; completes when it has closed.
 QCoro::Task<> showMixedBatchImportDialog(QWidget* context, QString initialText, MixedBatchAccept onAccept,
                                          std::function<void(QString)> onDraftChanged, MixedBatchServices services);

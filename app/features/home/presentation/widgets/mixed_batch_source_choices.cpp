@@ -9,6 +9,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "features/home/presentation/widgets/active_save_location_edit.h"
+#include "features/home/presentation/widgets/layout_reset.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -37,36 +38,16 @@ std::optional<QJsonObject> decodeObject(const QString& text)
 
 QCoro::Task<bool> confirmCustomDestination(QWidget* context)
 {
-    auto* dialog = new QDialog(context);
-    dialog->setObjectName(QStringLiteral("mixed-batch-external-folder"));
-    dialog->setModal(true);
-    dialog->setWindowTitle(l10n(QStringLiteral("mixedBatch.useExternalFolderTitle")));
-    auto* column = new QVBoxLayout(dialog);
-    auto* title = new QLabel(l10n(QStringLiteral("mixedBatch.useExternalFolderTitle")));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    column->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Library folders must stay inside the Library Root. Continuing will turn off Create Library "
                                            "folder for the selected sources. Pelkin playlist options are unchanged."));
     text->setWordWrap(true);
-    column->addWidget(text);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("mixed-batch-external-folder-cancel"));
-    QPushButton* confirm = buttons->addButton(l10n(QStringLiteral("mixedBatch.useComputerFolder")), QDialogButtonBox::AcceptRole);
-    confirm->setObjectName(QStringLiteral("mixed-batch-external-folder-confirm"));
-    confirm->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    QPointer<QDialog> guard(dialog);
-    dialog->open();
-    DialogFinished finished{guard.data()};
-    const int result = co_await finished;
-    if (guard)
-        guard->deleteLater();
-    co_return result == QDialog::Accepted;
+    QCoro::Task<bool> ask = askMixedBatchChoice(context, QStringLiteral("mixed-batch-external-folder"),
+                                                l10n(QStringLiteral("mixedBatch.useExternalFolderTitle")), text,
+                                                l10n(QStringLiteral("common.cancel")), QStringLiteral("mixed-batch-external-folder-cancel"),
+                                                l10n(QStringLiteral("mixedBatch.useComputerFolder")),
+                                                QStringLiteral("mixed-batch-external-folder-confirm"));
+    const bool confirmed = co_await ask;
+    co_return confirmed;
 }
 
 QCoro::Task<std::optional<QString>> askOrganizationName(QWidget* context, QString title, QString current)
@@ -123,22 +104,7 @@ QCoro::Task<QString> MixedBatchImportDialog::destinationPath()
 void MixedBatchImportDialog::rebuildOptionsPanel()
 {
     auto* column = qobject_cast<QVBoxLayout*>(m_optionsPanel->layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) {
-            while (QLayoutItem* child = inner->takeAt(0)) {
-                if (QWidget* widget = child->widget()) {
-                    widget->hide();
-                    widget->deleteLater();
-                }
-                delete child;
-            }
-        }
-        delete item;
-    }
+    resetLayout(column);
     column->setContentsMargins(0, 0, 0, 8);
     auto* heading = new QLabel(QStringLiteral("Download options"));
     QFont bold = heading->font();
