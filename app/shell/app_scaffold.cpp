@@ -53,6 +53,9 @@ namespace tarvo {
 
 namespace {
 
+// Any code from 4 to 999 shows the all-downloads screen; this is the one the shell asks for.
+constexpr int kAllDownloads = 4;
+
 Brightness desktopBrightness()
 {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
@@ -456,9 +459,9 @@ void AppScaffold::showDestination(int previous, int next)
         m_destinations->setCurrentWidget(m_browser);
     } else {
         // Codes without a screen of their own show the downloads history, labelled as home.
-        const int page = (next >= 4 && next <= 999) ? 4 : next;
+        const int page = (next >= kAllDownloads && next <= 999) ? kAllDownloads : next;
         m_transient = makeDestination(page);
-        if (page == 4)
+        if (page == kAllDownloads)
             m_transient->setObjectName(QStringLiteral("destination-placeholder-downloads-history"));
         m_destinations->addWidget(m_transient);
         m_destinations->setCurrentWidget(m_transient);
@@ -485,7 +488,7 @@ QWidget* AppScaffold::makeDestination(int page)
         return new AboutScreen(m_container, m_brand, m_destinations);
     if (page == destination::sortingRules)
         return new SortingRulesScreen(m_container.read(sortingRulesProvider), m_destinations);
-    if (page == 4)
+    if (page == kAllDownloads)
         return createDownloadsHistoryScreen(m_container, m_destinations);
     return makePlaceholderDestination(page, m_destinations);
 }
@@ -493,9 +496,9 @@ QWidget* AppScaffold::makeDestination(int page)
 void AppScaffold::navigateToAllDownloads()
 {
     m_container.read(filterProvider).selectTab(FilterTab::all);
-    // Every brand lists its downloads on home (on one brand the code the other brands use for it
-    // opens an explore screen instead).
-    handleNavigationTap(destination::home);
+    // The brands whose code 1 resolves to home list every download there. Where code 1 is an
+    // explore screen, the all-downloads screen is the page that lists them.
+    handleNavigationTap(NavigationConstants::exploreEnabled(m_brand) ? kAllDownloads : destination::home);
 }
 
 void AppScaffold::navigateToHome()

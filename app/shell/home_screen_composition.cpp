@@ -243,6 +243,14 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     deps.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retryDownload(id), queue.get(), [] {}); };
     deps.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    deps.recordExtractionFailure = [queue](QString error, std::optional<QString> thumbnail, std::optional<QString> title,
+                                           std::optional<QString> uploader, QString url) {
+        return queue->recordExtractionFailure(error, thumbnail, title, uploader, url);
+    };
+    deps.enrichFailedExtractionMetadata = [queue](std::optional<QString> thumbnail, std::optional<QString> title,
+                                                  std::optional<QString> uploader, QString url) {
+        return queue->enrichFailedExtractionMetadata(thumbnail, title, uploader, url);
+    };
     std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
     deps.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
     deps.urlFieldError = container.readShared(urlFieldErrorProvider);

@@ -110,6 +110,7 @@ ApplicationStartup::ApplicationStartup(Options options, QObject* parent)
 {
     if (!m_options.subsystems)
         m_options.subsystems = std::make_shared<StartupSubsystems>();
+    installAppProviderObserver(*m_container);
 }
 
 ApplicationStartup::~ApplicationStartup()

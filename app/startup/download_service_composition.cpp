@@ -61,6 +61,32 @@ const Provider<DownloadQueueSettings> downloadQueueSettingsProvider{
     },
     "downloadQueueSettingsProvider"};
 
+const Provider<DownloadCookieSources> downloadCookieSourcesProvider{
+    [](ProviderRef& ref) {
+        std::weak_ptr<BrowserCookieImportService> cookies = ref.readShared(browserCookieImportServiceProvider);
+        auto sources = std::make_shared<DownloadCookieSources>();
+        std::shared_ptr<CookieFilesForUrls> cookieFiles = ref.readShared(cookiesFileForUrlProvider);
+        sources->fileForUrl = [cookieFiles](QString url) { return cookieFiles->read(std::move(url)); };
+        sources->browser = [cookies]() -> std::optional<QString> {
+            const auto service = cookies.lock();
+            return service ? service->cookiesFromBrowserArg() : std::nullopt;
+        };
+        sources->browserFallback = [cookies]() -> std::optional<QString> {
+            const auto service = cookies.lock();
+            const std::optional<BrowserType> browser = service ? service->suggestFallbackBrowser() : std::nullopt;
+            return browser ? std::optional<QString>(cookiesArgument(*browser)) : std::nullopt;
+        };
+        sources->browserFallbackChain = [cookies] {
+            QStringList arguments;
+            if (const auto service = cookies.lock())
+                for (BrowserType browser : service->suggestFallbackBrowserChain())
+                    arguments.append(cookiesArgument(browser));
+            return arguments;
+        };
+        return sources;
+    },
+    "downloadCookieSourcesProvider"};
+
 const Provider<RetryPlanBuilder> retryPlanBuilderProvider{
     [](ProviderRef& ref) -> std::shared_ptr<RetryPlanBuilder> {
         std::weak_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);

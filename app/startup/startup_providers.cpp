@@ -2,6 +2,8 @@
 
 #include "core/logging/app_logger.h"
 #include "core/navigation/pending_website_download_deep_link.h"
+#include "core/providers/provider_failure_observer.h"
+#include "core/errors/app_exception.h"
 
 namespace tarvo {
 
@@ -70,5 +72,22 @@ const Provider<DeepLinkCallbackHolder> browserUpdateDeepLinkCallbackProvider{
         return holder;
     },
     "browserUpdateDeepLinkCallbackProvider"};
+
+void installAppProviderObserver(ProviderContainer& container)
+{
+    setProviderFailureObserver(container, [](const ProviderBase& provider, std::exception_ptr error) {
+        QString text;
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception& e) {
+            text = e.toString();
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+            text = QStringLiteral("unknown failure");
+        }
+        appLogger().error(QStringLiteral("Provider ") + providerDisplayName(provider) + QStringLiteral(" failed"), text);
+    });
+}
 
 } // namespace tarvo

@@ -23,4 +23,8 @@ extern const Provider<DeepLinkCallbackHolder> downloadDeepLinkCallbackProvider;
 // The "browser-update" link callback: the companion browser's update hand-off.
 extern const Provider<DeepLinkCallbackHolder> browserUpdateDeepLinkCallbackProvider;
 
+// The root container's observer: a provider whose value could not be made is logged as an error
+// ("Provider <name> failed"), beside the error its reader gets.
+void installAppProviderObserver(ProviderContainer& container);
+
 } // namespace tarvo

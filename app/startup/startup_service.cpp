@@ -8,6 +8,7 @@
 #include "bridge/native_panic_recovery_service.h"
 #include "core/errors/instrumentation.h"
 #include "core/services/analytics_service.h"
+#include "core/services/legacy_cookie_preferences_cleaner.h"
 #include "core/storage/preferences_providers.h"
 #include "core/update/update_install_ack_service.h"
 #include "core/update/update_smoke_handoff.h"
@@ -320,6 +321,18 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
             QCoro::Task<void> run = UpdateSmokeHandoff::run(*root, request);
             Q_UNUSED(run);
         });
+    }
+    {
+        // Cookies of earlier builds kept in plain text go before anything else runs; a failure here
+        // leaves the rest of this start to the next one.
+        QCoro::Task<int> cleanRecords = LegacyCookiePreferencesCleaner::clean(container.read(sharedPreferencesProvider));
+        const int records = co_await cleanRecords;
+        if (records > 0)
+            appLogger().info(QStringLiteral("Removed %1 obsolete plaintext cookie records").arg(records));
+        QCoro::Task<int> cleanFiles = LegacyCookiePreferencesCleaner::cleanCookieFiles();
+        const int files = co_await cleanFiles;
+        if (files > 0)
+            appLogger().info(QStringLiteral("Removed %1 obsolete unmanaged cookie files").arg(files));
     }
     if (!urlSchemeRegistered) {
         urlSchemeRegistered = true;

@@ -24,6 +24,7 @@
 #include "startup/app_update_checks.h"
 #include "startup/binary_setup_screen.h"
 #include "startup/mandatory_update_gate.h"
+#include "startup/smart_ytdlp_update.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -290,11 +291,15 @@ void TarvoApp::checkBinaries()
         // A failed check opens the shell: the tools are checked again where they are used.
         if (available || failed) {
             self->showShell();
+            if (available)
+                self->triggerAutoUpdateIfEnabled();
             return;
         }
         self->setScreen(Screen::toolSetup, new BinarySetupScreen(self->m_container, [self] {
-                            if (self && self->m_screen == Screen::toolSetup)
+                            if (self && self->m_screen == Screen::toolSetup) {
                                 self->showShell();
+                                self->triggerAutoUpdateIfEnabled();
+                            }
                         }, self));
     });
 }
@@ -317,6 +322,16 @@ void TarvoApp::showShell()
         content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, this);
     }
     setScreen(Screen::shell, content);
+}
+
+void TarvoApp::triggerAutoUpdateIfEnabled()
+{
+    QPointer<TarvoApp> self(this);
+    try {
+        SmartYtDlpUpdate::triggerIfEnabled(m_container, [self] { return !self.isNull(); });
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("\u26A0\uFE0F [App] Smart auto-update failed: ") + QString::fromUtf8(e.what());
+    }
 }
 
 } // namespace tarvo

@@ -87,6 +87,8 @@ Q_SIGNALS:
 private:
     void setScreen(Screen screen, QWidget* content);
     void showShell();
+    // The automatic yt-dlp update, when switched on, each time the shell is reached through the tool check.
+    void triggerAutoUpdateIfEnabled();
 
     ProviderContainer& m_container;
     QStackedLayout* m_stack = nullptr;

@@ -523,6 +523,42 @@ TEST_F(HomeScreenRoad, AMissingLinkBecomesOneFailedRowPerLink)
     EXPECT_EQ(rows.size(), 1);
 }
 
+// A failed link's row is named from what an earlier analysis of it knew; a title that is only the
+// link's host is not a name.
+TEST_F(HomeScreenRoad, AFailedRowTakesTheNamePictureAndAuthorOfAnEarlierAnalysis)
+{
+    const QString missing = server.url(QStringLiteral("/missing.mp4")).toString();
+    const QString gone = server.url(QStringLiteral("/gone.mp4")).toString();
+    HomeExtractionHistory history;
+    // The road asks first and finds nothing to reuse; by the failure an analysis had named the link.
+    auto asked = std::make_shared<QHash<QString, int>>();
+    history.cached = [missing, asked](QString url) -> QCoro::Task<std::optional<VideoInfo>> {
+        if ((*asked)[url]++ == 0)
+            co_return std::nullopt;
+        VideoInfo info;
+        info.url = url;
+        info.title = url == missing ? QStringLiteral("Harbour at dawn") : QStringLiteral("127.0.0.1");
+        info.thumbnail = QStringLiteral("https://pictures.example/harbour.jpg");
+        info.author = Author{QStringLiteral("ann"), std::nullopt, std::nullopt};
+        co_return info;
+    };
+    HomeScreen& home = makeScreen({}, history);
+    home.urlField()->setText(missing);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    home.urlField()->setText(gone);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+
+    QHash<QString, DownloadEntity> byUrl;
+    for (const DownloadEntity& d : records())
+        byUrl.insert(d.url, d);
+    ASSERT_EQ(byUrl.size(), 2);
+    EXPECT_EQ(byUrl[missing].title, QStringLiteral("Harbour at dawn"));
+    EXPECT_EQ(byUrl[missing].uploader, QStringLiteral("ann"));
+    EXPECT_EQ(byUrl[missing].thumbnail, QStringLiteral("https://pictures.example/harbour.jpg"));
+    EXPECT_EQ(byUrl[gone].title, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(HomeScreen::isFailedAnalysisRow(byUrl[gone]));
+}
+
 TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
 {
     HomeScreen& home = makeScreen();

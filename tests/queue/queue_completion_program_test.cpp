@@ -7,6 +7,8 @@
 #include "core/database/app_database.h"
 #include "core/services/notification_center_service.h"
 #include "core/utils/clock_provider.h"
+#include "features/downloads/data/datasources/download_engine_providers.h"
+#include "features/downloads/data/datasources/tikwm_data_source.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -14,6 +16,7 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
+#include "support/test_certificate.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
 
@@ -21,6 +24,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -246,6 +252,64 @@ TEST_F(QueueCompletionProgramTest, AnExpiredDirectLinkIsRefreshedFromItsPageAndC
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), content);
     EXPECT_GE(server.requestCount(QStringLiteral("/story.html")), 1);
+}
+
+// An expired link of a TikTok post is refreshed through the post resolver first: the variant that
+// answers the download's quality label becomes its link and the download is retried, once.
+TEST_F(QueueCompletionProgramTest, AnExpiredTikTokLinkIsRefreshedThroughThePostResolver)
+{
+    TikwmDataSource::resetSpacingForTesting();
+    TestHttpServer resolver(TestHttpServer::Scheme::https);
+    ASSERT_TRUE(resolver.start());
+    const QJsonObject answer{{"code", 0},
+                             {"msg", "success"},
+                             {"data", QJsonObject{{"id", "7301234567890"},
+                                                  {"title", "dance"},
+                                                  {"play", "/video/sd.mp4"},
+                                                  {"hdplay", "/video/hd.mp4"},
+                                                  {"author", QJsonObject{{"unique_id", "ann"}}},
+                                                  {"duration", 3},
+                                                  {"create_time", 0}}}};
+    resolver.route("POST", QStringLiteral("/api/"), [answer](const HttpRequest&) {
+        return HttpResponse::text(200, QJsonDocument(answer).toJson(QJsonDocument::Compact), "application/json");
+    });
+    TikwmDataSource::Options options;
+    options.host = QStringLiteral("127.0.0.1:%1").arg(resolver.port());
+    options.clock = clock;
+    options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
+    container.overrideWithValue(tikwmDataSourceProvider, std::make_shared<TikwmDataSource>(options));
+
+    server.route("GET", QStringLiteral("/expired.mp4"), [](const HttpRequest&) { return HttpResponse::text(403, "expired"); });
+    const qint64 id = recordDirect(QStringLiteral("/expired.mp4"), QStringLiteral("dance.mp4"));
+    ASSERT_GT(id, 0);
+    const QString post = QStringLiteral("https://www.tiktok.com/@ann/video/7301234567890");
+    awaitFuture(container.read(db::databaseProvider).run<qint64>([id, post](db::SqliteConnection& c) {
+        return c.execute(QStringLiteral("UPDATE downloads SET source_url = ?, platform = 'tiktok', quality_label = ? WHERE id = ?"),
+                         {post, QStringLiteral("HD No Watermark"), id});
+    }));
+    startQueue();
+
+    const QString fresh = QStringLiteral("https://127.0.0.1:%1/video/hd.mp4").arg(resolver.port());
+    // The retry reaches the refreshed link (whose test certificate the direct engine does not trust)
+    // and fails there; the refresh is not tried a second time.
+    const auto startsAfterRefresh = [&] {
+        int starts = 0;
+        for (const auto& [status, at] : statuses.value(id))
+            starts += status == DownloadStatus::downloading ? 1 : 0;
+        return starts;
+    };
+    ASSERT_TRUE(runUntil([&] { return read(id).url == fresh && read(id).status == DownloadStatus::failed && startsAfterRefresh() >= 2; },
+                         120s))
+        << read(id).url.toStdString() << " " << toDbString(read(id).status).toStdString();
+    EXPECT_EQ(read(id).sourceUrl, post);
+    // Five more fake seconds of the program running: no second lookup follows the retry's failure.
+    for (int step = 0; step < 50; ++step) {
+        QTest::qWait(20);
+        clock->advance(100ms);
+    }
+    EXPECT_EQ(resolver.requestCount(QStringLiteral("/api/")), 1);
+    EXPECT_EQ(read(id).url, fresh);
+    TikwmDataSource::resetSpacingForTesting();
 }
 
 } // namespace

@@ -248,6 +248,47 @@ TEST(FailureRecoveryRulesTest, RefreshAndFallbackDecisions)
         EXPECT_EQ(failure_recovery::isCanonicalTikTokPostUrl(url), canonical) << url.toStdString();
 }
 
+// How a refresh of an expired TikTok link picks the resolver's item again: the first word group of
+// the wanted label that names a variant decides, in the order the rules are listed.
+TEST(FailureRecoveryRulesTest, TikTokRefreshLabelsExtensionsAndReceipts)
+{
+    struct Case {
+        const char* wanted;
+        std::optional<QString> label;
+        bool matches;
+    };
+    const QList<Case> labels{
+        {"HD No Watermark", QStringLiteral("HD no watermark"), true},
+        {"hd no watermark", QStringLiteral("No watermark"), false}, // "hd" comes before "no watermark"
+        {"With Watermark", QStringLiteral("SD with watermark"), true},
+        {"with watermark hd", QStringLiteral("HD no watermark"), false},
+        {"No watermark", QStringLiteral("no watermark"), true},
+        {"No watermark", QStringLiteral("No watermark (SD)"), false},
+        {"Audio", QStringLiteral("Audio track"), true},
+        {"Source", QStringLiteral("Original source"), true},
+        {"720p", QStringLiteral("720p"), false}, // names no variant: nothing matches
+        {"", QStringLiteral("HD"), false},
+        {"HD", std::nullopt, false},
+    };
+    for (const Case& c : labels)
+        EXPECT_EQ(failure_recovery::tikTokRefreshLabelMatches(QString::fromUtf8(c.wanted), c.label), c.matches)
+            << c.wanted << " / " << c.label.value_or(QStringLiteral("<none>")).toStdString();
+
+    for (const char* media : {"mp4", "WEBM", "mkv", "mov", "avi", "mp3", "M4A", "aac", "opus", "ogg", "wav", "flac"})
+        EXPECT_TRUE(failure_recovery::isTikTokResolverMediaExtension(QString::fromLatin1(media))) << media;
+    for (const char* other : {"jpg", "webp", "gif", "", "mp4 ", "m3u8"})
+        EXPECT_FALSE(failure_recovery::isTikTokResolverMediaExtension(QString::fromLatin1(other))) << other;
+
+    const QList<QPair<QString, std::optional<int>>> receipts{
+        {QStringLiteral("gallerydl:1"), 1},      {QStringLiteral("gallerydl:999"), 999}, {QStringLiteral("gallerydl:0"), std::nullopt},
+        {QStringLiteral("gallerydl:01"), std::nullopt}, {QStringLiteral("gallerydl:1000"), std::nullopt},
+        {QStringLiteral("gallerydl:"), std::nullopt},  {QStringLiteral(" gallerydl:2"), std::nullopt},
+        {QStringLiteral("https://cdn/gallerydl:2"), std::nullopt},
+    };
+    for (const auto& [link, number] : receipts)
+        EXPECT_EQ(failure_recovery::galleryReceiptItemNumber(link), number) << link.toStdString();
+}
+
 TEST(DownloadTelemetryTest, KeysPhasesAndMetadata)
 {
     EXPECT_EQ(download_telemetry::buildDownloadTelemetryKey(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), 42),

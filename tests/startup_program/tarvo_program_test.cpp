@@ -97,8 +97,15 @@ QStringList marks(const QString& log)
 
 TEST_F(TarvoProgram, StartsWithMarksInOrderAndTakesALaunchLink)
 {
-    const ProgramRun result = run(kTarvo, {QStringLiteral("tarvo://download?url=https%3A%2F%2Fvideos.example%2Fclip&quality=1080p")});
+    // Cookie files an older build left in the temporary folder go; a look-alike stays.
+    const QString temp = env.path(QStringLiteral("home/tmp"));
+    const QString oldCookies = env.writeFile(QStringLiteral("home/tmp/ytdlp_cookies_1734512345.txt"), "# Netscape HTTP Cookie File\n");
+    const QString lookAlike = env.writeFile(QStringLiteral("home/tmp/ytdlp_cookies_1734512345.txt.keep"), "x");
+    const ProgramRun result = run(kTarvo, {QStringLiteral("tarvo://download?url=https%3A%2F%2Fvideos.example%2Fclip&quality=1080p")}, true,
+                                  {{QStringLiteral("TMPDIR"), temp}});
     ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_FALSE(QFile::exists(oldCookies));
+    EXPECT_TRUE(QFile::exists(lookAlike));
     const QStringList seen = marks(result.log);
     const QStringList head = {QStringLiteral("binding_ready"), QStringLiteral("brand_ready"), QStringLiteral("app_constants_ready"),
                               QStringLiteral("error_reporter_ready"), QStringLiteral("bootstrap_io_ready"),
@@ -145,6 +152,20 @@ TEST_F(TarvoProgram, StartsWithMarksInOrderAndTakesALaunchLink)
         query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/tarvo")});
         ASSERT_TRUE(query.waitForFinished(10000));
         EXPECT_EQ(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), QStringLiteral("com.tarvo.app.desktop"));
+    }
+}
+
+TEST_F(TarvoProgram, ASecondaryWindowOfAnUnknownKindHidesAndStartsNothingElse)
+{
+    for (const QString& launch : {QStringLiteral("not json"), QStringLiteral("{\"windowType\":\"settings\"}")}) {
+        SCOPED_TRACE(launch.toStdString());
+        const ProgramRun result = run(kTarvo, {QStringLiteral("multi_window"), QStringLiteral("1"), launch});
+        EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains(QStringLiteral("[MultiWindow] Unknown child arguments: ") + launch)) << result.output.toStdString();
+        // Only the common head ran: no main-engine step, no window of the main engine.
+        const QStringList seen = marks(result.log);
+        EXPECT_FALSE(seen.contains(QStringLiteral("app_constants_ready"))) << result.log.toStdString();
+        EXPECT_FALSE(result.log.contains(QStringLiteral("[App] screen:")));
     }
 }
 

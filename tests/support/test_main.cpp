@@ -20,8 +20,12 @@ int main(int argc, char** argv)
     tarvo::test::isolateProcessHome(home.path());
     // No test reaches the desktop's own services (its keyring above all): the session bus points
     // nowhere, so that a shipped build's code asks and finds nothing. A test that needs D-Bus
-    // starts a private bus of its own.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(home.path()) + "/no-session-bus");
+    // starts a private bus of its own; a test run again inside such a bus (for the accessibility
+    // bus of its own widgets) hands its address over under another name.
+    const QByteArray privateBus = qgetenv("TARVO_TEST_PRIVATE_BUS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", !privateBus.isEmpty() ? privateBus
+                                                             : QByteArray("unix:path=") + QFile::encodeName(home.path()) +
+                                                                   "/no-session-bus");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarvo-tests"));

@@ -1,9 +1,66 @@
 #include "core/providers/provider_container.h"
+#include "core/providers/provider_failure_observer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <mutex>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace tarvo {
+
+namespace {
+
+std::mutex observersLock;
+
+std::map<const ProviderContainer*, ProviderFailureObserver>& observers()
+{
+    static std::map<const ProviderContainer*, ProviderFailureObserver> map;
+    return map;
+}
+
+void notifyFailure(const ProviderContainer* container, const ProviderBase& provider, std::exception_ptr error)
+{
+    ProviderFailureObserver observer;
+    {
+        std::lock_guard<std::mutex> hold(observersLock);
+        auto it = observers().find(container);
+        if (it == observers().end())
+            return;
+        observer = it->second;
+    }
+    // The reader gets the provider's own error, whatever the observer does.
+    try {
+        observer(provider, std::move(error));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void setProviderFailureObserver(const ProviderContainer& container, ProviderFailureObserver observer)
+{
+    std::lock_guard<std::mutex> hold(observersLock);
+    if (observer)
+        observers()[&container] = std::move(observer);
+    else
+        observers().erase(&container);
+}
+
+QString providerDisplayName(const ProviderBase& provider)
+{
+    // An unnamed provider answers the word "provider" for its name.
+    if (std::strcmp(provider.name(), "provider") != 0)
+        return QString::fromUtf8(provider.name());
+    const char* mangled = typeid(provider).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString type = QString::fromUtf8(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return type;
+}
 
 void ProviderRef::onDispose(std::function<void()> callback)
 {
@@ -14,7 +71,11 @@ void ProviderRef::onDispose(std::function<void()> callback)
         m_container.m_pendingDispose[m_self].push_back(std::move(callback));
 }
 
-ProviderContainer::~ProviderContainer() { dispose(); }
+ProviderContainer::~ProviderContainer()
+{
+    dispose();
+    setProviderFailureObserver(*this, {});
+}
 
 std::shared_ptr<void> ProviderContainer::readErased(const ProviderBase& provider, const ProviderBase* reader)
 {
@@ -33,6 +94,7 @@ std::shared_ptr<void> ProviderContainer::readErased(const ProviderBase& provider
         } catch (...) {
             m_creating.erase(&provider);
             m_pendingDispose.erase(&provider);
+            notifyFailure(this, provider, std::current_exception());
             throw;
         }
         m_creating.erase(&provider);

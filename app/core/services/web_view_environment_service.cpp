@@ -4,7 +4,9 @@
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QLibrary>
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
@@ -164,14 +166,32 @@ WebViewEnvironmentService& WebViewEnvironmentService::instance()
                            BrandConfig::current().brandWord()};
         },
         [](const QString& folder) -> std::shared_ptr<WebViewEnvironment> {
-            if (!defaultFactory())
-                throw std::runtime_error("no web-view engine in this build");
-            return defaultFactory()(folder);
+            static const Factory engine = engineFactory();
+            return defaultFactory() ? defaultFactory()(folder) : engine(folder);
         });
     return service;
 }
 
 void WebViewEnvironmentService::setDefaultFactory(Factory factory) { defaultFactory() = std::move(factory); }
+
+WebViewEnvironmentService::Factory WebViewEnvironmentService::engineFactory(QString libraryPath)
+{
+    return [libraryPath](const QString& folder) -> std::shared_ptr<WebViewEnvironment> {
+        const QString path = libraryPath.isEmpty()
+                                 ? QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kWebEngineLibraryFile))
+                                 : libraryPath;
+        // Opened once and kept for the life of the process: the environments it makes run its code.
+        QLibrary library(path);
+        const auto open = reinterpret_cast<OpenWebViewEnvironment>(library.resolve(kOpenWebViewEnvironmentSymbol));
+        if (!open)
+            throw std::runtime_error(QStringLiteral("The web engine could not be loaded: %1").arg(library.errorString()).toStdString());
+        QString error;
+        WebViewEnvironment* environment = open(folder, &error);
+        if (!environment)
+            throw std::runtime_error(error.toStdString());
+        return std::shared_ptr<WebViewEnvironment>(environment);
+    };
+}
 
 WebViewEnvironmentService::WebViewEnvironmentService(std::function<Folders()> folders, Factory factory)
     : m_folders(std::move(folders)), m_factory(std::move(factory))

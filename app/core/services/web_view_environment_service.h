@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/app_exception.h"
+#include "core/services/web_view_environment.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -63,14 +64,6 @@ private:
     std::optional<QString> m_cause;
 };
 
-// The one persistent environment (profile folder with cookies, storage and cache) that every
-// in-app web view shares. Made by the web-view layer on a folder.
-class WebViewEnvironment {
-public:
-    virtual ~WebViewEnvironment() = default;
-    virtual QString userDataFolder() const = 0;
-};
-
 // Creates the shared environment once per process, on the migrated profile folder, falling back to
 // the folder of older builds when the new one cannot be used. Nothing of it runs at start-up: the
 // web views call init before they read the environment.
@@ -84,9 +77,14 @@ public:
         QString brand;
     };
 
-    // The process's service on the platform's folders, with the web-view layer's factory.
+    // The process's service on the platform's folders. Its environments come from the web engine's
+    // library beside the executable unless another factory was set; the library is opened at the
+    // first init, never on the way to the first window.
     static WebViewEnvironmentService& instance();
     static void setDefaultFactory(Factory factory);
+    // Environments made by the web engine's library at the path (beside the executable when empty).
+    // Each call throws when the library cannot be opened or refuses the folder.
+    static Factory engineFactory(QString libraryPath = {});
 
     WebViewEnvironmentService(std::function<Folders()> folders, Factory factory);
 

@@ -3,6 +3,7 @@
 #include "core/utils/platform_detector.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 namespace tarvo::failure_recovery {
@@ -64,6 +65,40 @@ bool isCanonicalTikTokPostUrl(const QString& url)
     static const QRegularExpression path(QStringLiteral("^/@[^/]+/(?:video|photo)/[0-9]{5,32}/?$"),
                                          QRegularExpression::CaseInsensitiveOption);
     return path.match(parsed.path()).hasMatch();
+}
+
+bool isTikTokResolverMediaExtension(const QString& extension)
+{
+    static const QStringList media{QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("mkv"), QStringLiteral("mov"),
+                                   QStringLiteral("avi"), QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+                                   QStringLiteral("opus"), QStringLiteral("ogg"), QStringLiteral("wav"), QStringLiteral("flac")};
+    return media.contains(extension.toLower());
+}
+
+bool tikTokRefreshLabelMatches(const QString& wantedLabel, const std::optional<QString>& itemLabel)
+{
+    const QString wanted = wantedLabel.toLower();
+    const QString label = itemLabel.value_or(QString()).toLower();
+    if (wanted.contains(QLatin1String("with watermark")))
+        return label.contains(QLatin1String("with watermark"));
+    if (wanted.contains(QLatin1String("hd")))
+        return label.startsWith(QLatin1String("hd"));
+    if (wanted.contains(QLatin1String("audio")))
+        return label.contains(QLatin1String("audio"));
+    if (wanted.contains(QLatin1String("no watermark")))
+        return label == QLatin1String("no watermark");
+    if (wanted.contains(QLatin1String("source")))
+        return label.contains(QLatin1String("source"));
+    return false;
+}
+
+std::optional<int> galleryReceiptItemNumber(const QString& link)
+{
+    static const QRegularExpression pattern(QStringLiteral("^gallerydl:([1-9][0-9]{0,2})$"));
+    const QRegularExpressionMatch match = pattern.match(link);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
 }
 
 } // namespace tarvo::failure_recovery

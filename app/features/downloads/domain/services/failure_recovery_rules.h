@@ -23,6 +23,14 @@ bool shouldRefreshDirectCdnAfterFailure(const DownloadEntity& download, Download
 bool shouldFallbackBrowserRecipeAfterFailure(const std::optional<QString>& browserIntentId, DownloadErrorCode code);
 // An https link to one TikTok post (video or photo) on the public web domain or a subdomain.
 bool isCanonicalTikTokPostUrl(const QString& url);
+// A video or audio extension of a TikTok resolver item (any case); pictures are not media here.
+bool isTikTokResolverMediaExtension(const QString& extension);
+// Whether a resolver item's label answers the quality label a download was made with: the first
+// word group of the wanted label that names a variant decides; a wanted label naming none
+// matches nothing.
+bool tikTokRefreshLabelMatches(const QString& wantedLabel, const std::optional<QString>& itemLabel);
+// The item number of a "gallerydl:<n>" receipt link (1 to 999, no leading zero), else none.
+std::optional<int> galleryReceiptItemNumber(const QString& link);
 
 } // namespace failure_recovery
 

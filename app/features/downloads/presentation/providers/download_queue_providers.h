@@ -23,6 +23,7 @@
 #include "features/downloads/data/sorting_rule_providers.h"
 #include "features/downloads/domain/engines/download_starter.h"
 #include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/download_cookie_sources.h"
 #include "features/downloads/domain/services/download_dispatch_guard.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
@@ -52,6 +53,8 @@ extern const Provider<DownloadQueueSettings> downloadQueueSettingsProvider;
 extern const Provider<DownloadStarter> downloadStarterProvider;
 // The plans of retries, made from the current settings and the active format preset.
 extern const Provider<RetryPlanBuilder> retryPlanBuilderProvider;
+// The cookie file and browsers of the settings that re-analyses and retries use.
+extern const Provider<DownloadCookieSources> downloadCookieSourcesProvider;
 
 inline const Provider<DownloadProgressRegistry> downloadProgressRegistryProvider{
     [](ProviderRef&) { return std::make_shared<DownloadProgressRegistry>(); }, "downloadProgressRegistryProvider"};
@@ -199,13 +202,27 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.preferences = ref.readShared(sharedPreferencesProvider);
         deps.ratingTrigger = ref.readShared(ratingTriggerProvider);
         std::weak_ptr<ExtractVideoInfoUseCase> analysis = ref.readShared(extractVideoInfoUseCaseProvider);
-        deps.extractVideoInfo = [analysis](QString url, ExtractVideoInfoOptions options) -> QCoro::Task<Result<VideoInfo>> {
+        deps.extractVideoInfo = [analysis](QString url, std::optional<QString> cookiesFile,
+                                           ExtractVideoInfoOptions options) -> QCoro::Task<Result<VideoInfo>> {
             const auto useCase = analysis.lock();
             if (!useCase)
                 co_return Result<VideoInfo>::failure(Exception(QStringLiteral("The link analysis is gone")));
-            QFuture<Result<VideoInfo>> call = useCase->call(url, std::nullopt, options);
+            QFuture<Result<VideoInfo>> call = useCase->call(url, cookiesFile, options);
             co_return co_await call;
         };
+        std::weak_ptr<GalleryDlDataSource> gallery = ref.readShared(galleryDlDataSourceProvider);
+        deps.resolveTikTokInfo = [gallery](QString url, std::optional<QString> proxyUrl) -> QCoro::Task<GalleryDlInfo> {
+            const auto source = gallery.lock();
+            if (!source)
+                throw Exception(QStringLiteral("The gallery engine is gone"));
+            QCoro::Task<GalleryDlInfo> resolving = source->resolveTikTokInfo(url, proxyUrl);
+            co_return co_await resolving;
+        };
+        const DownloadCookieSources& cookies = ref.read(downloadCookieSourcesProvider);
+        deps.cookiesFileForUrl = cookies.fileForUrl;
+        deps.cookiesFromBrowser = cookies.browser;
+        deps.cookiesFromBrowserFallback = cookies.browserFallback;
+        deps.cookiesFromBrowserFallbackChain = cookies.browserFallbackChain;
         deps.notifications = download_queue_detail::notificationDeliveries(ref.readShared(notificationCenterServiceProvider));
         std::weak_ptr<AnalyticsService> analytics = ref.readShared(analyticsServiceProvider);
         deps.track = [analytics](const QString& event, const QVariantMap& data) {

@@ -3,6 +3,8 @@
 #include "core/utils/clock.h"
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/batch_result.h"
+#include "features/downloads/domain/entities/cookie_file_lease.h"
+#include "features/downloads/domain/engines/gallery_dl_info.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/downloads/domain/entities/quality.h"
@@ -99,9 +101,18 @@ struct DownloadsNotifierDependencies {
     std::shared_ptr<SortingRulesSource> sortingRules;
     // The analysis that re-resolves an expired direct link from its page; none: no link refresh
     // (unless refreshDirectLink stands in for the whole refresh).
-    std::function<QCoro::Task<Result<VideoInfo>>(QString, ExtractVideoInfoOptions)> extractVideoInfo;
-    // The browser a re-analysis reads cookies from; none: none.
+    // Arguments: the page, its cookie file (none: no file), the options.
+    std::function<QCoro::Task<Result<VideoInfo>>(QString, std::optional<QString>, ExtractVideoInfoOptions)> extractVideoInfo;
+    // The TikTok post resolver of the gallery engine (page, proxy); throws when it cannot resolve.
+    // None: TikTok pages go to the re-analysis at once.
+    std::function<QCoro::Task<GalleryDlInfo>(QString, std::optional<QString>)> resolveTikTokInfo;
+    // The cookie file exported for a page, lent while the re-analysis runs; none: no file.
+    std::function<QCoro::Task<std::shared_ptr<const CookieFileLease>>(QString)> cookiesFileForUrl;
+    // The browser a re-analysis reads cookies from, used only without a cookie file; none: none.
     std::function<std::optional<QString>()> cookiesFromBrowser;
+    // The browsers tried after it; none: none.
+    std::function<std::optional<QString>()> cookiesFromBrowserFallback;
+    std::function<QStringList()> cookiesFromBrowserFallbackChain;
     // The random part of an automatic retry's wait, 0 to 999 ms; none: a uniform random number.
     std::function<int()> retryJitterMs;
     // Where completed downloads are counted towards the rating flag; none: nothing is counted.
@@ -192,6 +203,15 @@ public:
     QCoro::Task<QSet<qint64>> bulkRetryAcceptedIds(QList<qint64> ids);
     // A retry timer, a recovery run or a replay of one is pending for the download.
     bool hasPendingAutomaticFailureRecovery(qint64 id) const;
+
+    // ---- failed analyses kept as failed rows ("<host>.url") in the download folder
+    // Creates the link's row or refreshes the one it has; none only when it could not be created.
+    QCoro::Task<std::optional<DownloadEntity>> recordExtractionFailure(QString errorMessage, std::optional<QString> thumbnail,
+                                                                       std::optional<QString> title,
+                                                                       std::optional<QString> uploader, QString url);
+    // Fills title, uploader and picture of every failed analysis row of the link.
+    QCoro::Task<> enrichFailedExtractionMetadata(std::optional<QString> thumbnail, std::optional<QString> title,
+                                                 std::optional<QString> uploader, QString url);
 
     // ---- reactions
     QCoro::Task<> retryWaitingForNetworkDownloads();
@@ -312,6 +332,8 @@ private:
     // Re-resolves an expired direct link from the download's page, stores it and retries; false
     // when nothing fresh could be stored and retried.
     QCoro::Task<bool> refreshCdnUrlAndRetry(DownloadEntity download);
+    // Stores a fresh media link on a record still failed as the refresh found it, then retries it.
+    QCoro::Task<bool> storeRefreshedLinkAndRetry(DownloadEntity download, QString freshUrl);
 
     // ---- thumbnails: requested and removed in the background, never awaited by the pass
     void requestThumbnail(const DownloadEntity& download);

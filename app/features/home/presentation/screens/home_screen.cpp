@@ -11,6 +11,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/services/failed_analysis_rows.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
 #include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
@@ -315,34 +316,18 @@ QCoro::Task<> HomeScreen::fetchAndEnrichFailedDownloadMetadata(QString url)
 
 QCoro::Task<> HomeScreen::enrichFailedDownloadFromPreview(VideoPreview preview)
 {
+    if (m_deps.enrichFailedExtractionMetadata) {
+        QCoro::Task<> enriching =
+            m_deps.enrichFailedExtractionMetadata(preview.thumbnailUrl, preview.title, preview.uploader, preview.rawUrl);
+        co_await enriching;
+        co_return;
+    }
     const std::shared_ptr<DownloadRepository> repository = m_deps.repository;
     if (!repository)
         co_return;
-    const auto nonEmpty = [](const std::optional<QString>& text) {
-        return text && !text->trimmed().isEmpty() ? std::optional<QString>(text->trimmed()) : std::nullopt;
-    };
-    DownloadMetadataUpdate update;
-    update.title = nonEmpty(preview.title);
-    update.uploader = nonEmpty(preview.uploader);
-    update.thumbnail = nonEmpty(preview.thumbnailUrl);
-    if (!update.title && !update.uploader && !update.thumbnail)
-        co_return;
-    const QString link = UrlNormalizer::normalize(preview.rawUrl.trimmed());
-    if (link.isEmpty())
-        co_return;
-    QList<qint64> ids;
-    for (const DownloadEntity& download : std::as_const(m_downloads)) {
-        if (!isFailedAnalysisRow(download))
-            continue;
-        if (UrlNormalizer::normalize(recoveryUrlOf(download).trimmed()) == link)
-            ids.append(download.id);
-    }
-    for (const qint64 id : std::as_const(ids)) {
-        QCoro::Task<Result<void>> write = repository->updateDownloadMetadata(id, update);
-        const Result<void> written = co_await write;
-        if (written.isFailure())
-            appLogger().warning(QStringLiteral("Failed to enrich extraction row %1").arg(id));
-    }
+    QCoro::Task<> enriching = failed_analysis_rows::enrich(*repository, m_downloads, preview.rawUrl,
+                                                           {preview.thumbnailUrl, preview.title, preview.uploader});
+    co_await enriching;
 }
 
 QCoro::Task<> HomeScreen::enrichProvisionalMetadata(QString url)
@@ -859,51 +844,50 @@ bool HomeScreen::isBusy() const { return m_heroBusy || m_batchRunning || m_extra
 
 QCoro::Task<std::optional<DownloadEntity>> HomeScreen::recordDownloadExtractionFailure(QString url, QString errorMessage)
 {
+    if (errorMessage.trimmed().isEmpty())
+        errorMessage = l10n(QStringLiteral("downloads.startFailedGeneric"));
+    // What an earlier analysis or the clipboard's preview knew of the link names the row.
+    std::optional<VideoInfo> cached;
+    if (m_deps.extractionHistory.cached) {
+        QPointer<HomeScreen> self(this);
+        try {
+            QCoro::Task<std::optional<VideoInfo>> lookup = m_deps.extractionHistory.cached(url);
+            cached = co_await lookup;
+        } catch (const std::exception& e) {
+            appLogger().debug(QStringLiteral("Failed to read cached metadata for extraction row: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return std::nullopt;
+    }
+    std::optional<VideoPreview> preview;
+    if (m_deps.clipboardRadar) {
+        const std::optional<VideoPreview>& shown = m_deps.clipboardRadar->state().preview;
+        if (shown && UrlNormalizer::same(shown->rawUrl, url))
+            preview = shown;
+    }
+    failed_analysis_rows::FailedAnalysisDetails details;
+    details.title = preview && preview->title ? preview->title
+                                              : usableMetadataTitle(cached ? std::optional<QString>(cached->title) : std::nullopt, url);
+    details.thumbnail = preview && preview->thumbnailUrl ? preview->thumbnailUrl : (cached ? cached->thumbnail : std::nullopt);
+    if (preview && preview->uploader)
+        details.uploader = preview->uploader;
+    else if (cached && cached->uploader)
+        details.uploader = cached->uploader;
+    else if (cached && cached->author)
+        details.uploader = cached->author->username;
+    if (m_deps.recordExtractionFailure) {
+        QCoro::Task<std::optional<DownloadEntity>> recording =
+            m_deps.recordExtractionFailure(errorMessage, details.thumbnail, details.title, details.uploader, url);
+        co_return co_await recording;
+    }
+    // Without the queue the screen keeps the row itself, the same way, over its own list.
     std::shared_ptr<DownloadRepository> repository = m_deps.repository;
     if (!repository)
         co_return std::nullopt;
-    if (errorMessage.trimmed().isEmpty())
-        errorMessage = l10n(QStringLiteral("downloads.startFailedGeneric"));
-    // Stored with its class, so that the row shows the same hint as the notice did.
-    const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(errorMessage);
-    errorMessage = DownloadErrorCodeX::toStoredMessage(code, errorMessage);
-    // A link that failed before keeps its one row: the row takes the newer error.
-    for (const DownloadEntity& download : std::as_const(m_downloads)) {
-        if (!isFailedAnalysisRow(download))
-            continue;
-        if (!UrlNormalizer::same(recoveryUrlOf(download), url))
-            continue;
-        const qint64 id = download.id;
-        QCoro::Task<Result<void>> update = repository->failDownload(id, errorMessage, errorMessage, code);
-        const Result<void> updated = co_await update;
-        if (updated.isFailure())
-            co_return std::nullopt;
-        QCoro::Task<Result<DownloadEntity>> reread = repository->getDownloadById(id);
-        const Result<DownloadEntity> row = co_await reread;
-        co_return row.isSuccess() ? std::optional<DownloadEntity>(*row.dataOrNull()) : std::nullopt;
-    }
-    QString host = QUrl(url).host().toLower();
-    if (host.startsWith(QStringLiteral("www.")))
-        host = host.mid(4);
-    if (host.isEmpty())
-        host = QStringLiteral("link");
-    const SettingsState settings = currentSettings();
-    CreateDownloadRequest request;
-    request.url = url;
-    request.sourceUrl = url;
-    request.title = host;
-    request.filename = host + QStringLiteral(".url");
-    request.savePath = QDir::cleanPath(resolveBaseFolder(std::nullopt, settings.downloadPath));
-    request.platform = videoPlatformName(PlatformDetector::detectPlatform(url));
-    request.downloadMethod = download_method::unknown;
-    request.errorMessage = errorMessage;
-    request.initialStatus = DownloadStatus::failed;
-    QCoro::Task<Result<DownloadEntity>> create = repository->createDownload(std::move(request));
-    const Result<DownloadEntity> created = co_await create;
-    if (const DownloadEntity* row = created.dataOrNull())
-        co_return *row;
-    appLogger().warning(QStringLiteral("[Home] the failed analysis could not be recorded"));
-    co_return std::nullopt;
+    const QString folder = QDir::cleanPath(resolveBaseFolder(std::nullopt, currentSettings().downloadPath));
+    QCoro::Task<std::optional<DownloadEntity>> recording =
+        failed_analysis_rows::record(*repository, m_downloads, url, errorMessage, details, folder);
+    co_return co_await recording;
 }
 
 QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,

@@ -172,6 +172,15 @@ struct HomeScreenDependencies {
     std::function<bool(qint64 id)> hasPendingAutomaticFailureRecovery;
     // Repairs the JavaScript runtime the engine needs; joins a repair already running.
     std::function<QCoro::Task<bool>()> repairJsRuntime;
+    // The queue's record of a failed analysis as a failed row (error, picture, title, uploader,
+    // link); none: the screen records it over its own list.
+    std::function<QCoro::Task<std::optional<DownloadEntity>>(QString, std::optional<QString>, std::optional<QString>,
+                                                             std::optional<QString>, QString)>
+        recordExtractionFailure;
+    // The queue's filling of failed analysis rows of a link (picture, title, uploader, link); none:
+    // the screen fills them over its own list.
+    std::function<QCoro::Task<>(std::optional<QString>, std::optional<QString>, std::optional<QString>, QString)>
+        enrichFailedExtractionMetadata;
     // The message under the link field; none: such messages become notices.
     std::shared_ptr<UrlFieldErrorNotifier> urlFieldError;
     // The clipboard watcher's view: copied texts are checked for auto-paste and a copied link's

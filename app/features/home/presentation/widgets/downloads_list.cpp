@@ -6,6 +6,7 @@
 #include "features/home/presentation/widgets/download_list_grouping.h"
 #include "features/home/presentation/widgets/download_list_style.h"
 #include "features/home/presentation/widgets/download_provisional_row.h"
+#include "features/home/presentation/widgets/download_row_action_overlay.h"
 #include "features/home/presentation/widgets/download_thumbnail_store.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -147,6 +149,28 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
     return true;
 }
 
+QString DownloadRowDelegate::partLabel(const DownloadListItem& item, const DownloadRowLayout& layout,
+                                       DownloadRowPart part) const
+{
+    const auto* single = std::get_if<SingleItem>(&item);
+    switch (part) {
+    case DownloadRowPart::primaryAction:
+        if (single)
+            return DownloadRowPainter::primaryActionLabel(layout.primary, single->download);
+        if (std::holds_alternative<PlaylistExecutionListItem>(item))
+            return l10n(layout.primary == DownloadPrimaryAction::startNow ? QStringLiteral("qualityDialog.chooseDownloadOptions")
+                                                                          : QStringLiteral("common.retry"));
+        if (provisionalRowContentOf(item))
+            return l10n(m_gridCell ? QStringLiteral("downloads.cancel") : QStringLiteral("common.cancel"));
+        return groupedPrimaryActionLabel(layout.groupPrimary);
+    case DownloadRowPart::openTarget: return l10n(QStringLiteral("playlistExecution.open"));
+    case DownloadRowPart::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
+    case DownloadRowPart::more: return l10n(QStringLiteral("common.more"));
+    case DownloadRowPart::selection: return l10n(QStringLiteral("home.selectDownload"));
+    default: return DownloadRowPainter::titleOf(item);
+    }
+}
+
 bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                     const QModelIndex& index)
 {
@@ -154,28 +178,10 @@ bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const DownloadListItem item = m_model->liveItem(index.row());
     const DownloadRowLayout layout = layoutFor(option.rect, item, stateFor(option, index.row()));
-    QString tip;
-    const auto* single = std::get_if<SingleItem>(&item);
-    switch (DownloadRowPainter::hitTest(layout, event->pos())) {
-    case DownloadRowPart::primaryAction:
-        if (single)
-            tip = DownloadRowPainter::primaryActionLabel(layout.primary, single->download);
-        else if (std::holds_alternative<PlaylistExecutionListItem>(item))
-            tip = l10n(layout.primary == DownloadPrimaryAction::startNow ? QStringLiteral("qualityDialog.chooseDownloadOptions")
-                                                                         : QStringLiteral("common.retry"));
-        else if (provisionalRowContentOf(item))
-            tip = l10n(m_gridCell ? QStringLiteral("downloads.cancel") : QStringLiteral("common.cancel"));
-        else
-            tip = groupedPrimaryActionLabel(layout.groupPrimary);
-        break;
-    case DownloadRowPart::openTarget: tip = l10n(QStringLiteral("playlistExecution.open")); break;
-    case DownloadRowPart::openFolder: tip = l10n(QStringLiteral("contextMenu.showInFolder")); break;
-    case DownloadRowPart::more: tip = l10n(QStringLiteral("common.more")); break;
-    case DownloadRowPart::selection: tip = l10n(QStringLiteral("home.selectDownload")); break;
-    default: tip = DownloadRowPainter::titleOf(item); break;
-    }
-    // Qt renders markup in tooltips; a title is the site's text.
-    QToolTip::showText(event->globalPos(), tip.toHtmlEscaped(), view);
+    const QString tip = partLabel(item, layout, DownloadRowPainter::hitTest(layout, event->pos()));
+    // Qt renders markup in tooltips and a title is the site's text: always hand it over as a
+    // paragraph of plain text (an escaped text without markup would show its entities).
+    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), view);
     return true;
 }
 
@@ -244,27 +250,29 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     connect(m_refresh, &QPushButton::clicked, this, [this] { QCoro::connect(refreshPreservingAnchor(), this, [] {}); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
-    connect(m_delegate, &DownloadRowDelegate::partClicked, this, [this](int row, DownloadRowPart part, QPoint global) {
-        if (row < 0 || row >= m_model->rowCount())
-            return;
-        const DownloadListItem item = m_model->liveItem(row);
-        // Work without a download takes no tap and no selection; its one control is cancel.
-        if (provisionalRowContentOf(item) && !(m_delegate->isGrid() && std::holds_alternative<PlaylistSessionItem>(item))) {
-            if (part == DownloadRowPart::primaryAction)
-                Q_EMIT rowPartClicked(item, part, global);
-            return;
-        }
-        if (part == DownloadRowPart::selection || (part != DownloadRowPart::none && m_model->selectionMode())) {
-            if (const auto* single = std::get_if<SingleItem>(&item)) {
-                QSet<qint64> next = m_model->selectedIds();
-                if (!next.remove(single->download.id))
-                    next.insert(single->download.id);
-                m_model->setSelectedIds(next);
-            }
-            return;
-        }
-        Q_EMIT rowPartClicked(item, part, global);
+    connect(m_delegate, &DownloadRowDelegate::partClicked, this, &DownloadsList::activatePart);
+
+    // The focused row's buttons follow its place, its content and the keyboard focus.
+    m_rowActions = new DownloadRowActionOverlay(this);
+    connect(m_rowActions, &DownloadRowActionOverlay::partActivated, this, &DownloadsList::activatePart);
+    auto refreshActions = [this] { m_rowActions->refresh(); };
+    connect(m_model, &DownloadsListModel::focusedIdentityChanged, this, refreshActions);
+    connect(m_model, &DownloadsListModel::selectionChanged, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::modelReset, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        // Progress ticks repaint many rows: only the focused one moves the buttons.
+        const std::optional<QString>& focused = m_model->focusedIdentity();
+        const int row = focused ? m_model->rowOfIdentity(*focused) : -1;
+        if (row >= from.row() && row <= to.row())
+            m_rowActions->refresh();
     });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, refreshActions);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, refreshActions);
+    m_view->installEventFilter(this);
+    body->installEventFilter(this);
     connect(m_delegate, &DownloadRowDelegate::contextMenuRequested, this, [this](int row, QPoint global) {
         // In selection mode a row has no menu; a grid tile keeps its menu.
         if (row >= 0 && row < m_model->rowCount() && (!m_model->selectionMode() || m_delegate->isGrid()))
@@ -278,6 +286,29 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
 }
 
 DownloadsList::~DownloadsList() = default;
+
+void DownloadsList::activatePart(int row, DownloadRowPart part, const QPoint& global)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const DownloadListItem item = m_model->liveItem(row);
+    // Work without a download takes no tap and no selection; its one control is cancel.
+    if (provisionalRowContentOf(item) && !(m_delegate->isGrid() && std::holds_alternative<PlaylistSessionItem>(item))) {
+        if (part == DownloadRowPart::primaryAction)
+            Q_EMIT rowPartClicked(item, part, global);
+        return;
+    }
+    if (part == DownloadRowPart::selection || (part != DownloadRowPart::none && m_model->selectionMode())) {
+        if (const auto* single = std::get_if<SingleItem>(&item)) {
+            QSet<qint64> next = m_model->selectedIds();
+            if (!next.remove(single->download.id))
+                next.insert(single->download.id);
+            m_model->setSelectedIds(next);
+        }
+        return;
+    }
+    Q_EMIT rowPartClicked(item, part, global);
+}
 
 void DownloadsList::setCallbacks(Callbacks callbacks)
 {
@@ -342,6 +373,7 @@ void DownloadsList::setViewMode(const QString& mode)
         m_view->doItemsLayout();
     }
     m_view->viewport()->update();
+    m_rowActions->refresh();
 }
 
 void DownloadsList::layoutGrid()
@@ -359,12 +391,23 @@ void DownloadsList::layoutGrid()
     m_delegate->setGridCell(tile);
     m_view->setGridSize(grid);
     m_view->doItemsLayout();
+    m_rowActions->refresh();
 }
 
 bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize)
         layoutGrid();
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (m_rowActions && (watched == m_view || watched == m_view->viewport() || watched == m_view->parentWidget()))
+            m_rowActions->refresh();
+        break;
+    default: break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -22,6 +22,7 @@ namespace tarvo {
 
 class DownloadsListModel;
 class DownloadProgressRegistry;
+class DownloadRowActionOverlay;
 class DownloadThumbnailStore;
 
 // Paints every row from the row layout; no widget per row.
@@ -49,6 +50,8 @@ public:
     bool isGrid() const { return m_gridCell.has_value(); }
     DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
     DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
+    // What a painted control says: its tooltip and the name assistive technology reads.
+    QString partLabel(const DownloadListItem& item, const DownloadRowLayout& layout, DownloadRowPart part) const;
 
 Q_SIGNALS:
     // A click on a painted part of a row; globalPos for menus.
@@ -132,6 +135,8 @@ public:
     QListView* view() const { return m_view; }
     DownloadRowDelegate* delegate() const { return m_delegate; }
     QPushButton* refreshButton() const { return m_refresh; }
+    // The real buttons over the keyboard-focused row.
+    DownloadRowActionOverlay* rowActions() const { return m_rowActions; }
 
     // The keys of the list (arrows, J, K, Enter, Space, Escape); whether one was handled.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -152,11 +157,13 @@ private:
     void checkPaging();
     void showRows(bool any);
     void layoutGrid();
+    void activatePart(int row, DownloadRowPart part, const QPoint& globalPos);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     DownloadsListModel* m_model = nullptr;
     QListView* m_view = nullptr;
     DownloadRowDelegate* m_delegate = nullptr;
+    DownloadRowActionOverlay* m_rowActions = nullptr;
     QPushButton* m_refresh = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_alternate = nullptr;

@@ -1,0 +1,223 @@
+// The completion side of the queue holder over 10,000 downloads: one list that differs from the
+// published one in ten statuses (the status pass, then the publish), beside the bare diff of the
+// two lists by id; and the missing-file scan of 10,000 completed downloads on disk, beside a plain
+// loop of stat calls over the same files.
+#include "core/utils/clock.h"
+#include "features/downloads/data/repositories/download_repository_impl.h"
+#include "features/downloads/data/services/missing_download_files.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/presentation/providers/download_queue_settings.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace tarvo;
+
+namespace {
+
+constexpr int kDownloads = 10000;
+
+// A start that never runs: the benchmark measures the holder's reactions, not the engines.
+class IdleLauncher : public QueuedDownloadLauncher {
+public:
+    QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity, QueuedLaunchOptions) override { co_return QueuedDownloadLaunch{}; }
+};
+
+// The download list the holder watches, fed by the benchmark instead of the database.
+class FedWatch : public DownloadListWatch {
+public:
+    void start() override {}
+    void feed(QList<DownloadEntity> downloads) { publish(std::move(downloads)); }
+};
+
+class FedRepository : public DownloadRepositoryImpl {
+public:
+    FedRepository() : DownloadRepositoryImpl(DownloadRepositoryDependencies{}) {}
+    FedWatch* watch = nullptr;
+    std::unique_ptr<DownloadListWatch> watchAllDownloads() override
+    {
+        auto w = std::make_unique<FedWatch>();
+        watch = w.get();
+        return w;
+    }
+};
+
+// Time that stands still: no timer of the holder fires during a measurement.
+class StillClock : public Clock {
+public:
+    class Inert : public ScheduledCall {
+    public:
+        void cancel() override {}
+        bool isActive() const override { return false; }
+    };
+    QDateTime now() const override { return QDateTime(QDate(2026, 1, 15), QTime(12, 0)); }
+    std::unique_ptr<ScheduledCall> callAfter(std::chrono::milliseconds, QObject*, std::function<void()>) override
+    {
+        return std::make_unique<Inert>();
+    }
+};
+
+QList<DownloadEntity> seededList(const QString& folder)
+{
+    QList<DownloadEntity> list;
+    list.reserve(kDownloads);
+    const QDateTime created = QDateTime(QDate(2026, 1, 1), QTime(8, 0));
+    for (int i = 1; i <= kDownloads; ++i) {
+        DownloadEntity d;
+        d.id = i;
+        d.url = QStringLiteral("https://v.test/watch?v=%1").arg(i);
+        d.filename = QStringLiteral("clip%1.mp4").arg(i);
+        d.savePath = folder;
+        d.title = QStringLiteral("Title %1").arg(i);
+        d.downloadMethod = download_method::ytdlp;
+        d.createdAt = created.addSecs(i);
+        d.updatedAt = d.createdAt;
+        // Mostly finished downloads, as a long-used library is; every tenth one paused.
+        d.status = i % 10 == 0 ? DownloadStatus::paused : DownloadStatus::completed;
+        // A picture already made: the pass asks for none.
+        d.localThumbnailPath = QStringLiteral("/thumbs/%1.jpg").arg(i);
+        list << d;
+    }
+    return list;
+}
+
+void BM_StatusPassTenChanges(benchmark::State& state)
+{
+    auto repository = std::make_shared<FedRepository>();
+    SettingsState settings;
+    settings.autoStartDownloads = false;
+    DownloadsNotifierDependencies deps;
+    deps.repository = repository;
+    deps.settings = std::make_shared<DownloadQueueSettings>(settings);
+    deps.progressRegistry = std::make_shared<DownloadProgressRegistry>();
+    deps.slotAdmission = std::make_shared<DownloadSlotAdmissionService>(repository);
+    deps.launcher = std::make_shared<IdleLauncher>();
+    deps.clock = std::make_shared<StillClock>();
+    auto holder = std::make_shared<DownloadsNotifier>(std::move(deps));
+    QList<DownloadEntity> list = seededList(QStringLiteral("/media/clips"));
+    repository->watch->feed(list);
+    int published = 0;
+    QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, [&](const DownloadsState&) { ++published; });
+    bool paused = false;
+    for (auto _ : state) {
+        // Ten paused downloads (spread over the list) resume to queued, or back.
+        paused = !paused;
+        for (int k = 0; k < 10; ++k) {
+            DownloadEntity& d = list[k * 1000 + 9];
+            d.status = paused ? DownloadStatus::queued : DownloadStatus::paused;
+            d.updatedAt = d.updatedAt.addSecs(1);
+        }
+        repository->watch->feed(list);
+    }
+    if (published != int(state.iterations()))
+        state.SkipWithError("a changed list was not published once");
+    holder->dispose();
+}
+
+// The least any status pass does: find by id what changed between two lists.
+void BM_BareDiffTenChanges(benchmark::State& state)
+{
+    QList<DownloadEntity> before = seededList(QStringLiteral("/media/clips"));
+    QList<DownloadEntity> after = before;
+    for (int k = 0; k < 10; ++k)
+        after[k * 1000 + 9].status = DownloadStatus::queued;
+    for (auto _ : state) {
+        QHash<qint64, DownloadStatus> previous;
+        previous.reserve(before.size());
+        for (const DownloadEntity& d : before)
+            previous.insert(d.id, d.status);
+        int changed = 0;
+        for (const DownloadEntity& d : after)
+            changed += previous.value(d.id) != d.status ? 1 : 0;
+        benchmark::DoNotOptimize(changed);
+    }
+}
+
+// 10,000 small files on disk, every hundredth one missing.
+struct Library {
+    Library()
+    {
+        list = seededList(dir.path());
+        for (DownloadEntity& d : list) {
+            d.status = DownloadStatus::completed;
+            if (d.id % 100 == 0)
+                continue;
+            QFile file(QDir(dir.path()).filePath(d.filename));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("x");
+        }
+    }
+    QTemporaryDir dir;
+    QList<DownloadEntity> list;
+};
+
+Library& library()
+{
+    static Library shared;
+    return shared;
+}
+
+void BM_MissingFileScan(benchmark::State& state)
+{
+    Library& files = library();
+    qsizetype missing = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            QCoro::Task<QSet<qint64>> scan = findMissingCompletedDownloadFiles(files.list);
+            const QSet<qint64> found = co_await scan;
+            missing = found.size();
+            done = true;
+            loop.quit();
+        };
+        run();
+        if (!done)
+            loop.exec();
+    }
+    if (missing != kDownloads / 100)
+        state.SkipWithError("the scan found the wrong number of missing files");
+}
+
+void BM_PlainStatLoop(benchmark::State& state)
+{
+    Library& files = library();
+    for (auto _ : state) {
+        int missing = 0;
+        for (const DownloadEntity& d : files.list) {
+            const QByteArray path = QFile::encodeName(QDir(d.savePath).filePath(d.filename));
+            struct stat info {};
+            missing += ::stat(path.constData(), &info) != 0 ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(missing);
+    }
+}
+
+BENCHMARK(BM_StatusPassTenChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDiffTenChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissingFileScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainStatLoop)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

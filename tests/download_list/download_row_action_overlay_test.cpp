@@ -1,0 +1,293 @@
+// The keyboard-focused row carries real buttons over its painted controls: Tab walks them, Enter
+// and Space press them, assistive technology finds and presses them, and each does exactly what a
+// pointer click on that painted spot does.
+#include "core/l10n/localization.h"
+#include "features/home/presentation/widgets/download_row_action_overlay.h"
+#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/widgets/downloads_list_model.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+QString tr(const QString& key) { return Localization::instance().tr(key); }
+
+DownloadEntity download(qint64 id, DownloadStatus status, const QString& title = {})
+{
+    DownloadEntity d;
+    d.id = id;
+    d.url = QStringLiteral("https://media.test/v%1").arg(id);
+    d.filename = QStringLiteral("clip%1.mp4").arg(id);
+    d.savePath = QStringLiteral("/tmp");
+    d.status = status;
+    if (!title.isEmpty())
+        d.title = title;
+    if (status == DownloadStatus::downloading) {
+        d.totalBytes = 1000;
+        d.downloadedBytes = 400;
+    }
+    return d;
+}
+
+struct Click {
+    DownloadListItem item;
+    DownloadRowPart part;
+};
+
+class RowActionOverlay : public ::testing::Test {
+protected:
+    RowActionOverlay()
+    {
+        list.resize(1100, 500);
+        QObject::connect(&list, &DownloadsList::rowPartClicked, [this](const DownloadListItem& item, DownloadRowPart part, QPoint) {
+            clicks.append(Click{item, part});
+        });
+        list.show();
+        list.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
+    }
+
+    DownloadRowActionOverlay* overlay() const { return list.rowActions(); }
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (QAbstractButton* b : overlay()->shownButtons())
+            names.append(b->accessibleName());
+        return names;
+    }
+    QAbstractButton* button(DownloadRowPart part) const
+    {
+        for (QAbstractButton* b : overlay()->shownButtons())
+            if (DownloadRowActionOverlay::partOf(b) == part)
+                return b;
+        return nullptr;
+    }
+    // A pointer click on the viewport, where the rows are painted.
+    void clickViewport(const QPoint& at) { QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, at); }
+
+    DownloadsList list;
+    QList<Click> clicks;
+};
+
+TEST_F(RowActionOverlay, EachRowKindGetsButtonsForExactlyThePaintedControlsInReadingOrder)
+{
+    GroupedItem group{{download(20, DownloadStatus::completed), download(21, DownloadStatus::completed)},
+                      QStringLiteral("Mix"), QStringLiteral("PL1"), GroupedItemKind::ytSourcePlaylist, {}, {}, {}};
+    struct Case {
+        const char* name;
+        DownloadListItem item;
+        QStringList buttons;
+    };
+    const std::vector<Case> cases = {
+        {"downloading",
+         SingleItem{download(1, DownloadStatus::downloading)},
+         {tr("downloads.pause"), tr("common.more"), tr("home.selectDownload")}},
+        {"paused",
+         SingleItem{download(2, DownloadStatus::paused)},
+         {tr("downloads.resume"), tr("common.more"), tr("home.selectDownload")}},
+        {"failed",
+         SingleItem{download(3, DownloadStatus::failed)},
+         {tr("common.retry"), tr("common.more"), tr("home.selectDownload")}},
+        {"completed",
+         SingleItem{download(4, DownloadStatus::completed)},
+         {tr("contextMenu.showInFolder"), tr("common.more"), tr("home.selectDownload")}},
+        {"analysed link", ExtractionProvisionalItem{QStringLiteral("https://media.test/watch")}, {tr("common.cancel")}},
+        {"group", group, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks.clear();
+        list.setItems(QList<DownloadListItem>{c.item});
+        EXPECT_TRUE(overlay()->isHidden()) << "nothing is focused yet";
+        list.focusRow(0);
+        ASSERT_FALSE(overlay()->isHidden());
+        if (std::holds_alternative<GroupedItem>(c.item)) {
+            // A group: its own primary, folder and menu buttons and the chevron that opens it.
+            QList<DownloadRowPart> parts;
+            for (QAbstractButton* b : overlay()->shownButtons())
+                parts.append(DownloadRowActionOverlay::partOf(b));
+            EXPECT_EQ(parts.last(), DownloadRowPart::openTarget);
+            EXPECT_TRUE(parts.contains(DownloadRowPart::more));
+            EXPECT_EQ(overlay()->accessibleName(), DownloadRowPainter::semanticsLabel(c.item));
+        } else {
+            EXPECT_EQ(shownNames(), c.buttons);
+        }
+        // Every button lies on the painted control a pointer would click: hidden again, the
+        // overlay lets the same click reach the painted row, and both report the same part.
+        for (QAbstractButton* b : overlay()->shownButtons()) {
+            const DownloadRowPart part = DownloadRowActionOverlay::partOf(b);
+            const QPoint onViewport = list.view()->viewport()->mapFromGlobal(b->mapToGlobal(b->rect().center()));
+            // The checkbox selects the row; every other control reports its part.
+            auto outcome = [&]() -> std::optional<DownloadRowPart> {
+                if (!list.model()->selectedIds().isEmpty())
+                    return DownloadRowPart::selection;
+                return clicks.isEmpty() ? std::nullopt : std::optional(clicks.last().part);
+            };
+            clicks.clear();
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+            EXPECT_EQ(outcome(), part) << b->accessibleName().toStdString();
+            list.model()->setSelectedIds({});
+            list.model()->setFocusedIdentity(std::nullopt);
+            ASSERT_TRUE(overlay()->isHidden());
+            clicks.clear();
+            clickViewport(onViewport);
+            EXPECT_EQ(outcome(), part) << "painted " << b->accessibleName().toStdString();
+            list.model()->setSelectedIds({});
+            list.focusRow(0);
+        }
+    }
+}
+
+TEST_F(RowActionOverlay, TabWalksTheFocusedRowsButtonsAndEnterOrSpacePressesThem)
+{
+    list.setDownloads({download(1, DownloadStatus::completed), download(2, DownloadStatus::downloading)});
+    list.view()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list.view(), Qt::Key_Down);
+    QTest::keyClick(list.view(), Qt::Key_Down);
+    ASSERT_EQ(list.model()->focusedIdentity(), QStringLiteral("download_2"));
+
+    QTest::keyClick(list.view(), Qt::Key_Tab);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_EQ(first, button(DownloadRowPart::primaryAction));
+    QTest::keyClick(first, Qt::Key_Return);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.last().part, DownloadRowPart::primaryAction);
+    EXPECT_EQ(std::get<SingleItem>(clicks.last().item).download.id, 2);
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button(DownloadRowPart::more));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QAbstractButton* select = button(DownloadRowPart::selection);
+    ASSERT_EQ(QApplication::focusWidget(), select);
+    QTest::keyClick(select, Qt::Key_Space);
+    EXPECT_EQ(list.model()->selectedIds(), (QSet<qint64>{2}));
+    // In selection mode the row keeps only its checkbox; it stays under the keyboard, checked.
+    ASSERT_EQ(overlay()->shownButtons(), QList<QAbstractButton*>{select});
+    EXPECT_TRUE(select->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), select);
+    QTest::keyClick(select, Qt::Key_Space);
+    EXPECT_TRUE(list.model()->selectedIds().isEmpty());
+    EXPECT_FALSE(select->isChecked());
+
+    // The row keys still work from a button: Up moves to the row above and the keyboard goes
+    // back to the list; Shift+Tab from the first button does too.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(list.model()->focusedIdentity(), QStringLiteral("download_1"));
+    EXPECT_EQ(QApplication::focusWidget(), list.view());
+    QTest::keyClick(list.view(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button(DownloadRowPart::openFolder));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), list.view());
+    // Escape drops the row focus: the buttons go and the keyboard stays in the list.
+    QTest::keyClick(list.view(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(overlay()->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), list.view());
+}
+
+TEST_F(RowActionOverlay, AssistiveTechnologyFindsTheButtonsUnderTheListAndPressesThem)
+{
+    list.setDownloads({download(1, DownloadStatus::paused, QStringLiteral("Night & day"))});
+    list.focusRow(0);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(root, nullptr);
+    QAccessibleInterface* group = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QAccessibleInterface* child = root->child(i); child && child->object() == overlay())
+            group = child;
+    ASSERT_NE(group, nullptr) << "the buttons hang under the list, beside its rows";
+    EXPECT_EQ(group->text(QAccessible::Name), DownloadRowPainter::semanticsLabel(list.model()->itemAt(0)));
+    QAccessibleInterface* resume = nullptr;
+    for (int i = 0; i < group->childCount(); ++i) {
+        QAccessibleInterface* child = group->child(i);
+        if (!child->state().invisible && child->text(QAccessible::Name) == tr("downloads.resume"))
+            resume = child;
+    }
+    ASSERT_NE(resume, nullptr);
+    EXPECT_EQ(resume->role(), QAccessible::Button);
+    ASSERT_NE(resume->actionInterface(), nullptr);
+    resume->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // A press through accessibility animates the click first.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !clicks.isEmpty(); }, 5000));
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.last().part, DownloadRowPart::primaryAction);
+}
+
+TEST_F(RowActionOverlay, TheButtonsFollowTheirRowAndLeaveWhenItScrollsAwayOrGoes)
+{
+    QList<DownloadEntity> many;
+    for (qint64 id = 1; id <= 60; ++id)
+        many.append(download(id, DownloadStatus::completed));
+    list.setDownloads(many);
+    list.focusRow(0);
+    QAbstractButton* more = button(DownloadRowPart::more);
+    ASSERT_NE(more, nullptr);
+    const QPoint before = more->mapToGlobal(QPoint(0, 0));
+
+    // Scrolled by 10 pixels: the button moves with the painted row.
+    list.view()->verticalScrollBar()->setValue(10);
+    ASSERT_EQ(button(DownloadRowPart::more), more);
+    EXPECT_EQ(more->mapToGlobal(QPoint(0, 0)), before - QPoint(0, 10));
+    // Scrolled far: the row is out of sight and so are its buttons.
+    list.view()->verticalScrollBar()->setValue(list.view()->verticalScrollBar()->maximum());
+    EXPECT_TRUE(overlay()->isHidden());
+    // Focusing a row brings it into sight, buttons and all.
+    list.focusRow(59);
+    ASSERT_FALSE(overlay()->isHidden());
+    ASSERT_NE(button(DownloadRowPart::more), nullptr);
+    const QRect viewport(list.view()->viewport()->mapToGlobal(QPoint(0, 0)), list.view()->viewport()->size());
+    for (QAbstractButton* b : overlay()->shownButtons())
+        EXPECT_TRUE(viewport.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->accessibleName().toStdString();
+
+    // The row's status changes: its buttons change with it.
+    many.last().status = DownloadStatus::failed;
+    list.setDownloads(many);
+    EXPECT_EQ(shownNames().first(), tr("common.retry"));
+    // The row goes: so do the buttons, and the keyboard stays in the list.
+    button(DownloadRowPart::more)->setFocus(Qt::TabFocusReason);
+    many.removeLast();
+    list.setDownloads(many);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(overlay()->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), list.view());
+
+    // The grid: the focused tile gets its buttons too.
+    list.setViewMode(QStringLiteral("grid"));
+    list.focusRow(0);
+    ASSERT_FALSE(overlay()->isHidden());
+    EXPECT_TRUE(shownNames().contains(tr("common.more")));
+}
+
+TEST_F(RowActionOverlay, TooltipsShowTitlesAndLabelsAsPlainText)
+{
+    const QString title = QStringLiteral("Tom & Jerry <b>live</b>");
+    list.setDownloads({download(1, DownloadStatus::completed, title)});
+    list.focusRow(0);
+    // The painted title's tooltip (through the row) and a button's tooltip read as typed.
+    const QRect row = list.view()->visualRect(list.model()->index(0));
+    const QPoint onTitle(row.left() + 16 + 140, row.top() + 20);
+    QHelpEvent help(QEvent::ToolTip, onTitle, list.view()->viewport()->mapToGlobal(onTitle));
+    QCoreApplication::sendEvent(list.view()->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), title);
+    QToolTip::hideText();
+    shown.setHtml(button(DownloadRowPart::more)->toolTip());
+    EXPECT_EQ(shown.toPlainText(), tr("common.more"));
+}
+
+} // namespace
