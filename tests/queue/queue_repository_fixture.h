@@ -34,6 +34,15 @@ public:
         QCoro::Task<Result<QList<DownloadEntity>>> all = DownloadRepositoryImpl::getAllDownloads();
         co_return co_await all;
     }
+    QCoro::Task<Result<QList<DownloadEntity>>> getSlotHoldingDownloads() override
+    {
+        if (reads == Reads::fail)
+            co_return Result<QList<DownloadEntity>>::failure(Exception(QStringLiteral("database is locked")));
+        if (reads == Reads::throwError)
+            throw Exception(QStringLiteral("disk I/O error"));
+        QCoro::Task<Result<QList<DownloadEntity>>> holding = DownloadRepositoryImpl::getSlotHoldingDownloads();
+        co_return co_await holding;
+    }
 };
 
 class QueueRepositoryTest : public RepositoryTest {

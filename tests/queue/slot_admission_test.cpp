@@ -40,6 +40,8 @@ TEST_F(SlotAdmissionTest, PrepareStoresDownloadingOnlyWhileASlotIsFree)
         QList<DownloadStatus> others;
         int limit;
         DownloadStatus expected;
+        // A column set on the others: they leave the visible list.
+        const char* hiddenBy = nullptr;
     };
     const QList<Case> cases{
         {"nothing running", {}, 1, DownloadStatus::downloading},
@@ -51,13 +53,21 @@ TEST_F(SlotAdmissionTest, PrepareStoresDownloadingOnlyWhileASlotIsFree)
         {"every running status holds one",
          {DownloadStatus::postProcessing, DownloadStatus::remuxing, DownloadStatus::converting}, 3,
          DownloadStatus::queued},
+        {"a running one hidden from the history holds none", {DownloadStatus::downloading}, 1,
+         DownloadStatus::downloading, "history_visible"},
+        {"a running one moved to the vault holds none", {DownloadStatus::downloading}, 1, DownloadStatus::downloading,
+         "is_vaulted"},
     };
     int file = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QList<qint64> made;
-        for (DownloadStatus s : c.others)
+        for (DownloadStatus s : c.others) {
             made << createWithStatus(s, QStringLiteral("other%1.mp4").arg(++file)).id;
+            if (c.hiddenBy)
+                setColumn(made.last(), QString::fromLatin1(c.hiddenBy),
+                          qint64(QByteArray(c.hiddenBy) == "is_vaulted" ? 1 : 0));
+        }
         const DownloadEntity fresh = create(download_method::ytdlp, QStringLiteral("new%1.mp4").arg(++file));
         EXPECT_EQ(prepared(fresh, c.limit), c.expected);
         made << fresh.id;

@@ -370,4 +370,23 @@ QFuture<Downloads> getDownloadsByStatus(AppDatabase& database, const QString& st
     return database.run<Downloads>([status](SqliteConnection& c) { return getDownloadsByStatus(c, status); });
 }
 
+Downloads getVisibleDownloadsByStatuses(SqliteConnection& connection, const QStringList& statuses)
+{
+    if (statuses.isEmpty())
+        return {};
+    SqliteConnection::Binds binds;
+    for (const QString& status : statuses)
+        binds.push_back(status);
+    return visibleDownloads()
+        .where(QStringLiteral("status IN (%1)").arg(bindMarks(statuses.size())), binds)
+        .orderBy(QStringLiteral("created_at DESC"))
+        .get(connection);
+}
+
+QFuture<Downloads> getVisibleDownloadsByStatuses(AppDatabase& database, const QStringList& statuses)
+{
+    return database.run<Downloads>(
+        [statuses](SqliteConnection& c) { return getVisibleDownloadsByStatuses(c, statuses); });
+}
+
 } // namespace tarvo::db

@@ -115,5 +115,8 @@ QFuture<Downloads> getAllDownloads(AppDatabase& database);
 // Visible rows with that stored status name.
 Downloads getDownloadsByStatus(SqliteConnection& connection, const QString& status);
 QFuture<Downloads> getDownloadsByStatus(AppDatabase& database, const QString& status);
+// Visible rows with any of these stored status names, newest first.
+Downloads getVisibleDownloadsByStatuses(SqliteConnection& connection, const QStringList& statuses);
+QFuture<Downloads> getVisibleDownloadsByStatuses(AppDatabase& database, const QStringList& statuses);
 
 } // namespace tarvo::db

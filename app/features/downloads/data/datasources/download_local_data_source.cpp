@@ -148,6 +148,11 @@ QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsByStatuses(const QLi
         .get(store());
 }
 
+QFuture<db::Downloads> DownloadLocalDataSource::getVisibleDownloadsByStatuses(const QList<DownloadStatus>& statuses)
+{
+    return db::getVisibleDownloadsByStatuses(store(), statusNames(statuses));
+}
+
 QFuture<db::Downloads> DownloadLocalDataSource::getDownloadsWithTempDir()
 {
     return db::DownloadSelect().where(QStringLiteral("temp_dir_path IS NOT NULL")).get(store());

@@ -60,6 +60,8 @@ public:
     QFuture<db::Downloads> getDownloadsByStatus(DownloadStatus status);
     // Hidden rows included, vaulted ones never.
     QFuture<db::Downloads> getDownloadsByStatuses(const QList<DownloadStatus>& statuses);
+    // The rows getAllDownloads gives, only those with one of these statuses.
+    QFuture<db::Downloads> getVisibleDownloadsByStatuses(const QList<DownloadStatus>& statuses);
     QFuture<db::Downloads> getDownloadsWithTempDir();
     QFuture<std::optional<db::Download>> getDownloadByBrowserIntentId(const QString& intentId);
     QFuture<std::optional<db::BrowserIntentJournalEntry>> getBrowserIntentJournalByDownloadId(qint64 id);

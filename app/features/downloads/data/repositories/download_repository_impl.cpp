@@ -203,6 +203,16 @@ QCoro::Task<Result<QList<DownloadEntity>>> DownloadRepositoryImpl::getAllDownloa
     });
 }
 
+QCoro::Task<Result<QList<DownloadEntity>>> DownloadRepositoryImpl::getSlotHoldingDownloads()
+{
+    return runCatching<QList<DownloadEntity>>([this]() -> QCoro::Task<QList<DownloadEntity>> {
+        static const QList<DownloadStatus> holding{DownloadStatus::downloading, DownloadStatus::postProcessing,
+                                                   DownloadStatus::merging, DownloadStatus::remuxing,
+                                                   DownloadStatus::converting};
+        co_return DownloadMapper::toDomainList(co_await m_local.getVisibleDownloadsByStatuses(holding));
+    });
+}
+
 QCoro::Task<Result<DownloadEntity>> DownloadRepositoryImpl::getDownloadById(qint64 id)
 {
     return runCatching<DownloadEntity>([this, id] { return requireDownload(id); });

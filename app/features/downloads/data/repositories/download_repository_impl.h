@@ -88,6 +88,7 @@ public:
     explicit DownloadRepositoryImpl(DownloadRepositoryDependencies dependencies);
 
     QCoro::Task<Result<QList<DownloadEntity>>> getAllDownloads() override;
+    QCoro::Task<Result<QList<DownloadEntity>>> getSlotHoldingDownloads() override;
     QCoro::Task<Result<DownloadEntity>> getDownloadById(qint64 id) override;
     QCoro::Task<Result<std::optional<DownloadEntity>>> getDownloadByBrowserIntentId(QString intentId) override;
     QCoro::Task<Result<QSet<qint64>>> getDaemonOwnedDownloadIds() override;

@@ -109,6 +109,9 @@ public:
 
     // ---- reads and watches
     virtual QCoro::Task<Result<QList<DownloadEntity>>> getAllDownloads() = 0;
+    // The downloads of getAllDownloads that hold a concurrent-download slot (an engine runs for
+    // them), read fresh.
+    virtual QCoro::Task<Result<QList<DownloadEntity>>> getSlotHoldingDownloads() = 0;
     // Failure "Download not found" for an unknown id.
     virtual QCoro::Task<Result<DownloadEntity>> getDownloadById(qint64 id) = 0;
     virtual QCoro::Task<Result<std::optional<DownloadEntity>>> getDownloadByBrowserIntentId(QString intentId) = 0;

@@ -35,7 +35,9 @@ QCoro::Task<std::optional<QList<DownloadEntity>>>
 DownloadSlotAdmissionService::loadCandidates(std::optional<QList<DownloadEntity>> fallbackDownloads)
 {
     try {
-        QCoro::Task<Result<QList<DownloadEntity>>> read = m_repository->getAllDownloads();
+        // Only the downloads that hold a slot are read: they are all the count looks at, and a
+        // start among 100,000 records must not read and map every one of them.
+        QCoro::Task<Result<QList<DownloadEntity>>> read = m_repository->getSlotHoldingDownloads();
         const Result<QList<DownloadEntity>> all = co_await read;
         if (const auto* list = all.dataOrNull())
             co_return *list;
