@@ -20,11 +20,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "queue_bench_support.h"
+
 #include <sys/stat.h>
 
 #include <memory>
 
 using namespace tarvo;
+using tarvo::bench::FedRepository;
+using tarvo::bench::FedWatch;
+using tarvo::bench::StillClock;
 
 namespace {
 
@@ -34,40 +39,6 @@ constexpr int kDownloads = 10000;
 class IdleLauncher : public QueuedDownloadLauncher {
 public:
     QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity, QueuedLaunchOptions) override { co_return QueuedDownloadLaunch{}; }
-};
-
-// The download list the holder watches, fed by the benchmark instead of the database.
-class FedWatch : public DownloadListWatch {
-public:
-    void start() override {}
-    void feed(QList<DownloadEntity> downloads) { publish(std::move(downloads)); }
-};
-
-class FedRepository : public DownloadRepositoryImpl {
-public:
-    FedRepository() : DownloadRepositoryImpl(DownloadRepositoryDependencies{}) {}
-    FedWatch* watch = nullptr;
-    std::unique_ptr<DownloadListWatch> watchAllDownloads() override
-    {
-        auto w = std::make_unique<FedWatch>();
-        watch = w.get();
-        return w;
-    }
-};
-
-// Time that stands still: no timer of the holder fires during a measurement.
-class StillClock : public Clock {
-public:
-    class Inert : public ScheduledCall {
-    public:
-        void cancel() override {}
-        bool isActive() const override { return false; }
-    };
-    QDateTime now() const override { return QDateTime(QDate(2026, 1, 15), QTime(12, 0)); }
-    std::unique_ptr<ScheduledCall> callAfter(std::chrono::milliseconds, QObject*, std::function<void()>) override
-    {
-        return std::make_unique<Inert>();
-    }
 };
 
 QList<DownloadEntity> seededList(const QString& folder)
@@ -96,7 +67,7 @@ QList<DownloadEntity> seededList(const QString& folder)
 
 void BM_StatusPassTenChanges(benchmark::State& state)
 {
-    auto repository = std::make_shared<FedRepository>();
+    auto repository = std::make_shared<FedRepository>(DownloadRepositoryDependencies{});
     SettingsState settings;
     settings.autoStartDownloads = false;
     DownloadsNotifierDependencies deps;

@@ -22,10 +22,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "queue_bench_support.h"
+
 #include <map>
 #include <memory>
 
 using namespace tarvo;
+using tarvo::bench::FedRepository;
+using tarvo::bench::FedWatch;
+using tarvo::bench::StillClock;
 
 namespace {
 
@@ -67,41 +72,6 @@ public:
             co_return Result<void>::success();
         };
         co_return launch;
-    }
-};
-
-// The download list the holder watches, fed by the benchmark instead of the database.
-class FedWatch : public DownloadListWatch {
-public:
-    void start() override {}
-    void feed(QList<DownloadEntity> downloads) { publish(std::move(downloads)); }
-};
-
-class FedRepository : public DownloadRepositoryImpl {
-public:
-    using DownloadRepositoryImpl::DownloadRepositoryImpl;
-    FedWatch* watch = nullptr;
-    std::unique_ptr<DownloadListWatch> watchAllDownloads() override
-    {
-        auto w = std::make_unique<FedWatch>();
-        watch = w.get();
-        return w;
-    }
-};
-
-// Time that stands still: the holder's own timers (the kick after a list) never fire, so every
-// pass measured is one the benchmark started.
-class StillClock : public Clock {
-public:
-    class Inert : public ScheduledCall {
-    public:
-        void cancel() override {}
-        bool isActive() const override { return false; }
-    };
-    QDateTime now() const override { return QDateTime(QDate(2026, 1, 15), QTime(12, 0)); }
-    std::unique_ptr<ScheduledCall> callAfter(std::chrono::milliseconds, QObject*, std::function<void()>) override
-    {
-        return std::make_unique<Inert>();
     }
 };
 

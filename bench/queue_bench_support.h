@@ -1,0 +1,45 @@
+#pragma once
+
+// What the queue benchmarks share: a download list fed by the benchmark instead of the database,
+// and time that stands still so the holder's own timers never fire during a measurement.
+#include "core/utils/clock.h"
+#include "features/downloads/data/repositories/download_repository_impl.h"
+
+#include <memory>
+
+namespace tarvo::bench {
+
+class FedWatch : public DownloadListWatch {
+public:
+    void start() override {}
+    void feed(QList<DownloadEntity> downloads) { publish(std::move(downloads)); }
+};
+
+// The repository whose list watch is the benchmark's.
+class FedRepository : public DownloadRepositoryImpl {
+public:
+    using DownloadRepositoryImpl::DownloadRepositoryImpl;
+    FedWatch* watch = nullptr;
+    std::unique_ptr<DownloadListWatch> watchAllDownloads() override
+    {
+        auto w = std::make_unique<FedWatch>();
+        watch = w.get();
+        return w;
+    }
+};
+
+class StillClock : public Clock {
+public:
+    class Inert : public ScheduledCall {
+    public:
+        void cancel() override {}
+        bool isActive() const override { return false; }
+    };
+    QDateTime now() const override { return QDateTime(QDate(2026, 1, 15), QTime(12, 0)); }
+    std::unique_ptr<ScheduledCall> callAfter(std::chrono::milliseconds, QObject*, std::function<void()>) override
+    {
+        return std::make_unique<Inert>();
+    }
+};
+
+} // namespace tarvo::bench
