@@ -164,53 +164,44 @@ void PersistentPlayback::disposeReplacedAfterFrame(QString registryId, std::shar
     });
 }
 
-void PersistentPlayback::bindMiniVideoCompletion(const std::optional<MiniVideoPlayerState>& state)
+template <class State>
+void PersistentPlayback::bindCompletion(const std::optional<State>& state, QList<QMetaObject::Connection>& connections,
+                                        PlayerCompletionEdgeGate& gate,
+                                        QCoro::Task<> (PersistentPlayback::*onCompleted)(State), const QString& overlay)
 {
-    for (const QMetaObject::Connection& c : m_videoCompletion)
+    for (const QMetaObject::Connection& c : connections)
         disconnect(c);
-    m_videoCompletion.clear();
-    m_videoGate.reset();
+    connections.clear();
+    gate.reset();
     if (!state || !state->player)
         return;
     ShellMediaPlayer* player = state->player.get();
     // A player that is already gone has no stream to follow; that is not worth a line in the log.
     if (player->isDisposed())
         return;
-    const MiniVideoPlayerState bound = *state;
-    m_videoCompletion << connect(player, &ShellMediaPlayer::completedChanged, this, [this, bound](bool completed) {
-        if (m_videoGate.accept(completed)) {
-            QCoro::Task<> advancing = handleMiniVideoPlaybackCompleted(bound);
+    const State bound = *state;
+    connections << connect(player, &ShellMediaPlayer::completedChanged, this, [this, bound, &gate, onCompleted](bool completed) {
+        if (gate.accept(completed)) {
+            QCoro::Task<> advancing = (this->*onCompleted)(bound);
             Q_UNUSED(advancing);
         }
     });
-    m_videoCompletion << connect(player, &ShellMediaPlayer::completedStreamFailed, this, [](const QString& error) {
+    connections << connect(player, &ShellMediaPlayer::completedStreamFailed, this, [overlay](const QString& error) {
         if (!isDisposedPlayerError(error))
-            appLogger().warning(QStringLiteral("Video overlay completion stream error: ") + error);
+            appLogger().warning(overlay + QStringLiteral(" overlay completion stream error: ") + error);
     });
+}
+
+void PersistentPlayback::bindMiniVideoCompletion(const std::optional<MiniVideoPlayerState>& state)
+{
+    bindCompletion(state, m_videoCompletion, m_videoGate, &PersistentPlayback::handleMiniVideoPlaybackCompleted,
+                   QStringLiteral("Video"));
 }
 
 void PersistentPlayback::bindMiniAudioCompletion(const std::optional<MiniPlayerState>& state)
 {
-    for (const QMetaObject::Connection& c : m_audioCompletion)
-        disconnect(c);
-    m_audioCompletion.clear();
-    m_audioGate.reset();
-    if (!state || !state->player)
-        return;
-    ShellMediaPlayer* player = state->player.get();
-    if (player->isDisposed())
-        return;
-    const MiniPlayerState bound = *state;
-    m_audioCompletion << connect(player, &ShellMediaPlayer::completedChanged, this, [this, bound](bool completed) {
-        if (m_audioGate.accept(completed)) {
-            QCoro::Task<> advancing = handleMiniAudioPlaybackCompleted(bound);
-            Q_UNUSED(advancing);
-        }
-    });
-    m_audioCompletion << connect(player, &ShellMediaPlayer::completedStreamFailed, this, [](const QString& error) {
-        if (!isDisposedPlayerError(error))
-            appLogger().warning(QStringLiteral("Audio overlay completion stream error: ") + error);
-    });
+    bindCompletion(state, m_audioCompletion, m_audioGate, &PersistentPlayback::handleMiniAudioPlaybackCompleted,
+                   QStringLiteral("Audio"));
 }
 
 QCoro::Task<> PersistentPlayback::handleMiniVideoPlaybackCompleted(MiniVideoPlayerState completed)

@@ -89,6 +89,11 @@ private:
     void onAudioOverlayChanged();
     void bindMiniVideoCompletion(const std::optional<MiniVideoPlayerState>& state);
     void bindMiniAudioCompletion(const std::optional<MiniPlayerState>& state);
+    // Follows one overlay player's completion: each completed edge advances its queue once.
+    template <class State>
+    void bindCompletion(const std::optional<State>& state, QList<QMetaObject::Connection>& connections,
+                        PlayerCompletionEdgeGate& gate, QCoro::Task<> (PersistentPlayback::*onCompleted)(State),
+                        const QString& overlay);
     void disposeReplacedAfterFrame(QString registryId, std::shared_ptr<ShellMediaPlayer> replaced);
 
     std::shared_ptr<PlaybackCore> m_core;
