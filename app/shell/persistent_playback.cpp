@@ -279,22 +279,31 @@ void PersistentPlayback::rollbackPlaybackQueueAdvance(qint64 advancedTo, std::op
         m_core->queueJumpTo(*index);
 }
 
+QCoro::Task<> PersistentPlayback::saveResumePointAndPause(std::shared_ptr<PlaybackCore> core,
+                                                         std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
+                                                         QString owner)
+{
+    try {
+        core->saveResumePoint(*player, download);
+    } catch (const std::exception& e) {
+        if (!isDisposedPlayerError(QString::fromUtf8(e.what())))
+            appLogger().warning(QStringLiteral("Cannot save the ") + owner + QStringLiteral(" resume point"),
+                                QString::fromUtf8(e.what()));
+    }
+    try {
+        QCoro::Task<> pausing = player->pause();
+        co_await pausing;
+    } catch (const std::exception&) {
+        // A player that cannot pause is closed all the same.
+    }
+}
+
 QCoro::Task<bool> PersistentPlayback::closeMiniVideoPlayer(MiniVideoPlayerState state)
 {
     const std::shared_ptr<PlaybackCore> core = m_core;
     if (state.player) {
-        try {
-            core->saveResumePoint(*state.player, state.download);
-        } catch (const std::exception& e) {
-            if (!isDisposedPlayerError(QString::fromUtf8(e.what())))
-                appLogger().warning(QStringLiteral("Cannot save the video overlay's resume point"), QString::fromUtf8(e.what()));
-        }
-        try {
-            QCoro::Task<> pausing = state.player->pause();
-            co_await pausing;
-        } catch (const std::exception&) {
-            // A player that cannot pause is closed all the same.
-        }
+        QCoro::Task<> stopping = saveResumePointAndPause(core, state.player, state.download, QStringLiteral("video overlay's"));
+        co_await stopping;
     }
     core->setVideoOverlay(std::nullopt);
     QCoro::Task<> unmount = waitForOverlayUnmount();
@@ -307,17 +316,9 @@ QCoro::Task<> PersistentPlayback::closeMiniAudioPlayer(MiniPlayerState state)
 {
     const std::shared_ptr<PlaybackCore> core = m_core;
     if (state.player) {
-        try {
-            core->saveResumePoint(*state.player, state.download);
-        } catch (const std::exception& e) {
-            if (!isDisposedPlayerError(QString::fromUtf8(e.what())))
-                appLogger().warning(QStringLiteral("Cannot save the audio mini player's resume point"), QString::fromUtf8(e.what()));
-        }
-        try {
-            QCoro::Task<> pausing = state.player->pause();
-            co_await pausing;
-        } catch (const std::exception&) {
-        }
+        QCoro::Task<> stopping =
+            saveResumePointAndPause(core, state.player, state.download, QStringLiteral("audio mini player's"));
+        co_await stopping;
     }
     core->setAudioOverlay(std::nullopt);
     QCoro::Task<> unmount = waitForOverlayUnmount();

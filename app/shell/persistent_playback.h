@@ -63,6 +63,9 @@ public:
     // for the overlay to leave the screen, then unregister and dispose the player.
     QCoro::Task<bool> closeMiniVideoPlayer(MiniVideoPlayerState state);
     QCoro::Task<> closeMiniAudioPlayer(MiniPlayerState state);
+    // Keeps where a closing overlay's player stood and pauses it; neither failure stops the close.
+    static QCoro::Task<> saveResumePointAndPause(std::shared_ptr<PlaybackCore> core, std::shared_ptr<ShellMediaPlayer> player,
+                                                 DownloadEntity download, QString owner);
 
     // One event-loop turn, then the end of the frame.
     static QCoro::Task<> waitForOverlayUnmount();
