@@ -272,12 +272,14 @@ TEST_F(QueueProgramTest, AWakeFromOutsideRunsTheDueWorkCheckAtOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return queue->scheduler()->isArmed(); }, 10000));
 }
 
-// yt-dlp processes below this one, as /proc shows them now.
-int liveYtDlpProcesses()
+// The yt-dlp runs below this one, as /proc shows them now: each run's process leads a process
+// group of its own, and a copy yt-dlp forks to start a helper program (ffmpeg, file) is briefly
+// named yt-dlp too, so the groups are counted, not the processes.
+int liveYtDlpRuns()
 {
     const qint64 self = QCoreApplication::applicationPid();
     QHash<qint64, qint64> parentOf;
-    QList<qint64> ytDlp;
+    QHash<qint64, qint64> ytDlpGroupOf;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool number = false;
@@ -287,32 +289,33 @@ int liveYtDlpProcesses()
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
-        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and brackets.
         const QByteArray text = stat.readAll();
         const qsizetype open = text.indexOf('(');
         const qsizetype close = text.lastIndexOf(')');
         if (open < 0 || close < open)
             continue;
         const QList<QByteArray> rest = text.mid(close + 2).split(' ');
-        if (rest.size() < 2)
+        if (rest.size() < 3)
             continue;
         parentOf.insert(pid, rest[1].toLongLong());
         // An exited process waiting to be reaped runs nothing.
         if (text.mid(open + 1, close - open - 1) == "yt-dlp" && rest[0] != "Z")
-            ytDlp << pid;
+            ytDlpGroupOf.insert(pid, rest[2].toLongLong());
     }
-    int ours = 0;
-    for (qint64 pid : ytDlp)
-        for (qint64 p = parentOf.value(pid); p > 1; p = parentOf.value(p))
+    QSet<qint64> groups;
+    for (auto it = ytDlpGroupOf.cbegin(); it != ytDlpGroupOf.cend(); ++it)
+        for (qint64 p = parentOf.value(it.key()); p > 1; p = parentOf.value(p))
             if (p == self) {
-                ++ours;
+                groups.insert(it.value());
                 break;
             }
-    return ours;
+    return int(groups.size());
 }
 
 // Twenty recorded downloads with three slots: no published list ever shows more than three
-// running, every file is whole, and the waiting ones start by priority, then newest first.
+// running nor any sample more than three yt-dlp runs alive, every file is whole, and the waiting
+// ones start by priority, then newest first.
 TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
 {
     awaitTask(container.read(settingsProvider).updateMaxConcurrentDownloads(3));
@@ -357,7 +360,7 @@ TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
     });
     int mostProcesses = 0;
     QTimer sample;
-    QObject::connect(&sample, &QTimer::timeout, [&] { mostProcesses = std::max(mostProcesses, liveYtDlpProcesses()); });
+    QObject::connect(&sample, &QTimer::timeout, [&] { mostProcesses = std::max(mostProcesses, liveYtDlpRuns()); });
     sample.start(50);
     holder.endAutomaticDispatchHold();
 
@@ -373,9 +376,8 @@ TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
     for (qint64 id : ids)
         expectPlayableFile(id);
     EXPECT_LE(mostRunningPublished, 3);
-    // A finished run's process may still be exiting when its record leaves the running statuses
-    // and the next start takes the slot, so the processes are only seen, not bounded.
     EXPECT_GT(mostProcesses, 0) << "the sampling saw the engine at work";
+    EXPECT_LE(mostProcesses, 3) << "a slot was given away while the previous run's yt-dlp still lived";
     for (qsizetype i = 1; i < expected.size(); ++i)
         EXPECT_LE(startedAt.value(expected[i - 1]), startedAt.value(expected[i]))
             << "download " << expected[i - 1] << " started after " << expected[i];

@@ -1,9 +1,13 @@
 #include "queue/queue_repository_fixture.h"
 
+#include "bridge/bridge_test_support.h"
+#include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "support/await.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTest>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -175,6 +179,123 @@ TEST_F(SlotAdmissionTest, AnUnreadableRepositoryDecidesOnTheCallersList)
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(run(QList<DownloadEntity>{}), Result<bool>::success(true));
     EXPECT_EQ(started, QStringList{QString::number(a.id)});
+}
+
+// The slot of a download whose record has stopped is handed on only once its engine process is
+// gone: the repository over the test's database runs the real yt-dlp engine, here with a program
+// that ignores SIGTERM (so a cancelled one lives on through the engine's grace) in yt-dlp's place.
+class EndingRunAdmissionTest : public QueueRepositoryTest {
+protected:
+    void SetUp() override
+    {
+        ensureNativeBridge();
+        pidFile = env.path(QStringLiteral("stubborn.pid"));
+        const QString program = env.writeFile(QStringLiteral("bin/stubborn"), QStringLiteral(
+            "#!/bin/bash\n"
+            "trap '' TERM\n"
+            "echo $$ > '%1'\n"
+            "echo '[download]   1.0% of 10.00MiB at 100.00KiB/s ETA 01:40'\n"
+            "while true; do sleep 0.1; done\n").arg(pidFile).toUtf8());
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        YtDlpDataSourceDependencies deps;
+        deps.tools = YtDlpTools::fixed(program, std::nullopt, QStringLiteral("2023.03.04"));
+        deps.authTempDir = env.path(QStringLiteral("tmp"));
+        engine = std::make_shared<YtDlpDataSourceImpl>(std::move(deps));
+        engineRepository = std::make_shared<DownloadRepositoryImpl>(DownloadRepositoryDependencies{
+            .localDataSource = local, .ytDlp = engine, .native = native, .galleryDl = gallery,
+            .fileIntegrity = integrity, .daemon = daemon, .workAdmission = nullptr, .sleep = {}});
+    }
+    void TearDown() override
+    {
+        for (const LiveEngineRun& run : engine->liveRuns())
+            awaitTask(engine->cancelByDownloadId(run.downloadId));
+        EXPECT_TRUE(waitUntil([&] { return engine->liveRuns().isEmpty(); }));
+    }
+
+    // A running download whose engine process has started: its pid.
+    qint64 runStubborn(const DownloadEntity& download)
+    {
+        QFile::remove(pidFile);
+        YtDlpDownloadRequest request;
+        request.downloadId = download.id;
+        request.url = QStringLiteral("https://media.test/stubborn");
+        request.outputDir = env.path(QStringLiteral("videos"));
+        runs << engine->downloadWithProgress(std::move(request));
+        runs.last()->start();
+        EXPECT_TRUE(waitUntil([&] { return readPidFile(pidFile).has_value(); }));
+        return readPidFile(pidFile).value_or(0);
+    }
+
+    // Asks for a slot for the download until one is given (each answer of "no slot" comes from a
+    // decision that saw the other still running); true when its start found the process gone.
+    bool admittedOnceGone(DownloadSlotAdmissionService& service, const DownloadEntity& download, qint64 pid)
+    {
+        std::optional<bool> goneAtStart;
+        const auto start = [&]() -> QCoro::Task<Result<void>> {
+            goneAtStart = processGone(pid);
+            co_return Result<void>::success();
+        };
+        for (int attempt = 0; attempt < 200 && !goneAtStart; ++attempt) {
+            const Result<bool> decided = awaitTask(service.runIfSlotAvailable(download, [] { return 1; }, std::nullopt, start));
+            EXPECT_TRUE(decided.isSuccess()) << decided.toString().toStdString();
+            if (!goneAtStart)
+                QTest::qWait(20);
+        }
+        EXPECT_TRUE(goneAtStart.has_value()) << "never admitted";
+        return goneAtStart.value_or(false);
+    }
+
+    QString pidFile;
+    std::shared_ptr<YtDlpDataSourceImpl> engine;
+    std::shared_ptr<DownloadRepositoryImpl> engineRepository;
+    QList<std::shared_ptr<YtDlpDownloadRun>> runs;
+};
+
+// The repository's cancel stores "cancelled" first and then stops the engine, which waits out its
+// grace before it kills a process that ignores SIGTERM: the next download starts after that.
+TEST_F(EndingRunAdmissionTest, ACancelledDownloadKeepsItsSlotUntilItsProcessIsGone)
+{
+    DownloadSlotAdmissionService service(engineRepository);
+    const DownloadEntity cancelled = createWithStatus(DownloadStatus::downloading, "cancelled.mp4");
+    const DownloadEntity next = createWithStatus(DownloadStatus::queued, "next.mp4");
+    const qint64 pid = runStubborn(cancelled);
+    ASSERT_GT(pid, 0);
+    QCoro::Task<Result<void>> cancel = engineRepository->cancelDownload(cancelled.id);
+    EXPECT_TRUE(admittedOnceGone(service, next, pid)) << "the slot was handed on while the cancelled process lived";
+    EXPECT_TRUE(awaitTask(std::move(cancel)).isSuccess());
+    EXPECT_EQ(read(cancelled.id).status, DownloadStatus::cancelled);
+}
+
+// A pause holds the process stopped and gives the slot up at once; a process that outlives the
+// bounded wait keeps its slot, and the decision does not hang on it.
+TEST_F(EndingRunAdmissionTest, APausedProcessGivesItsSlotUpAndOneThatWillNotEndKeepsIt)
+{
+    DownloadSlotAdmissionService service(engineRepository, std::chrono::milliseconds(300));
+    const DownloadEntity paused = createWithStatus(DownloadStatus::downloading, "paused.mp4");
+    const DownloadEntity next = createWithStatus(DownloadStatus::queued, "next.mp4");
+    const qint64 pid = runStubborn(paused);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(awaitTask(engineRepository->pauseDownload(paused.id)).isSuccess());
+    ASSERT_EQ(read(paused.id).status, DownloadStatus::paused);
+    QStringList started;
+    const auto start = [&]() -> QCoro::Task<Result<void>> {
+        started << QStringLiteral("next");
+        co_return Result<void>::success();
+    };
+    EXPECT_EQ(awaitTask(service.runIfSlotAvailable(next, [] { return 1; }, std::nullopt, start)), Result<bool>::success(true));
+    EXPECT_FALSE(processGone(pid)) << "the paused process is held, not ended";
+
+    // The record fails while nobody stops its process (a run that lost its follower).
+    ASSERT_TRUE(awaitTask(engineRepository->resumeDownload(paused.id)).isSuccess());
+    setStatus(paused.id, DownloadStatus::failed);
+    for (int decision = 0; decision < 2; ++decision)
+        EXPECT_EQ(awaitTask(service.runIfSlotAvailable(next, [] { return 1; }, std::nullopt, start)), Result<bool>::success(false))
+            << "decision " << decision;
+    EXPECT_FALSE(processGone(pid));
+    awaitTask(engine->cancelByDownloadId(paused.id));
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_EQ(awaitTask(service.runIfSlotAvailable(next, [] { return 1; }, std::nullopt, start)), Result<bool>::success(true));
+    EXPECT_EQ(started, (QStringList{QStringLiteral("next"), QStringLiteral("next")}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
+#include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -285,6 +286,42 @@ TEST_F(YtDlpEngineTest, AProgramIgnoringSigtermIsKilledAndTheRunEndsCancelled)
     EXPECT_TRUE(test::processGone(*pid));
     EXPECT_TRUE(ytdlp->prepareRetryAfterCancellation(5));
     EXPECT_TRUE(QFileInfo(workspaces.value(0)).isDir()) << "a cancel keeps the workspace";
+}
+
+// A follow whose record write fails stops the run and hands the failure on (to be stored, which
+// gives the download's slot away) only once the process is gone, also one that ignores SIGTERM.
+TEST_F(YtDlpEngineTest, AFollowWhoseRecordWriteFailsEndsOnlyAfterTheProcessIsGone)
+{
+    const QString pidFile = env.path(QStringLiteral("fake.pid"));
+    const QString fake = writeScript(QStringLiteral("stubborn"), QStringLiteral(
+        "trap '' TERM\n"
+        "echo $$ > '%1'\n"
+        "echo '[download]   1.0% of 10.00MiB at 100.00KiB/s ETA 01:40'\n"
+        "while true; do sleep 0.1; done\n").arg(pidFile));
+    auto ytdlp = engine(fake);
+    YtDlpRunFollower::Options options;
+    options.downloadId = 6;
+    options.clock = systemClock();
+    options.writes.progress = [](qint64, qint64, qint64) -> QCoro::Task<void> {
+        throw Exception(QStringLiteral("database is locked"));
+        co_return;
+    };
+    options.writes.status = [](DownloadStatus) -> QCoro::Task<void> { co_return; };
+    YtDlpRunFollower follower(std::move(options));
+    std::optional<bool> goneWhenFailed;
+    const auto follow = [&]() -> QCoro::Task<void> {
+        try {
+            co_await follower.follow(ytdlp->downloadWithProgress(request(6, QStringLiteral("https://example.invalid/v"))));
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("database is locked"));
+            const auto pid = test::readPidFile(pidFile);
+            goneWhenFailed = pid && test::processGone(*pid);
+        }
+    };
+    test::awaitTask(follow(), 30s);
+    ASSERT_TRUE(goneWhenFailed.has_value()) << "the failing write ended the follow";
+    EXPECT_TRUE(*goneWhenFailed) << "the failure was handed on while the process lived";
+    EXPECT_TRUE(ytdlp->liveRuns().isEmpty());
 }
 
 TEST_F(YtDlpEngineTest, SecretsGoToPrivateFilesAndA403CarriesItsPartialBytes)

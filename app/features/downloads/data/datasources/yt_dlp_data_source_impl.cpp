@@ -251,6 +251,32 @@ QCoro::Task<void> YtDlpDataSourceImpl::interruptAll()
     }
 }
 
+QList<LiveEngineRun> YtDlpDataSourceImpl::liveRuns() const
+{
+    QList<LiveEngineRun> runs;
+    for (const std::weak_ptr<YtDlpProcessRun>& weak : std::as_const(m_state->live))
+        if (const std::shared_ptr<YtDlpProcessRun> run = weak.lock())
+            runs.append({run->downloadId(), run->isHeldByPause()});
+    return runs;
+}
+
+QCoro::Task<bool> YtDlpDataSourceImpl::waitForRunsToEnd(qint64 downloadId, std::chrono::milliseconds limit)
+{
+    auto state = m_state;
+    QList<std::shared_ptr<YtDlpProcessRun>> runs;
+    for (const std::weak_ptr<YtDlpProcessRun>& weak : std::as_const(state->live))
+        if (std::shared_ptr<YtDlpProcessRun> run = weak.lock(); run && run->downloadId() == downloadId)
+            runs.append(std::move(run));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (const std::shared_ptr<YtDlpProcessRun>& run : runs) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        QCoro::Task<bool> ending = run->waitForEnd(std::max(left, std::chrono::milliseconds(0)));
+        if (!co_await ending)
+            co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<QString> YtDlpDataSourceImpl::stopAndFinalizeLiveHls(QString filename, qint64 downloadId, QString savePath,
                                                                  QString tempDir)
 {

@@ -48,6 +48,9 @@ struct YtDlpDataSourceDependencies {
 struct YtDlpEngineState {
     YtDlpDataSourceDependencies deps;
     QHash<qint64, std::shared_ptr<YtDlpProcessRun>> runs;
+    // Every run from its start to its end, also one a newer run of its download has replaced in
+    // `runs`: its process may still be ending.
+    QHash<const YtDlpProcessRun*, std::weak_ptr<YtDlpProcessRun>> live;
     QSet<qint64> cancelled;
     QSet<qint64> paused;
     std::optional<QString> ytDlpVersion;
@@ -82,6 +85,8 @@ public:
     QCoro::Task<int> activeNativeYouTubeDownloads() override;
     QCoro::Task<bool> shutdownNativeYouTube() override;
     QCoro::Task<void> interruptAll() override;
+    QList<LiveEngineRun> liveRuns() const override;
+    QCoro::Task<bool> waitForRunsToEnd(qint64 downloadId, std::chrono::milliseconds limit) override;
     QCoro::Task<QString> stopAndFinalizeLiveHls(QString filename, qint64 downloadId, QString savePath,
                                                 QString tempDir) override;
     bool hasOrphanedHlsPartial(const std::optional<QString>& tempDir) override;

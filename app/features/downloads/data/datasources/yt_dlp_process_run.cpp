@@ -109,11 +109,18 @@ YtDlpProcessRun::YtDlpProcessRun(YtDlpDownloadRequest request, std::weak_ptr<YtD
 
 YtDlpProcessRun::~YtDlpProcessRun() = default;
 
+void YtDlpProcessRun::markStarted()
+{
+    m_started = true;
+    if (auto engine = m_engine.lock())
+        engine->live.insert(this, weak_from_this());
+}
+
 void YtDlpProcessRun::start()
 {
     if (m_started)
         return;
-    m_started = true;
+    markStarted();
     // Resumed from the event loop: the caller has connected and returned before the first event.
     QTimer::singleShot(0, this, [self = shared_from_this()] { self->execute(); });
 }
@@ -131,13 +138,19 @@ QCoro::Task<void> YtDlpProcessRun::waitForEnd() const
     co_await ended.wait();
 }
 
+QCoro::Task<bool> YtDlpProcessRun::waitForEnd(std::chrono::milliseconds limit) const
+{
+    const OneShotSignal ended = m_ended;
+    co_return co_await ended.wait(limit);
+}
+
 QCoro::Task<void> YtDlpProcessRun::stop(StopReason reason)
 {
     auto self = shared_from_this();
     if (m_stop == StopReason::none)
         m_stop = reason;
     if (!m_started) {
-        m_started = true;
+        markStarted();
         QTimer::singleShot(0, this, [self] { self->execute(); });
     }
     if (auto handle = m_handle) {
@@ -179,6 +192,7 @@ void YtDlpProcessRun::end(YtDlpTerminalEvent event)
         auto it = engine->runs.find(m_request.downloadId);
         if (it != engine->runs.end() && it->get() == this)
             engine->runs.erase(it);
+        engine->live.remove(this);
     }
     finish(std::move(event));
     m_ended.complete();

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -34,8 +35,12 @@ public:
     QCoro::Task<bool> suspend();
     QCoro::Task<bool> resume();
     bool isSuspended() const { return m_handle && m_handle->isPaused(); }
-    // Waits until the run has ended.
+    // Suspended by a pause that no stop has followed.
+    bool isHeldByPause() const { return isSuspended() && m_stop == StopReason::none; }
+    // Waits until the run has ended: its process, if it had one, is gone.
     QCoro::Task<void> waitForEnd() const;
+    // The same within a limit; false when the limit passed first.
+    QCoro::Task<bool> waitForEnd(std::chrono::milliseconds limit) const;
 
     static constexpr int kStderrTailLines = 200;
 
@@ -48,6 +53,8 @@ private:
     // The failure with the recovery facts of the workspace, recorded off the event loop.
     QCoro::Task<YtDlpException> recoveryFailure(YtDlpException error, QStringList chosenIds);
     void end(YtDlpTerminalEvent event);
+    // Counts the run among the engine's live runs from its start to its end.
+    void markStarted();
     void writeIdentitySidecar(const QStringList& formatIds, const QStringList& protocols);
     // Ends the locator refresh announcement of this run, if any.
     void clearRecoveryActive();

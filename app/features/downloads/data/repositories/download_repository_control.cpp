@@ -107,6 +107,21 @@ QCoro::Task<void> DownloadRepositoryImpl::cancelBody(qint64 downloadId)
     appLogger().info(QStringLiteral("Download %1 cancelled").arg(downloadId));
 }
 
+// ---- engine processes ----------------------------------------------------------------------
+
+// The yt-dlp engine's runs; the native engine's transfers live inside this process.
+QList<LiveEngineRun> DownloadRepositoryImpl::liveEngineRuns() const
+{
+    return m_deps.ytDlp ? m_deps.ytDlp->liveRuns() : QList<LiveEngineRun>();
+}
+
+QCoro::Task<bool> DownloadRepositoryImpl::waitForEngineRunsToEnd(qint64 downloadId, std::chrono::milliseconds limit)
+{
+    if (!m_deps.ytDlp)
+        co_return true;
+    co_return co_await m_deps.ytDlp->waitForRunsToEnd(downloadId, limit);
+}
+
 // ---- pause ---------------------------------------------------------------------------------
 
 QCoro::Task<Result<void>> DownloadRepositoryImpl::pauseDownload(qint64 downloadId)

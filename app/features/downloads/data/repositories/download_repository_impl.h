@@ -141,6 +141,8 @@ public:
                                             std::optional<RetryDownloadPlan> plan = std::nullopt,
                                             RetryDownloadOptions options = {}) override;
     QCoro::Task<Result<qint64>> recoverDownloadsOnStartup() override;
+    QList<LiveEngineRun> liveEngineRuns() const override;
+    QCoro::Task<bool> waitForEngineRunsToEnd(qint64 downloadId, std::chrono::milliseconds limit) override;
     // Whether a yt-dlp retry run of the download is under way in this process.
     bool isRetryRunning(qint64 downloadId) const;
     // Whether a gallery-dl run of the download is under way in this process.

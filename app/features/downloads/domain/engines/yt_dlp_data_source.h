@@ -1,14 +1,17 @@
 #pragma once
 
+#include "features/downloads/domain/engines/live_engine_run.h"
 #include "features/downloads/domain/engines/yt_dlp_download_request.h"
 #include "features/downloads/domain/engines/yt_dlp_progress_event.h"
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
 #include "features/downloads/domain/recovery/youtube_attempt_policy.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -48,6 +51,16 @@ public:
     virtual QCoro::Task<bool> shutdownNativeYouTube() = 0;
     // Ends every run with YtDlpDownloadInterrupted (application quit); workspaces stay.
     virtual QCoro::Task<void> interruptAll() = 0;
+    // The runs whose process may still be alive: started and not ended. None for an engine that
+    // runs no process.
+    virtual QList<LiveEngineRun> liveRuns() const { return {}; }
+    // True once no run of the download is live any more, false when the limit passed first.
+    virtual QCoro::Task<bool> waitForRunsToEnd(qint64 downloadId, std::chrono::milliseconds limit)
+    {
+        Q_UNUSED(downloadId)
+        Q_UNUSED(limit)
+        co_return true;
+    }
 
     // Stops a live HLS recording and writes what it captured into the save folder; returns the
     // output path, throws with a readable message.

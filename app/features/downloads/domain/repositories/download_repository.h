@@ -6,6 +6,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/playlist_context_entry.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
+#include "features/downloads/domain/engines/live_engine_run.h"
 #include "features/downloads/domain/repositories/download_list_watch.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QSet>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -177,6 +179,18 @@ public:
     // Brings records a previous run of the program left running into a state the queue can act
     // on; answers how many were re-queued or completed.
     virtual QCoro::Task<Result<qint64>> recoverDownloadsOnStartup() = 0;
+
+    // ---- engine processes
+    // The engine runs whose process may still be alive. A cancel stores its status before the
+    // engine has stopped, so a record can have left the running statuses while its process lives.
+    virtual QList<LiveEngineRun> liveEngineRuns() const { return {}; }
+    // True once no engine run of the download is live any more, false when the limit passed first.
+    virtual QCoro::Task<bool> waitForEngineRunsToEnd(qint64 downloadId, std::chrono::milliseconds limit)
+    {
+        Q_UNUSED(downloadId)
+        Q_UNUSED(limit)
+        co_return true;
+    }
 };
 
 } // namespace tarvo

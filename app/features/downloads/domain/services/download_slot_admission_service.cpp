@@ -19,8 +19,9 @@ DownloadSlotAdmissionService::Turn::Turn(QFuture<void>& tail) : m_predecessor(ta
 
 DownloadSlotAdmissionService::Turn::~Turn() { m_done.finish(); }
 
-DownloadSlotAdmissionService::DownloadSlotAdmissionService(std::shared_ptr<DownloadRepository> repository)
-    : m_repository(std::move(repository)), m_tail(QtFuture::makeReadyFuture())
+DownloadSlotAdmissionService::DownloadSlotAdmissionService(std::shared_ptr<DownloadRepository> repository,
+                                                           std::chrono::milliseconds endingRunWait)
+    : m_repository(std::move(repository)), m_endingRunWait(endingRunWait), m_tail(QtFuture::makeReadyFuture())
 {
 }
 
@@ -49,6 +50,79 @@ DownloadSlotAdmissionService::loadCandidates(std::optional<QList<DownloadEntity>
     }
 }
 
+QCoro::Task<DownloadSlotAdmissionService::EndingRuns>
+DownloadSlotAdmissionService::endingRuns(const QList<DownloadEntity>& candidates, QSet<qint64>& ended)
+{
+    const QList<LiveEngineRun> runs = m_repository->liveEngineRuns();
+    QSet<qint64> live;
+    for (const LiveEngineRun& run : runs)
+        live.insert(run.downloadId);
+    m_overdueRuns.intersect(live);
+    QSet<qint64> holding;
+    for (const DownloadEntity& d : candidates)
+        if (occupiesDownloadSlot(d.status))
+            holding.insert(d.id);
+    EndingRuns ending;
+    for (const LiveEngineRun& run : runs) {
+        if (holding.contains(run.downloadId))
+            continue;
+        try {
+            QCoro::Task<Result<DownloadEntity>> read = m_repository->getDownloadById(run.downloadId);
+            const Result<DownloadEntity> record = co_await read;
+            if (const DownloadEntity* d = record.dataOrNull()) {
+                // Running but hidden from the list: such a download holds no slot.
+                if (occupiesDownloadSlot(d->status))
+                    continue;
+                // A paused download gives its slot up while its process is held stopped.
+                if (d->status == DownloadStatus::paused && run.suspended)
+                    continue;
+            }
+            if (m_overdueRuns.contains(run.downloadId)) {
+                ++ending.held;
+                continue;
+            }
+            // Once seen ended, a run is not awaited again within one decision.
+            if (ended.contains(run.downloadId))
+                continue;
+            ending.waited = true;
+            QCoro::Task<bool> wait = m_repository->waitForEngineRunsToEnd(run.downloadId, m_endingRunWait);
+            if (co_await wait) {
+                ended.insert(run.downloadId);
+                continue;
+            }
+            m_overdueRuns.insert(run.downloadId);
+            appLogger().warning(QStringLiteral("[Queue] The engine process of download %1 is still running %2 ms after "
+                                               "its record stopped; it keeps its slot.")
+                                    .arg(run.downloadId)
+                                    .arg(m_endingRunWait.count()));
+            ++ending.held;
+        } catch (...) {
+            const auto error = currentExceptionValue();
+            appLogger().debug(QStringLiteral("[Queue] Engine run inspection threw: ") + error->toString());
+            ++ending.held; // never over-admit
+        }
+    }
+    co_return ending;
+}
+
+QCoro::Task<DownloadSlotAdmissionService::Occupancy>
+DownloadSlotAdmissionService::occupancy(std::optional<QList<DownloadEntity>> fallbackDownloads, qint64 id)
+{
+    // A record that stops while its process is awaited is missed by the list read before: the
+    // list is read again after every wait, until a pass waits for nothing.
+    QSet<qint64> ended;
+    for (;;) {
+        QCoro::Task<std::optional<QList<DownloadEntity>>> load = loadCandidates(fallbackDownloads);
+        const std::optional<QList<DownloadEntity>> candidates = co_await load;
+        if (!candidates)
+            co_return std::nullopt;
+        QCoro::Task<EndingRuns> inspect = endingRuns(*candidates, ended);
+        const EndingRuns ending = co_await inspect;
+        if (!ending.waited)
+            co_return activeCount(*candidates, id) + ending.held;
+    }
+}
+
 QCoro::Task<Result<bool>> DownloadSlotAdmissionService::runIfSlotAvailable(
     DownloadEntity download, MaxConcurrent maxConcurrent, std::optional<QList<DownloadEntity>> fallbackDownloads,
     StartAction start)
@@ -57,12 +131,12 @@ QCoro::Task<Result<bool>> DownloadSlotAdmissionService::runIfSlotAvailable(
     QFuture<void> predecessor = turn.predecessor();
     co_await predecessor;
 
-    QCoro::Task<std::optional<QList<DownloadEntity>>> load = loadCandidates(std::move(fallbackDownloads));
-    const std::optional<QList<DownloadEntity>> candidates = co_await load;
-    if (!candidates)
+    QCoro::Task<Occupancy> count = occupancy(std::move(fallbackDownloads), download.id);
+    const Occupancy occupied = co_await count;
+    if (!occupied)
         co_return Result<bool>::success(false);
     const int limit = std::max(1, maxConcurrent());
-    if (activeCount(*candidates, download.id) >= limit)
+    if (*occupied >= limit)
         co_return Result<bool>::success(false);
     try {
         QCoro::Task<Result<void>> started = start();
@@ -82,13 +156,13 @@ QCoro::Task<Result<DownloadEntity>> DownloadSlotAdmissionService::prepare(Downlo
     co_await predecessor;
 
     const int limit = std::max(1, maxConcurrent);
-    QCoro::Task<std::optional<QList<DownloadEntity>>> load = loadCandidates(std::nullopt);
-    const std::optional<QList<DownloadEntity>> candidates = co_await load;
+    QCoro::Task<Occupancy> count = occupancy(std::nullopt, download.id);
+    const Occupancy occupied = co_await count;
     DownloadStatus chosen = DownloadStatus::queued;
-    if (!candidates) {
+    if (!occupied) {
         appLogger().warning(QStringLiteral("[Queue] Could not inspect occupied slots; keeping download %1 queued.")
                                 .arg(download.id));
-    } else if (activeCount(*candidates, download.id) < limit) {
+    } else if (*occupied < limit) {
         chosen = DownloadStatus::downloading;
     }
     QCoro::Task<Result<void>> store = m_repository->updateDownloadStatus(download.id, chosen);

@@ -7,7 +7,9 @@
 #include <QFuture>
 #include <QList>
 #include <QPromise>
+#include <QSet>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,14 +21,21 @@ class DownloadRepository;
 // Decides, one caller at a time and in call order, whether a concurrent-download slot is free,
 // counting running downloads from a fresh repository read. A start run inside a decision is
 // awaited before the next decision, so two starts racing for the last slot admit only one: the
-// second sees the first's record as running once the first start has returned.
+// second sees the first's record as running once the first start has returned. A download whose
+// record has stopped while its engine process still lives (a cancel stores its status first)
+// keeps its slot until the process is gone: the decision waits for it, within a bound.
 class DownloadSlotAdmissionService {
 public:
     using MaxConcurrent = std::function<int()>;
     // Returns once the engine runs the download (its record is in a running status).
     using StartAction = std::function<QCoro::Task<Result<void>>()>;
 
-    explicit DownloadSlotAdmissionService(std::shared_ptr<DownloadRepository> repository);
+    // How long a decision waits for the process of a download that has already left the running
+    // statuses; longer than the engines take to end a process that ignores its stop request.
+    static constexpr std::chrono::milliseconds kEndingRunWait{15000};
+
+    explicit DownloadSlotAdmissionService(std::shared_ptr<DownloadRepository> repository,
+                                          std::chrono::milliseconds endingRunWait = kEndingRunWait);
 
     // Success true: a slot was free and start succeeded. Success false: no slot was free, start
     // was not called. Failure: start failed (or threw) with that exception. maxConcurrent is asked
@@ -64,8 +73,24 @@ private:
 
     QCoro::Task<std::optional<QList<DownloadEntity>>>
     loadCandidates(std::optional<QList<DownloadEntity>> fallbackDownloads);
+    struct EndingRuns {
+        // Processes still alive after their wait: each keeps its slot.
+        int held = 0;
+        bool waited = false;
+    };
+    // Waits for the engine processes of downloads that hold no slot by the list (a cancel is
+    // stored before the engine stops) but still live, unless a pause holds them stopped.
+    // `ended`: the runs this decision has already seen end.
+    QCoro::Task<EndingRuns> endingRuns(const QList<DownloadEntity>& candidates, QSet<qint64>& ended);
+    // Slots taken by others than the download: running records and processes still ending; none
+    // when nothing could be read.
+    using Occupancy = std::optional<int>;
+    QCoro::Task<Occupancy> occupancy(std::optional<QList<DownloadEntity>> fallbackDownloads, qint64 id);
 
     std::shared_ptr<DownloadRepository> m_repository;
+    std::chrono::milliseconds m_endingRunWait;
+    // Downloads whose process outlived a whole wait: counted, not awaited again, while it lives.
+    QSet<qint64> m_overdueRuns;
     QFuture<void> m_tail;
 };
 

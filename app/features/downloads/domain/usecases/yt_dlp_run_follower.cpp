@@ -1,6 +1,7 @@
 #include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
 
 #include "core/logging/app_logger.h"
+#include "core/process/one_shot_signal.h"
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -126,8 +127,21 @@ QCoro::Task<std::optional<YtDlpTerminalEvent>> YtDlpRunFollower::follow(std::sha
     }
     cancelWatchdog();
     if (failure) {
-        if (!raw->isFinished())
+        // The caller stores the failure next: the record must not leave the running statuses,
+        // and give its slot away, while the process still lives.
+        if (!raw->isFinished()) {
             raw->cancel();
+            OneShotSignal ended;
+            connect(raw, &YtDlpDownloadRun::finished, events, [ended]() mutable { ended.complete(); });
+            bool endedInTime = raw->isFinished();
+            if (!endedInTime)
+                endedInTime = co_await ended.wait(kRunEndWait);
+            if (!endedInTime)
+                appLogger().warning(QStringLiteral("%1 The run of download %2 did not end within %3 ms of its cancel")
+                                        .arg(m_options.logTag)
+                                        .arg(m_options.downloadId)
+                                        .arg(kRunEndWait.count()));
+        }
         std::rethrow_exception(failure);
     }
     co_return terminal;

@@ -55,6 +55,9 @@ public:
         QString logTag = QStringLiteral("[yt-dlp]");
     };
 
+    // How long a follow that failed waits for the run it cancelled to end.
+    static constexpr std::chrono::milliseconds kRunEndWait{15000};
+
     explicit YtDlpRunFollower(Options options, QObject* parent = nullptr);
     ~YtDlpRunFollower() override;
 
