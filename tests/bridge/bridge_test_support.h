@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <QCoroTask>
@@ -75,6 +76,25 @@ inline std::optional<qint64> readPidFile(const QString& path)
     bool ok = false;
     const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
     return ok ? std::optional(pid) : std::nullopt;
+}
+
+// Writes, at path, a program to put in yt-dlp's place: it writes its pid into pidFile, prints one
+// progress line and runs until it is killed, ignoring SIGTERM. Answers the path.
+inline QString writeSigtermIgnoringDownloader(const QString& path, const QString& pidFile)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QStringLiteral("#!/bin/bash\n"
+                                  "trap '' TERM\n"
+                                  "echo $$ > '%1'\n"
+                                  "echo '[download]   1.0% of 10.00MiB at 100.00KiB/s ETA 01:40'\n"
+                                  "while true; do sleep 0.1; done\n")
+                       .arg(pidFile)
+                       .toUtf8());
+    file.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
 }
 
 } // namespace tarvo::test

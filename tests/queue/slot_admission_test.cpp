@@ -190,13 +190,7 @@ protected:
     {
         ensureNativeBridge();
         pidFile = env.path(QStringLiteral("stubborn.pid"));
-        const QString program = env.writeFile(QStringLiteral("bin/stubborn"), QStringLiteral(
-            "#!/bin/bash\n"
-            "trap '' TERM\n"
-            "echo $$ > '%1'\n"
-            "echo '[download]   1.0% of 10.00MiB at 100.00KiB/s ETA 01:40'\n"
-            "while true; do sleep 0.1; done\n").arg(pidFile).toUtf8());
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString program = writeSigtermIgnoringDownloader(env.path(QStringLiteral("bin/stubborn")), pidFile);
         YtDlpDataSourceDependencies deps;
         deps.tools = YtDlpTools::fixed(program, std::nullopt, QStringLiteral("2023.03.04"));
         deps.authTempDir = env.path(QStringLiteral("tmp"));

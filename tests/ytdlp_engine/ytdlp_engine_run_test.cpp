@@ -266,11 +266,7 @@ TEST_F(YtDlpEngineTest, PauseStopsTheGroupAndResumeFinishesByteExact)
 TEST_F(YtDlpEngineTest, AProgramIgnoringSigtermIsKilledAndTheRunEndsCancelled)
 {
     const QString pidFile = env.path(QStringLiteral("fake.pid"));
-    const QString fake = writeScript(QStringLiteral("stubborn"), QStringLiteral(
-        "trap '' TERM\n"
-        "echo $$ > '%1'\n"
-        "echo '[download]   1.0% of 10.00MiB at 100.00KiB/s ETA 01:40'\n"
-        "while true; do sleep 0.1; done\n").arg(pidFile));
+    const QString fake = test::writeSigtermIgnoringDownloader(env.path(QStringLiteral("bin/stubborn")), pidFile);
     auto ytdlp = engine(fake);
     auto record = launch(ytdlp->downloadWithProgress(request(5, QStringLiteral("https://example.invalid/v"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !record->progress.isEmpty(); }, 30000));
@@ -293,11 +289,7 @@ TEST_F(YtDlpEngineTest, AProgramIgnoringSigtermIsKilledAndTheRunEndsCancelled)
 TEST_F(YtDlpEngineTest, AFollowWhoseRecordWriteFailsEndsOnlyAfterTheProcessIsGone)
 {
     const QString pidFile = env.path(QStringLiteral("fake.pid"));
-    const QString fake = writeScript(QStringLiteral("stubborn"), QStringLiteral(
-        "trap '' TERM\n"
-        "echo $$ > '%1'\n"
-        "echo '[download]   1.0% of 10.00MiB at 100.00KiB/s ETA 01:40'\n"
-        "while true; do sleep 0.1; done\n").arg(pidFile));
+    const QString fake = test::writeSigtermIgnoringDownloader(env.path(QStringLiteral("bin/stubborn")), pidFile);
     auto ytdlp = engine(fake);
     YtDlpRunFollower::Options options;
     options.downloadId = 6;
