@@ -1,7 +1,9 @@
 #include "queue/queue_repository_fixture.h"
 
 #include "bridge/bridge_test_support.h"
+#include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
+#include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "support/await.h"
 
@@ -190,7 +192,7 @@ protected:
     {
         ensureNativeBridge();
         pidFile = env.path(QStringLiteral("stubborn.pid"));
-        const QString program = writeSigtermIgnoringDownloader(env.path(QStringLiteral("bin/stubborn")), pidFile);
+        program = writeSigtermIgnoringDownloader(env.path(QStringLiteral("bin/stubborn")), pidFile);
         YtDlpDataSourceDependencies deps;
         deps.tools = YtDlpTools::fixed(program, std::nullopt, QStringLiteral("2023.03.04"));
         deps.authTempDir = env.path(QStringLiteral("tmp"));
@@ -240,6 +242,7 @@ protected:
     }
 
     QString pidFile;
+    QString program;
     std::shared_ptr<YtDlpDataSourceImpl> engine;
     std::shared_ptr<DownloadRepositoryImpl> engineRepository;
     QList<std::shared_ptr<YtDlpDownloadRun>> runs;
@@ -290,6 +293,36 @@ TEST_F(EndingRunAdmissionTest, APausedProcessGivesItsSlotUpAndOneThatWillNotEndK
     EXPECT_TRUE(processGone(pid));
     EXPECT_EQ(awaitTask(service.runIfSlotAvailable(next, [] { return 1; }, std::nullopt, start)), Result<bool>::success(true));
     EXPECT_EQ(started, (QStringList{QStringLiteral("next"), QStringLiteral("next")}));
+}
+
+// The same for a gallery download: its monitor lives as long as its gallery-dl process.
+TEST_F(EndingRunAdmissionTest, ACancelledGalleryDownloadKeepsItsSlotUntilItsProcessIsGone)
+{
+    GalleryDlDataSourceDependencies deps;
+    deps.binaryPath = [this](BinaryType type) -> QCoro::Task<std::optional<QString>> {
+        co_return type == BinaryType::galleryDl ? std::optional<QString>(program) : std::nullopt;
+    };
+    deps.triggerRepair = [](BinaryType) -> QCoro::Task<bool> { co_return false; };
+    auto galleryEngine = std::make_shared<GalleryDlDataSourceImpl>(std::move(deps));
+    auto galleryRepository = std::make_shared<DownloadRepositoryImpl>(DownloadRepositoryDependencies{
+        .localDataSource = local, .ytDlp = engine, .native = native, .galleryDl = galleryEngine,
+        .fileIntegrity = integrity, .daemon = daemon, .workAdmission = nullptr, .sleep = {}});
+    DownloadSlotAdmissionService service(galleryRepository);
+    const DownloadEntity album = create(download_method::gallerydl, "album");
+    setColumn(album.id, "execution_plan_json", GalleryDownloadPlan{.outputFilename = "album"}.toJsonString());
+    setStatus(album.id, DownloadStatus::queued);
+    const DownloadEntity next = createWithStatus(DownloadStatus::queued, "next.mp4");
+    QFile::remove(pidFile);
+    ASSERT_TRUE(awaitTask(galleryRepository->startDownload(album.id)).isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return readPidFile(pidFile).has_value(); }));
+    const qint64 pid = readPidFile(pidFile).value_or(0);
+    ASSERT_EQ(read(album.id).status, DownloadStatus::downloading);
+
+    QCoro::Task<Result<void>> cancel = galleryRepository->cancelDownload(album.id);
+    EXPECT_TRUE(admittedOnceGone(service, next, pid)) << "the slot was handed on while the cancelled process lived";
+    EXPECT_TRUE(awaitTask(std::move(cancel)).isSuccess());
+    EXPECT_TRUE(waitUntil([&] { return galleryRepository->liveEngineRuns().isEmpty(); }));
+    EXPECT_EQ(read(album.id).status, DownloadStatus::cancelled);
 }
 
 } // namespace

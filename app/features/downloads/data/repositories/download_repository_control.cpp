@@ -13,6 +13,7 @@
 #include "features/downloads/domain/services/download_error_classifier.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -109,17 +110,32 @@ QCoro::Task<void> DownloadRepositoryImpl::cancelBody(qint64 downloadId)
 
 // ---- engine processes ----------------------------------------------------------------------
 
-// The yt-dlp engine's runs; the native engine's transfers live inside this process.
+// The yt-dlp engine's runs and the gallery monitors (each lives as long as its gallery-dl
+// process and what follows it); the native engine's transfers live inside this process.
 QList<LiveEngineRun> DownloadRepositoryImpl::liveEngineRuns() const
 {
-    return m_deps.ytDlp ? m_deps.ytDlp->liveRuns() : QList<LiveEngineRun>();
+    QList<LiveEngineRun> runs = m_deps.ytDlp ? m_deps.ytDlp->liveRuns() : QList<LiveEngineRun>();
+    for (auto it = m_gallery->monitors.cbegin(); it != m_gallery->monitors.cend(); ++it)
+        runs.append({it.key(), false});
+    return runs;
 }
 
 QCoro::Task<bool> DownloadRepositoryImpl::waitForEngineRunsToEnd(qint64 downloadId, std::chrono::milliseconds limit)
 {
-    if (!m_deps.ytDlp)
-        co_return true;
-    co_return co_await m_deps.ytDlp->waitForRunsToEnd(downloadId, limit);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (m_deps.ytDlp) {
+        QCoro::Task<bool> ending = m_deps.ytDlp->waitForRunsToEnd(downloadId, limit);
+        if (!co_await ending)
+            co_return false;
+    }
+    const std::shared_ptr<GalleryRunState> gallery = m_gallery;
+    const QFuture<void> monitor = gallery->monitors.value(downloadId, QtFuture::makeReadyFuture());
+    while (!monitor.isFinished()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+    co_return true;
 }
 
 // ---- pause ---------------------------------------------------------------------------------
