@@ -4,6 +4,7 @@
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "core/binaries/binary_providers.h"
+#include "core/database/app_database.h"
 #include "core/services/due_work_wake.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/clock_provider.h"
@@ -315,7 +316,7 @@ int liveYtDlpRuns()
 
 // Twenty recorded downloads with three slots: no published list ever shows more than three
 // running nor any sample more than three yt-dlp runs alive, every file is whole, and the waiting
-// ones start by priority, then newest first.
+// ones start by priority, then place in the queue, then newest first.
 TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
 {
     awaitTask(container.read(settingsProvider).updateMaxConcurrentDownloads(3));
@@ -339,14 +340,32 @@ TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
         ASSERT_TRUE(awaitTask(holder.setPriority(id, DownloadPriority::high)));
     for (qint64 id : low)
         ASSERT_TRUE(awaitTask(holder.setPriority(id, DownloadPriority::low)));
-    // Higher priority first; within one, the newest first.
+    // Two of the normal ones hold a place in the queue, the older one the first place.
+    const QList<qint64> placed{ids[3], ids[8]};
+    db::AppDatabase& database = container.read(db::databaseProvider);
+    for (qsizetype place = 0; place < placed.size(); ++place)
+        awaitFuture(database.run<qint64>([id = placed[place], place](db::SqliteConnection& c) {
+            return c.execute(QStringLiteral("UPDATE downloads SET queue_position = ? WHERE id = ?"), {qint64(place + 1), id});
+        }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        qsizetype seen = 0;
+        for (const DownloadEntity& d : holder.state().downloads)
+            seen += placed.contains(d.id) && d.queuePosition ? 1 : 0;
+        return seen == placed.size();
+    }, 10000)) << "the holder sees the places";
+    // Higher priority first; within one, a place in the queue before none, the lower place
+    // first; then the newest first.
     QList<qint64> expected;
-    for (const QSet<qint64>* band : {&high, static_cast<const QSet<qint64>*>(nullptr), &low})
+    for (const QSet<qint64>* band : {&high, static_cast<const QSet<qint64>*>(nullptr), &low}) {
+        if (!band)
+            expected << placed;
         for (qsizetype i = ids.size() - 1; i >= 0; --i) {
-            const bool inBand = band ? band->contains(ids[i]) : !high.contains(ids[i]) && !low.contains(ids[i]);
+            const bool inBand = band ? band->contains(ids[i])
+                                     : !high.contains(ids[i]) && !low.contains(ids[i]) && !placed.contains(ids[i]);
             if (inBand)
                 expected << ids[i];
         }
+    }
 
     // The place in the run of published lists at which each download first left the queue.
     QHash<qint64, int> startedAt;
