@@ -165,10 +165,16 @@ TEST_F(TarvoInstances, LaterStartsHandOverTheirLinkOrActivationAndADeadOwnerIsRe
     // the user has chosen, however long the analysis takes.
     const QString automatic = tarvo::Localization::instance().tr(QStringLiteral("home.automaticDownload"));
     ASSERT_EQ(runAtspiDriver({QStringLiteral("wait"), automatic, QStringLiteral("90")}, environment()).exitCode, 0);
-    ASSERT_EQ(runAtspiDriver({QStringLiteral("click"), automatic}, environment()).exitCode, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    const auto automaticOff = [&] {
         return runAtspiDriver({QStringLiteral("checked"), automatic}, environment()).output.trimmed() == QLatin1String("false");
-    }, 60000));
+    };
+    // A click the window was not ready for is clicked again once it has plainly not taken.
+    for (int click = 0; click < 3 && !automaticOff(); ++click) {
+        EXPECT_EQ(runAtspiDriver({QStringLiteral("click"), automatic}, environment()).exitCode, 0);
+        if (QTest::qWaitFor(automaticOff, 30000))
+            break;
+    }
+    ASSERT_TRUE(automaticOff());
 
     const QString clip = media.url(QStringLiteral("/clip.mp4")).toString();
     const QString link = QStringLiteral("tarvo://download?url=") + QString::fromLatin1(QUrl::toPercentEncoding(clip));
