@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace tarvo::test {
 
 namespace {
@@ -78,10 +81,12 @@ bool runCurrentTestInside(const InnerSession& session)
     QProcess inner;
     inner.setProcessEnvironment(e);
     inner.setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own, so that a run that hangs goes with its display, bus and programs.
+    inner.setChildProcessModifier([] { ::setsid(); });
     inner.start(command.takeFirst(), command);
     const bool finished = inner.waitForFinished(280000);
     if (!finished) {
-        inner.kill();
+        ::kill(-pid_t(inner.processId()), SIGKILL);
         inner.waitForFinished();
     }
     const QString output = QString::fromUtf8(inner.readAll());
