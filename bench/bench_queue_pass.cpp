@@ -4,6 +4,7 @@
 // on the same list, the bare selection of the ten to start; and one status change travelling from
 // the database to the published state, beside the full read of the list.
 #include "core/database/app_database.h"
+#include "core/services/circuit_breaker_service.h"
 #include "core/database/schema_migrator.h"
 #include "core/database/sqlite_connection.h"
 #include "core/utils/clock.h"
@@ -106,6 +107,14 @@ void waitVoid(QCoro::Task<> task)
         loop.exec();
 }
 
+// The holder's own start-up work on its first list (recovery, the first file check) is not what is
+// measured: it ends before the timed work.
+void settle(DownloadsNotifier& holder)
+{
+    while (!holder.pending().startupRecoveryDone || holder.pending().operationsRunning > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 struct Bench {
     explicit Bench(int count)
     {
@@ -124,10 +133,13 @@ struct Bench {
         deps.slotAdmission = std::make_shared<DownloadSlotAdmissionService>(repository);
         deps.launcher = launcher;
         deps.clock = std::make_shared<StillClock>();
+        // As in the program: a breaker whose circuits are all closed.
+        deps.circuitBreaker = std::make_shared<CircuitBreakerService>();
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
         list = wait(repository->getAllDownloads()).dataOrThrow();
         fed->watch->feed(list);
         watch = fed->watch;
+        settle(*holder);
     }
     ~Bench() { holder->dispose(); }
 
@@ -154,16 +166,27 @@ void BM_QueuePass(benchmark::State& state)
 void BM_ProgressOnlyPublish(benchmark::State& state)
 {
     Bench bench(int(state.range(0)));
-    QList<DownloadEntity> moved = bench.list;
+    // Two lists in which the bytes of ten records moved on, as a progress tick of the ten that a
+    // limit of ten lets run would; fed in turn, each differs from the one before, and the watch
+    // names the records it re-read and where they stand, as the database's watch does after its
+    // first list when nothing moved. They are made before the timing: changing a list the holder
+    // also holds would copy every record inside the timed loop.
+    QList<DownloadEntity> moved[2] = {bench.list, bench.list};
+    QSet<qint64> movedIds;
+    QList<qsizetype> movedPlaces;
+    const qsizetype stride = moved[0].size() / 10;
+    for (qsizetype i = 0; i < bench.list.size(); i += stride) {
+        for (QList<DownloadEntity>& list : moved)
+            list[i].downloadedBytes = &list == &moved[0] ? 1 : 2;
+        movedIds.insert(bench.list[i].id);
+        movedPlaces << i;
+    }
     int published = 0;
     QObject::connect(bench.holder.get(), &DownloadsNotifier::stateChanged, [&](const DownloadsState&) { ++published; });
-    qint64 step = 0;
+    int turn = 0;
     for (auto _ : state) {
-        // Bytes move on for a tenth of the list, as a busy progress tick would.
-        ++step;
-        for (qsizetype i = 0; i < moved.size(); i += 10)
-            moved[i].downloadedBytes = step;
-        bench.watch->feed(moved);
+        bench.watch->feed(moved[turn], movedIds, movedPlaces);
+        turn ^= 1;
     }
     if (published != 0)
         state.SkipWithError("a progress-only list was published");
@@ -215,10 +238,7 @@ void BM_StatusChangeReachesState(benchmark::State& state)
         if (!reached())
             loop.exec();
     };
-    // The holder's own start-up work on its first list (recovery, the first file check) is not
-    // what is measured: it ends before the timed changes.
-    while (!holder->pending().startupRecoveryDone || holder->pending().operationsRunning > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    settle(*holder);
     change();
     change();
     for (auto _ : state)

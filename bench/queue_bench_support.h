@@ -12,7 +12,12 @@ namespace tarvo::bench {
 class FedWatch : public DownloadListWatch {
 public:
     void start() override {}
-    void feed(QList<DownloadEntity> downloads) { publish(std::move(downloads)); }
+    // Without changed ids every record may have changed, as on a watch's first list.
+    void feed(QList<DownloadEntity> downloads, std::optional<QSet<qint64>> changedIds = std::nullopt,
+              std::optional<QList<qsizetype>> changedPlaces = std::nullopt)
+    {
+        publish(std::move(downloads), std::move(changedIds), std::move(changedPlaces));
+    }
 };
 
 // The repository whose list watch is the benchmark's.

@@ -1,5 +1,6 @@
 // The repository's download list maps only the rows a change read again and keeps every other
-// record; after any sequence of writes it is the whole visible list, mapped, in the queue's order.
+// record; after any sequence of writes it is the whole visible list, mapped, in the queue's order,
+// and the places it names for a change are those of the changed records, none of which moved.
 #include "downloads_repository/repository_fixture.h"
 
 #include "core/database/queries/download_rows.h"
@@ -34,6 +35,26 @@ TEST_F(DownloadListWatchTest, AfterRandomWritesTheListIsTheWholeMappedListInQueu
         })));
     };
     std::unique_ptr<DownloadListWatch> watch = repository->watchAllDownloads();
+    QList<DownloadEntity> before;
+    int namedPlaces = 0;
+    QObject::connect(watch.get(), &DownloadListWatch::changed, [&](const QList<DownloadEntity>& after) {
+        if (const auto& places = watch->lastChangedPlaces()) {
+            ++namedPlaces;
+            const QSet<qint64>& ids = *watch->lastChangedIds();
+            EXPECT_EQ(places->size(), ids.size());
+            for (qsizetype i : *places)
+                EXPECT_TRUE(ids.contains(after.at(i).id)) << "place " << i;
+            ASSERT_EQ(after.size(), before.size()) << "no record came or went";
+            for (qsizetype i = 0; i < after.size(); ++i)
+                EXPECT_EQ(after[i].id, before[i].id) << "no record moved";
+            for (qsizetype i = 0; i < after.size(); ++i) {
+                if (!places->contains(i)) {
+                    EXPECT_EQ(after[i], before[i]) << "a record outside the places changed";
+                }
+            }
+        }
+        before = after;
+    });
     watch->start();
     ASSERT_TRUE(waitUntil([&] { return watch->current() == fullList(); }));
 
@@ -62,6 +83,7 @@ TEST_F(DownloadListWatchTest, AfterRandomWritesTheListIsTheWholeMappedListInQueu
             create(download_method::ytdlp, QStringLiteral("late%1.mp4").arg(step));
         ASSERT_TRUE(waitUntil([&] { return watch->current() == fullList(); })) << step << " " << sql.toStdString();
     }
+    EXPECT_GT(namedPlaces, 0) << "changes in place were named as such";
 }
 
 } // namespace

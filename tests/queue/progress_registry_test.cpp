@@ -102,6 +102,34 @@ TEST(ProgressRegistryTest, StructuralEqualityIgnoresCountersOnly)
     }
 }
 
+// With the places of the changed records known, only those are looked at: the rest of a long list
+// is taken as the watch says, unchanged.
+TEST(ProgressRegistryTest, NamedPlacesAreAllThatIsCompared)
+{
+    QList<DownloadEntity> base;
+    for (qint64 id = 1; id <= 6; ++id)
+        base << record(id, DownloadStatus::queued, 0);
+    const QSet<qint64> ids{2, 5};
+    const QList<qsizetype> places{1, 4};
+
+    QList<DownloadEntity> progressed = base;
+    progressed[1].downloadedBytes = 300;
+    progressed[4].speed = 12;
+    EXPECT_TRUE(downloadLibrariesStructurallyEqual(base, progressed, ids, places));
+    QList<DownloadEntity> paused = base;
+    paused[4].status = DownloadStatus::paused;
+    EXPECT_FALSE(downloadLibrariesStructurallyEqual(base, paused, ids, places));
+    EXPECT_FALSE(downloadLibrariesStructurallyEqual(base, paused.mid(0, 5), ids, places)) << "a shorter list";
+
+    DownloadProgressRegistry registry;
+    registry.syncPersisted(base);
+    QSignalSpy perId(&registry, &DownloadProgressRegistry::snapshotChanged);
+    registry.syncPersistedChanges(progressed, ids, places);
+    ASSERT_EQ(perId.size(), 2);
+    EXPECT_EQ(registry.snapshotFor(2), snap(2, 300));
+    EXPECT_EQ(registry.snapshotFor(5), snap(5, 0, 1000, 12));
+}
+
 } // namespace
 
 namespace {

@@ -167,7 +167,7 @@ bool BinaryDownloader::isAllowed(const QUrl& url, const QUrl& candidate) const
 {
     if (m_pinnedOrigins.isEmpty())
         return isPinnedHttpsUrl(url, candidate);
-    for (const QUrl& origin : m_pinnedOrigins)
+    for (const QUrl& origin : std::as_const(m_pinnedOrigins))
         if (isPinnedHttpsUrl(url, origin))
             return true;
     return false;

@@ -50,7 +50,7 @@ public:
     // than once per row. The key must outlive this object (table descriptors are static).
     const std::vector<int>* resolved(const void* key, const QString& prefix) const
     {
-        for (const auto& slot : m_resolutions) {
+        for (const auto& slot : std::as_const(m_resolutions)) {
             const Resolution* r = slot.load(std::memory_order_acquire);
             if (!r)
                 return nullptr;

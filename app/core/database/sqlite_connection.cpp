@@ -71,7 +71,7 @@ bool ResultColumns::sameLabels(const char* const* names, int count) const
 const std::vector<int>* ResultColumns::resolvedOverflow(const void* key, const QString& prefix) const
 {
     std::lock_guard lock(m_resolving);
-    for (const auto& r : m_overflow)
+    for (const auto& r : std::as_const(m_overflow))
         if (r->key == key && r->prefix == prefix)
             return &r->indexes;
     return nullptr;
@@ -91,7 +91,7 @@ const std::vector<int>& ResultColumns::storeResolution(const void* key, const QS
             return added->indexes;
         }
     }
-    for (const auto& r : m_overflow)
+    for (const auto& r : std::as_const(m_overflow))
         if (r->key == key && r->prefix == prefix)
             return r->indexes;
     m_overflow.push_back(std::make_unique<Resolution>(Resolution{key, prefix, std::move(indexes)}));

@@ -43,7 +43,7 @@ QString StartupProfiler::buildSummary(const QString& label) const
     if (m_marks.empty())
         return head + QStringLiteral("no marks recorded");
     QStringList items;
-    for (const StartupMark& m : m_marks)
+    for (const StartupMark& m : std::as_const(m_marks))
         items << m.name + QLatin1Char(' ') + QString::number(m.total) + QStringLiteral("ms");
     return head + items.join(QStringLiteral(" | "));
 }

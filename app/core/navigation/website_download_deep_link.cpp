@@ -117,7 +117,7 @@ bool RecentWebsiteDownloadDeepLinkGuard::accept(const QString& fingerprint)
         const qint64 age = entry.second.msecsTo(now);
         return age < 0 || age >= kWindowMs;
     });
-    for (const auto& entry : m_seen)
+    for (const auto& entry : std::as_const(m_seen))
         if (entry.first == fingerprint)
             return false;
     while (static_cast<int>(m_seen.size()) >= kCapacity)

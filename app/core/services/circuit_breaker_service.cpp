@@ -53,6 +53,15 @@ CircuitBreakerState CircuitBreakerService::getState(const QString& platform)
     return c ? stateOf(platform, *c, m_clock()) : CircuitBreakerState::closed;
 }
 
+bool CircuitBreakerService::allClosed()
+{
+    const QDateTime now = m_clock();
+    for (auto& [platform, circuit] : m_circuits)
+        if (stateOf(platform, circuit, now) != CircuitBreakerState::closed)
+            return false;
+    return true;
+}
+
 bool CircuitBreakerService::isRequestAllowed(const QString& platform)
 {
     PlatformCircuit* c = find(platform);

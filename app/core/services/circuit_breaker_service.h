@@ -29,6 +29,9 @@ public:
     CircuitBreakerState getState(const QString& platform);
     bool hasHalfOpenProbeInFlight(const QString& platform);
     int getRemainingCooldownSeconds(const QString& platform);
+    // Whether every platform's circuit is closed now: then no platform holds anything back, and a
+    // caller can skip asking per download.
+    bool allClosed();
 
     static constexpr int kFailureThreshold = 3;
     static constexpr qint64 kWindowMs = 300'000;

@@ -110,7 +110,7 @@ void NoOpErrorReporter::submitCrashToBackend(const Exception& error, const QStri
         QJsonObject metadata;
         if (!m_breadcrumbs.empty()) {
             QJsonArray crumbs;
-            for (const QVariantMap& crumb : m_breadcrumbs)
+            for (const QVariantMap& crumb : std::as_const(m_breadcrumbs))
                 crumbs.append(QJsonObject::fromVariantMap(crumb));
             metadata.insert(QStringLiteral("breadcrumbs"), crumbs);
         }

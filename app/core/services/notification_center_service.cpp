@@ -133,7 +133,7 @@ void NotificationCenterService::load()
 void NotificationCenterService::save()
 {
     QJsonArray array;
-    for (const AppNotification& n : m_list)
+    for (const AppNotification& n : std::as_const(m_list))
         array.append(n.toJson());
     if (!m_preferences->setString(QString::fromLatin1(kPreferenceKey),
                                   QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))

@@ -68,7 +68,7 @@ public:
         if (value == m_value)
             return;
         m_value = std::move(value);
-        for (const auto& listener : m_listeners)
+        for (const auto& listener : std::as_const(m_listeners))
             listener(m_value);
     }
     void listen(std::function<void(const QList<T>&)> listener) { m_listeners.push_back(std::move(listener)); }

@@ -187,7 +187,7 @@ QString OrderedJsonObject::toJsonString() const
 QJsonObject OrderedJsonObject::toObject() const
 {
     QJsonObject object;
-    for (const auto& [key, value] : m_members)
+    for (const auto& [key, value] : std::as_const(m_members))
         object.insert(key, value);
     return object;
 }

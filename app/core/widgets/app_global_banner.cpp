@@ -98,7 +98,7 @@ void AppGlobalStatusBannerStack::setBanners(const std::vector<AppGlobalBanner>& 
     // Rows of banners still shown keep their widgets; only new ones are built.
     QLayout* column = layout();
     std::vector<QWidget*> keep;
-    for (const AppGlobalBanner& banner : m_banners) {
+    for (const AppGlobalBanner& banner : std::as_const(m_banners)) {
         auto* existing = findChild<QWidget*>(QStringLiteral("app-global-banner-") + banner.id, Qt::FindDirectChildrenOnly);
         keep.push_back(existing ? existing : new BannerRow(banner, this));
     }
@@ -116,7 +116,7 @@ void AppGlobalStatusBannerStack::setBanners(const std::vector<AppGlobalBanner>& 
 QStringList AppGlobalStatusBannerStack::shownIds() const
 {
     QStringList ids;
-    for (const AppGlobalBanner& banner : m_banners)
+    for (const AppGlobalBanner& banner : std::as_const(m_banners))
         ids << banner.id;
     return ids;
 }

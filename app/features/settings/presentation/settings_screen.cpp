@@ -396,7 +396,7 @@ void SettingsScreen::rebuildSidebar()
         auto* listColumn = new QVBoxLayout(list);
         listColumn->setContentsMargins(0, 0, 0, 0);
         listColumn->setSpacing(2);
-        for (const SettingsSearchResult& result : m_results) {
+        for (const SettingsSearchResult& result : std::as_const(m_results)) {
             const SettingsSection section = result.section;
             listColumn->addWidget(new SettingsSearchResultItem(result, m_query, section == m_selected, [this, section] {
                 // One redraw: the section, an empty query and field, the content at the top.

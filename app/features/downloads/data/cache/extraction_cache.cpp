@@ -103,7 +103,7 @@ QList<CacheEntry> ExtractionCache::getHistory() const
     QList<CacheEntry> history;
     if (!m_initialized)
         return history;
-    for (const auto& [key, entry] : m_entries)
+    for (const auto& [key, entry] : std::as_const(m_entries))
         history << entry;
     std::stable_sort(history.begin(), history.end(),
                      [](const CacheEntry& a, const CacheEntry& b) { return a.savedAt > b.savedAt; });

@@ -261,7 +261,7 @@ YtDlpException YouTubeWorkspaceRecovery::failed(const YtDlpException& error, con
         source = QLatin1String(Details::kProgressGuardSource);
         // Bytes the refreshed address overwrote with less are put back.
         bool spoiled = false;
-        for (const auto& entry : m_startCheckpoints)
+        for (const auto& entry : std::as_const(m_startCheckpoints))
             if (const auto working = YouTubeRecoveryCheckpoint::resolveInside(m_workspace, entry.workingRelativePath))
                 spoiled = spoiled || QFileInfo(*working).size() < entry.checkpointBytes;
         if (spoiled && !YouTubeRecoveryCheckpoint::restore(m_startCheckpoints, m_workspace))

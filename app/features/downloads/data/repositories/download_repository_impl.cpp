@@ -58,7 +58,13 @@ public:
     {
         connect(m_query.get(), &db::VisibleDownloadsWatch::changed, this,
                 [this](const db::Downloads& rows, const std::optional<QSet<qint64>>& changedIds) {
-                    publish(changedIds ? remap(rows, *changedIds) : DownloadMapper::toDomainList(rows), changedIds);
+                    if (!changedIds) {
+                        publish(DownloadMapper::toDomainList(rows));
+                        return;
+                    }
+                    std::optional<QList<qsizetype>> places;
+                    QList<DownloadEntity> list = remap(rows, *changedIds, places);
+                    publish(std::move(list), changedIds, std::move(places));
                 });
         connect(m_query.get(), &db::VisibleDownloadsWatch::failed, this, &DownloadListWatch::failed);
     }
@@ -66,25 +72,28 @@ public:
 
 private:
     // Maps only the rows read again; the other records are taken from the list before.
-    QList<DownloadEntity> remap(const db::Downloads& rows, const QSet<qint64>& changedIds) const
+    // places: where the changed records stand, when none moved.
+    QList<DownloadEntity> remap(const db::Downloads& rows, const QSet<qint64>& changedIds,
+                                std::optional<QList<qsizetype>>& places)
     {
         const QList<DownloadEntity>& before = current();
         const IdMembership changed(changedIds);
         // The usual change leaves every row in its place: the list before, with the changed
         // records replaced where they stand (one bulk copy, no lookups per row).
         if (qsizetype(rows.size()) == before.size()) {
-            QList<qsizetype> places;
+            QList<qsizetype> inPlace;
             bool samePlaces = true;
             for (qsizetype i = 0; i < before.size() && samePlaces; ++i) {
                 if (!changed.contains(before[i].id))
                     continue;
                 samePlaces = rows[std::size_t(i)].id == before[i].id;
-                places << i;
+                inPlace << i;
             }
-            if (samePlaces && places.size() == changedIds.size()) {
-                QList<DownloadEntity> out = before;
-                for (qsizetype i : places)
+            if (samePlaces && inPlace.size() == changedIds.size()) {
+                QList<DownloadEntity> out = takeCurrent();
+                for (qsizetype i : inPlace)
                     out[i] = DownloadMapper::toDomain(rows[std::size_t(i)]);
+                places = std::move(inPlace);
                 return out;
             }
         }

@@ -1104,7 +1104,7 @@ QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
         const DownloadEntity e = DownloadMapper::toDomain(row);
         byId.insert(e.id, e);
     }
-    for (const DownloadEntity& d : snapshot)
+    for (const DownloadEntity& d : std::as_const(snapshot))
         byId.insert(d.id, d);
     for (const DownloadEntity& d : std::as_const(byId)) {
         if (!d.tempDirPath || d.tempDirPath->isEmpty())

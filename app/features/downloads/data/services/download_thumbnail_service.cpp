@@ -136,7 +136,7 @@ QCoro::Task<> DownloadThumbnailService::ensureThumbnails(QList<DownloadEntity> d
 {
     std::vector<QCoro::Task<>> jobs;
     jobs.reserve(size_t(downloads.size()));
-    for (const DownloadEntity& d : downloads)
+    for (const DownloadEntity& d : std::as_const(downloads))
         jobs.push_back(ensureThumbnail(d));
     for (QCoro::Task<>& job : jobs)
         co_await job;

@@ -25,7 +25,7 @@ QCoro::Task<QSet<qint64>> findMissingCompletedDownloadFiles(QList<DownloadEntity
         QString path;
     };
     QList<Candidate> candidates;
-    for (const DownloadEntity& d : downloads)
+    for (const DownloadEntity& d : std::as_const(downloads))
         if (d.status == DownloadStatus::completed)
             candidates << Candidate{d.id, QDir(d.savePath).filePath(d.filename)};
     const FileExistenceProbe test = probe ? probe : FileExistenceProbe(fileExists);

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <optional>
+#include <utility>
 
 namespace tarvo {
 
@@ -21,22 +22,31 @@ public:
     // The ids whose records may differ from the list before the last one (changed, added or
     // gone); none when any record may have.
     const std::optional<QSet<qint64>>& lastChangedIds() const { return m_lastChangedIds; }
+    // Where the records of lastChangedIds stand in the last list when each stands where it stood
+    // in the list before and none was added or removed (so no record moved); none otherwise.
+    const std::optional<QList<qsizetype>>& lastChangedPlaces() const { return m_lastChangedPlaces; }
 
 Q_SIGNALS:
     void changed(const QList<DownloadEntity>& downloads);
     void failed(const QString& error);
 
 protected:
-    void publish(QList<DownloadEntity> downloads, std::optional<QSet<qint64>> changedIds = std::nullopt)
+    void publish(QList<DownloadEntity> downloads, std::optional<QSet<qint64>> changedIds = std::nullopt,
+                 std::optional<QList<qsizetype>> changedPlaces = std::nullopt)
     {
         m_current = std::move(downloads);
         m_lastChangedIds = std::move(changedIds);
+        m_lastChangedPlaces = m_lastChangedIds ? std::move(changedPlaces) : std::nullopt;
         Q_EMIT changed(m_current);
     }
+    // The list before, taken out of the watch to be changed in place: when nobody kept it (the
+    // holder keeps no list that differs from its own only in progress) that copies no record.
+    QList<DownloadEntity> takeCurrent() { return std::exchange(m_current, {}); }
 
 private:
     QList<DownloadEntity> m_current;
     std::optional<QSet<qint64>> m_lastChangedIds;
+    std::optional<QList<qsizetype>> m_lastChangedPlaces;
 };
 
 // Fires once when started and after every change of the user playlists or their items.

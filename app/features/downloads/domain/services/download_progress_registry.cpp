@@ -6,6 +6,8 @@
 
 #include <QHashFunctions>
 
+#include <string_view>
+
 namespace tarvo {
 
 size_t qHash(const DownloadProgressSnapshot& s, size_t seed)
@@ -79,17 +81,25 @@ bool DownloadProgressRegistry::syncOne(const DownloadEntity& d)
     return store({d.id, d.downloadedBytes, d.totalBytes, d.speed});
 }
 
-void DownloadProgressRegistry::syncPersistedChanges(const QList<DownloadEntity>& downloads, const QSet<qint64>& changedIds)
+void DownloadProgressRegistry::syncPersistedChanges(const QList<DownloadEntity>& downloads, const QSet<qint64>& changedIds,
+                                                    const std::optional<QList<qsizetype>>& places)
 {
     QList<qint64> touched;
     QSet<qint64> listed;
-    const IdMembership members(changedIds);
-    for (const DownloadEntity& d : downloads) {
-        if (!members.contains(d.id))
-            continue;
+    const auto take = [&](const DownloadEntity& d) {
         listed.insert(d.id);
         if (syncOne(d))
             touched << d.id;
+    };
+    if (places) {
+        for (qsizetype i : *places)
+            if (i >= 0 && i < downloads.size() && changedIds.contains(downloads[i].id))
+                take(downloads[i]);
+    } else {
+        const IdMembership members(changedIds);
+        for (const DownloadEntity& d : downloads)
+            if (members.contains(d.id))
+                take(d);
     }
     for (qint64 id : changedIds) {
         if (listed.contains(id) || !m_snapshots.contains(id))
@@ -107,25 +117,38 @@ void DownloadProgressRegistry::syncPersistedChanges(const QList<DownloadEntity>&
 
 namespace {
 
+// Progress fields aside (only whether a size is known counts), field by field: a copy of the
+// record to blank them would cost more than the comparison itself on a long list.
+constexpr bool isProgressField(std::string_view member)
+{
+    return member == "totalBytes" || member == "downloadedBytes" || member == "speed" || member == "updatedAt";
+}
+
 bool recordsStructurallyEqual(const DownloadEntity& x, const DownloadEntity& y)
 {
     if (x.id != y.id || (x.totalBytes > 0) != (y.totalBytes > 0))
         return false;
-    DownloadEntity counted = x;
-    counted.downloadedBytes = y.downloadedBytes;
-    counted.speed = y.speed;
-    counted.updatedAt = y.updatedAt;
-    counted.totalBytes = y.totalBytes;
-    return counted == y;
+#define TARVO_COMPARE_UNLESS_PROGRESS(type, member, init) \
+    if (!isProgressField(#member) && !(x.member == y.member)) \
+        return false;
+    TARVO_DOWNLOAD_ENTITY_FIELDS(TARVO_COMPARE_UNLESS_PROGRESS)
+#undef TARVO_COMPARE_UNLESS_PROGRESS
+    return true;
 }
 
 } // namespace
 
 bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b,
-                                        const QSet<qint64>& changedIds)
+                                        const QSet<qint64>& changedIds, const std::optional<QList<qsizetype>>& places)
 {
     if (a.size() != b.size())
         return false;
+    if (places) {
+        for (qsizetype i : *places)
+            if (i < 0 || i >= b.size() || a[i].id != b[i].id || !recordsStructurallyEqual(a[i], b[i]))
+                return false;
+        return true;
+    }
     const IdMembership changed(changedIds);
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (a[i].id != b[i].id)

@@ -20,7 +20,7 @@ QList<DownloadEntity> selectQueuedDownloadsForDispatch(const QSet<qint64>& daemo
     };
     std::vector<Candidate> candidates;
     for (const DownloadEntity& d : downloads) {
-        if (d.status != DownloadStatus::queued || daemonOwnedIds.contains(d.id) || (isBlocked && isBlocked(d)))
+        if (d.status != DownloadStatus::queued || daemonOwnedIds.contains(d.id))
             continue;
         candidates.push_back({&d, qsizetype(candidates.size())});
     }
@@ -39,13 +39,19 @@ QList<DownloadEntity> selectQueuedDownloadsForDispatch(const QSet<qint64>& daemo
             return a.download->createdAt > b.download->createdAt;
         return a.position < b.position;
     };
-    // Only the first limit are wanted; a partial sort keeps a full queue cheap to pass over.
-    const auto take = std::min<qsizetype>(limit, qsizetype(candidates.size()));
-    std::partial_sort(candidates.begin(), candidates.begin() + take, candidates.end(), before);
+    // A heap with the best on top: a full queue costs one linear pass plus the few taken, and the
+    // block check, which parses the link, is asked only of the downloads that would be taken.
+    const auto worse = [&before](const Candidate& a, const Candidate& b) { return before(b, a); };
+    std::make_heap(candidates.begin(), candidates.end(), worse);
     QList<DownloadEntity> selected;
-    selected.reserve(take);
-    for (qsizetype i = 0; i < take; ++i)
-        selected << *candidates[size_t(i)].download;
+    selected.reserve(std::min<qsizetype>(limit, qsizetype(candidates.size())));
+    while (selected.size() < limit && !candidates.empty()) {
+        std::pop_heap(candidates.begin(), candidates.end(), worse);
+        const DownloadEntity& best = *candidates.back().download;
+        candidates.pop_back();
+        if (!isBlocked || !isBlocked(best))
+            selected << best;
+    }
     return selected;
 }
 

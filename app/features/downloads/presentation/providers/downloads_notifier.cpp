@@ -170,13 +170,15 @@ void DownloadsNotifier::onDownloadsChanged(const QList<DownloadEntity>& download
         return;
     // After the first list the watch names the records that may differ from its list before,
     // which differs from the published one at most in progress: only those are looked at.
+    // When none of them moved, the watch also says where they stand, and nothing else is walked.
     const std::optional<QSet<qint64>> changed =
         m_firstListSeen && m_watch ? m_watch->lastChangedIds() : std::optional<QSet<qint64>>();
+    const std::optional<QList<qsizetype>> places = changed ? m_watch->lastChangedPlaces() : std::nullopt;
     if (changed)
-        m_deps.progressRegistry->syncPersistedChanges(downloads, *changed);
+        m_deps.progressRegistry->syncPersistedChanges(downloads, *changed, places);
     else
         m_deps.progressRegistry->syncPersisted(downloads);
-    const bool same = changed ? downloadLibrariesStructurallyEqual(m_state.downloads, downloads, *changed)
+    const bool same = changed ? downloadLibrariesStructurallyEqual(m_state.downloads, downloads, *changed, places)
                               : downloadLibrariesStructurallyEqual(m_state.downloads, downloads);
     if (!same) {
         DownloadsState next = m_state.copyWith();
@@ -251,7 +253,7 @@ QCoro::Task<> DownloadsNotifier::retryWaitingForNetworkDownloads()
     if (m_disposed)
         co_return;
     QList<qint64> waiting;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (d.status == DownloadStatus::waitingForNetwork && !m_pendingRecoveryReplays.contains(d.id)
             && !m_replaysInFlight.contains(d.id))
             waiting << d.id;
@@ -381,7 +383,7 @@ DownloadsNotifier::Pending DownloadsNotifier::pending() const
 {
     Pending p;
     p.retainedExplicitStarts = QSet<qint64>(m_retainedExplicitStarts.begin(), m_retainedExplicitStarts.end());
-    for (const auto& [id, entry] : m_pendingRecoveryReplays)
+    for (const auto& [id, entry] : std::as_const(m_pendingRecoveryReplays))
         p.pendingRecoveryReplays.insert(id);
     p.dispatchesInFlight = m_dispatchesInFlight;
     p.operationsRunning = m_operationsRunning;

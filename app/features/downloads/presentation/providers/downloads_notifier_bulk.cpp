@@ -30,7 +30,7 @@ QList<qint64> DownloadsNotifier::eligibleIds(const QList<qint64>& ids,
 {
     const QSet<qint64> asked(ids.begin(), ids.end());
     QList<qint64> out;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (asked.contains(d.id) && eligible(d))
             out << d.id;
     return out;
@@ -166,7 +166,7 @@ QCoro::Task<> DownloadsNotifier::pauseAllDownloads()
 {
     const Running running(*this);
     QList<qint64> taken;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (pausable(d))
             taken << d.id;
     for (qint64 id : taken) {
@@ -180,7 +180,7 @@ QCoro::Task<> DownloadsNotifier::resumeAllDownloads()
 {
     const Running running(*this);
     QList<qint64> taken;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (resumable(d))
             taken << d.id;
     for (qint64 id : taken) {
@@ -207,7 +207,7 @@ QCoro::Task<> DownloadsNotifier::deleteCompletedDownloads(bool deleteFiles)
 {
     const Running running(*this);
     QList<DownloadEntity> completed;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (d.status == DownloadStatus::completed)
             completed << d;
     QCoro::Task<Result<qint64>> remove = m_deps.repository->deleteCompletedDownloads(deleteFiles);

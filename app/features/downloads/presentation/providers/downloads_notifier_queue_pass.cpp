@@ -84,7 +84,7 @@ QCoro::Task<> DownloadsNotifier::runQueuePass(PassContext& pass)
         co_return;
     const int limit = effectiveMaxConcurrent();
     int active = 0;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (occupiesDownloadSlot(d.status))
             ++active;
     if (active >= limit)
@@ -178,19 +178,18 @@ QCoro::Task<> DownloadsNotifier::runQueuePass(PassContext& pass)
     // Phase 3: automatic dispatch by priority.
     if (!settings().autoStartDownloads || pass.freeSlots <= 0 || m_disposed)
         co_return;
-    QList<DownloadEntity> candidates;
-    candidates.reserve(m_state.downloads.size());
-    for (const DownloadEntity& d : m_state.downloads)
-        if (!m_retainedExplicitStarts.contains(d.id) && !m_pendingRecoveryReplays.contains(d.id))
-            candidates << d;
-    const auto breaker = m_deps.circuitBreaker;
-    const auto blocked = [breaker](const DownloadEntity& d) {
+    // With every circuit closed no platform holds a download back, and the platform of each queued
+    // link need not be worked out.
+    const auto breaker = m_deps.circuitBreaker && !m_deps.circuitBreaker->allClosed() ? m_deps.circuitBreaker : nullptr;
+    const auto skipped = [this, breaker](const DownloadEntity& d) {
+        if (m_retainedExplicitStarts.contains(d.id) || m_pendingRecoveryReplays.contains(d.id))
+            return true;
         return breaker
             && breaker->getState(videoPlatformName(PlatformDetector::detectPlatform(d.url)))
                    == CircuitBreakerState::open;
     };
     const QList<DownloadEntity> selected =
-        selectQueuedDownloadsForDispatch(daemonOwned, candidates, blocked, pass.freeSlots);
+        selectQueuedDownloadsForDispatch(daemonOwned, m_state.downloads, skipped, pass.freeSlots);
     for (const DownloadEntity& chosen : selected) {
         if (m_disposed || !settings().autoStartDownloads)
             co_return;
@@ -206,9 +205,9 @@ QCoro::Task<> DownloadsNotifier::runQueuePass(PassContext& pass)
         QCoro::Task<bool> start = startQueuedDownload(*current.dataOrNull());
         co_await start;
     }
-    if (m_disposed || !m_deps.circuitBreaker)
+    if (m_disposed || !m_deps.circuitBreaker || m_deps.circuitBreaker->allClosed())
         co_return;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (d.status == DownloadStatus::queued && !daemonOwned.contains(d.id))
             holdFor(d, pass);
 }

@@ -239,7 +239,7 @@ QCoro::Task<> DownloadsNotifier::notifyTerminalAfterFailedRecovery(qint64 id)
 {
     if (m_disposed)
         co_return;
-    for (const DownloadEntity& d : m_state.downloads) {
+    for (const DownloadEntity& d : std::as_const(m_state.downloads)) {
         if (d.id != id)
             continue;
         // Only a download that ended (completed, failed, cancelled) is announced.

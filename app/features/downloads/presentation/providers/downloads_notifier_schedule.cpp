@@ -74,7 +74,7 @@ QCoro::Task<> DownloadsNotifier::cancelSchedule(qint64 id)
 std::optional<QDateTime> DownloadsNotifier::earliestScheduledDownloadAt() const
 {
     std::optional<QDateTime> earliest;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (d.status == DownloadStatus::pending && d.scheduledAt && (!earliest || *d.scheduledAt < *earliest))
             earliest = d.scheduledAt;
     return earliest;
@@ -117,7 +117,7 @@ QCoro::Task<> DownloadsNotifier::runScheduledCheck()
         co_return;
     const QDateTime now = m_deps.clock->now();
     QList<DownloadEntity> due;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (isDue(d, now))
             due << d;
     if (due.isEmpty())
@@ -134,7 +134,7 @@ QCoro::Task<> DownloadsNotifier::runScheduledCheck()
                                              s.quietHoursEnd))
         appLogger().info(QStringLiteral("🌙 Quiet hours active — capping at %1 KB/s").arg(limit));
     QList<int> priorities;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (d.status == DownloadStatus::downloading)
             priorities << d.priority;
     for (const DownloadEntity& d : due)

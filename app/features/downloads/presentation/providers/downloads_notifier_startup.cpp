@@ -86,7 +86,7 @@ QCoro::Task<> DownloadsNotifier::validateFileExistence(QList<DownloadEntity> dow
         co_return;
     const int generation = ++m_fileValidationGeneration;
     QSet<qint64> candidates;
-    for (const DownloadEntity& d : downloads)
+    for (const DownloadEntity& d : std::as_const(downloads))
         if (d.status == DownloadStatus::completed)
             candidates.insert(d.id);
     QCoro::Task<QSet<qint64>> scan = findMissingCompletedDownloadFiles(downloads);
@@ -98,7 +98,7 @@ QCoro::Task<> DownloadsNotifier::validateFileExistence(QList<DownloadEntity> dow
     next.unite(missing);
     // Only downloads that are still completed in the list as it is now may stay marked.
     QSet<qint64> completedNow;
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (d.status == DownloadStatus::completed && next.contains(d.id))
             completedNow.insert(d.id);
     if (completedNow == m_state.fileMissingIds)

@@ -103,7 +103,7 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
     const bool notificationsEnabled = settings().notificationsEnabled;
     // Only the statuses of downloads the holder keeps something for are looked up.
     QSet<qint64> kept(m_retainedExplicitStarts.begin(), m_retainedExplicitStarts.end());
-    for (const auto& [id, entry] : m_pendingRecoveryReplays)
+    for (const auto& [id, entry] : std::as_const(m_pendingRecoveryReplays))
         kept.insert(id);
     QHash<qint64, DownloadStatus> nextStatus;
     if (!kept.isEmpty())

@@ -44,7 +44,7 @@ void DownloadsNotifier::removeThumbnailDetached(qint64 id, std::optional<QString
 
 std::optional<QString> DownloadsNotifier::listedThumbnailPath(qint64 id) const
 {
-    for (const DownloadEntity& d : m_state.downloads)
+    for (const DownloadEntity& d : std::as_const(m_state.downloads))
         if (d.id == id)
             return d.localThumbnailPath;
     return std::nullopt;

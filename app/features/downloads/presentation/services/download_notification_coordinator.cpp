@@ -97,7 +97,7 @@ QCoro::Task<> DownloadNotificationCoordinator::handleTerminal(DownloadEntity dow
 QString DownloadNotificationCoordinator::signatureOf(const QString& key) const
 {
     QList<const DownloadEntity*> members;
-    for (const DownloadEntity& d : m_snapshot)
+    for (const DownloadEntity& d : std::as_const(m_snapshot))
         if (logicalGroupKey(d) == key)
             members << &d;
     std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
@@ -128,7 +128,7 @@ QCoro::Task<> DownloadNotificationCoordinator::deliverGroup(QString key)
     if (!enabled())
         co_return;
     QList<DownloadEntity> members;
-    for (const DownloadEntity& d : m_snapshot)
+    for (const DownloadEntity& d : std::as_const(m_snapshot))
         if (logicalGroupKey(d) == key)
             members << d;
     if (members.isEmpty())

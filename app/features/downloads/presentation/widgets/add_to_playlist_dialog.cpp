@@ -351,12 +351,12 @@ void AddDownloadsToPlaylistDialog::setMemberships(const QList<UserPlaylistMember
 QList<DownloadEntity> AddDownloadsToPlaylistDialog::candidates() const
 {
     QSet<qint64> members;
-    for (const UserPlaylistMembership& m : m_memberships)
+    for (const UserPlaylistMembership& m : std::as_const(m_memberships))
         if (m.playlistId == m_playlistId)
             members.insert(m.downloadId);
     const QString key = m_query.trimmed().toLower();
     QList<DownloadEntity> result;
-    for (const DownloadEntity& d : m_downloads) {
+    for (const DownloadEntity& d : std::as_const(m_downloads)) {
         if (members.contains(d.id))
             continue;
         const QString title = d.title ? d.title->toLower() : d.filenameWithoutExtension().toLower();

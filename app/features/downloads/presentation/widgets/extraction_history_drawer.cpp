@@ -662,7 +662,7 @@ void ExtractionHistoryDrawer::selectTab(ClipboardHistoryTab tab)
 QList<CacheEntry> ExtractionHistoryDrawer::visibleEntries() const
 {
     QList<CacheEntry> visible;
-    for (const CacheEntry& entry : m_pending)
+    for (const CacheEntry& entry : std::as_const(m_pending))
         if (clipboardHistoryTabMatches(m_tab, entry.videoInfo.url))
             visible << entry;
     return visible;
@@ -866,7 +866,7 @@ QCoro::Task<> ExtractionHistoryDrawer::showClearDialog()
 {
     // Every tab's entries, not only the visible ones.
     QStringList urls;
-    for (const CacheEntry& entry : m_pending)
+    for (const CacheEntry& entry : std::as_const(m_pending))
         if (!entry.videoInfo.url.trimmed().isEmpty())
             urls << entry.videoInfo.url;
     auto* dialog = new ClearHistoryDialog(QPointer<ExtractionHistoryNotifier>(m_sources.history), urls,

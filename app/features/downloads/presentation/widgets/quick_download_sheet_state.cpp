@@ -204,7 +204,7 @@ std::optional<qint64> QuickDownloadSheetState::estimatedBytes() const
     case QuickDownloadMode::video:
         if (!m_selectedHeight)
             return std::nullopt;
-        for (const QuickDownloadVideoOption& option : m_videoOptions)
+        for (const QuickDownloadVideoOption& option : std::as_const(m_videoOptions))
             if (option.height == *m_selectedHeight)
                 return option.quality.filesizeBytes;
         return std::nullopt;
@@ -396,7 +396,7 @@ std::optional<FormatPresetExtended> QuickDownloadSheetState::rememberedPreset(
     const std::optional<QString> language = overrides ? overrides->audioLanguage : std::nullopt;
     bool original = false;
     if (language) {
-        for (const AudioTrack& track : m_inputs.info.availableAudioTracks) {
+        for (const AudioTrack& track : std::as_const(m_inputs.info.availableAudioTracks)) {
             if (track.code == *language) {
                 original = track.isOriginal;
                 break;
@@ -428,7 +428,7 @@ std::optional<Quality> QuickDownloadSheetState::resolveSubtitleTrack(const std::
     if (languages.isEmpty())
         return m_subtitleOptions.first();
     QList<Quality> pool;
-    for (const Quality& q : m_subtitleOptions)
+    for (const Quality& q : std::as_const(m_subtitleOptions))
         if (!source || isAutoSubtitle(q) == *source)
             pool.append(q);
     for (const QString& language : languages) {

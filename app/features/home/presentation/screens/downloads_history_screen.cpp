@@ -218,7 +218,7 @@ QList<DownloadEntity> DownloadsHistoryScreen::shownDownloads() const
     if (m_searchText.isEmpty())
         return m_downloads;
     QList<DownloadEntity> shown;
-    for (const DownloadEntity& d : m_downloads) {
+    for (const DownloadEntity& d : std::as_const(m_downloads)) {
         const QStringList texts{d.filename, d.url, Localization::instance().tr(displayLabelKey(d.status)),
                                 d.title.value_or(QString()), d.uploader.value_or(QString())};
         if (std::any_of(texts.begin(), texts.end(), [this](const QString& t) { return t.toLower().contains(m_searchText); }))

@@ -387,7 +387,7 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     m_library->setObjectName(QStringLiteral("playlist_library_view"));
     connect(m_library, &PlaylistLibraryView::openRequested, this, [this](const PlaylistLibraryItem& item) {
         // The card carries the filtered copy; open the library's own item.
-        for (const PlaylistLibraryItem& p : m_region.libraryPlaylists)
+        for (const PlaylistLibraryItem& p : std::as_const(m_region.libraryPlaylists))
             if (p.key() == item.key()) {
                 openPlaylist(p);
                 return;
@@ -554,7 +554,7 @@ void DownloadManagerPanel::rebuildControls()
     m_pauseAll->setVisible(!pelkinDownloads && DownloadManagerActionPolicy::shouldShowPauseAll(m_inputs.downloads));
     m_resumeAll->setVisible(!pelkinDownloads && DownloadManagerActionPolicy::shouldShowResumeAll(m_inputs.downloads));
     bool finishedOrFailed = false;
-    for (const DownloadEntity& d : m_inputs.downloads)
+    for (const DownloadEntity& d : std::as_const(m_inputs.downloads))
         finishedOrFailed = finishedOrFailed || d.status == DownloadStatus::completed || d.status == DownloadStatus::failed;
     m_batchActions->setVisible(!pelkin && !playlistRoot && finishedOrFailed);
     m_viewMode->setVisible(pelkinDownloads);
@@ -589,7 +589,7 @@ bool DownloadManagerPanel::hasSelection() const
     if (!m_list)
         return false;
     const QSet<qint64> selected = m_list->model()->selectedIds();
-    for (const DownloadEntity& d : m_region.selectableList)
+    for (const DownloadEntity& d : std::as_const(m_region.selectableList))
         if (selected.contains(d.id))
             return true;
     return false;
@@ -625,7 +625,7 @@ QMenu* DownloadManagerPanel::buildHistoryOverflowMenu()
             QCoro::connect(m_ports.refreshHistory(), this, [] {});
     });
     QList<qint64> retryable;
-    for (const DownloadEntity& d : m_region.selectableList)
+    for (const DownloadEntity& d : std::as_const(m_region.selectableList))
         if (d.canRetry())
             retryable << d.id;
     if (!retryable.isEmpty()) {
@@ -664,7 +664,7 @@ QMenu* DownloadManagerPanel::buildBatchActionsMenu()
     auto* menu = new QMenu(this);
     bool completed = false;
     bool failed = false;
-    for (const DownloadEntity& d : m_inputs.downloads) {
+    for (const DownloadEntity& d : std::as_const(m_inputs.downloads)) {
         completed = completed || d.status == DownloadStatus::completed;
         failed = failed || d.status == DownloadStatus::failed;
     }
@@ -904,7 +904,7 @@ void DownloadManagerPanel::rebuildBody()
     // An open post replaces the toolbar, the filter panel and the list.
     if (m_openPostKey && !r.playlistMode) {
         QList<DownloadEntity> members;
-        for (const DownloadEntity& d : m_inputs.downloads)
+        for (const DownloadEntity& d : std::as_const(m_inputs.downloads))
             if (d.sourceKind == QLatin1String("tiktok_post") && d.sourceSelectionId == *m_openPostKey)
                 members << d;
         // The paged history's entry of the post names it, and stands in with its representative
@@ -1202,7 +1202,7 @@ QString DownloadManagerPanel::statePanelTitle() const { return m_stateTitle->tex
 QList<qint64> DownloadManagerPanel::visibleIds() const
 {
     QList<qint64> ids;
-    for (const DownloadEntity& d : m_region.selectableList)
+    for (const DownloadEntity& d : std::as_const(m_region.selectableList))
         ids << d.id;
     return ids;
 }
@@ -1370,7 +1370,7 @@ void DownloadManagerPanel::playPlaylist(const PlaylistLibraryItem& item)
 
 void DownloadManagerPanel::openPlaylistByKey(const QString& key)
 {
-    for (const PlaylistLibraryItem& item : m_inputs.playlistLibrary)
+    for (const PlaylistLibraryItem& item : std::as_const(m_inputs.playlistLibrary))
         if (item.key() == key) {
             QCoro::connect(showPlaylistGroupDialog(item), this, [] {});
             return;
@@ -1456,7 +1456,7 @@ void DownloadManagerPanel::updateGroupDialog()
     if (!m_groupDialog || !m_groupItem)
         return;
     // The library's current version of the item; the one it opened with once it is gone.
-    for (const PlaylistLibraryItem& item : m_inputs.playlistLibrary)
+    for (const PlaylistLibraryItem& item : std::as_const(m_inputs.playlistLibrary))
         if (item.key() == m_groupItem->key()) {
             m_groupItem = item;
             break;

@@ -227,7 +227,7 @@ void LanguageSearchDialog::rebuild()
 {
     m_listed = filterLanguageCodes(m_search->text(), m_all, m_featured, m_selected, m_label);
     m_list->clear();
-    for (const QString& code : m_listed) {
+    for (const QString& code : std::as_const(m_listed)) {
         auto* item = new QListWidgetItem(m_label(code), m_list);
         item->setData(Qt::UserRole, code);
         item->setData(Qt::AccessibleTextRole, m_label(code));

@@ -746,7 +746,7 @@ void MixedBatchImportDialog::rebuildEntries()
         return;
     }
     bool first = true;
-    for (const BatchDraftEntry& entry : m_snapshot->entries) {
+    for (const BatchDraftEntry& entry : std::as_const(m_snapshot->entries)) {
         if (!first) {
             auto* rule = new QFrame;
             rule->setFrameShape(QFrame::HLine);

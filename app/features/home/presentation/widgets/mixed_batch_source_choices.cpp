@@ -250,7 +250,7 @@ QCoro::Task<> MixedBatchImportDialog::openSource(QString entryId)
     if (m_analyzing || !m_snapshot)
         co_return;
     std::optional<BatchDraftEntry> found;
-    for (const BatchDraftEntry& entry : m_snapshot->entries)
+    for (const BatchDraftEntry& entry : std::as_const(m_snapshot->entries))
         if (entry.id == entryId)
             found = entry;
     if (!found)
@@ -465,7 +465,7 @@ QCoro::Task<> MixedBatchImportDialog::chooseDestination()
         // The sources with a library folder, in draft order.
         QStringList withLibraryFolder;
         if (m_snapshot)
-            for (const BatchDraftEntry& entry : m_snapshot->entries)
+            for (const BatchDraftEntry& entry : std::as_const(m_snapshot->entries))
                 if (m_sourceSubmissions.contains(entry.id) && m_sourceSubmissions.value(entry.id).createFolder)
                     withLibraryFolder << entry.id;
         if (!withLibraryFolder.isEmpty()) {

@@ -163,7 +163,7 @@ void PlaylistLibraryCard::paintEvent(QPaintEvent*)
     // Cover: two layers, the first pictures of the playlist, and the count.
     const QRectF cover(kInset, (height() - kCoverHeight) / 2.0, kCoverWidth, kCoverHeight);
     QList<QString> pictures;
-    for (const DownloadEntity& d : m_item.downloads)
+    for (const DownloadEntity& d : std::as_const(m_item.downloads))
         if (const std::optional<QString> picture = d.preferredThumbnail(); picture && pictures.size() < 2)
             pictures << *picture;
     const QColor accentColor = accent();

@@ -89,7 +89,7 @@ void RightPanelContext::setQueueState(const QList<DownloadEntity>& downloads, co
 
 std::optional<DownloadEntity> RightPanelContext::download(qint64 id) const
 {
-    for (const DownloadEntity& d : m_downloads)
+    for (const DownloadEntity& d : std::as_const(m_downloads))
         if (d.id == id)
             return d;
     return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<DownloadEntity> RightPanelContext::download(qint64 id) const
 
 std::optional<DownloadEntity> RightPanelContext::downloadInGroup(const QString& playlistId) const
 {
-    for (const DownloadEntity& d : m_downloads)
+    for (const DownloadEntity& d : std::as_const(m_downloads))
         if (d.playlistId && *d.playlistId == playlistId)
             return d;
     return std::nullopt;

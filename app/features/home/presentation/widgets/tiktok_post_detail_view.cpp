@@ -246,7 +246,7 @@ TikTokPostDetailView::TikTokPostDetailView(QString groupKey, std::optional<QStri
     connect(m_list->model(), &DownloadsListModel::selectionChanged, this, [this](const QSet<qint64>& ids) {
         // The list's own selection holds only the post's ids; the others stay as they were.
         QSet<qint64> next = m_selection;
-        for (const DownloadEntity& d : m_downloads)
+        for (const DownloadEntity& d : std::as_const(m_downloads))
             next.remove(d.id);
         next.unite(ids);
         if (next != m_selection) {
@@ -295,7 +295,7 @@ QList<std::pair<QString, bool>> TikTokPostDetailView::menuEntries() const
 {
     QList<std::pair<QString, bool>> entries{{QStringLiteral("copyUrl"), !tikTokPostSourceUrl(m_downloads).isEmpty()},
                                             {QStringLiteral("openFolder"), tikTokPostFolderTarget(m_downloads).has_value()}};
-    const bool anyFailed = std::any_of(m_downloads.begin(), m_downloads.end(),
+    const bool anyFailed = std::any_of(m_downloads.cbegin(), m_downloads.cend(),
                                        [](const DownloadEntity& d) { return d.status == DownloadStatus::failed; });
     if (anyFailed)
         entries << std::pair<QString, bool>{QStringLiteral("retryFailed"), true};
@@ -316,7 +316,7 @@ void TikTokPostDetailView::runMenuAction(const QString& id)
         if (const std::optional<DownloadEntity> target = tikTokPostFolderTarget(m_downloads); target && m_callbacks.openFolder)
             m_callbacks.openFolder(*target);
     } else if (id == QLatin1String("retryFailed") && m_callbacks.retry) {
-        for (const DownloadEntity& d : m_downloads)
+        for (const DownloadEntity& d : std::as_const(m_downloads))
             if (d.status == DownloadStatus::failed)
                 m_callbacks.retry(d.id);
     }
@@ -337,7 +337,7 @@ void TikTokPostDetailView::rebuild()
                                                                             : QStringLiteral("check_box_outline_blank"),
                                        palette().color(QPalette::WindowText), 18));
     QSet<qint64> own;
-    for (const DownloadEntity& d : m_downloads)
+    for (const DownloadEntity& d : std::as_const(m_downloads))
         if (m_selection.contains(d.id))
             own.insert(d.id);
     if (m_list->model()->selectedIds() != own) {
