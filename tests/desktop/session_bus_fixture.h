@@ -151,4 +151,20 @@ inline bool startDaemon(PrivateSessionBus& session)
 
 } // namespace notification_daemon
 
+namespace logind {
+
+// Has python3-dbusmock's "logind" announce a sleep (true) or a wake (false); the mock's reply, an
+// error message when it could not.
+inline QDBusMessage emitPrepareForSleep(QDBusConnection& bus, bool sleeping)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                          QStringLiteral("/org/freedesktop/login1"),
+                                                          QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+    message << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForSleep") << QStringLiteral("b")
+            << QVariant::fromValue(QVariantList{sleeping});
+    return bus.call(message);
+}
+
+} // namespace logind
+
 } // namespace tarvo::test

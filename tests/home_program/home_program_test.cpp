@@ -8,11 +8,11 @@
 // the accessibility bus) and its own X display; the server then runs in that inner run.
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
+#include "support/inner_session.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -21,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -32,13 +31,9 @@
 
 namespace {
 
-using tarvo::test::TempEnvTest;
-using tarvo::test::TestHttpServer;
-using tarvo::test::TestMedia;
+using namespace tarvo::test;
 
 const QString kTarvo = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
-const QString kDriver = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/../home_program/home_driver.py");
-const char* kInside = "TARVO_HOME_PROGRAM_INSIDE";
 
 struct Row {
     QString url;
@@ -74,108 +69,43 @@ QList<Row> readRows(const QString& databasePath)
 
 class HomeProgram : public TempEnvTest {
 protected:
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.tools = {QStringLiteral("xdotool"), QStringLiteral("xclip"), QStringLiteral("ffmpeg")};
+        return s;
+    }
     void SetUp() override
     {
         TempEnvTest::SetUp();
-        for (const char* tool : {"xvfb-run", "dbus-run-session", "xauth", "xdotool", "xclip", "unshare", "ip", "ffmpeg"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        QProcess atspi;
-        atspi.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
-        if (!atspi.waitForFinished(20000) || atspi.exitCode() != 0)
-            GTEST_SKIP() << "python3-pyatspi is not installed";
-        if (qEnvironmentVariableIsSet(kInside))
+        if (insideInnerSession())
             return;
-        QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("ip"), QStringLiteral("link"),
-                                                QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
-        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            GTEST_SKIP() << "no network namespace with a loopback can be made here";
+        const QString unavailable = innerSessionUnavailable(session());
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
     }
 
     // Runs this very test again inside its namespace, display and session bus; true when this
     // run is the outer one (which then only reports the inner run's verdict).
-    bool runInside()
-    {
-        if (qEnvironmentVariableIsSet(kInside))
-            return false;
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QString::fromLatin1(kInside), QStringLiteral("1"));
-        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        QProcess inner;
-        inner.setProcessEnvironment(e);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        inner.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("ip link set lo up && exec \"$@\""), QStringLiteral("sh"),
-                     QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("xvfb-run"),
-                     QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
-                     // The test's own start points its session bus nowhere; the private bus's
-                     // address travels under another name to the program and the driver.
-                     QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("TARVO_HOME_PROGRAM_BUS=\"$DBUS_SESSION_BUS_ADDRESS\" exec \"$@\""),
-                     QStringLiteral("sh"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
-                                                                 QString::fromLatin1(info->name()))});
-        const bool finished = inner.waitForFinished(280000);
-        if (!finished) {
-            inner.kill();
-            inner.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(inner.readAll());
-        EXPECT_TRUE(finished) << output.toStdString();
-        EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-        return true;
-    }
+    bool runInside() { return runCurrentTestInside(session()); }
 
-    // The program's environment: this inner run's display and buses, a home of its own, and the
-    // accessibility bridge on.
-    QProcessEnvironment programEnvironment() const
-    {
-        const QString home = env.path(QStringLiteral("home"));
-        QDir().mkpath(home);
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("HOME"), home);
-        e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        e.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        e.insert(QStringLiteral("XDG_DATA_DIRS"), home + QStringLiteral("/.local/share"));
-        e.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), QStringLiteral("/usr/share/glib-2.0/schemas"));
-        e.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
-        e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("TARVO_HOME_PROGRAM_BUS"));
-        e.remove(QStringLiteral("TARVO_HOME_PROGRAM_BUS"));
-        e.remove(QStringLiteral("TARVO_SMOKE_QUIT"));
-        e.remove(QString::fromLatin1(kInside));
-        return e;
-    }
+    QProcessEnvironment programEnvironment() const { return programEnvironmentInside(env.path(QStringLiteral("home"))); }
 
-    QString tool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+    QString tool(const QString& program, const QStringList& arguments)
     {
         QProcess process;
         process.setProcessEnvironment(programEnvironment());
         process.start(program, arguments);
         process.waitForFinished(60000);
-        if (exitCode)
-            *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         return QString::fromUtf8(process.readAllStandardOutput());
     }
-    int drive(const QStringList& arguments)
-    {
-        int code = -1;
-        tool(QStringLiteral("/usr/bin/python3"), QStringList{kDriver} + arguments, &code);
-        return code;
-    }
+    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
     QStringList listRows()
     {
-        return tool(QStringLiteral("/usr/bin/python3"), {kDriver, QStringLiteral("rows"), QStringLiteral("Downloads")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
+            .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    QString shownTexts() { return tool(QStringLiteral("/usr/bin/python3"), {kDriver, QStringLiteral("texts")}); }
+    QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
     void typeAndEnter(const QString& text)
     {
         ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);

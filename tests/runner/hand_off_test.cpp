@@ -2,6 +2,7 @@
 // frames the instance takes and refuses, the queue of links that wait for the application, and the
 // other channels the runner answers.
 #include "engine_host.h"
+#include "hand_off_frames.h"
 #include "single_instance.h"
 
 #include "core/platform/platform_channels.h"
@@ -20,14 +21,8 @@ namespace {
 using namespace tarvo;
 using tarvo::test::awaitTask;
 
-QByteArray header(const char* tag, quint32 length)
-{
-    QByteArray bytes(tag, 4);
-    bytes.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-    return bytes;
-}
-
-QByteArray linkFrame(const QByteArray& payload) { return header("TRVO", quint32(payload.size())) + payload; }
+QByteArray header(const char* tag, quint32 length) { return tarvo::test::frameHeader(tag, length); }
+QByteArray linkFrame(const QByteArray& payload) { return tarvo::test::rawLinkFrame(payload); }
 
 // Sends from a worker thread while this thread's event loop serves the instance's socket.
 HandOffResult send(const QString& path, const QByteArray& frame, int deadlineMs = 4000)
@@ -72,29 +67,22 @@ TEST_F(HandOff, TakesWellFormedFramesAndRefusesEveryMalformedOne)
     struct Case {
         const char* name;
         QByteArray frame;
-        HandOffResult expected;
         QString link;
     };
-    const std::vector<Case> cases = {
-        {"plain link", linkFrame("tarvo://download?url=x\0"_qba), HandOffResult::taken, "tarvo://download?url=x"},
-        {"scheme in capitals kept as it came", linkFrame("TARVO://Download\0"_qba), HandOffResult::taken, "TARVO://Download"},
-        {"16,384 bytes with the NUL", linkFrame(longest + '\0'), HandOffResult::taken, QString::fromLatin1(longest)},
-        {"cbData 1", header("TRVO", 1) + QByteArray(1, '\0'), HandOffResult::refused, {}},
-        {"cbData 16,385", header("TRVO", 16385) + longest + "a" + QByteArray(1, '\0'), HandOffResult::refused, {}},
-        {"wrong tag", header("TRVX", 10) + "tarvo://a\0"_qba, HandOffResult::refused, {}},
-        {"no final NUL", linkFrame("tarvo://abc"), HandOffResult::refused, {}},
-        {"NUL inside", linkFrame("tarvo://a\0b\0"_qba), HandOffResult::refused, {}},
-        {"bad UTF-8", linkFrame("tarvo://\xff\xfe\0"_qba), HandOffResult::refused, {}},
-        {"other scheme", linkFrame("https://example.test/\0"_qba), HandOffResult::refused, {}},
-        {"1 MiB of garbage", QByteArray(1 << 20, '\x5a'), HandOffResult::refused, {}},
+    const std::vector<Case> taken = {
+        {"plain link", linkFrame("tarvo://download?url=x\0"_qba), "tarvo://download?url=x"},
+        {"scheme in capitals kept as it came", linkFrame("TARVO://Download\0"_qba), "TARVO://Download"},
+        {"16,384 bytes with the NUL", linkFrame(longest + '\0'), QString::fromLatin1(longest)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : taken) {
         links.clear();
-        EXPECT_EQ(send(path, c.frame), c.expected) << c.name;
-        if (c.expected == HandOffResult::taken)
-            EXPECT_EQ(links, QStringList{c.link}) << c.name;
-        else
-            EXPECT_TRUE(links.isEmpty()) << c.name;
+        EXPECT_EQ(send(path, c.frame), HandOffResult::taken) << c.name;
+        EXPECT_EQ(links, QStringList{c.link}) << c.name;
+    }
+    for (const tarvo::test::MalformedFrame& malformed : tarvo::test::malformedFrames()) {
+        links.clear();
+        EXPECT_EQ(send(path, malformed.frame), HandOffResult::refused) << malformed.name;
+        EXPECT_TRUE(links.isEmpty()) << malformed.name;
     }
     // The instance goes on taking links after all of that.
     EXPECT_EQ(send(path, linkFrame("tarvo://after\0"_qba)), HandOffResult::taken);

@@ -39,12 +39,7 @@ TEST(PowerEvents, SleepAndWakeFromLogindReachTheApplication)
         });
 
     for (bool sleeping : {true, false}) {
-        QDBusMessage emit = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                           QStringLiteral("/org/freedesktop/login1"),
-                                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
-        emit << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForSleep") << QStringLiteral("b")
-             << QVariant::fromValue(QVariantList{sleeping});
-        const QDBusMessage reply = bus.bus().call(emit);
+        const QDBusMessage reply = test::logind::emitPrepareForSleep(bus.bus(), sleeping);
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));

@@ -1,7 +1,18 @@
 // Two real `tarvo` processes on one display of their own (Xvfb), with a temporary HOME and a
 // private runtime folder: the second hands its link or an activation to the first and exits.
-#include "support/program_environment.h"
+//
+// The test runs itself again inside a network namespace whose only link is the loopback, with a
+// session bus and a display of its own: the programs, the clip's server on 127.0.0.1 and the
+// AT-SPI reader meet there (the accessibility bus is the session's), and nothing else is reached.
+#include "hand_off_frames.h"
+#include "single_instance.h"
+
+#include "core/l10n/localization.h"
+#include "desktop/session_bus_fixture.h"
+#include "support/inner_session.h"
 #include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,38 +20,40 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
 #include <csignal>
 
 namespace {
 
-using tarvo::test::TempEnvTest;
+using namespace tarvo::test;
 
 const QString kTarvo = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
 const QString kGrab = QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/screen_grab");
+const QString kReceived = QStringLiteral("[Home] website download request received: valid=true url_len=");
 
 class TarvoInstances : public TempEnvTest {
 protected:
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.screen = QStringLiteral("1920x1080x24");
+        s.tools = {QStringLiteral("ffmpeg"), QStringLiteral("xdotool")};
+        return s;
+    }
+
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            GTEST_SKIP() << "Xvfb is not installed";
-        // The program talks to the maker's hosts: each start runs in a network namespace of its
-        // own, where nothing can be reached, and meets the others through the runtime folder.
-        QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")});
-        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            GTEST_SKIP() << "no network namespace can be made here, and the program must not reach the maker's hosts";
-        xvfb.setProgram(QStringLiteral("Xvfb"));
-        xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        xvfb.start();
-        ASSERT_TRUE(xvfb.waitForReadyRead(10000));
-        display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine().trimmed());
+        if (!insideInnerSession()) {
+            const QString unavailable = innerSessionUnavailable(session());
+            if (!unavailable.isEmpty())
+                GTEST_SKIP() << unavailable.toStdString();
+            return;
+        }
         runtime = env.path(QStringLiteral("runtime"));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -55,15 +68,12 @@ protected:
             }
             delete p;
         }
-        xvfb.kill();
-        xvfb.waitForFinished(5000);
     }
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment e = tarvo::test::programEnvironment(env.path(QStringLiteral("home")));
+        QProcessEnvironment e = programEnvironmentInside(env.path(QStringLiteral("home")));
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        e.insert(QStringLiteral("DISPLAY"), display);
         return e;
     }
 
@@ -73,8 +83,7 @@ protected:
         owned << process;
         process->setProcessEnvironment(environment());
         process->setProcessChannelMode(QProcess::MergedChannels);
-        // unshare replaces itself with the program: the process id is the program's.
-        process->start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rn"), QStringLiteral("--"), kTarvo} + arguments);
+        process->start(kTarvo, arguments);
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
     }
@@ -83,7 +92,7 @@ protected:
     int runToEnd(const QStringList& arguments)
     {
         QProcess* process = start(arguments);
-        if (!process->waitForFinished(30000))
+        if (!process->waitForFinished(60000))
             return -2;
         return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     }
@@ -100,7 +109,7 @@ protected:
         return text;
     }
 
-    bool waitForLog(const QString& needle, int count = 1, int limitMs = 60000) const
+    bool waitForLog(const QString& needle, int count = 1, int limitMs = 90000) const
     {
         QElapsedTimer timer;
         timer.start();
@@ -112,32 +121,86 @@ protected:
         return false;
     }
 
-    QProcess xvfb;
-    QString display;
+    // The running instance's socket, for a client that speaks the frames itself.
+    QString handOffSocket() const
+    {
+        QDirIterator files(runtime, {QStringLiteral("handoff")}, QDir::System | QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext() ? files.next() : QString();
+    }
+
+    QString windowState()
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/x11_window"), {QStringLiteral("Tarvo"), QStringLiteral("state")});
+        tool.waitForFinished(20000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+    bool waitState(const QString& wanted) { return QTest::qWaitFor([&] { return windowState() == wanted; }, 30000); }
+    void closeWindow()
+    {
+        QProcess close;
+        close.setProcessEnvironment(environment());
+        close.start(QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/x11_window"), {QStringLiteral("Tarvo"), QStringLiteral("close")});
+        EXPECT_TRUE(close.waitForFinished(20000));
+    }
+
     QString runtime;
     QList<QProcess*> owned;
 };
 
 TEST_F(TarvoInstances, LaterStartsHandOverTheirLinkOrActivationAndADeadOwnerIsReplaced)
 {
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    media.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
+
     QProcess* first = start({});
-    ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"))) << log().toStdString() << first->readAll().toStdString() << " state " << int(first->state()) << " display " << display.toStdString() << " home " << env.path(QStringLiteral("home")).toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"))) << log().toStdString() << first->readAll().toStdString();
+    // Options are chosen before each download: home keeps the link it got in its link field until
+    // the user has chosen, however long the analysis takes.
+    const QString automatic = tarvo::Localization::instance().tr(QStringLiteral("home.automaticDownload"));
+    ASSERT_EQ(runAtspiDriver({QStringLiteral("wait"), automatic, QStringLiteral("90")}, environment()).exitCode, 0);
+    const auto automaticOff = [&] {
+        return runAtspiDriver({QStringLiteral("checked"), automatic}, environment()).output.trimmed() == QLatin1String("false");
+    };
+    // A click the window was not ready for is clicked again once it has plainly not taken.
+    for (int click = 0; click < 3 && !automaticOff(); ++click) {
+        EXPECT_EQ(runAtspiDriver({QStringLiteral("click"), automatic}, environment()).exitCode, 0);
+        if (QTest::qWaitFor(automaticOff, 30000))
+            break;
+    }
+    ASSERT_TRUE(automaticOff());
 
-    const QString link = QStringLiteral("tarvo://download?url=http%3A%2F%2F127.0.0.1%3A8123%2Fclip.mp4");
+    const QString clip = media.url(QStringLiteral("/clip.mp4")).toString();
+    const QString link = QStringLiteral("tarvo://download?url=") + QString::fromLatin1(QUrl::toPercentEncoding(clip));
     EXPECT_EQ(runToEnd({link}), 0);
-    // Routed to home, which shows it; the log carries its length only.
-    ASSERT_TRUE(waitForLog(QStringLiteral("[Home] website download request received: valid=true url_len=30")))
-        << log().toStdString();
-    EXPECT_FALSE(log().contains(QStringLiteral("127.0.0.1:8123")));
+    // Routed to home; the log carries its length only.
+    ASSERT_TRUE(waitForLog(kReceived + QString::number(clip.size()))) << log().toStdString();
+    EXPECT_FALSE(log().contains(clip.mid(QStringLiteral("http://").size())));
 
-    // What the user sees: a PNG of the display, with the shell drawn on it.
+    // What the user sees, read as assistive technology reads it: home took the link into its link field.
+    const QString field = tarvo::Localization::instance().tr(QStringLiteral("home.urlLabel"));
+    ASSERT_EQ(runAtspiDriver({QStringLiteral("wait"), field, QStringLiteral("90")}, environment()).exitCode, 0);
+    const DriverRun shown = runAtspiDriver({QStringLiteral("text"), field}, environment());
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(shown.output.trimmed().toStdString(), clip.toStdString());
+    // Analysed, the clip waits for its options under the link it came from.
+    EXPECT_EQ(runAtspiDriver({QStringLiteral("wait"), clip, QStringLiteral("120")}, environment()).exitCode, 0)
+        << runAtspiDriver({QStringLiteral("texts")}, environment()).output.toStdString();
+
+    // And a PNG of the display, with the shell and the analysed clip drawn on it.
     const QString shots = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots");
     QDir().mkpath(shots);
     const QString png = shots + QStringLiteral("/handoff_home.png");
     QProcess grab;
     grab.setProcessEnvironment(environment());
     grab.start(kGrab, {png});
-    ASSERT_TRUE(grab.waitForFinished(20000));
+    ASSERT_TRUE(grab.waitForFinished(30000));
     EXPECT_EQ(grab.exitCode(), 0);
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
@@ -146,30 +209,45 @@ TEST_F(TarvoInstances, LaterStartsHandOverTheirLinkOrActivationAndADeadOwnerIsRe
     EXPECT_EQ(runToEnd({}), 0);
     // A link of 16,384 bytes is 16,385 with its NUL: refused twice, the start reports it.
     EXPECT_EQ(runToEnd({QStringLiteral("tarvo://") + QString(16384 - 8, QLatin1Char('a'))}), 1);
+
+    // A client that speaks the frames itself: every malformed frame, and half a frame followed by
+    // silence, is refused; the instance keeps going and takes the next good one.
+    const QString socket = handOffSocket();
+    ASSERT_FALSE(socket.isEmpty());
+    for (const MalformedFrame& malformed : malformedFrames())
+        EXPECT_EQ(tarvo::sendHandOffFrame(socket, malformed.frame, 10000), tarvo::HandOffResult::refused) << malformed.name;
+    EXPECT_EQ(tarvo::sendHandOffFrame(socket, frameHeader("TRVO", 40) + "tarvo"_qba, 10000), tarvo::HandOffResult::refused);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    const QByteArray raw = "tarvo://download?url=http%3A%2F%2F127.0.0.1%3A8123%2Fraw.mp4";
+    EXPECT_EQ(tarvo::sendHandOffFrame(socket, rawLinkFrame(raw + '\0'), 10000), tarvo::HandOffResult::taken);
+    EXPECT_TRUE(waitForLog(kReceived + QStringLiteral("29")));
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // The owner dies without a word; the next start owns the instance and takes its own link.
     ::kill(pid_t(first->processId()), SIGKILL);
     first->waitForFinished(5000);
-    QProcess* second = start({link});
+    const QString again = QStringLiteral("tarvo://download?url=http%3A%2F%2F127.0.0.1%3A8123%2Fagain.mp4");
+    QProcess* second = start({again});
     ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"), 2)) << second->readAll().toStdString();
-    EXPECT_TRUE(waitForLog(QStringLiteral("[Home] website download request received: valid=true url_len=30"), 2));
+    EXPECT_TRUE(waitForLog(kReceived + QStringLiteral("31")));
     EXPECT_EQ(second->state(), QProcess::Running);
     EXPECT_EQ(runToEnd({QStringLiteral("TARVO://download?url=http%3A%2F%2F127.0.0.1%3A8123%2Fother.mp4")}), 0);
-    EXPECT_TRUE(waitForLog(QStringLiteral("[Home] website download request received: valid=true url_len=31")));
+    EXPECT_TRUE(waitForLog(kReceived + QStringLiteral("31"), 2));
 
     // A normal end reports success.
     ::kill(pid_t(second->processId()), SIGTERM);
-    ASSERT_TRUE(second->waitForFinished(20000));
+    ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
 }
 
 // With a tray on the desktop and minimize-to-tray on (its default), the close button hides the
-// window and the program runs on; the tray's "show" brings it back and its "quit" ends it with
-// exit code 0, the window's geometry stored for the next start.
+// window and the program runs on; a linkless later start brings it back, as the tray's "show"
+// does; the tray's "quit" ends it with exit code 0, the window's geometry stored for the next start.
 TEST_F(TarvoInstances, CloseHidesToTheTrayWhichShowsAndQuits)
 {
+    if (runCurrentTestInside(session()))
+        return;
     if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) != 0)
         GTEST_SKIP() << "python3-dbus or python3-gi is not installed";
     const QString gate = env.path(QStringLiteral("gate"));
@@ -179,26 +257,15 @@ TEST_F(TarvoInstances, CloseHidesToTheTrayWhichShowsAndQuits)
     owned << desktop;
     desktop->setProcessEnvironment(environment());
     desktop->setProcessChannelMode(QProcess::MergedChannels);
-    desktop->start(QStringLiteral("unshare"),
-                   {QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("dbus-run-session"), QStringLiteral("--"),
-                    QStringLiteral("/usr/bin/python3"), host, QStringLiteral("--gate"), gate, QStringLiteral("--click"),
-                    QStringLiteral("Show Tarvo"), QStringLiteral("--click"), QStringLiteral("Quit Tarvo"), QStringLiteral("--"), kTarvo});
+    desktop->start(QStringLiteral("/usr/bin/python3"), {host, QStringLiteral("--gate"), gate, QStringLiteral("--click"),
+                                                        QStringLiteral("Show Tarvo"), QStringLiteral("--click"),
+                                                        QStringLiteral("Quit Tarvo"), QStringLiteral("--"), kTarvo});
     QString output;
     const auto waitOutput = [&](const QString& needle) {
         return QTest::qWaitFor([&] {
             output += QString::fromUtf8(desktop->readAll());
             return output.contains(needle);
-        }, 60000);
-    };
-    const auto windowState = [&] {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/x11_window"), {QStringLiteral("Tarvo"), QStringLiteral("state")});
-        tool.waitForFinished(10000);
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    };
-    const auto waitState = [&](const QString& wanted) {
-        return QTest::qWaitFor([&] { return windowState() == wanted; }, 20000);
+        }, 90000);
     };
     ASSERT_TRUE(waitOutput(QStringLiteral("\"menu\""))) << output.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"))) << log().toStdString();
@@ -206,14 +273,17 @@ TEST_F(TarvoInstances, CloseHidesToTheTrayWhichShowsAndQuits)
     ASSERT_TRUE(waitForLog(QStringLiteral("desktop_integrations_ready"))) << log().toStdString();
     ASSERT_TRUE(waitState(QStringLiteral("mapped"))) << windowState().toStdString();
 
-    QProcess close;
-    close.setProcessEnvironment(environment());
-    close.start(QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/x11_window"), {QStringLiteral("Tarvo"), QStringLiteral("close")});
-    ASSERT_TRUE(close.waitForFinished(10000));
+    closeWindow();
     EXPECT_TRUE(waitState(QStringLiteral("unmapped"))) << windowState().toStdString();
     QTest::qWait(500);
     EXPECT_EQ(desktop->state(), QProcess::Running);
     EXPECT_FALSE(log().contains(QStringLiteral("Quit: close requested")));
+
+    // A start without a link activates the hidden window and leaves.
+    EXPECT_EQ(runToEnd({}), 0);
+    EXPECT_TRUE(waitState(QStringLiteral("mapped"))) << windowState().toStdString();
+    closeWindow();
+    EXPECT_TRUE(waitState(QStringLiteral("unmapped"))) << windowState().toStdString();
 
     QFile(gate + QStringLiteral("/click-0")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(waitOutput(QStringLiteral("clicked Show Tarvo"))) << output.toStdString();
@@ -235,6 +305,45 @@ TEST_F(TarvoInstances, CloseHidesToTheTrayWhichShowsAndQuits)
             stored = true;
     }
     EXPECT_TRUE(stored);
+}
+
+// logind's PrepareForSleep, from python3-dbusmock's logind on a bus standing in for the system
+// bus, reaches the running program's shell: it lets its video surfaces go before each sleep.
+TEST_F(TarvoInstances, EachSleepFromLogindReachesTheRunningShell)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbusmock")}) != 0)
+        GTEST_SKIP() << "python3-dbusmock is not installed";
+    PrivateSessionBus system;
+    ASSERT_TRUE(system.isUp());
+    ASSERT_TRUE(system.startTemplate(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1")));
+
+    auto* program = new QProcess();
+    owned << program;
+    QProcessEnvironment e = environment();
+    e.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), system.address());
+    program->setProcessEnvironment(e);
+    program->setProcessChannelMode(QProcess::MergedChannels);
+    program->start(kTarvo, {});
+    ASSERT_TRUE(program->waitForStarted(10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"))) << log().toStdString();
+    // The runner listens from the application's start on; the shell takes the events once it is up.
+    ASSERT_TRUE(waitForLog(QStringLiteral("desktop_integrations_ready"))) << log().toStdString();
+
+    const auto emitPrepareForSleep = [&](bool sleeping) {
+        const QDBusMessage reply = logind::emitPrepareForSleep(system.bus(), sleeping);
+        EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    };
+    emitPrepareForSleep(true);
+    EXPECT_TRUE(waitForLog(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend")))
+        << log().toStdString();
+    // The wake says nothing in the log (it only looks for due work); the program takes it and runs on.
+    emitPrepareForSleep(false);
+    emitPrepareForSleep(true);
+    EXPECT_TRUE(waitForLog(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend"), 2))
+        << log().toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/app_scaffold.h"
+#include "support/inner_session.h"
 #include "support/test_media.h"
 
 #include <QAbstractButton>
@@ -49,9 +50,6 @@ namespace {
 
 QString tr(const QString& key) { return Localization::instance().tr(key); }
 
-const char* kInside = "TARVO_ALL_DOWNLOADS_ROAD_INSIDE";
-const QString kReader = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/../home_program/home_driver.py");
-
 class AllDownloadsRoad : public ComposedQueueTest {
 protected:
     void SetUp() override
@@ -59,14 +57,10 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("yt-dlp")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             GTEST_SKIP() << "yt-dlp or ffmpeg is not installed";
-        if (!qEnvironmentVariableIsSet(kInside)) {
-            for (const char* tool : {"xvfb-run", "xauth", "dbus-run-session"})
-                if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                    GTEST_SKIP() << tool << " is not installed";
-            QProcess atspi;
-            atspi.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
-            if (!atspi.waitForFinished(20000) || atspi.exitCode() != 0)
-                GTEST_SKIP() << "python3-pyatspi is not installed";
+        if (!insideInnerSession()) {
+            const QString unavailable = innerSessionUnavailable(session());
+            if (!unavailable.isEmpty())
+                GTEST_SKIP() << unavailable.toStdString();
             return;
         }
         ensureNativeBridge();
@@ -120,64 +114,31 @@ protected:
         const Result<DownloadEntity> r = awaitTask(container.read(downloadRepositoryProvider).getDownloadById(id));
         return r.isSuccess() ? *r.dataOrNull() : DownloadEntity{};
     }
+    // The test's own widgets on the inner run's display; the server stays on this machine's loopback.
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.ownNetwork = false;
+        s.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                         {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")}};
+        return s;
+    }
     // Runs this very test again inside its display and session bus; true when this run is the
     // outer one (which then only reports the inner run's verdict).
-    bool runInside()
-    {
-        if (qEnvironmentVariableIsSet(kInside))
-            return false;
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QString::fromLatin1(kInside), QStringLiteral("1"));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        e.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        QProcess inner;
-        inner.setProcessEnvironment(e);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        inner.start(QStringLiteral("dbus-run-session"),
-                    {QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
-                     QStringLiteral("-screen 0 1400x900x24"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("TARVO_TEST_PRIVATE_BUS=\"$DBUS_SESSION_BUS_ADDRESS\" exec \"$@\""), QStringLiteral("sh"),
-                     QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
-                                                                 QString::fromLatin1(info->name()))});
-        const bool finished = inner.waitForFinished(280000);
-        if (!finished) {
-            inner.kill();
-            inner.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(inner.readAll());
-        EXPECT_TRUE(finished) << output.toStdString();
-        EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-        return true;
-    }
+    bool runInside() { return runCurrentTestInside(session()); }
 
     // The reader's exit status for a command of its own (0: found).
     int readerExit(const QStringList& arguments) const
     {
-        QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"), QStringList{kReader} + arguments);
-        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000)) {
-            reader.kill();
-            reader.waitForFinished();
-            return -1;
-        }
-        return reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
+        return runAtspiDriver(arguments, QProcessEnvironment::systemEnvironment()).exitCode;
     }
     // What assistive technology reads for each row of the shown download list, asked over AT-SPI
     // by a reader of its own while this process keeps answering.
     QStringList spokenRows() const
     {
-        QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"), {kReader, QStringLiteral("rows"), tr(QStringLiteral("downloads.title"))});
-        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000)) {
-            reader.kill();
-            reader.waitForFinished();
-        }
-        return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return runAtspiDriver({QStringLiteral("rows"), tr(QStringLiteral("downloads.title"))},
+                              QProcessEnvironment::systemEnvironment())
+            .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     bool waitForRow(const std::function<bool(const QString&)>& matches, int timeoutMs = 60000)
     {

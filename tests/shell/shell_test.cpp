@@ -1,6 +1,7 @@
 // The main window's shell: destinations per brand, the rail's rows and selection, the layout
 // thresholds, and the shell itself taking a website deep link to its home page.
 #include "core/database/app_database.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/window_service.h"
@@ -36,6 +37,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -298,6 +300,34 @@ TEST_F(Shell, QuittingOverRunningWorkAsksFirstAndANoKeepsTheProgram)
             EXPECT_EQ(exits, 1) << c.name;
         }
     }
+}
+
+// A write queued before the quit lands in the file even when it outlasts the limit of the other
+// flush steps: the database drains under a bound of its own, then closes.
+TEST_F(Shell, AQuitDrainsTheWritesQueuedBeforeItPastTheFlushLimitThenClosesTheDatabase)
+{
+    ProviderContainer container;
+    int exits = 0;
+    ShellQuit quit(container, [&] { ++exits; });
+    db::AppDatabase& database = container.read(db::databaseProvider);
+    QString file;
+    QFuture<qint64> write = database.run<qint64>([&file](db::SqliteConnection& connection) {
+        file = connection.filePath();
+        QThread::msleep(ShellQuit::kFlushLimitMs + 1000);
+        connection.execute(QStringLiteral("CREATE TABLE quit_marker (id INTEGER)"));
+        return connection.execute(QStringLiteral("INSERT INTO quit_marker (id) VALUES (7)"));
+    });
+
+    test::awaitTask(quit.quitNow(QStringLiteral("tray menu")));
+    EXPECT_EQ(exits, 1);
+    ASSERT_TRUE(write.isFinished());
+    EXPECT_EQ(write.result(), 1);
+    EXPECT_TRUE(database.isClosed());
+    db::SqliteConnection reader;
+    reader.open(file);
+    const db::SqlValue marker = reader.selectValue(QStringLiteral("SELECT id FROM quit_marker"));
+    ASSERT_TRUE(std::holds_alternative<qint64>(marker));
+    EXPECT_EQ(std::get<qint64>(marker), 7);
 }
 
 TEST_F(Shell, ClosingWithRunningWorkKeepsTheProgramEvenWithTheTraySettingOff)

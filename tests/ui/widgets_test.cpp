@@ -10,6 +10,7 @@
 #include "core/widgets/custom_error_widget.h"
 #include "core/widgets/shimmer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -166,6 +167,31 @@ TEST_F(WidgetsTest, BrandSwitchShowsOnlyWhatItIsGiven)
     tile.show();
     QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(tileAsked);
+}
+
+TEST_F(WidgetsTest, BrandSwitchIsAToggleWhoseStateIsItsValueForAssistiveTechnology)
+{
+    std::vector<bool> asked;
+    BrandSwitch sw(false, [&asked](bool v) { asked.push_back(v); });
+    sw.setAccessibleName(QStringLiteral("Automatic download"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&sw);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Automatic download"));
+    EXPECT_TRUE(accessible->state().checkable);
+    EXPECT_FALSE(accessible->state().checked);
+    sw.setValue(true);
+    EXPECT_TRUE(accessible->state().checked);
+    // Toggled from assistive technology, it asks its owner, as a click does.
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_TRUE(accessible->state().checked) << "the owner did not change it";
+    sw.setEnabled(false);
+    EXPECT_TRUE(actions->actionNames().isEmpty());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(WidgetsTest, ShimmerColoursFollowTheTheme)

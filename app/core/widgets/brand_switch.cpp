@@ -6,6 +6,7 @@
 #include "core/widgets/app_icon.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,11 +18,54 @@
 
 namespace tarvo {
 
+namespace {
+
+// Assistive technology reads the switch as an enabled toggle whose toggled state is its value,
+// and can toggle it.
+class BrandSwitchAccessible : public QAccessibleWidget {
+public:
+    explicit BrandSwitchAccessible(BrandSwitch* target) : QAccessibleWidget(target, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = target()->value();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return target()->isEnabled() ? QStringList{pressAction(), toggleAction()} : QStringList();
+    }
+    void doAction(const QString& name) override
+    {
+        if (target()->isEnabled() && (name == pressAction() || name == toggleAction()))
+            target()->toggle();
+    }
+
+private:
+    BrandSwitch* target() const { return static_cast<BrandSwitch*>(widget()); }
+};
+
+QAccessibleInterface* brandSwitchFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("tarvo::BrandSwitch") && object && object->isWidgetType())
+        return new BrandSwitchAccessible(static_cast<BrandSwitch*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 BrandSwitch::BrandSwitch(bool value, std::function<void(bool)> onChanged, std::optional<QRgb> activeTrackColor,
                          std::optional<QRgb> activeThumbColor, QWidget* parent)
     : QWidget(parent), m_value(value), m_onChanged(std::move(onChanged)), m_activeTrack(activeTrackColor),
       m_activeThumb(activeThumbColor), m_position(value ? 1.0 : 0.0), m_animation(new QVariantAnimation(this))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&brandSwitchFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("brand_switch_track"));
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::StrongFocus);

@@ -33,6 +33,8 @@ public:
     double trackBorderWidth() const;
     QRgb thumbColor() const;
     QSize sizeHint() const override { return {44, 34}; }
+    // Asks the owner for the opposite value, as a click does.
+    void toggle();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,8 +44,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void toggle();
-
     bool m_value;
     std::function<void(bool)> m_onChanged;
     std::optional<QRgb> m_activeTrack;

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Reads and presses the running program's widgets through AT-SPI, as assistive technology does.
 
-  home_driver.py wait NAME [SECONDS]   waits until a widget of that accessible name shows
-  home_driver.py click NAME            clicks the middle of that widget with xdotool
-  home_driver.py hover NAME            moves the pointer to the middle of that widget
-  home_driver.py text NAME             prints the widget's text
-  home_driver.py rows NAME             prints the rows of that list, one a line
-  home_driver.py texts                 prints every label and text of the window, one a line
+  atspi_driver.py wait NAME [SECONDS]   waits until a widget of that accessible name shows
+  atspi_driver.py click NAME            clicks the middle of that widget with xdotool
+  atspi_driver.py hover NAME            moves the pointer to the middle of that widget
+  atspi_driver.py text NAME             prints the widget's text
+  atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
+  atspi_driver.py rows NAME             prints the rows of that list, one a line
+  atspi_driver.py texts                 prints every label and text of the window, one a line
 Exit status 0 on success, 1 when the widget is not found (or 2 on a usage error).
 """
 import subprocess
@@ -36,13 +37,17 @@ def nodes():
 
 
 def find(name):
+    # A label often carries the name of the widget beside it: the widget is the one meant.
+    label = None
     for node in nodes():
         try:
             if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
-                return node
+                if node.getRole() != pyatspi.ROLE_LABEL:
+                    return node
+                label = label or node
         except Exception:
             pass
-    return None
+    return label
 
 
 def text_of(node):
@@ -90,6 +95,9 @@ def main(argv):
         return 0
     if command == "text":
         print(text_of(node))
+        return 0
+    if command == "checked":
+        print("true" if node.getState().contains(pyatspi.STATE_CHECKED) else "false")
         return 0
     if command == "rows":
         for i in range(node.childCount):
