@@ -29,7 +29,7 @@
 using namespace tarvo;
 using tarvo::bench::FedRepository;
 using tarvo::bench::FedWatch;
-using tarvo::bench::StillClock;
+using tarvo::bench::holderDependencies;
 
 namespace {
 
@@ -70,14 +70,8 @@ void BM_StatusPassTenChanges(benchmark::State& state)
     auto repository = std::make_shared<FedRepository>(DownloadRepositoryDependencies{});
     SettingsState settings;
     settings.autoStartDownloads = false;
-    DownloadsNotifierDependencies deps;
-    deps.repository = repository;
-    deps.settings = std::make_shared<DownloadQueueSettings>(settings);
-    deps.progressRegistry = std::make_shared<DownloadProgressRegistry>();
-    deps.slotAdmission = std::make_shared<DownloadSlotAdmissionService>(repository);
-    deps.launcher = std::make_shared<IdleLauncher>();
-    deps.clock = std::make_shared<StillClock>();
-    auto holder = std::make_shared<DownloadsNotifier>(std::move(deps));
+    auto holder = std::make_shared<DownloadsNotifier>(
+        holderDependencies(repository, settings, std::make_shared<IdleLauncher>()));
     QList<DownloadEntity> list = seededList(QStringLiteral("/media/clips"));
     repository->watch->feed(list);
     int published = 0;

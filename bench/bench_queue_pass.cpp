@@ -31,7 +31,7 @@
 using namespace tarvo;
 using tarvo::bench::FedRepository;
 using tarvo::bench::FedWatch;
-using tarvo::bench::StillClock;
+using tarvo::bench::holderDependencies;
 
 namespace {
 
@@ -124,15 +124,8 @@ struct Bench {
         repository = fed;
         SettingsState s;
         s.maxConcurrentDownloads = 10;
-        settings = std::make_shared<DownloadQueueSettings>(s);
         launcher = std::make_shared<CountingLauncher>();
-        DownloadsNotifierDependencies deps;
-        deps.repository = repository;
-        deps.settings = settings;
-        deps.progressRegistry = registry;
-        deps.slotAdmission = std::make_shared<DownloadSlotAdmissionService>(repository);
-        deps.launcher = launcher;
-        deps.clock = std::make_shared<StillClock>();
+        DownloadsNotifierDependencies deps = holderDependencies(repository, s, launcher);
         // As in the program: a breaker whose circuits are all closed.
         deps.circuitBreaker = std::make_shared<CircuitBreakerService>();
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
@@ -146,8 +139,6 @@ struct Bench {
     std::unique_ptr<db::AppDatabase> database;
     std::shared_ptr<DownloadLocalDataSource> local;
     std::shared_ptr<DownloadRepository> repository;
-    std::shared_ptr<DownloadQueueSettings> settings;
-    std::shared_ptr<DownloadProgressRegistry> registry = std::make_shared<DownloadProgressRegistry>();
     std::shared_ptr<CountingLauncher> launcher;
     std::shared_ptr<DownloadsNotifier> holder;
     QList<DownloadEntity> list;
@@ -203,14 +194,8 @@ void BM_StatusChangeReachesState(benchmark::State& state)
     auto repository = std::make_shared<DownloadRepositoryImpl>(DownloadRepositoryDependencies{.localDataSource = local});
     SettingsState s;
     s.autoStartDownloads = false;
-    DownloadsNotifierDependencies deps;
-    deps.repository = repository;
-    deps.settings = std::make_shared<DownloadQueueSettings>(s);
-    deps.progressRegistry = std::make_shared<DownloadProgressRegistry>();
-    deps.slotAdmission = std::make_shared<DownloadSlotAdmissionService>(repository);
-    deps.launcher = std::make_shared<CountingLauncher>();
-    deps.clock = std::make_shared<StillClock>();
-    auto holder = std::make_shared<DownloadsNotifier>(std::move(deps));
+    auto holder = std::make_shared<DownloadsNotifier>(
+        holderDependencies(repository, s, std::make_shared<CountingLauncher>()));
     QEventLoop loop;
     std::function<bool()> reached;
     QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, &loop, [&] {

@@ -4,6 +4,10 @@
 // and time that stands still so the holder's own timers never fire during a measurement.
 #include "core/utils/clock.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/services/download_slot_admission_service.h"
+#include "features/downloads/presentation/providers/download_queue_settings.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
 
 #include <memory>
 
@@ -46,5 +50,21 @@ public:
         return std::make_unique<Inert>();
     }
 };
+
+// A holder over the repository with these settings and this launcher, its own progress registry
+// and slot admission, and time that stands still.
+inline DownloadsNotifierDependencies holderDependencies(std::shared_ptr<DownloadRepository> repository,
+                                                        const SettingsState& settings,
+                                                        std::shared_ptr<QueuedDownloadLauncher> launcher)
+{
+    DownloadsNotifierDependencies deps;
+    deps.repository = repository;
+    deps.settings = std::make_shared<DownloadQueueSettings>(settings);
+    deps.progressRegistry = std::make_shared<DownloadProgressRegistry>();
+    deps.slotAdmission = std::make_shared<DownloadSlotAdmissionService>(repository);
+    deps.launcher = std::move(launcher);
+    deps.clock = std::make_shared<StillClock>();
+    return deps;
+}
 
 } // namespace tarvo::bench

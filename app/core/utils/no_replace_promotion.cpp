@@ -1,5 +1,6 @@
 #include "core/utils/no_replace_promotion.h"
 
+#include "core/utils/descriptor_writes.h"
 #include "core/utils/file_system_exception.h"
 
 #include <QDir>
@@ -88,16 +89,7 @@ QByteArray copyToHiddenTemp(const QByteArray& source, const QString& destDir)
                 error = errno;
                 break;
             }
-            for (ssize_t done = 0; done < r;) {
-                const ssize_t w = ::write(out, buffer + done, size_t(r - done));
-                if (w < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    error = errno;
-                    break;
-                }
-                done += w;
-            }
+            error = writeAllToDescriptor(out, buffer, size_t(r));
             if (error)
                 break;
         }

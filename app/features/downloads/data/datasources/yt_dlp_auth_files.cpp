@@ -1,5 +1,6 @@
 #include "features/downloads/data/datasources/yt_dlp_auth_files.h"
 
+#include "core/utils/descriptor_writes.h"
 #include "core/utils/file_system_exception.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 
@@ -38,18 +39,10 @@ void YtDlpAuthFiles::writePrivateFile(const QString& path, const QByteArray& byt
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         fail(QStringLiteral("Cannot create a private file"), path, errno);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            ::unlink(native.constData());
-            fail(QStringLiteral("Cannot write a private file"), path, error);
-        }
-        done += n;
+    if (const int error = writeAllToDescriptor(fd, bytes.constData(), size_t(bytes.size()))) {
+        ::close(fd);
+        ::unlink(native.constData());
+        fail(QStringLiteral("Cannot write a private file"), path, error);
     }
     ::close(fd);
 }

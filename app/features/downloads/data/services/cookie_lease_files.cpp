@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/descriptor_writes.h"
 #include "core/utils/file_system_exception.h"
 
 #include <QDir>
@@ -106,17 +107,9 @@ std::shared_ptr<const CookieFileLease> CookieLeaseFolder::lease(const QString& t
     // From here on the lease owns the file: a failed write removes it with the lease.
     auto lease = std::make_shared<const LeaseFile>(path);
     const QByteArray bytes = text.toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            fail(QStringLiteral("Cannot write a cookie lease file"), path, error);
-        }
-        done += n;
+    if (const int error = writeAllToDescriptor(fd, bytes.constData(), size_t(bytes.size()))) {
+        ::close(fd);
+        fail(QStringLiteral("Cannot write a cookie lease file"), path, error);
     }
     if (::fsync(fd) != 0) {
         const int error = errno;
