@@ -3,48 +3,13 @@
 #include "core/binaries/binary_providers.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QTimer>
 
 namespace tarvo {
-
-namespace {
-
-class RowSpinner : public QWidget {
-public:
-    explicit RowSpinner(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(10, 10);
-        m_timer.setInterval(16);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 6) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor::fromRgba(AppColors::roles().accent), 1.5);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
-
-} // namespace
 
 YtDlpUpdateRow::YtDlpUpdateRow(YtDlpUpdateProgressState& progress, QWidget* parent)
     : QWidget(parent), m_progress(progress)
@@ -55,7 +20,9 @@ YtDlpUpdateRow::YtDlpUpdateRow(YtDlpUpdateProgressState& progress, QWidget* pare
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    row->addWidget(new RowSpinner(this), 0, Qt::AlignVCenter);
+    auto* spinner = new TurningRing(1.5, 1, this);
+    spinner->setFixedSize(10, 10);
+    row->addWidget(spinner, 0, Qt::AlignVCenter);
     auto* label = new QLabel(AppLocalizations::ytdlpUpdateProgressLabel(), this);
     label->setObjectName(QStringLiteral("ytdlp-update-label"));
     // One node for assistive technology: the row speaks its label.

@@ -19,6 +19,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "core/widgets/custom_error_widget.h"
+#include "core/widgets/turning_ring.h"
 #include "core/services/backend_providers.h"
 #include "core/widgets/update_dialog.h"
 #include "shell/app_scaffold.h"
@@ -28,7 +29,6 @@
 #include "startup/smart_ytdlp_update.h"
 
 #include <QDesktopServices>
-#include <QPainter>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,38 +52,6 @@ QLabel* centredLabel(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     return label;
 }
-
-// A small indeterminate ring, turning while the tools are checked.
-class SplashLoader : public QWidget {
-public:
-    explicit SplashLoader(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("app-startup-splash-loader"));
-        setFixedSize(22, 22);
-        auto* timer = new QTimer(this);
-        timer->setInterval(16);
-        connect(timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 6) % 360;
-            update();
-        });
-        timer->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor::fromRgba(AppColors::roles().accent), 2.4);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        const qreal inset = 1.2;
-        p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    int m_angle = 0;
-};
 
 // What the window shows while the tools are checked: the brand's mark and the ring, announced to
 // assistive technology as one live region ("Preparing tools…").
@@ -114,7 +82,11 @@ public:
         logo->setAccessibleName(QString());
         logo->setAttribute(Qt::WA_TransparentForMouseEvents);
         content->addWidget(logo, 0, Qt::AlignHCenter);
-        content->addWidget(new SplashLoader(region), 0, Qt::AlignHCenter);
+        // A small ring, turning while the tools are checked.
+        auto* loader = new TurningRing(2.4, 1.2, region);
+        loader->setObjectName(QStringLiteral("app-startup-splash-loader"));
+        loader->setFixedSize(22, 22);
+        content->addWidget(loader, 0, Qt::AlignHCenter);
         column->addWidget(region, 0, Qt::AlignCenter);
         column->addStretch();
     }

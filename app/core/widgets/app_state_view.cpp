@@ -4,35 +4,24 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvo {
 
 namespace {
 
-// The spinner, or the type's icon, at the indicator size.
-class StateIndicator : public QWidget {
+// The type's icon at the indicator size, in the type's colour.
+class StateIcon : public QWidget {
 public:
-    StateIndicator(AppStateViewType type, QString icon, QWidget* parent)
+    StateIcon(AppStateViewType type, QString icon, QWidget* parent)
         : QWidget(parent), m_type(type), m_icon(std::move(icon))
     {
-        setAccessibleName(QString());
-        if (m_type == AppStateViewType::loading) {
-            auto* timer = new QTimer(this);
-            timer->setInterval(16);
-            connect(timer, &QTimer::timeout, this, [this] {
-                m_angle = (m_angle + 6) % 360;
-                update();
-            });
-            timer->start();
-        }
     }
-    void setSide(int side) { setFixedSize(side, side); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -40,13 +29,6 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const AppSemanticColors roles = AppColors::roles();
-        if (m_type == AppStateViewType::loading) {
-            QPen pen(QColor::fromRgba(roles.accent), 2.5);
-            pen.setCapStyle(Qt::RoundCap);
-            p.setPen(pen);
-            p.drawArc(QRectF(rect()).adjusted(4 + 1.25, 4 + 1.25, -4 - 1.25, -4 - 1.25), -m_angle * 16, 270 * 16);
-            return;
-        }
         const QRgb color = m_type == AppStateViewType::error ? roles.danger : roles.textMuted;
         AppIcon::paint(p, QRectF(rect()), m_icon, QColor::fromRgba(color));
     }
@@ -54,7 +36,6 @@ protected:
 private:
     AppStateViewType m_type;
     QString m_icon;
-    int m_angle = 0;
 };
 
 } // namespace
@@ -90,7 +71,10 @@ AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QSt
     pageLayout->addStretch(1);
     m_scroll->setWidget(page);
 
-    auto* indicator = new StateIndicator(type, icon, m_content);
+    // The spinner while loading, else the type's icon.
+    QWidget* indicator = type == AppStateViewType::loading ? static_cast<QWidget*>(new TurningRing(2.5, 5.25, m_content))
+                                                           : new StateIcon(type, icon, m_content);
+    indicator->setAccessibleName(QString());
     m_indicator = indicator;
     m_column->addWidget(indicator, 0, Qt::AlignHCenter);
     m_column->addSpacing(16);
@@ -131,7 +115,7 @@ void AppStateView::applyCompactness(bool compact)
     m_compact = compact;
     const int padding = outerPadding();
     m_column->setContentsMargins(padding, padding, padding, padding);
-    static_cast<StateIndicator*>(m_indicator)->setSide(indicatorSize());
+    m_indicator->setFixedSize(indicatorSize(), indicatorSize());
     // Spacer items follow the indicator (index 1) and precede the action.
     if (auto* gap = m_column->itemAt(1)->spacerItem())
         gap->changeSize(0, compact ? 8 : 16);
