@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 namespace {
@@ -25,7 +26,7 @@ namespace {
 void screenshot(QWidget* widget, const QString& name)
 {
     QTest::qWait(30);
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/setup");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/setup"));
     QDir().mkpath(folder);
     widget->grab().save(folder + QLatin1Char('/') + BrandConfig::current().brandWord() + QLatin1Char('-') + name +
                         QStringLiteral(".png"));

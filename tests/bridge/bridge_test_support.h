@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <variant>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 
@@ -41,12 +42,12 @@ QString failureText(F action)
 inline void ensureNativeBridge()
 {
     if (!NativeLib::instance().isInitialized())
-        awaitTask(NativeLib::instance().init(NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH))));
+        awaitTask(NativeLib::instance().init(NativeExternalLibrary::open(tarvo::test::nativeLibraryPath())));
 }
 
 inline QString testProgram(const QString& name)
 {
-    return QDir(QStringLiteral(TARVO_TEST_PROGRAMS_DIR)).filePath(name);
+    return QDir(tarvo::test::programsDir()).filePath(name);
 }
 
 // The state letter of a process from /proc (R, S, T, Z, ...); empty when it does not exist.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using native_abi::Operation;
@@ -49,7 +50,7 @@ TEST(NativeLibBinding, InterfaceHashMismatchLeavesTheBridgeUninitialised)
 {
     NativeLib lib(native_abi::kInterfaceHash ^ 0x5a5a);
     const QString text = test::failureText<StateError>(
-        [&] { test::awaitTask(lib.init(NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH)))); });
+        [&] { test::awaitTask(lib.init(NativeExternalLibrary::open(tarvo::test::nativeLibraryPath()))); });
     EXPECT_TRUE(text.contains(QString::number(native_abi::kInterfaceHash))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::number(native_abi::kInterfaceHash ^ 0x5a5a))) << text.toStdString();
     EXPECT_TRUE(text.contains("built from different interface definitions")) << text.toStdString();
@@ -63,7 +64,7 @@ TEST(NativeLibBinding, OperationsBeforeInitAndASecondInitAreStateErrors)
     const QString before = test::failureText<StateError>([&] { lib.api(); });
     EXPECT_TRUE(before.contains("has not been initialized")) << before.toStdString();
 
-    auto library = NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH));
+    auto library = NativeExternalLibrary::open(tarvo::test::nativeLibraryPath());
     test::awaitTask(lib.init(library));
     EXPECT_TRUE(lib.isInitialized());
     const QString twice = test::failureText<StateError>([&] { test::awaitTask(lib.init(library)); });
@@ -164,7 +165,7 @@ TEST(NativeLibBoundary, AnExceptionInsideTheDispatchEntryPointBecomesAPanicReply
 {
     QProcess child;
     child.start(test::testProgram(QStringLiteral("memory_limited_dispatch")),
-                {QStringLiteral(TARVO_NATIVE_LIBRARY_PATH)});
+                {tarvo::test::nativeLibraryPath()});
     ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();

@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 
@@ -260,7 +261,7 @@ TEST_F(PreferencesStoreTest, BatchWritesAllChangesAtOnce)
 
 TEST_F(PreferencesStoreTest, TheFileSurvivesAWriterKilledAtAnyMoment)
 {
-    const QString program = QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/preferences_writer");
+    const QString program = (tarvo::test::programsDir() + QStringLiteral("/preferences_writer"));
     for (int attempt = 0; attempt < 5; ++attempt) {
         QProcess writer;
         writer.start(program, {prefsPath()});

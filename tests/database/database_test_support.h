@@ -16,12 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 
 inline QString fixturePath(int version)
 {
-    return QStringLiteral(TARVO_TEST_FIXTURES_DIR "/database/v%1.sql").arg(version);
+    return (tarvo::test::fixturesDir() + QStringLiteral("/database/v%1.sql")).arg(version);
 }
 
 // Writes a database file from a fixture's SQL and returns its path.

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 
@@ -71,7 +72,7 @@ QList<std::pair<QString, DownloadListItem>> samples()
 
 TEST(DownloadListCards, PngsPerBrandThemeAndCard)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_list");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/download_list"));
     QDir().mkpath(folder);
     const auto items = samples();
     for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {

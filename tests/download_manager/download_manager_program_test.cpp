@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -118,7 +119,7 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     };
     EXPECT_FALSE(canMoveUp(ids[4]));
     QTest::qWait(50);
-    EXPECT_TRUE(window->grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_home_playlist.png")));
+    EXPECT_TRUE(window->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_home_playlist.png"))));
 
     // Moving the first row down is stored and the rows follow.
     home->downloadList()->callbacks().movePlaylistItemDown(*awaitTask(repository.getDownloadById(ids[4])).dataOrNull());

@@ -33,6 +33,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 namespace {
@@ -524,7 +525,7 @@ TEST_F(DownloadManagerPanelTest, NoResultsOffersToClearAndOpensOnTheList)
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
     EXPECT_EQ(rows->model()->rowCount(), 27) << "the batch and the source playlist fold into one row each";
     const QImage shot = panel->grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_standard.png")));
+    EXPECT_TRUE(shot.save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_standard.png"))));
 }
 
 
@@ -692,7 +693,7 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     EXPECT_EQ(filter->state().watchFilter, WatchFilter::all);
     ASSERT_EQ(panel.filterRowChips().size(), 4) << "media type, status, platform, date";
     EXPECT_EQ(panel.filterRowChips()[1].size(), 5) << "All and the four fixed statuses";
-    EXPECT_TRUE(panel.grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_pelkin.png")));
+    EXPECT_TRUE(panel.grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_pelkin.png"))));
     QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);
     EXPECT_FALSE(panel.filterPanelOpen());
     EXPECT_EQ(filter->state().statusFilters, quickScopeStatuses(DownloadHistoryQuickScope::active));
@@ -763,7 +764,7 @@ TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMo
     EXPECT_FALSE(panel->playlistActionsWrapped());
     panel->resize(600, 800);
     EXPECT_TRUE(panel->playlistActionsWrapped());
-    EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_playlist_narrow.png")));
+    EXPECT_TRUE(panel->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_playlist_narrow.png"))));
     panel->resize(1400, 800);
     EXPECT_FALSE(panel->playlistActionsWrapped());
 
@@ -811,7 +812,7 @@ TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsIt
     host.setInputs(inputs(), counts());
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("download_group_dialog_title"))->text(), QStringLiteral("Road trip"));
     EXPECT_EQ(inner->model()->rowCount(), 4);
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_group_dialog.png")));
+    EXPECT_TRUE(dialog->grab().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_group_dialog.png"))));
 
     groupRows->model()->setSelectedIds({idOf(3)});
     dialog->reject();
@@ -845,7 +846,7 @@ TEST_F(DownloadManagerPanelTest, SelectingPutsTheBatchBarInPlaceOfTheControlsAnd
     panel->resize(1400, 300);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel->statePanelCompact());
-    EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_manager_state_compact.png")));
+    EXPECT_TRUE(panel->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_state_compact.png"))));
     panel->resize(1400, 800);
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel->statePanelCompact());

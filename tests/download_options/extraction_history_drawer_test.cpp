@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 namespace {
@@ -501,7 +502,7 @@ TEST_F(ExtractionHistoryDrawerTest, TheHostClosesByEscapeAndBackdropAndGivesTheF
 
 TEST_F(ExtractionHistoryDrawerTest, Screenshots)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/extraction_history");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/extraction_history"));
     QDir().mkpath(folder);
     f.copy(kVideo);
     f.copy(kPlaylist);

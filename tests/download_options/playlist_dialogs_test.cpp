@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(PlaylistDialogsTest, PickingDownloadsForOnePlaylist)
 TEST_F(PlaylistDialogsTest, Screenshots)
 {
     ASSERT_TRUE(awaitTask(repository->addToUserPlaylist({rows[0].id}, std::nullopt, QStringLiteral("Evening"))).isSuccess());
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/download_dialogs");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/download_dialogs"));
     QDir().mkpath(folder);
     for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
                                       std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {

@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 namespace {
@@ -289,7 +290,7 @@ TEST_F(QuickDownloadSheetTest, BatchAndAudioOnlyLayouts)
 
 TEST_F(QuickDownloadSheetTest, Screenshots)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/quick_download");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
     QDir().mkpath(folder);
     for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
                                       std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {

@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 namespace {
@@ -295,7 +296,7 @@ TEST_F(SortingRulesTest, TheScreenAddsTogglesReordersAndDeletesAndKeepsTheListWh
 
 TEST_F(SortingRulesTest, Screenshots)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/sorting_rules");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/sorting_rules"));
     QDir().mkpath(folder);
     std::unique_ptr<SortingRulesNotifier> rules = make(openStore());
     SortingRule music = rule("1", "Music", "/media/Music");

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace std::chrono_literals;
@@ -45,7 +46,7 @@ TEST_F(RestartRecoveryTest, AKilledProgramLeavesARecordTheNextStartResumesFromIt
     // The first run of the program, killed once bytes have arrived.
     QProcess driver;
     driver.start(test::testProgram(QStringLiteral("download_driver")),
-                 {QStringLiteral(TARVO_NATIVE_LIBRARY_PATH), env.path("app.db"), save, server.url(path).toString(), ytDlpPath,
+                 {tarvo::test::nativeLibraryPath(), env.path("app.db"), save, server.url(path).toString(), ytDlpPath,
                   ffmpegPath, env.root()});
     ASSERT_TRUE(driver.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.canReadLine() || driver.state() == QProcess::NotRunning; }, 60000));

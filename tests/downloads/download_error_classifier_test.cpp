@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using Code = DownloadErrorCode;
@@ -17,7 +18,7 @@ using C = DownloadErrorClassifier;
 // exception texts, each with the code the ordered rules must give.
 TEST(DownloadErrorClassifierTest, ClassifiesRealFailureTexts)
 {
-    QFile file(QStringLiteral(TARVO_TEST_FIXTURES_DIR "/downloads/error_messages.json"));
+    QFile file((tarvo::test::fixturesDir() + QStringLiteral("/downloads/error_messages.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).array();
     ASSERT_GT(cases.size(), 50);

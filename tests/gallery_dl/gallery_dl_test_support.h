@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 
@@ -22,7 +23,7 @@ protected:
     {
         fakePath = env.path(QStringLiteral("bin/gallery-dl"));
         QDir().mkpath(env.path(QStringLiteral("bin")));
-        QFile::copy(QStringLiteral(TARVO_TEST_FIXTURES_DIR "/gallery_dl/fake_gallery_dl.py"), fakePath);
+        QFile::copy((tarvo::test::fixturesDir() + QStringLiteral("/gallery_dl/fake_gallery_dl.py")), fakePath);
         QFile::setPermissions(fakePath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         scenarioPath = env.path(QStringLiteral("scenario.json"));
         logPath = env.path(QStringLiteral("runs.jsonl"));

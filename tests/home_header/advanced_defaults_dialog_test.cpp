@@ -16,6 +16,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -325,7 +326,7 @@ TEST_F(AdvancedDefaultsTest, TheSaveLocationChoicesAndTheMissingFolderAlert)
 TEST_F(AdvancedDefaultsTest, ManualModeHidesTheMissingDataBandAndTheLayoutFollowsTheWidth)
 {
     // A picture of each layout under the build folder, for a person to look at.
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header"));
     QDir().mkpath(folder);
     open([&](D& dialog) {
         dialog.resize(1052, 772);

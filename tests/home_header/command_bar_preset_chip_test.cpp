@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <deque>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -113,8 +114,8 @@ TEST_F(PresetChipTest, ThePopoverShowsTheConfigurationAndItsTypeSwitchKeepsItOpe
     QWidget* popover = chip->popover();
     EXPECT_EQ(popover->width(), 340);
     EXPECT_EQ(popover->findChild<QLabel*>("command-bar-preset-save-location-value")->text(), QString());
-    QDir().mkpath(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header"));
-    popover->grab().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header/preset-popover.png"));
+    QDir().mkpath((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header")));
+    popover->grab().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/preset-popover.png")));
 
     // The current segment ignores the tap; the other switches while the popover stays open.
     const FormatPresetExtended before = controller->state().config;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 
@@ -140,7 +141,7 @@ TEST(GlassmorphismHeader, TheBarStacksBelow760OrWhenTheFieldWouldBeTooNarrow)
 // under the build folder (screenshots/home_header) for a person to look at.
 TEST(GlassmorphismHeader, PicturesPerBrandAndThemeAtEachLayoutWidth)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header"));
     QDir().mkpath(folder);
     for (const bool dark : {false, true}) {
         AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());

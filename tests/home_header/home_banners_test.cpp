@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -371,7 +372,7 @@ namespace {
 // PNGs of the banners in both themes under the build folder (screenshots/home_header).
 TEST_F(UpdateBannerTest, ScreenshotsInBothThemes)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header"));
     QDir().mkpath(folder);
     const QString brand = BrandConfig::current().brandWord();
     for (const bool dark : {false, true}) {

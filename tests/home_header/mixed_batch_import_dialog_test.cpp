@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -557,8 +558,8 @@ TEST_F(MixedBatchDialogTest, ASourceIsChosenOrganisedAndMovedToAComputerFolder)
     EXPECT_TRUE(visible<QPushButton>(dialog, "mixed-batch-start")->isEnabled());
     ASSERT_NE(visible<QCheckBox>(dialog, "mixed-batch-library-folder-" + id + "-toggle"), nullptr);
     ASSERT_NE(visible<QCheckBox>(dialog, "mixed-batch-player-playlist-" + id + "-toggle"), nullptr);
-    QDir().mkpath(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header"));
-    dialog->grab().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header/mixed-batch-source-chosen.png"));
+    QDir().mkpath((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header")));
+    dialog->grab().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/mixed-batch-source-chosen.png")));
 
     // A computer folder turns the library folder off (after asking) and keeps the player playlist.
     destinationChoice = LibraryDestinationChoice{LibraryDestinationChoice::Type::computerFolder, std::nullopt};
@@ -684,7 +685,7 @@ TEST_F(MixedBatchDialogTest, TheOptionsPanelFollowsItsWidthAndEditsAPrivateCopy)
 {
     QCoro::Task<> shown = open(QString());
     settled();
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_header");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header"));
     QDir().mkpath(folder);
     struct Width {
         int panel;

@@ -28,12 +28,13 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include "support/test_paths.h"
 
 namespace {
 
 using namespace tarvo::test;
 
-const QString kTarvo = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
+const QString kTarvo = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
 
 struct Row {
     QString url;
@@ -116,7 +117,7 @@ protected:
     // A PNG of the whole screen per step, under the build folder, for a person to look at.
     void screenshot(const QString& step)
     {
-        const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/home_program");
+        const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/home_program"));
         QDir().mkpath(folder);
         tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                                         QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),

@@ -25,13 +25,14 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace std::chrono_literals;
 
 namespace {
 
-const QString kFixtures = QStringLiteral(TARVO_TEST_FIXTURES_DIR);
+const QString kFixtures = tarvo::test::fixturesDir();
 const QString kYouTube = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
 const QString kTikTokVideo = QStringLiteral("https://www.tiktok.com/@ann/video/7301234567890");
 const QString kTikTokPhoto = QStringLiteral("https://www.tiktok.com/@ann/photo/7301234567891");

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -72,7 +73,7 @@ protected:
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     NativeCallHandler handler{
-        std::make_shared<NativeBinding>(NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH))), clock};
+        std::make_shared<NativeBinding>(NativeExternalLibrary::open(tarvo::test::nativeLibraryPath())), clock};
     QTemporaryDir folder;
     int64_t current = 0;
     qsizetype openBefore = 0;

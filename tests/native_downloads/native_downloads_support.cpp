@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 
@@ -16,7 +17,7 @@ void ensureNativeLibrary()
     static bool bound = false;
     if (bound)
         return;
-    tarvo::test::awaitTask(NativeLib::instance().init(NativeExternalLibrary::open(QStringLiteral(TARVO_NATIVE_LIBRARY_PATH))));
+    tarvo::test::awaitTask(NativeLib::instance().init(NativeExternalLibrary::open(tarvo::test::nativeLibraryPath())));
     await(downloadManagerInit(10));
     bound = true;
 }

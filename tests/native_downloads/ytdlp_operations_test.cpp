@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kSystemYtDlp = QStringLiteral("/usr/bin/yt-dlp");
-const QString kFakeYtDlp = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/native_downloads/fake-yt-dlp");
+const QString kFakeYtDlp = (tarvo::test::fixturesDir() + QStringLiteral("/native_downloads/fake-yt-dlp"));
 
 class YtDlpOperationsTest : public TempEnvTest {
 protected:

@@ -10,6 +10,7 @@
 #include <QSslKey>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -18,7 +19,7 @@ namespace {
 
 QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(TARVO_TEST_FIXTURES_DIR "/network/") + QLatin1String(name));
+    QFile file((tarvo::test::fixturesDir() + QStringLiteral("/network/")) + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -27,6 +27,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -133,5 +134,5 @@ TEST_F(RightPanelProgramTest, ARowChosenInTheListShowsLivePercentPausesResumesAn
     QTest::qWait(300);
     EXPECT_TRUE(view->mediaBody()->mediaSlot()->isVisibleTo(view));
     const QImage shot = window->grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/right_panel_completed.png")));
+    EXPECT_TRUE(shot.save((tarvo::test::buildDir() + QStringLiteral("/screenshots/right_panel_completed.png"))));
 }

@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -528,7 +529,7 @@ TEST_F(RightPanelTest, TheDockSitsBesideWideContentAndOverNarrowContentBehindASc
 
 TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots"));
     QDir().mkpath(folder);
     DownloadEntity downloading = record(1, DownloadStatus::downloading);
     downloading.totalBytes = 4'000'000;

@@ -27,13 +27,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include "support/test_paths.h"
 
 namespace {
 
 using namespace tarvo::test;
 
-const QString kTarvo = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
-const QString kGrab = QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/screen_grab");
+const QString kTarvo = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
+const QString kGrab = (tarvo::test::programsDir() + QStringLiteral("/screen_grab"));
 const QString kReceived = QStringLiteral("[Home] website download request received: valid=true url_len=");
 
 class TarvoInstances : public TempEnvTest {
@@ -132,7 +133,7 @@ protected:
     {
         QProcess tool;
         tool.setProcessEnvironment(environment());
-        tool.start(QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/x11_window"), {QStringLiteral("Tarvo"), QStringLiteral("state")});
+        tool.start((tarvo::test::programsDir() + QStringLiteral("/x11_window")), {QStringLiteral("Tarvo"), QStringLiteral("state")});
         tool.waitForFinished(20000);
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
@@ -141,7 +142,7 @@ protected:
     {
         QProcess close;
         close.setProcessEnvironment(environment());
-        close.start(QStringLiteral(TARVO_TEST_PROGRAMS_DIR "/x11_window"), {QStringLiteral("Tarvo"), QStringLiteral("close")});
+        close.start((tarvo::test::programsDir() + QStringLiteral("/x11_window")), {QStringLiteral("Tarvo"), QStringLiteral("close")});
         EXPECT_TRUE(close.waitForFinished(20000));
     }
 
@@ -194,7 +195,7 @@ TEST_F(TarvoInstances, LaterStartsHandOverTheirLinkOrActivationAndADeadOwnerIsRe
         << runAtspiDriver({QStringLiteral("texts")}, environment()).output.toStdString();
 
     // And a PNG of the display, with the shell and the analysed clip drawn on it.
-    const QString shots = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots");
+    const QString shots = (tarvo::test::buildDir() + QStringLiteral("/screenshots"));
     QDir().mkpath(shots);
     const QString png = shots + QStringLiteral("/handoff_home.png");
     QProcess grab;
@@ -252,7 +253,7 @@ TEST_F(TarvoInstances, CloseHidesToTheTrayWhichShowsAndQuits)
         GTEST_SKIP() << "python3-dbus or python3-gi is not installed";
     const QString gate = env.path(QStringLiteral("gate"));
     QDir().mkpath(gate);
-    const QString host = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/startup_program/status_notifier_host.py");
+    const QString host = (tarvo::test::fixturesDir() + QStringLiteral("/startup_program/status_notifier_host.py"));
     auto* desktop = new QProcess();
     owned << desktop;
     desktop->setProcessEnvironment(environment());

@@ -4,6 +4,7 @@
 #include "settings_test_support.h"
 
 #include <QJsonArray>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 namespace {
@@ -12,7 +13,7 @@ QJsonObject parseObject(const char* json) { return QJsonDocument::fromJson(QByte
 
 QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(TARVO_TEST_FIXTURES_DIR "/settings/") + QLatin1String(name));
+    QFile file((tarvo::test::fixturesDir() + QStringLiteral("/settings/")) + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }

@@ -37,6 +37,7 @@
 #include <QToolButton>
 
 #include <stdexcept>
+#include "support/test_paths.h"
 
 namespace {
 
@@ -446,7 +447,7 @@ TEST_F(SettingsScreenWidgets, CountryIsChosenFromARadioDialog)
     EXPECT_EQ(titles.last(), QStringLiteral("Brazil (BR)"));
     EXPECT_TRUE(dialog->entry(QStringLiteral("DE"))->isChecked());
     EXPECT_FALSE(dialog->entry(std::nullopt)->isChecked());
-    dialog->grab().save(QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/settings/tarvo-light-country-dialog.png"));
+    dialog->grab().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/settings/tarvo-light-country-dialog.png")));
 
     // Choosing stores at once and closes; Cancel changes nothing; the first entry is automatic.
     dialog->entry(QStringLiteral("JP"))->click();
@@ -737,7 +738,7 @@ TEST_F(SettingsScreenWidgets, AboutLinksPerBrandAndAFailedCheckShowsAnError)
 
 TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR) + QStringLiteral("/screenshots/settings");
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/settings");
     ASSERT_TRUE(QDir().mkpath(folder));
     // Each section as it stands, not halfway through the cross-fade from the one before.
     DesktopAppearance::instance().setAnimationsDisabledOverride(true);

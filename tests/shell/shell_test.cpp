@@ -41,6 +41,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 namespace {
 
@@ -438,7 +439,7 @@ TEST_F(Shell, TheSearchKeyOpensHomesSearchAndThePlayerKeyShowsAllDownloads)
 TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
 {
     Localization::instance().load(QStringLiteral("en"));
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots"));
     QDir().mkpath(folder);
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -26,7 +27,7 @@ std::shared_ptr<PreferencesStore> openFixture(const TempEnvironment& env, const 
 {
     const QString target = env.path(QStringLiteral("support/") + name);
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::copy(QStringLiteral(TARVO_TEST_FIXTURES_DIR "/startup/preferences/") + name, target);
+    QFile::copy((tarvo::test::fixturesDir() + QStringLiteral("/startup/preferences/")) + name, target);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     return std::make_shared<PreferencesStore>(target);
 }

@@ -16,12 +16,13 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include "support/test_paths.h"
 
 namespace {
 
 using tarvo::test::TempEnvTest;
 
-const QString kTarvo = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
+const QString kTarvo = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
 
 struct ProgramRun {
     int exitCode = -1;
@@ -216,12 +217,12 @@ TEST_F(TarvoProgram, TheUpdateSmokeHandOffEndsWithItsExitCode)
 // installer is the one compiled with it.
 TEST_F(TarvoProgram, ASignedUpdateIsHandedOverFromAnInstallRootAndPutInPlace)
 {
-    const QString programs = QStringLiteral(TARVO_TEST_PROGRAMS_DIR);
+    const QString programs = tarvo::test::programsDir();
     const QString root = env.path(QStringLiteral("root"));
     const QString installed = root + QStringLiteral("/versions/1.0.0");
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(TARVO_TEST_BUILD_DIR),
+    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), tarvo::test::buildDir(),
                                             QStringLiteral("--prefix"), installed});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
@@ -303,7 +304,7 @@ TEST_F(TarvoProgram, TheTrayMenuOfADesktopHostQuitsTheProgram)
 {
     if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) != 0)
         GTEST_SKIP() << "python3-dbus or python3-gi is not installed";
-    const QString host = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/startup_program/status_notifier_host.py");
+    const QString host = (tarvo::test::fixturesDir() + QStringLiteral("/startup_program/status_notifier_host.py"));
     const ProgramRun result = run(QStringLiteral("/usr/bin/python3"),
                                   {host, QStringLiteral("--click"), QStringLiteral("Quit Tarvo"), QStringLiteral("--"), kTarvo},
                                   false);

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 
@@ -20,7 +21,7 @@ const char* kInside = "TARVO_TEST_INSIDE";
 // The test main points the session bus nowhere unless the inner run hands the private bus over
 // under this name.
 const char* kPrivateBus = "TARVO_TEST_PRIVATE_BUS";
-const QString kDriver = QStringLiteral(TARVO_TEST_FIXTURES_DIR "/../support/atspi_driver.py");
+const QString kDriver = (tarvo::test::fixturesDir() + QStringLiteral("/../support/atspi_driver.py"));
 
 bool succeeds(const QString& program, const QStringList& arguments)
 {

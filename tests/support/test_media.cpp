@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include "support/test_paths.h"
 
 namespace tarvo::test {
 
@@ -32,7 +33,7 @@ const QStringList kAac{"-c:a", "aac", "-b:a", "64k"};
 
 } // namespace
 
-QString TestMedia::cacheDir() { return QStringLiteral(TARVO_TEST_BUILD_DIR "/test-media"); }
+QString TestMedia::cacheDir() { return (tarvo::test::buildDir() + QStringLiteral("/test-media")); }
 
 QString TestMedia::make(const QString& fileName, const QStringList& ffmpegArgs)
 {

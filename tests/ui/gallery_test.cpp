@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 
@@ -219,7 +220,7 @@ QImage deleteDialogShot(Qt::LayoutDirection* direction = nullptr)
 
 QString galleryFolder(Brand brand)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/gallery/") + brandName(brand);
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/gallery/")) + brandName(brand);
     QDir().mkpath(folder);
     return folder;
 }
@@ -279,7 +280,7 @@ TEST_F(GalleryTest, RendersEveryBrandAndTheme)
 // Japanese, Thai and Hindi, to gallery/languages/<lang>*.png.
 TEST_F(GalleryTest, RendersNoticesDialogsAndStateViewsInOtherScripts)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/gallery/languages");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/gallery/languages"));
     QDir().mkpath(folder);
     const AppThemeData theme = AppTheme::lightTheme();
     AppTheme::install(*qApp, theme);

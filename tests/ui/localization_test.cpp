@@ -7,6 +7,7 @@
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 
@@ -16,7 +17,7 @@ class LocalizationTest : public test::TempEnvTest {
 protected:
     void SetUp() override
     {
-        Localization::setTranslationsFolderForTesting(QStringLiteral(TARVO_TEST_FIXTURES_DIR "/ui/translations"));
+        Localization::setTranslationsFolderForTesting((tarvo::test::fixturesDir() + QStringLiteral("/ui/translations")));
         Localization::instance().load(QStringLiteral("en"));
     }
     void TearDown() override
@@ -192,7 +193,7 @@ TEST_F(LocalizationTest, KeyChoosingAndBuildingMembers)
     EXPECT_EQ(AppLocalizations::trayQuit(), QStringLiteral("Quit ") + BrandConfig::current().displayName());
 
     // The closing-to-tray text keeps its own English when no file has it.
-    Localization::setTranslationsFolderForTesting(QStringLiteral(TARVO_TEST_FIXTURES_DIR "/ui/translations"));
+    Localization::setTranslationsFolderForTesting((tarvo::test::fixturesDir() + QStringLiteral("/ui/translations")));
     Localization::instance().load(QStringLiteral("en"));
     EXPECT_EQ(AppLocalizations::settingsCloseToTray(),
               QStringLiteral("Keep running in the system tray when closing the window"));

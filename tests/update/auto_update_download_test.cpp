@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <vector>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -430,7 +431,7 @@ TEST_F(AutoUpdateInstallTest, UserInstallHandsOverToTheInstallerAndEnds)
 
 TEST_F(AutoUpdateInstallTest, BuildFolderInstallIsSystemScopeAndKeepsThePackage)
 {
-    auto notifier = readyNotifier(QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo"));
+    auto notifier = readyNotifier((tarvo::test::buildDir() + QStringLiteral("/bin/tarvo")));
     awaitTask(notifier->installAndRestart());
     EXPECT_FALSE(ended);
     EXPECT_TRUE(started.isEmpty());
@@ -444,7 +445,7 @@ TEST_F(AutoUpdateInstallTest, BuildFolderInstallIsSystemScopeAndKeepsThePackage)
 
 TEST_F(AutoUpdateInstallTest, PackageChangedAfterVerificationIsDropped)
 {
-    auto notifier = readyNotifier(QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo"));
+    auto notifier = readyNotifier((tarvo::test::buildDir() + QStringLiteral("/bin/tarvo")));
     const QString package = *notifier->state().filePath;
     {
         QFile file(package);

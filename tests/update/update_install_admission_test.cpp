@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -108,7 +109,7 @@ TEST_F(InstallAdmissionTest, TheWindowsAnswerDecidesTheInstallAndTheFateOfItsLea
         events.clear();
         ended = 0;
         ProcessWorkAdmissionGate gate;
-        auto n = notifier(c.fromInstallRoot ? installBin + QStringLiteral("/tarvo") : QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo"));
+        auto n = notifier(c.fromInstallRoot ? installBin + QStringLiteral("/tarvo") : (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo")));
         makeReady(*n);
         if (c.removePackage) {
             ASSERT_TRUE(QFile::remove(package));

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::installer;
@@ -234,7 +235,7 @@ TEST_F(UpdateInstallerTest, InstallerProgramWaitsForTheProgramAndRefusesWithoutT
     const QString logPath = dir.filePath(QStringLiteral("tarvo_update_1.0.1.install.log"));
 
     QProcess installer;
-    installer.start(QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo-update-installer"),
+    installer.start((tarvo::test::buildDir() + QStringLiteral("/bin/tarvo-update-installer")),
                     {QStringLiteral("--package"), package, QStringLiteral("--checksum"), sha256Of(package),
                      QStringLiteral("--root"), root, QStringLiteral("--version"), QStringLiteral("1.0.1"),
                      QStringLiteral("--pid"), QString::number(running.processId()), QStringLiteral("--log"), logPath});
@@ -252,7 +253,7 @@ TEST_F(UpdateInstallerTest, InstallerProgramWaitsForTheProgramAndRefusesWithoutT
 
 TEST(UpdateInstallScopeTest, BuildFolderAndStrayPathsAreSystem)
 {
-    EXPECT_EQ(updateInstallScope(QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo")), QStringLiteral("system"));
+    EXPECT_EQ(updateInstallScope((tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"))), QStringLiteral("system"));
     EXPECT_EQ(updateInstallScope(QStringLiteral("/usr/bin/sh")), QStringLiteral("system"));
     EXPECT_EQ(updateInstallScope(QStringLiteral("/no/such/versions/1.0.0/bin/tarvo")), QStringLiteral("system"));
 }

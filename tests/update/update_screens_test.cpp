@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -52,7 +53,7 @@ void screenshot(QWidget* widget, const QString& name)
 {
     // Pending layout requests first, as a frame would.
     QTest::qWait(30);
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/update");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/update"));
     QDir().mkpath(folder);
     widget->grab().save(folder + QLatin1Char('/') + BrandConfig::current().brandWord() + QLatin1Char('-') + name +
                         QStringLiteral(".png"));
@@ -128,7 +129,7 @@ protected:
         config.downloadStartTracker = [this](const QString& version, const QString& source) {
             starts.append(version + QLatin1Char('/') + source);
         };
-        config.executablePath = executablePath.isEmpty() ? QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo") : executablePath;
+        config.executablePath = executablePath.isEmpty() ? (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo")) : executablePath;
         config.startDetached = [](const QString&, const QStringList&) { return true; };
         config.endProcess = [] {};
         return std::make_shared<AutoUpdateNotifier>(config);
@@ -382,7 +383,7 @@ TEST_F(UpdateScreensTest, MandatoryDialogStartsAgainWhenTheInstallerIsDiscarded)
 // other way round, and must name the brand it is drawn for.
 TEST_F(UpdateScreensTest, EveryStartupScreenIsDrawnPerBrandLightAndDark)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/startup");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/startup"));
     ASSERT_TRUE(QDir().mkpath(folder));
     auto idle = notifierIn(Reach::idle);
     auto failed = notifierIn(Reach::failed);
@@ -522,7 +523,7 @@ TEST_F(MandatoryUpdateGateTest, BlocksWhileAMandatoryOfferStandsAndReleasesAfter
 // screen is blocked too, its retry takes no presses, and Tab only walks the dialog's own controls.
 TEST_F(MandatoryUpdateGateTest, TheSetupScreenIsBlockedTooAndTabStaysInTheDialog)
 {
-    const QString folder = QStringLiteral(TARVO_TEST_BUILD_DIR "/screenshots/startup");
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/startup"));
     ASSERT_TRUE(QDir().mkpath(folder));
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         setThemeBrandOverride(brand);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -104,13 +105,13 @@ TEST_F(UpdateSmokeRunTest, HandsOverFromAnInstallRootAndEnds)
 
 TEST_F(UpdateSmokeRunTest, FromTheBuildFolderTheInstallReturnsWithThree)
 {
-    EXPECT_EQ(run(package(), QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo")), 3);
+    EXPECT_EQ(run(package(), (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"))), 3);
     EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(UpdateSmokeRunTest, AMissingPackageEndsWithFour)
 {
-    EXPECT_EQ(run(folder.filePath(QStringLiteral("absent.tar.xz")), QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo")), 4);
+    EXPECT_EQ(run(folder.filePath(QStringLiteral("absent.tar.xz")), (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"))), 4);
     EXPECT_TRUE(offeredUrl.isEmpty());
 }
 

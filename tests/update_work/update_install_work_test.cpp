@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -62,7 +63,7 @@ protected:
         config.updatesFolder = folder.filePath(QStringLiteral("updates"));
         config.brandWord = QStringLiteral("tarvo");
         config.signingPublicKey = maker.publicKey;
-        config.executablePath = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
+        config.executablePath = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
         config.startDetached = [](const QString&, const QStringList&) { return false; };
         config.endProcess = [] {};
         updater = std::make_shared<AutoUpdateNotifier>(config);
@@ -322,7 +323,7 @@ protected:
         config.updatesFolder = folder.filePath(QStringLiteral("updates"));
         config.brandWord = QStringLiteral("tarvo");
         config.signingPublicKey = maker.publicKey;
-        config.executablePath = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/tarvo");
+        config.executablePath = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
         config.startDetached = [](const QString&, const QStringList&) { return false; };
         config.endProcess = [] {};
         config.lifecycleEventSink = [this](const QString& name, const QVariantMap&) { events << name; };

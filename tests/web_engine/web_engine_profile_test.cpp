@@ -14,6 +14,7 @@
 #include <QWebEngineSettings>
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -27,7 +28,7 @@ namespace {
     return true;
 }();
 
-const QString kEngine = QStringLiteral(TARVO_TEST_BUILD_DIR "/bin/libtarvo_webengine.so");
+const QString kEngine = (tarvo::test::buildDir() + QStringLiteral("/bin/libtarvo_webengine.so"));
 
 QWebEngineProfile* profileOf(const std::shared_ptr<WebViewEnvironment>& environment)
 {
