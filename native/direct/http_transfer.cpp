@@ -108,6 +108,42 @@ std::string curlErrorCode(CURLcode code)
     }
 }
 
+// The failure text of a transfer libcurl gave up on, led by the cause in the words the download
+// error classifier reads: libcurl's own text says "Couldn't connect to server" for a refused
+// connection and "SSL connect error" for a failed handshake, which name no cause a user can act on.
+std::string curlFailureText(CURLcode code, long osErrno, const std::string& curlText)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        if (osErrno == ETIMEDOUT)
+            return "Connection timed out: " + curlText;
+        if (osErrno == ENETUNREACH || osErrno == EHOSTUNREACH)
+            return "Network is unreachable: " + curlText;
+        return "Connection refused: " + curlText;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "DNS lookup failed: " + curlText;
+    case CURLE_OPERATION_TIMEDOUT:
+        return "Connection timed out: " + curlText;
+    case CURLE_GOT_NOTHING:
+        return "Connection closed by the server: " + curlText;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return "Connection reset: " + curlText;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return "TLS handshake failed (SSL error): " + curlText;
+    default:
+        return curlText;
+    }
+}
+
 struct ContentRange {
     uint64_t first = 0;
     std::optional<uint64_t> last;
@@ -517,10 +553,10 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &run);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A connection that delivers nothing for a minute is given up.
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::min(30L, request.stallSeconds));
+    // A connection that delivers nothing for a while is given up.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
     if (request.maxSpeedBytes && *request.maxSpeedBytes > 0)
         curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(*request.maxSpeedBytes));
@@ -580,7 +616,13 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
     TransferOutcome outcome;
     long redirects = 0;
     curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-    const std::string curlText = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(result);
+    long osErrno = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const std::string curlText =
+        curlFailureText(result, osErrno, errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(result));
+    bool nothingReceived = false;
     const bool oneShotStarted = request.oneShot() && run.written > request.resumeOffset;
 
     if (!done || control.aborted()) {
@@ -604,6 +646,13 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
             outcome = {TransferEnd::failed,
                        "INCOMPLETE_RESPONSE: received " + std::to_string(run.written) + " of " +
                            std::to_string(*run.expectedTotal) + " bytes",
+                       "serverError"};
+        } else if (run.written == 0 && request.method != "HEAD") {
+            // No media is empty: a 204, or a 200 without a body, is a server that sent nothing.
+            nothingReceived = true;
+            outcome = {TransferEnd::failed,
+                       "The server sent no data (HTTP " + std::to_string(status) +
+                           "); the downloaded file is empty",
                        "serverError"};
         } else {
             outcome = {TransferEnd::completed, {}, {}};
@@ -632,6 +681,9 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
         outcome = {TransferEnd::failed, std::string("cannot write ") + request.outputPath + ": " + std::strerror(e),
                    errnoCode(e)};
     }
+    // The empty file this run created goes with it (nothing was kept from before: no offset).
+    if (nothingReceived && run.fd >= 0)
+        ::unlink(request.outputPath.c_str());
     run.report(true);
 
     curl_slist_free_all(headers);

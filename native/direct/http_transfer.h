@@ -28,6 +28,9 @@ struct TransferRequest {
     std::string method = "GET";
     std::optional<std::string> body;
     long maxRedirects = 10;
+    // Seconds a connection may deliver nothing (connecting and waiting for the answer included)
+    // before it is given up.
+    long stallSeconds = 60;
     // A request the browser sent once (a POST and the like): it may not be sent a second time.
     bool oneShot() const { return method != "GET" && method != "HEAD"; }
 };

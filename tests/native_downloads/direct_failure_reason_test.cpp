@@ -1,0 +1,193 @@
+// Why a direct download failed, as the user reads it: native jobs against servers on 127.0.0.1,
+// started through the real repository on a real database file, each failure stored with its error
+// code and shown by the right panel with that code's title and hint.
+#include "core/database/app_database.h"
+#include "core/l10n/localization.h"
+#include "downloads_repository/repository_fixture.h"
+#include "features/downloads/data/datasources/download_native_data_source_impl.h"
+#include "features/downloads/data/repositories/download_repository_impl.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/home/presentation/widgets/right_panel_item_view.h"
+#include "native_downloads_support.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+class DirectFailureReasonTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        ensureNativeLibrary();
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(tlsServer.start());
+        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")});
+        local = std::make_shared<DownloadLocalDataSource>(*database);
+        calls = std::make_shared<QStringList>();
+        DownloadNativeDataSourceImpl::Timing timing;
+        timing.pollInterval = std::chrono::milliseconds(50);
+        DownloadRepositoryDependencies deps;
+        deps.localDataSource = local;
+        deps.ytDlp = std::make_shared<RecordingYtDlp>(calls);
+        deps.native = std::make_shared<DownloadNativeDataSourceImpl>(timing);
+        deps.galleryDl = std::make_shared<RecordingGalleryDl>(calls);
+        deps.fileIntegrity = std::make_shared<FixedIntegrity>();
+        repository = std::make_unique<DownloadRepositoryImpl>(std::move(deps));
+    }
+
+    // A native direct download of url saved as name in a folder of its own; answers its id.
+    qint64 insertRecord(const QString& url, const QString& name)
+    {
+        NewDownloadRow row;
+        row.url = url;
+        row.sourceUrl = url;
+        row.filename = name;
+        row.savePath = env.path(QStringLiteral("save-") + name);
+        QDir().mkpath(row.savePath);
+        row.platform = QStringLiteral("unknown");
+        row.downloadMethod = download_method::native;
+        return awaitFuture(local->insertDownload(row));
+    }
+
+    // Starts the record (or retries it) and waits until it has ended; answers it as the screens
+    // read it.
+    DownloadEntity runToEnd(qint64 id, bool retry = false)
+    {
+        const Result<void> started = retry ? awaitTask(repository->retryDownload(id, false, true))
+                                           : awaitTask(repository->startDownload(id, {}));
+        EXPECT_TRUE(started.isSuccess()) << started.toString().toStdString();
+        DownloadEntity record;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                record = *awaitTask(repository->getDownloadById(id)).dataOrNull();
+                return record.status == DownloadStatus::failed || record.status == DownloadStatus::completed ||
+                       record.status == DownloadStatus::waitingForNetwork;
+            },
+            60000);
+        EXPECT_TRUE(ended) << "download " << id << " still " << toDbString(record.status).toStdString();
+        return record;
+    }
+
+    // Every file under the record's save folder (its transfer workspace included).
+    static QStringList filesUnder(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
+    TestHttpServer server;
+    TestHttpServer tlsServer{TestHttpServer::Scheme::https};
+    std::unique_ptr<db::AppDatabase> database;
+    std::shared_ptr<DownloadLocalDataSource> local;
+    CallLog calls;
+    std::unique_ptr<DownloadRepositoryImpl> repository;
+};
+
+QString tr(const QString& key) { return Localization::instance().tr(key); }
+
+} // namespace
+
+TEST_F(DirectFailureReasonTest, EachCauseIsStoredWithItsCodeAndThePanelTellsIt)
+{
+    server.route("GET", "/404.mp4", [](const HttpRequest&) { return HttpResponse::text(404, "no"); });
+    server.route("GET", "/403.mp4", [](const HttpRequest&) { return HttpResponse::text(403, "no"); });
+    server.route("GET", "/500.mp4", [](const HttpRequest&) { return HttpResponse::text(500, "oops"); });
+    server.route("GET", "/nocontent.mp4", [](const HttpRequest&) { return HttpResponse::text(204, ""); });
+    server.route("GET", "/empty.mp4", [](const HttpRequest&) { return HttpResponse::text(200, "", "video/mp4"); });
+    tlsServer.routeBytes(QStringLiteral("/clip.mp4"), randomBytes(1000, 5), "video/mp4");
+    // A port that was free a moment ago: nobody listens on it.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    // A plain-HTTP server that answers whatever it is sent, spoken to with https.
+    QTcpServer plainHttp;
+    ASSERT_TRUE(plainHttp.listen(QHostAddress::LocalHost));
+    QObject::connect(&plainHttp, &QTcpServer::newConnection, &plainHttp, [&plainHttp] {
+        while (QTcpSocket* socket = plainHttp.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const QString plainAsTls = QStringLiteral("https://127.0.0.1:%1/clip.mp4").arg(plainHttp.serverPort());
+
+    struct Case {
+        const char* name;
+        QString url;
+        DownloadErrorCode code;
+    };
+    const std::vector<Case> cases{
+        {"refused", QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(closedPort), DownloadErrorCode::connectionRefused},
+        {"unresolvable", QStringLiteral("http://no-such-host.invalid/clip.mp4"), DownloadErrorCode::connectionRefused},
+        {"tls-to-plain", plainAsTls, DownloadErrorCode::sslError},
+        {"self-signed", tlsServer.url(QStringLiteral("/clip.mp4")).toString(), DownloadErrorCode::sslError},
+        {"404", server.url(QStringLiteral("/404.mp4")).toString(), DownloadErrorCode::videoNotFound},
+        {"403", server.url(QStringLiteral("/403.mp4")).toString(), DownloadErrorCode::accessDenied},
+        {"500", server.url(QStringLiteral("/500.mp4")).toString(), DownloadErrorCode::serverError},
+        // No media is empty: a server that sends nothing failed, and a later try may do better.
+        {"204", server.url(QStringLiteral("/nocontent.mp4")).toString(), DownloadErrorCode::serverError},
+        {"empty-200", server.url(QStringLiteral("/empty.mp4")).toString(), DownloadErrorCode::serverError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".mp4");
+        const DownloadEntity record = runToEnd(insertRecord(c.url, name));
+        const QString stored = record.errorMessage.value_or(QString());
+        EXPECT_EQ(record.status, DownloadStatus::failed) << stored.toStdString();
+        EXPECT_EQ(DownloadErrorCodeX::fromStoredMessage(stored), c.code) << stored.toStdString();
+        // The detail is the cause, never the job's file.
+        EXPECT_FALSE(stored.contains(name)) << stored.toStdString();
+        EXPECT_TRUE(record.canRetry());
+        EXPECT_EQ(filesUnder(record.savePath), QStringList()) << "nothing is left where the file would go";
+
+        const std::optional<RightPanelCard> card = rightPanelStatusCard(record, false, std::nullopt);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->title, tr(DownloadErrorCodeX::titleKey(c.code)));
+        EXPECT_EQ(card->subtitle, tr(DownloadErrorCodeX::hintKey(c.code)));
+    }
+    EXPECT_TRUE(calls->isEmpty()) << "no other engine was asked";
+}
+
+TEST_F(DirectFailureReasonTest, AnEmptyAnswerIsRetryableAndTheRetryGetsTheFile)
+{
+    const QByteArray content = randomBytes(50000, 9);
+    std::atomic<int> asked{0};
+    server.route("GET", "/late.mp4", [&asked, content](const HttpRequest&) {
+        return ++asked == 1 ? HttpResponse::text(204, "") : HttpResponse::text(200, content, "video/mp4");
+    });
+    const qint64 id = insertRecord(server.url(QStringLiteral("/late.mp4")).toString(), QStringLiteral("late.mp4"));
+    const DownloadEntity failed = runToEnd(id);
+    ASSERT_EQ(failed.status, DownloadStatus::failed);
+    const std::optional<DownloadErrorCode> code = DownloadErrorCodeX::fromStoredMessage(failed.errorMessage.value_or(QString()));
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(DownloadErrorCodeX::isRetryable(*code));
+    EXPECT_TRUE(failed.errorMessage->contains(QLatin1String("sent no data"))) << failed.errorMessage->toStdString();
+
+    // The queue's automatic retry of a retryable failure.
+    const DownloadEntity done = runToEnd(id, true);
+    ASSERT_EQ(done.status, DownloadStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(readFile(QDir(done.savePath).filePath(done.filename)), content);
+}
