@@ -10,6 +10,7 @@
 #include <QCoroProcess>
 #include <QCoroSignal>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -113,6 +114,49 @@ QString processKey(const QString& outputFilename, const std::optional<QString>& 
     return url + kSeparator + outputFilename + kSeparator + range.value_or(QString());
 }
 
+namespace {
+
+QString emptyDownloadMessage()
+{
+    return QStringLiteral("The server sent no data; the downloaded file is empty");
+}
+
+// gallery-dl ends a file it could not fetch with "[download][error] Failed to download <file>",
+// which names our own file and no cause; the cause is in the downloader's last warning before it,
+// put in the words the download error classifier reads.
+std::optional<QString> downloaderCause(const QStringList& lines, qsizetype before)
+{
+    static const QRegularExpression warning(
+        QStringLiteral("^\\[downloader\\.[^\\]]*\\]\\[warning\\]\\s*(.*?)(?:\\s*\\(\\d+/\\d+\\))?$"));
+    static const QRegularExpression objectName(QStringLiteral("<[^<>]* object at 0x[0-9a-fA-F]+>:\\s*"));
+    for (qsizetype i = before - 1; i >= 0; --i) {
+        const QRegularExpressionMatch match = warning.match(lines.at(i));
+        if (!match.hasMatch())
+            continue;
+        QString cause = match.captured(1).remove(objectName).trimmed();
+        if (cause.isEmpty())
+            return std::nullopt;
+        if (cause.startsWith(QLatin1String("'204 ")))
+            return emptyDownloadMessage();
+        const QString lower = cause.toLower();
+        QString lead;
+        if (lower.contains(QLatin1String("name or service not known")) || lower.contains(QLatin1String("nodename nor servname")))
+            lead = QStringLiteral("DNS lookup failed: ");
+        else if (lower.contains(QLatin1String("temporary failure in name resolution")))
+            lead = QStringLiteral("Failed host lookup: ");
+        else if (lower.contains(QLatin1String("sslerror")))
+            lead = QStringLiteral("SSL error: ");
+        // A long text ends with its cause.
+        const qsizetype room = 200 - lead.size();
+        if (cause.size() > room)
+            cause = QStringLiteral("...") + cause.right(room - 3);
+        return lead + cause;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> extractErrorMessage(const QString& errorText)
 {
     if (errorText.isEmpty())
@@ -123,11 +167,16 @@ std::optional<QString> extractErrorMessage(const QString& errorText)
             lines.append(line.trimmed());
     if (lines.isEmpty())
         return std::nullopt;
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QString lower = it->toLower();
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString& line = lines.at(i);
+        const QString lower = line.toLower();
         if (lower.contains(QLatin1String("[error]")) || lower.contains(QLatin1String("error:"))
-            || lower.contains(QLatin1String("exception")))
-            return truncate(*it, 200);
+            || lower.contains(QLatin1String("exception"))) {
+            if (line.startsWith(QLatin1String("[download][error] Failed to download ")))
+                if (const std::optional<QString> cause = downloaderCause(lines, i))
+                    return cause;
+            return truncate(line, 200);
+        }
     }
     for (const QString& line : lines)
         if (line.toLower().contains(QLatin1String("javascript challenge")))
@@ -560,11 +609,14 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::runGalleryDl(GalleryDl
         const QString masked = redactGalleryDlProxyCredentials(line, proxyUrl);
         state->errorText += masked + QLatin1Char('\n');
         appLogger().debug(QStringLiteral("[gallery-dl] stderr: ") + masked);
+        // A status stands on its own: "404" inside a port number or another number is none.
+        static const QRegularExpression notFound(QStringLiteral("(?<!\\d)404(?!\\d)"));
+        static const QRegularExpression tooMany(QStringLiteral("(?<!\\d)429(?!\\d)"));
         if (line.contains(QLatin1String("Login required")) || line.contains(QLatin1String("login")))
             state->hint = QStringLiteral("Login required — add cookies for this platform");
-        else if (line.contains(QLatin1String("404")) || line.contains(QLatin1String("Not Found")))
+        else if (notFound.match(line).hasMatch() || line.contains(QLatin1String("Not Found")))
             state->hint = QStringLiteral("Content not found (404)");
-        else if (line.contains(QLatin1String("429")) || line.contains(QLatin1String("Rate Limit")))
+        else if (tooMany.match(line).hasMatch() || line.contains(QLatin1String("Rate Limit")))
             state->hint = QStringLiteral("Rate limited — try again later");
     };
     QProcess* raw = process.get();
@@ -586,6 +638,16 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::runGalleryDl(GalleryDl
     if (m_runningProcesses.value(key).process == process)
         m_runningProcesses.remove(key);
 
+    // No media is empty: a file the server sent nothing for is not a download, and it goes.
+    const qsizetype listed = state->files.size();
+    state->files.removeIf([](const QString& file) {
+        if (QFileInfo(file).size() > 0)
+            return false;
+        QFile::remove(file);
+        return true;
+    });
+    if (exitCode == 0 && listed > 0 && state->files.isEmpty())
+        co_return GalleryDlDownloadError{emptyDownloadMessage()};
     if (exitCode == 0 || (!state->files.isEmpty() && *killed)) {
         if (state->files.isEmpty())
             co_return GalleryDlDownloadError{QStringLiteral("No files were downloaded")};
