@@ -54,7 +54,6 @@ TEST_F(GalleryDlFailureCauseTest, EachCauseOfADirectLinkReachesTheClassifier)
     };
     const std::vector<Case> cases{
         {"refused", QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(closedPort), DownloadErrorCode::connectionRefused},
-        {"unresolvable", QStringLiteral("http://no-such-host.invalid/clip.mp4"), DownloadErrorCode::connectionRefused},
         {"tls_to_plain", QStringLiteral("https://127.0.0.1:%1/clip.mp4").arg(plainHttp.serverPort()), DownloadErrorCode::sslError},
         {"self_signed", tlsServer.url(QStringLiteral("/clip.mp4")).toString(), DownloadErrorCode::sslError},
         {"403", server.url(QStringLiteral("/403.mp4")).toString(), DownloadErrorCode::accessDenied},
@@ -102,6 +101,26 @@ TEST(GalleryDlErrors, TheDownloaderWarningNamesTheCauseOfAFailedFile)
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), 200);
     EXPECT_TRUE(cut->endsWith(QLatin1String("x Connection refused"))) << cut->toStdString();
+
+    // Name lookups, as gallery-dl reports them (a lookup is not made from a test: it would leave
+    // this machine). A name that does not exist is no sign of being offline; a lookup that could
+    // not be made is.
+    const QString lookup = QStringLiteral(
+        "[downloader.http][warning] HTTPConnectionPool(host='nothing.invalid', port=80): Max retries exceeded with "
+        "url: /x.mp4 (Caused by NewConnectionError('<urllib3.connection.HTTPConnection object at 0x7f5c87e45890>: "
+        "Failed to establish a new connection: [Errno %1] %2')) (5/5)");
+    const struct {
+        QString line;
+        DownloadErrorCode code;
+    } lookups[] = {
+        {lookup.arg(QStringLiteral("-2"), QStringLiteral("Name or service not known")), DownloadErrorCode::connectionRefused},
+        {lookup.arg(QStringLiteral("-3"), QStringLiteral("Temporary failure in name resolution")), DownloadErrorCode::networkOffline},
+    };
+    for (const auto& l : lookups) {
+        const QString message = extractErrorMessage(l.line + failed).value_or(QString());
+        EXPECT_EQ(DownloadErrorClassifier::classifyMessage(message), l.code) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("object at 0x"))) << message.toStdString();
+    }
 }
 
 } // namespace

@@ -141,7 +141,9 @@ TEST_F(DirectFailureReasonTest, EachCauseIsStoredWithItsCodeAndThePanelTellsIt)
     };
     const std::vector<Case> cases{
         {"refused", QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(closedPort), DownloadErrorCode::connectionRefused},
-        {"unresolvable", QStringLiteral("http://no-such-host.invalid/clip.mp4"), DownloadErrorCode::connectionRefused},
+        // A label longer than 63 characters cannot be asked for: the lookup fails on this machine.
+        {"unresolvable", QStringLiteral("http://%1.invalid/clip.mp4").arg(QString(64, QLatin1Char('a'))),
+         DownloadErrorCode::connectionRefused},
         {"tls-to-plain", plainAsTls, DownloadErrorCode::sslError},
         {"self-signed", tlsServer.url(QStringLiteral("/clip.mp4")).toString(), DownloadErrorCode::sslError},
         {"404", server.url(QStringLiteral("/404.mp4")).toString(), DownloadErrorCode::videoNotFound},
