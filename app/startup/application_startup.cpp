@@ -219,6 +219,12 @@ QCoro::Task<> ApplicationStartup::run()
     // 21: the root view.
     m_rootView = new TarvoApp(*m_container);
     m_window->setCentralWidget(m_rootView);
+    // The user set the damaged file aside: the queue now has an empty database to run on.
+    connect(m_rootView, &TarvoApp::databaseReplaced, this, [this] {
+        m_databaseFailure.clear();
+        if (m_firstFrameSeen)
+            startDownloadQueue();
+    });
     if (!m_databaseFailure.isEmpty())
         m_rootView->showDatabaseFailure(m_databaseFailure);
     profiler().mark(QStringLiteral("run_app_dispatched"));

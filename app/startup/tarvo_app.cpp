@@ -6,6 +6,7 @@
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_type.h"
 #include "core/config/brand_config.h"
+#include "core/database/app_database.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/windows_backdrop_service.h"
 #include "core/l10n/localization.h"
@@ -25,6 +26,7 @@
 #include "shell/app_scaffold.h"
 #include "startup/app_update_checks.h"
 #include "startup/binary_setup_screen.h"
+#include "startup/database_failure_view.h"
 #include "startup/mandatory_update_gate.h"
 #include "startup/smart_ytdlp_update.h"
 
@@ -191,26 +193,6 @@ QList<QPushButton*> NativeBridgeFailureScreen::buttons() const
     return shown;
 }
 
-DatabaseFailureView::DatabaseFailureView(const QString& error, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("database-failure-view"));
-    auto* column = new QVBoxLayout(this);
-    column->addStretch();
-    column->addWidget(centredLabel(
-        QStringLiteral("%1 cannot open its database. Nothing was changed; close the program and check the "
-                       "file and the free space.")
-            .arg(BrandConfig::current().displayName()),
-        this));
-    auto* text = centredLabel(error, this);
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(text);
-    auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), this);
-    connect(quit, &QPushButton::clicked, this, [] { hardExit(); });
-    column->addWidget(quit, 0, Qt::AlignCenter);
-    column->addStretch();
-}
-
 ShellPlaceholder::ShellPlaceholder(ProviderContainer& container, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("shell-placeholder"));
@@ -300,7 +282,18 @@ void TarvoApp::showDatabaseFailure(const QString& error)
 {
     if (m_screen == Screen::nativeBridgeFailure || m_screen == Screen::databaseFailure)
         return;
-    setScreen(Screen::databaseFailure, new DatabaseFailureView(error, this));
+    const std::shared_ptr<db::AppDatabase> database = m_container.readShared(db::databaseProvider);
+    auto* view = new DatabaseFailureView(error, database->filePath(), [database] { return database->startAfresh(); }, this);
+    connect(view, &DatabaseFailureView::continued, this, [this] {
+        if (m_screen != Screen::databaseFailure)
+            return;
+        setScreen(Screen::splash, new StartupSplash(this));
+        Q_EMIT databaseReplaced();
+        m_checked = false;
+        if (m_checkAsked)
+            checkBinaries();
+    });
+    setScreen(Screen::databaseFailure, view);
 }
 
 void TarvoApp::followThemeMode()
@@ -318,6 +311,7 @@ void TarvoApp::followThemeMode()
 
 void TarvoApp::checkBinaries()
 {
+    m_checkAsked = true;
     if (m_checked || m_screen != Screen::splash)
         return;
     m_checked = true;

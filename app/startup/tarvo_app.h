@@ -40,14 +40,6 @@ private:
     QHBoxLayout* m_buttons = nullptr;
 };
 
-// Blocks the program when its database cannot be opened or upgraded: going on would lose the
-// user's downloads and library without a word.
-class DatabaseFailureView : public QWidget {
-    Q_OBJECT
-public:
-    explicit DatabaseFailureView(const QString& error, QWidget* parent = nullptr);
-};
-
 // Stands where the main shell goes until the shell is built into this program: it names itself
 // and shows the download link it was handed last.
 class ShellPlaceholder : public QWidget {
@@ -74,6 +66,8 @@ public:
     Screen screen() const { return m_screen; }
     QWidget* currentContent() const;
     MandatoryUpdateGate* updateGate() const { return m_gate; }
+    // Offers to go on with an empty database when the root container's database failed; once the
+    // user goes on, the view starts over from the splash (and the tool check, when one was asked).
     void showDatabaseFailure(const QString& error);
     // The tool check of the entry screen; runs after the first frame.
     void checkBinaries();
@@ -83,6 +77,8 @@ public:
 
 Q_SIGNALS:
     void screenChanged(tarvo::TarvoApp::Screen screen);
+    // The damaged database was set aside, an empty one is open and the user went on.
+    void databaseReplaced();
 
 private:
     void setScreen(Screen screen, QWidget* content);
@@ -95,6 +91,7 @@ private:
     MandatoryUpdateGate* m_gate = nullptr;
     Screen m_screen = Screen::splash;
     bool m_checked = false;
+    bool m_checkAsked = false;
 };
 
 QString screenName(TarvoApp::Screen screen);

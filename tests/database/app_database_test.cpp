@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThread>
@@ -234,6 +235,75 @@ TEST_F(AppDatabaseTest, AFailedSchemaStepIsReportedOnceAndFailsEveryLaterJobWith
     SqliteConnection c;
     c.open(path);
     EXPECT_EQ(c.userVersion(), 3) << "the steps before the failure stay done";
+}
+
+// A file that cannot be opened strands the user until it is out of the way: it goes aside, whole,
+// under a dated name, and a new database takes its place in the same process.
+TEST_F(AppDatabaseTest, ADamagedFileIsKeptAsideAndAnEmptyDatabaseTakesItsPlace)
+{
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+    };
+    // A real database with downloads in it, as the user's file was before the damage.
+    const QString real = env.path(QStringLiteral("real/tarvo.db"));
+    QDir().mkpath(QFileInfo(real).path());
+    {
+        AppDatabase db({.path = real});
+        for (int i = 0; i < 50; ++i)
+            awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); }));
+    }
+    const QByteArray whole = contents(real);
+    ASSERT_GT(whole.size(), 8192);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"overwritten by garbage", QByteArray(8192, 'x')},
+        {"cut short", whole.left(4096)},
+        {"cut in half", whole.left(whole.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = env.path(QStringLiteral("documents/") + QString::fromLatin1(c.name));
+        const QString path = QDir(folder).filePath(QStringLiteral("tarvo.db"));
+        env.writeFile(QStringLiteral("documents/") + QString::fromLatin1(c.name) + QStringLiteral("/tarvo.db"), c.bytes);
+        AppDatabase db({.path = path});
+        EXPECT_EQ(failureOf([&] { userVersion(db); }).kind(), DatabaseException::Kind::OpenFailed);
+        EXPECT_EQ(db.filePath(), path);
+
+        const QString kept = awaitFuture(db.startAfresh());
+        EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(path).absolutePath());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^tarvo\\.damaged-\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.db$"))
+                        .match(QFileInfo(kept).fileName())
+                        .hasMatch())
+            << kept.toStdString();
+        EXPECT_EQ(contents(kept), c.bytes) << "nothing of the damaged file is lost";
+        EXPECT_EQ(userVersion(db), 45);
+        EXPECT_GT(awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); })), 0);
+        EXPECT_EQ(awaitFuture(db.run<qint64>([](SqliteConnection& c) { return std::get<qint64>(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM downloads"))); })), 1);
+
+        // A database that opened is nobody's to move.
+        EXPECT_THROW(awaitFuture(db.startAfresh()), DatabaseException);
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("tarvo.damaged-*")}, QDir::Files).size(), 1);
+    }
+}
+
+// Two damaged files within one second keep both, each with its side files.
+TEST_F(AppDatabaseTest, ASecondDamagedFileTakesTheNextNumber)
+{
+    const QDateTime at(QDate(2026, 12, 19), QTime(9, 30, 5));
+    const QString path = env.writeFile(QStringLiteral("documents/tarvo.db"), "first");
+    const QString first = setDamagedFileAside(path, at);
+    env.writeFile(QStringLiteral("documents/tarvo.db"), "second");
+    env.writeFile(QStringLiteral("documents/tarvo.db-shm"), "index");
+    const QString second = setDamagedFileAside(path, at);
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("tarvo.damaged-2026-12-19_09-30-05.db"));
+    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("tarvo.damaged-2026-12-19_09-30-05-2.db"));
+    EXPECT_TRUE(QFileInfo::exists(second + QStringLiteral("-shm")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
 }
 
 TEST_F(AppDatabaseTest, JobsAfterCloseFailAndASecondCloseDoesNothing)

@@ -62,17 +62,22 @@ TEST_F(DownloadsHistoryScreenTest, TheCsvFileIsNamedAfterTheBrandAndTheLocalTime
               QStringLiteral("tarvo_history_2026-12-15T09-05-07.csv"));
     DownloadEntity tricky = download(1, DownloadStatus::failed, "x");
     tricky.errorMessage = QStringLiteral("bad, \"very\" bad");
-    const QStringList lines = generateDownloadsCsv({tricky}).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("id,filename,url,platform,status,savePath,totalBytes,downloadedBytes,createdAt,updatedAt,errorMessage"));
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",\"bad, \"\"very\"\" bad\""))) << lines[1].toStdString();
+    // A file name made from a page's title: a spreadsheet would run it as a formula.
+    DownloadEntity formula = download(2, DownloadStatus::completed, "y");
+    formula.filename = QStringLiteral("=HYPERLINK(\"http://evil.test\").mp4");
 
     auto screen = make();
-    screen->setDownloads({download(1, DownloadStatus::completed, "One"), download(2, DownloadStatus::failed, "Two")});
+    screen->setDownloads({tricky, formula});
     awaitTask(screen->exportCsv());
     QFile file(QDir(env.path("Downloads")).filePath("tarvo_history_2026-12-15T09-05-07.csv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()).count('\n'), 3);
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text.count('\n'), 3);
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("id,filename,url,platform,status,savePath,totalBytes,downloadedBytes,createdAt,updatedAt,errorMessage"));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",\"bad, \"\"very\"\" bad\""))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2,\"'=HYPERLINK(\"\"http://evil.test\"\").mp4\","))) << lines[2].toStdString();
 }
 
 TEST_F(DownloadsHistoryScreenTest, SearchNarrowsByTitleOrStatusWordAndAnEmptyQueueShowsLittle)

@@ -247,4 +247,52 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     }
 }
 
+// A database file overwritten by garbage: the program opens its failure screen, the user starts
+// again with an empty database, and a download can be made again; the damaged file is kept.
+TEST_F(HomeProgram, ADamagedDatabaseIsSetAsideAndDownloadsWorkAgain)
+{
+    if (runInside())
+        return;
+
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    media.routeFile(QStringLiteral("/after.mp4"), TestMedia::mp4(2), "video/mp4");
+    const QByteArray garbage(16384, 'x');
+    const QString database = env.writeFile(QStringLiteral("home/Documents/tarvo.db"), garbage);
+
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(programEnvironment());
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(kTarvo, {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Start again with an empty database"), QStringLiteral("60")}), 0)
+        << tarvo.readAll().toStdString();
+    EXPECT_TRUE(shownTexts().contains(database));
+    screenshot(QStringLiteral("damaged-1-failure"));
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Start again with an empty database")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Continue"), QStringLiteral("30")}), 0);
+    const QStringList kept = QDir(env.path(QStringLiteral("home/Documents"))).entryList({QStringLiteral("tarvo.damaged-*.db")});
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = env.path(QStringLiteral("home/Documents/") + kept.first());
+    EXPECT_TRUE(shownTexts().contains(keptPath));
+    screenshot(QStringLiteral("damaged-2-kept"));
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Continue")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0);
+
+    typeAndEnter(media.url(QStringLiteral("/after.mp4")).toString());
+    EXPECT_TRUE(waitForCompleted(1)) << listRows().join(QLatin1Char('\n')).toStdString();
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!tarvo.waitForFinished(30000)) {
+        tarvo.terminate();
+        tarvo.waitForFinished(10000);
+    }
+
+    const QList<Row> rows = readRows(database);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().status, QStringLiteral("completed"));
+    QFile damaged(keptPath);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), garbage) << "the damaged file is kept whole";
+}
+
 } // namespace

@@ -231,6 +231,35 @@ TEST_F(ExtractionCacheTest, EvictionClipboardEntriesAndTheKeepFlag)
     EXPECT_TRUE(clip->getHistory()[0].keepAfterDownload);
 }
 
+// Entries stored in one moment leave in the order they came, and that order outlives a restart.
+TEST_F(ExtractionCacheTest, TheOrderOfEntriesOutlivesARestart)
+{
+    // Not a link: its text is its key, quotes and backslash included.
+    const QString odd = QStringLiteral("odd \"name\" \\ text");
+    const QStringList stored{"https://site.test/c", odd, "https://site.test/a"};
+    {
+        auto cache = open(3);
+        for (const QString& url : stored)
+            ASSERT_TRUE(awaitTask(cache->set(url, result(url))));
+    }
+    QFile file(storePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const qsizetype c = text.indexOf("\"https://site.test/c\":");
+    const qsizetype a = text.indexOf("\"https://site.test/a\":");
+    EXPECT_TRUE(c >= 0 && a > c) << text.toStdString();
+
+    auto cache = open(3);
+    ASSERT_TRUE(awaitTask(cache->set("https://site.test/d", result("https://site.test/d"))));
+    QStringList held;
+    for (const CacheEntry& e : cache->getHistory())
+        held << e.videoInfo.url;
+    held.sort();
+    EXPECT_EQ(held, QStringList({"https://site.test/a", "https://site.test/d", odd})) << "the first stored goes first";
+    ASSERT_TRUE(cache->getEntry(odd));
+    EXPECT_EQ(cache->getEntry(odd)->videoInfo.url, odd);
+}
+
 class ExtractionFileCacheTest : public TempEnvTest {
 protected:
     FakeClock clock;

@@ -234,10 +234,19 @@ TEST_F(BatchFileOperationsTest, TheHolderShowsWhatFailed)
     setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
     const DownloadEntity running = withFile("r", "running.mp4", DownloadStatus::downloading);
     makeHolder();
+    // An error is shown once: the holder's next change (its first list, the check of the files
+    // it lists) clears it, and those may land after the move. What it published is what a
+    // user saw.
+    QStringList shown;
+    const QObject listening;
+    QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, &listening, [&](const DownloadsState& s) {
+        if (s.error)
+            shown << *s.error;
+    });
     const BatchResult result = awaitTask(holder->bulkMove({running.id, 777}, env.path("dest")));
     EXPECT_EQ(result.failed, 2);
-    EXPECT_EQ(holder->state().error.value_or(QString()),
-              QStringLiteral("Move #%1: download_active_operation_unsupported; Download #777 not found").arg(running.id));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Move #%1: download_active_operation_unsupported; Download #777 not found")
+                                     .arg(running.id)});
 }
 
 } // namespace

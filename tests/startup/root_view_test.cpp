@@ -1,12 +1,21 @@
 #include "bridge/native_bridge_failure.h"
+#include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
+#include "startup/database_failure_view.h"
 #include "startup/tarvo_app.h"
+#include "support/await.h"
 #include "support/temp_environment.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +88,71 @@ TEST_F(RootView, ANativeBridgeFailureStandsInsteadOfEverythingElse)
     // The tool check does not leave the failure screen.
     app.checkBinaries();
     EXPECT_EQ(app.screen(), TarvoApp::Screen::nativeBridgeFailure);
+}
+
+// A database that cannot be opened fails every start until it is out of the way: its failure
+// screen sets it aside, kept whole, says where, and lets the program go on with an empty one.
+TEST_F(RootView, ADamagedDatabaseIsSetAsideFromItsFailureScreenAndTheProgramGoesOn)
+{
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+    };
+    const auto userVersion = [](db::AppDatabase& database) {
+        return test::awaitFuture(database.run<int>([](db::SqliteConnection& c) { return c.userVersion(); }));
+    };
+    const QString real = env.path(QStringLiteral("real/tarvo.db"));
+    QDir().mkpath(QFileInfo(real).path());
+    {
+        db::AppDatabase made({.path = real});
+        ASSERT_EQ(userVersion(made), 45);
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"garbage", QByteArray(8192, 'x')},
+        {"truncated", contents(real).left(4096)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = env.writeFile(QStringLiteral("documents/%1/tarvo.db").arg(QString::fromLatin1(c.name)), c.bytes);
+        ProviderContainer root;
+        root.overrideWithValue(sharedPreferencesProvider, PreferencesStore::instance());
+        auto database = std::make_shared<db::AppDatabase>(db::AppDatabaseOptions{.path = path});
+        root.overrideWithValue(db::databaseProvider, database);
+        QString error;
+        try {
+            userVersion(*database);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        ASSERT_FALSE(error.isEmpty());
+
+        TarvoApp app(root);
+        QSignalSpy replaced(&app, &TarvoApp::databaseReplaced);
+        app.showDatabaseFailure(error);
+        ASSERT_EQ(app.screen(), TarvoApp::Screen::databaseFailure);
+        auto* view = qobject_cast<DatabaseFailureView*>(app.currentContent());
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->message().contains(path)) << view->message().toStdString();
+        ASSERT_TRUE(view->startAfreshButton()->isVisibleTo(view));
+
+        view->startAfreshButton()->click();
+        QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (!view->continueButton()->isVisibleTo(view) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(view->continueButton()->isVisibleTo(view)) << view->message().toStdString();
+        const QStringList kept = QFileInfo(path).dir().entryList({QStringLiteral("tarvo.damaged-*.db")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptPath = QFileInfo(path).dir().filePath(kept.first());
+        EXPECT_EQ(contents(keptPath), c.bytes) << "the damaged file is kept whole";
+        EXPECT_TRUE(view->message().contains(keptPath)) << view->message().toStdString();
+        EXPECT_EQ(userVersion(*database), 45) << "the empty database is in use";
+
+        view->continueButton()->click();
+        EXPECT_EQ(app.screen(), TarvoApp::Screen::splash);
+        EXPECT_EQ(replaced.size(), 1);
+        root.dispose();
+    }
 }

@@ -6,6 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QMutex>
 #include <QPointer>
@@ -32,9 +33,31 @@ void setSqliteTemporaryDirectory(const QString& directory)
 // Lives on the database thread; owns the connection.
 class DatabaseWorker : public QObject {
 public:
-    DatabaseWorker(AppDatabase::Options options, QPointer<AppDatabase> owner)
-        : m_options(std::move(options)), m_owner(owner)
+    DatabaseWorker(AppDatabase::Options options, QPointer<AppDatabase> owner, std::shared_ptr<DatabasePathSlot> path)
+        : m_options(std::move(options)), m_owner(owner), m_path(std::move(path))
     {
+    }
+
+    QString startAfresh()
+    {
+        if (m_state != State::Failed)
+            throw DatabaseException(DatabaseException::Kind::OpenFailed,
+                                    QStringLiteral("The database did not fail to open; nothing was moved"));
+        const QString damaged = openedPath();
+        QString kept;
+        try {
+            kept = setDamagedFileAside(damaged, QDateTime::currentDateTime());
+        } catch (const std::exception& e) {
+            appLogger().error(QStringLiteral("[AppDatabase] the damaged database could not be moved aside"),
+                              QString::fromUtf8(e.what()));
+            throw DatabaseException(DatabaseException::Kind::OpenFailed, QString::fromUtf8(e.what()));
+        }
+        appLogger().warning(QStringLiteral("[AppDatabase] damaged database kept as ") + kept +
+                            QStringLiteral("; starting with an empty one"));
+        m_state = State::Created;
+        m_failure = nullptr;
+        ensureOpen();
+        return kept;
     }
 
     void runJob(const std::function<void(SqliteConnection*, std::exception_ptr)>& job)
@@ -72,6 +95,10 @@ private:
             setSqliteTemporaryDirectory(AppPaths::temporaryDir());
             if (path.isEmpty())
                 path = resolveDatabaseFile(BrandConfig::current().brandWord(), AppPaths::documentsDir());
+            {
+                QMutexLocker lock(&m_path->mutex);
+                m_path->path = path;
+            }
             m_connection.open(path, m_options.busyTimeout);
             SchemaMigrator(m_connection, m_options.migrationHooks).migrate();
             // The history's lookups have no index in the schema. Kept out of the schema version so
@@ -140,8 +167,15 @@ private:
             Qt::QueuedConnection);
     }
 
+    QString openedPath() const
+    {
+        QMutexLocker lock(&m_path->mutex);
+        return m_path->path;
+    }
+
     AppDatabase::Options m_options;
     QPointer<AppDatabase> m_owner;
+    std::shared_ptr<DatabasePathSlot> m_path;
     SqliteConnection m_connection;
     State m_state = State::Created;
     std::exception_ptr m_failure;
@@ -154,7 +188,8 @@ private:
 
 AppDatabase::AppDatabase(Options options, QObject* parent) : QObject(parent)
 {
-    m_worker = new DatabaseWorker(std::move(options), QPointer<AppDatabase>(this));
+    m_path = std::make_shared<DatabasePathSlot>();
+    m_worker = new DatabaseWorker(std::move(options), QPointer<AppDatabase>(this), m_path);
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.setObjectName(QStringLiteral("database"));
@@ -177,6 +212,41 @@ void AppDatabase::post(Job job)
     }
     DatabaseWorker* worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker, job = std::move(job)] { worker->runJob(job); }, Qt::QueuedConnection);
+}
+
+QString AppDatabase::filePath() const
+{
+    QMutexLocker lock(&m_path->mutex);
+    return m_path->path;
+}
+
+QFuture<QString> AppDatabase::startAfresh()
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    const auto fail = [promise](std::exception_ptr error) {
+        promise->setException(error);
+        promise->finish();
+    };
+    if (m_closed) {
+        fail(std::make_exception_ptr(
+            DatabaseException(DatabaseException::Kind::Closed, QStringLiteral("The database is closed"))));
+        return future;
+    }
+    DatabaseWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, promise, fail] {
+            try {
+                promise->addResult(worker->startAfresh());
+                promise->finish();
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    return future;
 }
 
 void AppDatabase::close()

@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QPromise>
 #include <QSet>
@@ -35,6 +36,12 @@ struct AppDatabaseOptions {
     SchemaMigrator::Hooks migrationHooks;
     // How long the opening waits for another process's lock on the file.
     std::chrono::milliseconds busyTimeout = SqliteConnection::kDefaultBusyTimeout;
+};
+
+// The file the worker resolved, read from other threads.
+struct DatabasePathSlot {
+    mutable QMutex mutex;
+    QString path;
 };
 
 // The application's one database: a single SQLite connection owned by a worker thread, which
@@ -80,6 +87,14 @@ public:
         });
     }
 
+    // The file the first job opened or tried to open; empty before that.
+    QString filePath() const;
+    // After an opening that failed for good: moves the damaged file aside under a dated name beside
+    // it (setDamagedFileAside; nothing is deleted) and opens a new, empty database in its place.
+    // Answers the kept file's path. Fails, leaving everything as it was, when the database did
+    // not fail or the file cannot be moved; fails with the new opening's error when that fails.
+    QFuture<QString> startAfresh();
+
     // Closes the connection once the jobs sent before it have run; later jobs fail. Does not wait.
     void close();
     bool isClosed() const { return m_closed; }
@@ -97,6 +112,7 @@ private:
 
     QThread m_thread;
     DatabaseWorker* m_worker = nullptr;
+    std::shared_ptr<DatabasePathSlot> m_path;
     bool m_closed = false;
 };
 

@@ -42,4 +42,47 @@ void recoverLegacyOrphanIfNeeded(const QString& file, const QString& name)
     }
 }
 
+QString setDamagedFileAside(const QString& file, const QDateTime& localNow)
+{
+    const QFileInfo info(file);
+    const QDir folder = info.dir();
+    const QString stem = info.completeBaseName() + QStringLiteral(".damaged-") +
+                         localNow.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    static const QStringList sideSuffixes{QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    const auto taken = [](const QString& kept) {
+        if (QFileInfo::exists(kept))
+            return true;
+        for (const QString& suffix : sideSuffixes)
+            if (QFileInfo::exists(kept + suffix))
+                return true;
+        return false;
+    };
+    QString kept = folder.filePath(stem + QStringLiteral(".db"));
+    for (int n = 2; taken(kept); ++n)
+        kept = folder.filePath(stem + QStringLiteral("-%1.db").arg(n));
+
+    // The side files first: a main file moved alone would leave its log to the new database.
+    QList<QPair<QString, QString>> moved;
+    const auto undo = [&moved] {
+        for (auto it = moved.crbegin(); it != moved.crend(); ++it)
+            QFile::rename(it->second, it->first);
+    };
+    QList<QPair<QString, QString>> moves;
+    for (const QString& suffix : sideSuffixes)
+        if (QFileInfo::exists(file + suffix))
+            moves.append({file + suffix, kept + suffix});
+    if (QFileInfo::exists(file))
+        moves.append({file, kept});
+    for (const auto& [from, to] : std::as_const(moves)) {
+        QFile source(from);
+        if (!source.rename(to)) {
+            const QString reason = source.errorString();
+            undo();
+            throw std::runtime_error(QStringLiteral("Cannot move %1 to %2: %3").arg(from, to, reason).toStdString());
+        }
+        moved.append({from, to});
+    }
+    return QDir::toNativeSeparators(kept);
+}
+
 } // namespace tarvo::db

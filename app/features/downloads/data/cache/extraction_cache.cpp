@@ -4,10 +4,12 @@
 #include "features/downloads/domain/services/extraction_cache_keys.h"
 
 #include <QCoroFuture>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -21,30 +23,83 @@ constexpr qint64 kStaleOffsetSecs = 3601;
 
 using Decoded = QList<std::pair<QString, CacheEntry>>;
 
+// A JSON text as one string value, quoted and escaped.
+QByteArray jsonString(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// The member names of a well-formed JSON object text, in the order they are written. QJsonObject
+// keeps its members sorted by name, and the cache's order is its eviction order among equal
+// access times, so the order is read from the text itself.
+QStringList memberNamesInOrder(const QByteArray& json)
+{
+    QStringList names;
+    int depth = 0;
+    bool expectName = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < json.size() && json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            if (depth == 1 && expectName) {
+                const QByteArray token = json.mid(i, end - i + 1);
+                names << QJsonDocument::fromJson("[" + token + "]").array().at(0).toString();
+                expectName = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            if (depth == 1)
+                expectName = true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectName = true;
+        }
+    }
+    return names;
+}
+
 // Members that are not objects or do not read are dropped alone; a text that is not a JSON object
-// loads nothing.
+// loads nothing. The members keep the order of the text.
 Decoded decode(const QString& text, const QString& tikwmHost)
 {
     Decoded out;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const QByteArray json = text.toUtf8();
+    const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isObject())
         return out;
     const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isObject())
+    QSet<QString> seen;
+    for (const QString& name : memberNamesInOrder(json)) {
+        if (seen.contains(name))
             continue;
-        if (std::optional<CacheEntry> entry = CacheEntry::fromJson(it.value().toObject(), tikwmHost))
-            out.append({it.key(), *entry});
+        seen.insert(name);
+        const QJsonValue value = object.value(name);
+        if (!value.isObject())
+            continue;
+        if (std::optional<CacheEntry> entry = CacheEntry::fromJson(value.toObject(), tikwmHost))
+            out.append({name, *entry});
     }
     return out;
 }
 
+// Written by hand around each entry's JSON: the members stay in the cache's order.
 QString encode(const Decoded& entries)
 {
-    QJsonObject object;
-    for (const auto& [key, entry] : entries)
-        object.insert(key, entry.toJson());
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QByteArray text("{");
+    for (const auto& [key, entry] : entries) {
+        if (text.size() > 1)
+            text += ',';
+        text += jsonString(key);
+        text += ':';
+        text += QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact);
+    }
+    text += '}';
+    return QString::fromUtf8(text);
 }
 
 // Finishes the write chain's link however the change ends.

@@ -6,6 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/services/download_history_export_service.h"
 #include "features/home/presentation/widgets/download_list_toolbar.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 
@@ -31,16 +32,6 @@ namespace {
 QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 QString plural(const QString& key, qint64 n) { return Localization::instance().plural(key, n, {{QStringLiteral("count"), QString::number(n)}}); }
 
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QCoro::Task<> revealQuietly(QString path, QString folder)
 {
     try {
@@ -51,19 +42,6 @@ QCoro::Task<> revealQuietly(QString path, QString folder)
 }
 
 } // namespace
-
-QString generateDownloadsCsv(const QList<DownloadEntity>& downloads)
-{
-    QStringList lines{QStringLiteral("id,filename,url,platform,status,savePath,totalBytes,downloadedBytes,createdAt,updatedAt,errorMessage")};
-    for (const DownloadEntity& d : downloads) {
-        lines << QStringList{QString::number(d.id), csvField(d.filename), csvField(d.url), csvField(d.platform),
-                             toDbString(d.status), csvField(d.savePath), QString::number(d.totalBytes),
-                             QString::number(d.downloadedBytes), d.createdAt.toString(Qt::ISODateWithMs),
-                             d.updatedAt.toString(Qt::ISODateWithMs), csvField(d.errorMessage.value_or(QString()))}
-                     .join(QLatin1Char(','));
-    }
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
 
 QString downloadsCsvFileName(const QString& brandWord, const QDateTime& localNow)
 {
@@ -334,7 +312,7 @@ QCoro::Task<> DownloadsHistoryScreen::exportCsv()
     const QString folder = m_deps.exportFolder ? m_deps.exportFolder() : QString();
     const QString path = QDir(folder).filePath(downloadsCsvFileName(BrandConfig::current().brandWord(), m_deps.now()));
     QSaveFile file(path);
-    const QByteArray text = generateDownloadsCsv(all).toUtf8();
+    const QByteArray text = DownloadHistoryExportService().generateCsv(all).toUtf8();
     if (folder.isEmpty() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
         !file.commit()) {
         appLogger().error(QStringLiteral("CSV export failed"), file.errorString());

@@ -22,9 +22,6 @@ namespace tarvo {
 class DownloadsList;
 class PlatformFilterChips;
 
-// The CSV of downloads: a header of the columns, then one line per download; texts are quoted
-// when they hold a comma, a quote or a line break.
-QString generateDownloadsCsv(const QList<DownloadEntity>& downloads);
 // "<brand>_history_" and the local time without fractions, ":" as "-", then ".csv".
 QString downloadsCsvFileName(const QString& brandWord, const QDateTime& localNow);
 
