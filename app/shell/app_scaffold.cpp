@@ -6,6 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/pending_website_download_deep_link.h"
+#include "core/navigation/website_deep_link_queue.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_colors.h"
 #include "shell/home_destination.h"
@@ -306,7 +307,19 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
             m_container.read(dueWorkWakeProvider).wake();
     });
 
-    // Requests parked before the shell existed are taken once; later ones as they arrive.
+    // Requests parked before the shell existed are taken once; later ones as they arrive. Each
+    // waits its turn in the queue until home can start it.
+    QPointer<AppScaffold> owner(this);
+    m_deepLinks = new WebsiteDeepLinkQueue(
+        [owner] { return !owner || !owner->m_home || owner->m_home->isStartRoadFree(); },
+        [owner](WebsiteDownloadDeepLinkRequest request) -> QCoro::Task<> {
+            if (!owner)
+                co_return;
+            QCoro::Task<> handled = owner->handleWebsiteDownloadDeepLink(std::move(request));
+            co_await handled;
+        },
+        this);
+    connect(m_home, &HomeDestination::startRoadStateChanged, m_deepLinks, &WebsiteDeepLinkQueue::roadChanged);
     auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
             Qt::QueuedConnection);
@@ -597,10 +610,8 @@ void AppScaffold::navigateToHome()
 void AppScaffold::consumePendingDeepLink()
 {
     auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
-    std::optional<WebsiteDownloadDeepLinkRequest> request = pending.take();
-    if (!request)
-        return;
-    handleWebsiteDownloadDeepLink(std::move(*request));
+    while (std::optional<WebsiteDownloadDeepLinkRequest> request = pending.take())
+        m_deepLinks->enqueue(std::move(*request));
 }
 
 QCoro::Task<> AppScaffold::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request)

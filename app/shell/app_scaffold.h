@@ -25,6 +25,7 @@ namespace tarvo {
 class AppWindowFrame;
 class HistoryDrawerWrapper;
 class HomeDestination;
+class WebsiteDeepLinkQueue;
 class LeftNavRail;
 class NavigationNotifier;
 class RightPanelDock;
@@ -128,6 +129,7 @@ private:
     QStackedWidget* m_destinations = nullptr;
     RightPanelDock* m_panelDock = nullptr;
     HomeDestination* m_home = nullptr;
+    WebsiteDeepLinkQueue* m_deepLinks = nullptr;
     QPointer<QWidget> m_browser;
     QPointer<QWidget> m_transient;
     QPointer<QWidget> m_trackedWindow;

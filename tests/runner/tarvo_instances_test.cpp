@@ -19,12 +19,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include "support/test_paths.h"
@@ -36,6 +38,25 @@ using namespace tarvo::test;
 const QString kTarvo = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
 const QString kGrab = (tarvo::test::programsDir() + QStringLiteral("/screen_grab"));
 const QString kReceived = QStringLiteral("[Home] website download request received: valid=true url_len=");
+
+// url -> status of the program's downloads rows, read from its SQLite file while it runs.
+QMap<QString, QString> downloadRows(const QString& databasePath)
+{
+    QMap<QString, QString> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT url, status FROM downloads", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
 
 class TarvoInstances : public TempEnvTest {
 protected:
@@ -129,6 +150,8 @@ protected:
         return files.hasNext() ? files.next() : QString();
     }
 
+    QString databasePath() const { return env.path(QStringLiteral("home/Documents/tarvo.db")); }
+
     QString windowState()
     {
         QProcess tool;
@@ -221,7 +244,8 @@ TEST_F(TarvoInstances, LaterStartsHandOverTheirLinkOrActivationAndADeadOwnerIsRe
     EXPECT_EQ(first->state(), QProcess::Running);
     const QByteArray raw = "tarvo://download?url=http%3A%2F%2F127.0.0.1%3A8123%2Fraw.mp4";
     EXPECT_EQ(tarvo::sendHandOffFrame(socket, rawLinkFrame(raw + '\0'), 10000), tarvo::HandOffResult::taken);
-    EXPECT_TRUE(waitForLog(kReceived + QStringLiteral("29")));
+    // Taken by the instance; it waits its turn behind the clip whose options are still open.
+    EXPECT_TRUE(waitForLog(QStringLiteral("[DeepLink] website download request: valid=true url_len=29")));
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // The owner dies without a word; the next start owns the instance and takes its own link.
@@ -240,6 +264,62 @@ TEST_F(TarvoInstances, LaterStartsHandOverTheirLinkOrActivationAndADeadOwnerIsRe
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
+}
+
+// A user who clicks download on every video of a page: thirty later starts hand their links over
+// within a moment. Each exits 0 and every link becomes a download of its own, none turned away
+// because the one before it was still being analysed.
+TEST_F(TarvoInstances, ThirtyLinksHandedOverAtOnceAllBecomeCompletedDownloads)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    const QString clip = TestMedia::mp4(1, QSize(160, 120));
+    constexpr int kLinks = 30;
+    QStringList clips;
+    for (int n = 1; n <= kLinks; ++n) {
+        const QString path = QStringLiteral("/page/video-%1.mp4").arg(n, 2, 10, QLatin1Char('0'));
+        media.routeFile(path, clip, "video/mp4");
+        clips << media.url(path).toString();
+    }
+
+    QProcess* owner = start({});
+    ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"))) << log().toStdString() << owner->readAll().toStdString();
+    // Every link is downloaded without asking for options first.
+    const QString automatic = tarvo::Localization::instance().tr(QStringLiteral("home.automaticDownload"));
+    ASSERT_EQ(runAtspiDriver({QStringLiteral("wait"), automatic, QStringLiteral("90")}, environment()).exitCode, 0);
+    ASSERT_EQ(runAtspiDriver({QStringLiteral("checked"), automatic}, environment()).output.trimmed(), QStringLiteral("true"));
+
+    // All thirty at once: the later starts run side by side and hand over in whatever order.
+    QList<QProcess*> later;
+    for (const QString& url : clips)
+        later << start({QStringLiteral("tarvo://download?url=") + QString::fromLatin1(QUrl::toPercentEncoding(url))});
+    for (QProcess* p : later) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    ASSERT_TRUE(waitForLog(kReceived, kLinks, 180000)) << log().count(kReceived);
+
+    const auto allCompleted = [&] {
+        const QMap<QString, QString> rows = downloadRows(databasePath());
+        return rows.size() >= kLinks && rows.values().count(QStringLiteral("completed")) == kLinks;
+    };
+    const bool completed = QTest::qWaitFor(allCompleted, 200000);
+    const QMap<QString, QString> rows = downloadRows(databasePath());
+    QStringList seen;
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        seen << it.key() + QLatin1Char(' ') + it.value();
+    EXPECT_TRUE(completed) << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows.size(), kLinks) << seen.join(QLatin1Char('\n')).toStdString();
+    for (const QString& url : clips)
+        EXPECT_EQ(rows.value(url).toStdString(), "completed") << url.toStdString();
+    EXPECT_EQ(owner->state(), QProcess::Running);
+
+    ::kill(pid_t(owner->processId()), SIGTERM);
+    EXPECT_TRUE(owner->waitForFinished(30000));
 }
 
 // With a tray on the desktop and minimize-to-tray on (its default), the close button hides the

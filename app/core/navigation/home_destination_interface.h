@@ -20,6 +20,9 @@ class HomeDestination : public QWidget {
 public:
     using QWidget::QWidget;
     virtual QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) = 0;
+    // Whether a link handed over now would be started rather than turned away as busy (an
+    // analysis or a batch under way); startRoadStateChanged() is emitted whenever that may change.
+    virtual bool isStartRoadFree() const { return true; }
     // Clears the download list's selection and leaves any sub-view of the list.
     virtual void resetDownloadManagerNavigation() = 0;
     virtual void focusUrl() = 0;
@@ -52,6 +55,9 @@ public:
         Q_UNUSED(items);
         co_return;
     }
+
+Q_SIGNALS:
+    void startRoadStateChanged();
 };
 
 } // namespace tarvo

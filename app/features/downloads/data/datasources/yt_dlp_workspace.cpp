@@ -160,10 +160,20 @@ int YtDlpWorkspace::sweep(const QSet<QString>& protectedPaths, const QDateTime& 
     const auto rootPath = canonicalRoot();
     if (!rootPath)
         return 0;
+    // Records keep the path as it was handed out, which may reach the root through a link (a
+    // linked home or cache folder); the entries below are named from the resolved root. Both sides
+    // are compared in the resolved form, or a kept workspace would look unprotected and be deleted.
     QSet<QString> kept;
-    for (const QString& p : protectedPaths)
-        if (!p.isEmpty())
-            kept.insert(QDir::cleanPath(QDir(*rootPath).absoluteFilePath(p)));
+    for (const QString& p : protectedPaths) {
+        if (p.isEmpty())
+            continue;
+        const QString absolute = QDir::cleanPath(QDir(*rootPath).absoluteFilePath(p));
+        kept.insert(absolute);
+        const QFileInfo info(absolute);
+        const QString parent = QFileInfo(info.path()).canonicalFilePath();
+        if (!parent.isEmpty())
+            kept.insert(QDir(parent).filePath(info.fileName()));
+    }
     int removed = 0;
     const QFileInfoList entries =
         QDir(*rootPath).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -8,6 +8,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
+#include "features/downloads/data/repositories/interrupted_output_check.h"
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
@@ -1053,6 +1054,27 @@ QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
             continue;
         if (d.status == DownloadStatus::postProcessing || d.status == DownloadStatus::merging
             || d.status == DownloadStatus::remuxing || d.status == DownloadStatus::converting) {
+            // The output reaches the save folder before the record says completed: a whole,
+            // readable file there means the run had finished, and completing it loses nothing.
+            QCoro::Task<std::optional<qint64>> check = InterruptedOutputCheck::finishedSize(d, m_deps.fileIntegrity);
+            if (const std::optional<qint64> size = co_await check) {
+                QCoro::Task<bool> commit = commitCompletionIfActive(id, *size, *size, std::nullopt, d);
+                if (!co_await commit)
+                    continue;
+                appLogger().info(
+                    QStringLiteral("♻️ Download #%1 had finished before the interruption; completed from its output").arg(id));
+                try {
+                    if (workspace) {
+                        QCoro::Task<bool> discard = m_deps.ytDlp->discardTempDownload(id, *workspace);
+                        if (co_await discard)
+                            co_await m_local.updateTempDirPath(id, std::nullopt);
+                    }
+                } catch (...) {
+                    // A workspace left behind goes with the day-old sweep; the record is complete.
+                }
+                ++count;
+                continue;
+            }
             co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
                                                   QStringLiteral("App was interrupted during conversion"));
             continue;

@@ -2062,7 +2062,11 @@ void HomeScreen::setFieldText(const QString& text)
     m_url->setCursorPosition(static_cast<int>(text.size()));
 }
 
-void HomeScreen::refreshBusy() { pushHeaderInputs(); }
+void HomeScreen::refreshBusy()
+{
+    pushHeaderInputs();
+    Q_EMIT startRoadStateChanged();
+}
 
 GlassmorphismHeader* HomeScreen::mountHeader()
 {

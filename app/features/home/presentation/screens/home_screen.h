@@ -211,6 +211,7 @@ public:
 
     // ---- the shell's interface
     QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) override;
+    bool isStartRoadFree() const override { return !isBusy(); }
     void resetDownloadManagerNavigation() override;
     void focusUrl() override;
     QCoro::Task<> setUrlAndStart(QString url) override;
