@@ -5,6 +5,7 @@
 #include "features/downloads/domain/entities/media_type.h"
 #include "features/downloads/domain/entities/portable_quality_target.h"
 #include "features/downloads/domain/entities/post_download_action.h"
+#include "features/downloads/domain/entities/settings_preference_types.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -17,10 +18,6 @@
 namespace tarvo {
 
 enum class FormatPresetFallback { nearest, higher, block };
-enum class LanguagePreferencePolicy { sourceDefault, preferredIfAvailable };
-enum class AudioTrackFallback { original, any, block };
-enum class SubtitleTrackFallback { skip, automatic, block };
-enum class ConversionFallback { compatible, block };
 enum class PlaybackPlatformTarget { windows, macos, ios, android };
 
 inline constexpr std::array<EnumName<FormatPresetFallback>, 3> kFormatPresetFallbackNames{{

@@ -12,10 +12,13 @@ enum class ContainerFormatPreference { mp4, mkv, webm, avi, mov, m4v, flv };
 enum class FpsPreference { auto_, prefer60, prefer30 };
 // The first value is only ever shown: loading always yields ytdlpOnly.
 enum class DownloadEngine { auto_, ytdlpOnly };
-enum class LanguagePreferencePolicy;
-enum class AudioTrackFallback;
-enum class SubtitleTrackFallback;
-enum class ConversionFallback;
+// What a download does when the media lacks the wanted audio language, subtitle language or
+// container: defined in full here, because the start applies them (their stored names stay with
+// the settings).
+enum class LanguagePreferencePolicy { sourceDefault, preferredIfAvailable };
+enum class AudioTrackFallback { original, any, block };
+enum class SubtitleTrackFallback { skip, automatic, block };
+enum class ConversionFallback { compatible, block };
 enum class FormatPresetFallback;
 // Has the single value `all`, so its zero value is that value.
 enum class ImageSelectionMode;

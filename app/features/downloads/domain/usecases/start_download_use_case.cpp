@@ -11,7 +11,9 @@
 #include "features/downloads/domain/recovery/container_planner.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 #include "features/downloads/domain/services/format_selector_service.h"
+#include "features/downloads/domain/services/language_and_container_policy.h"
 #include "features/downloads/domain/services/quality_resolution_parser.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/yt_dlp_download_monitor.h"
 
 #include <QCoroFuture>
@@ -167,6 +169,22 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
         if (!cookies.inherited || browser != *cookies.browser)
             cookies.fallbackChain << browser;
 
+    if (hasLanguageAndContainerRules(request)) {
+        // FFmpeg matters only to a container that needs converting; asking costs a tool lookup.
+        std::optional<bool> ffmpegAvailable;
+        if (m_deps->ytDlp && LanguageAndContainerPolicy::needsConversion(request.containerFormatPreference)) {
+            ffmpegAvailable = m_deps->ytDlp->ffmpegPath().has_value();
+            if (!*ffmpegAvailable) {
+                QCoro::Task<bool> lookup = m_deps->ytDlp->ensureFFmpegOrRepair();
+                ffmpegAvailable = co_await lookup;
+            }
+        }
+        if (const std::optional<LanguageAndContainerBlock> blocked = applyLanguageAndContainerRules(request, ffmpegAvailable)) {
+            const QString message = LanguageAndContainerPolicy::blockMessage(*blocked);
+            appLogger().warning(QStringLiteral("[Download] Start refused by the language and container rules: ") + message);
+            raiseDownload(message, QStringLiteral("language_container_rule_blocked"));
+        }
+    }
     if (m_deps->dispatchGuard) {
         const bool allowed = co_await m_deps->dispatchGuard->allowsDispatch();
         if (!allowed)

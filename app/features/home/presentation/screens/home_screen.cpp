@@ -939,7 +939,8 @@ QCoro::Task<bool> HomeScreen::handleDownloadDecision(VideoInfo info, HomePresetC
         co_return false;
     }
     appLogger().info(QStringLiteral("Auto-downloading via active preset \"%1\" → %2").arg(preset.config.name, quality->qualityText));
-    QCoro::Task<DownloadStartResult> start = startDownloadWithQuality(info, *quality, settings, preset.config.saveLocation);
+    QCoro::Task<DownloadStartResult> start = startDownloadWithQuality(info, *quality, settings, preset.config.saveLocation,
+                                                                      false, buildConfigFromPreset(preset.config, *quality));
     const DownloadStartResult result = co_await start;
     co_return result.started;
 }

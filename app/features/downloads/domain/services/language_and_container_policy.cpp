@@ -1,12 +1,14 @@
-#include "features/settings/domain/b1_policy_resolver.h"
+#include "features/downloads/domain/services/language_and_container_policy.h"
 
+#include "core/l10n/localization.h"
 #include "features/downloads/domain/services/language_tag_matcher.h"
-#include "features/settings/domain/format_preset_extended.h"
 
 namespace tarvo {
 
-B1PolicyResolution B1PolicyResolver::resolve(const VideoInfo& videoInfo, const DownloadConfig& input,
-                                             const SettingsState& settings, std::optional<bool> ffmpegAvailable)
+LanguageAndContainerResolution LanguageAndContainerPolicy::resolve(const VideoInfo& videoInfo, const DownloadConfig& input,
+                                                                  bool subtitlesEnabledSetting,
+                                                                  ContainerFormatPreference containerSetting,
+                                                                  std::optional<bool> ffmpegAvailable)
 {
     DownloadConfig config = input;
 
@@ -26,7 +28,7 @@ B1PolicyResolution B1PolicyResolver::resolve(const VideoInfo& videoInfo, const D
         } else {
             switch (config.audioTrackFallback.value_or(AudioTrackFallback::original)) {
             case AudioTrackFallback::block:
-                return {config, B1PolicyBlockReason::preferredAudio};
+                return {config, LanguageAndContainerBlock::preferredAudio};
             case AudioTrackFallback::any:
                 config.audioLanguage.reset();
                 break;
@@ -43,7 +45,7 @@ B1PolicyResolution B1PolicyResolver::resolve(const VideoInfo& videoInfo, const D
         }
     }
 
-    const bool subtitlesEnabled = config.subtitlesEnabled.value_or(settings.subtitlesEnabled);
+    const bool subtitlesEnabled = config.subtitlesEnabled.value_or(subtitlesEnabledSetting);
     if (subtitlesEnabled && config.subtitleLanguagePolicy == LanguagePreferencePolicy::preferredIfAvailable) {
         const std::optional<QString> wanted = config.preferredSubtitleLanguage
                                                   ? std::optional<QString>(config.preferredSubtitleLanguage->trimmed())
@@ -62,7 +64,7 @@ B1PolicyResolution B1PolicyResolver::resolve(const VideoInfo& videoInfo, const D
         } else {
             switch (config.subtitleTrackFallback.value_or(SubtitleTrackFallback::skip)) {
             case SubtitleTrackFallback::block:
-                return {config, B1PolicyBlockReason::preferredSubtitle};
+                return {config, LanguageAndContainerBlock::preferredSubtitle};
             case SubtitleTrackFallback::automatic:
                 if (const std::optional<QString> autoLang = find(videoInfo.availableAutoSubtitles)) {
                     config.subtitlesLanguages = QStringList{*autoLang};
@@ -80,17 +82,33 @@ B1PolicyResolution B1PolicyResolver::resolve(const VideoInfo& videoInfo, const D
     }
 
     if (ffmpegAvailable == false) {
-        const ContainerFormatPreference container = config.containerFormatOverride.value_or(settings.containerFormatPreference);
-        const bool needsConversion = container == ContainerFormatPreference::avi || container == ContainerFormatPreference::mov
-                                     || container == ContainerFormatPreference::m4v
-                                     || container == ContainerFormatPreference::flv;
-        if (needsConversion) {
+        if (needsConversion(config.containerFormatOverride.value_or(containerSetting))) {
             if (config.conversionFallback == ConversionFallback::block)
-                return {config, B1PolicyBlockReason::conversion};
+                return {config, LanguageAndContainerBlock::conversion};
             config.containerFormatOverride = ContainerFormatPreference::mkv;
         }
     }
     return {config, std::nullopt};
+}
+
+QString LanguageAndContainerPolicy::blockMessage(LanguageAndContainerBlock reason)
+{
+    const Localization& texts = Localization::instance();
+    switch (reason) {
+    case LanguageAndContainerBlock::preferredAudio:
+        return texts.tr(QStringLiteral("home.advancedDefaults.preferredAudioUnavailable"));
+    case LanguageAndContainerBlock::preferredSubtitle:
+        return texts.tr(QStringLiteral("home.advancedDefaults.preferredSubtitleUnavailable"));
+    case LanguageAndContainerBlock::conversion:
+        break;
+    }
+    return texts.tr(QStringLiteral("home.advancedDefaults.conversionBlocked"));
+}
+
+bool LanguageAndContainerPolicy::needsConversion(ContainerFormatPreference container)
+{
+    return container == ContainerFormatPreference::avi || container == ContainerFormatPreference::mov
+        || container == ContainerFormatPreference::m4v || container == ContainerFormatPreference::flv;
 }
 
 } // namespace tarvo
