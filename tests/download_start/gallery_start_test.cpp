@@ -99,14 +99,14 @@ TEST_F(GalleryStartTest, RetriesKeepTheFirstFailureBesideTheLatest)
     ASSERT_EQ(first.status, DownloadStatus::failed);
     EXPECT_EQ(first.errorMessage, QStringLiteral("videoNotFound:Content not found (404)"));
 
-    // An empty file the run names counts as printed but not as usable.
+    // An empty file the run names is no download: the server sent nothing.
     QFile(QDir(outputDir).filePath(QStringLiteral("empty.jpg"))).open(QIODevice::WriteOnly);
     const struct {
         QJsonObject scenario;
         QString latest;
     } retries[] = {
         {QJsonObject{{"exit", 1}}, QStringLiteral("Download failed (exit code: 1)")},
-        {QJsonObject{{"stdout", "{dir}/empty.jpg\n"}}, QStringLiteral("Downloaded files missing or empty")},
+        {QJsonObject{{"stdout", "{dir}/empty.jpg\n"}}, QStringLiteral("The server sent no data; the downloaded file is empty")},
     };
     for (const auto& retry : retries) {
         setScenario({{url, retry.scenario}});
