@@ -583,6 +583,57 @@ TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
     EXPECT_TRUE(awaitTask(home.startDownloadWithQuality(info, quality, settings)).started);
 }
 
+// The duplicate test compares the output a start asks for, not only the link: another quality or
+// kind of file of a running link starts, and a queued or paused copy counts as in flight.
+TEST_F(HomeScreenRoad, OnlyASecondCopyOfTheSameOutputIsRefused)
+{
+    HomeScreen& home = makeScreen();
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    ASSERT_FALSE(info.availableQualities.isEmpty());
+    const Quality quality = *HomeScreen::chooseQuality(info, HomePresetChoice{});
+    const QString extension = HomeScreen::intentKey(info, quality, settings, std::nullopt).container;
+    ASSERT_FALSE(extension.isEmpty());
+
+    DownloadEntity same;
+    same.id = 900001;
+    same.url = info.url;
+    same.savePath = save;
+    same.filename = QStringLiteral("clip.") + extension;
+    same.qualityLabel = quality.qualityText.toUpper();
+    same.status = DownloadStatus::downloading;
+
+    struct Case {
+        const char* name;
+        std::function<void(DownloadEntity&)> change;
+        bool refused;
+    };
+    const QList<Case> cases{
+        {"the same output running", [](DownloadEntity&) {}, true},
+        {"the same output queued", [](DownloadEntity& d) { d.status = DownloadStatus::queued; }, true},
+        {"the same output paused", [](DownloadEntity& d) { d.status = DownloadStatus::paused; }, true},
+        {"another quality running", [](DownloadEntity& d) { d.qualityLabel = QStringLiteral("quality of another kind"); }, false},
+        {"audio of the link running", [](DownloadEntity& d) { d.filename = QStringLiteral("clip.m4a"); }, false},
+        {"the same output into another folder", [this](DownloadEntity& d) { d.savePath = env.path(QStringLiteral("elsewhere")); }, false},
+        {"the same output failed", [](DownloadEntity& d) { d.status = DownloadStatus::failed; }, false},
+    };
+    for (const Case& c : cases) {
+        DownloadEntity existing = same;
+        c.change(existing);
+        home.setDownloads({existing});
+        const DownloadStartResult result = awaitTask(home.startDownloadWithQuality(info, quality, settings));
+        if (c.refused) {
+            EXPECT_EQ(result, DownloadStartResult::refused()) << c.name;
+        } else {
+            EXPECT_TRUE(result.started) << c.name;
+            if (result.downloadId) {
+                EXPECT_TRUE(waitForRecord(*result.downloadId, [](const DownloadEntity& d) {
+                    return d.status == DownloadStatus::completed;
+                })) << c.name;
+            }
+        }
+    }
+}
+
 // With platform subfolders on, a start saves into the brand's folder under the platform's and
 // media kind's subfolder; a folder that cannot be made fails the start and records nothing.
 TEST_F(HomeScreenRoad, PlatformSubfoldersFileEachStartAndAnUnmakeableFolderFailsIt)

@@ -14,6 +14,7 @@
 #include "features/downloads/domain/services/failed_analysis_rows.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
 #include "features/downloads/domain/usecases/download_config_request.h"
+#include "features/downloads/domain/usecases/download_intent_key.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
@@ -977,14 +978,17 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
         co_return DownloadStartResult::failed(message);
     }
 
-    const QString key = intentKey(info, quality, settings, savePath);
-    bool duplicate = m_startingKeys.contains(key);
-    for (const DownloadEntity& download : std::as_const(m_downloads)) {
-        if (duplicate)
-            break;
-        duplicate = download.isActive() &&
-                    (UrlNormalizer::same(download.url, info.url) || UrlNormalizer::same(download.sourceUrl, info.url)) &&
-                    QDir::cleanPath(download.savePath) == savePath;
+    // A second copy of the same output into the same folder is refused; another quality, kind of
+    // file or section of the same link is a different output and starts.
+    const StartingIntent starting{intentKey(info, quality, settings, config), savePath};
+    bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(),
+                                 [&](const StartingIntent& other) { return starting.sameOutputAs(other); });
+    if (!duplicate) {
+        QList<DownloadEntity> sameFolder;
+        for (const DownloadEntity& download : std::as_const(m_downloads))
+            if (QDir::cleanPath(download.savePath) == savePath)
+                sameFolder.append(download);
+        duplicate = findInFlightDuplicateAmong(starting.key, sameFolder).has_value();
     }
     if (duplicate) {
         AppSnackBar::info(this, l10n(QStringLiteral("downloads.existingCopyRunning")));
@@ -1000,12 +1004,12 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
     request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
     // The key stays reserved until the use case answers, so that an identical start made
     // meanwhile cannot pass the test as well.
-    m_startingKeys.insert(key);
+    m_startingIntents.append(starting);
     std::shared_ptr<StartDownloadUseCase> useCase = m_deps.startDownload;
     QCoro::Task<Result<DownloadEntity>> call = useCase->call(std::move(request));
     const Result<DownloadEntity> result = co_await call;
     if (self)
-        m_startingKeys.remove(key);
+        m_startingIntents.removeOne(starting);
     if (const DownloadEntity* download = result.dataOrNull()) {
         appLogger().info(QStringLiteral("Download started successfully"));
         if (self)
@@ -2027,13 +2031,11 @@ StartDownloadRequest HomeScreen::buildStartRequest(const VideoInfo& info, const 
     return request;
 }
 
-QString HomeScreen::intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
-                              const QString& savePath)
+DownloadIntentKey HomeScreen::intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
+                                        const std::optional<DownloadConfig>& config)
 {
-    return QStringList{UrlNormalizer::normalize(info.url), quality.encryptedUrl,
-                       QString::number(static_cast<int>(settings.containerFormatPreference)),
-                       QString::number(static_cast<int>(settings.audioCodecPreference)), QDir::cleanPath(savePath)}
-        .join(QChar(0x1));
+    return DownloadIntentKey::fromRequest(config, settings.audioCodecPreference, settings.containerFormatPreference,
+                                          quality, info);
 }
 
 // ---- helpers

@@ -8,6 +8,7 @@
 #include "features/downloads/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/usecases/download_intent_key.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
 #include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
@@ -312,13 +313,13 @@ public:
     static StartDownloadRequest buildStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
                                                   const SettingsState& settings, bool startPaused,
                                                   std::optional<qint64> speedLimitBytes);
-    // The identity of a start for the duplicate test: the link, the quality, the container and
-    // audio preferences, and the folder.
     static bool isFailedAnalysisRow(const DownloadEntity& download);
     // A stored title that says more than the link's host (or its watch address); none otherwise.
     static std::optional<QString> usableMetadataTitle(const std::optional<QString>& title, const QString& url);
-    static QString intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
-                             const QString& savePath);
+    // The output a start asks for, for the duplicate test: the link, the kind of file, the
+    // quality, the container or audio format and bit rate, and the section.
+    static DownloadIntentKey intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
+                                       const std::optional<DownloadConfig>& config);
 
     // ---- for tests and assistive technology
     QLineEdit* urlField() const { return m_url; }
@@ -396,9 +397,15 @@ private:
     // A batch analyses its links itself, one after another.
     bool m_batchRunning = false;
     int m_urlAttentionRequest = 0;
-    // Starts between their duplicate test and the use case's answer: a second identical start
-    // in that window is refused as well.
-    QSet<QString> m_startingKeys;
+    // Starts between their duplicate test and the use case's answer: a second start of the same
+    // output into the same folder in that window is refused as well.
+    struct StartingIntent {
+        DownloadIntentKey key;
+        QString savePath;
+        bool operator==(const StartingIntent&) const = default;
+        bool sameOutputAs(const StartingIntent& other) const { return savePath == other.savePath && key.matches(other.key); }
+    };
+    QList<StartingIntent> m_startingIntents;
     bool m_historyDrawerOpen = false;
     std::function<void()> m_toggleHistoryDrawer;
     std::function<void()> m_closeHistoryDrawer;
