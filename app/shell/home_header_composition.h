@@ -17,7 +17,7 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
 AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container);
 
 // The mixed batch import's services as this build has them. No batch draft exists here yet, so
-// the dialog shows that link analysis is unavailable.
+// the batch import stays the plain one (see bindBatchImport).
 MixedBatchServices mixedBatchServicesOf(ProviderContainer& container);
 
 } // namespace tarvo

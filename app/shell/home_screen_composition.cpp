@@ -66,6 +66,17 @@ HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue)
     return sessions;
 }
 
+void bindBatchImport(HomeScreenDependencies& deps, const BrandConfig& brand, MixedBatchServices services)
+{
+    deps.showMixedBatchImport = nullptr;
+    if (brand.brand() != Brand::pelkin || !services.createDraftSession)
+        return;
+    deps.showMixedBatchImport = [services](QWidget* context, QString text, MixedBatchAccept accept,
+                                           std::function<void(QString)> onDraft) {
+        return showMixedBatchImportDialog(context, std::move(text), std::move(accept), std::move(onDraft), services);
+    };
+}
+
 namespace {
 
 QCoro::Task<std::optional<VideoInfo>> cachedAnalysis(std::shared_ptr<ExtractionHistoryNotifier> history, QString url)
@@ -255,14 +266,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
     deps.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
     deps.urlFieldError = container.readShared(urlFieldErrorProvider);
-    // The pelkin brand imports batches through the mixed batch dialog.
-    if (BrandConfig::current().brand() == Brand::pelkin) {
-        MixedBatchServices mixed = mixedBatchServicesOf(container);
-        deps.showMixedBatchImport = [mixed](QWidget* context, QString text, MixedBatchAccept accept,
-                                            std::function<void(QString)> onDraft) {
-            return showMixedBatchImportDialog(context, std::move(text), std::move(accept), std::move(onDraft), mixed);
-        };
-    }
+    bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
     // No signed-in session can be exported and no login dialog exists yet: a login wall ends in
     // the sign-in hint under the field.
     auto* screen = new HomeScreen(std::move(deps), parent);

@@ -9,6 +9,8 @@
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "shell/home_screen_composition.h"
+#include "core/config/brand_config.h"
+#include "features/home/presentation/widgets/batch_url_import_dialog.h"
 #include "features/home/presentation/widgets/clipboard_video_preview.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/glassmorphism_header.h"
@@ -1248,6 +1250,44 @@ TEST_F(HomeScreenRoad, TheMixedBatchImportOpensWithTheDraftAndAcceptsThroughTheS
     EXPECT_EQ(accepted.size(), 1);
 }
 
+
+// The batch import offers the mixed dialog only to the brand that has it and only once link
+// analysis can give it a draft; every other build, and that brand until then, gets the plain
+// batch import rather than a dialog that can do nothing.
+TEST_F(HomeScreenRoad, TheBatchImportIsTheMixedDialogOnlyWhereItCanAnalyse)
+{
+    struct Case {
+        Brand brand;
+        bool draftSessions;
+        bool mixed;
+    };
+    const QList<Case> cases{
+        {Brand::pelkin, false, false}, {Brand::pelkin, true, true},   {Brand::tarvo, false, false},
+        {Brand::tarvo, true, false},   {Brand::norpeqx, true, false}, {Brand::corvanta, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = BrandConfig::forBrand(c.brand).displayName().toStdString() +
+                                 (c.draftSessions ? " with draft sessions" : " without draft sessions");
+        MixedBatchServices services;
+        if (c.draftSessions)
+            services.createDraftSession = []() -> QCoro::Task<std::shared_ptr<BatchDraftSession>> { co_return std::shared_ptr<BatchDraftSession>(); };
+        HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+            bindBatchImport(deps, BrandConfig::forBrand(c.brand), services);
+        });
+        QCoro::Task<> import = home.showBatchImport(QStringLiteral("https://a.test/1"));
+        QDialog* opened = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            opened = home.findChild<MixedBatchImportDialog*>();
+            if (!opened)
+                opened = home.findChild<BatchUrlImportDialog*>();
+            return opened && opened->isVisible();
+        }, 10000)) << name;
+        EXPECT_EQ(qobject_cast<MixedBatchImportDialog*>(opened) != nullptr, c.mixed) << name;
+        // Closed as it stands: the mixed dialog would first ask before dropping its draft.
+        opened->done(QDialog::Rejected);
+        awaitTask(std::move(import));
+    }
+}
 
 } // namespace
 } // namespace tarvo::test
