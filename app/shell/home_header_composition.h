@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/home/presentation/widgets/advanced_download_defaults_dialog.h"
-#include "features/home/presentation/widgets/mixed_batch_import_dialog.h"
+#include "features/home/presentation/header/advanced_download_defaults_dialog.h"
+#include "features/home/presentation/header/mixed_batch_import_dialog.h"
 
 namespace tarvo {
 

@@ -13,7 +13,7 @@
 #include "features/downloads/data/cache/extraction_cache_store.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/widgets/extraction_history_drawer.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 #include "shell/history_drawer_wrapper.h"
 #include "support/await.h"
 #include "support/qt_printers.h"

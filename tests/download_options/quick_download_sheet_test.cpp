@@ -8,7 +8,7 @@
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "quick_download_fixture.h"
 #include "support/await.h"

@@ -2,7 +2,7 @@
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
 #include "download_start/start_fixture.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
@@ -10,16 +10,16 @@
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "shell/home_screen_composition.h"
 #include "core/config/brand_config.h"
-#include "features/home/presentation/widgets/batch_url_import_dialog.h"
-#include "features/home/presentation/widgets/clipboard_video_preview.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/glassmorphism_header.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/header/batch_url_import_dialog.h"
+#include "features/home/presentation/header/clipboard_video_preview.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 #include "support/fake_clock.h"
-#include "features/home/data/clipboard_monitor_service.h"
+#include "features/home/data/history/clipboard_monitor_service.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
 #include "core/utils/platform_detector.h"
-#include "features/home/data/lightweight_preview_service.h"
+#include "features/home/data/history/lightweight_preview_service.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 
 #include <QAbstractButton>
