@@ -539,10 +539,10 @@ TEST_F(DrawerHomeRoad, StoredAnalysesStartDirectlyAndForcedOptionsAsk)
         analysed << url;
         return analysis->call(url);
     };
-    deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+    deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
     deps.repository = repository;
     deps.settings = [settings] { return settings; };
-    deps.chooseDownloadConfig = [&](QWidget*, VideoInfo info, QString) -> QCoro::Task<std::optional<DownloadConfig>> {
+    deps.start.chooseDownloadConfig = [&](QWidget*, VideoInfo info, QString) -> QCoro::Task<std::optional<DownloadConfig>> {
         asked << info.url;
         co_return std::nullopt;
     };
