@@ -78,11 +78,12 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     onExtractionStateChanged(m_extraction->state());
 
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this, [this] {
+        // The clipboard road is the context: the program's clipboard and state outlive the screen.
+        connect(clipboard, &QClipboard::dataChanged, m_clipboard.get(), [this] {
             m_clipboard->refreshClipboardLink();
             m_clipboard->checkClipboard();
         });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_clipboard.get(), [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             m_clipboard->refreshClipboardLink();
             m_clipboard->checkClipboard();
@@ -249,7 +250,10 @@ void HomeScreen::onExtractionStateChanged(const ExtractionState& state)
     refreshBusy();
 }
 
-bool HomeScreen::isBusy() const { return m_heroBusy || m_batches->isRunning() || m_extraction->state().isBusy(); }
+bool HomeScreen::isBusy() const
+{
+    return m_heroBusy || (m_batches && m_batches->isRunning()) || m_extraction->state().isBusy();
+}
 
 void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
 {
@@ -333,7 +337,7 @@ void HomeScreen::pushHeaderInputs()
     GlassmorphismHeaderInputs inputs = m_header->inputs();
     inputs.isLoading = isBusy();
     inputs.inputAttentionRequest = m_urlAttentionRequest;
-    inputs.clipboardUrl = m_clipboard->clipboardLink();
+    inputs.clipboardUrl = m_clipboard ? m_clipboard->clipboardLink() : std::nullopt;
     m_header->setInputs(inputs);
 }
 
