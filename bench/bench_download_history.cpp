@@ -8,9 +8,9 @@
 // statement with its values in place (<case>.sql), so that the sqlite3 shell can time the same
 // statement on the same file.
 #include "core/database/app_database.h"
-#include "features/home/data/download_history_repository_impl.h"
-#include "features/home/data/download_history_sql.h"
-#include "features/home/data/download_history_statements.h"
+#include "features/home/data/history/download_history_repository_impl.h"
+#include "features/home/data/history/download_history_sql.h"
+#include "features/home/data/history/download_history_statements.h"
 
 #include <QCoreApplication>
 #include <QDir>

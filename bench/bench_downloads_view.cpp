@@ -3,8 +3,8 @@
 // viewport of new rows painted). The goal is a frame under 16 ms, and a tick that costs by the
 // rows it changed, not by the list.
 #include "features/downloads/domain/services/download_progress_registry.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QApplication>
 #include <QListView>

@@ -13,7 +13,7 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 #include "loopback_file_server.h"
 #include "shell/home_destination.h"
 

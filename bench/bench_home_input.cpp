@@ -4,8 +4,8 @@
 // the same. The header and the editor do their work (classification, labels, counts) on each
 // change; the ratio to the bare widget is what they add.
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/batch_url_import_dialog.h"
-#include "features/home/presentation/widgets/glassmorphism_header.h"
+#include "features/home/presentation/header/batch_url_import_dialog.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 // with the same rows' titles.
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/download_list_filter.h"
-#include "features/home/presentation/widgets/download_manager_panel.h"
-#include "features/home/presentation/widgets/downloads_list.h"
+#include "features/home/presentation/home/download_manager_panel.h"
+#include "features/home/presentation/list/downloads_list.h"
 
 #include <QApplication>
 #include <QListView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/presentation/widgets/active_preset_access.h"
+#include "features/home/presentation/header/active_preset_access.h"
 #include "features/settings/presentation/active_preset_controller.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "shell/home_data_providers.h"
 
 #include "features/downloads/presentation/providers/download_list_providers.h"
-#include "features/home/presentation/providers/home_header_providers.h"
+#include "features/home/presentation/header/home_header_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/home/presentation/providers/clipboard_radar_notifier.h"
-#include "features/home/presentation/providers/download_history_query_provider.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/download_history_query_provider.h"
 
 namespace tarvo {
 

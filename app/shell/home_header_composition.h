@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/home/presentation/widgets/advanced_download_defaults_dialog.h"
-#include "features/home/presentation/widgets/mixed_batch_import_dialog.h"
+#include "features/home/presentation/header/advanced_download_defaults_dialog.h"
+#include "features/home/presentation/header/mixed_batch_import_dialog.h"
 
 namespace tarvo {
 
@@ -17,7 +17,7 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
 AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container);
 
 // The mixed batch import's services as this build has them. No batch draft exists here yet, so
-// the dialog shows that link analysis is unavailable.
+// the batch import stays the plain one (see bindBatchImport).
 MixedBatchServices mixedBatchServicesOf(ProviderContainer& container);
 
 } // namespace tarvo

@@ -22,8 +22,8 @@
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
-#include "features/home/presentation/providers/home_header_providers.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/header/home_header_providers.h"
+#include "features/home/presentation/home/home_screen.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"
@@ -64,6 +64,17 @@ HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue)
     sessions.failed = [queue](QString id, std::optional<qint64> failure) { queue->incrementPlaylistFailed(id, failure); };
     sessions.end = [queue](QString id) { queue->endPlaylistSession(id); };
     return sessions;
+}
+
+void bindBatchImport(HomeScreenDependencies& deps, const BrandConfig& brand, MixedBatchServices services)
+{
+    deps.batch.showMixedBatchImport = nullptr;
+    if (brand.brand() != Brand::pelkin || !services.createDraftSession)
+        return;
+    deps.batch.showMixedBatchImport = [services](QWidget* context, QString text, MixedBatchAccept accept,
+                                           std::function<void(QString)> onDraft) {
+        return showMixedBatchImportDialog(context, std::move(text), std::move(accept), std::move(onDraft), services);
+    };
 }
 
 namespace {
@@ -128,29 +139,38 @@ QCoro::Task<> readAvailability(std::shared_ptr<AsyncValue<bool>> check, std::sha
     }
 }
 
-HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
+using QuickSheetServices = std::function<QuickDownloadSheetServices()>;
+
+// The quick download sheet's services, made anew each time a sheet opens.
+QuickSheetServices quickSheetServicesOf(ProviderContainer& container)
 {
-    HomeScreenDependencies deps;
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    // Whether ffmpeg is installed: asked once, false until known (the time range needs it).
+    auto ffmpeg = std::make_shared<bool>(false);
+    std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
+    return [settings, preset, ffmpeg, ffmpegCheck] {
+        // Asked when a sheet opens (answered once, then kept by the provider).
+        QCoro::Task<> ffmpegKnown = readAvailability(ffmpegCheck, ffmpeg);
+        QCoro::connect(std::move(ffmpegKnown), QCoreApplication::instance(), [] {});
+        QuickDownloadSheetServices services;
+        services.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
+        services.settings = [settings] { return settings->state(); };
+        services.activePresetInitial = [preset] { return preset->state().initialConfig; };
+        services.activePreset = [preset] { return preset->state().config; };
+        services.rememberPreset = [preset](FormatPresetExtended config) { return rememberActivePreset(preset, std::move(config)); };
+        return services;
+    };
+}
+
+// What the screen and all its roads share: the analysis, the remembered analyses, the settings
+// and active preset, the repository, the field's message, the clipboard radar and link previews.
+void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependencies& deps)
+{
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     deps.analyse = [analysis](QString url) { return analysis->call(url); };
-    deps.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
-        return analysis->call(std::move(url), std::nullopt, std::move(options));
-    };
-    deps.circuitBreaker = container.readShared(circuitBreakerProvider);
-    std::weak_ptr<NotificationCenterService> notices = container.readShared(notificationCenterServiceProvider);
-    deps.notify = [notices](QString title, QString body) {
-        if (const auto center = notices.lock())
-            center->add(AppNotificationType::qualityFallbackApplied, title, body);
-    };
-    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
-    deps.qualityFallbackEnabled = [preferences] {
-        return preferences->getBool(QStringLiteral("quality_fallback_enabled")).value_or(true);
-    };
     deps.extraction = container.readShared(extractionProvider);
-    std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
-    deps.extractionHistory = extractionHistoryFor(history);
-    deps.playlistContext = container.readShared(playlistContextHolderProvider);
-    deps.batchSessions = batchSessionsFor(container.readShared(downloadsNotifierProvider));
+    deps.extractionHistory = extractionHistoryFor(container.readShared(extractionHistoryProvider));
     ProviderContainer* cookies = &container;
     deps.cookieSources = [cookies] {
         // Read each time: the user may pick another browser in the settings meanwhile.
@@ -166,58 +186,39 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
             sources.fallbackChain = chain;
         return sources;
     };
-    std::weak_ptr<AnalyticsService> analytics = container.readShared(analyticsServiceProvider);
-    deps.track = [analytics](QString event, QVariantMap properties) {
-        if (const auto service = analytics.lock())
-            service->track(event, properties);
-    };
-    deps.startDownload = container.readShared(startDownloadUseCaseProvider);
     deps.repository = container.readShared(downloadRepositoryProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     deps.settings = [settings] { return settings->state(); };
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     deps.activePreset = [preset] { return HomePresetChoice{preset->state().config, preset->state().useManualMode}; };
-    ProviderContainer* root = &container;
-    deps.speedLimitBytes = [root] { return resolveSpeedLimitBytesFor(*root); };
-    std::shared_ptr<NetworkMonitorService> network = container.readShared(networkMonitorServiceProvider);
-    deps.isWifi = [network] { return network->isWifi(); };
-    deps.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     deps.clipboardRadar = container.readShared(clipboardRadarProvider);
     std::shared_ptr<ClipboardPreviewResolver> previews = container.readShared(clipboardPreviewCoordinatorProvider);
     deps.linkPreview = [previews](QString url) { return previews->resolve(url); };
-    deps.batchDraft = container.readShared(batchUrlDraftProvider);
-    deps.setMaxConcurrentDownloads = [settings](int count) {
-        QCoro::connect(settings->updateMaxConcurrentDownloads(count), settings.get(), [] {});
+    deps.urlFieldError = container.readShared(urlFieldErrorProvider);
+}
+
+// The start road: the start use case, usage events, bandwidth and Wi-Fi, the quick download
+// sheet, the platforms' remembered choices, and the queue's record of a failed analysis.
+HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickSheetServices& sheetServices)
+{
+    HomeStartServices start;
+    std::weak_ptr<AnalyticsService> analytics = container.readShared(analyticsServiceProvider);
+    start.track = [analytics](QString event, QVariantMap properties) {
+        if (const auto service = analytics.lock())
+            service->track(event, properties);
     };
-    // Whether ffmpeg is installed: asked once, false until known (the time range needs it).
-    auto ffmpeg = std::make_shared<bool>(false);
-    std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
-    const auto sheetServices = [settings, preset, ffmpeg, ffmpegCheck] {
-        // Asked when a sheet opens (answered once, then kept by the provider).
-        QCoro::Task<> ffmpegKnown = readAvailability(ffmpegCheck, ffmpeg);
-        QCoro::connect(std::move(ffmpegKnown), QCoreApplication::instance(), [] {});
-        QuickDownloadSheetServices services;
-        services.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
-        services.settings = [settings] { return settings->state(); };
-        services.activePresetInitial = [preset] { return preset->state().initialConfig; };
-        services.activePreset = [preset] { return preset->state().config; };
-        services.rememberPreset = [preset](FormatPresetExtended config) { return rememberActivePreset(preset, std::move(config)); };
-        return services;
-    };
-    deps.chooseDownloadConfig = [sheetServices](QWidget* context, VideoInfo info, QString sourceUrl) {
+    start.startDownload = container.readShared(startDownloadUseCaseProvider);
+    ProviderContainer* root = &container;
+    start.speedLimitBytes = [root] { return resolveSpeedLimitBytesFor(*root); };
+    std::shared_ptr<NetworkMonitorService> network = container.readShared(networkMonitorServiceProvider);
+    start.isWifi = [network] { return network->isWifi(); };
+    start.chooseDownloadConfig = [sheetServices](QWidget* context, VideoInfo info, QString sourceUrl) {
         const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
         return QuickDownloadSheet::show(context, std::move(info), platform, sheetServices(), std::nullopt, 0,
                                         std::move(sourceUrl));
     };
-    deps.chooseBatchDownloadConfig = [sheetServices](QWidget* context, VideoInfo info, HomePresetChoice choice,
-                                                     int remainingCount) {
-        const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
-        const std::optional<FormatPresetExtended> proposed =
-            choice.useManualMode ? std::nullopt : std::optional<FormatPresetExtended>(choice.config);
-        return QuickDownloadSheet::show(context, std::move(info), platform, sheetServices(), proposed, remainingCount);
-    };
     std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
-    deps.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<Quality> {
+    start.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<Quality> {
         const std::optional<PlatformQualityPreference> preference =
             saved->getPreference(PlatformDetector::detectPlatform(info.url));
         if (!preference || !canApplySavedChoice(info))
@@ -226,7 +227,49 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
             resolveQualityForPlatformPreference(*preference, info.availableQualities);
         return resolution.resolved ? resolution.quality : std::nullopt;
     };
-    deps.savedChoiceForBatch = [saved](const VideoInfo& info) -> std::optional<HomeSavedChoice> {
+    std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
+    start.recordExtractionFailure = [queue](QString error, std::optional<QString> thumbnail, std::optional<QString> title,
+                                            std::optional<QString> uploader, QString url) {
+        return queue->recordExtractionFailure(error, thumbnail, title, uploader, url);
+    };
+    return start;
+}
+
+// The batch road: analysis with the batch's options, the per-platform circuit, the queue's
+// tracked batch and groups, the remembered choices, quality fallback notices and the import.
+HomeBatchServices homeBatchServicesOf(ProviderContainer& container, const QuickSheetServices& sheetServices)
+{
+    HomeBatchServices batch;
+    std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
+    batch.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
+        return analysis->call(std::move(url), std::nullopt, std::move(options));
+    };
+    batch.circuitBreaker = container.readShared(circuitBreakerProvider);
+    std::weak_ptr<NotificationCenterService> notices = container.readShared(notificationCenterServiceProvider);
+    batch.notify = [notices](QString title, QString body) {
+        if (const auto center = notices.lock())
+            center->add(AppNotificationType::qualityFallbackApplied, title, body);
+    };
+    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
+    batch.qualityFallbackEnabled = [preferences] {
+        return preferences->getBool(QStringLiteral("quality_fallback_enabled")).value_or(true);
+    };
+    batch.playlistContext = container.readShared(playlistContextHolderProvider);
+    batch.batchSessions = batchSessionsFor(container.readShared(downloadsNotifierProvider));
+    batch.batchDraft = container.readShared(batchUrlDraftProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    batch.setMaxConcurrentDownloads = [settings](int count) {
+        QCoro::connect(settings->updateMaxConcurrentDownloads(count), settings.get(), [] {});
+    };
+    batch.chooseBatchDownloadConfig = [sheetServices](QWidget* context, VideoInfo info, HomePresetChoice choice,
+                                                      int remainingCount) {
+        const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
+        const std::optional<FormatPresetExtended> proposed =
+            choice.useManualMode ? std::nullopt : std::optional<FormatPresetExtended>(choice.config);
+        return QuickDownloadSheet::show(context, std::move(info), platform, sheetServices(), proposed, remainingCount);
+    };
+    std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
+    batch.savedChoiceForBatch = [saved](const VideoInfo& info) -> std::optional<HomeSavedChoice> {
         const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
         const std::optional<PlatformQualityPreference> preference = saved->getPreference(platform);
         if (!preference || !canApplySavedChoice(info))
@@ -239,32 +282,38 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
                                resolution.warning.has_value(),
                                platformDisplayName(platform)};
     };
-    deps.canApplySavedChoice = [](const VideoInfo& info) { return canApplySavedChoice(info); };
+    batch.canApplySavedChoice = [](const VideoInfo& info) { return canApplySavedChoice(info); };
+    return batch;
+}
 
+// The recovery road: the queue's retries and failed analysis rows, and the JavaScript runtime's
+// repair. No signed-in session can be exported and no login dialog exists yet: a login wall ends
+// in the sign-in hint under the field.
+HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container)
+{
+    HomeRecoveryServices recovery;
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
-    deps.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retryDownload(id), queue.get(), [] {}); };
-    deps.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
-    deps.recordExtractionFailure = [queue](QString error, std::optional<QString> thumbnail, std::optional<QString> title,
-                                           std::optional<QString> uploader, QString url) {
-        return queue->recordExtractionFailure(error, thumbnail, title, uploader, url);
-    };
-    deps.enrichFailedExtractionMetadata = [queue](std::optional<QString> thumbnail, std::optional<QString> title,
-                                                  std::optional<QString> uploader, QString url) {
+    recovery.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retryDownload(id), queue.get(), [] {}); };
+    recovery.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    recovery.enrichFailedExtractionMetadata = [queue](std::optional<QString> thumbnail, std::optional<QString> title,
+                                                      std::optional<QString> uploader, QString url) {
         return queue->enrichFailedExtractionMetadata(thumbnail, title, uploader, url);
     };
     std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
-    deps.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
-    deps.urlFieldError = container.readShared(urlFieldErrorProvider);
-    // The pelkin brand imports batches through the mixed batch dialog.
-    if (BrandConfig::current().brand() == Brand::pelkin) {
-        MixedBatchServices mixed = mixedBatchServicesOf(container);
-        deps.showMixedBatchImport = [mixed](QWidget* context, QString text, MixedBatchAccept accept,
-                                            std::function<void(QString)> onDraft) {
-            return showMixedBatchImportDialog(context, std::move(text), std::move(accept), std::move(onDraft), mixed);
-        };
-    }
-    // No signed-in session can be exported and no login dialog exists yet: a login wall ends in
-    // the sign-in hint under the field.
+    recovery.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
+    return recovery;
+}
+
+HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
+{
+    HomeScreenDependencies deps;
+    composeSharedHomeServices(container, deps);
+    const QuickSheetServices sheetServices = quickSheetServicesOf(container);
+    deps.start = homeStartServicesOf(container, sheetServices);
+    deps.batch = homeBatchServicesOf(container, sheetServices);
+    bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
+    deps.recovery = homeRecoveryServicesOf(container);
+    deps.clipboard.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     auto* screen = new HomeScreen(std::move(deps), parent);
     // The header's badge counts the copied links that still wait for a download.
     PendingExtractionHistory& pending = container.read(pendingExtractionHistoryProvider);

@@ -2,15 +2,21 @@
 
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 
 #include <memory>
 
 namespace tarvo {
 
+class BrandConfig;
+
 // The home screen's view of the extraction history holder.
 HomeExtractionHistory extractionHistoryFor(std::shared_ptr<ExtractionHistoryNotifier> history);
 // The home screen's view of the queue's tracked batch.
 HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue);
+// The batch import the build offers: the mixed batch dialog for the brand that has it, once link
+// analysis can give the dialog a draft; until then the plain batch import, never a dialog that
+// can do nothing.
+void bindBatchImport(HomeScreenDependencies& deps, const BrandConfig& brand, MixedBatchServices services);
 
 } // namespace tarvo

@@ -3,12 +3,12 @@
 #include "core/navigation/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
-#include "features/home/presentation/screens/home_screen.h"
-#include "features/home/presentation/widgets/download_list_actions.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
-#include "features/home/presentation/widgets/right_panel.h"
-#include "features/home/presentation/widgets/right_panel_item_view.h"
+#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/right_panel/right_panel.h"
+#include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "shell/right_panel_dock.h"
 
 namespace tarvo {

@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/navigation/right_panel_notifier.h"
-#include "features/home/presentation/widgets/right_panel.h"
+#include "features/home/presentation/right_panel/right_panel.h"
 
 #include <QMouseEvent>
 #include <QResizeEvent>

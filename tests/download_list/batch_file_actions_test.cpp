@@ -1,7 +1,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/widgets/batch_operations_bar.h"
-#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/list/batch_operations_bar.h"
+#include "features/home/presentation/list/download_list_actions.h"
 #include "support/await.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "core/l10n/localization.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
-#include "features/home/presentation/widgets/download_display.h"
-#include "features/home/presentation/widgets/download_list_style.h"
-#include "features/home/presentation/widgets/download_row_painter.h"
+#include "features/home/presentation/list/download_display.h"
+#include "features/home/presentation/list/download_list_style.h"
+#include "features/home/presentation/list/download_row_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "core/l10n/localization.h"
-#include "features/home/domain/source_execution_item_view.h"
-#include "features/home/presentation/widgets/download_execution_row.h"
-#include "features/home/presentation/widgets/download_list_actions.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/domain/history/source_execution_item_view.h"
+#include "features/home/presentation/list/download_execution_row.h"
+#include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
 
 #include <QAction>

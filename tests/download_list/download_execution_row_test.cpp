@@ -1,6 +1,6 @@
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/home/presentation/widgets/download_execution_row.h"
+#include "features/home/presentation/list/download_execution_row.h"
 
 #include <gtest/gtest.h>
 

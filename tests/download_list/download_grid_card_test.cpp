@@ -1,12 +1,12 @@
 #include "core/l10n/localization.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/home/presentation/widgets/download_display.h"
-#include "features/home/presentation/widgets/download_grid_card.h"
-#include "features/home/presentation/widgets/download_list_style.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/download_thumbnail_store.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/list/download_display.h"
+#include "features/home/presentation/list/download_grid_card.h"
+#include "features/home/presentation/list/download_list_style.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 
 #include "support/temp_environment.h"
 

@@ -1,9 +1,9 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
 #include "support/temp_environment.h"
-#include "features/home/presentation/widgets/download_list_actions.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,9 +1,9 @@
 // PNGs of every kind of row and tile, per brand and theme, under the build folder
 // (screenshots/download_list), for a person to look at; the checks only make sure each painted.
 #include "core/theme/app_colors.h"
-#include "features/home/presentation/widgets/download_grid_card.h"
-#include "features/home/presentation/widgets/download_list_style.h"
-#include "features/home/presentation/widgets/download_row_painter.h"
+#include "features/home/presentation/list/download_grid_card.h"
+#include "features/home/presentation/list/download_list_style.h"
+#include "features/home/presentation/list/download_row_painter.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "features/home/presentation/widgets/download_list_grouping.h"
+#include "features/home/presentation/list/download_list_grouping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/download_list_toolbar.h"
+#include "features/home/presentation/list/download_list_toolbar.h"
 
 #include <QApplication>
 #include <QLineEdit>

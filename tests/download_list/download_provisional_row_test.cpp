@@ -1,11 +1,11 @@
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/download_display.h"
-#include "features/home/presentation/widgets/download_grid_card.h"
-#include "features/home/presentation/widgets/download_list_actions.h"
-#include "features/home/presentation/widgets/download_list_style.h"
-#include "features/home/presentation/widgets/download_provisional_row.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/list/download_display.h"
+#include "features/home/presentation/list/download_grid_card.h"
+#include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/download_list_style.h"
+#include "features/home/presentation/list/download_provisional_row.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,9 +2,9 @@
 // and Space press them, assistive technology finds and presses them, and each does exactly what a
 // pointer click on that painted spot does.
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/download_row_action_overlay.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/list/download_row_action_overlay.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,8 +1,8 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
-#include "features/home/presentation/screens/downloads_history_screen.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "features/home/presentation/history/downloads_history_screen.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

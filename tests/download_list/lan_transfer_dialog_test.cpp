@@ -1,5 +1,5 @@
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/lan_transfer_dialog.h"
+#include "features/home/presentation/list/lan_transfer_dialog.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/playlist_library_view.h"
+#include "features/home/presentation/list/playlist_library_view.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -13,7 +13,7 @@
 #include "features/downloads/data/cache/extraction_cache_store.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/widgets/extraction_history_drawer.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 #include "shell/history_drawer_wrapper.h"
 #include "support/await.h"
 #include "support/qt_printers.h"
@@ -539,10 +539,10 @@ TEST_F(DrawerHomeRoad, StoredAnalysesStartDirectlyAndForcedOptionsAsk)
         analysed << url;
         return analysis->call(url);
     };
-    deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+    deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
     deps.repository = repository;
     deps.settings = [settings] { return settings; };
-    deps.chooseDownloadConfig = [&](QWidget*, VideoInfo info, QString) -> QCoro::Task<std::optional<DownloadConfig>> {
+    deps.start.chooseDownloadConfig = [&](QWidget*, VideoInfo info, QString) -> QCoro::Task<std::optional<DownloadConfig>> {
         asked << info.url;
         co_return std::nullopt;
     };

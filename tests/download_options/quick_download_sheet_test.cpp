@@ -8,7 +8,7 @@
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "quick_download_fixture.h"
 #include "support/await.h"
@@ -364,11 +364,11 @@ TEST_F(QuickDownloadSheetRealAnalysis, ManualModeAsksTheSheetAndStartsItsChoice)
     std::optional<DownloadConfig> answer;
     HomeScreenDependencies deps;
     deps.analyse = [this](QString url) { return analysis->call(url); };
-    deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+    deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
     deps.repository = repository;
     deps.settings = [settings] { return settings; };
     deps.activePreset = [] { return HomePresetChoice{FormatPresetExtended{}, true}; };
-    deps.chooseDownloadConfig = [&](QWidget*, VideoInfo info, QString sourceUrl) -> QCoro::Task<std::optional<DownloadConfig>> {
+    deps.start.chooseDownloadConfig = [&](QWidget*, VideoInfo info, QString sourceUrl) -> QCoro::Task<std::optional<DownloadConfig>> {
         calls.append(Call{info.url, sourceUrl});
         co_return answer;
     };

@@ -1,5 +1,5 @@
 #include "core/logging/app_logger.h"
-#include "features/home/presentation/providers/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -1,7 +1,7 @@
 // The clipboard watcher and the light link previews under the clipboard radar: the watcher over
 // a clipboard the test writes, the previews over pages served from 127.0.0.1.
-#include "features/home/data/clipboard_monitor_service.h"
-#include "features/home/data/lightweight_preview_service.h"
+#include "features/home/data/history/clipboard_monitor_service.h"
+#include "features/home/data/history/lightweight_preview_service.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/test_http_server.h"

@@ -1,4 +1,4 @@
-#include "features/home/domain/download_history_execution_projection_policy.h"
+#include "features/home/domain/history/download_history_execution_projection_policy.h"
 
 #include <gtest/gtest.h>
 

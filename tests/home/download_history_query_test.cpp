@@ -1,4 +1,4 @@
-#include "features/home/domain/download_history_query.h"
+#include "features/home/domain/history/download_history_query.h"
 
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/database/app_database.h"
-#include "features/home/data/download_history_repository_impl.h"
+#include "features/home/data/history/download_history_repository_impl.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -1,8 +1,8 @@
 #include "core/database/app_database.h"
 #include "core/database/schema_tables.h"
 #include "core/database/table_writes.h"
-#include "features/home/data/download_history_sql.h"
-#include "features/home/data/download_history_statements.h"
+#include "features/home/data/history/download_history_sql.h"
+#include "features/home/data/history/download_history_statements.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -65,7 +65,7 @@ TEST_F(HomePresetRules, AMissingPreferredAudioLanguageBlocksOrFallsBackAsThePres
         preset.config.audioTrackFallback = c.fallback;
         HomeScreenDependencies deps;
         deps.analyse = [this](QString url) { return analysis->call(url); };
-        deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+        deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
         deps.repository = repository;
         deps.settings = [this] {
             SettingsState settings;

@@ -2,22 +2,24 @@
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
 #include "download_start/start_fixture.h"
-#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/home/home_screen.h"
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "shell/home_screen_composition.h"
-#include "features/home/presentation/widgets/clipboard_video_preview.h"
-#include "features/home/presentation/widgets/downloads_list.h"
-#include "features/home/presentation/widgets/glassmorphism_header.h"
-#include "features/home/presentation/widgets/downloads_list_model.h"
+#include "core/config/brand_config.h"
+#include "features/home/presentation/header/batch_url_import_dialog.h"
+#include "features/home/presentation/header/clipboard_video_preview.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 #include "support/fake_clock.h"
-#include "features/home/data/clipboard_monitor_service.h"
+#include "features/home/data/history/clipboard_monitor_service.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
 #include "core/utils/platform_detector.h"
-#include "features/home/data/lightweight_preview_service.h"
+#include "features/home/data/history/lightweight_preview_service.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 
 #include <QAbstractButton>
@@ -64,7 +66,7 @@ TEST(HomeScreenRules, InputClasses)
         {QStringLiteral("ftp://files.test/a.mp4"), HomeInputClass::searchKeyword},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HomeScreen::classifyInput(c.text), c.expected) << c.text.toStdString();
+        EXPECT_EQ(HomeStartController::classifyInput(c.text), c.expected) << c.text.toStdString();
 }
 
 TEST(HomeScreenRules, QualityChoiceWithoutTheSheet)
@@ -73,11 +75,11 @@ TEST(HomeScreenRules, QualityChoiceWithoutTheSheet)
     preset.config.maxResolution = 1080;
 
     VideoInfo none;
-    EXPECT_FALSE(HomeScreen::chooseQuality(none, preset));
+    EXPECT_FALSE(HomeStartController::chooseQuality(none, preset));
 
     VideoInfo single;
     single.availableQualities = {videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:22"))};
-    EXPECT_EQ(HomeScreen::chooseQuality(single, preset)->encryptedUrl, QStringLiteral("ytdlp:22"));
+    EXPECT_EQ(HomeStartController::chooseQuality(single, preset)->encryptedUrl, QStringLiteral("ytdlp:22"));
 
     VideoInfo gallery;
     Quality image = videoQuality(QStringLiteral("Image 1"), QStringLiteral("gallerydl:1"));
@@ -85,14 +87,14 @@ TEST(HomeScreenRules, QualityChoiceWithoutTheSheet)
     Quality all = image;
     all.encryptedUrl = QStringLiteral("gallerydl:all:3");
     gallery.availableQualities = {image, all};
-    EXPECT_EQ(HomeScreen::chooseQuality(gallery, preset)->encryptedUrl, QStringLiteral("gallerydl:all:3"));
+    EXPECT_EQ(HomeStartController::chooseQuality(gallery, preset)->encryptedUrl, QStringLiteral("gallerydl:all:3"));
 
     VideoInfo video;
     video.url = QStringLiteral("https://videos.test/v");
     video.availableQualities = {videoQuality(QStringLiteral("2160p"), QStringLiteral("ytdlp:4k")),
                                 videoQuality(QStringLiteral("1080p"), QStringLiteral("ytdlp:fhd")),
                                 videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:hd"))};
-    EXPECT_EQ(HomeScreen::chooseQuality(video, preset)->encryptedUrl, QStringLiteral("ytdlp:fhd"));
+    EXPECT_EQ(HomeStartController::chooseQuality(video, preset)->encryptedUrl, QStringLiteral("ytdlp:fhd"));
 }
 
 TEST(HomeScreenRules, WebsiteQualityBecomesAPresetOverride)
@@ -105,9 +107,9 @@ TEST(HomeScreenRules, WebsiteQualityBecomesAPresetOverride)
     active.config.maxResolution = 480;
     active.config.platformScope = QStringLiteral("youtube");
 
-    EXPECT_FALSE(HomeScreen::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(std::nullopt)));
+    EXPECT_FALSE(HomeStartController::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(std::nullopt)));
 
-    const auto capped = HomeScreen::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("1080p")));
+    const auto capped = HomeStartController::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("1080p")));
     ASSERT_TRUE(capped);
     EXPECT_EQ(capped->config.id, QStringLiteral("website_download_quality"));
     EXPECT_EQ(capped->config.name, QStringLiteral("1080p"));
@@ -118,12 +120,12 @@ TEST(HomeScreenRules, WebsiteQualityBecomesAPresetOverride)
     EXPECT_FALSE(capped->config.platformScope);
     EXPECT_FALSE(capped->useManualMode);
 
-    const auto best = HomeScreen::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("best")));
+    const auto best = HomeStartController::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("best")));
     ASSERT_TRUE(best);
     EXPECT_EQ(best->config.name, QStringLiteral("best"));
     EXPECT_EQ(best->config.maxResolution, 0);
 
-    const auto odd = HomeScreen::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("potato")));
+    const auto odd = HomeStartController::websiteDownloadPresetOverride(active, WebsiteDownloadQuality::parse(QStringLiteral("potato")));
     ASSERT_TRUE(odd);
     EXPECT_TRUE(odd->useManualMode);
     EXPECT_EQ(odd->config, active.config);
@@ -131,10 +133,10 @@ TEST(HomeScreenRules, WebsiteQualityBecomesAPresetOverride)
 
 TEST(HomeScreenRules, BaseFolderFallsBackInOrder)
 {
-    EXPECT_EQ(HomeScreen::resolveBaseFolder(QStringLiteral("/srv/media"), QStringLiteral("/data")), QStringLiteral("/srv/media"));
-    EXPECT_EQ(HomeScreen::resolveBaseFolder(QStringLiteral("  "), QStringLiteral("/data")), QStringLiteral("/data"));
-    EXPECT_EQ(HomeScreen::resolveBaseFolder(std::nullopt, QStringLiteral("~/Downloads")), QDir::homePath() + QStringLiteral("/Downloads"));
-    EXPECT_FALSE(HomeScreen::resolveBaseFolder(std::nullopt, QString()).isEmpty());
+    EXPECT_EQ(HomeStartController::resolveBaseFolder(QStringLiteral("/srv/media"), QStringLiteral("/data")), QStringLiteral("/srv/media"));
+    EXPECT_EQ(HomeStartController::resolveBaseFolder(QStringLiteral("  "), QStringLiteral("/data")), QStringLiteral("/data"));
+    EXPECT_EQ(HomeStartController::resolveBaseFolder(std::nullopt, QStringLiteral("~/Downloads")), QDir::homePath() + QStringLiteral("/Downloads"));
+    EXPECT_FALSE(HomeStartController::resolveBaseFolder(std::nullopt, QString()).isEmpty());
 }
 
 TEST(HomeScreenRules, UsageEventsNameThePlatformByItsDomain)
@@ -150,7 +152,7 @@ TEST(HomeScreenRules, UsageEventsNameThePlatformByItsDomain)
         {QStringLiteral("http://127.0.0.1:8080/a.mp4"), QStringLiteral("other")},
     };
     for (const auto& [text, key] : cases)
-        EXPECT_EQ(HomeScreen::analyticsPlatformKey(text), key) << text.toStdString();
+        EXPECT_EQ(HomeStartController::analyticsPlatformKey(text), key) << text.toStdString();
 }
 
 
@@ -180,7 +182,7 @@ TEST(HomeScreenRules, ClipboardPastesOnlyNewMediaLinks)
         {"one link inside prose", QStringLiteral("watch this: ") + clip + QStringLiteral(" now"), QString(), false, std::nullopt, clip},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(HomeScreen::resolveHomeClipboardMediaUrl(row.clipboard, row.field, row.focused, row.last), row.pasted) << row.name;
+        EXPECT_EQ(HomeClipboardController::resolveHomeClipboardMediaUrl(row.clipboard, row.field, row.focused, row.last), row.pasted) << row.name;
 }
 
 TEST(HomeBatchPlans, DestinationsDecisionsAndReusedChoices)
@@ -335,13 +337,13 @@ protected:
                            const std::function<void(HomeScreenDependencies&)>& tweak = {})
     {
         HomeScreenDependencies deps;
-        deps.playlistContext = std::move(context);
+        deps.batch.playlistContext = std::move(context);
         deps.extractionHistory = std::move(history);
-        deps.track = [this](QString event, QVariantMap properties) {
+        deps.start.track = [this](QString event, QVariantMap properties) {
             events << event + QLatin1Char(':') + properties.value(QStringLiteral("platform")).toString();
         };
         deps.analyse = analyse ? analyse : [this](QString url) { return analysis->call(url); };
-        deps.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+        deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
         deps.repository = repository;
         deps.settings = [this] { return settings; };
         if (tweak)
@@ -499,7 +501,7 @@ TEST_F(HomeScreenRoad, ASecondLinkWhileOneIsAnalysedIsRefused)
     const QList<DownloadEntity> rows = records();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().url, server.url(QStringLiteral("/clip.mp4")).toString());
-    EXPECT_TRUE(HomeScreen::isFailedAnalysisRow(rows.first()));
+    EXPECT_TRUE(HomeStartController::isFailedAnalysisRow(rows.first()));
 }
 
 TEST_F(HomeScreenRoad, AMissingLinkBecomesOneFailedRowPerLink)
@@ -556,7 +558,7 @@ TEST_F(HomeScreenRoad, AFailedRowTakesTheNamePictureAndAuthorOfAnEarlierAnalysis
     EXPECT_EQ(byUrl[missing].uploader, QStringLiteral("ann"));
     EXPECT_EQ(byUrl[missing].thumbnail, QStringLiteral("https://pictures.example/harbour.jpg"));
     EXPECT_EQ(byUrl[gone].title, QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(HomeScreen::isFailedAnalysisRow(byUrl[gone]));
+    EXPECT_TRUE(HomeStartController::isFailedAnalysisRow(byUrl[gone]));
 }
 
 TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
@@ -564,11 +566,11 @@ TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
     HomeScreen& home = makeScreen();
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
     ASSERT_FALSE(info.availableQualities.isEmpty());
-    const Quality quality = *HomeScreen::chooseQuality(info, HomePresetChoice{});
+    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
 
     // Two identical starts at once: the second finds the first's key reserved.
-    QCoro::Task<DownloadStartResult> first = home.startDownloadWithQuality(info, quality, settings);
-    const DownloadStartResult second = awaitTask(home.startDownloadWithQuality(info, quality, settings));
+    QCoro::Task<DownloadStartResult> first = home.start().startDownloadWithQuality(info, quality, settings);
+    const DownloadStartResult second = awaitTask(home.start().startDownloadWithQuality(info, quality, settings));
     const DownloadStartResult firstResult = awaitTask(std::move(first));
     EXPECT_TRUE(firstResult.started);
     EXPECT_EQ(second, DownloadStartResult::refused());
@@ -577,10 +579,61 @@ TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
     DownloadEntity running = read(*firstResult.downloadId);
     running.status = DownloadStatus::downloading;
     home.setDownloads({running});
-    EXPECT_EQ(awaitTask(home.startDownloadWithQuality(info, quality, settings)), DownloadStartResult::refused());
+    EXPECT_EQ(awaitTask(home.start().startDownloadWithQuality(info, quality, settings)), DownloadStartResult::refused());
     ASSERT_TRUE(waitForRecord(running.id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
     home.setDownloads({read(running.id)});
-    EXPECT_TRUE(awaitTask(home.startDownloadWithQuality(info, quality, settings)).started);
+    EXPECT_TRUE(awaitTask(home.start().startDownloadWithQuality(info, quality, settings)).started);
+}
+
+// The duplicate test compares the output a start asks for, not only the link: another quality or
+// kind of file of a running link starts, and a queued or paused copy counts as in flight.
+TEST_F(HomeScreenRoad, OnlyASecondCopyOfTheSameOutputIsRefused)
+{
+    HomeScreen& home = makeScreen();
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    ASSERT_FALSE(info.availableQualities.isEmpty());
+    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const QString extension = HomeStartController::intentKey(info, quality, settings, std::nullopt).container;
+    ASSERT_FALSE(extension.isEmpty());
+
+    DownloadEntity same;
+    same.id = 900001;
+    same.url = info.url;
+    same.savePath = save;
+    same.filename = QStringLiteral("clip.") + extension;
+    same.qualityLabel = quality.qualityText.toUpper();
+    same.status = DownloadStatus::downloading;
+
+    struct Case {
+        const char* name;
+        std::function<void(DownloadEntity&)> change;
+        bool refused;
+    };
+    const QList<Case> cases{
+        {"the same output running", [](DownloadEntity&) {}, true},
+        {"the same output queued", [](DownloadEntity& d) { d.status = DownloadStatus::queued; }, true},
+        {"the same output paused", [](DownloadEntity& d) { d.status = DownloadStatus::paused; }, true},
+        {"another quality running", [](DownloadEntity& d) { d.qualityLabel = QStringLiteral("quality of another kind"); }, false},
+        {"audio of the link running", [](DownloadEntity& d) { d.filename = QStringLiteral("clip.m4a"); }, false},
+        {"the same output into another folder", [this](DownloadEntity& d) { d.savePath = env.path(QStringLiteral("elsewhere")); }, false},
+        {"the same output failed", [](DownloadEntity& d) { d.status = DownloadStatus::failed; }, false},
+    };
+    for (const Case& c : cases) {
+        DownloadEntity existing = same;
+        c.change(existing);
+        home.setDownloads({existing});
+        const DownloadStartResult result = awaitTask(home.start().startDownloadWithQuality(info, quality, settings));
+        if (c.refused) {
+            EXPECT_EQ(result, DownloadStartResult::refused()) << c.name;
+        } else {
+            EXPECT_TRUE(result.started) << c.name;
+            if (result.downloadId) {
+                EXPECT_TRUE(waitForRecord(*result.downloadId, [](const DownloadEntity& d) {
+                    return d.status == DownloadStatus::completed;
+                })) << c.name;
+            }
+        }
+    }
 }
 
 // With platform subfolders on, a start saves into the brand's folder under the platform's and
@@ -590,9 +643,9 @@ TEST_F(HomeScreenRoad, PlatformSubfoldersFileEachStartAndAnUnmakeableFolderFails
     HomeScreen& home = makeScreen();
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
     ASSERT_FALSE(info.availableQualities.isEmpty());
-    const Quality quality = *HomeScreen::chooseQuality(info, HomePresetChoice{});
+    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
     settings.usePlatformSubfolders = true;
-    const DownloadStartResult started = awaitTask(home.startDownloadWithQuality(info, quality, settings));
+    const DownloadStartResult started = awaitTask(home.start().startDownloadWithQuality(info, quality, settings));
     ASSERT_TRUE(started.started);
     const QString expected = QDir::cleanPath(DownloadPathSuggestionService::buildOutputPath(
         save, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType), true));
@@ -607,7 +660,7 @@ TEST_F(HomeScreenRoad, PlatformSubfoldersFileEachStartAndAnUnmakeableFolderFails
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     const int before = records().size();
-    const DownloadStartResult refused = awaitTask(home.startDownloadWithQuality(info, quality, settings, blocked));
+    const DownloadStartResult refused = awaitTask(home.start().startDownloadWithQuality(info, quality, settings, blocked));
     EXPECT_FALSE(refused.started);
     EXPECT_EQ(records().size(), before);
 }
@@ -620,7 +673,7 @@ TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
     const QString a = server.url(QStringLiteral("/clip.mp4")).toString();
     const QString b = server.url(QStringLiteral("/b.mp4")).toString();
     const QString missing = server.url(QStringLiteral("/missing.mp4")).toString();
-    awaitTask(home.handleBatchDownload({a, b, a, missing}), std::chrono::seconds(180));
+    awaitTask(home.batches().handleBatchDownload({a, b, a, missing}), std::chrono::seconds(180));
 
     QList<DownloadEntity> rows = records();
     ASSERT_EQ(rows.size(), 3);
@@ -637,7 +690,7 @@ TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
         EXPECT_EQ(rows[i].playlistTitle, Localization::instance().tr(QStringLiteral("homeBatchDownload.title")));
         EXPECT_EQ(rows[i].sourceKind, QStringLiteral("batch"));
     }
-    EXPECT_TRUE(HomeScreen::isFailedAnalysisRow(rows[2]));
+    EXPECT_TRUE(HomeStartController::isFailedAnalysisRow(rows[2]));
     // Nothing of the batch is left to join a later download of the same links.
     for (const QString& url : expectedUrls)
         EXPECT_FALSE(context->hasPendingUrl(url));
@@ -693,14 +746,14 @@ struct HeldBatch {
 
     void tweak(HomeScreenDependencies& deps)
     {
-        deps.analyseWith = [this](QString url, ExtractVideoInfoOptions) {
+        deps.batch.analyseWith = [this](QString url, ExtractVideoInfoOptions) {
             log << QStringLiteral("analyse ") + QUrl(url).path();
             auto promise = std::make_shared<QPromise<Result<VideoInfo>>>();
             promise->start();
             held << promise;
             return promise->future();
         };
-        deps.pause = [this](std::chrono::milliseconds duration) -> QCoro::Task<> {
+        deps.batch.pause = [this](std::chrono::milliseconds duration) -> QCoro::Task<> {
             log << QStringLiteral("pause %1").arg(duration.count());
             if (onPause)
                 onPause();
@@ -723,14 +776,14 @@ TEST_F(HomeScreenRoad, ABatchAnalysesInPairsWithPausesBetweenAndCountsEachFailur
     HeldBatch batch;
     HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
         batch.tweak(deps);
-        deps.batchSessions = recordingSessions(session);
+        deps.batch.batchSessions = recordingSessions(session);
     });
     QStringList links;
     for (int i = 1; i <= 5; ++i)
         links << server.url(QStringLiteral("/gone%1.mp4").arg(i)).toString();
     QStringList given = links;
     given << links.at(1) + QStringLiteral("#again") << links.at(3);
-    QCoro::Task<> road = home.handleBatchDownload(given);
+    QCoro::Task<> road = home.batches().handleBatchDownload(given);
     EXPECT_EQ(session->total, 5);
     // Each pair is in flight together before either answers.
     for (const int pairSize : {2, 2, 1}) {
@@ -750,7 +803,7 @@ TEST_F(HomeScreenRoad, ABatchAnalysesInPairsWithPausesBetweenAndCountsEachFailur
     const QList<DownloadEntity> rows = records();
     EXPECT_EQ(rows.size(), 5);
     for (const DownloadEntity& row : rows)
-        EXPECT_TRUE(HomeScreen::isFailedAnalysisRow(row) && row.playlistId.value_or(QString()).startsWith(QStringLiteral("batch_")));
+        EXPECT_TRUE(HomeStartController::isFailedAnalysisRow(row) && row.playlistId.value_or(QString()).startsWith(QStringLiteral("batch_")));
     EXPECT_FALSE(home.isBusy());
 }
 
@@ -760,11 +813,11 @@ TEST_F(HomeScreenRoad, ABatchCancelledWhileAnalysingEndsWithoutRecordsOrSummary)
     HeldBatch batch;
     HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
         batch.tweak(deps);
-        deps.batchSessions = recordingSessions(session);
+        deps.batch.batchSessions = recordingSessions(session);
     });
     const QStringList links{server.url(QStringLiteral("/x1.mp4")).toString(), server.url(QStringLiteral("/x2.mp4")).toString(),
                             server.url(QStringLiteral("/x3.mp4")).toString()};
-    QCoro::Task<> road = home.handleBatchDownload(links);
+    QCoro::Task<> road = home.batches().handleBatchDownload(links);
     ASSERT_TRUE(QTest::qWaitFor([&] { return batch.held.size() == 2; }, 10000));
     // The group's cancel elsewhere ends the session.
     session->active = false;
@@ -790,9 +843,9 @@ TEST_F(HomeScreenRoad, ABatchWaitsForAnOpenCircuitBeforeAnalysing)
     batch.onPause = [&] { clock.setNow(clock.now().addSecs(1)); };
     HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
         batch.tweak(deps);
-        deps.circuitBreaker = circuit;
+        deps.batch.circuitBreaker = circuit;
     });
-    QCoro::Task<> road = home.handleBatchDownload({server.url(QStringLiteral("/later.mp4")).toString()});
+    QCoro::Task<> road = home.batches().handleBatchDownload({server.url(QStringLiteral("/later.mp4")).toString()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return batch.held.size() == 1; }, 10000));
     batch.answerAll(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
     awaitTask(std::move(road), std::chrono::seconds(30));
@@ -820,19 +873,19 @@ TEST_F(HomeScreenRoad, OneChoiceServesTheBatchUntilALinkLacksIt)
                             server.url(QStringLiteral("/three.mp4")).toString()};
     QList<int> sheets;
     HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
-        deps.analyseWith = [&](QString url, ExtractVideoInfoOptions) {
+        deps.batch.analyseWith = [&](QString url, ExtractVideoInfoOptions) {
             const QList<Quality> offered = url == links.at(2) ? QList<Quality>{sd, low} : QList<Quality>{hd, sd};
             return QtFuture::makeReadyFuture(Result<VideoInfo>::success(infoFor(url, offered)));
         };
-        deps.pause = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-        deps.batchSessions = recordingSessions(session);
-        deps.qualityFallbackEnabled = [] { return false; };
+        deps.batch.pause = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
+        deps.batch.batchSessions = recordingSessions(session);
+        deps.batch.qualityFallbackEnabled = [] { return false; };
         deps.activePreset = [] {
             HomePresetChoice manual;
             manual.useManualMode = true;
             return manual;
         };
-        deps.chooseBatchDownloadConfig = [&](QWidget*, VideoInfo info, HomePresetChoice,
+        deps.batch.chooseBatchDownloadConfig = [&](QWidget*, VideoInfo info, HomePresetChoice,
                                              int remaining) -> QCoro::Task<std::optional<DownloadConfig>> {
             sheets << remaining;
             DownloadConfig config;
@@ -842,7 +895,7 @@ TEST_F(HomeScreenRoad, OneChoiceServesTheBatchUntilALinkLacksIt)
             co_return config;
         };
     });
-    awaitTask(home.handleBatchDownload(links), std::chrono::seconds(60));
+    awaitTask(home.batches().handleBatchDownload(links), std::chrono::seconds(60));
     // The first link asks with every link still to come; the third lacks the chosen 720p.
     EXPECT_EQ(sheets, (QList<int>{3, 1}));
     QList<DownloadEntity> rows = records();
@@ -871,7 +924,7 @@ TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIs
             ++analyses;
             return QtFuture::makeReadyFuture(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
         },
-        extractionHistoryFor(history), {}, [&](HomeScreenDependencies& deps) { deps.clipboardText = [&] { return clipboard; }; });
+        extractionHistoryFor(history), {}, [&](HomeScreenDependencies& deps) { deps.clipboard.clipboardText = [&] { return clipboard; }; });
     const auto clipboardUrls = [&] {
         QStringList urls;
         for (const CacheEntry& entry : clipboardExtractionHistoryEntries(history->state()))
@@ -881,21 +934,21 @@ TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIs
     const QString link = QStringLiteral("https://vimeo.com/123456");
 
     // The clipboard watcher saw a media link: it goes into the field and into the history.
-    home.checkClipboard(link);
+    home.clipboard().checkClipboard(link);
     EXPECT_EQ(home.urlField()->text(), link);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardUrls() == QStringList{link}; }, 10000));
     // Cleared by the user, the same copied link is not pasted again.
     home.urlField()->clear();
-    home.checkClipboard(link);
+    home.clipboard().checkClipboard(link);
     EXPECT_TRUE(home.urlField()->text().isEmpty());
     // With detection off nothing is pasted by itself.
     settings.autoClipboardDetection = false;
-    home.checkClipboard(QStringLiteral("https://vimeo.com/555"));
+    home.clipboard().checkClipboard(QStringLiteral("https://vimeo.com/555"));
     EXPECT_TRUE(home.urlField()->text().isEmpty());
 
     // The paste button takes any text, but only links are kept.
     clipboard = QStringLiteral("  shopping list  ");
-    home.manualPaste();
+    home.clipboard().manualPaste();
     EXPECT_EQ(home.urlField()->text(), QStringLiteral("shopping list"));
     QTest::qWait(20);
     EXPECT_EQ(clipboardUrls(), QStringList{link});
@@ -963,7 +1016,7 @@ TEST_F(HomeScreenRoad, TheClipboardRadarPastesPreviewsAndNamesFailedRows)
     HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
         deps.clipboardRadar = radar;
         deps.linkPreview = [previews](QString url) { return previews->resolve(url); };
-        deps.clipboardText = [&] { return copied; };
+        deps.clipboard.clipboardText = [&] { return copied; };
     });
     QTest::qWait(0);
     ASSERT_TRUE(clipboardChanged);
@@ -1020,20 +1073,20 @@ struct RecoveryCalls {
 
     void tweak(HomeScreenDependencies& deps)
     {
-        deps.freshCookiesFileForUrl = [this](QString) -> QCoro::Task<std::optional<QString>> {
+        deps.recovery.freshCookiesFileForUrl = [this](QString) -> QCoro::Task<std::optional<QString>> {
             ++cookieExports;
             co_return cookies;
         };
-        deps.showLoginDialog = [this](VideoPlatform platform, QString) -> QCoro::Task<bool> {
+        deps.recovery.showLoginDialog = [this](VideoPlatform platform, QString) -> QCoro::Task<bool> {
             dialogs << platform;
             dialogAnswer = std::make_shared<QPromise<bool>>();
             dialogAnswer->start();
             QFuture<bool> answer = dialogAnswer->future();
             co_return co_await answer;
         };
-        deps.retryDownload = [this](qint64 id) { retries << id; };
-        deps.hasPendingAutomaticFailureRecovery = [this](qint64 id) { return queueRetries.contains(id); };
-        deps.repairJsRuntime = [this]() -> QCoro::Task<bool> {
+        deps.recovery.retryDownload = [this](qint64 id) { retries << id; };
+        deps.recovery.hasPendingAutomaticFailureRecovery = [this](qint64 id) { return queueRetries.contains(id); };
+        deps.recovery.repairJsRuntime = [this]() -> QCoro::Task<bool> {
             ++repairs;
             co_return true;
         };
@@ -1122,11 +1175,11 @@ TEST_F(HomeScreenRoad, ALoginWallIsRecoveredOnceSilentlyOrByOneDialogPerPlatform
 
     // Fresh cookies: the download is retried without asking anyone.
     calls.cookies = QStringLiteral("/tmp/cookies.txt");
-    awaitTask(home.handleAutoLogin(first, 1));
+    awaitTask(home.recovery().handleAutoLogin(first, 1));
     EXPECT_EQ(calls.retries, QList<qint64>{1});
     EXPECT_TRUE(calls.dialogs.isEmpty());
     // Failing again after its one retry, it only gets the sign-in hint.
-    awaitTask(home.handleAutoLogin(first, 1));
+    awaitTask(home.recovery().handleAutoLogin(first, 1));
     EXPECT_EQ(calls.retries, QList<qint64>{1});
     EXPECT_TRUE(calls.dialogs.isEmpty());
     ASSERT_TRUE(calls.fieldError->state());
@@ -1135,10 +1188,10 @@ TEST_F(HomeScreenRoad, ALoginWallIsRecoveredOnceSilentlyOrByOneDialogPerPlatform
 
     // No cookies to be had: one dialog for the platform serves every download waiting for it.
     calls.cookies.reset();
-    QCoro::Task<> a = home.handleAutoLogin(second, 2);
-    QCoro::Task<> again = home.handleAutoLogin(second, 2);
-    QCoro::Task<> b = home.handleAutoLogin(third, 3, true);
-    QCoro::Task<> c = home.handleAutoLogin(first, 4, true);
+    QCoro::Task<> a = home.recovery().handleAutoLogin(second, 2);
+    QCoro::Task<> again = home.recovery().handleAutoLogin(second, 2);
+    QCoro::Task<> b = home.recovery().handleAutoLogin(third, 3, true);
+    QCoro::Task<> c = home.recovery().handleAutoLogin(first, 4, true);
     EXPECT_EQ(calls.dialogs, QList<VideoPlatform>{VideoPlatform::youtube});
     calls.answerDialog(true);
     awaitTask(std::move(a));
@@ -1152,7 +1205,7 @@ TEST_F(HomeScreenRoad, ALoginWallIsRecoveredOnceSilentlyOrByOneDialogPerPlatform
     // A site without a login page gets the hint at once.
     calls.fieldError->clear();
     home.setDownloads({wall(5, QStringLiteral("https://vimeo.com/1"))});
-    awaitTask(home.handleAutoLogin(QStringLiteral("https://vimeo.com/1"), 5, true));
+    awaitTask(home.recovery().handleAutoLogin(QStringLiteral("https://vimeo.com/1"), 5, true));
     EXPECT_TRUE(calls.fieldError->state());
     EXPECT_EQ(calls.dialogs.size(), 1);
 }
@@ -1167,15 +1220,15 @@ TEST_F(HomeScreenRoad, TheMixedBatchImportOpensWithTheDraftAndAcceptsThroughTheS
     std::function<void(QString)> onDraft;
     QList<MixedBatchDownloadSubmission> accepted;
     HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
-        deps.batchDraft = draft;
-        deps.showMixedBatchImport = [&](QWidget*, QString text, MixedBatchAccept onAccept,
+        deps.batch.batchDraft = draft;
+        deps.batch.showMixedBatchImport = [&](QWidget*, QString text, MixedBatchAccept onAccept,
                                         std::function<void(QString)> onDraftChanged) -> QCoro::Task<> {
             openedWith << text;
             accept = std::move(onAccept);
             onDraft = std::move(onDraftChanged);
             co_return;
         };
-        deps.acceptMixedBatchDraft = [&](MixedBatchDownloadSubmission submission) -> QCoro::Task<MixedBatchAcceptanceResult> {
+        deps.batch.acceptMixedBatchDraft = [&](MixedBatchDownloadSubmission submission) -> QCoro::Task<MixedBatchAcceptanceResult> {
             accepted << submission;
             co_return MixedBatchAcceptanceResult{true};
         };
@@ -1197,6 +1250,44 @@ TEST_F(HomeScreenRoad, TheMixedBatchImportOpensWithTheDraftAndAcceptsThroughTheS
     EXPECT_EQ(accepted.size(), 1);
 }
 
+
+// The batch import offers the mixed dialog only to the brand that has it and only once link
+// analysis can give it a draft; every other build, and that brand until then, gets the plain
+// batch import rather than a dialog that can do nothing.
+TEST_F(HomeScreenRoad, TheBatchImportIsTheMixedDialogOnlyWhereItCanAnalyse)
+{
+    struct Case {
+        Brand brand;
+        bool draftSessions;
+        bool mixed;
+    };
+    const QList<Case> cases{
+        {Brand::pelkin, false, false}, {Brand::pelkin, true, true},   {Brand::tarvo, false, false},
+        {Brand::tarvo, true, false},   {Brand::norpeqx, true, false}, {Brand::corvanta, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = BrandConfig::forBrand(c.brand).displayName().toStdString() +
+                                 (c.draftSessions ? " with draft sessions" : " without draft sessions");
+        MixedBatchServices services;
+        if (c.draftSessions)
+            services.createDraftSession = []() -> QCoro::Task<std::shared_ptr<BatchDraftSession>> { co_return std::shared_ptr<BatchDraftSession>(); };
+        HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+            bindBatchImport(deps, BrandConfig::forBrand(c.brand), services);
+        });
+        QCoro::Task<> import = home.showBatchImport(QStringLiteral("https://a.test/1"));
+        QDialog* opened = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            opened = home.findChild<MixedBatchImportDialog*>();
+            if (!opened)
+                opened = home.findChild<BatchUrlImportDialog*>();
+            return opened && opened->isVisible();
+        }, 10000)) << name;
+        EXPECT_EQ(qobject_cast<MixedBatchImportDialog*>(opened) != nullptr, c.mixed) << name;
+        // Closed as it stands: the mixed dialog would first ask before dropping its draft.
+        opened->done(QDialog::Rejected);
+        awaitTask(std::move(import));
+    }
+}
 
 } // namespace
 } // namespace tarvo::test

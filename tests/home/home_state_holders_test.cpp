@@ -1,4 +1,4 @@
-#include "features/home/presentation/providers/home_state_holders.h"
+#include "features/home/presentation/history/home_state_holders.h"
 
 #include <gtest/gtest.h>
 

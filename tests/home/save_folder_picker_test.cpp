@@ -1,4 +1,4 @@
-#include "features/home/data/save_folder_picker.h"
+#include "features/home/data/history/save_folder_picker.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -1,4 +1,4 @@
-#include "features/home/domain/source_execution_item_view.h"
+#include "features/home/domain/history/source_execution_item_view.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // active preset holder and a transient one.
 #include "core/l10n/localization.h"
 #include "core/widgets/brand_switch.h"
-#include "features/home/presentation/widgets/advanced_defaults_controls.h"
-#include "features/home/presentation/widgets/advanced_download_defaults_dialog.h"
+#include "features/home/presentation/header/advanced_defaults_controls.h"
+#include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "shell/controller_preset_access.h"
 #include "support/await.h"
 #include "support/temp_environment.h"

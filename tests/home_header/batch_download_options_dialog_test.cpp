@@ -1,7 +1,7 @@
 // The batch download options on a private copy of a configuration, with the application's active
 // preset holder on a real preferences file beside it.
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/batch_download_options_dialog.h"
+#include "features/home/presentation/header/batch_download_options_dialog.h"
 #include "shell/controller_preset_access.h"
 #include "support/await.h"
 #include "support/temp_environment.h"

@@ -1,5 +1,5 @@
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/batch_url_import_dialog.h"
+#include "features/home/presentation/header/batch_url_import_dialog.h"
 #include "support/await.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // putting it in place of the URL field exactly while the field holds the previewed link.
 #include "core/l10n/localization.h"
 #include "core/widgets/app_cached_image.h"
-#include "features/home/domain/analysis_preview.h"
-#include "features/home/presentation/widgets/clipboard_video_preview.h"
-#include "features/home/presentation/widgets/glassmorphism_header.h"
+#include "features/home/domain/header/analysis_preview.h"
+#include "features/home/presentation/header/clipboard_video_preview.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
 #include "support/test_http_server.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 // The command bar's preset chip over the application's active preset holder on a real preferences
 // file; the option pickers are scripted.
 #include "core/l10n/localization.h"
-#include "features/home/domain/preset_display.h"
-#include "features/home/presentation/widgets/command_bar_preset_chip.h"
+#include "features/home/domain/header/preset_display.h"
+#include "features/home/presentation/header/command_bar_preset_chip.h"
 #include "shell/controller_preset_access.h"
 #include "support/await.h"
 #include "support/temp_environment.h"

@@ -2,8 +2,8 @@
 // login dialog is a recording stand-in that the test answers.
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/widgets/download_list_actions.h"
-#include "features/home/presentation/widgets/download_login_retry.h"
+#include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/header/download_login_retry.h"
 #include "support/await.h"
 
 #include <QCoroFuture>

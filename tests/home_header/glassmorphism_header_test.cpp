@@ -1,6 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
-#include "features/home/presentation/widgets/glassmorphism_header.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
-#include "features/home/presentation/widgets/home_banners.h"
+#include "features/home/presentation/header/home_banners.h"
 #include "network/network_test_support.h"
 #include "support/temp_environment.h"
 #include "support/test_certificate.h"

@@ -1,5 +1,5 @@
 #include "core/l10n/localization.h"
-#include "features/home/presentation/widgets/language_preference.h"
+#include "features/home/presentation/header/language_preference.h"
 #include "support/await.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 // and the batch options run on a transient preset holder over a real preferences file.
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/widgets/mixed_batch_import_dialog.h"
+#include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "shell/controller_preset_access.h"
 #include "support/await.h"
 #include "support/temp_environment.h"

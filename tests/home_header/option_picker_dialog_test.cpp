@@ -1,4 +1,4 @@
-#include "features/home/presentation/widgets/option_picker_dialog.h"
+#include "features/home/presentation/header/option_picker_dialog.h"
 #include "support/await.h"
 
 #include <QRadioButton>

@@ -1,4 +1,4 @@
-#include "features/home/domain/preset_display.h"
+#include "features/home/domain/header/preset_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The save-location edit and its missing-folder question, on a real preferences file and real
 // folders; the folder dialog is scripted.
 #include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/widgets/active_save_location_edit.h"
-#include "features/home/presentation/widgets/missing_save_folder_dialog.h"
+#include "features/home/presentation/header/active_save_location_edit.h"
+#include "features/home/presentation/header/missing_save_folder_dialog.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "support/await.h"
 #include "support/temp_environment.h"

@@ -8,7 +8,7 @@
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/home/presentation/widgets/right_panel_item_view.h"
+#include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "native_downloads_support.h"
 #include "support/await.h"
 #include "support/temp_environment.h"

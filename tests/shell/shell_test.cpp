@@ -7,7 +7,7 @@
 #include "core/desktop/window_service.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
-#include "features/home/presentation/widgets/download_list_toolbar.h"
+#include "features/home/presentation/list/download_list_toolbar.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"

@@ -1,0 +1,407 @@
+#include "features/home/data/history/download_history_sql.h"
+
+#include "core/database/schema_migrator.h"
+
+#include <algorithm>
+
+namespace tarvo::download_history_sql {
+
+namespace {
+
+const QString kEscape = QStringLiteral(" ESCAPE '\\'");
+
+const QStringList kVideoExtensions{".mp4", ".mkv", ".webm", ".avi", ".mov", ".flv", ".m4v"};
+const QStringList kAudioExtensions{".mp3", ".m4a", ".aac", ".wav", ".flac", ".ogg", ".opus"};
+const QStringList kImageExtensions{".jpg", ".jpeg", ".png", ".gif", ".webp", ".bmp", ".avif"};
+
+const QStringList* extensionsOfScope(const QString& scope)
+{
+    if (scope == QLatin1String("video"))
+        return &kVideoExtensions;
+    if (scope == QLatin1String("audio"))
+        return &kAudioExtensions;
+    if (scope == QLatin1String("image"))
+        return &kImageExtensions;
+    return nullptr;
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+QStringList sorted(const QSet<QString>& set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list;
+}
+
+QList<qint64> sorted(const QSet<qint64>& set)
+{
+    QList<qint64> list(set.begin(), set.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+void bindIds(Binds& binds, const QList<qint64>& ids)
+{
+    for (qint64 id : ids)
+        binds.emplace_back(id);
+}
+
+// Folds case in every script; SQLite's LOWER folds ASCII only.
+QString folded(const QString& expression) { return QStringLiteral("fold_case(") + expression + QLatin1Char(')'); }
+
+QString searchTests(const QStringList& expressions, const QString& pattern, Binds& binds)
+{
+    QStringList tests;
+    for (const QString& e : expressions) {
+        tests << folded(e) + QStringLiteral(" LIKE ?") + kEscape;
+        binds.emplace_back(pattern);
+    }
+    return tests.join(QStringLiteral(" OR "));
+}
+
+std::optional<QString> trimmedPlatform(const DownloadHistoryQuery& query)
+{
+    if (!query.platform)
+        return std::nullopt;
+    const QString trimmed = query.platform->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+}
+
+
+QString visibleDownloadSql(const QString& alias)
+{
+    return alias + QStringLiteral(".is_vaulted = 0 AND ") + alias + QStringLiteral(".history_visible = 1");
+}
+
+} // namespace
+
+QString materializedItemSql(const QString& alias)
+{
+    return QStringLiteral("(%1.download_id IS NOT NULL OR (%1.download_ids_json IS NOT NULL AND "
+                          "TRIM(%1.download_ids_json) NOT IN ('', '[]')) OR %1.state IN ('queued', "
+                          "'downloading', 'post_processing', 'completed'))")
+        .arg(alias);
+}
+
+QString imageFilenameSql(const QString& column)
+{
+    return extensionSql(column, kImageExtensions);
+}
+
+QString groupedDownloadKeySql() { return db::SchemaMigrator::historyEntryKeySql(); }
+QString downloadEntryKindSql() { return db::SchemaMigrator::historyEntryKindSql(); }
+QString isGroupedDownloadSql() { return db::SchemaMigrator::historyGroupedSql() + QStringLiteral(" = 1"); }
+QString isOrdinaryDownloadSql() { return db::SchemaMigrator::historyGroupedSql() + QStringLiteral(" = 0"); }
+QString downloadGroupIdSql() { return db::SchemaMigrator::historyGroupIdSql(); }
+
+QString executionGroupIdSql() { return db::SchemaMigrator::historyExecutionGroupIdSql(QStringLiteral("s.")); }
+
+QString isActiveDownloadSql(const QString& alias)
+{
+    return alias + QLatin1Char('.') + db::SchemaMigrator::historyActiveStatusSql();
+}
+
+QString shownByExecutionSql(const QString& entryKey)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM playlist_execution_sessions s WHERE SUBSTR(%1, 1, 7) = 'source:' AND "
+                          "%2 = SUBSTR(%1, 8) AND %3)")
+        .arg(entryKey, executionGroupIdSql(), executionUsesHistoryRowSql(executionGroupIdSql()));
+}
+
+QString executionUsesHistoryRowSql(const QString& g)
+{
+    return QStringLiteral(
+               "(s.history_projection != 'item' OR (s.state IN ('failed', 'completed_with_errors', 'needs_attention') "
+               "AND NOT EXISTS (SELECT 1 FROM playlist_execution_items history_item WHERE history_item.execution_id = "
+               "s.id AND %1) AND NOT EXISTS (SELECT 1 FROM downloads ha WHERE ha.playlist_id = %2)))")
+        .arg(materializedItemSql(QStringLiteral("history_item")), g);
+}
+
+db::SqlValue timestampValue(const QDateTime& time) { return qint64(time.toMSecsSinceEpoch() / 1000); }
+
+QString escapeLike(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    out.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return out;
+}
+
+std::optional<QString> searchPattern(const QString& search)
+{
+    const QString text = search.trimmed().toCaseFolded();
+    if (text.isEmpty())
+        return std::nullopt;
+    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+}
+
+QString extensionSql(const QString& aliasOrColumn, const QStringList& extensions)
+{
+    const QString column =
+        aliasOrColumn.contains(QLatin1Char('.')) ? aliasOrColumn : aliasOrColumn + QStringLiteral(".filename");
+    QStringList tests;
+    for (const QString& extension : extensions)
+        tests << QStringLiteral("LOWER(%1) LIKE '%%2'").arg(column, extension);
+    return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QString downloadWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& a)
+{
+    QStringList parts{a + QStringLiteral(".is_vaulted = 0"), a + QStringLiteral(".history_visible = 1")};
+    if (const auto pattern = searchPattern(query.search)) {
+        const QStringList columns{QStringLiteral("COALESCE(%1.title, '')").arg(a),
+                                  a + QStringLiteral(".filename"),
+                                  QStringLiteral("COALESCE(%1.uploader, '')").arg(a),
+                                  a + QStringLiteral(".url"),
+                                  QStringLiteral("COALESCE(%1.source_url, '')").arg(a),
+                                  QStringLiteral("COALESCE(%1.playlist_title, '')").arg(a)};
+        parts << QLatin1Char('(') + searchTests(columns, *pattern, binds) + QLatin1Char(')');
+    }
+    if (const auto platform = trimmedPlatform(query)) {
+        parts << a + QStringLiteral(".platform = ?");
+        binds.emplace_back(*platform);
+    }
+    if (!query.statuses.isEmpty()) {
+        const QStringList statuses = sorted(query.statuses);
+        parts << a + QStringLiteral(".status IN (") + placeholders(statuses.size()) + QLatin1Char(')');
+        for (const QString& s : statuses)
+            binds.emplace_back(s);
+    }
+    if (query.createdFrom) {
+        parts << a + QStringLiteral(".created_at >= ?");
+        binds.push_back(timestampValue(*query.createdFrom));
+    }
+    if (query.createdBefore) {
+        parts << a + QStringLiteral(".created_at < ?");
+        binds.push_back(timestampValue(*query.createdBefore));
+    }
+    if (const QStringList* extensions = extensionsOfScope(query.scope))
+        parts << extensionSql(a, *extensions);
+    const QList<qint64> withProgress = sorted(query.downloadIdsWithProgress);
+    if (query.watchFilter == QLatin1String("watched")) {
+        parts << a + QStringLiteral(".is_watched = 1");
+    } else if (query.watchFilter == QLatin1String("watching")) {
+        if (withProgress.isEmpty()) {
+            parts << QStringLiteral("0 = 1");
+        } else {
+            parts << a + QStringLiteral(".id IN (") + placeholders(withProgress.size()) + QLatin1Char(')');
+            bindIds(binds, withProgress);
+        }
+    } else if (query.watchFilter == QLatin1String("unwatched")) {
+        parts << a + QStringLiteral(".is_watched = 0");
+        if (!withProgress.isEmpty()) {
+            parts << a + QStringLiteral(".id NOT IN (") + placeholders(withProgress.size()) + QLatin1Char(')');
+            bindIds(binds, withProgress);
+        }
+    }
+    for (const QString& tag : sorted(query.tags)) {
+        parts << QStringLiteral("EXISTS (SELECT 1 FROM download_tags dt WHERE dt.download_id = %1.id AND dt.tag = ?)")
+                     .arg(a);
+        binds.emplace_back(tag.trimmed().toLower());
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString executionHasVisibleHistorySql(const QString& g)
+{
+    return QStringLiteral(
+               "(EXISTS (SELECT 1 FROM downloads hv WHERE hv.playlist_id = %1 AND hv.is_vaulted = 0 AND "
+               "hv.history_visible = 1) OR (NOT EXISTS (SELECT 1 FROM downloads ha WHERE ha.playlist_id = %1) AND "
+               "NOT EXISTS (SELECT 1 FROM playlist_execution_items history_item WHERE history_item.execution_id = s.id "
+               "AND %2)))")
+        .arg(g, materializedItemSql(QStringLiteral("history_item")));
+}
+
+QStringList executionStatesForStatuses(const QStringList& statuses)
+{
+    QStringList states;
+    const auto add = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (!states.contains(QLatin1String(n)))
+                states << QLatin1String(n);
+    };
+    for (const QString& s : statuses) {
+        if (s == QLatin1String("pending") || s == QLatin1String("queued"))
+            add({"enumerating", "preparing", "queueing"});
+        else if (s == QLatin1String("downloading") || s == QLatin1String("postProcessing")
+                 || s == QLatin1String("merging") || s == QLatin1String("remuxing")
+                 || s == QLatin1String("converting"))
+            add({"active"});
+        else if (s == QLatin1String("completed"))
+            add({"completed"});
+        else if (s == QLatin1String("failed"))
+            add({"completed_with_errors", "needs_attention", "failed"});
+        else if (s == QLatin1String("cancelled"))
+            add({"cancelled"});
+    }
+    return states;
+}
+
+QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& g)
+{
+    QStringList parts{executionHasVisibleHistorySql(g)};
+    if (const auto pattern = searchPattern(query.search)) {
+        const QString own = searchTests({QStringLiteral("s.title"), QStringLiteral("s.source_url"),
+                                         QStringLiteral("COALESCE(s.uploader, '')")},
+                                        *pattern, binds);
+        const QString outputs = searchTests({QStringLiteral("COALESCE(ed.title, '')"), QStringLiteral("ed.filename"),
+                                             QStringLiteral("COALESCE(ed.uploader, '')")},
+                                            *pattern, binds);
+        parts << QStringLiteral("(%1 OR EXISTS (SELECT 1 FROM downloads ed WHERE ed.playlist_id = %2 AND "
+                                "ed.is_vaulted = 0 AND ed.history_visible = 1 AND (%3)))")
+                     .arg(own, g, outputs);
+    }
+    if (const auto platform = trimmedPlatform(query)) {
+        parts << QStringLiteral("s.source_platform = ?");
+        binds.emplace_back(*platform);
+    }
+    if (query.createdFrom) {
+        parts << QStringLiteral("s.created_at >= ?");
+        binds.push_back(timestampValue(*query.createdFrom));
+    }
+    if (query.createdBefore) {
+        parts << QStringLiteral("s.created_at < ?");
+        binds.push_back(timestampValue(*query.createdBefore));
+    }
+    if (query.scope == QLatin1String("audio") || query.scope == QLatin1String("image"))
+        parts << QStringLiteral("EXISTS (SELECT 1 FROM downloads md WHERE md.playlist_id = %1 AND md.is_vaulted = 0 "
+                                "AND md.history_visible = 1 AND %2)")
+                     .arg(g, extensionSql(QStringLiteral("md"), *extensionsOfScope(query.scope)));
+    if (!query.statuses.isEmpty()) {
+        const QStringList statuses = sorted(query.statuses);
+        QStringList alternatives;
+        const QStringList states = executionStatesForStatuses(statuses);
+        if (!states.isEmpty()) {
+            alternatives << QStringLiteral("s.state IN (") + placeholders(states.size()) + QLatin1Char(')');
+            for (const QString& state : states)
+                binds.emplace_back(state);
+        }
+        alternatives << QStringLiteral("EXISTS (SELECT 1 FROM downloads sd WHERE sd.playlist_id = %1 AND "
+                                       "%2 AND sd.status IN (%3))")
+                            .arg(g, visibleDownloadSql(QStringLiteral("sd")), placeholders(statuses.size()));
+        for (const QString& s : statuses)
+            binds.emplace_back(s);
+        parts << QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    if (!query.tags.isEmpty() || query.watchFilter != QLatin1String("all")) {
+        const QString inner = downloadWhere(query, binds, QStringLiteral("fd"));
+        parts << QStringLiteral("EXISTS (SELECT 1 FROM downloads fd WHERE fd.playlist_id = %1 AND %2)").arg(g, inner);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+HistorySortOrder sortOrder(const QString& sort)
+{
+    using K = HistorySortValueKind;
+    static const QList<std::pair<QString, HistorySortOrder>> orders{
+        {QStringLiteral("dateOldest"), {QStringLiteral("sort_date"), QStringLiteral("ASC"), K::date}},
+        {QStringLiteral("nameAZ"), {QStringLiteral("sort_name"), QStringLiteral("ASC"), K::text}},
+        {QStringLiteral("nameZA"), {QStringLiteral("sort_name"), QStringLiteral("DESC"), K::text}},
+        {QStringLiteral("sizeLargest"), {QStringLiteral("sort_size"), QStringLiteral("DESC"), K::number}},
+        {QStringLiteral("sizeSmallest"), {QStringLiteral("sort_size"), QStringLiteral("ASC"), K::number}},
+        {QStringLiteral("status"), {QStringLiteral("sort_status"), QStringLiteral("ASC"), K::number}},
+        {QStringLiteral("durationLongest"), {QStringLiteral("sort_duration"), QStringLiteral("DESC"), K::number}},
+        {QStringLiteral("durationShortest"), {QStringLiteral("sort_duration"), QStringLiteral("ASC"), K::number}},
+        {QStringLiteral("viewsHighest"), {QStringLiteral("sort_views"), QStringLiteral("DESC"), K::number}},
+        {QStringLiteral("uploaderAZ"), {QStringLiteral("sort_uploader"), QStringLiteral("ASC"), K::text}},
+    };
+    for (const auto& [name, sortBy] : orders)
+        if (name == sort)
+            return sortBy;
+    return {QStringLiteral("sort_date"), QStringLiteral("DESC"), K::date};
+}
+
+QString downloadStatusRankSql(const QString& e)
+{
+    return QStringLiteral("CASE %1 WHEN 'downloading' THEN 0 WHEN 'postProcessing' THEN 1 WHEN 'merging' THEN 1 "
+                          "WHEN 'remuxing' THEN 1 WHEN 'converting' THEN 1 WHEN 'pending' THEN 2 WHEN 'queued' THEN 2 "
+                          "WHEN 'waitingForNetwork' THEN 3 WHEN 'paused' THEN 4 WHEN 'failed' THEN 5 "
+                          "WHEN 'completed' THEN 6 WHEN 'cancelled' THEN 7 ELSE 8 END")
+        .arg(e);
+}
+
+QString executionStatusRankSql(const QString& e)
+{
+    return QStringLiteral("CASE %1 WHEN 'active' THEN 0 WHEN 'preparing' THEN 2 WHEN 'queueing' THEN 2 "
+                          "WHEN 'enumerating' THEN 2 WHEN 'needs_attention' THEN 5 WHEN 'completed_with_errors' THEN 5 "
+                          "WHEN 'failed' THEN 5 WHEN 'completed' THEN 6 WHEN 'cancelled' THEN 7 ELSE 8 END")
+        .arg(e);
+}
+
+QString downloadCandidateSortSql(const QString& column)
+{
+    if (column == QLatin1String("sort_name"))
+        return QStringLiteral("LOWER(COALESCE(MAX(vd.playlist_title), MIN(vd.title), MIN(vd.filename)))");
+    if (column == QLatin1String("sort_size"))
+        return QStringLiteral("COALESCE(SUM(vd.total_bytes), 0)");
+    if (column == QLatin1String("sort_status"))
+        return QStringLiteral("MIN(") + downloadStatusRankSql(QStringLiteral("vd.status")) + QLatin1Char(')');
+    if (column == QLatin1String("sort_duration"))
+        return QStringLiteral("COALESCE(SUM(vd.duration), 0)");
+    if (column == QLatin1String("sort_views"))
+        return QStringLiteral("COALESCE(SUM(vd.view_count), 0)");
+    if (column == QLatin1String("sort_uploader"))
+        return QStringLiteral("LOWER(COALESCE(MIN(vd.uploader), ''))");
+    return QStringLiteral("MIN(vd.created_at)");
+}
+
+QString executionCandidateSortSql(const QString& column)
+{
+    // An execution without a title still sorts (a NULL would fall out of the keyset comparison).
+    if (column == QLatin1String("sort_name"))
+        return QStringLiteral("LOWER(COALESCE(s.title, ''))");
+    if (column == QLatin1String("sort_size"))
+        return QStringLiteral("COALESCE(adc.sort_size, 0)");
+    if (column == QLatin1String("sort_status"))
+        return executionStatusRankSql(QStringLiteral("s.state"));
+    if (column == QLatin1String("sort_duration"))
+        return QStringLiteral("COALESCE(adc.sort_duration, 0)");
+    if (column == QLatin1String("sort_views"))
+        return QStringLiteral("COALESCE(adc.sort_views, 0)");
+    if (column == QLatin1String("sort_uploader"))
+        return QStringLiteral("LOWER(COALESCE(s.uploader, adc.sort_uploader, ''))");
+    return QStringLiteral("s.created_at");
+}
+
+QString cursorWhere(const std::optional<DownloadHistoryCursor>& cursor, const HistorySortOrder& sortBy, Binds& binds,
+                    const QString& alias)
+{
+    if (!cursor)
+        return QStringLiteral("1 = 1");
+    const bool descending = sortBy.direction == QLatin1String("DESC");
+    const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
+    const QString col = alias.isEmpty() ? sortBy.column : alias + QLatin1Char('.') + sortBy.column;
+    const QString key = alias.isEmpty() ? QStringLiteral("entry_key") : alias + QStringLiteral(".entry_key");
+    db::SqlValue value;
+    switch (sortBy.valueKind) {
+    case HistorySortValueKind::date:
+        if (cursor->sortDate)
+            value = timestampValue(*cursor->sortDate);
+        break;
+    case HistorySortValueKind::text:
+        if (cursor->sortText)
+            value = *cursor->sortText;
+        break;
+    case HistorySortValueKind::number:
+        if (cursor->sortNumber)
+            value = *cursor->sortNumber;
+        break;
+    }
+    // A cursor without the value of its sort continues nowhere rather than from the start.
+    if (db::isNull(value))
+        return QStringLiteral("0 = 1");
+    for (int i = 0; i < 3; ++i)
+        binds.push_back(value);
+    binds.emplace_back(cursor->entryKey);
+    return QStringLiteral("(%1 %2= ? AND (%1 %2 ? OR (%1 = ? AND %3 %2 ?)))").arg(col, op, key);
+}
+
+} // namespace tarvo::download_history_sql

@@ -1,0 +1,448 @@
+#include "features/home/data/history/download_history_statements.h"
+
+#include <stdexcept>
+
+namespace tarvo::download_history_sql {
+
+namespace {
+
+// The first 60 rows are the page; the 61st only says that another page follows.
+constexpr qint64 kPageRows = DownloadHistoryQuery::kPageSize + 1;
+// Finished entries that the home screen's default history keeps.
+constexpr int kBoundedTerminalEntries = 100;
+
+const QString kVisible = QStringLiteral("d.is_vaulted = 0 AND d.history_visible = 1");
+const QString kTerminalExecution =
+    QStringLiteral("s.state IN ('completed', 'completed_with_errors', 'needs_attention', 'cancelled', 'failed')");
+
+// A visible member of the group `key` under alias m, for a subquery over downloads m; the key and
+// grouping tests are unqualified so that they match the group indexes' text (within the subquery
+// they name m's columns).
+QString groupMemberSql(const QString& key)
+{
+    return QStringLiteral("%1 = %2 AND m.is_vaulted = 0 AND m.history_visible = 1 AND %3")
+        .arg(groupedDownloadKeySql(), key, isGroupedDownloadSql());
+}
+
+// Groups of downloads, each given by its first visible download (the earliest, then the lowest
+// id): its date is the group's, so that a date page walks the grouped downloads by date and stops
+// with its page instead of grouping every download first. Groups shown through an execution's row
+// are left out.
+QString groupedCandidatesCte(bool withTerminal)
+{
+    const QString earlier = QStringLiteral("NOT EXISTS (SELECT 1 FROM downloads m WHERE %1 AND m.created_at <= "
+                                           "gr.row_created_at AND (m.created_at < gr.row_created_at OR m.id < "
+                                           "gr.row_id))")
+                                .arg(groupMemberSql(QStringLiteral("gr.entry_key")));
+    const QString terminal =
+        QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM downloads m INDEXED BY idx_downloads_history_active_group "
+                       "WHERE %1 AND %2) THEN 0 ELSE 1 END AS is_terminal")
+            .arg(groupMemberSql(QStringLiteral("gr.entry_key")), isActiveDownloadSql(QStringLiteral("m")));
+    return QStringLiteral("grouped_rows AS (SELECT d.id AS row_id, d.created_at AS row_created_at, %1 AS entry_key, "
+                          "%2 AS entry_kind, %3 AS group_id FROM downloads d WHERE %4 AND %5), "
+                          "admitted_grouped_candidates AS (SELECT gr.entry_key, gr.entry_key AS download_entry_key, "
+                          "gr.entry_kind, gr.group_id, gr.row_created_at AS sort_date, NULL AS matched_count%6 FROM "
+                          "grouped_rows gr WHERE %7 AND NOT %8)")
+        .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible, isGroupedDownloadSql(),
+             withTerminal ? terminal : QString(), earlier, shownByExecutionSql(QStringLiteral("gr.entry_key")));
+}
+
+// The groups with a download still on their way, found from those downloads (few), each dated by
+// its first visible download. The index is named: with statistics the planner prefers walking every
+// grouped download in key order for the grouping.
+QString activeGroupedCandidatesCte()
+{
+    return QStringLiteral("active_group_keys AS (SELECT %1 AS entry_key, MIN(%2) AS entry_kind, MIN(%3) AS group_id "
+                          "FROM downloads d INDEXED BY idx_downloads_history_active_group WHERE %4 AND %5 AND %6 GROUP BY 1), "
+                          "all_active_grouped_candidates AS (SELECT agk.entry_key, agk.entry_key AS "
+                          "download_entry_key, agk.entry_kind, agk.group_id, (SELECT MIN(m.created_at) FROM downloads "
+                          "m WHERE %7) AS sort_date, NULL AS matched_count, 0 AS is_terminal FROM active_group_keys "
+                          "agk WHERE NOT %8)")
+        .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible, isGroupedDownloadSql(),
+             isActiveDownloadSql(QStringLiteral("d")), groupMemberSql(QStringLiteral("agk.entry_key")),
+             shownByExecutionSql(QStringLiteral("agk.entry_key")));
+}
+
+QString ordinaryCandidatesCte(const QString& name, const QString& condition)
+{
+    return QStringLiteral("%1 AS (SELECT 'download:' || printf('%020d', d.id) AS entry_key, "
+                          "'download:' || printf('%020d', d.id) AS download_entry_key, 'download' AS entry_kind, NULL "
+                          "AS group_id, d.created_at AS sort_date, NULL AS matched_count%2 FROM downloads d WHERE %3 "
+                          "AND %4%5)")
+        .arg(name,
+             condition.isEmpty() ? QString()
+                                 : QStringLiteral(", CASE WHEN %1 THEN 0 ELSE 1 END AS is_terminal")
+                                       .arg(isActiveDownloadSql(QStringLiteral("d"))),
+             kVisible, isOrdinaryDownloadSql(), condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+}
+
+QString executionCandidatesCte(const QString& name, const QString& filter, bool withTerminal)
+{
+    return QStringLiteral("%1 AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %2 AS download_entry_key, "
+                          "'execution' AS entry_kind, s.id AS group_id, s.created_at AS sort_date, NULL AS "
+                          "matched_count%3 FROM playlist_execution_sessions s WHERE %4 AND %5)")
+        .arg(name, executionGroupIdSql(),
+             withTerminal ? QStringLiteral(", CASE WHEN %1 THEN 1 ELSE 0 END AS is_terminal").arg(kTerminalExecution)
+                          : QString(),
+             executionUsesHistoryRowSql(executionGroupIdSql()), filter);
+}
+
+// One source after the cursor, in the page's order, cut to a page and one row.
+QString branch(const QString& name, const QString& source, const QString& alias, const QString& condition,
+               const DownloadHistoryQuery& query, const HistorySortOrder& order, Binds& binds)
+{
+    QString where = cursorWhere(query.cursor, order, binds, alias);
+    if (!condition.isEmpty())
+        where = condition + QStringLiteral(" AND ") + where;
+    binds.emplace_back(kPageRows);
+    return QStringLiteral("%1 AS (SELECT * FROM %2%3 WHERE %4 ORDER BY sort_date %5, entry_key %5 LIMIT ?)")
+        .arg(name, source, alias.isEmpty() ? QString() : QLatin1Char(' ') + alias, where, order.direction);
+}
+
+} // namespace
+
+QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    const HistorySortOrder order = sortOrder(query.sort);
+    const bool filtered = query.hasDownloadFilters();
+    const bool dateColumn = order.column == QLatin1String("sort_date");
+    const QString groupId = executionGroupIdSql();
+    const QString usesRow = executionUsesHistoryRowSql(groupId);
+    const QString visible = QStringLiteral("vd.is_vaulted = 0 AND vd.history_visible = 1");
+
+    QStringList ctes;
+    if (filtered)
+        ctes << QStringLiteral("matching_download_keys AS (SELECT %1 AS entry_key, COUNT(*) AS matched_count FROM "
+                               "downloads d WHERE %2 GROUP BY entry_key)")
+                    .arg(groupedDownloadKeySql(), downloadWhere(query, binds, QStringLiteral("d")));
+    const QString sortColumn = QStringLiteral(", %1 AS %2");
+    // A filtered query groups only the entries that have a matching download.
+    ctes << QStringLiteral("all_download_candidates AS (SELECT %1 AS entry_key, MIN(%2) AS entry_kind, MIN(%3) AS "
+                           "group_id, MIN(vd.created_at) AS sort_date%4 FROM downloads vd WHERE %5%6 GROUP BY 1)")
+                .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(),
+                     dateColumn ? QString() : sortColumn.arg(downloadCandidateSortSql(order.column), order.column),
+                     visible,
+                     filtered ? QStringLiteral(" AND %1 IN (SELECT entry_key FROM matching_download_keys)")
+                                    .arg(groupedDownloadKeySql())
+                              : QString());
+    ctes << QStringLiteral("download_entries AS (SELECT adc.entry_key, adc.entry_key AS download_entry_key, "
+                           "adc.entry_kind, adc.group_id, adc.sort_date%1, %2 AS matched_count FROM "
+                           "all_download_candidates adc %3WHERE NOT %4)")
+                .arg(dateColumn ? QString() : QStringLiteral(", adc.") + order.column,
+                     filtered ? QStringLiteral("mk.matched_count") : QStringLiteral("NULL"),
+                     filtered ? QStringLiteral("JOIN matching_download_keys mk ON mk.entry_key = adc.entry_key ")
+                              : QString(),
+                     shownByExecutionSql(QStringLiteral("adc.entry_key")));
+    // An execution's sort value over the downloads of its group, read by its key.
+    const QString executionSort =
+        dateColumn ? QString()
+                   : sortColumn.arg(executionCandidateSortSql(order.column)
+                                        .replace(QStringLiteral("adc.") + order.column,
+                                                 QStringLiteral("(SELECT %1 FROM downloads vd WHERE %2 = 'source:' || "
+                                                                "%3 AND %4)")
+                                                     .arg(downloadCandidateSortSql(order.column),
+                                                          groupedDownloadKeySql(), groupId, visible)),
+                                    order.column);
+    const QString executionFilter = executionWhere(query, binds, groupId);
+    ctes << QStringLiteral("execution_entries AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %1 AS "
+                           "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS "
+                           "sort_date%2, NULL AS matched_count FROM playlist_execution_sessions s WHERE %3 AND %4)")
+                .arg(groupId, executionSort, usesRow, executionFilter);
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
+                           "execution_entries)");
+    const QString cursor = cursorWhere(query.cursor, order, binds);
+    binds.emplace_back(kPageRows);
+    // Only a first page reports its count; a later page takes it from the count cache.
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
+           QStringLiteral(" SELECT history_candidates.*, %1 AS matching_count_total FROM history_candidates WHERE %2 "
+                          "ORDER BY %3 %4, entry_key %4 LIMIT ?")
+               .arg(query.cursor ? QStringLiteral("NULL") : QStringLiteral("COUNT(*) OVER()"), cursor, order.column,
+                    order.direction);
+}
+
+QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    if (query.usesBoundedHomeProjection())
+        return boundedHomeStatement(query, binds);
+    const HistorySortOrder order = sortOrder(query.sort);
+    QStringList ctes{groupedCandidatesCte(false)};
+    ctes << branch(QStringLiteral("grouped_entries"), QStringLiteral("admitted_grouped_candidates"),
+                   QStringLiteral("agc"), {}, query, order, binds);
+    ctes << ordinaryCandidatesCte(QStringLiteral("ordinary_candidates"), {});
+    ctes << branch(QStringLiteral("ordinary_entries"), QStringLiteral("ordinary_candidates"), {}, {}, query, order,
+                   binds);
+    ctes << executionCandidatesCte(QStringLiteral("execution_candidates"),
+                                   executionWhere(query, binds, executionGroupIdSql()), false);
+    ctes << branch(QStringLiteral("execution_entries"), QStringLiteral("execution_candidates"), {}, {}, query, order,
+                   binds);
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM grouped_entries UNION ALL SELECT * FROM "
+                           "ordinary_entries UNION ALL SELECT * FROM execution_entries)");
+    binds.emplace_back(kPageRows);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
+           QStringLiteral(" SELECT history_candidates.*, NULL AS matching_count_total FROM history_candidates ORDER "
+                          "BY sort_date %1, entry_key %1 LIMIT ?")
+               .arg(order.direction);
+}
+
+namespace {
+
+// The sources of the bounded home history: unfinished entries (all of them) and finished ones (the
+// newest 100), each source read through its own index.
+QStringList boundedSourceCtes()
+{
+    const QString visibleExecution = executionHasVisibleHistorySql(executionGroupIdSql());
+    return {groupedCandidatesCte(true),
+            activeGroupedCandidatesCte(),
+            ordinaryCandidatesCte(QStringLiteral("active_ordinary_rows"), isActiveDownloadSql(QStringLiteral("d"))),
+            ordinaryCandidatesCte(QStringLiteral("terminal_ordinary_rows"),
+                                  QStringLiteral("NOT ") + isActiveDownloadSql(QStringLiteral("d"))),
+            executionCandidatesCte(QStringLiteral("active_execution_rows"),
+                                   visibleExecution + QStringLiteral(" AND NOT ") + kTerminalExecution, true),
+            executionCandidatesCte(QStringLiteral("terminal_execution_rows"),
+                                   visibleExecution + QStringLiteral(" AND ") + kTerminalExecution, true)};
+}
+
+QString newestTerminal(const QString& name, const QString& source, const QString& condition)
+{
+    return QStringLiteral("%1 AS (SELECT * FROM %2 WHERE %3 ORDER BY sort_date DESC, entry_key DESC LIMIT %4)")
+        .arg(name, source, condition.isEmpty() ? QStringLiteral("1 = 1") : condition)
+        .arg(kBoundedTerminalEntries);
+}
+
+QStringList newestTerminalCtes()
+{
+    return {newestTerminal(QStringLiteral("grouped_terminal_candidates"),
+                           QStringLiteral("admitted_grouped_candidates"), QStringLiteral("is_terminal = 1")),
+            newestTerminal(QStringLiteral("ordinary_terminal_candidates"), QStringLiteral("terminal_ordinary_rows"), {}),
+            newestTerminal(QStringLiteral("execution_terminal_candidates"), QStringLiteral("terminal_execution_rows"),
+                           {})};
+}
+
+} // namespace
+
+QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    const HistorySortOrder order{QStringLiteral("sort_date"), QStringLiteral("DESC"), HistorySortValueKind::date};
+    QStringList ctes = boundedSourceCtes();
+    ctes << branch(QStringLiteral("active_grouped_candidates"), QStringLiteral("all_active_grouped_candidates"),
+                   QStringLiteral("agc"), {}, query, order, binds);
+    ctes << branch(QStringLiteral("active_ordinary_candidates"), QStringLiteral("active_ordinary_rows"),
+                   QStringLiteral("oc"), {}, query, order, binds);
+    ctes << branch(QStringLiteral("active_execution_candidates"), QStringLiteral("active_execution_rows"),
+                   QStringLiteral("ec"), {}, query, order, binds);
+    ctes << QStringLiteral("active_candidates AS (SELECT * FROM active_grouped_candidates UNION ALL SELECT * FROM "
+                           "active_ordinary_candidates UNION ALL SELECT * FROM active_execution_candidates)");
+    ctes << newestTerminalCtes();
+    ctes << QStringLiteral("terminal_pool AS (SELECT * FROM grouped_terminal_candidates UNION ALL SELECT * FROM "
+                           "ordinary_terminal_candidates UNION ALL SELECT * FROM execution_terminal_candidates)");
+    ctes << QStringLiteral("ranked_terminal_candidates AS (SELECT terminal_pool.*, ROW_NUMBER() OVER (ORDER BY "
+                           "sort_date DESC, entry_key DESC) AS terminal_rank FROM terminal_pool)");
+    const QString columns =
+        QStringLiteral("entry_key, download_entry_key, entry_kind, group_id, sort_date, matched_count, is_terminal");
+    ctes << QStringLiteral("bounded_candidates AS (SELECT %1 FROM active_candidates UNION ALL SELECT %1 FROM "
+                           "ranked_terminal_candidates WHERE terminal_rank <= %2)")
+                .arg(columns)
+                .arg(kBoundedTerminalEntries);
+    const QString cursor = cursorWhere(query.cursor, order, binds);
+    binds.emplace_back(kPageRows);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
+           QStringLiteral(" SELECT entry_key, download_entry_key, entry_kind, group_id, sort_date, matched_count, "
+                          "NULL AS matching_count_total FROM bounded_candidates WHERE %1 ORDER BY sort_date DESC, "
+                          "entry_key DESC LIMIT ?")
+               .arg(cursor);
+}
+
+QString pageStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    const bool dateSort = query.sort == QLatin1String("dateNewest") || query.sort == QLatin1String("dateOldest");
+    if (dateSort && !query.hasDownloadFilters())
+        return fastDateStatement(query, binds);
+    return mainStatement(query, binds);
+}
+
+QString countStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    const QString groupId = executionGroupIdSql();
+    if (query.usesBoundedHomeProjection()) {
+        // Every unfinished entry and at most 100 finished ones; each finished source is cut at 100,
+        // which leaves their sum at 100 or more exactly when there are 100 or more.
+        return QStringLiteral("WITH ") + boundedSourceCtes().join(QStringLiteral(", ")) + QStringLiteral(", ") +
+               newestTerminalCtes().join(QStringLiteral(", ")) +
+               QStringLiteral(" SELECT (SELECT COUNT(*) FROM all_active_grouped_candidates) + (SELECT COUNT(*) FROM "
+                              "active_ordinary_rows) + (SELECT COUNT(*) FROM active_execution_rows) + MIN((SELECT "
+                              "COUNT(*) FROM grouped_terminal_candidates) + (SELECT COUNT(*) FROM "
+                              "ordinary_terminal_candidates) + (SELECT COUNT(*) FROM execution_terminal_candidates), "
+                              "%1) AS entry_count")
+                   .arg(kBoundedTerminalEntries);
+    }
+    if (!query.hasDownloadFilters()) {
+        return QStringLiteral("WITH grouped_download_entries AS (SELECT %1 AS entry_key FROM downloads d WHERE %2 AND "
+                              "%3 GROUP BY entry_key) SELECT (SELECT COUNT(*) FROM downloads d WHERE %2 AND %4) + "
+                              "(SELECT COUNT(*) FROM grouped_download_entries gde WHERE NOT %5) + (SELECT COUNT(*) FROM "
+                              "playlist_execution_sessions s WHERE %6 AND %7) AS entry_count")
+            .arg(groupedDownloadKeySql(), kVisible, isGroupedDownloadSql(), isOrdinaryDownloadSql(),
+                 shownByExecutionSql(QStringLiteral("gde.entry_key")), executionUsesHistoryRowSql(groupId),
+                 executionHasVisibleHistorySql(groupId));
+    }
+    // Left out are the entries the page leaves out: those whose key is an execution's own group
+    // (the execution row stands for them), so that the count equals the entries listed.
+    const QString downloads = downloadWhere(query, binds, QStringLiteral("d"));
+    const QString executions = executionWhere(query, binds, groupId);
+    return QStringLiteral("WITH download_entries AS (SELECT %1 AS entry_key FROM downloads d WHERE %2 GROUP BY "
+                          "entry_key), execution_entries AS (SELECT 'execution:' || s.id AS entry_key FROM "
+                          "playlist_execution_sessions s WHERE %3 AND %4) SELECT (SELECT COUNT(*) FROM "
+                          "download_entries de WHERE NOT %5) + (SELECT COUNT(*) FROM execution_entries) AS entry_count")
+        .arg(groupedDownloadKeySql(), downloads, executionUsesHistoryRowSql(groupId), executions,
+             shownByExecutionSql(QStringLiteral("de.entry_key")));
+}
+
+QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Binds& binds)
+{
+    QStringList tuples;
+    for (const SummaryCandidate& candidate : candidates) {
+        binds.emplace_back(candidate.entryKey);
+        binds.emplace_back(candidate.downloadEntryKey);
+        if (candidate.executionId) {
+            tuples << QStringLiteral("(?, ?, ?)");
+            binds.emplace_back(*candidate.executionId);
+        } else {
+            tuples << QStringLiteral("(?, ?, NULL)");
+        }
+    }
+    const auto count = [](const QString& condition, const QString& name) {
+        return QStringLiteral("COALESCE(SUM(CASE WHEN %1 THEN 1 ELSE 0 END), 0) AS %2").arg(condition, name);
+    };
+    const QStringList summaryColumns{
+        QStringLiteral("sc.entry_key AS entry_key"),
+        QStringLiteral("COALESCE(MIN(CASE WHEN d.playlist_index = 0 THEN d.id END), MIN(d.id)) AS representative_id"),
+        QStringLiteral("COALESCE(MAX(d.playlist_title), MIN(d.title), MIN(d.filename)) AS entry_title"),
+        QStringLiteral("COUNT(d.id) AS output_count"),
+        QStringLiteral("COALESCE(SUM(d.total_bytes), 0) AS sort_size"),
+        QStringLiteral("COALESCE(SUM(d.downloaded_bytes), 0) AS downloaded_size"),
+        count(QStringLiteral("d.status IN ('pending', 'queued')"), QStringLiteral("pending_count")),
+        count(QStringLiteral("d.status IN ('downloading', 'postProcessing', 'merging', 'remuxing', 'converting')"),
+              QStringLiteral("active_count")),
+        count(QStringLiteral("d.status IN ('paused', 'waitingForNetwork')"), QStringLiteral("paused_waiting_count")),
+        count(QStringLiteral("d.status = 'completed'"), QStringLiteral("completed_count")),
+        count(QStringLiteral("d.status = 'failed'"), QStringLiteral("failed_count")),
+        count(QStringLiteral("d.status = 'cancelled'"), QStringLiteral("cancelled_count")),
+        count(QStringLiteral("LOWER(d.filename) LIKE '%.mp4'"), QStringLiteral("mp4_count")),
+        count(QStringLiteral("LOWER(d.filename) LIKE '%.mp3'"), QStringLiteral("mp3_count")),
+        count(QStringLiteral("(LOWER(d.filename) LIKE '%.jpg' OR LOWER(d.filename) LIKE '%.jpeg')"),
+              QStringLiteral("jpg_count")),
+        count(QStringLiteral("d.status = 'downloading' AND COALESCE(d.download_method, '') NOT IN "
+                             "('rust_post_once', 'ytdlp_post_once')"),
+              QStringLiteral("can_pause")),
+    };
+    const QString visibleItem = QStringLiteral("((linked_download.id IS NOT NULL AND linked_download.is_vaulted = 0 "
+                                               "AND linked_download.history_visible = 1) OR NOT %1)")
+                                    .arg(materializedItemSql(QStringLiteral("i")));
+    const QString text =
+        QStringLiteral("WITH selected_candidates(entry_key, download_entry_key, execution_id) AS (VALUES %1), "
+                       "download_summaries AS (SELECT %2 FROM selected_candidates sc LEFT JOIN downloads d ON "
+                       "d.is_vaulted = 0 AND d.history_visible = 1 AND %3 = sc.download_entry_key GROUP BY "
+                       "sc.entry_key), "
+                       "visible_execution_items AS (SELECT i.* FROM playlist_execution_items i JOIN "
+                       "selected_candidates sc ON sc.execution_id = i.execution_id LEFT JOIN downloads "
+                       "linked_download ON linked_download.id = i.download_id WHERE %4), "
+                       "execution_item_state_summaries AS (SELECT execution_id, COUNT(*) AS execution_item_count, "
+                       "SUM(CASE WHEN state = 'completed' THEN 1 ELSE 0 END) AS execution_completed_count, "
+                       "SUM(CASE WHEN state IN ('failed', 'needs_attention') THEN 1 ELSE 0 END) AS "
+                       "execution_failed_count, "
+                       "SUM(CASE WHEN state = 'cancelled' THEN 1 ELSE 0 END) AS execution_cancelled_count, "
+                       "SUM(CASE WHEN state IN ('enriching', 'extracting', 'queued', 'downloading', "
+                       "'post_processing') THEN 1 ELSE 0 END) AS execution_active_count, "
+                       "SUM(CASE WHEN state = 'missed' THEN 1 ELSE 0 END) AS execution_missed_count, "
+                       "SUM(CASE WHEN trigger_kind = 'liveWatch' AND state = 'skeleton' AND probe_lease_owner_id IS "
+                       "NULL AND COALESCE(archive_fallback_state, '') != 'startup_grace_retry' THEN 1 ELSE 0 END) AS "
+                       "execution_waiting_live_count, "
+                       "SUM(CASE WHEN trigger_kind = 'liveWatch' AND probe_lease_owner_id IS NOT NULL THEN 1 ELSE 0 "
+                       "END) AS execution_checking_live_count, "
+                       "SUM(CASE WHEN trigger_kind = 'liveWatch' AND archive_fallback_state = 'startup_grace_retry' "
+                       "THEN 1 ELSE 0 END) AS execution_recovering_count, "
+                       "MIN(CASE WHEN trigger_kind = 'liveWatch' THEN scheduled_start_at END) AS "
+                       "execution_next_start_at FROM visible_execution_items GROUP BY execution_id), "
+                       "execution_item_first AS (SELECT execution_id, title AS execution_first_title, author AS "
+                       "execution_first_author, thumbnail AS execution_first_thumbnail, canonical_url AS "
+                       "execution_first_url, source_platform AS execution_first_platform, CASE WHEN state IN "
+                       "('failed', 'needs_attention') THEN error_message END AS execution_first_failure_message "
+                       "FROM (SELECT first_item.*, ROW_NUMBER() OVER (PARTITION BY first_item.execution_id ORDER BY "
+                       "first_item.position, first_item.video_id) AS item_rank FROM visible_execution_items "
+                       "first_item) WHERE item_rank = 1) "
+                       "SELECT ds.*, eiss.execution_item_count, eiss.execution_completed_count, "
+                       "eiss.execution_failed_count, eiss.execution_cancelled_count, eiss.execution_active_count, "
+                       "eiss.execution_missed_count, COALESCE(eiss.execution_waiting_live_count, 0) AS "
+                       "execution_waiting_live_count, COALESCE(eiss.execution_checking_live_count, 0) AS "
+                       "execution_checking_live_count, COALESCE(eiss.execution_recovering_count, 0) AS "
+                       "execution_recovering_count, eiss.execution_next_start_at, eif.execution_first_title, "
+                       "eif.execution_first_author, eif.execution_first_thumbnail, eif.execution_first_url, "
+                       "eif.execution_first_platform, eif.execution_first_failure_message, "
+                       "history_revision.membership AS history_membership_revision, history_revision.lifecycle AS "
+                       "history_lifecycle_revision, history_revision.metadata AS history_metadata_revision "
+                       "FROM download_summaries ds CROSS JOIN download_history_revisions history_revision LEFT JOIN "
+                       "selected_candidates sc ON sc.entry_key = ds.entry_key LEFT JOIN "
+                       "execution_item_state_summaries eiss ON eiss.execution_id = sc.execution_id LEFT JOIN "
+                       "execution_item_first eif ON eif.execution_id = sc.execution_id")
+            .arg(tuples.join(QStringLiteral(", ")), summaryColumns.join(QStringLiteral(", ")),
+                 groupedDownloadKeySql(), visibleItem);
+    return text;
+}
+
+QString memberPageStatement(const DownloadHistoryEntry& entry, const std::optional<DownloadHistoryMemberCursor>& cursor,
+                            int pageRows, Binds& binds)
+{
+    QStringList predicates{QStringLiteral("d.is_vaulted = 0"), QStringLiteral("d.history_visible = 1")};
+    std::optional<QString> missing;
+    switch (entry.kind) {
+    case DownloadHistoryEntryKind::download:
+        if (!entry.representative)
+            missing = QStringLiteral("a download entry without its download");
+        else {
+            predicates << QStringLiteral("d.id = ?");
+            binds.emplace_back(entry.representative->id);
+        }
+        break;
+    case DownloadHistoryEntryKind::sourceGroup:
+    case DownloadHistoryEntryKind::tiktokPost:
+    case DownloadHistoryEntryKind::imageGroup:
+        if (!entry.groupId) {
+            missing = QStringLiteral("a grouped entry without its group id");
+            break;
+        }
+        if (entry.kind == DownloadHistoryEntryKind::sourceGroup) {
+            predicates << QStringLiteral("d.playlist_id = ?");
+        } else if (entry.kind == DownloadHistoryEntryKind::tiktokPost) {
+            predicates << QStringLiteral("d.source_kind = 'tiktok_post'") << QStringLiteral("d.source_selection_id = ?");
+        } else {
+            predicates << QStringLiteral("d.download_method = 'gallerydl'") << QStringLiteral("d.url = ?")
+                       << imageFilenameSql(QStringLiteral("d.filename"));
+        }
+        binds.emplace_back(*entry.groupId);
+        break;
+    case DownloadHistoryEntryKind::execution:
+        if (!entry.execution)
+            missing = QStringLiteral("an execution entry without its execution");
+        else {
+            predicates << QStringLiteral("d.playlist_id = ?");
+            binds.emplace_back(entry.execution->downloadGroupId());
+        }
+        break;
+    }
+    if (missing)
+        throw std::invalid_argument(("entry: " + *missing).toStdString());
+    if (cursor) {
+        predicates << QStringLiteral("(CASE WHEN d.playlist_index IS NULL THEN 1 ELSE 0 END, "
+                                     "COALESCE(d.playlist_index, 2147483647), d.created_at, d.id) > (?, ?, ?, ?)");
+        binds.emplace_back(qint64(cursor->indexMissing ? 1 : 0));
+        binds.emplace_back(qint64(cursor->playlistIndex.value_or(2147483647)));
+        binds.push_back(timestampValue(cursor->createdAt));
+        binds.emplace_back(cursor->id);
+    }
+    binds.emplace_back(qint64(pageRows));
+    return QStringLiteral("SELECT d.id, d.playlist_index, d.created_at FROM downloads d WHERE ") +
+           predicates.join(QStringLiteral(" AND ")) +
+           QStringLiteral(" ORDER BY CASE WHEN d.playlist_index IS NULL THEN 1 ELSE 0 END, "
+                                        "d.playlist_index, d.created_at, d.id LIMIT ?");
+}
+
+} // namespace tarvo::download_history_sql

@@ -1,0 +1,974 @@
+#include "features/home/presentation/header/glassmorphism_header.h"
+
+#include "features/home/presentation/header/clipboard_video_preview.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/utils/batch_import_service.h"
+#include "core/utils/url_normalizer.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/platform_icon.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QEasingCurve>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <array>
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+QColor accentColor()
+{
+    const AppThemeData theme = AppTheme::installed();
+    return QColor::fromRgba(theme.scheme.primary);
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(std::clamp(alpha, 0.0, 1.0));
+    return color;
+}
+
+QColor blend(const QColor& from, const QColor& to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+bool isDarkTheme() { return AppTheme::installed().brightness == Brightness::dark; }
+
+// The attention shake: 0 to -5, to +5, to -3, to 0, weighted 1:2:2:1.
+double shakeOffset(double t)
+{
+    struct Leg {
+        double from, to, weight;
+        QEasingCurve::Type curve;
+    };
+    static const std::array<Leg, 4> legs{{{0, -5, 1, QEasingCurve::OutCubic},
+                                          {-5, 5, 2, QEasingCurve::InOutCubic},
+                                          {5, -3, 2, QEasingCurve::InOutCubic},
+                                          {-3, 0, 1, QEasingCurve::OutCubic}}};
+    double start = 0;
+    for (const Leg& leg : legs) {
+        const double span = leg.weight / 6.0;
+        if (t <= start + span || &leg == &legs.back()) {
+            const double local = std::clamp((t - start) / span, 0.0, 1.0);
+            return leg.from + (leg.to - leg.from) * QEasingCurve(leg.curve).valueForProgress(local);
+        }
+        start += span;
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---- the pieces of the card
+
+// The square command under the field row: icon, label under it, an optional count badge.
+class IconColumnButton : public QToolButton {
+public:
+    IconColumnButton(const QString& identifier, const QIcon& icon, const QString& label, const QString& tooltip,
+                     QWidget* parent)
+        : QToolButton(parent)
+    {
+        setObjectName(identifier);
+        setIcon(icon);
+        setIconSize(QSize(22, 22));
+        setText(label);
+        setToolTip(tooltip);
+        setAccessibleName(label);
+        setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        setAutoRaise(false);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setBadgeCount(int count)
+    {
+        if (m_badge == count)
+            return;
+        m_badge = count;
+        update();
+    }
+    int badgeCount() const { return m_badge; }
+
+    void setTapEnabled(bool enabled)
+    {
+        setEnabled(enabled);
+        setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+        setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (isEnabled() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            click();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus()) {
+            painter.setPen(QPen(accentColor(), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+        }
+        if (m_badge <= 0)
+            return;
+        const QString text = GlassmorphismHeader::badgeText(m_badge);
+        QFont small = font();
+        small.setPixelSize(10);
+        small.setBold(true);
+        painter.setFont(small);
+        const int w = std::max(16, QFontMetrics(small).horizontalAdvance(text) + 8);
+        const QRect pill(width() / 2 + 4, 4, w, 16);
+        const AppThemeData theme = AppTheme::installed();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(theme.badgeBackground));
+        painter.drawRoundedRect(pill, 8, 8);
+        painter.setPen(QColor::fromRgba(theme.badgeText));
+        painter.drawText(pill, Qt::AlignCenter, text);
+    }
+
+private:
+    int m_badge = 0;
+};
+
+// The URL field's box: it draws the resting, focus, loading-glow, flash and drag-hover looks
+// itself, so the glow repaints without a relayout.
+class CommandFieldFrame : public QWidget {
+public:
+    explicit CommandFieldFrame(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("home-url-input")); }
+
+    double glow = 0;
+    double flash = 0;
+    bool loading = false;
+    bool dragHover = false;
+    bool focused = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppThemeData theme = AppTheme::installed();
+        const QColor accent = accentColor();
+        const bool dark = theme.brightness == Brightness::dark;
+        const QColor resting = QColor::fromRgba(theme.inputFill);
+        QColor fill = resting;
+        if (dragHover)
+            fill = withAlpha(accent, 0.08);
+        else if (loading)
+            fill = blend(resting, accent, (dark ? 0.12 : 0.06) * glow);
+        QColor border = dark ? QColor::fromRgba(theme.inputBorder.color) : QColor(0, 0, 0, 41);
+        double width = 1;
+        if (flash > 0) {
+            border = blend(QColor(0, 0, 0, 0), accent, flash);
+            width = 1.5;
+        } else if (loading) {
+            border = blend(withAlpha(accent, 0.25), withAlpha(accent, 0.70), glow);
+            width = 1 + 0.5 * glow;
+        }
+        if (focused && !loading && flash == 0) {
+            border = withAlpha(accent, 0.70);
+            width = 1.25;
+        }
+        painter.setPen(QPen(border, width));
+        painter.setBrush(fill);
+        const double inset = width / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 14, 14);
+    }
+};
+
+// Lays the command bar out by hand: the single row or the stack depends on measured widths.
+class CommandBar : public QWidget {
+public:
+    CommandBar(GlassmorphismHeader* header, QWidget* parent) : QWidget(parent), m_header(header)
+    {
+        setObjectName(QStringLiteral("home-command-bar"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_header->layoutFor(width).height; }
+    QSize sizeHint() const override { return QSize(800, m_header->layoutFor(width() > 0 ? width() : 800).height); }
+    QSize minimumSizeHint() const override { return QSize(200, m_header->layoutFor(200).height); }
+
+    CommandBarLayout current;
+    double shake = 0;
+
+    void place()
+    {
+        current = m_header->layoutFor(width());
+        QRect field = current.field;
+        field.translate(static_cast<int>(std::lround(shake)), 0);
+        m_header->m_field->setGeometry(field);
+        if (m_header->m_previewCard)
+            m_header->m_previewCard->setGeometry(current.field);
+        m_header->m_download->setGeometry(current.download);
+        m_header->m_history->setGeometry(current.history);
+        QWidget* batch = m_header->batchButton();
+        batch->setGeometry(current.batch);
+        if (height() != current.height)
+            updateGeometry();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    GlassmorphismHeader* m_header;
+};
+
+// ---- brand measures and pure rules
+
+CommandBarMetrics CommandBarMetrics::forBrand(Brand brand, bool largeText)
+{
+    CommandBarMetrics m;
+    switch (brand) {
+    case Brand::corvanta:
+        m = {74, 260, 204, 4, largeText ? 220 : 320, false, false, true};
+        break;
+    case Brand::tarvo:
+    case Brand::norpeqx:
+        m = {64, 280, 220, 8, 240, false, true, true};
+        break;
+    case Brand::pelkin:
+        m = {60, 252, 220, 8, 240, true, false, false};
+        break;
+    }
+    return m;
+}
+
+bool GlassmorphismHeader::shouldUsePasteAndDownloadCta(const std::optional<QString>& clipboardUrl, const QString& fieldText)
+{
+    if (!fieldText.trimmed().isEmpty() || !clipboardUrl || clipboardUrl->trimmed().isEmpty())
+        return false;
+    const SmartInputType type = UrlClassifierService::classify(clipboardUrl->trimmed());
+    return type == SmartInputType::singleVideo || type == SmartInputType::unsupportedUrl;
+}
+
+QString GlassmorphismHeader::detectPlatform(const QString& text)
+{
+    struct Needle {
+        QLatin1String needle;
+        QLatin1String platform;
+    };
+    static const std::array<Needle, 11> needles{{
+        {QLatin1String("youtube.com"), QLatin1String("youtube")},
+        {QLatin1String("youtu.be"), QLatin1String("youtube")},
+        {QLatin1String("tiktok.com"), QLatin1String("tiktok")},
+        {QLatin1String("instagram.com"), QLatin1String("instagram")},
+        {QLatin1String("facebook.com"), QLatin1String("facebook")},
+        {QLatin1String("fb.watch"), QLatin1String("facebook")},
+        {QLatin1String("x.com/"), QLatin1String("x")},
+        {QLatin1String("twitter.com"), QLatin1String("x")},
+        {QLatin1String("reddit.com"), QLatin1String("reddit")},
+        {QLatin1String("pinterest.com"), QLatin1String("pinterest")},
+        {QLatin1String("pin.it"), QLatin1String("pinterest")},
+    }};
+    const QString lower = text.toLower();
+    for (const Needle& n : needles)
+        if (lower.contains(n.needle))
+            return n.platform;
+    return QString();
+}
+
+QString GlassmorphismHeader::effectiveActionInput(const QString& fieldText, const std::optional<QString>& clipboardUrl)
+{
+    const QString trimmed = fieldText.trimmed();
+    if (!trimmed.isEmpty())
+        return trimmed;
+    return clipboardUrl ? clipboardUrl->trimmed() : QString();
+}
+
+QString GlassmorphismHeader::extractionPhaseKey(int phase)
+{
+    switch (std::clamp(phase, 0, 3)) {
+    case 0: return QStringLiteral("home.extractionAnalyzing");
+    case 1: return QStringLiteral("home.extractionExtracting");
+    case 2: return QStringLiteral("home.extractionFetching");
+    default: return QStringLiteral("home.extractionAlmostReady");
+    }
+}
+
+QString GlassmorphismHeader::badgeText(int count)
+{
+    if (count <= 0)
+        return QString();
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
+HeaderCta GlassmorphismHeader::computeCta(Brand brand, const QString& fieldText, const std::optional<QString>& clipboardUrl,
+                                          const std::optional<QString>& browserFallbackUrl, bool isLoading,
+                                          int extractionPhase)
+{
+    const bool paste = shouldUsePasteAndDownloadCta(clipboardUrl, fieldText);
+    const QString effective = effectiveActionInput(fieldText, clipboardUrl);
+    const SmartInputType type = UrlClassifierService::classify(effective);
+    const bool fallback = UrlNormalizer::same(browserFallbackUrl, fieldText);
+    const bool browser = fallback || (brand != Brand::pelkin && type == SmartInputType::empty && !paste);
+
+    HeaderCta cta;
+    cta.mode = browser ? HeaderCtaMode::browser : (paste ? HeaderCtaMode::pasteAndDownload : HeaderCtaMode::download);
+    if (isLoading) {
+        cta.labelKey = extractionPhaseKey(extractionPhase);
+        cta.switchKey = QStringLiteral("extract-") + QString::number(std::clamp(extractionPhase, 0, 3));
+        return cta;
+    }
+    cta.switchKey = paste ? QStringLiteral("idle-paste-and-download") : QStringLiteral("idle-") + smartInputTypeName(type);
+    if (brand == Brand::pelkin && type == SmartInputType::empty) {
+        cta.labelKey = QStringLiteral("home.startDownload");
+        return cta;
+    }
+    if (fallback) {
+        cta.labelKey = QStringLiteral("home.cta.openInBrowser");
+        return cta;
+    }
+    if (paste) {
+        cta.labelKey = QStringLiteral("home.cta.pasteAndDownload");
+        return cta;
+    }
+    const bool youtube = detectPlatform(effective) == QLatin1String("youtube");
+    switch (type) {
+    case SmartInputType::empty: cta.labelKey = QStringLiteral("home.openBrowser"); break;
+    case SmartInputType::multipleUrls:
+        cta.labelKey = QStringLiteral("homeBatchDownload.downloadCount");
+        cta.count = static_cast<int>(BatchImportService::parseUrls(effective).validUrls.size());
+        break;
+    case SmartInputType::channel:
+        cta.labelKey = youtube ? QStringLiteral("home.cta.viewChannel") : QStringLiteral("home.startDownload");
+        break;
+    case SmartInputType::playlist:
+        cta.labelKey = youtube ? QStringLiteral("home.cta.viewPlaylist") : QStringLiteral("home.startDownload");
+        break;
+    case SmartInputType::singleVideo:
+    case SmartInputType::unsupportedUrl: cta.labelKey = QStringLiteral("home.startDownload"); break;
+    case SmartInputType::searchKeyword: cta.labelKey = QStringLiteral("home.cta.search"); break;
+    }
+    return cta;
+}
+
+CommandBarLayout GlassmorphismHeader::layoutCommandBar(const CommandBarMetrics& m, int widthOrUnbounded, int ctaWidth,
+                                                       int historyWidth, int batchWidth)
+{
+    const int w = widthOrUnbounded < 0 ? 1200 : widthOrUnbounded;
+    const int h = m.controlHeight;
+    CommandBarLayout layout;
+    layout.stacked = w < 760 || w - ctaWidth - historyWidth - batchWidth - 3 * m.gap < m.minFieldWidth;
+    if (!layout.stacked) {
+        const int fieldWidth = w - ctaWidth - historyWidth - batchWidth - 3 * m.gap;
+        layout.field = QRect(0, 0, fieldWidth, h);
+        layout.download = QRect(layout.field.right() + 1 + m.gap, 0, ctaWidth, h);
+        layout.history = QRect(layout.download.right() + 1 + m.gap, 0, historyWidth, h);
+        layout.batch = QRect(layout.history.right() + 1 + m.gap, 0, batchWidth, h);
+        layout.height = h;
+        return layout;
+    }
+    layout.field = QRect(0, 0, w, h);
+    layout.download = QRect(0, h + 8, w, h);
+    const int half = (w - 8) / 2;
+    layout.history = QRect(0, 2 * (h + 8), half, h);
+    layout.batch = QRect(half + 8, 2 * (h + 8), w - half - 8, h);
+    layout.height = 3 * h + 16;
+    return layout;
+}
+
+bool GlassmorphismHeader::isLargeText()
+{
+    const double themeSize = AppTypography::textTheme().bodyMedium.size;
+    const QFont appFont = QApplication::font();
+    const double size = appFont.pixelSize() > 0 ? appFont.pixelSize() : QFontInfo(appFont).pixelSize();
+    return themeSize > 0 && size >= 1.5 * themeSize;
+}
+
+// ---- the header
+
+GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, GlassmorphismHeaderCallbacks callbacks,
+                                         QWidget* parent)
+    : QWidget(parent), m_brand(brand), m_callbacks(std::move(callbacks)), m_url(urlField)
+{
+    setObjectName(QStringLiteral("home-header"));
+    const CommandBarMetrics metrics = CommandBarMetrics::forBrand(brand, isLargeText());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+
+    // Created first so that assistive technology meets the field before its title.
+    m_title = new QLabel(l10n(QStringLiteral("home.urlLabel")), this);
+    m_title->setObjectName(QStringLiteral("home-url-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(14);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    m_title->setVisible(metrics.titleRow);
+    column->addWidget(m_title);
+    m_clipboardRead = new QLabel(l10n(QStringLiteral("home.advancedDefaults.clipboardReadVideo")), this);
+    m_clipboardRead->setObjectName(QStringLiteral("home-clipboard-read-video"));
+    m_clipboardRead->setTextFormat(Qt::PlainText);
+    m_clipboardRead->setWordWrap(true);
+    m_clipboardRead->hide();
+    column->addWidget(m_clipboardRead);
+
+    m_bar = new CommandBar(this, this);
+    m_field = new CommandFieldFrame(m_bar);
+    auto* row = new QHBoxLayout(m_field);
+    row->setContentsMargins(16, 0, 8, 0);
+    row->setSpacing(0);
+    m_leadingIcon = new QLabel(m_field);
+    m_leadingIcon->setObjectName(QStringLiteral("home-url-leading-icon"));
+    const int iconSize = brand == Brand::pelkin ? 26 : 22;
+    m_leadingIcon->setFixedSize(iconSize, iconSize);
+    row->addWidget(m_leadingIcon);
+    row->addSpacing(12);
+    m_url->setParent(m_field);
+    m_url->setFrame(false);
+    m_url->setClearButtonEnabled(false);
+    m_url->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_url->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    m_url->installEventFilter(this);
+    row->addWidget(m_url, 1);
+    row->addSpacing(8);
+    auto* spinner = new QProgressBar(m_field);
+    spinner->setObjectName(QStringLiteral("home-clipboard-preview-loading"));
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 16);
+    spinner->hide();
+    m_previewSpinner = spinner;
+    row->addWidget(spinner);
+    m_clear = new QToolButton(m_field);
+    m_clear->setObjectName(QStringLiteral("home-url-clear"));
+    m_clear->setFixedSize(36, 36);
+    m_clear->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::Text), 18));
+    m_clear->setToolTip(l10n(QStringLiteral("home.clear")));
+    m_clear->setAccessibleName(l10n(QStringLiteral("home.clear")));
+    m_clear->setAutoRaise(true);
+    row->addWidget(m_clear);
+    const int pill = brand == Brand::pelkin ? 40 : 32;
+    m_pastePill = new QToolButton(m_field);
+    m_pastePill->setObjectName(QStringLiteral("home-paste-pill"));
+    m_pastePill->setFixedSize(pill, pill);
+    m_pastePill->setIcon(AppIcon::icon(QStringLiteral("content_copy"), palette().color(QPalette::Text),
+                                       brand == Brand::pelkin ? 20 : 16));
+    m_pastePill->setToolTip(l10n(QStringLiteral("home.pasteTooltip")));
+    m_pastePill->setAccessibleName(l10n(QStringLiteral("home.pasteTooltip")));
+    m_pastePill->setAutoRaise(true);
+    m_pastePill->setFocusPolicy(Qt::StrongFocus);
+    m_pastePill->installEventFilter(this);
+    row->addWidget(m_pastePill);
+    row->addSpacing(8);
+
+    m_download = new QPushButton(m_bar);
+    m_download->setObjectName(QStringLiteral("home-download-primary"));
+    m_download->setCursor(Qt::PointingHandCursor);
+    m_download->installEventFilter(this);
+    QFont ctaFont = m_download->font();
+    ctaFont.setPixelSize(brand == Brand::pelkin ? 20 : 16);
+    ctaFont.setWeight(brand == Brand::pelkin ? QFont::DemiBold : QFont::Bold);
+    m_download->setFont(ctaFont);
+    m_download->setIconSize(QSize(20, 20));
+    // Disabled while loading, yet it keeps the accent and white content.
+    const QColor accent = accentColor();
+    m_download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
+                                             " padding: 0 16px; }"
+                                             "QPushButton:hover { background: %2; }"
+                                             "QPushButton:pressed { background: %3; }"
+                                             "QPushButton:disabled { background: %1; color: white; }")
+                                  .arg(accent.name(), accent.darker(110).name(), accent.darker(125).name()));
+
+    const QColor iconColor = palette().color(QPalette::Text);
+    m_history = new IconColumnButton(QStringLiteral("home-clipboard-radar"),
+                                     AppIcon::icon(QStringLiteral("content_copy"), iconColor, 22),
+                                     l10n(QStringLiteral("home.clipboard")), l10n(QStringLiteral("home.clipboard")), m_bar);
+    if (metrics.outlinedBatch) {
+        m_outlinedBatch = new QToolButton(m_bar);
+        m_outlinedBatch->setObjectName(QStringLiteral("home-batch-download"));
+        m_outlinedBatch->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        m_outlinedBatch->setIconSize(QSize(22, 22));
+        m_outlinedBatch->setText(QStringLiteral("▾"));
+        m_outlinedBatch->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_outlinedBatch->setToolTip(l10n(QStringLiteral("home.batchButtonTooltip")));
+        m_outlinedBatch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
+    } else {
+        m_batch = new IconColumnButton(QStringLiteral("home-batch-download"),
+                                       style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                       l10n(QStringLiteral("home.batchButton")),
+                                       l10n(QStringLiteral("home.batchButtonTooltip")), m_bar);
+        m_batch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
+    }
+    column->addWidget(m_bar);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("home-url-error"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    QPalette errorPalette = m_error->palette();
+    errorPalette.setColor(QPalette::WindowText, QColor::fromRgba(AppTheme::installed().scheme.error));
+    m_error->setPalette(errorPalette);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    m_phaseTimer = new QTimer(this);
+    m_phaseTimer->setInterval(3000);
+    connect(m_phaseTimer, &QTimer::timeout, this, &GlassmorphismHeader::advanceExtractionPhase);
+
+    m_glow = new QVariantAnimation(this);
+    m_glow->setDuration(2000);
+    m_glow->setStartValue(0.0);
+    m_glow->setKeyValueAt(0.5, 1.0);
+    m_glow->setEndValue(0.0);
+    m_glow->setEasingCurve(QEasingCurve::InOutQuad);
+    m_glow->setLoopCount(-1);
+    connect(m_glow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_field->glow = value.toDouble();
+        m_field->update();
+        update();
+    });
+
+    m_shake = new QVariantAnimation(this);
+    m_shake->setDuration(240);
+    m_shake->setStartValue(0.0);
+    m_shake->setEndValue(1.0);
+    connect(m_shake, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_bar->shake = shakeOffset(value.toDouble());
+        m_bar->place();
+    });
+
+    m_autoPaste = new QVariantAnimation(this);
+    m_autoPaste->setDuration(600);
+    m_autoPaste->setStartValue(0.0);
+    m_autoPaste->setEndValue(1.0);
+    m_autoPaste->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_autoPaste, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_field->flash = value.toDouble();
+        m_field->update();
+    });
+    connect(m_autoPaste, &QVariantAnimation::finished, this, [this] {
+        if (m_disposed)
+            return;
+        if (m_autoPaste->direction() == QAbstractAnimation::Forward) {
+            QTimer::singleShot(400, this, [this] {
+                if (m_disposed)
+                    return;
+                m_autoPaste->setDirection(QAbstractAnimation::Backward);
+                m_autoPaste->start();
+            });
+            return;
+        }
+        m_field->flash = 0;
+        m_field->update();
+        if (m_callbacks.onAutoPasteAnimationDone)
+            m_callbacks.onAutoPasteAnimationDone();
+    });
+
+    connect(m_url, &QLineEdit::textChanged, this, [this] {
+        if (m_callbacks.onUrlChanged)
+            m_callbacks.onUrlChanged();
+        refresh();
+    });
+    connect(m_url, &QLineEdit::returnPressed, this, &GlassmorphismHeader::submitFromField);
+    connect(m_clear, &QToolButton::clicked, this, &GlassmorphismHeader::clearUrlInput);
+    connect(m_pastePill, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onPaste)
+            m_callbacks.onPaste();
+    });
+    connect(m_download, &QPushButton::clicked, this, &GlassmorphismHeader::onDownloadPressed);
+    connect(m_history, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onHistoryTap)
+            m_callbacks.onHistoryTap();
+    });
+    connect(static_cast<QToolButton*>(batchButton()), &QToolButton::clicked, this, [this] {
+        if (!m_inputs.isLoading && m_callbacks.onBatchDownload)
+            m_callbacks.onBatchDownload();
+    });
+    m_history->setTapEnabled(static_cast<bool>(m_callbacks.onHistoryTap));
+    refresh();
+}
+
+void GlassmorphismHeader::setAutomationSection(QWidget* section)
+{
+    delete m_automation;
+    m_automation = section;
+    if (!section)
+        return;
+    section->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(section);
+    section->show();
+}
+
+GlassmorphismHeader::~GlassmorphismHeader()
+{
+    m_disposed = true;
+    m_phaseTimer->stop();
+    m_glow->stop();
+    m_autoPaste->stop();
+    m_shake->stop();
+    // The field belongs to the home screen: it leaves with the header only as the screen's child.
+    if (m_url)
+        m_url->removeEventFilter(this);
+}
+
+QWidget* GlassmorphismHeader::historyButton() const { return m_history; }
+
+QWidget* GlassmorphismHeader::batchButton() const
+{
+    return m_outlinedBatch ? static_cast<QWidget*>(m_outlinedBatch) : static_cast<QWidget*>(m_batch);
+}
+
+const CommandBarLayout& GlassmorphismHeader::currentLayout() const { return m_bar->current; }
+
+bool GlassmorphismHeader::isGlowing() const { return m_glow->state() == QAbstractAnimation::Running; }
+
+void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
+{
+    const GlassmorphismHeaderInputs previous = m_inputs;
+    m_inputs = next;
+    if (m_disposed)
+        return;
+    if (next.inputAttentionRequest != previous.inputAttentionRequest)
+        triggerInputAttention();
+    if (next.isAutoPasting && !previous.isAutoPasting)
+        startAutoPasteFlash();
+    if (next.isLoading && !previous.isLoading) {
+        // Loading closes the suggestions and keeps them closed while it lasts.
+        if (m_suggestions)
+            m_suggestions->sync();
+        m_extractionPhase = 0;
+        m_phaseTimer->start();
+        m_glow->start();
+    } else if (!next.isLoading && previous.isLoading) {
+        m_phaseTimer->stop();
+        m_extractionPhase = 0;
+        m_glow->stop();
+        m_field->glow = 0;
+    }
+    refresh();
+}
+
+HeaderCta GlassmorphismHeader::currentCta() const
+{
+    // Asked several times per change (label, widths, layout): the classification runs once per text.
+    CtaInputs key{m_url ? m_url->text() : QString(), m_inputs.clipboardUrl, m_inputs.browserFallbackUrl,
+                  m_inputs.isLoading, m_extractionPhase};
+    if (m_ctaCache && m_ctaCache->first == key)
+        return m_ctaCache->second;
+    HeaderCta cta = computeCta(m_brand, key.text, key.clipboardUrl, key.browserFallbackUrl, key.isLoading, key.phase);
+    m_ctaCache.emplace(std::move(key), cta);
+    return cta;
+}
+
+QString GlassmorphismHeader::labelText(const HeaderCta& cta) const
+{
+    if (cta.count)
+        return l10n(cta.labelKey, {{QStringLiteral("count"), QString::number(*cta.count)}});
+    return l10n(cta.labelKey);
+}
+
+QString GlassmorphismHeader::ctaLabel() const { return labelText(currentCta()); }
+
+void GlassmorphismHeader::advanceExtractionPhase()
+{
+    if (m_disposed || !m_inputs.isLoading)
+        return;
+    if (m_extractionPhase < 3) {
+        ++m_extractionPhase;
+        refresh();
+    }
+}
+
+void GlassmorphismHeader::clearUrlInput()
+{
+    if (!m_url)
+        return;
+    m_url->clear();
+    if (m_callbacks.onDismissClipboardPreview)
+        m_callbacks.onDismissClipboardPreview();
+    if (m_suggestions)
+        m_suggestions->dismiss();
+    m_url->setFocus(Qt::OtherFocusReason);
+}
+
+void GlassmorphismHeader::setSuggestionSources(UrlSuggestionsOverlay::Sources sources)
+{
+    delete m_suggestions;
+    m_suggestions = nullptr;
+    if (!m_url)
+        return;
+    sources.isLoading = [this] { return m_inputs.isLoading; };
+    sources.onDownload = [this] {
+        if (m_callbacks.onDownload)
+            m_callbacks.onDownload();
+    };
+    m_suggestions = new UrlSuggestionsOverlay(m_url, std::move(sources),
+                                              CommandBarMetrics::forBrand(m_brand, isLargeText()).controlHeight, this);
+}
+
+ClipboardVideoPreview* GlassmorphismHeader::previewCard() const { return m_previewCard; }
+
+void GlassmorphismHeader::syncPreviewCard()
+{
+    const QString text = m_url->text().trimmed();
+    const std::optional<VideoPreview>& preview = m_inputs.clipboardPreview;
+    const bool shown = preview && !text.isEmpty() && preview->rawUrl.trimmed() == text;
+    if (!shown) {
+        if (m_previewCard) {
+            m_previewCard->hide();
+            m_previewCard->deleteLater();
+            m_previewCard = nullptr;
+            m_field->show();
+        }
+        m_clipboardRead->hide();
+        return;
+    }
+    if (!m_previewCard || m_previewCard->preview() != *preview) {
+        if (m_previewCard) {
+            m_previewCard->hide();
+            m_previewCard->deleteLater();
+        }
+        const int height = CommandBarMetrics::forBrand(m_brand, isLargeText()).controlHeight;
+        m_previewCard = new ClipboardVideoPreview(*preview, height, [this] { clearUrlInput(); }, m_bar);
+        m_previewCard->setGeometry(m_bar->current.field);
+        m_previewCard->show();
+    }
+    // The card stands in for the whole field (and so for the suggestions' anchor).
+    m_field->hide();
+    m_clipboardRead->setVisible(m_title->isVisible());
+}
+
+void GlassmorphismHeader::triggerInputAttention()
+{
+    if (m_disposed || !m_url)
+        return;
+    m_url->setFocus(Qt::OtherFocusReason);
+    ++m_shakes;
+    m_shake->stop();
+    m_shake->start();
+}
+
+void GlassmorphismHeader::startAutoPasteFlash()
+{
+    m_autoPaste->stop();
+    m_autoPaste->setDirection(QAbstractAnimation::Forward);
+    m_autoPaste->start();
+}
+
+void GlassmorphismHeader::onDownloadPressed()
+{
+    if (m_inputs.isLoading)
+        return;
+    QPointer<GlassmorphismHeader> self(this);
+    if (m_callbacks.onRefreshClipboard)
+        m_callbacks.onRefreshClipboard();
+    if (!self)
+        return;
+    const HeaderCta cta = currentCta();
+    if (cta.mode == HeaderCtaMode::browser) {
+        if (m_callbacks.onOpenInBrowser)
+            m_callbacks.onOpenInBrowser();
+        return;
+    }
+    if (m_callbacks.onDownload)
+        m_callbacks.onDownload();
+}
+
+void GlassmorphismHeader::submitFromField()
+{
+    if (m_inputs.isLoading)
+        return;
+    if (m_callbacks.onDownload)
+        m_callbacks.onDownload();
+}
+
+int GlassmorphismHeader::textWidth(const QString& text, const QFont& font) const
+{
+    const QString key = font.key() + QLatin1Char('\x1f') + text;
+    const auto cached = m_widthCache.constFind(key);
+    if (cached != m_widthCache.constEnd())
+        return *cached;
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    if (m_widthCache.size() > 256)
+        m_widthCache.clear();
+    m_widthCache.insert(key, width);
+    return width;
+}
+
+int GlassmorphismHeader::ctaWidthForLabel(const QString& label, int base) const
+{
+    return std::max(base, textWidth(label, m_download->font()) + 80);
+}
+
+int GlassmorphismHeader::iconCommandWidthForLabel(const QString& label) const
+{
+    QFont small = font();
+    small.setPixelSize(12);
+    small.setWeight(QFont::DemiBold);
+    return std::max(66, textWidth(label, small) + 32);
+}
+
+CommandBarLayout GlassmorphismHeader::layoutFor(int width) const
+{
+    const CommandBarMetrics metrics = CommandBarMetrics::forBrand(m_brand, isLargeText());
+    const int effective = width < 0 ? 1200 : width;
+    const int base = effective >= 1040 ? metrics.ctaBaseWide : metrics.ctaBaseNarrow;
+    const int cta = ctaWidthForLabel(ctaLabel(), base);
+    const int history = iconCommandWidthForLabel(l10n(QStringLiteral("home.clipboard")));
+    const int batch = metrics.outlinedBatch ? 112 : iconCommandWidthForLabel(l10n(QStringLiteral("home.batchButton")));
+    return layoutCommandBar(metrics, width, cta, history, batch);
+}
+
+void GlassmorphismHeader::relayoutBar()
+{
+    const int before = m_bar->current.height;
+    m_bar->place();
+    if (m_bar->current.height != before)
+        m_bar->updateGeometry();
+}
+
+void GlassmorphismHeader::refresh()
+{
+    if (m_disposed || !m_url)
+        return;
+    const HeaderCta cta = currentCta();
+    const QString label = labelText(cta);
+    m_download->setText(label);
+    m_download->setAccessibleName(label);
+    m_download->setEnabled(!m_inputs.isLoading);
+    if (m_inputs.isLoading)
+        m_download->setIcon(QIcon());
+    else if (cta.mode == HeaderCtaMode::browser)
+        m_download->setIcon(AppIcon::icon(QStringLiteral("public"), Qt::white, 20));
+    else if (cta.mode == HeaderCtaMode::pasteAndDownload)
+        m_download->setIcon(AppIcon::icon(QStringLiteral("content_copy"), Qt::white, 20));
+    else
+        m_download->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    m_lastSwitchKey = cta.switchKey;
+
+    const QString text = m_url->text();
+    const QString platform = detectPlatform(text);
+    if (platform != m_lastPlatform || m_leadingIcon->pixmap().isNull()) {
+        m_lastPlatform = platform;
+        QPixmap pixmap(m_leadingIcon->size() * devicePixelRatioF());
+        pixmap.setDevicePixelRatio(devicePixelRatioF());
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(QPointF(0, 0), QSizeF(m_leadingIcon->size()));
+        if (platform.isEmpty())
+            AppIcon::paint(painter, box, QStringLiteral("public"), palette().color(QPalette::PlaceholderText));
+        else
+            PlatformIcon::paint(painter, box, platform, std::nullopt, isDarkTheme());
+        painter.end();
+        m_leadingIcon->setPixmap(pixmap);
+    }
+    m_url->setPlaceholderText(l10n(m_dragHovering ? QStringLiteral("home.dropUrlHint") : QStringLiteral("home.urlHint")));
+    m_clear->setVisible(!text.isEmpty());
+    m_pastePill->setVisible(text.isEmpty());
+    const bool previewLoading = m_inputs.isClipboardPreviewLoading && !text.trimmed().isEmpty() && m_inputs.clipboardUrl &&
+                                text.trimmed() == m_inputs.clipboardUrl->trimmed();
+    m_previewSpinner->setVisible(previewLoading);
+    syncPreviewCard();
+
+    m_history->setBadgeCount(m_inputs.pendingHistoryCount);
+    batchButton()->setEnabled(!m_inputs.isLoading);
+    if (m_batch)
+        m_batch->setTapEnabled(!m_inputs.isLoading);
+
+    m_field->loading = m_inputs.isLoading;
+    m_field->dragHover = m_dragHovering;
+    m_field->focused = m_url->hasFocus();
+    m_field->update();
+    m_error->setVisible(m_inputs.urlFieldError.has_value());
+    m_error->setText(m_inputs.urlFieldError.value_or(QString()));
+    relayoutBar();
+    update();
+}
+
+bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_url) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            m_field->focused = m_url->hasFocus();
+            m_field->update();
+            break;
+        case QEvent::DragEnter:
+            if (static_cast<QDragEnterEvent*>(event)->mimeData()->hasText()) {
+                m_dragHovering = true;
+                refresh();
+            }
+            break;
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            if (m_dragHovering) {
+                m_dragHovering = false;
+                refresh();
+            }
+            break;
+        default: break;
+        }
+    } else if (watched == m_download && event->type() == QEvent::Enter) {
+        if (m_callbacks.onRefreshClipboard)
+            m_callbacks.onRefreshClipboard();
+    } else if (watched == m_pastePill && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_pastePill->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GlassmorphismHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppThemeData theme = AppTheme::installed();
+    const QColor accent = accentColor();
+    QColor border = QColor::fromRgba(theme.dividerColor);
+    if (m_inputs.urlFieldError)
+        border = withAlpha(QColor::fromRgba(theme.scheme.error), 0.75);
+    else if (m_inputs.isLoading)
+        border = withAlpha(accent, 0.4 + 0.2 * m_field->glow);
+    QColor fill = QColor::fromRgba(theme.scheme.surface);
+    fill.setAlphaF(isDarkTheme() ? 0.72 : 0.85);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+}
+
+} // namespace tarvo

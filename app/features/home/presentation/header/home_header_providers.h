@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/utils/clock_provider.h"
+#include "core/utils/url_classifier_service.h"
+#include "features/home/data/history/clipboard_monitor_service.h"
+#include "features/home/data/history/lightweight_preview_service.h"
+#include "features/home/domain/history/clipboard_radar_ports.h"
+#include "features/home/presentation/history/home_search_suggestions_notifier.h"
+
+#include <QFuture>
+
+namespace tarvo {
+
+// The suggestion lookup belongs to the search service; a build that has one overrides the lookup
+// at its composition root. Until then no text has suggestions.
+
+// The one clipboard watcher, held by whoever wants to hear of copies (the radar while clipboard
+// detection is on).
+inline const Provider<ClipboardMonitor> clipboardMonitorServiceProvider{
+    [](ProviderRef& ref) {
+        auto monitor = std::make_shared<ClipboardMonitorService>();
+        ClipboardMonitorService* raw = monitor.get();
+        ref.onDispose([raw] { raw->dispose(); });
+        return monitor;
+    },
+    "clipboardMonitorServiceProvider"};
+
+inline const Provider<LightweightPreviewService> lightweightPreviewServiceProvider{
+    [](ProviderRef&) { return std::make_shared<LightweightPreviewService>(); }, "lightweightPreviewServiceProvider"};
+
+inline const Provider<ClipboardPreviewResolver> clipboardPreviewCoordinatorProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<LightweightPreviewService> previews = ref.readShared(lightweightPreviewServiceProvider);
+        return std::make_shared<ClipboardPreviewCoordinator>(
+            [previews](const QString& url) { return previews->fetchPreview(url); });
+    },
+    "clipboardPreviewCoordinatorProvider"};
+
+inline const Provider<HomeSearchSuggestionsNotifier::Lookup> homeSearchSuggestionLookupProvider{
+    [](ProviderRef&) {
+        return std::make_shared<HomeSearchSuggestionsNotifier::Lookup>(
+            [](const QString&) { return QtFuture::makeReadyFuture(QStringList{}); });
+    },
+    "homeSearchSuggestionLookupProvider"};
+
+// Suggestions under the home input for text that the input classifier reads as search words.
+inline const Provider<HomeSearchSuggestionsNotifier> homeSearchSuggestionsProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<HomeSearchSuggestionsNotifier::Lookup> lookup = ref.readShared(homeSearchSuggestionLookupProvider);
+        return std::make_shared<HomeSearchSuggestionsNotifier>(
+            [lookup](const QString& query) { return (*lookup)(query); },
+            [](const QString& text) { return UrlClassifierService::classify(text) == SmartInputType::searchKeyword; },
+            ref.readShared(clockProvider));
+    },
+    "homeSearchSuggestionsProvider"};
+
+} // namespace tarvo

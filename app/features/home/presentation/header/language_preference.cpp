@@ -1,0 +1,353 @@
+#include "features/home/presentation/header/language_preference.h"
+
+#include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key) { return Localization::instance().tr(key); }
+
+// The language a code names, when Qt knows it ("pt_BR" names Portuguese).
+std::optional<QLocale> localeFor(const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QLocale locale(trimmed);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return std::nullopt;
+    // QLocale falls back to C for unknown names; a code whose language part does not match is not known.
+    const QString part = trimmed.section(QRegularExpression(QStringLiteral("[_-]")), 0, 0).toLower();
+    if (QLocale::codeToLanguage(part) != locale.language())
+        return std::nullopt;
+    return locale;
+}
+
+bool blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+} // namespace
+
+// ---- the catalogue
+
+const QStringList& LanguageCatalogue::allCodes()
+{
+    static const QStringList codes = QStringLiteral(
+        "aa ab ae af ak am an ar as av ay az ba be bg bh bi bm bn bo br bs ca ce ch co cr cs cu cv cy da de dv dz ee "
+        "el en eo es et eu fa ff fi fj fo fr fy ga gd gl gn gu gv ha he hi ho hr ht hu hy hz ia id ie ig ii ik io is it "
+        "iu ja jv ka kg ki kj kk kl km kn ko kr ks ku kv kw ky la lb lg li ln lo lt lu lv mg mh mi mk ml mn mr ms mt my "
+        "na nb nd ne ng nl nn no nr nv ny oc oj om or os pa pi pl ps pt qu rm rn ro ru rw sa sc sd se sg si sk sl sm sn "
+        "so sq sr ss st su sv sw ta te tg th ti tk tl tn to tr ts tt tw ty ug uk ur uz ve vi vo wa wo xh yi yo za zh zu")
+                                         .split(QLatin1Char(' '));
+    return codes;
+}
+
+const QStringList& LanguageCatalogue::featuredCodes()
+{
+    static const QStringList codes{"en", "vi", "es", "pt", "ja", "ar", "de", "fr", "hi", "id", "ko", "ru", "th", "tr", "zh"};
+    return codes;
+}
+
+std::optional<QString> LanguageCatalogue::resolveLabel(const QString& code)
+{
+    const std::optional<QLocale> locale = localeFor(code);
+    // The names table: only English names are at hand, and a UI language without a table of its
+    // own takes them. It names every UI language, so no text of the application's own is needed.
+    if (locale) {
+        const QString name = QLocale::languageToString(locale->language());
+        if (!blank(name))
+            return name;
+    }
+    if (locale) {
+        const QString native = locale->nativeLanguageName();
+        if (!blank(native))
+            return native;
+    }
+    return std::nullopt;
+}
+
+void LanguageCatalogue::ensure()
+{
+    const QString locale = Localization::instance().language();
+    if (m_locale && *m_locale == locale)
+        return;
+    m_locale = locale;
+    m_labels.clear();
+    m_sorted.clear();
+    for (const QString& code : allCodes()) {
+        if (const std::optional<QString> name = resolveLabel(code)) {
+            m_labels.insert(code, *name);
+            m_sorted << code;
+        }
+    }
+    // Plain character order, as the names are compared nowhere else.
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                     [this](const QString& a, const QString& b) { return m_labels.value(a) < m_labels.value(b); });
+}
+
+QString LanguageCatalogue::label(const QString& code)
+{
+    ensure();
+    const auto it = m_labels.constFind(code);
+    if (it != m_labels.constEnd())
+        return *it;
+    if (const std::optional<QString> name = resolveLabel(code))
+        return *name;
+    return l10n(QStringLiteral("home.advancedDefaults.preferredLanguage"));
+}
+
+const QStringList& LanguageCatalogue::sortedCodes()
+{
+    ensure();
+    return m_sorted;
+}
+
+QStringList LanguageCatalogue::featured()
+{
+    ensure();
+    QStringList codes;
+    for (const QString& code : featuredCodes())
+        if (m_labels.contains(code))
+            codes << code;
+    return codes;
+}
+
+QStringList filterLanguageCodes(const QString& query, const QStringList& allCodes, const QStringList& featuredCodes,
+                                const QString& selectedCode, const std::function<QString(const QString&)>& label)
+{
+    const QString q = query.trimmed().toLower();
+    QStringList codes;
+    if (!q.isEmpty()) {
+        for (const QString& code : allCodes)
+            if (code.toLower().startsWith(q) || label(code).toLower().contains(q))
+                codes << code;
+        return codes;
+    }
+    if (!selectedCode.isEmpty())
+        codes << selectedCode;
+    for (const QString& code : featuredCodes)
+        if (!codes.contains(code))
+            codes << code;
+    return codes;
+}
+
+// ---- the search dialog
+
+LanguageSearchDialog::LanguageSearchDialog(const QString& title, QStringList allCodes, QStringList featuredCodes,
+                                           QString selectedCode, std::function<QString(const QString&)> label,
+                                           const QString& defaultText, QWidget* parent)
+    : QDialog(parent), m_all(std::move(allCodes)), m_featured(std::move(featuredCodes)),
+      m_selected(std::move(selectedCode)), m_label(std::move(label))
+{
+    setObjectName(QStringLiteral("language-search-dialog"));
+    setWindowTitle(title);
+    setModal(true);
+    setMaximumSize(400, 560);
+    resize(400, 520);
+    auto* column = new QVBoxLayout(this);
+
+    auto* header = new QHBoxLayout();
+    auto* titleLabel = new QLabel(this);
+    titleLabel->setTextFormat(Qt::PlainText);
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, 320));
+    header->addWidget(titleLabel, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("language-search-close"));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::Text), 18));
+    close->setToolTip(QDialog::tr("Close"));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close);
+    column->addLayout(header);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("language-search-field"));
+    m_search->setPlaceholderText(l10n(QStringLiteral("navigation.search")));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &LanguageSearchDialog::rebuild);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (!m_listed.isEmpty())
+            choose(m_listed.front());
+    });
+    column->addWidget(m_search);
+
+    m_empty = new QLabel(l10n(QStringLiteral("home.noResultsSubtitle")), this);
+    m_empty->setObjectName(QStringLiteral("language-search-empty"));
+    m_empty->setTextFormat(Qt::PlainText);
+    column->addWidget(m_empty);
+
+    m_default = new QToolButton(this);
+    m_default->setObjectName(QStringLiteral("language-option-source-default"));
+    m_default->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_default->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_default->setText(defaultText);
+    m_default->setCheckable(true);
+    m_default->setChecked(m_selected.isEmpty());
+    m_default->setAutoRaise(!m_selected.isEmpty());
+    QFont defaultFont = m_default->font();
+    defaultFont.setBold(m_selected.isEmpty());
+    m_default->setFont(defaultFont);
+    if (m_selected.isEmpty())
+        m_default->setIcon(AppIcon::icon(QStringLiteral("check"), palette().color(QPalette::Highlight), 18));
+    connect(m_default, &QToolButton::clicked, this, [this] { choose(QString()); });
+    column->addWidget(m_default);
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("language-search-results"));
+    m_list->setUniformItemSizes(true);
+    m_list->setTextElideMode(Qt::ElideRight);
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { choose(item->data(Qt::UserRole).toString()); });
+    column->addWidget(m_list, 1);
+
+    rebuild();
+    m_search->setFocus();
+}
+
+void LanguageSearchDialog::rebuild()
+{
+    m_listed = filterLanguageCodes(m_search->text(), m_all, m_featured, m_selected, m_label);
+    m_list->clear();
+    for (const QString& code : std::as_const(m_listed)) {
+        auto* item = new QListWidgetItem(m_label(code), m_list);
+        item->setData(Qt::UserRole, code);
+        item->setData(Qt::AccessibleTextRole, m_label(code));
+        if (code == m_selected) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setIcon(AppIcon::icon(QStringLiteral("check"), palette().color(QPalette::Highlight), 18));
+            item->setSelected(true);
+        }
+    }
+    m_empty->setVisible(m_listed.isEmpty());
+    m_list->setVisible(!m_listed.isEmpty());
+    m_default->setVisible(m_search->text().trimmed().isEmpty());
+}
+
+void LanguageSearchDialog::choose(const QString& code)
+{
+    m_result = code;
+    accept();
+}
+
+QCoro::Task<std::optional<QString>> showLanguageSearchDialog(QWidget* parent, QString title, QStringList allCodes,
+                                                             QStringList featuredCodes, QString selectedCode,
+                                                             std::function<QString(const QString&)> label,
+                                                             QString defaultText)
+{
+    QPointer<LanguageSearchDialog> dialog = new LanguageSearchDialog(title, std::move(allCodes), std::move(featuredCodes),
+                                                                     std::move(selectedCode), std::move(label),
+                                                                     defaultText, parent);
+    dialog->open();
+    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    co_await finished;
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<QString> result = dialog->result();
+    dialog->deleteLater();
+    co_return result;
+}
+
+// ---- the field
+
+LanguagePreferenceField::LanguagePreferenceField(const QString& key, std::function<void(std::optional<QString>)> onChange,
+                                                 QWidget* parent)
+    : QWidget(parent), m_onChange(std::move(onChange)), m_search(&showLanguageSearchDialog)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    QFont small = m_label->font();
+    small.setWeight(QFont::DemiBold);
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_label->setFont(small);
+    column->addWidget(m_label);
+    m_box = new QToolButton(this);
+    m_box->setObjectName(key);
+    m_box->setFixedHeight(40);
+    m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_box->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_box->setCursor(Qt::PointingHandCursor);
+    connect(m_box, &QToolButton::clicked, this, [this] { QCoro::connect(open(), this, [] {}); });
+    column->addWidget(m_box);
+}
+
+QString LanguagePreferenceField::shownValue() const
+{
+    if (m_inputs.policy == LanguagePreferencePolicy::preferredIfAvailable)
+        return (m_inputs.languageLabel ? m_inputs.languageLabel(m_inputs.language) : m_inputs.language) +
+               QStringLiteral(" · ") + m_inputs.suffixText;
+    return m_inputs.defaultText;
+}
+
+void LanguagePreferenceField::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    m_label->setText(m_inputs.label);
+    m_label->setEnabled(m_inputs.enabled);
+    const QString value = shownValue();
+    elideValue();
+    m_box->setToolTip(value);
+    m_box->setAccessibleName(m_inputs.label);
+    m_box->setAccessibleDescription(value);
+    m_box->setEnabled(m_inputs.enabled);
+    m_box->setCursor(m_inputs.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void LanguagePreferenceField::elideValue()
+{
+    m_box->setText(m_box->fontMetrics().elidedText(shownValue(), Qt::ElideRight, std::max(24, m_box->width() - 24)));
+}
+
+void LanguagePreferenceField::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    elideValue();
+}
+
+QCoro::Task<> LanguagePreferenceField::open()
+{
+    if (!m_inputs.enabled)
+        co_return;
+    QPointer<LanguagePreferenceField> self(this);
+    const Inputs asked = m_inputs;
+    const bool preferred = asked.policy == LanguagePreferencePolicy::preferredIfAvailable;
+    QCoro::Task<std::optional<QString>> search =
+        m_search(this, asked.label, asked.allCodes, asked.featuredCodes, preferred ? asked.language : QString(),
+                 asked.languageLabel, asked.defaultText);
+    const std::optional<QString> answer = co_await search;
+    if (!self || !answer)
+        co_return;
+    if (!answer->isEmpty()) {
+        if (preferred && *answer == asked.language)
+            co_return;
+        m_onChange(*answer);
+    } else if (asked.policy != LanguagePreferencePolicy::sourceDefault) {
+        m_onChange(std::nullopt);
+    }
+}
+
+} // namespace tarvo

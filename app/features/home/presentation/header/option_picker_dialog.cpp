@@ -1,0 +1,268 @@
+#include "features/home/presentation/header/option_picker_dialog.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+
+#include <QCoroSignal>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key) { return Localization::instance().tr(key); }
+
+bool isIntValue(const QVariant& value, int wanted)
+{
+    return value.typeId() == QMetaType::Int && value.toInt() == wanted;
+}
+
+// One option: a radio row whose accessible label is the option's label and whose check state
+// tells the chosen one of the group.
+class OptionRow : public QRadioButton {
+public:
+    OptionRow(const PickerOption& option, bool selected, OptionPickerStyle style, QWidget* parent)
+        : QRadioButton(parent), m_option(option), m_style(style)
+    {
+        setText(option.label);
+        setAccessibleName(option.label);
+        if (option.description)
+            setAccessibleDescription(*option.description);
+        setChecked(selected);
+        setCursor(Qt::PointingHandCursor);
+        const bool hasDescription = option.description && !option.description->isEmpty();
+        setMinimumHeight(style == OptionPickerStyle::qualityTheater ? (hasDescription ? 54 : 44) : 50);
+    }
+
+    QSize sizeHint() const override { return QSize(360, minimumHeight()); }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppThemeData theme = AppTheme::installed();
+        const QColor accent = QColor::fromRgba(theme.scheme.primary);
+        const QColor warning = QColor::fromRgba(theme.roles.warning);
+        const QColor tone = m_option.tone == OptionTone::warning ? warning : accent;
+        const QColor muted = palette().color(QPalette::PlaceholderText);
+        const QColor text = palette().color(QPalette::Text);
+        const bool selected = isChecked();
+        QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
+        if (selected) {
+            QColor fill = m_option.tone == OptionTone::warning ? warning : QColor::fromRgba(theme.scheme.primaryContainer);
+            if (m_option.tone == OptionTone::warning)
+                fill.setAlphaF(theme.brightness == Brightness::dark ? 0.16 : 0.08);
+            p.setBrush(fill);
+            p.setPen(QPen(tone, m_style == OptionPickerStyle::qualityTheater ? 1.4 : 1.2));
+        } else {
+            p.setBrush(underMouse() ? palette().color(QPalette::AlternateBase) : palette().color(QPalette::Base));
+            p.setPen(QPen(m_style == OptionPickerStyle::compact ? QColor::fromRgba(theme.dividerColor) : Qt::transparent, 1.2));
+        }
+        p.drawRoundedRect(card, 10, 10);
+        if (hasFocus()) {
+            p.setPen(QPen(accent, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(card, 10, 10);
+        }
+
+        double x = 14;
+        const double cy = height() / 2.0;
+        // The radio mark.
+        const QRectF ring(x, cy - 9, 18, 18);
+        if (selected && m_style == OptionPickerStyle::qualityTheater) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawEllipse(ring);
+            p.setBrush(QColor::fromRgba(theme.scheme.onPrimary));
+            p.drawEllipse(ring.center(), 2.5, 2.5);
+        } else if (selected) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(tone, 5));
+            p.drawEllipse(ring.adjusted(2.5, 2.5, -2.5, -2.5));
+        } else {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(muted, m_style == OptionPickerStyle::qualityTheater ? 1.6 : 1.5));
+            p.drawEllipse(ring.adjusted(0.8, 0.8, -0.8, -0.8));
+        }
+        x += 18 + 12;
+        if (m_style == OptionPickerStyle::compact && !m_option.icon.isEmpty()) {
+            AppIcon::paint(p, QRectF(x, cy - 9, 18, 18), m_option.icon, selected ? tone : muted);
+            x += 18 + 10;
+        }
+
+        // The trailing mark takes its room first.
+        double right = width() - 12;
+        const QString mark = m_style == OptionPickerStyle::qualityTheater ? OptionPickerDialog::qualityTrailingMark(m_option)
+                                                                          : (m_option.badge ? QStringLiteral("tag") : QString());
+        QFont small = font();
+        small.setPixelSize(11);
+        small.setBold(true);
+        if (mark == QLatin1String("help")) {
+            p.setPen(QPen(muted, 1.4));
+            p.setBrush(Qt::NoBrush);
+            const QRectF help(right - 18, cy - 9, 18, 18);
+            p.drawEllipse(help);
+            p.setFont(small);
+            p.drawText(help, Qt::AlignCenter, QStringLiteral("?"));
+            right -= 26;
+        } else if (!mark.isEmpty()) {
+            const QString badge = (mark == QLatin1String("recommended") ? QStringLiteral("\u2605 ") : QString()) +
+                                  m_option.badge.value_or(QString());
+            const int w = std::max(36, QFontMetrics(small).horizontalAdvance(badge) + 16);
+            const double h = mark == QLatin1String("recommended") ? 30 : 28;
+            const QRectF pill(right - w, cy - h / 2, w, h);
+            p.setPen(QPen(selected ? accent : QColor::fromRgba(theme.dividerColor), 1));
+            p.setBrush(selected ? QColor::fromRgba(theme.scheme.primaryContainer) : palette().color(QPalette::Window));
+            p.drawRoundedRect(pill, h / 2, h / 2);
+            p.setFont(small);
+            p.setPen(text);
+            p.drawText(pill, Qt::AlignCenter, badge);
+            right -= w + 8;
+        }
+
+        QFont labelFont = font();
+        labelFont.setBold(m_style == OptionPickerStyle::qualityTheater || selected);
+        const bool hasDescription = m_option.description && !m_option.description->isEmpty();
+        const QRectF textBox(x, 0, std::max(0.0, right - x), height());
+        p.setFont(labelFont);
+        p.setPen(text);
+        const QFontMetrics lm(labelFont);
+        if (!hasDescription) {
+            p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, lm.elidedText(m_option.label, Qt::ElideRight, int(textBox.width())));
+            return;
+        }
+        QFont descriptionFont = font();
+        descriptionFont.setPixelSize(12);
+        const QFontMetrics dm(descriptionFont);
+        const double top = cy - (lm.height() + dm.height()) / 2.0;
+        p.drawText(QRectF(x, top, textBox.width(), lm.height()), Qt::AlignLeft,
+                   lm.elidedText(m_option.label, Qt::ElideRight, int(textBox.width())));
+        p.setFont(descriptionFont);
+        p.setPen(m_option.tone == OptionTone::warning ? warning : muted);
+        p.drawText(QRectF(x, top + lm.height(), textBox.width(), dm.height()), Qt::AlignLeft,
+                   dm.elidedText(*m_option.description, Qt::ElideRight, int(textBox.width())));
+    }
+
+private:
+    PickerOption m_option;
+    OptionPickerStyle m_style;
+};
+
+} // namespace
+
+QualityCardFrame QualityCardFrame::forWindow(QSize window)
+{
+    QualityCardFrame frame;
+    frame.horizontalInset = window.width() >= 640 ? 72 : 16;
+    frame.verticalInset = window.height() >= 720 ? 64 : 24;
+    frame.maxWidth = 480;
+    frame.maxHeight = std::max(240, std::min(620, window.height() - 2 * frame.verticalInset));
+    return frame;
+}
+
+QString OptionPickerDialog::qualityTrailingMark(const PickerOption& option)
+{
+    if (isIntValue(option.value, -1))
+        return QStringLiteral("help");
+    if (isIntValue(option.value, 0))
+        return QStringLiteral("recommended");
+    return option.badge ? QStringLiteral("tag") : QString();
+}
+
+OptionPickerDialog::OptionPickerDialog(const QString& title, QList<PickerOption> options, const QVariant& current,
+                                       OptionPickerStyle style, QWidget* parent)
+    : QDialog(parent)
+{
+    const bool theater = style == OptionPickerStyle::qualityTheater;
+    setObjectName(theater ? QStringLiteral("quality-option-picker") : QStringLiteral("preset-option-picker"));
+    setWindowTitle(title);
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+
+    auto* header = new QHBoxLayout();
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setTextFormat(Qt::PlainText);
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    header->addWidget(titleLabel, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("option-picker-close"));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::Text), 18));
+    const QString closeTip = l10n(theater ? QStringLiteral("common.close") : QStringLiteral("common.cancel"));
+    close->setToolTip(closeTip);
+    close->setAccessibleName(closeTip);
+    close->setAutoRaise(true);
+    header->addWidget(close);
+    column->addLayout(header);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+
+    auto* list = new QWidget(this);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(theater ? 1 : 4);
+    for (const PickerOption& option : options) {
+        auto* row = new OptionRow(option, option.value == current, style, list);
+        if (!option.description)
+            row->setToolTip(QString());
+        if (theater && qualityTrailingMark(option) == QLatin1String("help"))
+            row->setToolTip(l10n(QStringLiteral("home.preset.qualityAskSubtitle")));
+        const QVariant value = option.value;
+        connect(row, &QRadioButton::clicked, this, [this, value] { choose(value); });
+        rows->addWidget(row);
+        m_rows.append(row);
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(scroll, 1);
+
+    if (theater) {
+        const QualityCardFrame frame =
+            QualityCardFrame::forWindow(parent && parent->window() ? parent->window()->size() : QSize(1024, 768));
+        setMaximumSize(frame.maxWidth, frame.maxHeight);
+        resize(frame.maxWidth, std::min(frame.maxHeight, list->sizeHint().height() + 80));
+    } else {
+        setMaximumWidth(420);
+        scroll->setMaximumHeight(380);
+        resize(420, std::min(380, list->sizeHint().height()) + 80);
+    }
+}
+
+void OptionPickerDialog::choose(const QVariant& value)
+{
+    m_chosen = value;
+    accept();
+}
+
+QCoro::Task<std::optional<QVariant>> showOptionPicker(QWidget* parent, QString title, QList<PickerOption> options,
+                                                      QVariant current, OptionPickerStyle style)
+{
+    QPointer<OptionPickerDialog> dialog = new OptionPickerDialog(title, std::move(options), current, style, parent);
+    dialog->open();
+    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    const std::optional<int> code = co_await finished;
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<QVariant> chosen = dialog->chosen();
+    dialog->deleteLater();
+    if (code.value_or(QDialog::Rejected) != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+} // namespace tarvo

@@ -1,0 +1,327 @@
+#include "features/home/presentation/history/downloads_history_screen.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
+#include "core/logging/app_logger.h"
+#include "core/process/process_helper.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/services/download_history_export_service.h"
+#include "features/home/presentation/list/download_list_toolbar.h"
+#include "features/home/presentation/list/downloads_list.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+QString plural(const QString& key, qint64 n) { return Localization::instance().plural(key, n, {{QStringLiteral("count"), QString::number(n)}}); }
+
+QCoro::Task<> revealQuietly(QString path, QString folder)
+{
+    try {
+        QCoro::Task<ProcessResult> reveal = ProcessHelper::revealInFileManager(path, folder);
+        co_await reveal;
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+QString downloadsCsvFileName(const QString& brandWord, const QDateTime& localNow)
+{
+    QString stamp = localNow.toString(Qt::ISODateWithMs);
+    const qsizetype dot = stamp.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        stamp.truncate(dot);
+    stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return brandWord + QStringLiteral("_history_") + stamp + QStringLiteral(".csv");
+}
+
+DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("downloads-history-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout();
+    m_title = new QLabel(l10n(QStringLiteral("downloads.allDownloads")), this);
+    m_title->setObjectName(QStringLiteral("downloads-history-title"));
+    QFont big = m_title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    m_title->setFont(big);
+    header->addWidget(m_title, 1);
+    m_batch = new QToolButton(this);
+    m_batch->setObjectName(QStringLiteral("downloads-history-batch-actions"));
+    m_batch->setText(l10n(QStringLiteral("home.batchActions")));
+    m_batch->setToolTip(l10n(QStringLiteral("home.batchActions")));
+    m_batch->setAccessibleName(l10n(QStringLiteral("home.batchActions")));
+    m_batch->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_batch);
+    auto add = [this, menu](const QString& name, const QString& key, std::function<QCoro::Task<>()> run) {
+        QAction* action = menu->addAction(l10n(key));
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, run] { QCoro::connect(run(), this, [] {}); });
+    };
+    add(QStringLiteral("exportCsv"), QStringLiteral("csvExport.menuItem"), [this] { return exportCsv(); });
+    menu->addSeparator();
+    add(QStringLiteral("clearCompleted"), QStringLiteral("home.clearCompleted"), [this] { return clearCompleted(); });
+    add(QStringLiteral("clearFailed"), QStringLiteral("home.clearFailed"), [this] { return clearFailed(); });
+    menu->addSeparator();
+    add(QStringLiteral("pauseAll"), QStringLiteral("home.pauseAll"), [this] { return pauseAll(); });
+    add(QStringLiteral("resumeAll"), QStringLiteral("home.resumeAll"), [this] { return resumeAll(); });
+    m_batch->setMenu(menu);
+    m_sort = new QToolButton(this);
+    m_sort->setObjectName(QStringLiteral("downloads-history-sort"));
+    m_sort->setIcon(AppIcon::icon(QStringLiteral("sort"), palette().color(QPalette::ButtonText), 20));
+    m_sort->setToolTip(l10n(QStringLiteral("downloads.sortBy")));
+    m_sort->setAccessibleName(l10n(QStringLiteral("downloads.sortBy")));
+    m_sort->setAutoRaise(true);
+    connect(m_sort, &QToolButton::clicked, this, [this] {
+        QMenu* menu = buildSortMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
+    });
+    header->addWidget(m_sort);
+    header->addWidget(m_batch);
+    column->addLayout(header);
+
+    m_chips = new PlatformFilterChips(this);
+    connect(m_chips, &PlatformFilterChips::platformSelected, this, [this](std::optional<VideoPlatform> platform) {
+        if (m_deps.selectPlatform)
+            m_deps.selectPlatform(platform);
+    });
+    column->addWidget(m_chips);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("downloads-history-search"));
+    m_search->setPlaceholderText(l10n(QStringLiteral("home.searchPlaceholder")));
+    m_search->setAccessibleName(l10n(QStringLiteral("home.searchPlaceholder")));
+    m_search->setClearButtonEnabled(true);
+    column->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_searchText = text.trimmed().toLower();
+        refresh();
+    });
+
+    m_list = new DownloadsList(this);
+    m_list->setObjectName(QStringLiteral("downloads-history-list"));
+    column->addWidget(m_list, 1);
+    m_noResults = new QWidget(this);
+    auto* empty = new QVBoxLayout(m_noResults);
+    auto* title = new QLabel(l10n(QStringLiteral("home.noResultsTitle")), m_noResults);
+    auto* subtitle = new QLabel(l10n(QStringLiteral("home.noResultsSubtitle")), m_noResults);
+    for (QLabel* label : {title, subtitle}) {
+        label->setAlignment(Qt::AlignCenter);
+        empty->addWidget(label);
+    }
+    m_noResults->hide();
+    column->addWidget(m_noResults, 1);
+
+    m_actions = new DownloadListActions(m_deps.queue, this);
+    attachDownloadListActions(*m_list, *m_actions);
+    refresh();
+}
+
+void DownloadsHistoryScreen::setDownloads(const QList<DownloadEntity>& downloads, const QSet<qint64>& fileMissing)
+{
+    m_downloads = downloads;
+    m_list->setFileMissingIds(fileMissing);
+    refresh();
+}
+
+void DownloadsHistoryScreen::setQueueDownloads(const QList<DownloadEntity>& downloads)
+{
+    m_queue = downloads;
+    refresh();
+}
+
+void DownloadsHistoryScreen::setFilter(const FilterState& filter, const QList<VideoPlatform>& platforms,
+                                       const QMap<VideoPlatform, int>& counts)
+{
+    m_filter = filter;
+    QString key = QStringLiteral("downloads.allDownloads");
+    switch (filter.selectedTab) {
+    case FilterTab::all: break;
+    case FilterTab::video: key = QStringLiteral("downloads.videoDownloads"); break;
+    case FilterTab::audio: key = QStringLiteral("downloads.audioDownloads"); break;
+    case FilterTab::image: key = QStringLiteral("downloads.imageDownloads"); break;
+    case FilterTab::playlist: key = QStringLiteral("navigation.playlist"); break;
+    }
+    m_title->setText(l10n(key));
+    m_chips->setPlatforms(platforms, counts, filter.selectedPlatform);
+}
+
+QMenu* DownloadsHistoryScreen::buildSortMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("downloads-history-sort-menu"));
+    const SortOption options[] = {SortOption::dateNewest,   SortOption::dateOldest,      SortOption::nameAZ,
+                                  SortOption::nameZA,       SortOption::sizeLargest,     SortOption::sizeSmallest,
+                                  SortOption::status,       SortOption::durationLongest, SortOption::durationShortest,
+                                  SortOption::viewsHighest, SortOption::uploaderAZ};
+    for (SortOption option : options) {
+        QAction* action = menu->addAction(displayName(option));
+        action->setCheckable(true);
+        action->setChecked(option == m_filter.sortOption);
+        action->setData(static_cast<int>(option));
+        connect(action, &QAction::triggered, this, [this, option] {
+            if (m_deps.updateSort)
+                m_deps.updateSort(option);
+        });
+    }
+    return menu;
+}
+
+QList<DownloadEntity> DownloadsHistoryScreen::shownDownloads() const
+{
+    if (m_searchText.isEmpty())
+        return m_downloads;
+    QList<DownloadEntity> shown;
+    for (const DownloadEntity& d : std::as_const(m_downloads)) {
+        const QStringList texts{d.filename, d.url, Localization::instance().tr(displayLabelKey(d.status)),
+                                d.title.value_or(QString()), d.uploader.value_or(QString())};
+        if (std::any_of(texts.begin(), texts.end(), [this](const QString& t) { return t.toLower().contains(m_searchText); }))
+            shown.append(d);
+    }
+    return shown;
+}
+
+void DownloadsHistoryScreen::refresh()
+{
+    const bool any = !m_queue.value_or(m_downloads).isEmpty();
+    m_batch->setVisible(any);
+    m_sort->setVisible(any);
+    m_search->setVisible(any);
+    const QList<DownloadEntity> shown = shownDownloads();
+    const bool noResults = shown.isEmpty() && !m_searchText.isEmpty();
+    m_noResults->setVisible(noResults);
+    m_list->setVisible(!noResults);
+    m_list->setDownloads(shown);
+}
+
+QCoro::Task<> DownloadsHistoryScreen::pauseAll()
+{
+    QPointer<DownloadsHistoryScreen> self(this);
+    if (m_deps.pauseAll) {
+        QCoro::Task<> pause = m_deps.pauseAll();
+        co_await pause;
+    }
+    if (self)
+        AppSnackBar::info(this, l10n(QStringLiteral("home.pausedAll")));
+}
+
+QCoro::Task<> DownloadsHistoryScreen::resumeAll()
+{
+    QPointer<DownloadsHistoryScreen> self(this);
+    if (m_deps.resumeAll) {
+        QCoro::Task<> resume = m_deps.resumeAll();
+        co_await resume;
+    }
+    if (self)
+        AppSnackBar::info(this, l10n(QStringLiteral("home.resumedAll")));
+}
+
+QCoro::Task<> DownloadsHistoryScreen::clearCompleted()
+{
+    QCoro::Task<> clear = clearByStatus(DownloadStatus::completed);
+    co_await clear;
+}
+
+QCoro::Task<> DownloadsHistoryScreen::clearFailed()
+{
+    QCoro::Task<> clear = clearByStatus(DownloadStatus::failed);
+    co_await clear;
+}
+
+QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
+{
+    QCoro::Task<> clear = showClearDownloadsDialog(this, status, m_downloads,
+                                                   status == DownloadStatus::completed ? m_deps.deleteCompleted : m_deps.deleteFailed);
+    co_await clear;
+}
+
+QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, QList<DownloadEntity> downloads,
+                                       std::function<QCoro::Task<>(bool deleteFiles)> run)
+{
+    const bool completed = status == DownloadStatus::completed;
+    const qint64 n = std::count_if(downloads.begin(), downloads.end(), [status](const DownloadEntity& d) { return d.status == status; });
+    if (n == 0) {
+        AppSnackBar::info(context, l10n(completed ? QStringLiteral("home.noCompletedDownloads") : QStringLiteral("home.noFailedDownloads")));
+        co_return;
+    }
+    QPointer<QWidget> self(context);
+    auto* dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("downloads-history-clear-dialog"));
+    dialog->setWindowTitle(l10n(completed ? QStringLiteral("home.clearCompletedTitle") : QStringLiteral("home.clearFailedTitle")));
+    auto* column = new QVBoxLayout(dialog);
+    auto* message = new QLabel(plural(completed ? QStringLiteral("home.clearCompletedMessage") : QStringLiteral("home.clearFailedMessage"), n), dialog);
+    message->setTextFormat(Qt::PlainText);
+    column->addWidget(message);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* files = buttons->addButton(l10n(QStringLiteral("downloads.deleteFileAndRecord")), QDialogButtonBox::DestructiveRole);
+    QPushButton* records = buttons->addButton(l10n(QStringLiteral("downloads.deleteRecordOnly")), QDialogButtonBox::AcceptRole);
+    records->setDefault(true);
+    column->addWidget(buttons);
+    auto choice = std::make_shared<std::optional<bool>>();
+    QObject::connect(files, &QPushButton::clicked, dialog, [dialog, choice] { *choice = true; dialog->accept(); });
+    QObject::connect(records, &QPushButton::clicked, dialog, [dialog, choice] { *choice = false; dialog->accept(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->open();
+    records->setFocus();
+    co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
+    if (!self || !*choice)
+        co_return;
+    const bool deleteFiles = **choice;
+    if (run) {
+        QCoro::Task<> clear = run(deleteFiles);
+        co_await clear;
+    }
+    if (self)
+        AppSnackBar::success(self, plural(deleteFiles ? QStringLiteral("home.deleted") : QStringLiteral("home.cleared"), n));
+}
+
+QCoro::Task<> DownloadsHistoryScreen::exportCsv()
+{
+    // All the queue's downloads, not the search's.
+    const QList<DownloadEntity> all = m_queue.value_or(m_downloads);
+    if (all.isEmpty()) {
+        AppSnackBar::info(this, l10n(QStringLiteral("csvExport.noDownloads")));
+        co_return;
+    }
+    const QString folder = m_deps.exportFolder ? m_deps.exportFolder() : QString();
+    const QString path = QDir(folder).filePath(downloadsCsvFileName(BrandConfig::current().brandWord(), m_deps.now()));
+    QSaveFile file(path);
+    const QByteArray text = DownloadHistoryExportService().generateCsv(all).toUtf8();
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
+        !file.commit()) {
+        appLogger().error(QStringLiteral("CSV export failed"), file.errorString());
+        AppSnackBar::error(this, l10n(QStringLiteral("csvExport.errorFailed")));
+        co_return;
+    }
+    AppSnackBar::success(this, l10n(QStringLiteral("csvExport.success"), {{QStringLiteral("path"), path}}));
+    // Shown in the file manager without waiting; its outcome does not matter here.
+    QCoro::connect(revealQuietly(path, folder), this, [] {});
+}
+
+} // namespace tarvo

@@ -1,0 +1,294 @@
+#include "features/home/presentation/home/download_manager_controls.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
+#include "features/home/presentation/list/download_list_style.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tarvo {
+
+namespace {
+
+Brightness brightnessOf(const QWidget* w)
+{
+    return w->palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+// Keyboard focus shows its highlight; a pointer or a program giving focus does not.
+bool keyboardReason(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+           reason == Qt::OtherFocusReason;
+}
+
+} // namespace
+
+int toolbarControlHeight(Brand brand)
+{
+    switch (brand) {
+    case Brand::corvanta: return 36;
+    case Brand::pelkin: return 40;
+    case Brand::tarvo:
+    case Brand::norpeqx: break;
+    }
+    return 38;
+}
+
+// ---- tab button
+
+DownloadManagerTabButton::DownloadManagerTabButton(const QString& label, int count, bool selected, Brand brand, QWidget* parent)
+    : QAbstractButton(parent), m_brand(brand)
+{
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setState(label, count, selected);
+}
+
+void DownloadManagerTabButton::setState(const QString& label, int count, bool selected)
+{
+    m_label = label;
+    m_count = count;
+    m_selected = selected;
+    setText(label);
+    updateAccessibleName();
+    updateGeometry();
+    update();
+}
+
+void DownloadManagerTabButton::updateAccessibleName()
+{
+    // The count is read even when it is 0 and shows no pill.
+    setAccessibleName(m_brand == Brand::pelkin ? m_label : m_label + QStringLiteral(", ") + QString::number(m_count));
+    setAccessibleDescription(m_selected ? QStringLiteral("selected") : QString());
+}
+
+QSize DownloadManagerTabButton::sizeHint() const
+{
+    QFont f = font();
+    f.setPixelSize(m_brand == Brand::norpeqx ? 14 : (m_brand == Brand::pelkin ? 16 : 15));
+    const QFontMetrics metrics(f);
+    int w = metrics.horizontalAdvance(m_label) + 16;
+    if (m_brand != Brand::pelkin && m_count > 0)
+        w += (m_brand == Brand::norpeqx ? 4 : 6) + std::max(18, QFontMetrics(font()).horizontalAdvance(QString::number(m_count)) + 12);
+    const int minHeight = (m_brand == Brand::tarvo || m_brand == Brand::corvanta) ? 38 : 32;
+    return QSize(w, std::max(minHeight, metrics.height() + 14));
+}
+
+void DownloadManagerTabButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Brightness b = brightnessOf(this);
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    QColor labelColour = QColor::fromRgba(AppColors::muted(b));
+    if (m_selected)
+        labelColour = m_brand == Brand::pelkin ? QColor::fromRgba(scheme.primary)
+                                               : QColor::fromRgba(b == Brightness::dark ? AppColors::darkLightText() : scheme.onSurface);
+    QFont f = font();
+    f.setPixelSize(m_brand == Brand::norpeqx ? 14 : (m_brand == Brand::pelkin ? 16 : 15));
+    f.setWeight(m_selected ? QFont::Medium : QFont::Normal);
+    p.setFont(f);
+    const QRect row = rect().adjusted(8, 2, -8, -8);
+    const QFontMetrics metrics(f);
+    const QString label = metrics.elidedText(m_label, Qt::ElideRight, row.width());
+    p.setPen(labelColour);
+    p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, label);
+    if (m_brand != Brand::pelkin && m_count > 0) {
+        QFont countFont = font();
+        countFont.setPixelSize(m_brand == Brand::norpeqx ? 11 : 13);
+        countFont.setWeight(m_selected ? QFont::DemiBold : QFont::Medium);
+        const QString text = QString::number(m_count);
+        const int pillHeight = m_brand == Brand::norpeqx ? 20 : 18;
+        const int pillWidth = std::max(pillHeight, QFontMetrics(countFont).horizontalAdvance(text) + 12);
+        const int x = row.left() + metrics.horizontalAdvance(label) + (m_brand == Brand::norpeqx ? 4 : 6);
+        const QRectF pill(x, row.center().y() - pillHeight / 2.0, pillWidth, pillHeight);
+        QColor fill = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkCardHover() : scheme.onSurface);
+        if (b == Brightness::light)
+            fill.setAlphaF(0.08f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(pill, pillHeight / 2.0, pillHeight / 2.0);
+        p.setFont(countFont);
+        p.setPen(QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkTextSecondary() : scheme.onSurfaceVariant));
+        p.drawText(pill, Qt::AlignCenter, text);
+    }
+    if (m_selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(DownloadListStyle::focusColor(b));
+        p.drawRoundedRect(QRectF(8, height() - 5, width() - 16, 2), 1, 1);
+    }
+    if (m_focusHighlight) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(DownloadListStyle::focusColor(b), 1.5));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
+}
+
+void DownloadManagerTabButton::keyPressEvent(QKeyEvent* event)
+{
+    QWidget* row = parentWidget();
+    auto tabs = row ? row->findChildren<DownloadManagerTabButton*>(QString(), Qt::FindDirectChildrenOnly) : QList<DownloadManagerTabButton*>{};
+    const int index = int(tabs.indexOf(this));
+    switch (event->key()) {
+    case Qt::Key_Home:
+        if (!tabs.isEmpty())
+            tabs.first()->setFocus(Qt::TabFocusReason);
+        return;
+    case Qt::Key_End:
+        if (!tabs.isEmpty())
+            tabs.last()->setFocus(Qt::TabFocusReason);
+        return;
+    case Qt::Key_Left:
+        if (index > 0)
+            tabs[index - 1]->setFocus(Qt::TabFocusReason);
+        return;
+    case Qt::Key_Right:
+        if (index >= 0 && index + 1 < tabs.size())
+            tabs[index + 1]->setFocus(Qt::TabFocusReason);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: click(); return;
+    default: break;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void DownloadManagerTabButton::mousePressEvent(QMouseEvent* event)
+{
+    // The clickable area never takes the focus itself.
+    QAbstractButton::mousePressEvent(event);
+}
+
+void DownloadManagerTabButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    const bool highlight = keyboardReason(event->reason());
+    if (highlight != m_focusHighlight) {
+        m_focusHighlight = highlight;
+        update();
+    }
+}
+
+void DownloadManagerTabButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    if (m_focusHighlight) {
+        m_focusHighlight = false;
+        update();
+    }
+}
+
+// ---- select button
+
+ToolbarSelectButton::ToolbarSelectButton(Brand brand, QWidget* parent) : QAbstractButton(parent), m_brand(brand)
+{
+    setObjectName(QStringLiteral("download-list-check-all"));
+    const QString label = Localization::instance().tr(QStringLiteral("batchOps.selectAll"));
+    setToolTip(label);
+    setAccessibleName(label);
+    setSelectionState(false, false, true);
+}
+
+void ToolbarSelectButton::setSelectionState(bool allSelected, bool partlySelected, bool disabled)
+{
+    m_all = allSelected;
+    m_partly = partlySelected;
+    m_disabled = disabled;
+    setCheckable(true);
+    setChecked(shownChecked());
+    setEnabled(!disabled);
+    setFocusPolicy(disabled ? Qt::NoFocus : Qt::StrongFocus);
+    setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+QSize ToolbarSelectButton::sizeHint() const
+{
+    const int side = toolbarControlHeight(m_brand);
+    return QSize(side, side);
+}
+
+void ToolbarSelectButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_disabled)
+        p.setOpacity(0.38);
+    const Brightness b = brightnessOf(this);
+    const QColor accent = DownloadListStyle::focusColor(b);
+    const QRectF box(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18);
+    if (shownChecked() || shownMixed()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRoundedRect(box, 3, 3);
+        p.setPen(QPen(Qt::white, 2));
+        if (shownChecked()) {
+            QPainterPath tick;
+            tick.moveTo(box.left() + 4, box.center().y());
+            tick.lineTo(box.left() + 7.5, box.bottom() - 5);
+            tick.lineTo(box.right() - 4, box.top() + 5);
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(tick);
+        } else {
+            p.drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.right() - 4, box.center().y()));
+        }
+    } else {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
+        p.drawRoundedRect(box, 3, 3);
+    }
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(accent, 1.5));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
+}
+
+// ---- results announcer
+
+DownloadResultsAnnouncer::DownloadResultsAnnouncer(std::shared_ptr<Clock> clock, QWidget* parent)
+    : QWidget(parent), m_clock(std::move(clock))
+{
+    setObjectName(QStringLiteral("download_results_announcer"));
+    setFixedSize(0, 0);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void DownloadResultsAnnouncer::update(bool isFiltering, int resultCount)
+{
+    if (m_filtering == isFiltering && m_count == resultCount)
+        return;
+    m_filtering = isFiltering;
+    m_count = resultCount;
+    if (m_pending) {
+        m_pending->cancel();
+        m_pending.reset();
+    }
+    if (!isFiltering) {
+        announce(QString());
+        return;
+    }
+    m_pending = m_clock->callAfter(kDelay, this, [this, resultCount] {
+        m_pending.reset();
+        announce(Localization::instance().tr(QStringLiteral("home.searchResultsCount"), {},
+                                             {{QStringLiteral("count"), QString::number(resultCount)}}));
+    });
+}
+
+void DownloadResultsAnnouncer::announce(const QString& text)
+{
+    if (text == m_announcement)
+        return;
+    m_announcement = text;
+    // Renaming the accessible node is the announcement (Qt 6.4 has no announcement event).
+    setAccessibleName(text);
+    Q_EMIT announced(text);
+}
+
+} // namespace tarvo

@@ -1,0 +1,348 @@
+// The download manager's menus (overflow, sort, batch actions) and its filter panel.
+#include "features/home/presentation/home/download_manager_panel.h"
+
+#include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/dialog_finished.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/engines/tiktok_post_output.h"
+#include "features/home/presentation/list/download_list_style.h"
+#include "features/home/presentation/list/download_list_toolbar.h"
+#include "features/home/presentation/home/download_manager_controls.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/list/playlist_library_view.h"
+#include "core/widgets/platform_icon.h"
+#include "core/utils/file_utils.h"
+
+#include <QGridLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+QString statusLabel(DownloadStatus s) { return Localization::instance().tr(displayLabelKey(s)); }
+
+QString platformLabel(VideoPlatform p) { return Localization::instance().tr(videoPlatformDisplayNameKey(p)); }
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace
+
+QMenu* DownloadManagerPanel::buildHistoryOverflowMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("download_history_overflow_menu"));
+    QAction* refreshEntry = menu->addAction(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::WindowText), 17),
+                                            l10n(QStringLiteral("downloads.refresh")));
+    refreshEntry->setData(QStringLiteral("refresh"));
+    connect(refreshEntry, &QAction::triggered, this, [this] {
+        if (m_ports.refreshHistory)
+            QCoro::connect(m_ports.refreshHistory(), this, [] {});
+    });
+    QList<qint64> retryable;
+    for (const DownloadEntity& d : std::as_const(m_region.selectableList))
+        if (d.canRetry())
+            retryable << d.id;
+    if (!retryable.isEmpty()) {
+        QAction* retry = menu->addAction(AppIcon::icon(QStringLiteral("replay"), palette().color(QPalette::WindowText), 17),
+                                         l10n(QStringLiteral("downloads.retryFailed")));
+        retry->setData(QStringLiteral("retryFailed"));
+        connect(retry, &QAction::triggered, this, [this, retryable] {
+            if (m_ports.retryDownloads)
+                QCoro::connect(m_ports.retryDownloads(retryable), this, [] {});
+        });
+    }
+    return menu;
+}
+
+QString DownloadManagerPanel::filterBadge() const { return m_filterToggle->property("badge").toString(); }
+
+QMenu* DownloadManagerPanel::buildSortMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("download_sort_menu_entries"));
+    const SortOption current = shownSortOption(m_inputs.filter.sortOption);
+    for (SortOption option : offeredSortOptions()) {
+        QAction* entry = menu->addAction(AppIcon::icon(sortOptionIcon(option), palette().color(QPalette::WindowText), 17), displayName(option));
+        entry->setCheckable(true);
+        entry->setChecked(option == current);
+        connect(entry, &QAction::triggered, this, [this, option] {
+            if (m_ports.updateSort)
+                m_ports.updateSort(option);
+        });
+    }
+    return menu;
+}
+
+QMenu* DownloadManagerPanel::buildBatchActionsMenu()
+{
+    auto* menu = new QMenu(this);
+    bool completed = false;
+    bool failed = false;
+    for (const DownloadEntity& d : std::as_const(m_inputs.downloads)) {
+        completed = completed || d.status == DownloadStatus::completed;
+        failed = failed || d.status == DownloadStatus::failed;
+    }
+    if (completed) {
+        QAction* entry = menu->addAction(AppIcon::icon(QStringLiteral("check_circle_outline"), palette().color(QPalette::WindowText), 17),
+                                         l10n(QStringLiteral("home.clearCompleted")));
+        entry->setData(QStringLiteral("clearCompleted"));
+        connect(entry, &QAction::triggered, this, [this] {
+            if (m_ports.clearCompleted)
+                QCoro::connect(m_ports.clearCompleted(), this, [] {});
+        });
+    }
+    if (failed) {
+        QAction* entry = menu->addAction(AppIcon::icon(QStringLiteral("error_outline"), palette().color(QPalette::WindowText), 17),
+                                         l10n(QStringLiteral("home.clearFailed")));
+        entry->setData(QStringLiteral("clearFailed"));
+        connect(entry, &QAction::triggered, this, [this] {
+            if (m_ports.clearFailed)
+                QCoro::connect(m_ports.clearFailed(), this, [] {});
+        });
+    }
+    return menu;
+}
+
+void DownloadManagerPanel::setFilterPanelOpen(bool open)
+{
+    m_filterOpen = open;
+    m_filterPanel->setVisible(open);
+    if (open)
+        rebuildFilterPanel();
+    rebuildControls();
+}
+
+QList<QStringList> DownloadManagerPanel::filterRowChips() const { return m_rowChips; }
+QList<QStringList> DownloadManagerPanel::filterRowMore() const { return m_rowMore; }
+
+void DownloadManagerPanel::rebuildFilterPanel()
+{
+    clearLayout(m_filterRows);
+    m_rowChips.clear();
+    m_rowMore.clear();
+    const FilterState f = m_inputs.filter;
+    struct Chip {
+        QString label;
+        QString icon;
+        bool selected;
+        std::function<void()> tap;
+    };
+    auto addRow = [this](const QString& label, const QString& icon, const QList<Chip>& chips, const QList<Chip>& more) {
+        if (!m_rowChips.isEmpty() && m_layout == DownloadManagerLayout::standard) {
+            auto* divider = new QFrame(m_filterPanel);
+            divider->setFrameShape(QFrame::HLine);
+            m_filterRows->addWidget(divider);
+        }
+        auto* row = new QWidget(m_filterPanel);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 8, 0, 8);
+        line->setSpacing(8);
+        auto* name = new QLabel(row);
+        name->setTextFormat(Qt::PlainText);
+        name->setText(label);
+        name->setFixedWidth(116 - 26);
+        auto* glyph = new QLabel(row);
+        glyph->setPixmap(AppIcon::icon(icon, palette().color(QPalette::WindowText), 18).pixmap(18, 18));
+        line->addWidget(glyph);
+        line->addWidget(name);
+        line->addSpacing(12);
+        QStringList chipTexts;
+        for (const Chip& c : chips) {
+            auto* chip = new QToolButton(row);
+            chip->setObjectName(QStringLiteral("filter_chip"));
+            chip->setText(c.label);
+            chip->setIcon(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, palette().color(QPalette::WindowText), 15));
+            chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            chip->setCheckable(true);
+            chip->setChecked(c.selected);
+            chip->setFixedHeight(38);
+            chip->setAccessibleName(c.label);
+            std::function<void()> tap = c.tap;
+            connect(chip, &QToolButton::clicked, this, [tap] { tap(); });
+            line->addWidget(chip);
+            chipTexts << c.label;
+        }
+        QStringList moreTexts;
+        if (!more.isEmpty()) {
+            auto* button = new QToolButton(row);
+            button->setObjectName(QStringLiteral("filter_more"));
+            button->setText(l10n(QStringLiteral("common.more")));
+            button->setToolTip(l10n(QStringLiteral("common.more")));
+            button->setMinimumWidth(68);
+            button->setFixedHeight(38);
+            button->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(button);
+            for (const Chip& c : more) {
+                QAction* entry = menu->addAction(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, palette().color(QPalette::WindowText), 16),
+                                                 c.label);
+                entry->setCheckable(true);
+                entry->setChecked(c.selected);
+                std::function<void()> tap = c.tap;
+                connect(entry, &QAction::triggered, this, [tap] { tap(); });
+                moreTexts << c.label;
+            }
+            button->setMenu(menu);
+            line->addWidget(button);
+        }
+        line->addStretch(1);
+        m_filterRows->addWidget(row);
+        m_rowChips << chipTexts;
+        m_rowMore << moreTexts;
+    };
+
+    auto platformRow = [&] {
+        if (m_inputs.downloads.isEmpty() || m_counts.availablePlatforms.isEmpty())
+            return;
+        const PlatformFilterRow row = platformFilterRow(m_counts.availablePlatforms, m_counts.platformCounts, f.selectedPlatform);
+        QList<Chip> chips{{l10n(QStringLiteral("downloads.allPlatforms")), QStringLiteral("public"), !f.selectedPlatform, [this] {
+                               if (m_ports.selectPlatform)
+                                   m_ports.selectPlatform(std::nullopt);
+                           }}};
+        auto chipOf = [&](VideoPlatform p, const QString& icon) {
+            return Chip{countedLabel(platformLabel(p), m_counts.platformCounts.value(p, 0)), icon, f.selectedPlatform == p, [this, p] {
+                            if (m_ports.selectPlatform)
+                                m_ports.selectPlatform(p);
+                        }};
+        };
+        for (VideoPlatform p : row.chips)
+            chips << chipOf(p, videoPlatformName(p));
+        QList<Chip> more;
+        for (VideoPlatform p : row.more)
+            more << chipOf(p, QStringLiteral("public"));
+        addRow(l10n(QStringLiteral("sortingRules.platform")), QStringLiteral("public"), chips, more);
+    };
+    auto dateRow = [&] {
+        const DateFilterRow row = dateFilterRow(f.dateRange);
+        auto chipOf = [&](DownloadDateRange r, const QString& icon) {
+            return Chip{displayName(r), icon, f.dateRange == r, [this, r] {
+                            if (m_ports.setDateRange)
+                                m_ports.setDateRange(r);
+                        }};
+        };
+        QList<Chip> chips, more;
+        for (DownloadDateRange r : row.chips)
+            chips << chipOf(r, QString());
+        for (DownloadDateRange r : row.more)
+            more << chipOf(r, QStringLiteral("calendar_today"));
+        addRow(l10n(QStringLiteral("home.dateLabel")), QStringLiteral("calendar_month"), chips, more);
+    };
+    auto statusRow = [&] {
+        const QSet<DownloadStatus> selected = f.statusFilters;
+        QList<Chip> chips{{l10n(QStringLiteral("navigation.all")), QStringLiteral("check"), selected.isEmpty(), [this, selected] {
+                               for (DownloadStatus s : selected)
+                                   if (m_ports.toggleStatusFilter)
+                                       m_ports.toggleStatusFilter(s);
+                           }}};
+        if (m_layout == DownloadManagerLayout::standard)
+            for (WatchFilter w : {WatchFilter::watching, WatchFilter::unwatched})
+                chips << Chip{displayName(w), w == WatchFilter::watching ? QStringLiteral("play_circle_fill") : QStringLiteral("visibility_off"),
+                              f.watchFilter == w, [this, w] {
+                                  if (m_ports.setWatchFilter)
+                                      m_ports.setWatchFilter(w);
+                              }};
+        const StatusFilterRow row = statusFilterRow(f, m_counts.statusCounts, m_layout);
+        auto chipOf = [&](DownloadStatus s) {
+            return Chip{countedLabel(statusLabel(s), m_counts.statusCounts.value(s, 0)), downloadStatusFilterIcon(s), selected.contains(s), [this, s] {
+                            if (m_ports.toggleStatusFilter)
+                                m_ports.toggleStatusFilter(s);
+                        }};
+        };
+        for (DownloadStatus s : row.chips)
+            chips << chipOf(s);
+        QList<Chip> more;
+        for (DownloadStatus s : row.more)
+            more << chipOf(s);
+        addRow(l10n(QStringLiteral("downloadFilter.statusFilter")), QStringLiteral("sync"), chips, more);
+    };
+    auto mediaRow = [&] {
+        if (f.selectedTab == FilterTab::playlist)
+            return;
+        QList<Chip> chips;
+        const QList<std::tuple<FilterTab, const char*, const char*>> tabs{{FilterTab::all, "navigation.all", "select_all"},
+                                                                         {FilterTab::video, "navigation.video", "videocam"},
+                                                                         {FilterTab::audio, "navigation.audio", "music_note"}};
+        for (const auto& [tab, key, icon] : tabs) {
+            const FilterTab t = tab;
+            chips << Chip{l10n(QString::fromLatin1(key)), QString::fromLatin1(icon), f.selectedTab == t, [this, t] {
+                              if (m_ports.selectTab)
+                                  m_ports.selectTab(t);
+                          }};
+        }
+        addRow(l10n(QStringLiteral("configDialog.fileType")), QStringLiteral("perm_media"), chips, {});
+    };
+    if (m_layout == DownloadManagerLayout::pelkin) {
+        auto* header = new QWidget(m_filterPanel);
+        auto* line = new QHBoxLayout(header);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* title = new QLabel(l10n(QStringLiteral("downloadFilter.title")), header);
+        title->setTextFormat(Qt::PlainText);
+        line->addWidget(title, 1);
+        auto* clear = new QToolButton(header);
+        clear->setObjectName(QStringLiteral("pelkin-filter-clear"));
+        clear->setText(l10n(QStringLiteral("downloadFilter.clearAll")));
+        const bool mediaTab = f.selectedTab != FilterTab::all && f.selectedTab != FilterTab::playlist;
+        clear->setEnabled(mediaTab || !f.statusFilters.isEmpty() || f.selectedPlatform || f.dateRange != DownloadDateRange::allTime);
+        connect(clear, &QToolButton::clicked, this, [this, f, mediaTab] {
+            if (mediaTab && m_ports.selectTab)
+                m_ports.selectTab(FilterTab::all);
+            for (DownloadStatus s : f.statusFilters)
+                if (m_ports.toggleStatusFilter)
+                    m_ports.toggleStatusFilter(s);
+            if (m_ports.selectPlatform)
+                m_ports.selectPlatform(std::nullopt);
+            if (m_ports.setDateRange)
+                m_ports.setDateRange(DownloadDateRange::allTime);
+        });
+        line->addWidget(clear);
+        auto* close = new QToolButton(header);
+        close->setObjectName(QStringLiteral("pelkin-filter-close"));
+        close->setToolTip(l10n(QStringLiteral("common.close")));
+        close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 18));
+        connect(close, &QToolButton::clicked, this, [this] { setFilterPanelOpen(false); });
+        line->addWidget(close);
+        m_filterRows->addWidget(header);
+        mediaRow();
+        statusRow();
+        platformRow();
+        dateRow();
+    } else {
+        platformRow();
+        dateRow();
+        statusRow();
+    }
+}
+
+} // namespace tarvo

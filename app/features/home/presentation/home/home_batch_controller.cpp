@@ -1,0 +1,637 @@
+// The home screen's batch road.
+#include "features/home/presentation/home/home_batch_controller.h"
+
+#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_road_support.h"
+#include "features/home/presentation/header/batch_url_import_dialog.h"
+#include "core/config/brand_config.h"
+#include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/platform_detector.h"
+#include "core/utils/url_classifier_service.h"
+#include "core/utils/url_normalizer.h"
+#include "core/utils/validators.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/services/failed_analysis_rows.h"
+#include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
+#include "features/downloads/domain/usecases/download_intent_key.h"
+#include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
+#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/services/playlist_download_service.h"
+#include "features/downloads/domain/services/quality_fallback_service.h"
+#include "features/settings/domain/settings_enums.h"
+#include "features/home/presentation/list/download_list_toolbar.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
+#include "features/settings/domain/preset_quality_matcher.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDialog>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPromise>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QHash>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+// One link of a batch after its analysis.
+struct BatchAnalysis {
+    QString url;
+    std::optional<VideoInfo> info;
+    QString failure;
+};
+
+// One link of a batch after planning: a plan, or the message of its failed analysis.
+struct BatchPlannedItem {
+    QString url;
+    std::optional<VideoInfo> info;
+    std::optional<BatchDownloadPlan> plan;
+    std::optional<QString> failureMessage;
+};
+
+// The user's choice that the batch's later links take over.
+struct BatchReuse {
+    Quality quality;
+    std::optional<DownloadConfig> config;
+    std::optional<QString> basePath;
+};
+
+TrNamedArgs progressArgs(qsizetype done, qsizetype total)
+{
+    return {{QStringLiteral("done"), QString::number(done)}, {QStringLiteral("total"), QString::number(total)}};
+}
+
+
+QString presetDescription(const HomePresetChoice& preset)
+{
+    const QString name = preset.config.name.trimmed();
+    return name.isEmpty() ? preset.config.id : name;
+}
+
+} // namespace
+
+HomeBatchController::HomeBatchController(HomeScreen& screen, HomeBatchServices services)
+    : m_screen(screen), m_services(std::move(services))
+{
+}
+
+HomeBatchController::~HomeBatchController() = default;
+
+QCoro::Task<MixedBatchAcceptanceResult> HomeBatchController::acceptMixedBatch(QPointer<HomeBatchController> screen,
+                                                                       MixedBatchDownloadSubmission submission)
+{
+    if (!screen || !screen->m_services.acceptMixedBatchDraft)
+        co_return MixedBatchAcceptanceResult{};
+    QCoro::Task<MixedBatchAcceptanceResult> accept = screen->m_services.acceptMixedBatchDraft(std::move(submission));
+    const MixedBatchAcceptanceResult result = co_await accept;
+    co_return result;
+}
+
+QCoro::Task<> HomeBatchController::showBatchImport(QString initialText)
+{
+    QPointer<HomeBatchController> self(this);
+    // A given text replaces the draft; without one the dialog opens with what was left in it.
+    std::shared_ptr<BatchUrlDraft> draft = m_services.batchDraft;
+    QString text = initialText;
+    if (draft) {
+        if (initialText.trimmed().isEmpty())
+            text = draft->value();
+        else
+            draft->set(initialText);
+    }
+    const auto storeDraft = [draft](const QString& edited) {
+        if (draft)
+            draft->set(edited);
+    };
+    if (m_services.showMixedBatchImport) {
+        // The acceptance is the screen's while it is there; a refusal keeps the dialog's draft.
+        MixedBatchAccept accept = [self](MixedBatchDownloadSubmission submission) {
+            return acceptMixedBatch(self, std::move(submission));
+        };
+        QCoro::Task<> mixed = m_services.showMixedBatchImport(&m_screen, text, std::move(accept), storeDraft);
+        co_await mixed;
+        co_return;
+    }
+    BatchConcurrencySetting concurrency;
+    concurrency.read = [this] { return m_screen.currentSettings().maxConcurrentDownloads; };
+    concurrency.write = m_services.setMaxConcurrentDownloads;
+    QCoro::Task<std::optional<QStringList>> dialog = showBatchUrlImportDialog(&m_screen, text, storeDraft, concurrency);
+    const std::optional<QStringList> chosen = co_await dialog;
+    if (!self || !chosen || chosen->isEmpty())
+        co_return;
+    const QStringList urls = *chosen;
+    appLogger().info(QStringLiteral("[Batch] Starting imported batch for %1 URLs").arg(urls.size()));
+    // The links now belong to the batch; the field is left alone when it was changed meanwhile.
+    if (!initialText.trimmed().isEmpty() && m_screen.urlField()->text().trimmed() == initialText.trimmed())
+        m_screen.urlField()->clear();
+    QCoro::Task<> batch = handleBatchDownload(urls);
+    co_await batch;
+}
+
+QCoro::Task<> HomeBatchController::pauseFor(std::chrono::milliseconds duration)
+{
+    if (const auto pause = m_services.pause) {
+        QCoro::Task<> paused = pause(duration);
+        co_await paused;
+        co_return;
+    }
+    QCoro::Task<> sleep = QCoro::sleepFor(duration);
+    co_await sleep;
+}
+
+QCoro::Task<bool> HomeBatchController::awaitExtractionBreaker(QString url, std::function<bool()> keepGoing,
+                                                     std::function<void(QString platform, int seconds)> onWaiting)
+{
+    std::shared_ptr<CircuitBreakerService> breaker = m_services.circuitBreaker;
+    if (!breaker)
+        co_return true;
+    QPointer<HomeBatchController> self(this);
+    const VideoPlatform platform = PlatformDetector::detectPlatform(url);
+    const QString key = videoPlatformName(platform);
+    // The announced wait counts down once a second while the circuit stays open.
+    while (true) {
+        const int wait = extractionBreakerWaitSeconds(breaker->getState(key), breaker->getRemainingCooldownSeconds(key),
+                                                      breaker->hasHalfOpenProbeInFlight(key));
+        if (wait <= 0)
+            co_return true;
+        if (onWaiting)
+            onWaiting(platformDisplayName(platform), wait);
+        QCoro::Task<> pause = pauseFor(std::chrono::seconds(1));
+        co_await pause;
+        if (!self || !keepGoing || !keepGoing())
+            co_return false;
+    }
+}
+
+QString HomeBatchController::resolveBatchDownloadBasePath() const
+{
+    return QDir::cleanPath(HomeStartController::resolveBaseFolder(std::nullopt, m_screen.currentSettings().downloadPath));
+}
+
+QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(VideoInfo info, std::function<bool()> canContinue,
+                                                                     int remainingCount, bool allowInteractive,
+                                                                     std::optional<HomePresetChoice> presetOverride)
+{
+    QPointer<HomeBatchController> self(this);
+    const auto goesOn = [&canContinue] { return !canContinue || canContinue(); };
+    if (!goesOn())
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
+    const HomePresetChoice preset = presetOverride.value_or(m_screen.currentPreset());
+    const bool manual = preset.useManualMode;
+    const auto automatic = [&](const Quality& quality) {
+        return BatchDownloadPlan::forQuality(manual ? std::nullopt : std::optional<DownloadConfig>(buildConfigFromPreset(preset.config, quality)),
+                                             quality, manual ? std::nullopt : preset.config.saveLocation);
+    };
+    const QList<Quality>& offered = info.availableQualities;
+    if (offered.size() == 1) {
+        appLogger().info(QStringLiteral("Single item detected -> auto-downloading"));
+        co_return automatic(offered.first());
+    }
+    if (const std::optional<Quality> images = home_road::allImagesQuality(info)) {
+        appLogger().info(QStringLiteral("Batch pure image gallery detected -> auto-downloading all images"));
+        co_return automatic(*images);
+    }
+    const bool choiceApplies = m_services.canApplySavedChoice ? m_services.canApplySavedChoice(info) : !info.isCarousel();
+    if (!manual && choiceApplies && !offered.isEmpty()) {
+        const std::vector<Quality> candidates(offered.begin(), offered.end());
+        const PresetMatchOutcome outcome =
+            PresetQualityMatcher::match(candidates, preset.config, PlatformDetector::detectPlatform(info.url));
+        if (const auto* matched = std::get_if<PresetMatched>(&outcome)) {
+            appLogger().info(QStringLiteral("Batch auto-downloading via active preset \"%1\" → %2")
+                                 .arg(presetDescription(preset), matched->quality.qualityText));
+            co_return BatchDownloadPlan::forQuality(buildConfigFromPreset(preset.config, matched->quality),
+                                                    matched->quality, preset.config.saveLocation);
+        }
+    }
+    if (!allowInteractive)
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+    std::optional<DownloadConfig> chosen;
+    if (const auto ask = m_services.chooseBatchDownloadConfig) {
+        QCoro::Task<std::optional<DownloadConfig>> sheet = ask(&m_screen, info, preset, remainingCount);
+        chosen = co_await sheet;
+    } else if (const auto askOne = m_screen.start().services().chooseDownloadConfig) {
+        QCoro::Task<std::optional<DownloadConfig>> sheet = askOne(&m_screen, info, info.url);
+        chosen = co_await sheet;
+    } else {
+        // Nobody to ask (a screen built without the download options): the first offer serves.
+        if (offered.isEmpty())
+            co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+        co_return BatchDownloadPlan::forQuality(std::nullopt, offered.first(), std::nullopt);
+    }
+    if (!self || !goesOn())
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
+    if (chosen && !chosen->selectedQualities.isEmpty())
+        co_return BatchDownloadPlan::forConfig(*chosen);
+    co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::skipped);
+}
+
+QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
+                                                                        std::function<bool()> canContinue,
+                                                                        SettingsState settings)
+{
+    switch (plan.outcome) {
+    case BatchDownloadPlanOutcome::skipped:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::skipped);
+    case BatchDownloadPlanOutcome::cancelled:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+    case BatchDownloadPlanOutcome::noMatch:
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::failed,
+                                                     QStringLiteral("Requested format is not available"));
+    case BatchDownloadPlanOutcome::ready:
+        break;
+    }
+    const auto goesOn = [&canContinue] { return !canContinue || canContinue(); };
+    if (!goesOn() || !plan.quality)
+        co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+    QPointer<HomeBatchController> self(this);
+    const std::optional<QString> basePath = plan.effectiveBasePath();
+    if (!plan.startsWholeConfig || !plan.config) {
+        QCoro::Task<DownloadStartResult> start =
+            m_screen.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config);
+        const DownloadStartResult result = co_await start;
+        co_return BatchDownloadDecision::fromStartResult(result, basePath, plan.config, plan.quality);
+    }
+    auto ids = std::make_shared<QList<qint64>>();
+    QCoro::Task<bool> whole = m_screen.start().startDownloadWithConfig(
+        info, *plan.config,
+        [ids](const DownloadStartResult& result) {
+            if (result.started && result.downloadId)
+                ids->append(*result.downloadId);
+        },
+        settings, basePath, canContinue);
+    const bool ok = co_await whole;
+    // Downloads already made stay counted, also when the caller stopped meanwhile.
+    if ((self && goesOn()) || !ids->isEmpty()) {
+        BatchDownloadDecision decision;
+        decision.outcome = ok || !ids->isEmpty() ? BatchDownloadOutcome::started : BatchDownloadOutcome::failed;
+        if (!ok)
+            decision.message = l10n(QStringLiteral("downloadStatus.failed"));
+        if (!ids->isEmpty())
+            decision.downloadId = ids->first();
+        decision.startedDownloadIds = *ids;
+        decision.quality = plan.quality;
+        decision.config = plan.config;
+        decision.basePathOverride = basePath;
+        co_return decision;
+    }
+    co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
+}
+
+QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls)
+{
+    if (urls.isEmpty())
+        co_return;
+    // The first of each video stays, in the order given.
+    const QStringList links = PlaylistDownloadService::deduplicateUrls(urls);
+    if (links.size() != urls.size())
+        appLogger().warning(QStringLiteral("[Batch] Removed %1 duplicate URLs (%2 -> %3)")
+                                .arg(urls.size() - links.size())
+                                .arg(urls.size())
+                                .arg(links.size()));
+    const HomeBatchSessions sessions = m_services.batchSessions;
+    const bool queueBusy = sessions.anyActive && sessions.anyActive();
+    if (m_batchRunning || m_screen.extractionNotifier()->state().isBusy() || queueBusy) {
+        AppSnackBar::warning(&m_screen, l10n(QStringLiteral("home.batchInProgress")));
+        co_return;
+    }
+    const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString groupId = batchDownloadGroupId(sessionId);
+    const QString title = l10n(QStringLiteral("homeBatchDownload.title"));
+    const qsizetype total = links.size();
+    if (sessions.start && !sessions.start(sessionId, static_cast<int>(total), groupId, title)) {
+        AppSnackBar::warning(&m_screen, l10n(QStringLiteral("home.batchInProgress")));
+        co_return;
+    }
+    QPointer<HomeBatchController> self(this);
+    home_road::FlagGuard running(this, &m_batchRunning, [this] { m_screen.refreshBusy(); });
+    // Every download made for a link joins the batch's group at the link's place; the stamps of
+    // links that never became a download are taken back however the batch ends.
+    std::shared_ptr<PlaylistContextHolder> context = m_services.playlistContext;
+    if (context)
+        context->stampBatch(links, groupId, {}, title);
+    struct Unstamp {
+        std::shared_ptr<PlaylistContextHolder> context;
+        QStringList links;
+        QString groupId;
+        ~Unstamp()
+        {
+            if (context)
+                context->clearForUrls(links, groupId);
+        }
+    } unstamp{context, links, groupId};
+    const QString toastKey = QStringLiteral("batch_download_") + sessionId;
+    const auto sessionActive = [sessions, sessionId] { return !sessions.isActive || sessions.isActive(sessionId); };
+    // Cancelling the batch's group elsewhere ends the session, and with it the batch.
+    const auto ours = [self, sessionActive] { return self && sessionActive(); };
+    const std::function<bool()> canContinue = ours;
+    // A stop after the analyses also ends the session the batch still holds.
+    const auto stopAfterAnalysis = [this, self, sessions, sessionId, sessionActive] {
+        if (sessions.end && sessionActive())
+            sessions.end(sessionId);
+        if (self)
+            AppSnackBar::dismiss(&m_screen);
+    };
+
+    // The settings and the cookie sources are read once for the whole batch.
+    const SettingsState settings = m_screen.currentSettings();
+    ExtractVideoInfoOptions options;
+    home_road::fillAnalysisSources(options, settings, m_screen.services().cookieSources);
+    const auto analyseWith = m_services.analyseWith;
+    const auto analyse = m_screen.services().analyse;
+    appLogger().info(QStringLiteral("🎬 [Batch] Starting parallel extraction for %1 videos").arg(total));
+    AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(total)}}), 0);
+
+    // Analysis, two links at a time.
+    QList<BatchAnalysis> results;
+    for (qsizetype first = 0; first < total; first += 2) {
+        bool go = ours();
+        const QStringList pair = links.mid(first, 2);
+        const double fraction = double(results.size()) / double(total) * 0.45;
+        for (qsizetype i = 0; go && i < pair.size(); ++i) {
+            QCoro::Task<bool> gate = awaitExtractionBreaker(pair.at(i), sessionActive, [this, self, toastKey, fraction](QString platform, int seconds) {
+                if (self)
+                    AppSnackBar::progress(&m_screen, toastKey,
+                                          l10n(QStringLiteral("home.batchCooldownWait"),
+                                               {{QStringLiteral("platform"), platform}, {QStringLiteral("seconds"), QString::number(seconds)}}),
+                                          fraction);
+            });
+            go = co_await gate;
+        }
+        if (!go) {
+            if (self)
+                AppSnackBar::dismiss(&m_screen);
+            co_return;
+        }
+        appLogger().info(QStringLiteral("🎬 [Batch] Extracting batch %1: %2 videos").arg(first / 2 + 1).arg(pair.size()));
+        // Both analyses run at once; their results keep the links' order.
+        QList<QFuture<Result<VideoInfo>>> running;
+        QStringList thrown;
+        for (const QString& url : pair) {
+            try {
+                running.append(analyseWith ? analyseWith(url, options) : analyse(url));
+                thrown.append(QString());
+            } catch (const std::exception& e) {
+                running.append(QFuture<Result<VideoInfo>>());
+                thrown.append(readableMessage(e));
+            }
+        }
+        for (qsizetype i = 0; i < pair.size(); ++i) {
+            BatchAnalysis analysed{pair.at(i), std::nullopt, QString()};
+            QString failure = thrown.at(i);
+            if (failure.isEmpty()) {
+                try {
+                    QFuture<Result<VideoInfo>> future = running.at(i);
+                    const Result<VideoInfo> result = co_await future;
+                    if (const VideoInfo* info = result.dataOrNull())
+                        analysed.info = *info;
+                    else if (const Exception* error = result.exceptionOrNull())
+                        analysed.failure = readableMessage(*error);
+                    else
+                        analysed.failure = l10n(QStringLiteral("downloadStatus.failed"));
+                } catch (const std::exception& e) {
+                    failure = readableMessage(e);
+                }
+            }
+            if (!failure.isEmpty()) {
+                appLogger().error(QStringLiteral("❌ [Batch] Exception during extraction: ") + analysed.url);
+                analysed.failure = QStringLiteral("Extraction failed: ") + failure;
+            }
+            results.append(analysed);
+        }
+        if (!ours()) {
+            if (self)
+                AppSnackBar::dismiss(&m_screen);
+            co_return;
+        }
+        AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(results.size(), total)),
+                              double(results.size()) / double(total) * 0.45);
+        if (first + 2 < total) {
+            QCoro::Task<> pause = pauseFor(std::chrono::milliseconds(500));
+            co_await pause;
+            if (!ours()) {
+                if (self)
+                    AppSnackBar::dismiss(&m_screen);
+                co_return;
+            }
+        }
+    }
+    appLogger().info(QStringLiteral("✅ [Batch] Extraction complete: %1 results").arg(results.size()));
+    std::optional<BatchReuse> reuse;
+    const QString basePath = resolveBatchDownloadBasePath();
+    if (sessions.queueing)
+        sessions.queueing(sessionId);
+    AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(0, results.size())), 0.5);
+
+    // Planning, one link at a time: a choice the user makes may serve the links after it.
+    QList<BatchPlannedItem> planned;
+    for (qsizetype k = 0; k < results.size(); ++k) {
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        const BatchAnalysis& analysed = results.at(k);
+        if (!analysed.info) {
+            appLogger().error(QStringLiteral("❌ [Batch] Failed %1/%2: %3").arg(k + 1).arg(total).arg(analysed.failure));
+            planned.append({analysed.url, std::nullopt, std::nullopt, analysed.failure});
+        } else {
+            appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(k + 1).arg(total).arg(analysed.info->title));
+            if (m_screen.services().extractionHistory.remember)
+                m_screen.services().extractionHistory.remember(analysed.url, *analysed.info);
+            // The download keeps the link as it was given.
+            VideoInfo info = *analysed.info;
+            info.url = analysed.url;
+            info.resolvedMediaUrl.reset();
+            std::optional<BatchDownloadPlan> plan;
+            std::optional<Quality> reused;
+            std::optional<QualityFallbackResult> fallback;
+            if (reuse) {
+                const bool fallbackEnabled = !m_services.qualityFallbackEnabled || m_services.qualityFallbackEnabled();
+                if (fallbackEnabled) {
+                    fallback = QualityFallbackService::findBestMatch(reuse->quality, info.availableQualities);
+                    if (fallback)
+                        reused = fallback->quality;
+                } else {
+                    for (const Quality& q : std::as_const(info.availableQualities))
+                        if (q.qualityText == reuse->quality.qualityText && q.mediaType == reuse->quality.mediaType) {
+                            reused = q;
+                            break;
+                        }
+                }
+                if (!reused)
+                    appLogger().warning(QStringLiteral("[Batch] Saved quality unavailable; requesting a new choice"));
+            } else if (const auto saved = m_services.savedChoiceForBatch) {
+                if (const std::optional<HomeSavedChoice> choice = saved(info)) {
+                    plan = BatchDownloadPlan::forQuality(choice->config, choice->quality, std::nullopt);
+                    appLogger().info(QStringLiteral("[Batch] Planned saved %1 preference: %2")
+                                         .arg(choice->platformLabel, choice->quality.qualityText));
+                    if (choice->fallback)
+                        appLogger().warning(QStringLiteral("[Batch] Saved preference fallback: exactUnavailable"));
+                }
+            }
+            if (reused) {
+                const QString description = fallback && fallback->message ? *fallback->message : QString();
+                if (fallback && fallback->isFallback) {
+                    if (m_services.notify)
+                        m_services.notify(l10n(QStringLiteral("qualityFallback.notificationTitle")),
+                                      l10n(QStringLiteral("qualityFallback.notificationBody"),
+                                           {{QStringLiteral("title"), info.title}, {QStringLiteral("reason"), description}}));
+                    appLogger().info(QStringLiteral("[Batch] Quality fallback: ") + description);
+                }
+                const BatchReuseChoice next = reuseForNextBatchItem(reuse->basePath, reuse->config);
+                plan = BatchDownloadPlan::forQuality(next.config, *reused, next.basePath);
+                appLogger().info(QStringLiteral("[Batch] Planned quality: ") + reused->qualityText);
+            } else if (!plan) {
+                QCoro::Task<BatchDownloadPlan> asked =
+                    planBatchDownloadDecision(info, canContinue, static_cast<int>(total - k));
+                const BatchDownloadPlan chosen = co_await asked;
+                if (!self)
+                    co_return;
+                if (!sessionActive() || chosen.outcome == BatchDownloadPlanOutcome::cancelled) {
+                    stopAfterAnalysis();
+                    co_return;
+                }
+                if (chosen.outcome == BatchDownloadPlanOutcome::ready && chosen.reuseForRemaining && chosen.quality) {
+                    reuse = BatchReuse{*chosen.quality, chosen.config, chosen.basePathOverride};
+                    appLogger().info(QStringLiteral("[Batch] Planned quality for remaining videos: ") + chosen.quality->qualityText);
+                }
+                plan = chosen;
+            }
+            planned.append({analysed.url, info, plan->freezeDestination(basePath), std::nullopt});
+        }
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(k + 1, results.size())),
+                              0.5 + double(k + 1) / double(results.size()) * 0.2);
+    }
+
+    // Execution, one planned link at a time.
+    for (qsizetype j = 0; j < planned.size(); ++j) {
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        const BatchPlannedItem& item = planned.at(j);
+        BatchDownloadDecision decision;
+        if (item.failureMessage) {
+            decision = BatchDownloadDecision::withOutcome(BatchDownloadOutcome::failed, item.failureMessage);
+        } else {
+            QCoro::Task<BatchDownloadDecision> execute = executeBatchDownloadPlan(*item.info, *item.plan, canContinue, settings);
+            decision = co_await execute;
+        }
+        if (!ours()) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        QCoro::Task<bool> record = recordBatchDecision(decision, sessionId, item.url);
+        const bool goesOn = co_await record;
+        if (!self)
+            co_return;
+        if (!goesOn) {
+            stopAfterAnalysis();
+            co_return;
+        }
+        AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(j + 1, planned.size())),
+                              0.7 + double(j + 1) / double(planned.size()) * 0.3);
+    }
+
+    if (context)
+        context->clearForUrls(links, groupId);
+    unstamp.context.reset();
+    const std::optional<PlaylistSession> figures = sessions.current ? sessions.current(sessionId) : std::nullopt;
+    if (sessions.end)
+        sessions.end(sessionId);
+    const int completed = figures ? figures->completed : 0;
+    const int skipped = figures ? figures->skipped : 0;
+    const int failed = figures ? figures->failed : 0;
+    const int summaryTotal = figures ? figures->total : static_cast<int>(total);
+    AppSnackBar::completeProgress(&m_screen, toastKey,
+                                  l10n(QStringLiteral("playlist.batchSummary"),
+                                       {{QStringLiteral("total"), QString::number(summaryTotal)},
+                                        {QStringLiteral("started"), QString::number(completed)},
+                                        {QStringLiteral("completed"), QString::number(completed)},
+                                        {QStringLiteral("skipped"), QString::number(skipped)},
+                                        {QStringLiteral("failed"), QString::number(failed)}}),
+                                  failed == 0);
+    appLogger().info(QStringLiteral("[Batch] Completed: %1 started, %2 skipped, %3 failed").arg(completed).arg(skipped).arg(failed));
+}
+
+QCoro::Task<bool> HomeBatchController::recordBatchDecision(BatchDownloadDecision decision, QString sessionId, QString url)
+{
+    const HomeBatchSessions sessions = m_services.batchSessions;
+    const auto sessionActive = [&] { return !sessions.isActive || sessions.isActive(sessionId); };
+    switch (decision.outcome) {
+    case BatchDownloadOutcome::started:
+        if (sessions.completed)
+            sessions.completed(sessionId);
+        co_return sessionActive();
+    case BatchDownloadOutcome::skipped:
+        if (sessions.skipped)
+            sessions.skipped(sessionId);
+        co_return sessionActive();
+    case BatchDownloadOutcome::cancelled:
+        co_return false;
+    case BatchDownloadOutcome::failed:
+    case BatchDownloadOutcome::noMatch:
+        break;
+    }
+    QPointer<HomeBatchController> self(this);
+    std::optional<DownloadEntity> written;
+    bool newRow = false;
+    // Only a link that made no download is recorded: its stamp is still waiting.
+    std::shared_ptr<PlaylistContextHolder> context = m_services.playlistContext;
+    if (context && context->hasPendingUrl(url)) {
+        QString message = decision.message.value_or(QString());
+        if (message.isEmpty())
+            message = decision.outcome == BatchDownloadOutcome::noMatch ? QStringLiteral("Requested format is not available")
+                                                                       : l10n(QStringLiteral("downloadStatus.failed"));
+        QSet<qint64> before;
+        for (const DownloadEntity& download : std::as_const(m_screen.downloads()))
+            before.insert(download.id);
+        QCoro::Task<std::optional<DownloadEntity>> record = m_screen.start().recordDownloadExtractionFailure(url, message);
+        written = co_await record;
+        newRow = written && !before.contains(written->id);
+    }
+    if (sessionActive()) {
+        if (sessions.failed)
+            sessions.failed(sessionId, written ? std::optional<qint64>(written->id) : std::nullopt);
+        co_return true;
+    }
+    // The batch is over: a row that no longer belongs to it is taken back.
+    std::shared_ptr<DownloadRepository> repository = m_screen.services().repository;
+    if (newRow && repository) {
+        QCoro::Task<Result<void>> remove = repository->deleteDownload(written->id);
+        co_await remove;
+    }
+    co_return false;
+}
+
+} // namespace tarvo

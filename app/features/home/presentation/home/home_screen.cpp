@@ -1,0 +1,366 @@
+#include "features/home/presentation/home/home_screen.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/validators.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
+#include "features/home/presentation/home/home_batch_controller.h"
+#include "features/home/presentation/home/home_clipboard_controller.h"
+#include "features/home/presentation/home/home_recovery_controller.h"
+#include "features/home/presentation/home/home_road_support.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/home/presentation/list/download_list_toolbar.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+} // namespace
+
+HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
+    : HomeDestination(parent), m_deps(std::move(dependencies)), m_extraction(m_deps.extraction)
+{
+    if (!m_extraction) {
+        std::function<QFuture<Result<VideoInfo>>(QString)> analyse = m_deps.analyse;
+        m_extraction = std::make_shared<ExtractionNotifier>(
+            [analyse](QString url, std::optional<QString>, ExtractVideoInfoOptions) { return analyse(std::move(url)); });
+    }
+    // The roads only keep their services here; they reach the widgets once the screen is up.
+    m_start = std::make_unique<HomeStartController>(*this, std::move(m_deps.start));
+    m_batches = std::make_unique<HomeBatchController>(*this, std::move(m_deps.batch));
+    m_recovery = std::make_unique<HomeRecoveryController>(*this, std::move(m_deps.recovery));
+    m_clipboard = std::make_unique<HomeClipboardController>(*this, std::move(m_deps.clipboard));
+    setObjectName(QStringLiteral("home-screen"));
+    setAccessibleName(l10n(QStringLiteral("navigation.home")));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(12);
+
+    m_url = new QLineEdit(this);
+    m_url->setObjectName(QStringLiteral("home-url-field"));
+    m_url->setPlaceholderText(l10n(QStringLiteral("home.urlHint")));
+    m_url->setAccessibleName(l10n(QStringLiteral("home.urlLabel")));
+    m_url->setAccessibleDescription(l10n(QStringLiteral("home.urlHint")));
+    m_header = mountHeader();
+    column->addWidget(m_header);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("home-status"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->hide();
+    column->addWidget(m_status);
+
+    m_list = new DownloadsList(this);
+    m_list->setObjectName(QStringLiteral("home-download-list"));
+    column->addWidget(m_list, 1);
+    connect(m_extraction.get(), &ExtractionNotifier::stateChanged, this, &HomeScreen::onExtractionStateChanged);
+    connect(m_list, &DownloadsList::rowPartClicked, this, [this](const DownloadListItem& item, DownloadRowPart part) {
+        if (part == DownloadRowPart::primaryAction && std::holds_alternative<ExtractionProvisionalItem>(item))
+            m_extraction->cancelExtraction();
+    });
+    onExtractionStateChanged(m_extraction->state());
+
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        // The clipboard road is the context: the program's clipboard and state outlive the screen.
+        connect(clipboard, &QClipboard::dataChanged, m_clipboard.get(), [this] {
+            m_clipboard->refreshClipboardLink();
+            m_clipboard->checkClipboard();
+        });
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_clipboard.get(), [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            m_clipboard->refreshClipboardLink();
+            m_clipboard->checkClipboard();
+        }
+    });
+    m_clipboard->refreshClipboardLink();
+    if (const std::shared_ptr<UrlFieldErrorNotifier> fieldError = m_deps.urlFieldError) {
+        connect(fieldError.get(), &UrlFieldErrorNotifier::stateChanged, this, [this](const std::optional<UrlFieldError>& error) {
+            GlassmorphismHeaderInputs inputs = m_header->inputs();
+            inputs.urlFieldError = error ? std::optional<QString>(error->message) : std::nullopt;
+            m_header->setInputs(inputs);
+        });
+    }
+    // The clipboard is looked at once the screen is up, and whenever the field takes the focus.
+    m_url->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] {
+        m_clipboard->checkClipboard();
+        m_clipboard->armClipboardRadar();
+        m_recovery->backfillFailedDownloadMetadata(m_downloads);
+    });
+}
+
+HomeScreen::~HomeScreen() = default;
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_url && event->type() == QEvent::FocusIn)
+        m_clipboard->checkClipboard();
+    return HomeDestination::eventFilter(watched, event);
+}
+
+// ---- the shell's interface
+
+QCoro::Task<> HomeScreen::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request)
+{
+    // Lengths only in the log: the link is the user's.
+    const bool valid = !request.error && request.url;
+    appLogger().warning(QStringLiteral("[Home] website download request received: valid=%1 url_len=%2")
+                            .arg(valid ? QStringLiteral("true") : QStringLiteral("false"))
+                            .arg(request.url ? request.url->size() : 0));
+    if (!valid) {
+        AppSnackBar::error(this, l10n(QStringLiteral("home.urlInvalid")));
+        requestUrlInputAttention();
+        co_return;
+    }
+    setFieldText(*request.url);
+    if (request.quality.mode == WebsiteDownloadQualityMode::unsupported)
+        AppSnackBar::warning(this, l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
+    const std::optional<HomePresetChoice> override = HomeStartController::websiteDownloadPresetOverride(currentPreset(), request.quality);
+    QCoro::Task<> road = m_start->startDownload(override);
+    co_await road;
+}
+
+void HomeScreen::resetDownloadManagerNavigation() { m_list->clearNavigation(); }
+
+void HomeScreen::focusUrl() { m_url->setFocus(Qt::OtherFocusReason); }
+
+void HomeScreen::focusSearch()
+{
+    // The list's search is mounted by the list's composition; the one shown is the one opened.
+    for (CollapsibleDownloadSearch* search : findChildren<CollapsibleDownloadSearch*>()) {
+        if (search->isVisible()) {
+            search->open();
+            return;
+        }
+    }
+    if (auto* field = findChild<QLineEdit*>(QStringLiteral("home-download-search")); field && field->isVisible())
+        field->setFocus(Qt::ShortcutFocusReason);
+}
+
+QCoro::Task<> HomeScreen::setUrlAndStart(QString url)
+{
+    setFieldText(url);
+    QCoro::Task<> road = m_start->startDownload();
+    co_await road;
+}
+
+QCoro::Task<> HomeScreen::showBatchImport(QString initialText)
+{
+    QCoro::Task<> import = m_batches->showBatchImport(std::move(initialText));
+    co_await import;
+}
+
+QCoro::Task<> HomeScreen::downloadClipboardHistoryItem(VideoInfo info, bool forceOptions)
+{
+    QCoro::Task<> download = m_start->downloadClipboardHistoryItem(std::move(info), forceOptions);
+    co_await download;
+}
+
+QCoro::Task<> HomeScreen::downloadClipboardHistoryItems(QList<VideoInfo> items)
+{
+    QCoro::Task<> download = m_start->downloadClipboardHistoryItems(std::move(items));
+    co_await download;
+}
+
+void HomeScreen::setHistoryDrawerHost(bool isOpen, std::function<void()> toggle, std::function<void()> close)
+{
+    m_historyDrawerOpen = isOpen;
+    m_toggleHistoryDrawer = std::move(toggle);
+    m_closeHistoryDrawer = std::move(close);
+}
+
+QCoro::Task<> HomeScreen::toggleHistoryDrawer()
+{
+    QPointer<HomeScreen> self(this);
+    // The drawer opens on the history as it is now.
+    const std::function<QCoro::Task<>()> refreshHistory = m_deps.extractionHistory.refresh;
+    if (!m_historyDrawerOpen && refreshHistory) {
+        QCoro::Task<> refresh = refreshHistory();
+        co_await refresh;
+        if (!self)
+            co_return;
+    }
+    if (m_toggleHistoryDrawer)
+        m_toggleHistoryDrawer();
+}
+
+void HomeScreen::setPendingHistoryCount(int count)
+{
+    if (!m_header)
+        return;
+    GlassmorphismHeaderInputs inputs = m_header->inputs();
+    if (inputs.pendingHistoryCount == count)
+        return;
+    inputs.pendingHistoryCount = count;
+    m_header->setInputs(inputs);
+}
+
+// ---- the header's actions
+
+QCoro::Task<> HomeScreen::startDownloadFromHeader()
+{
+    // A second press while a start runs is dropped, not queued.
+    if (m_heroBusy)
+        co_return;
+    home_road::FlagGuard busy(this, &m_heroBusy, [this] { refreshBusy(); });
+    if (!m_clipboard->pasteClipboardIntoField()) {
+        requestUrlInputAttention();
+        co_return;
+    }
+    QCoro::Task<> road = m_start->startDownload();
+    co_await road;
+}
+
+QCoro::Task<> HomeScreen::startDownload(std::optional<HomePresetChoice> presetOverride)
+{
+    QCoro::Task<> road = m_start->startDownload(std::move(presetOverride));
+    co_await road;
+}
+
+QCoro::Task<> HomeScreen::pasteUrlAndStart()
+{
+    if (!m_clipboard->pasteQuietly())
+        co_return;
+    QCoro::Task<> road = m_start->startDownload();
+    co_await road;
+}
+
+void HomeScreen::onExtractionStateChanged(const ExtractionState& state)
+{
+    // Another owner's request (the browser's) is neither shown nor decided here.
+    const bool ours = !state.owner || *state.owner == ExtractionOwner::home;
+    m_list->setExtractionState(ours ? std::optional<ExtractionState>(state) : std::nullopt);
+    refreshBusy();
+}
+
+bool HomeScreen::isBusy() const
+{
+    return m_heroBusy || (m_batches && m_batches->isRunning()) || m_extraction->state().isBusy();
+}
+
+void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
+{
+    const QList<DownloadEntity> previous = m_downloads;
+    const bool hadState = m_hasQueueState;
+    m_hasQueueState = true;
+    m_downloads = downloads;
+    if (hadState)
+        m_recovery->repairFailedDownloadDependencies(previous, downloads);
+    m_recovery->backfillFailedDownloadMetadata(downloads);
+    if (!m_listFedElsewhere)
+        m_list->setDownloads(downloads);
+    m_extraction->completeHandoffIfMaterialized(downloads);
+}
+
+DownloadsListModel* HomeScreen::downloadListModel() const { return m_list->model(); }
+
+// ---- for the roads
+
+void HomeScreen::requestUrlInputAttention()
+{
+    m_url->setFocus(Qt::OtherFocusReason);
+    ++m_urlAttentionRequest;
+    pushHeaderInputs();
+}
+
+void HomeScreen::setFieldText(const QString& text)
+{
+    m_url->setText(text);
+    m_url->setCursorPosition(static_cast<int>(text.size()));
+}
+
+void HomeScreen::refreshBusy()
+{
+    pushHeaderInputs();
+    Q_EMIT startRoadStateChanged();
+}
+
+void HomeScreen::showStatus(const QString& text)
+{
+    m_status->setText(text);
+    m_status->show();
+}
+
+void HomeScreen::hideStatus() { m_status->hide(); }
+
+void HomeScreen::closeHistoryDrawer()
+{
+    if (m_closeHistoryDrawer)
+        m_closeHistoryDrawer();
+}
+
+GlassmorphismHeader* HomeScreen::mountHeader()
+{
+    // Each action runs as a task of its own; the screen's pointer checks keep a task that
+    // outlives the screen from touching it.
+    GlassmorphismHeaderCallbacks callbacks;
+    callbacks.onDownload = [this] { QCoro::connect(startDownloadFromHeader(), this, [] {}); };
+    callbacks.onPaste = [this] { m_clipboard->manualPaste(); };
+    callbacks.onUrlChanged = [this] {
+        // A message about the link goes once the link is changed.
+        if (m_deps.urlFieldError)
+            m_deps.urlFieldError->clear();
+    };
+    callbacks.onAutoPasteAnimationDone = [this] {
+        GlassmorphismHeaderInputs inputs = m_header->inputs();
+        inputs.isAutoPasting = false;
+        m_header->setInputs(inputs);
+    };
+    callbacks.onBatchDownload = [this] { QCoro::connect(m_batches->showBatchImport(QString()), this, [] {}); };
+    callbacks.onOpenInBrowser = [this] { openFieldLinkInBrowser(); };
+    callbacks.onRefreshClipboard = [this] { m_clipboard->refreshClipboardLink(); };
+    callbacks.onDismissClipboardPreview = [this] {
+        if (m_deps.clipboardRadar)
+            m_deps.clipboardRadar->dismiss();
+    };
+    callbacks.onHistoryTap = [this] { QCoro::connect(toggleHistoryDrawer(), this, [] {}); };
+    return new GlassmorphismHeader(m_url, BrandConfig::current().brand(), std::move(callbacks), this);
+}
+
+void HomeScreen::pushHeaderInputs()
+{
+    if (!m_header)
+        return;
+    GlassmorphismHeaderInputs inputs = m_header->inputs();
+    inputs.isLoading = isBusy();
+    inputs.inputAttentionRequest = m_urlAttentionRequest;
+    inputs.clipboardUrl = m_clipboard ? m_clipboard->clipboardLink() : std::nullopt;
+    m_header->setInputs(inputs);
+}
+
+void HomeScreen::openFieldLinkInBrowser()
+{
+    const QString text = Validators::normalizeDownloadableInput(m_url->text());
+    // The system browser opens the link itself; with no link there is nothing to open.
+    if (home_road::isWebLink(text)) {
+        QDesktopServices::openUrl(QUrl(text));
+        return;
+    }
+    requestUrlInputAttention();
+}
+
+HomePresetChoice HomeScreen::currentPreset() const
+{
+    return m_deps.activePreset ? m_deps.activePreset() : HomePresetChoice{};
+}
+
+SettingsState HomeScreen::currentSettings() const { return m_deps.settings ? m_deps.settings() : SettingsState{}; }
+
+} // namespace tarvo

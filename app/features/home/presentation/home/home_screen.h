@@ -1,0 +1,186 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "core/navigation/home_destination_interface.h"
+#include "features/downloads/domain/entities/download_config.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/playlist_session.h"
+#include "features/downloads/domain/entities/quality.h"
+#include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/usecases/download_intent_key.h"
+#include "features/downloads/domain/usecases/start_download_request.h"
+#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
+#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/presentation/home/home_batch_controller.h"
+#include "features/home/presentation/home/home_clipboard_controller.h"
+#include "features/home/presentation/home/home_recovery_controller.h"
+#include "features/home/presentation/home/home_road_types.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/home_state_holders.h"
+#include "features/home/presentation/header/mixed_batch_import_dialog.h"
+#include "core/utils/video_platform.h"
+#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/settings_state.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvo {
+
+class DownloadsList;
+class DownloadsListModel;
+class PlaylistContextHolder;
+class GlassmorphismHeader;
+class StartDownloadUseCase;
+
+// The services the home screen and its roads share, and each road's own. The analysis, the
+// start use case and the settings are required; the rest may be left empty.
+struct HomeScreenDependencies {
+    std::function<QFuture<Result<VideoInfo>>(QString url)> analyse;
+    // The one interactive analysis request, shared with the browser; none: the screen keeps one
+    // of its own over `analyse`.
+    std::shared_ptr<ExtractionNotifier> extraction;
+    // Remembered analyses: a link analysed before is decided at once. Empty: every link is analysed.
+    HomeExtractionHistory extractionHistory;
+    // The browser cookies the analysis may use; none: no browser is read.
+    std::function<ExtractionCookieSources()> cookieSources;
+    std::function<SettingsState()> settings;
+    // The active preset and manual mode; without it every start uses the built-in preset.
+    std::function<HomePresetChoice()> activePreset;
+    // Where a failed analysis is recorded as a failed row; none: it is only shown.
+    std::shared_ptr<DownloadRepository> repository;
+    // The message under the link field; none: such messages become notices.
+    std::shared_ptr<UrlFieldErrorNotifier> urlFieldError;
+    // The clipboard watcher's view: copied texts are checked for auto-paste and a copied link's
+    // preview stands in the header. None: the screen reads the clipboard only when it looks.
+    std::shared_ptr<ClipboardRadarNotifier> clipboardRadar;
+    // A light preview of a link (its page's title and picture), for the analysis row of a link
+    // being analysed and failed analysis rows; none: they keep the names they have.
+    std::function<QFuture<VideoPreview>(QString url)> linkPreview;
+    HomeStartServices start;
+    HomeBatchServices batch;
+    HomeRecoveryServices recovery;
+    HomeClipboardServices clipboard;
+};
+
+// Destination 0 of the main window: the link field with its download, paste and batch actions,
+// and the list of downloads below it. A link typed, pasted, dropped or handed over by a website
+// becomes an analysed, recorded and running download here. The screen holds the widgets and the
+// shell's interface; each road (start, batches, recovery and sign-in, clipboard) is a controller
+// beside it with services of its own, and a new road is one more controller.
+class HomeScreen : public HomeDestination {
+    Q_OBJECT
+public:
+    explicit HomeScreen(HomeScreenDependencies dependencies, QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    // ---- the shell's interface
+    QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) override;
+    bool isStartRoadFree() const override { return !isBusy(); }
+    void resetDownloadManagerNavigation() override;
+    void focusUrl() override;
+    QCoro::Task<> setUrlAndStart(QString url) override;
+    QCoro::Task<> showBatchImport(QString initialText) override;
+    void focusSearch() override;
+    void setHistoryDrawerHost(bool isOpen, std::function<void()> toggle, std::function<void()> close) override;
+    QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false) override;
+    QCoro::Task<> downloadClipboardHistoryItems(QList<VideoInfo> items) override;
+    QCoro::Task<> pasteUrlAndStart() override;
+
+    // The header's history action: the history is refreshed before the drawer opens.
+    QCoro::Task<> toggleHistoryDrawer();
+    bool isHistoryDrawerOpen() const { return m_historyDrawerOpen; }
+    // The copied links still waiting for a download (the header's badge).
+    void setPendingHistoryCount(int count);
+    // The header's download action: pastes first when the field is empty, once at a time.
+    QCoro::Task<> startDownloadFromHeader();
+    // Starts what the field holds; a preset given here decides instead of the active one.
+    QCoro::Task<> startDownload(std::optional<HomePresetChoice> presetOverride = std::nullopt);
+
+    // The queue's downloads, in the order of the downloads watch.
+    void setDownloads(const QList<DownloadEntity>& downloads);
+    // The download manager feeds the list (filtered and sorted): the queue's order stays out of it.
+    void setDownloadListFedElsewhere(bool external) { m_listFedElsewhere = external; }
+
+    // ---- the roads beside the screen
+    HomeStartController& start() const { return *m_start; }
+    HomeBatchController& batches() const { return *m_batches; }
+    HomeRecoveryController& recovery() const { return *m_recovery; }
+    HomeClipboardController& clipboard() const { return *m_clipboard; }
+
+    // ---- what the roads work on
+    const HomeScreenDependencies& services() const { return m_deps; }
+    const std::shared_ptr<ExtractionNotifier>& extractionNotifier() const { return m_extraction; }
+    const QList<DownloadEntity>& downloads() const { return m_downloads; }
+    HomePresetChoice currentPreset() const;
+    SettingsState currentSettings() const;
+    void setFieldText(const QString& text);
+    void requestUrlInputAttention();
+    // The header follows the busy state and the attention requests.
+    void refreshBusy();
+    void pushHeaderInputs();
+    // The line under the header that says an analysis runs.
+    void showStatus(const QString& text);
+    void hideStatus();
+    void closeHistoryDrawer();
+
+    // ---- for tests and assistive technology
+    QLineEdit* urlField() const { return m_url; }
+    DownloadsList* downloadList() const { return m_list; }
+    DownloadsListModel* downloadListModel() const;
+    GlassmorphismHeader* header() const { return m_header; }
+    bool isBusy() const;
+    ExtractionNotifier& extraction() const { return *m_extraction; }
+    int urlAttentionRequests() const { return m_urlAttentionRequest; }
+
+Q_SIGNALS:
+    // A start ended (started or not), for whoever waits for the road.
+    void startRoadFinished(bool started);
+
+private:
+    void onExtractionStateChanged(const ExtractionState& state);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    GlassmorphismHeader* mountHeader();
+    void openFieldLinkInBrowser();
+
+    HomeScreenDependencies m_deps;
+    QLineEdit* m_url = nullptr;
+    GlassmorphismHeader* m_header = nullptr;
+    QLabel* m_status = nullptr;
+    DownloadsList* m_list = nullptr;
+    QList<DownloadEntity> m_downloads;
+    bool m_listFedElsewhere = false;
+    std::shared_ptr<ExtractionNotifier> m_extraction;
+    bool m_heroBusy = false;
+    int m_urlAttentionRequest = 0;
+    bool m_historyDrawerOpen = false;
+    std::function<void()> m_toggleHistoryDrawer;
+    std::function<void()> m_closeHistoryDrawer;
+    bool m_hasQueueState = false;
+    // Last, so that they go first: a road never outlives the widgets it works on.
+    std::unique_ptr<HomeStartController> m_start;
+    std::unique_ptr<HomeBatchController> m_batches;
+    std::unique_ptr<HomeRecoveryController> m_recovery;
+    std::unique_ptr<HomeClipboardController> m_clipboard;
+};
+
+} // namespace tarvo

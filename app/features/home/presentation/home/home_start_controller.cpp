@@ -1,0 +1,778 @@
+// The home screen's start road.
+#include "features/home/presentation/home/home_start_controller.h"
+
+#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_road_support.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
+#include "core/config/brand_config.h"
+#include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/platform_detector.h"
+#include "core/utils/url_classifier_service.h"
+#include "core/utils/url_normalizer.h"
+#include "core/utils/validators.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/services/failed_analysis_rows.h"
+#include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
+#include "features/downloads/domain/usecases/download_intent_key.h"
+#include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
+#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/services/playlist_download_service.h"
+#include "features/downloads/domain/services/quality_fallback_service.h"
+#include "features/settings/domain/settings_enums.h"
+#include "features/home/presentation/list/download_list_toolbar.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/header/glassmorphism_header.h"
+#include "features/settings/domain/preset_quality_matcher.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDialog>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPromise>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QHash>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+QString expandHome(const QString& path)
+{
+    if (path == QStringLiteral("~"))
+        return QDir::homePath();
+    if (path.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+} // namespace
+
+HomeStartController::HomeStartController(HomeScreen& screen, HomeStartServices services)
+    : m_screen(screen), m_services(std::move(services))
+{
+}
+
+HomeStartController::~HomeStartController() = default;
+
+std::optional<QString> HomeStartController::usableMetadataTitle(const std::optional<QString>& title, const QString& url)
+{
+    const QString trimmed = title.value_or(QString()).trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl parsed(url.trimmed());
+    QString host = parsed.host().toLower();
+    if (host.startsWith(QStringLiteral("www.")))
+        host = host.mid(4);
+    if (host.isEmpty())
+        return trimmed;
+    QString lowered = trimmed.toLower();
+    if (lowered.startsWith(QStringLiteral("www.")))
+        lowered = lowered.mid(4);
+    if (lowered == host)
+        return std::nullopt;
+    const QString watchId = QUrlQuery(parsed).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+    if (!watchId.isEmpty() && lowered == host + QStringLiteral("/watch?v=") + watchId)
+        return std::nullopt;
+    return trimmed;
+}
+
+QCoro::Task<> HomeStartController::enrichProvisionalMetadata(QString url)
+{
+    if (!m_screen.services().linkPreview)
+        co_return;
+    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    try {
+        QFuture<VideoPreview> lookup = m_screen.services().linkPreview(url);
+        const VideoPreview preview = co_await lookup;
+        if (preview.hasFetchedMetadata)
+            extraction->updateProvisionalMetadata(url, {preview.thumbnailUrl, preview.title, preview.uploader}, true);
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Failed to enrich provisional metadata for ") + url + QStringLiteral(": ") +
+                          QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> HomeStartController::downloadClipboardHistoryItem(VideoInfo info, bool forceOptions)
+{
+    const QString url = info.url.trimmed();
+    if (url.isEmpty())
+        co_return;
+    const SmartInputType type = UrlClassifierService::classify(url);
+    m_screen.closeHistoryDrawer();
+    m_screen.setFieldText(url);
+    const bool needsAnalysis = info.availableQualities.isEmpty() && !info.isCarousel();
+    // A link of a site the classifier does not know, whose stored analysis found media, is one
+    // media item as well (a direct file link, a page the generic extractor read).
+    const bool singleVideo = type == SmartInputType::singleVideo || (type == SmartInputType::unsupportedUrl && !needsAnalysis);
+    m_moreOptionsTokenUrl = forceOptions && singleVideo ? std::optional<QString>(url) : std::nullopt;
+    // A stored analysis that offers something to choose goes to the decision as it is; anything
+    // else (a copied link never analysed, a playlist, a channel) takes the start road.
+    if (singleVideo && !needsAnalysis) {
+        QPointer<HomeStartController> self(this);
+        info.url = url;
+        QCoro::Task<bool> decision = handleDownloadDecision(info, m_screen.currentPreset(), m_screen.currentSettings());
+        const bool started = co_await decision;
+        if (self && started && UrlNormalizer::same(m_screen.urlField()->text().trimmed(), url))
+            m_screen.urlField()->clear();
+        co_return;
+    }
+    QCoro::Task<> road = startDownload();
+    co_await road;
+}
+
+QCoro::Task<> HomeStartController::downloadClipboardHistoryItems(QList<VideoInfo> items)
+{
+    QStringList urls;
+    std::optional<VideoInfo> first;
+    for (const VideoInfo& item : items) {
+        const QString url = item.url.trimmed();
+        if (url.isEmpty() || urls.contains(url))
+            continue;
+        if (!first)
+            first = item;
+        urls << url;
+    }
+    if (urls.isEmpty())
+        co_return;
+    if (urls.size() == 1) {
+        QCoro::Task<> one = downloadClipboardHistoryItem(*first, false);
+        co_await one;
+        co_return;
+    }
+    m_screen.closeHistoryDrawer();
+    m_moreOptionsTokenUrl.reset();
+    QCoro::Task<> batch = m_screen.batches().handleBatchDownload(urls);
+    co_await batch;
+}
+
+QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice> presetOverride)
+{
+    const QString trimmed = m_screen.urlField()->text().trimmed();
+    const QString text = Validators::normalizeDownloadableInput(trimmed);
+    if (text != trimmed)
+        m_screen.setFieldText(text);
+    switch (classifyInput(text)) {
+    case HomeInputClass::empty:
+        m_screen.requestUrlInputAttention();
+        co_return;
+    case HomeInputClass::multipleUrls: {
+        QCoro::Task<> batch = m_screen.batches().showBatchImport(text);
+        co_await batch;
+        co_return;
+    }
+    case HomeInputClass::searchKeyword:
+        // Words are not searched here: the field takes links only.
+        AppSnackBar::error(&m_screen, l10n(QStringLiteral("home.urlInvalid")));
+        m_screen.requestUrlInputAttention();
+        co_return;
+    case HomeInputClass::singleUrl:
+        break;
+    }
+    QCoro::Task<bool> single = startSingleLink(text, presetOverride);
+    co_await single;
+}
+
+QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride)
+{
+    if (m_screen.batches().isRunning()) {
+        AppSnackBar::info(&m_screen, l10n(QStringLiteral("home.extractionInProgress")));
+        co_return false;
+    }
+    QSet<qint64> baseline;
+    for (const DownloadEntity& download : std::as_const(m_screen.downloads()))
+        baseline.insert(download.id);
+    // The radar's preview names the row at once when it is of this very link.
+    std::optional<VideoPreview> preview;
+    if (m_screen.services().clipboardRadar) {
+        const std::optional<VideoPreview>& shown = m_screen.services().clipboardRadar->state().preview;
+        if (shown && UrlNormalizer::same(shown->rawUrl, text))
+            preview = shown;
+    }
+    ExtractionNotifier::Provisional provisional;
+    if (preview)
+        provisional = {preview->thumbnailUrl, preview->title, preview->uploader};
+    // One analysis request at a time: a second link waits until the first became a download.
+    if (!m_screen.extractionNotifier()->tryBeginRequest(text, provisional, baseline)) {
+        AppSnackBar::info(&m_screen, l10n(QStringLiteral("home.extractionInProgress")));
+        co_return false;
+    }
+    if (!preview)
+        QCoro::connect(enrichProvisionalMetadata(text), this, [] {});
+    const quint64 generation = m_screen.extractionNotifier()->requestGeneration();
+    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    QPointer<HomeStartController> self(this);
+    const Submission submission{presetOverride.value_or(m_screen.currentPreset()), m_screen.currentSettings()};
+    if (m_services.track)
+        m_services.track(QStringLiteral("url_pasted"), {{QStringLiteral("platform"), analyticsPlatformKey(text)}});
+
+    std::optional<VideoInfo> cached;
+    if (const auto cachedAnalysis = m_screen.services().extractionHistory.cached) {
+        try {
+            QCoro::Task<std::optional<VideoInfo>> lookup = cachedAnalysis(text);
+            cached = co_await lookup;
+        } catch (const std::exception& e) {
+            appLogger().debug(QStringLiteral("Failed to read cached extraction: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (!self || !extraction->isRequestActive(text, generation)) {
+        extraction->finishRequest(text, generation);
+        co_return false;
+    }
+    bool started = false;
+    if (cached) {
+        extraction->updateProvisionalMetadata(
+            text, {cached->thumbnail, cached->title,
+                   cached->uploader ? cached->uploader
+                                    : (cached->author ? std::optional<QString>(cached->author->username) : std::nullopt)});
+        appLogger().info(QStringLiteral("⚡ [Cache] Using cached extraction for: ") + cached->title);
+        QCoro::Task<bool> decision = decideResult(*cached, text, submission);
+        started = co_await decision;
+    } else {
+        QCoro::Task<bool> analysis = analyseAndDecide(text, submission);
+        started = co_await analysis;
+    }
+    if (self)
+        Q_EMIT m_screen.startRoadFinished(started);
+    co_return started;
+}
+
+QCoro::Task<bool> HomeStartController::analyseAndDecide(QString text, Submission submission)
+{
+    QPointer<HomeStartController> self(this);
+    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    const SettingsState& settings = submission.settings;
+    appLogger().info(QStringLiteral("⚙️ [Settings] Engine: ") + displayName(settings.downloadEngine));
+    ExtractionStartRequest request;
+    request.url = text;
+    home_road::fillAnalysisSources(request, settings, m_screen.services().cookieSources);
+    // A first YouTube analysis without any cookies stops at a sign-in wall instead of trying
+    // every fallback: the user is asked to sign in.
+    request.stopOnLoginRequired = PlatformDetector::detectPlatform(text) == VideoPlatform::youtube &&
+                                  !request.cookiesFile && !request.cookiesFromBrowser;
+    m_screen.showStatus(l10n(QStringLiteral("home.extractionInProgress")));
+    // The road waits for the analysis, or for the request to be cancelled from its row: a
+    // cancelled analysis may run on to its end, but no one waits for it.
+    auto outcome = std::make_shared<QPromise<bool>>();
+    outcome->start();
+    QFuture<bool> settled = outcome->future();
+    auto settle = [outcome](bool analysed) {
+        if (outcome->future().isFinished())
+            return;
+        outcome->addResult(analysed);
+        outcome->finish();
+    };
+    QCoro::connect(extraction->startExtraction(std::move(request)), extraction.get(), settle);
+    const quint64 generation = extraction->requestGeneration();
+    const QMetaObject::Connection abandoned =
+        connect(extraction.get(), &ExtractionNotifier::stateChanged, this, [extraction, generation, settle] {
+            if (extraction->requestGeneration() != generation || !extraction->state().isBusy())
+                settle(false);
+        });
+    const bool analysed = co_await settled;
+    QObject::disconnect(abandoned);
+    if (!self || extraction->requestGeneration() != generation)
+        co_return false;
+    m_screen.hideStatus();
+    if (analysed) {
+        std::optional<VideoInfo> info = extraction->consumePendingResult();
+        if (!info)
+            co_return false;
+        if (m_screen.services().extractionHistory.remember)
+            m_screen.services().extractionHistory.remember(text, *info);
+        QCoro::Task<bool> decision = decideResult(*info, text, submission);
+        co_return co_await decision;
+    }
+    const ExtractionState& state = extraction->state();
+    // A request the user cancelled, or one replaced meanwhile, ends without a word.
+    if (!state.error || !UrlNormalizer::same(state.url, text))
+        co_return false;
+    const QString message = *state.error;
+    extraction->clearError();
+    QCoro::Task<> record = recordAnalysisFailure(text, message);
+    co_await record;
+    co_return false;
+}
+
+QCoro::Task<> HomeStartController::recordAnalysisFailure(QString url, QString message)
+{
+    QPointer<HomeStartController> self(this);
+    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
+    appLogger().warning(QStringLiteral("[Home] analysis failed: %1").arg(name(code)));
+    AppSnackBar::error(&m_screen, l10n(DownloadErrorCodeX::hintKey(code)));
+    QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
+    const std::optional<DownloadEntity> row = co_await record;
+    QList<DownloadEntity> downloads = self ? m_screen.downloads() : QList<DownloadEntity>{};
+    if (row)
+        downloads.append(*row);
+    extraction->completeRecordedFailure(row ? std::optional<qint64>(row->id) : std::nullopt, downloads);
+}
+
+QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requestUrl, Submission submission)
+{
+    QPointer<HomeStartController> self(this);
+    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    // The download keeps the link as it was given, not the one the analysis settled on.
+    if (home_road::isWebLink(requestUrl) && requestUrl != info.url) {
+        info.url = requestUrl;
+        info.resolvedMediaUrl.reset();
+    }
+    m_createdForHandoff.clear();
+    bool started = false;
+    try {
+        QCoro::Task<bool> decision = handleDownloadDecision(info, submission.preset, submission.settings);
+        started = co_await decision;
+    } catch (...) {
+        extraction->completeDecision(false, {});
+        throw;
+    }
+    if (!self) {
+        extraction->completeDecision(false, {});
+        co_return started;
+    }
+    if (started) {
+        if (UrlNormalizer::same(m_screen.urlField()->text().trimmed(), requestUrl))
+            m_screen.urlField()->clear();
+        AppSnackBar::success(&m_screen, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
+    }
+    extraction->completeDecision(started, handoffDownloads());
+    co_return started;
+}
+
+QList<DownloadEntity> HomeStartController::handoffDownloads() const
+{
+    QList<DownloadEntity> downloads = m_screen.downloads();
+    downloads.append(m_createdForHandoff);
+    return downloads;
+}
+
+QCoro::Task<std::optional<DownloadEntity>> HomeStartController::recordDownloadExtractionFailure(QString url, QString errorMessage)
+{
+    if (errorMessage.trimmed().isEmpty())
+        errorMessage = l10n(QStringLiteral("downloads.startFailedGeneric"));
+    // What an earlier analysis or the clipboard's preview knew of the link names the row.
+    std::optional<VideoInfo> cached;
+    if (m_screen.services().extractionHistory.cached) {
+        QPointer<HomeStartController> self(this);
+        try {
+            QCoro::Task<std::optional<VideoInfo>> lookup = m_screen.services().extractionHistory.cached(url);
+            cached = co_await lookup;
+        } catch (const std::exception& e) {
+            appLogger().debug(QStringLiteral("Failed to read cached metadata for extraction row: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return std::nullopt;
+    }
+    std::optional<VideoPreview> preview;
+    if (m_screen.services().clipboardRadar) {
+        const std::optional<VideoPreview>& shown = m_screen.services().clipboardRadar->state().preview;
+        if (shown && UrlNormalizer::same(shown->rawUrl, url))
+            preview = shown;
+    }
+    failed_analysis_rows::FailedAnalysisDetails details;
+    details.title = preview && preview->title ? preview->title
+                                              : usableMetadataTitle(cached ? std::optional<QString>(cached->title) : std::nullopt, url);
+    details.thumbnail = preview && preview->thumbnailUrl ? preview->thumbnailUrl : (cached ? cached->thumbnail : std::nullopt);
+    if (preview && preview->uploader)
+        details.uploader = preview->uploader;
+    else if (cached && cached->uploader)
+        details.uploader = cached->uploader;
+    else if (cached && cached->author)
+        details.uploader = cached->author->username;
+    if (m_services.recordExtractionFailure) {
+        QCoro::Task<std::optional<DownloadEntity>> recording =
+            m_services.recordExtractionFailure(errorMessage, details.thumbnail, details.title, details.uploader, url);
+        co_return co_await recording;
+    }
+    // Without the queue the screen keeps the row itself, the same way, over its own list.
+    std::shared_ptr<DownloadRepository> repository = m_screen.services().repository;
+    if (!repository)
+        co_return std::nullopt;
+    const QString folder = QDir::cleanPath(resolveBaseFolder(std::nullopt, m_screen.currentSettings().downloadPath));
+    QCoro::Task<std::optional<DownloadEntity>> recording =
+        failed_analysis_rows::record(*repository, m_screen.downloads(), url, errorMessage, details, folder);
+    co_return co_await recording;
+}
+
+QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
+                                                     bool background)
+{
+    // Manual mode, and a result that neither the preset nor the platform's remembered choice
+    // decides, ask the user with the quick download sheet (never for a background start); so does
+    // a link whose options were asked for.
+    const bool optionsAsked = !background && m_moreOptionsTokenUrl && UrlNormalizer::same(*m_moreOptionsTokenUrl, info.url);
+    if (optionsAsked)
+        m_moreOptionsTokenUrl.reset();
+    if (!background && m_services.chooseDownloadConfig) {
+        std::optional<Quality> automatic =
+            preset.useManualMode || optionsAsked ? std::nullopt : automaticQuality(info, preset);
+        if (!automatic && !preset.useManualMode && !optionsAsked && m_services.savedPlatformChoice)
+            automatic = m_services.savedPlatformChoice(info);
+        if (!automatic) {
+            QPointer<HomeStartController> self(this);
+            QCoro::Task<std::optional<DownloadConfig>> ask = m_services.chooseDownloadConfig(&m_screen, info, info.url);
+            const std::optional<DownloadConfig> config = co_await ask;
+            if (!self || !config || config->selectedQualities.isEmpty())
+                co_return false;
+            // Every quality chosen in the sheet is started.
+            QCoro::Task<bool> chosen = startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride);
+            co_return co_await chosen;
+        }
+    }
+    const std::optional<Quality> quality = chooseQuality(info, preset);
+    if (!quality) {
+        if (!background)
+            AppSnackBar::error(&m_screen, l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
+        co_return false;
+    }
+    appLogger().info(QStringLiteral("Auto-downloading via active preset \"%1\" → %2").arg(preset.config.name, quality->qualityText));
+    QCoro::Task<DownloadStartResult> start = startDownloadWithQuality(info, *quality, settings, preset.config.saveLocation,
+                                                                      false, buildConfigFromPreset(preset.config, *quality));
+    const DownloadStartResult result = co_await start;
+    co_return result.started;
+}
+
+QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(VideoInfo info, Quality quality,
+                                                                      SettingsState settings,
+                                                                      std::optional<QString> basePathOverride,
+                                                                      bool forceStartPaused,
+                                                                      std::optional<DownloadConfig> config)
+{
+    QPointer<HomeStartController> self(this);
+    if (settings.wifiOnlyMode && m_services.isWifi) {
+        QCoro::Task<bool> probe = m_services.isWifi();
+        const bool onWifi = co_await probe;
+        if (!self)
+            co_return DownloadStartResult::cancelledStart();
+        if (!onWifi) {
+            const QString message = l10n(QStringLiteral("wifiOnly.notOnWifi"));
+            AppSnackBar::warning(&m_screen, message);
+            co_return DownloadStartResult::failed(message);
+        }
+    }
+    const QString baseFolder = QDir::cleanPath(resolveBaseFolder(basePathOverride, settings.downloadPath));
+    // Platform subfolders file each platform's media apart; the library brand files by collection.
+    const bool platformSubfolders = settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin;
+    QString savePath;
+    try {
+        savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
+            baseFolder,
+            DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
+            platformSubfolders));
+    } catch (const Exception& e) {
+        const QString message = QStringLiteral("%1: %2").arg(l10n(QStringLiteral("common.error")), e.message());
+        AppSnackBar::error(&m_screen, message);
+        co_return DownloadStartResult::failed(message);
+    }
+
+    // A second copy of the same output into the same folder is refused; another quality, kind of
+    // file or section of the same link is a different output and starts.
+    const StartingIntent starting{intentKey(info, quality, settings, config), savePath};
+    bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(),
+                                 [&](const StartingIntent& other) { return starting.sameOutputAs(other); });
+    if (!duplicate) {
+        QList<DownloadEntity> sameFolder;
+        for (const DownloadEntity& download : std::as_const(m_screen.downloads()))
+            if (QDir::cleanPath(download.savePath) == savePath)
+                sameFolder.append(download);
+        duplicate = findInFlightDuplicateAmong(starting.key, sameFolder).has_value();
+    }
+    if (duplicate) {
+        AppSnackBar::info(&m_screen, l10n(QStringLiteral("downloads.existingCopyRunning")));
+        co_return DownloadStartResult::refused();
+    }
+
+    const std::optional<qint64> speedLimit = m_services.speedLimitBytes ? m_services.speedLimitBytes() : std::nullopt;
+    StartDownloadRequest request = buildStartRequest(info, quality, savePath, settings,
+                                                     forceStartPaused || !settings.autoStartDownloads, speedLimit);
+    if (config)
+        applyDownloadConfig(request, *config);
+    auto warning = std::make_shared<std::optional<QString>>();
+    request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
+    // The key stays reserved until the use case answers, so that an identical start made
+    // meanwhile cannot pass the test as well.
+    m_startingIntents.append(starting);
+    std::shared_ptr<StartDownloadUseCase> useCase = m_services.startDownload;
+    QCoro::Task<Result<DownloadEntity>> call = useCase->call(std::move(request));
+    const Result<DownloadEntity> result = co_await call;
+    if (self)
+        m_startingIntents.removeOne(starting);
+    if (const DownloadEntity* download = result.dataOrNull()) {
+        appLogger().info(QStringLiteral("Download started successfully"));
+        if (self)
+            m_createdForHandoff.append(*download);
+        if (self && *warning)
+            AppSnackBar::warning(&m_screen, **warning);
+        co_return DownloadStartResult::startedWith(download->id, *warning);
+    }
+    const Exception* failure = result.exceptionOrNull();
+    QString message = failure ? failure->message() : QString();
+    if (message.trimmed().isEmpty())
+        message = l10n(QStringLiteral("downloads.startFailedGeneric"));
+    const QString lower = message.toLower();
+    if (lower.contains(QStringLiteral("sqlite")) || lower.contains(QStringLiteral("database is locked")) ||
+        lower.contains(QStringLiteral("unable to open database file")))
+        message = l10n(QStringLiteral("downloads.databaseUnavailable"));
+    appLogger().error(QStringLiteral("Download start failed"));
+    if (self)
+        AppSnackBar::error(&m_screen, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + message);
+    co_return DownloadStartResult::failed(message);
+}
+
+QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, DownloadConfig config,
+                                                      std::function<void(const DownloadStartResult&)> onResult,
+                                                      SettingsState settings, std::optional<QString> basePathOverride,
+                                                      std::function<bool()> canContinue)
+{
+    const QList<Quality> selected = config.selectedQualities;
+    if (selected.isEmpty())
+        co_return false;
+    QPointer<HomeStartController> self(this);
+    // Only an answer of exactly false stops; no callback never does.
+    const auto stopped = [&canContinue] { return canContinue && !canContinue(); };
+    int started = 0;
+    int failed = 0;
+    for (const Quality& quality : selected) {
+        if (stopped())
+            break;
+        DownloadStartResult result;
+        try {
+            QCoro::Task<DownloadStartResult> start =
+                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config);
+            result = co_await start;
+        } catch (const std::exception& e) {
+            // One quality that cannot start does not keep the others from starting.
+            const DownloadStartResult thrown = DownloadStartResult::failed(readableMessage(e));
+            if (onResult)
+                onResult(thrown);
+            appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText + QStringLiteral(": ") +
+                              readableMessage(e));
+            ++failed;
+            continue;
+        }
+        if (onResult)
+            onResult(result);
+        if (!self)
+            co_return started > 0;
+        if (stopped())
+            break;
+        if (result.started)
+            ++started;
+        else
+            ++failed;
+    }
+    if (stopped())
+        co_return started > 0;
+    if (selected.size() > 1 && self) {
+        const QString total = QString::number(selected.size());
+        if (failed > 0) {
+            AppSnackBar::warning(&m_screen, l10n(QStringLiteral("downloads.startedPartial"),
+                                            {{QStringLiteral("success"), QString::number(started)},
+                                             {QStringLiteral("total"), total},
+                                             {QStringLiteral("failed"), QString::number(failed)}}));
+        } else {
+            const QString unit = l10n(started == 1 ? QStringLiteral("home.file") : QStringLiteral("home.files"));
+            AppSnackBar::success(&m_screen, l10n(QStringLiteral("home.startedDownloading"),
+                                            {{QStringLiteral("count"), QString::number(started)}, {QStringLiteral("unit"), unit}}));
+        }
+    }
+    co_return started > 0;
+}
+
+bool HomeStartController::isFailedAnalysisRow(const DownloadEntity& download)
+{
+    return download.status == DownloadStatus::failed &&
+           download.filename.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive);
+}
+
+QString HomeStartController::analyticsPlatformKey(const QString& text)
+{
+    // A plain substring test on the whole text, first match wins.
+    static const std::pair<const char*, QStringList> kPlatforms[] = {
+        {"youtube", {QStringLiteral("youtube.com"), QStringLiteral("youtu.be")}},
+        {"tiktok", {QStringLiteral("tiktok.com")}},
+        {"instagram", {QStringLiteral("instagram.com")}},
+        {"facebook", {QStringLiteral("facebook.com"), QStringLiteral("fb.watch")}},
+        {"twitter", {QStringLiteral("twitter.com"), QStringLiteral("x.com")}},
+        {"reddit", {QStringLiteral("reddit.com")}},
+        {"vimeo", {QStringLiteral("vimeo.com")}},
+        {"twitch", {QStringLiteral("twitch.tv")}},
+        {"pinterest", {QStringLiteral("pinterest.com")}},
+        {"soundcloud", {QStringLiteral("soundcloud.com")}},
+    };
+    const QString lower = text.toLower();
+    for (const auto& [key, domains] : kPlatforms)
+        for (const QString& domain : domains)
+            if (lower.contains(domain))
+                return QString::fromLatin1(key);
+    return QStringLiteral("other");
+}
+
+HomeInputClass HomeStartController::classifyInput(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return HomeInputClass::empty;
+    if (home_road::uniqueWebLinks(trimmed).size() >= 2)
+        return HomeInputClass::multipleUrls;
+    // Only web links reach the engines: a file path or another scheme never does.
+    if (home_road::isWebLink(trimmed))
+        return HomeInputClass::singleUrl;
+    return HomeInputClass::searchKeyword;
+}
+
+std::optional<Quality> HomeStartController::chooseQuality(const VideoInfo& info, const HomePresetChoice& preset)
+{
+    if (std::optional<Quality> automatic = automaticQuality(info, preset))
+        return automatic;
+    if (info.availableQualities.isEmpty())
+        return std::nullopt;
+    return info.availableQualities.first();
+}
+
+std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& info, const HomePresetChoice& preset)
+{
+    const QList<Quality>& offered = info.availableQualities;
+    if (offered.isEmpty())
+        return std::nullopt;
+    if (offered.size() == 1)
+        return offered.first();
+    if (std::optional<Quality> images = home_road::allImagesQuality(info))
+        return images;
+    const bool gallery = info.galleryItems && !info.galleryItems->isEmpty();
+    if (!gallery) {
+        const std::vector<Quality> candidates(offered.begin(), offered.end());
+        const PresetMatchOutcome outcome =
+            PresetQualityMatcher::match(candidates, preset.config, PlatformDetector::detectPlatform(info.url));
+        if (const auto* matched = std::get_if<PresetMatched>(&outcome))
+            return matched->quality;
+    }
+    return std::nullopt;
+}
+
+std::optional<HomePresetChoice> HomeStartController::websiteDownloadPresetOverride(const HomePresetChoice& active,
+                                                                          const WebsiteDownloadQuality& quality)
+{
+    switch (quality.mode) {
+    case WebsiteDownloadQualityMode::appDefault:
+        return std::nullopt;
+    case WebsiteDownloadQualityMode::unsupported: {
+        HomePresetChoice manual = active;
+        manual.useManualMode = true;
+        return manual;
+    }
+    case WebsiteDownloadQualityMode::bestAvailable:
+    case WebsiteDownloadQualityMode::resolution:
+        break;
+    }
+    FormatPresetExtended config = active.config;
+    config.id = QStringLiteral("website_download_quality");
+    config.isBuiltIn = false;
+    config.platformScope.reset();
+    if (quality.mode == WebsiteDownloadQualityMode::resolution && quality.height) {
+        config.name = QStringLiteral("%1p").arg(*quality.height);
+        config.maxResolution = *quality.height;
+    } else {
+        config.name = QStringLiteral("best");
+        config.maxResolution = 0;
+    }
+    if (config.audioOnly) {
+        config.audioOnly = false;
+        config.videoCodec = QStringLiteral("auto");
+        config.audioCodec = QStringLiteral("auto");
+        config.containerFormat = QStringLiteral("mp4");
+        config.fpsPreference = QStringLiteral("auto");
+        config.playbackTarget.reset();
+    }
+    return HomePresetChoice{config, false};
+}
+
+QString HomeStartController::resolveBaseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath)
+{
+    if (basePathOverride && !basePathOverride->trimmed().isEmpty())
+        return expandHome(basePathOverride->trimmed());
+    if (!downloadPath.trimmed().isEmpty())
+        return expandHome(downloadPath.trimmed());
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty())
+        return downloads;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+StartDownloadRequest HomeStartController::buildStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
+                                                   const SettingsState& settings, bool startPaused,
+                                                   std::optional<qint64> speedLimitBytes)
+{
+    StartDownloadRequest request;
+    request.videoInfo = info;
+    request.quality = quality;
+    request.savePath = savePath;
+    request.startPaused = startPaused;
+    request.proxyUrl = settings.proxyUrl;
+    request.geoBypass = settings.geoBypass;
+    request.geoBypassCountry = settings.geoBypassCountry;
+    request.requireProcessTreeContainment = true;
+    request.speedLimitBytes = speedLimitBytes;
+    request.videoCodecPreference = settings.videoCodecPreference;
+    request.audioCodecPreference = settings.audioCodecPreference;
+    request.containerFormatPreference = settings.containerFormatPreference;
+    request.fpsPreference = settings.fpsPreference;
+    request.subtitlesEnabled = settings.subtitlesEnabled;
+    request.subtitlesLanguages = settings.subtitlesLanguages;
+    request.subtitlesFormat = settings.subtitlesFormat;
+    request.embedSubtitles = settings.embedSubtitles;
+    request.includeAutoSubs = settings.includeAutoSubs;
+    request.writeThumbnail = settings.writeThumbnail;
+    request.embedThumbnail = settings.embedThumbnail;
+    request.embedMetadata = settings.embedMetadata;
+    request.embedChapters = settings.embedChapters;
+    request.sponsorBlockEnabled = settings.sponsorBlockEnabled;
+    request.sponsorBlockAction = settings.sponsorBlockAction;
+    request.sponsorBlockCategories = settings.sponsorBlockCategories;
+    request.forceRemux = settings.forceRemux;
+    request.tiktokRemoveWatermark = settings.tiktokRemoveWatermark;
+    request.dateAfter = settings.dateAfter;
+    request.dateBefore = settings.dateBefore;
+    request.minDuration = settings.minDuration;
+    request.maxDuration = settings.maxDuration;
+    request.socketTimeout = settings.socketTimeout;
+    request.maxRetries = settings.maxRetries;
+    request.httpChunkSizeMb = settings.httpChunkSizeMb;
+    request.filenameTemplate = settings.filenameTemplate;
+    request.customPostprocessorArgs = settings.customPostprocessorArgs;
+    return request;
+}
+
+DownloadIntentKey HomeStartController::intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
+                                        const std::optional<DownloadConfig>& config)
+{
+    return DownloadIntentKey::fromRequest(config, settings.audioCodecPreference, settings.containerFormatPreference,
+                                          quality, info);
+}
+
+} // namespace tarvo

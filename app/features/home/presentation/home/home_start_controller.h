@@ -1,0 +1,149 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_config.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/quality.h"
+#include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/usecases/download_intent_key.h"
+#include "features/downloads/domain/usecases/start_download_request.h"
+#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/presentation/home/home_road_types.h"
+#include "core/navigation/home_destination_interface.h"
+#include "features/settings/domain/settings_state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace tarvo {
+
+class HomeScreen;
+class StartDownloadUseCase;
+
+// The classes of text the home field can hold, as the start road dispatches on them.
+enum class HomeInputClass { empty, multipleUrls, singleUrl, searchKeyword };
+
+// What the start road starts downloads with besides the screen's shared services. The start use
+// case is required; the rest may be left empty.
+struct HomeStartServices {
+    // Usage events (the link's platform when one is submitted); none: nothing is sent.
+    std::function<void(QString event, QVariantMap properties)> track;
+    std::shared_ptr<StartDownloadUseCase> startDownload;
+    // The bandwidth limit now (quiet hours considered), in bytes per second; none: unlimited.
+    std::function<std::optional<qint64>()> speedLimitBytes;
+    // Whether the machine is on Wi-Fi now; asked only in Wi-Fi-only mode.
+    std::function<QCoro::Task<bool>()> isWifi;
+    // The quick download sheet: what the user chose for an analysed link, or none when the sheet
+    // was closed. Without it every start decides without asking.
+    std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget* context, VideoInfo info, QString sourceUrl)>
+        chooseDownloadConfig;
+    // The quality the platform's remembered choice stands for in this result; none: no usable one.
+    std::function<std::optional<Quality>(const VideoInfo& info)> savedPlatformChoice;
+    // The queue's record of a failed analysis as a failed row (error, picture, title, uploader,
+    // link); none: the screen records it over its own list.
+    std::function<QCoro::Task<std::optional<DownloadEntity>>(QString, std::optional<QString>, std::optional<QString>,
+                                                             std::optional<QString>, QString)>
+        recordExtractionFailure;
+};
+
+// The start road of the home screen: a link from the field, a website or the clipboard history
+// is analysed (or taken from an earlier analysis), decided by the preset, a remembered choice or
+// the user, and started as a download; a second copy of a running output is refused.
+class HomeStartController : public QObject {
+    Q_OBJECT
+public:
+    HomeStartController(HomeScreen& screen, HomeStartServices services);
+    ~HomeStartController() override;
+
+    const HomeStartServices& services() const { return m_services; }
+
+    // Starts what the field holds; a preset given here decides instead of the active one.
+    QCoro::Task<> startDownload(std::optional<HomePresetChoice> presetOverride = std::nullopt);
+    // A remembered analysis from the clipboard history: decided as it is when it offers something
+    // to choose, else the link takes the start road.
+    QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false);
+    QCoro::Task<> downloadClipboardHistoryItems(QList<VideoInfo> items);
+    // Chooses the quality of an analysed link and starts it; true when a download was created.
+    QCoro::Task<bool> handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
+                                             bool background = false);
+    QCoro::Task<DownloadStartResult> startDownloadWithQuality(VideoInfo info, Quality quality, SettingsState settings,
+                                                              std::optional<QString> basePathOverride = std::nullopt,
+                                                              bool forceStartPaused = false,
+                                                              std::optional<DownloadConfig> config = std::nullopt);
+    // Starts every selected quality of `config`, one after another; true when one started.
+    QCoro::Task<bool> startDownloadWithConfig(VideoInfo info, DownloadConfig config,
+                                              std::function<void(const DownloadStartResult&)> onResult,
+                                              SettingsState settings,
+                                              std::optional<QString> basePathOverride = std::nullopt,
+                                              std::function<bool()> canContinue = {});
+    // Records a link whose analysis failed as a failed row named after its host (".url"), or
+    // updates the failed row the link already has; none when nothing could be recorded.
+    QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);
+
+    // ---- pure rules
+    static HomeInputClass classifyInput(const QString& text);
+    // The platform a submitted link is counted under in the usage events ("other" when none).
+    static QString analyticsPlatformKey(const QString& text);
+    // The quality a start takes without asking, in the order: the only one, every image of a
+    // gallery, the preset's match, the first one offered. None when the result offers nothing.
+    static std::optional<Quality> chooseQuality(const VideoInfo& info, const HomePresetChoice& preset);
+    // The same without the last resort: none when only the user can decide.
+    static std::optional<Quality> automaticQuality(const VideoInfo& info, const HomePresetChoice& preset);
+    // The preset a website's requested quality asks for; none: the active preset applies.
+    static std::optional<HomePresetChoice> websiteDownloadPresetOverride(const HomePresetChoice& active,
+                                                                         const WebsiteDownloadQuality& quality);
+    // The folder a start saves into: the override, the setting, the system downloads folder, the
+    // documents folder (the first that is set).
+    static QString resolveBaseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath);
+    static StartDownloadRequest buildStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
+                                                  const SettingsState& settings, bool startPaused,
+                                                  std::optional<qint64> speedLimitBytes);
+    static bool isFailedAnalysisRow(const DownloadEntity& download);
+    // A stored title that says more than the link's host (or its watch address); none otherwise.
+    static std::optional<QString> usableMetadataTitle(const std::optional<QString>& title, const QString& url);
+    // The output a start asks for, for the duplicate test: the link, the kind of file, the
+    // quality, the container or audio format and bit rate, and the section.
+    static DownloadIntentKey intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
+                                       const std::optional<DownloadConfig>& config);
+
+private:
+    // The start options of one submitted link, fixed when it was submitted.
+    struct Submission {
+        HomePresetChoice preset;
+        SettingsState settings;
+    };
+    QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride);
+    // Runs the analysis of the claimed request and decides its result, or records its failure.
+    QCoro::Task<bool> analyseAndDecide(QString text, Submission submission);
+    // Decides an analysis result of the request for `requestUrl` and completes the request.
+    QCoro::Task<bool> decideResult(VideoInfo info, QString requestUrl, Submission submission);
+    QCoro::Task<> recordAnalysisFailure(QString url, QString message);
+    // The list the request's hand-off is tested against: the queue's and the rows this road just
+    // created, which the queue may not show yet.
+    QList<DownloadEntity> handoffDownloads() const;
+    QCoro::Task<> enrichProvisionalMetadata(QString url);
+
+    HomeScreen& m_screen;
+    HomeStartServices m_services;
+    QList<DownloadEntity> m_createdForHandoff;
+    // Starts between their duplicate test and the use case's answer: a second start of the same
+    // output into the same folder in that window is refused as well.
+    struct StartingIntent {
+        DownloadIntentKey key;
+        QString savePath;
+        bool operator==(const StartingIntent&) const = default;
+        bool sameOutputAs(const StartingIntent& other) const { return savePath == other.savePath && key.matches(other.key); }
+    };
+    QList<StartingIntent> m_startingIntents;
+    // The link whose next decision shows the download options, whatever the preset would decide.
+    std::optional<QString> m_moreOptionsTokenUrl;
+};
+
+} // namespace tarvo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/theme/color_scheme.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/home/presentation/list/download_list_item.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvo {
+
+// How a download's state reads in every card and in the right panel: pure functions of the
+// download (and of the theme for colours). Icons are AppIcon names.
+QString getDownloadStatusIcon(const DownloadEntity& download);
+std::optional<QColor> getDownloadStatusColor(Brightness brightness, const DownloadEntity& download);
+std::optional<QColor> getDownloadStatusContainerColor(Brightness brightness, const DownloadEntity& download);
+QString getFileIcon(const DownloadEntity& download);
+std::optional<QColor> getFileTypeColor(Brightness brightness, const DownloadEntity& download);
+
+std::optional<double> determinateDownloadProgress(const DownloadEntity& download);
+bool showsDownloadProgress(const DownloadEntity& download);
+int downloadProgressPercent(double fraction);
+std::optional<QString> downloadTransferMetric(const DownloadEntity& download);
+std::optional<QString> effectiveDownloadQualityLabel(const DownloadEntity& download);
+std::optional<QString> effectiveDownloadThumbnail(const DownloadEntity& download);
+std::optional<QString> sourceFaviconUri(const QString& url);
+std::optional<QString> downloadSourceFaviconUri(const DownloadEntity& download);
+QString sourceDisplayName(const QString& platform, const QString& url);
+
+QString extractionPhaseLabel(ExtractionProvisionalPhase phase);
+QString extractionSourceLabel(const QString& url);
+QString extractionDisplayUrl(const QString& url);
+
+// ---- the single-download row's texts
+
+// The title, else the file name without its extension; never blank when a file name exists.
+QString downloadRowDisplayTitle(const DownloadEntity& download);
+// A failed analysis written as "<host>.url" with its page address.
+bool isAnalysisFailurePlaceholder(const DownloadEntity& download);
+// Bitrates as "320 kbps", heights as written, audio as the audio label, else at most 12 letters.
+QString formatDownloadQualityLabel(const QString& label);
+// Extension, quality and size (and, for the table brand, source and date), blanks dropped.
+QStringList downloadMetadataParts(const DownloadEntity& download, bool tableBrand, bool compact);
+// The status lane's text: the label, then the transfer metric or the queue position.
+QString downloadStatusLaneText(const DownloadEntity& download);
+// What assistive technology reads for the row: title, status, transfer metric.
+QString downloadRowSemanticsLabel(const DownloadEntity& download);
+
+} // namespace tarvo

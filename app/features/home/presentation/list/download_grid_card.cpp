@@ -1,0 +1,488 @@
+#include "features/home/presentation/list/download_grid_card.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/utils/file_utils.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/home/presentation/list/download_display.h"
+#include "features/home/presentation/list/download_group_card.h"
+#include "features/home/presentation/list/download_list_style.h"
+#include "features/home/presentation/list/download_provisional_row.h"
+#include "features/home/presentation/list/download_thumbnail_store.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+const QString kJoin = QStringLiteral("  ·  ");
+
+// The members a tile stands for: a group's, or an execution's downloads.
+QList<DownloadEntity> membersOf(const DownloadListItem& item)
+{
+    if (const std::optional<GroupedItem> group = groupOfListItem(item))
+        return group->downloads;
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return execution->downloads;
+    if (const auto* session = std::get_if<PlaylistSessionItem>(&item))
+        return session->downloads;
+    return {};
+}
+
+struct TileCounts {
+    int total = 0;
+    int processed = 0;
+    int completed = 0;
+    int active = 0;
+    int failed = 0;
+};
+
+TileCounts countsOf(const DownloadListItem& item)
+{
+    TileCounts c;
+    const QList<DownloadEntity> members = membersOf(item);
+    auto count = [&](auto pred) { return int(std::count_if(members.begin(), members.end(), pred)); };
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        const auto& s = execution->summary;
+        if (s && s->itemCount > 0) {
+            c.total = s->itemCount;
+        } else {
+            const qint64 reported = execution->session.resolvedTotal.value_or(execution->session.reportedTotal.value_or(0));
+            c.total = reported > 0 ? int(std::max<qint64>(reported, members.size())) : int(members.size());
+        }
+        c.processed = s ? s->completedCount + s->failedCount + s->cancelledCount + s->missedCount
+                        : count([](const DownloadEntity& d) {
+                              return d.status == DownloadStatus::completed || d.status == DownloadStatus::failed ||
+                                     d.status == DownloadStatus::cancelled;
+                          });
+        c.completed = s ? s->completedCount : count([](const DownloadEntity& d) { return d.status == DownloadStatus::completed; });
+        c.active = s ? s->activeCount : count([](const DownloadEntity& d) { return d.isActive(); });
+        c.failed = s ? s->failedCount : count([](const DownloadEntity& d) { return d.status == DownloadStatus::failed; });
+        return c;
+    }
+    std::optional<GroupedItem> group = groupOfListItem(item);
+    std::optional<PlaylistSession> session;
+    if (const auto* sessionItem = std::get_if<PlaylistSessionItem>(&item))
+        session = sessionItem->session;
+    if (group) {
+        session = group->session;
+        c.total = group->expectedCount();
+        c.processed = group->processedCount();
+        c.failed = group->failedCount();
+        c.completed = group->summary ? group->summary->completedCount
+                                     : count([](const DownloadEntity& d) { return d.status == DownloadStatus::completed; });
+        c.active = group->summary ? group->summary->activeCount : count([](const DownloadEntity& d) { return d.isActive(); });
+    } else if (session) {
+        c.total = session->total;
+        c.processed = session->completed + session->failed + session->skipped;
+        c.completed = session->completed;
+        c.failed = session->failed;
+    }
+    return c;
+}
+
+QString sourcePlatformOf(const DownloadListItem& item)
+{
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && !execution->session.sourcePlatform.isEmpty())
+        return execution->session.sourcePlatform;
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        if (group->summary && group->summary->platform)
+            return *group->summary->platform;
+        if (!group->downloads.isEmpty() && !group->first().platform.isEmpty())
+            return group->first().platform;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString sourceUrlOf(const DownloadListItem& item)
+{
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        const QString canonical = execution->session.canonicalSourceUrl.value_or(QString()).trimmed();
+        return canonical.isEmpty() ? execution->session.sourceUrl : canonical;
+    }
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        if (group->summary && group->summary->sourceUrl)
+            return *group->summary->sourceUrl;
+        if (!group->downloads.isEmpty())
+            return group->first().browserUrl();
+    }
+    return {};
+}
+
+QString tileTitle(const DownloadListItem& item)
+{
+    if (const auto* single = std::get_if<SingleItem>(&item))
+        return downloadRowDisplayTitle(single->download);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        if (!execution->session.title.trimmed().isEmpty())
+            return execution->session.title.trimmed();
+        if (execution->summary && execution->summary->firstTitle && !execution->summary->firstTitle->trimmed().isEmpty())
+            return execution->summary->firstTitle->trimmed();
+        if (execution->downloads.isEmpty())
+            return tr(QStringLiteral("youtubePlaylist.title"));
+        return groupCardTitle(GroupedItem{execution->downloads, std::nullopt, execution->session.id, GroupedItemKind::batch,
+                                          std::nullopt, std::nullopt, nullptr});
+    }
+    if (const auto* session = std::get_if<PlaylistSessionItem>(&item); session && session->downloads.isEmpty())
+        return session->session.title.trimmed().isEmpty() ? tr(QStringLiteral("youtubePlaylist.title")) : session->session.title.trimmed();
+    return DownloadRowPainter::titleOf(item);
+}
+
+QString tileKindIcon(const DownloadListItem& item)
+{
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        switch (group->kind) {
+        case GroupedItemKind::imageCarousel: return QStringLiteral("photo_library");
+        case GroupedItemKind::batch: return QStringLiteral("layers");
+        case GroupedItemKind::tiktokPost: return QStringLiteral("perm_media");
+        default: break;
+        }
+    }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item);
+        execution && execution->session.historyProjection == QLatin1String("item"))
+        return QStringLiteral("videocam");
+    return QStringLiteral("playlist_play");
+}
+
+// Two lines at most, the second cut with an ellipsis.
+void drawTwoLines(QPainter& p, const QRectF& box, const QString& text, const QFont& font)
+{
+    const QFontMetricsF& fm = cachedFontMetrics(font);
+    const double lineH = std::ceil(font.pixelSize() * 1.25);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    first.setLineWidth(box.width());
+    const int firstLength = first.textLength();
+    layout.endLayout();
+    p.setFont(font);
+    const QString head = text.left(firstLength);
+    const QString rest = text.mid(firstLength).trimmed();
+    if (rest.isEmpty()) {
+        p.drawText(QRectF(box.left(), box.top(), box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(head.trimmed(), Qt::ElideRight, box.width()));
+        return;
+    }
+    p.drawText(QRectF(box.left(), box.top(), box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, head.trimmed());
+    p.drawText(QRectF(box.left(), box.top() + lineH, box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(rest, Qt::ElideRight, box.width()));
+}
+
+} // namespace
+
+DownloadGridMetrics DownloadGridMetrics::forWidth(double width, double textScale)
+{
+    DownloadGridMetrics m;
+    const double usable = width - 16;
+    m.columns = usable <= 200 ? 1 : static_cast<int>(std::floor((usable + 12) / 212));
+    m.columns = std::max(1, m.columns);
+    const int cellWidth = std::max(1, static_cast<int>(std::floor((usable - (m.columns - 1) * 12.0) / m.columns)));
+    m.cell = QSize(cellWidth, DownloadListStyle::gridMainAxisExtent(m.columns, textScale, width));
+    return m;
+}
+
+QString downloadGridMetadataText(const DownloadEntity& d)
+{
+    QStringList parts;
+    QString extension = d.fileExtension();
+    if (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    extension = extension.toUpper();
+    if (!extension.isEmpty())
+        parts << extension;
+    const QString quality = effectiveDownloadQualityLabel(d).value_or(QString()).trimmed();
+    if (!quality.isEmpty() && quality.toUpper() != extension && !quality.contains(QLatin1String("browser"), Qt::CaseInsensitive))
+        parts << quality;
+    if (const std::optional<QString> metric = downloadTransferMetric(d))
+        parts << *metric;
+    else if (!d.isActive() && d.totalBytes > 0)
+        parts << FileUtils::formatBytes(d.totalBytes);
+    return parts.join(kJoin);
+}
+
+QString downloadGridFailureLabel(const DownloadEntity& d)
+{
+    if (DownloadErrorCodeX::fromStoredMessage(d.errorMessage) == DownloadErrorCode::diskFull)
+        return tr(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull));
+    return tr(displayLabelKey(DownloadStatus::failed));
+}
+
+QString downloadGroupGridCountLabel(const DownloadListItem& item, int n)
+{
+    const TrNamedArgs count{{QStringLiteral("count"), QString::number(n)}};
+    const std::optional<GroupedItem> group = groupOfListItem(item);
+    if (group && group->kind == GroupedItemKind::imageCarousel)
+        return tr(QStringLiteral("qualityDialog.countImage"), count);
+    const QList<DownloadEntity> members = membersOf(item);
+    if (members.isEmpty())
+        return tr(QStringLiteral("qualityDialog.countVideo"), count);
+    auto all = [&](bool (*test)(const QString&)) {
+        return std::all_of(members.begin(), members.end(), [&](const DownloadEntity& d) { return test(d.filename); });
+    };
+    if (all(&FileUtils::isAudioFile))
+        return tr(QStringLiteral("qualityDialog.countAudio"), count);
+    if (all(&FileUtils::isImageFile))
+        return tr(QStringLiteral("qualityDialog.countImage"), count);
+    if (all(&FileUtils::isVideoFile))
+        return tr(QStringLiteral("qualityDialog.countVideo"), count);
+    return Localization::instance().plural(QStringLiteral("rightPanel.playlistTab.itemCount"), n, count);
+}
+
+QString downloadGroupGridMetadataText(const DownloadListItem& item)
+{
+    const TileCounts c = countsOf(item);
+    QStringList parts;
+    const QString source = sourceDisplayName(sourcePlatformOf(item), sourceUrlOf(item));
+    if (!source.isEmpty())
+        parts << source;
+    parts << downloadGroupGridCountLabel(item, c.total);
+    const std::pair<const char*, int> counts[] = {
+        {"downloadStatus.completed", c.completed}, {"downloadStatus.active", c.active}, {"downloadStatus.failed", c.failed}};
+    for (const auto& [key, n] : counts)
+        if (n > 0)
+            parts << tr(QString::fromLatin1(key)) + QLatin1Char(' ') + QString::number(n);
+    return parts.join(kJoin);
+}
+
+QStringList downloadGroupGridMenuValues(const GroupedItem& group)
+{
+    QStringList values{QStringLiteral("open")};
+    if (group.failedCount() > 0)
+        values << QStringLiteral("retryFailed");
+    if (group.session && group.session->isActive)
+        values << QStringLiteral("cancel");
+    if (!group.downloads.isEmpty())
+        values << QStringLiteral("deleteAll");
+    return values;
+}
+
+// ---- layout
+
+DownloadRowLayout DownloadGridCardPainter::layout(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
+{
+    DownloadRowLayout l;
+    l.row = rect;
+    l.thumbnail = QRectF(rect.left(), rect.top(), rect.width(), std::round(rect.width() * 9.0 / 16.0));
+    const auto* single = std::get_if<SingleItem>(&item);
+    const bool provisional = std::holds_alternative<ExtractionProvisionalItem>(item);
+    if (single && (state.hovered || state.selected || state.focused))
+        l.selection = QRectF(l.thumbnail.left() + 8, l.thumbnail.top() + 8, 20, 20);
+    if (state.hovered && !provisional)
+        l.more = QRectF(l.thumbnail.right() - 8 - 32, l.thumbnail.top() + 8, 32, 32);
+    // A link being analysed can be stopped until its download is being handed over.
+    if (const auto* extraction = std::get_if<ExtractionProvisionalItem>(&item);
+        extraction && extraction->phase != ExtractionProvisionalPhase::handoff) {
+        l.primaryAction = QRectF(l.thumbnail.right() - 8 - 32, l.thumbnail.top() + 8, 32, 32);
+        l.primary = DownloadPrimaryAction::cancel;
+    }
+    l.title = QRectF(rect.left() + 8, l.thumbnail.bottom() + 8, rect.width() - 16, DownloadListStyle::gridTitleExtent());
+    l.metadata = QRectF(l.title.left(), l.title.bottom() + 4, l.title.width(), std::ceil(14 * 1.2));
+    if (single && single->download.isActive())
+        l.progress = QRectF(l.thumbnail.left(), l.thumbnail.bottom() - 3, l.thumbnail.width(), 3);
+    else if (!single && !provisional) {
+        const TileCounts c = countsOf(item);
+        const double progress = c.total < 1 ? 0 : std::clamp(double(c.processed) / c.total, 0.0, 1.0);
+        if (progress > 0 && progress < 1)
+            l.progress = QRectF(l.thumbnail.left(), l.thumbnail.bottom() - 3, l.thumbnail.width(), 3);
+    }
+    return l;
+}
+
+// ---- painting
+
+void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
+{
+    const DownloadRowLayout l = layout(rect, item, state);
+    const Brightness b = state.brightness;
+    const bool dark = b == Brightness::dark;
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    const double radius = DownloadListStyle::cardCornerRadius(state.brand);
+    const auto* single = std::get_if<SingleItem>(&item);
+    const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item);
+    const QColor muted = QColor::fromRgba(AppColors::metaText(b));
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (single && single->download.status == DownloadStatus::cancelled)
+        p.setOpacity(0.32);
+
+    // Surface and its border: selected, focused, hovered, resting.
+    QColor border = QColor::fromRgba(AppColors::border(b));
+    double borderWidth = 1;
+    if (state.selected) {
+        border = QColor::fromRgba(scheme.primary);
+        borderWidth = 1.5;
+    } else if (state.focused) {
+        border = DownloadListStyle::focusColor(b);
+        borderWidth = 1.5;
+    } else if (state.hovered && !provisional) {
+        border = QColor::fromRgba(dark ? AppColors::homeDarkBorderStrong() : scheme.outline);
+    }
+    const QRectF surface = l.row.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(provisional ? scheme.surfaceContainerLowest : dark ? AppColors::homeDarkCardBg() : scheme.surface));
+    p.drawRoundedRect(surface, radius, radius);
+
+    // Picture area, clipped to the card's corners.
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(surface, radius, radius);
+    p.setClipPath(clip);
+    const QRectF thumb = l.thumbnail;
+    if (single) {
+        const DownloadEntity& d = single->download;
+        const QColor typeColor = getFileTypeColor(b, d).value_or(muted);
+        p.fillRect(thumb, withAlpha(typeColor, dark ? 0.12 : 0.08));
+        const double before = p.opacity();
+        if (d.status == DownloadStatus::cancelled)
+            p.setOpacity(before * 0.20);
+        else if (d.status == DownloadStatus::paused)
+            p.setOpacity(before * 0.60);
+        if (state.thumbnail.isNull())
+            paintCachedIcon(p, QRectF(thumb.center().x() - 20, thumb.center().y() - 20, 40, 40), getFileIcon(d), withAlpha(typeColor, 0.6));
+        else
+            paintThumbnailContained(p, thumb, state.thumbnail, 0);
+        p.setOpacity(before);
+        if (d.status == DownloadStatus::paused) {
+            p.fillRect(thumb, QColor(0, 0, 0, 102));
+            paintCachedIcon(p, QRectF(thumb.center().x() - 18, thumb.center().y() - 18, 36, 36), QStringLiteral("pause"),
+                            QColor(255, 255, 255, 153));
+        }
+    } else if (provisional) {
+        p.fillRect(thumb, QColor::fromRgba(scheme.surfaceContainerLow));
+        const QRectF ring(thumb.center().x() - 14, thumb.center().y() - 14, 28, 28);
+        p.setPen(QPen(QColor::fromRgba(scheme.primary), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), 90 * 16, -270 * 16);
+    } else {
+        p.fillRect(thumb, QColor::fromRgba(scheme.surfaceContainerHigh));
+        paintCachedIcon(p, QRectF(thumb.center().x() - 20, thumb.center().y() - 20, 40, 40), tileKindIcon(item),
+                        QColor::fromRgba(scheme.onSurfaceVariant));
+        paintThumbnailContained(p, thumb, state.thumbnail, 0);
+    }
+    if (provisional && !state.thumbnail.isNull()) {
+        p.fillRect(thumb, Qt::black);
+        paintThumbnailContained(p, thumb, state.thumbnail, 0);
+        const QRectF ring(thumb.center().x() - 14, thumb.center().y() - 14, 28, 28);
+        p.setPen(QPen(QColor::fromRgba(scheme.primary), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), 90 * 16, -270 * 16);
+    }
+    if (provisional && l.primaryAction.isValid()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(QColor::fromRgba(scheme.surfaceContainerLowest), 0.85));
+        p.drawRoundedRect(l.primaryAction, radius, radius);
+        paintCachedIcon(p, QRectF(l.primaryAction.center().x() - 9, l.primaryAction.center().y() - 9, 18, 18),
+                        QStringLiteral("close_rounded"), QColor::fromRgba(scheme.onSurface));
+    }
+    if (l.progress.isValid()) {
+        double value = 0;
+        QColor fill = QColor::fromRgba(AppColors::statusActive(b));
+        if (single) {
+            value = determinateDownloadProgress(single->download).value_or(0);
+            fill = getDownloadStatusColor(b, single->download).value_or(fill);
+        } else {
+            const TileCounts c = countsOf(item);
+            value = c.total < 1 ? 0 : std::clamp(double(c.processed) / c.total, 0.0, 1.0);
+        }
+        p.fillRect(l.progress, QColor::fromRgba(dark ? scheme.surfaceContainerHighest : scheme.surfaceContainerHigh));
+        p.fillRect(QRectF(l.progress.left(), l.progress.top(), l.progress.width() * value, l.progress.height()), fill);
+    }
+    p.restore();
+
+    if (l.selection.isValid()) {
+        const QRectF box = l.selection;
+        if (state.selected) {
+            p.setPen(QPen(QColor::fromRgba(scheme.primary), 1.5));
+            p.setBrush(QColor::fromRgba(scheme.primary));
+            p.drawRoundedRect(box, 4, 4);
+            paintCachedIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
+                            QColor::fromRgba(scheme.onPrimary));
+        } else {
+            p.setPen(QPen(QColor(255, 255, 255, 82), 1.5));
+            p.setBrush(QColor(0, 0, 0, 128));
+            p.drawRoundedRect(box, 4, 4);
+        }
+    }
+    if (l.more.isValid()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 128));
+        p.drawRoundedRect(l.more, radius, radius);
+        paintCachedIcon(p, QRectF(l.more.center().x() - 10, l.more.center().y() - 10, 20, 20), QStringLiteral("more_vert"), Qt::white);
+    }
+
+    // Title box and metadata line.
+    p.setPen(QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface));
+    drawTwoLines(p, l.title, provisional ? provisionalGridTitle(*provisional) : tileTitle(item), listPixelFont(14, QFont::DemiBold));
+    const QFont metaFont = listPixelFont(12, QFont::Normal);
+    const QFontMetricsF& fm = cachedFontMetrics(metaFont);
+    p.setFont(metaFont);
+    double x = l.metadata.left();
+    const double right = l.metadata.right();
+    if (single) {
+        const DownloadEntity& d = single->download;
+        const QColor statusColor = getDownloadStatusColor(b, d).value_or(muted);
+        paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7, 14, 14), getDownloadStatusIcon(d), statusColor);
+        x += 14 + 4;
+        QStringList trailing;
+        const QString meta = downloadGridMetadataText(d);
+        const QString failure = d.status == DownloadStatus::failed ? downloadGridFailureLabel(d) : QString();
+        const QString missing = state.fileMissing ? tr(QStringLiteral("downloads.fileMissing")) : QString();
+        // The items shrink to fit: the metadata gives way first.
+        const double tailWidth = (failure.isEmpty() ? 0 : fm.horizontalAdvance(failure) + 4) +
+                                 (missing.isEmpty() ? 0 : fm.horizontalAdvance(missing) + 16 + 4);
+        const double metaWidth = std::max(0.0, std::min(fm.horizontalAdvance(meta), right - x - tailWidth));
+        if (!meta.isEmpty()) {
+            p.setPen(muted);
+            p.drawText(QRectF(x, l.metadata.top(), metaWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(meta, Qt::ElideRight, metaWidth));
+            x += metaWidth + 4;
+        }
+        if (!failure.isEmpty() && x < right) {
+            p.setPen(statusColor);
+            const double w = std::min(fm.horizontalAdvance(failure), right - x);
+            p.drawText(QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(failure, Qt::ElideRight, w));
+            x += w + 4;
+        }
+        if (!missing.isEmpty() && x < right) {
+            const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
+            const QRectF pill(x, l.metadata.top(), std::min(fm.horizontalAdvance(missing) + 16, right - x), l.metadata.height());
+            p.setPen(QPen(withAlpha(failed, 0.40), 1));
+            p.setBrush(withAlpha(failed, 0.12));
+            p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+            p.setPen(failed);
+            p.drawText(pill, Qt::AlignCenter, fm.elidedText(missing, Qt::ElideRight, pill.width() - 8));
+        }
+    } else if (provisional) {
+        p.setPen(muted);
+        p.drawText(l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(provisionalGridMetadata(*provisional), Qt::ElideRight, l.metadata.width()));
+    } else {
+        paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), tileKindIcon(item), QColor::fromRgba(scheme.primary));
+        x += 15 + 4;
+        p.setPen(muted);
+        const QRectF box(x, l.metadata.top(), std::max(0.0, right - x), l.metadata.height());
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(downloadGroupGridMetadataText(item), Qt::ElideRight, box.width()));
+    }
+
+    p.setOpacity(1.0);
+    p.setPen(QPen(border, borderWidth));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(surface, radius, radius);
+    p.restore();
+}
+
+} // namespace tarvo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "features/home/presentation/list/download_row_painter.h"
+
+#include <QSize>
+#include <QString>
+
+class QPainter;
+
+namespace tarvo {
+
+// The grid's columns and cell size for a viewport width: 8 of inset at each side, 12 between
+// cells, about 200 per column.
+struct DownloadGridMetrics {
+    int columns = 1;
+    QSize cell;
+    static DownloadGridMetrics forWidth(double width, double textScale = 1.0);
+};
+
+// The metadata line of a single tile: extension, quality and size or transfer figures.
+QString downloadGridMetadataText(const DownloadEntity& download);
+// The failure label of a failed tile: the disk-full title when that is the cause.
+QString downloadGridFailureLabel(const DownloadEntity& download);
+// A group or execution tile's line: source, item count, then the non-zero counts.
+QString downloadGroupGridMetadataText(const DownloadListItem& item);
+// "3 images", "3 videos", "3 audio files" or the plain item count, by what the members are.
+QString downloadGroupGridCountLabel(const DownloadListItem& item, int count);
+// The values of a group tile's menu: "open", "retryFailed", "cancel", "deleteAll".
+QStringList downloadGroupGridMenuValues(const GroupedItem& group);
+
+// Tiles of the grid: a 16:9 picture with a title box and one metadata line under it. The
+// selection box and the more button float over the picture; layout and hit-testing share one
+// function, as in the list.
+class DownloadGridCardPainter {
+public:
+    DownloadGridCardPainter() = delete;
+    static DownloadRowLayout layout(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state);
+    static void paint(QPainter& painter, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state);
+};
+
+} // namespace tarvo

@@ -1,0 +1,332 @@
+// The grouped rows' actions of DownloadListActions: open, reveal, copy, delete and the bulk
+// start, pause, resume, retry and cancel over every member of a group.
+
+#include "features/home/presentation/list/download_list_actions.h"
+
+#include "features/home/presentation/list/download_grid_card.h"
+
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/file_utils.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/list/download_group_card.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace tarvo {
+
+namespace {
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+} // namespace
+
+QList<DownloadEntity> DownloadListActions::groupActionDownloads(const GroupedItem& group) const
+{
+    const QList<DownloadEntity> queue = m_queue.downloads ? m_queue.downloads() : QList<DownloadEntity>{};
+    return resolveGroupedActionDownloads(group, queue);
+}
+
+QCoro::Task<> DownloadListActions::visitGroupPages(GroupedItem group,
+                                                   std::function<QCoro::Task<>(QList<DownloadEntity>)> visitor)
+{
+    if (!group.entry || !m_queue.loadMemberPage) {
+        QCoro::Task<> visit = visitor(groupActionDownloads(group));
+        co_await visit;
+        co_return;
+    }
+    QPointer<DownloadListActions> self(this);
+    const DownloadHistoryEntry entry = *group.entry;
+    std::optional<DownloadHistoryMemberCursor> cursor;
+    auto load = m_queue.loadMemberPage;
+    while (true) {
+        // Each page only after the visitor is done with the previous one: the members may change
+        // under a bulk action, and the cursor follows what was read.
+        QCoro::Task<std::optional<DownloadHistoryMemberPage>> next = load(entry, cursor);
+        const std::optional<DownloadHistoryMemberPage> page = co_await next;
+        if (!self || !page)
+            co_return;
+        QCoro::Task<> visit = visitor(page->downloads);
+        co_await visit;
+        if (!self || !page->hasMore || !page->nextCursor)
+            co_return;
+        cursor = page->nextCursor;
+    }
+}
+
+QCoro::Task<> DownloadListActions::startGroup(GroupedItem group)
+{
+    auto start = m_queue.startNow;
+    if (!start)
+        co_return;
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [start](QList<DownloadEntity> page) -> QCoro::Task<> {
+        for (const DownloadEntity& d : std::as_const(page)) {
+            if (d.status != DownloadStatus::pending && d.status != DownloadStatus::queued)
+                continue;
+            QCoro::Task<> one = start(d.id);
+            co_await one;
+        }
+    });
+    co_await walk;
+}
+
+QCoro::Task<> DownloadListActions::pauseGroup(GroupedItem group)
+{
+    auto pause = m_queue.pause;
+    if (!pause)
+        co_return;
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [pause](QList<DownloadEntity> page) -> QCoro::Task<> {
+        for (const DownloadEntity& d : std::as_const(page)) {
+            if (d.status != DownloadStatus::downloading || d.isOneShotBrowserPost())
+                continue;
+            QCoro::Task<bool> one = pause(d.id);
+            co_await one;
+        }
+    });
+    co_await walk;
+}
+
+QCoro::Task<> DownloadListActions::resumeGroup(GroupedItem group)
+{
+    auto resume = m_queue.resume;
+    if (!resume)
+        co_return;
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [resume](QList<DownloadEntity> page) -> QCoro::Task<> {
+        for (const DownloadEntity& d : std::as_const(page)) {
+            if (d.status != DownloadStatus::paused)
+                continue;
+            QCoro::Task<bool> one = resume(d.id);
+            co_await one;
+        }
+    });
+    co_await walk;
+}
+
+QCoro::Task<> DownloadListActions::retryGroup(GroupedItem group)
+{
+    auto retry = m_queue.bulkRetry;
+    if (!retry)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    auto totals = std::make_shared<std::pair<int, int>>(0, 0);
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [retry, totals](QList<DownloadEntity> page) -> QCoro::Task<> {
+        QList<qint64> ids;
+        for (const DownloadEntity& d : std::as_const(page))
+            if (d.status == DownloadStatus::failed)
+                ids.append(d.id);
+        if (ids.isEmpty())
+            co_return;
+        QCoro::Task<std::pair<int, int>> run = retry(ids);
+        const std::pair<int, int> counts = co_await run;
+        totals->first += counts.first;
+        totals->second += counts.second;
+    });
+    co_await walk;
+    if (!self || !mounted())
+        co_return;
+    if (totals->second < 1)
+        AppSnackBar::success(m_context, l10n(QStringLiteral("batchOps.successRetry"), {{QStringLiteral("count"), QString::number(totals->first)}}));
+    else
+        AppSnackBar::warning(m_context, l10n(QStringLiteral("batchOps.partialFailure"),
+                                           {{QStringLiteral("succeeded"), QString::number(totals->first)},
+                                            {QStringLiteral("failed"), QString::number(totals->second)}}));
+}
+
+QCoro::Task<> DownloadListActions::cancelGroup(GroupedItem group)
+{
+    // The session ends first, so that no further member is queued while the others are cancelled.
+    if (group.session && group.session->isActive && m_queue.cancelPlaylistSession)
+        m_queue.cancelPlaylistSession(group.session->id);
+    if (!m_queue.cancel)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    auto cancel = m_queue.cancel;
+    const QList<DownloadEntity> members = groupActionDownloads(group);
+    for (const DownloadEntity& d : members) {
+        if (!d.canCancel())
+            continue;
+        QCoro::Task<> one = cancel(d.id);
+        co_await one;
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> DownloadListActions::runGroupPrimaryAction(GroupedPrimaryAction action, GroupedItem group)
+{
+    switch (action) {
+    case GroupedPrimaryAction::cancelSession: {
+        QCoro::Task<> run = cancelGroup(std::move(group));
+        co_await run;
+        break;
+    }
+    case GroupedPrimaryAction::openCarousel: {
+        QCoro::Task<> run = openGroup(std::move(group));
+        co_await run;
+        break;
+    }
+    case GroupedPrimaryAction::retry: {
+        QCoro::Task<> run = retryGroup(std::move(group));
+        co_await run;
+        break;
+    }
+    case GroupedPrimaryAction::resume: {
+        QCoro::Task<> run = resumeGroup(std::move(group));
+        co_await run;
+        break;
+    }
+    case GroupedPrimaryAction::pause: {
+        QCoro::Task<> run = pauseGroup(std::move(group));
+        co_await run;
+        break;
+    }
+    case GroupedPrimaryAction::start: {
+        QCoro::Task<> run = startGroup(std::move(group));
+        co_await run;
+        break;
+    }
+    case GroupedPrimaryAction::remove: {
+        QCoro::Task<> run = deleteGroup(std::move(group));
+        co_await run;
+        break;
+    }
+    case GroupedPrimaryAction::none: break;
+    }
+}
+
+QCoro::Task<> DownloadListActions::openGroup(GroupedItem group)
+{
+    const QList<DownloadEntity> downloads = groupActionDownloads(group);
+    if (downloads.isEmpty())
+        co_return;
+    const std::optional<GroupedCardOpenAction> open = decideGroupedCardOpenAction(downloads, group.kind);
+    if (!open)
+        co_return;
+    // No image viewer or player of our own yet: the first item opens with the desktop's program.
+    QCoro::Task<> run = openDownload(groupedCardOpenStart(*open));
+    co_await run;
+}
+
+QCoro::Task<> DownloadListActions::openGroupFolder(GroupedItem group)
+{
+    if (group.downloads.isEmpty())
+        co_return;
+    const DownloadEntity first = group.first();
+    if (!FileUtils::resolvePathWithinRoot(first.filename, first.savePath)) {
+        appLogger().warning(QStringLiteral("Refused to reveal grouped download outside its save directory: #%1").arg(first.id));
+        co_return;
+    }
+    QCoro::Task<> reveal = openFileLocation(first);
+    co_await reveal;
+}
+
+QCoro::Task<> DownloadListActions::deleteGroup(GroupedItem group)
+{
+    QCoro::Task<bool> remove = deleteDownloadsWithFileAwareness(groupActionDownloads(group));
+    co_await remove;
+}
+
+QCoro::Task<> DownloadListActions::retryFailedMembers(GroupedItem group)
+{
+    auto retry = m_queue.retry;
+    if (!retry)
+        co_return;
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [retry](QList<DownloadEntity> page) -> QCoro::Task<> {
+        for (const DownloadEntity& d : std::as_const(page)) {
+            if (d.status != DownloadStatus::failed)
+                continue;
+            QCoro::Task<bool> one = retry(d.id, false);
+            co_await one;
+        }
+    });
+    co_await walk;
+}
+
+QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::function<void()> open, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("download_group_grid_menu_") + group.groupId);
+    QPointer<DownloadListActions> self(this);
+    const QColor iconColor = menu->palette().color(QPalette::Text);
+    const QColor danger(0xDC, 0x26, 0x26);
+    for (const QString& value : downloadGroupGridMenuValues(group)) {
+        QString icon, label;
+        QColor color = iconColor;
+        if (value == QLatin1String("open")) {
+            icon = QStringLiteral("open_in_new");
+            label = l10n(QStringLiteral("playlistExecution.open"));
+        } else if (value == QLatin1String("retryFailed")) {
+            icon = QStringLiteral("refresh");
+            label = l10n(QStringLiteral("common.retry"));
+        } else if (value == QLatin1String("cancel")) {
+            icon = QStringLiteral("cancel");
+            label = l10n(QStringLiteral("downloads.cancel"));
+        } else {
+            menu->addSeparator();
+            icon = QStringLiteral("delete_outline");
+            label = l10n(QStringLiteral("common.delete"));
+            color = danger;
+        }
+        QAction* action = menu->addAction(AppIcon::icon(icon, color, 20), label);
+        action->setData(value);
+        action->setObjectName(QStringLiteral("download_group_grid_action_") + value);
+        QObject::connect(action, &QAction::triggered, this, [self, value, group, open] {
+            if (!self)
+                return;
+            if (value == QLatin1String("open")) {
+                if (open)
+                    open();
+            } else if (value == QLatin1String("retryFailed")) {
+                QCoro::connect(self->retryFailedMembers(group), self.data(), [] {});
+            } else if (value == QLatin1String("cancel")) {
+                QCoro::connect(self->cancelGroup(group), self.data(), [] {});
+            } else {
+                QCoro::connect(self->deleteGroup(group), self.data(), [] {});
+            }
+        });
+    }
+    return menu;
+}
+
+QMenu* DownloadListActions::buildGroupMenu(const GroupedItem& group, bool anyFileMissing, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("download-group-menu"));
+    QPointer<DownloadListActions> self(this);
+    const QColor iconColor = menu->palette().color(QPalette::Text);
+    auto add = [&](const QString& value, const QString& icon, const QString& label, const QColor& color,
+                   std::function<QCoro::Task<>()> run) {
+        QAction* action = menu->addAction(AppIcon::icon(icon, color, 20), label);
+        action->setData(value);
+        QObject::connect(action, &QAction::triggered, this, [self, run] {
+            if (self)
+                QCoro::connect(run(), self.data(), [] {});
+        });
+    };
+    for (const QString& value : groupCardMenuValues(group, anyFileMissing)) {
+        if (value == QLatin1String("open")) {
+            const bool images = std::all_of(group.downloads.begin(), group.downloads.end(),
+                                            [](const DownloadEntity& d) { return FileUtils::isImageFile(d.filename); });
+            add(value, images ? QStringLiteral("collections") : QStringLiteral("play_arrow"),
+                images ? l10n(QStringLiteral("contextMenu.viewImages")) : l10n(QStringLiteral("player.play")), iconColor,
+                [this, group] { return openGroup(group); });
+        } else if (value == QLatin1String("folder")) {
+            add(value, QStringLiteral("folder_open"), l10n(QStringLiteral("contextMenu.showInFolder")), iconColor,
+                [this, group] { return openGroupFolder(group); });
+            menu->addSeparator();
+        } else if (value == QLatin1String("copyUrl")) {
+            const DownloadEntity first = group.first();
+            add(value, QStringLiteral("content_copy"), l10n(QStringLiteral("contextMenu.copyUrl")), iconColor,
+                [this, first] { return copyDownloadUrl(first); });
+            menu->addSeparator();
+        } else if (value == QLatin1String("delete")) {
+            add(value, QStringLiteral("delete_outline"), l10n(QStringLiteral("contextMenu.deleteAll")), QColor::fromRgba(0xFFDC2626),
+                [this, group] { return deleteGroup(group); });
+        }
+    }
+    return menu;
+}
+
+} // namespace tarvo

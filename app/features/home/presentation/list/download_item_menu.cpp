@@ -1,0 +1,498 @@
+// The menus of a single download's row and grid tile, and what their entries do.
+#include "features/home/presentation/list/download_list_actions.h"
+
+#include "core/l10n/localization.h"
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/platform_detector.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/services/download_context_menu_service.h"
+#include "core/theme/app_colors.h"
+
+#include <QActionGroup>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+using A = DownloadContextMenuAction;
+
+// A key without a dot is a context-menu label.
+QString menuLabel(const QString& key)
+{
+    return l10n(key.contains(QLatin1Char('.')) ? key : QStringLiteral("contextMenu.") + key);
+}
+
+QString actionLabel(A action, const DownloadEntity& d)
+{
+    if (action == A::retry)
+        return l10n(d.isPartialBrowserGalleryRetry() ? QStringLiteral("downloads.retryFailed") : QStringLiteral("common.retry"));
+    return menuLabel(titleKey(action));
+}
+
+QString actionIcon(A action)
+{
+    switch (action) {
+    case A::openFile: return QStringLiteral("play_circle_outline");
+    case A::showInFolder: return QStringLiteral("folder_open");
+    case A::shareFile: return QStringLiteral("share");
+    case A::sendToDevice: return QStringLiteral("send_to_mobile");
+    case A::pause: return QStringLiteral("pause");
+    case A::resume: return QStringLiteral("play_arrow");
+    case A::stopAndSave: return QStringLiteral("stop_circle_outlined");
+    case A::startNow: return QStringLiteral("download");
+    case A::cancel: return QStringLiteral("stop");
+    case A::retry: return QStringLiteral("refresh");
+    case A::copyUrl: return QStringLiteral("link");
+    case A::openInBrowser: return QStringLiteral("public");
+    case A::copyFilePath: return QStringLiteral("content_copy");
+    case A::editNote: return QStringLiteral("edit_note");
+    case A::delete_: return QStringLiteral("delete_outline");
+    case A::playNext: return QStringLiteral("queue_play_next");
+    case A::addToQueue: return QStringLiteral("add_to_queue");
+    case A::watchNow: return QStringLiteral("play_circle_fill");
+    case A::scheduleFor: return QStringLiteral("schedule_rounded");
+    case A::redownload: return QStringLiteral("replay");
+    case A::convert: return QStringLiteral("transform");
+    case A::reportError: return QStringLiteral("flag_outlined");
+    case A::addToPlaylist: return QStringLiteral("playlist_add");
+    }
+    return {};
+}
+
+bool destructive(A action) { return action == A::delete_ || action == A::cancel; }
+
+QColor iconColor(A action)
+{
+    const Brightness b = Brightness::light;
+    if (destructive(action))
+        return QColor(0xDC, 0x26, 0x26);
+    if (action == A::addToPlaylist)
+        return QColor::fromRgba(AppColors::colorScheme(b, false).primary);
+    return QColor::fromRgba(AppColors::metaText(b));
+}
+
+QString groupName(DownloadMenuGroup group)
+{
+    switch (group) {
+    case DownloadMenuGroup::file: return QStringLiteral("file");
+    case DownloadMenuGroup::playback: return QStringLiteral("playback");
+    case DownloadMenuGroup::source: return QStringLiteral("source");
+    case DownloadMenuGroup::organize: return QStringLiteral("organize");
+    }
+    return {};
+}
+
+QString groupLabelKey(DownloadMenuGroup group)
+{
+    switch (group) {
+    case DownloadMenuGroup::file: return QStringLiteral("contextMenu.groupFile");
+    case DownloadMenuGroup::playback: return QStringLiteral("contextMenu.groupPlayback");
+    case DownloadMenuGroup::source: return QStringLiteral("contextMenu.groupSource");
+    case DownloadMenuGroup::organize: return QStringLiteral("contextMenu.groupOrganize");
+    }
+    return {};
+}
+
+QString groupIcon(DownloadMenuGroup group)
+{
+    switch (group) {
+    case DownloadMenuGroup::file: return QStringLiteral("folder_open");
+    case DownloadMenuGroup::playback: return QStringLiteral("play_circle_outline");
+    case DownloadMenuGroup::source: return QStringLiteral("link");
+    case DownloadMenuGroup::organize: return QStringLiteral("inventory_2");
+    }
+    return {};
+}
+
+bool isWebPage(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+} // namespace
+
+std::optional<DownloadMenuGroup> downloadMenuGroupOf(DownloadContextMenuAction action)
+{
+    switch (action) {
+    case A::showInFolder:
+    case A::shareFile:
+    case A::sendToDevice:
+    case A::convert: return DownloadMenuGroup::file;
+    case A::watchNow:
+    case A::playNext:
+    case A::addToQueue: return DownloadMenuGroup::playback;
+    case A::copyUrl:
+    case A::openInBrowser:
+    case A::copyFilePath: return DownloadMenuGroup::source;
+    case A::editNote:
+    case A::addToPlaylist: return DownloadMenuGroup::organize;
+    default: return std::nullopt;
+    }
+}
+
+QList<DownloadContextMenuAction> DownloadListActions::offeredActions(const DownloadEntity& download, bool fileMissing) const
+{
+    QList<A> offered;
+    for (const A action : DownloadContextMenuService::enabledActions(download, bool(m_menu.sendToDevice), fileMissing)) {
+        bool available = true;
+        switch (action) {
+        case A::stopAndSave: available = bool(m_queue.stopAndSave); break;
+        case A::scheduleFor: available = m_menu.askSchedule && m_queue.scheduleFor; break;
+        case A::editNote: available = m_menu.askNote && m_queue.saveUserNote; break;
+        case A::addToPlaylist: available = bool(m_menu.addToPlaylist); break;
+        case A::playNext: available = bool(m_menu.playNext); break;
+        case A::addToQueue: available = bool(m_menu.addToQueue); break;
+        case A::convert: available = bool(m_menu.convert); break;
+        case A::reportError: available = bool(m_menu.reportError); break;
+        case A::sendToDevice: available = bool(m_menu.sendToDevice); break;
+        default: break;
+        }
+        if (available)
+            offered.append(action);
+    }
+    return offered;
+}
+
+QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing, DownloadMenuShape shape,
+                                      const DownloadPlaylistRowCallbacks& playlist, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("download_context_menu_") + QString::number(d.id));
+    menu->setMinimumWidth(250);
+    menu->setMaximumWidth(310);
+    QPointer<DownloadListActions> self(this);
+    const QString id = QString::number(d.id);
+    auto addAction = [&](QMenu* into, A action) {
+        QAction* entry = into->addAction(AppIcon::icon(actionIcon(action), iconColor(action), 18), actionLabel(action, d));
+        entry->setObjectName(QStringLiteral("download_context_action_") + id + QLatin1Char('_') + name(action));
+        QObject::connect(entry, &QAction::triggered, this, [self, action, d, fileMissing, shape] {
+            if (self)
+                QCoro::connect(self->runMenuAction(action, d, fileMissing, shape), self.data(), [] {});
+        });
+    };
+    const QList<A> actions = offeredActions(d, fileMissing);
+    if (shape == DownloadMenuShape::flat) {
+        for (const A action : actions) {
+            if ((action == A::copyUrl || action == A::delete_) && !menu->actions().isEmpty())
+                menu->addSeparator();
+            addAction(menu, action);
+        }
+    } else {
+        // Top-level entries keep the order in which each first occurs; a group collects its
+        // actions where its first one stands.
+        struct Entry {
+            std::optional<A> action;
+            std::optional<DownloadMenuGroup> group;
+        };
+        QList<Entry> entries;
+        QHash<int, QList<A>> grouped;
+        for (const A action : actions) {
+            const std::optional<DownloadMenuGroup> group = downloadMenuGroupOf(action);
+            if (!group) {
+                entries.append({action, std::nullopt});
+                continue;
+            }
+            if (!grouped.contains(int(*group)))
+                entries.append({std::nullopt, group});
+            grouped[int(*group)].append(action);
+        }
+        for (const Entry& entry : entries) {
+            if (entry.action) {
+                if (destructive(*entry.action) && !menu->actions().isEmpty())
+                    menu->addSeparator();
+                addAction(menu, *entry.action);
+                continue;
+            }
+            const QList<A>& members = grouped[int(*entry.group)];
+            if (members.size() == 1) {
+                addAction(menu, members.first());
+                continue;
+            }
+            QMenu* sub = menu->addMenu(AppIcon::icon(groupIcon(*entry.group), QColor::fromRgba(AppColors::metaText(Brightness::light)), 18),
+                                       l10n(groupLabelKey(*entry.group)));
+            sub->setObjectName(QStringLiteral("download_context_group_") + id + QLatin1Char('_') + groupName(*entry.group));
+            sub->menuAction()->setObjectName(sub->objectName());
+            for (const A action : members)
+                addAction(sub, action);
+        }
+        if ((d.status == DownloadStatus::pending || d.status == DownloadStatus::queued) && m_queue.setPriority) {
+            menu->addSeparator();
+            QMenu* priority = menu->addMenu(AppIcon::icon(QStringLiteral("low_priority"), QColor::fromRgba(AppColors::metaText(Brightness::light)), 18),
+                                            l10n(QStringLiteral("smartQueue.setPriority")));
+            priority->setObjectName(QStringLiteral("download_context_priority_") + id);
+            priority->menuAction()->setObjectName(priority->objectName());
+            auto* exclusive = new QActionGroup(priority);
+            const DownloadPriority current = d.priority == 1    ? DownloadPriority::high
+                                             : d.priority == -1 ? DownloadPriority::low
+                                                                : DownloadPriority::normal;
+            for (const DownloadPriority level : {DownloadPriority::low, DownloadPriority::normal, DownloadPriority::high}) {
+                QAction* entry = priority->addAction(l10n(displayLabelKey(level)));
+                entry->setCheckable(true);
+                entry->setChecked(level == current);
+                exclusive->addAction(entry);
+                const QString levelName = displayLabelKey(level).section(QLatin1Char('.'), 1);
+                entry->setObjectName(QStringLiteral("download_priority_") + id + QLatin1Char('_') + levelName);
+                const qint64 downloadId = d.id;
+                QObject::connect(entry, &QAction::triggered, this, [self, downloadId, level] {
+                    if (self)
+                        QCoro::connect(self->setPriorityWithFeedback(downloadId, level), self.data(), [] {});
+                });
+            }
+        }
+    }
+
+    // The playlist entries of a row inside an open user playlist.
+    if (playlist.any()) {
+        menu->addSeparator();
+        QMenu* into = menu;
+        const int count = int(bool(playlist.moveUp)) + int(bool(playlist.moveDown)) + int(bool(playlist.remove));
+        if (shape == DownloadMenuShape::grouped && count > 1) {
+            into = menu->addMenu(AppIcon::icon(QStringLiteral("playlist_play"), QColor::fromRgba(AppColors::metaText(Brightness::light)), 18),
+                                 l10n(QStringLiteral("common.playlist")));
+            into->setObjectName(QStringLiteral("download_context_playlist_") + id);
+            into->menuAction()->setObjectName(into->objectName());
+        }
+        const QColor accent = QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).primary);
+        auto addPlaylist = [&](const std::function<void(DownloadEntity)>& callback, const QString& key, const QString& icon,
+                               const QColor& color, const QString& objectPrefix) {
+            if (!callback)
+                return;
+            QAction* entry = into->addAction(AppIcon::icon(icon, color, 18), l10n(key));
+            entry->setObjectName(objectPrefix + id);
+            QObject::connect(entry, &QAction::triggered, this, [callback, d] { callback(d); });
+        };
+        addPlaylist(playlist.moveUp, QStringLiteral("playlist.rowMenu.moveUp"), QStringLiteral("arrow_upward"), accent,
+                    QStringLiteral("download_playlist_move_up_"));
+        addPlaylist(playlist.moveDown, QStringLiteral("playlist.rowMenu.moveDown"), QStringLiteral("arrow_downward"), accent,
+                    QStringLiteral("download_playlist_move_down_"));
+        addPlaylist(playlist.remove, QStringLiteral("rightPanel.actionRemoveFromList"), QStringLiteral("playlist_remove"),
+                    QColor(0xDC, 0x26, 0x26), QStringLiteral("download_playlist_remove_"));
+    }
+    return menu;
+}
+
+QCoro::Task<> DownloadListActions::runMenuAction(DownloadContextMenuAction action, DownloadEntity d, bool fileMissing,
+                                                 DownloadMenuShape shape)
+{
+    QPointer<DownloadListActions> self(this);
+    switch (action) {
+    case A::openFile:
+    case A::watchNow: {
+        QCoro::Task<> open = openDownload(d);
+        co_await open;
+        break;
+    }
+    case A::showInFolder: {
+        QCoro::Task<> reveal = openFileLocation(d);
+        co_await reveal;
+        break;
+    }
+    case A::shareFile: break;
+    case A::sendToDevice:
+        if (m_menu.sendToDevice)
+            m_menu.sendToDevice({d.id});
+        break;
+    case A::pause: {
+        QCoro::Task<> pause = runPrimaryAction(DownloadPrimaryAction::pause, d);
+        co_await pause;
+        break;
+    }
+    case A::resume: {
+        QCoro::Task<> resume = resumeWithFeedback(d.id);
+        co_await resume;
+        break;
+    }
+    case A::stopAndSave: {
+        QCoro::Task<> stop = stopAndSaveWithFeedback(d.id);
+        co_await stop;
+        break;
+    }
+    case A::startNow: {
+        QCoro::Task<> start = runPrimaryAction(DownloadPrimaryAction::startNow, d);
+        co_await start;
+        break;
+    }
+    case A::cancel: {
+        QCoro::Task<> cancel = runPrimaryAction(DownloadPrimaryAction::cancel, d);
+        co_await cancel;
+        break;
+    }
+    case A::retry: {
+        QCoro::Task<> retry = retryWithFeedback(d.id);
+        co_await retry;
+        break;
+    }
+    case A::copyUrl: {
+        QCoro::Task<> copy = copyDownloadUrl(d);
+        co_await copy;
+        break;
+    }
+    case A::openInBrowser: {
+        QCoro::Task<> open = openInBrowser(d, fileMissing);
+        co_await open;
+        break;
+    }
+    case A::copyFilePath: {
+        QCoro::Task<> copy = copyDownloadFilePath(d);
+        co_await copy;
+        break;
+    }
+    case A::editNote: {
+        QCoro::Task<> edit = showNoteEditor(d);
+        co_await edit;
+        break;
+    }
+    case A::delete_: {
+        QCoro::Task<> remove = deleteDownload(d);
+        co_await remove;
+        break;
+    }
+    case A::playNext:
+    case A::addToQueue: {
+        const auto& queueIt = action == A::playNext ? m_menu.playNext : m_menu.addToQueue;
+        if (!queueIt)
+            break;
+        queueIt(d);
+        // The tile changes the play queue quietly; the row says what it did.
+        if (shape == DownloadMenuShape::grouped && mounted())
+            AppSnackBar::info(m_context, l10n(titleKey(action)));
+        break;
+    }
+    case A::scheduleFor: {
+        if (!m_menu.askSchedule || !m_queue.scheduleFor || !mounted())
+            break;
+        QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> ask = m_menu.askSchedule(m_context);
+        const std::optional<std::pair<QDateTime, RecurrenceRule>> choice = co_await ask;
+        if (!choice || !self || !mounted())
+            break;
+        QCoro::Task<> schedule = m_queue.scheduleFor(d.id, choice->first, choice->second);
+        co_await schedule;
+        break;
+    }
+    case A::redownload: {
+        QCoro::Task<> recover = recoverMissingFile(d);
+        co_await recover;
+        break;
+    }
+    case A::convert: {
+        if (!m_menu.convert)
+            break;
+        const std::optional<QString> path = downloadFileWithinSaveFolder(d, QStringLiteral("convert"));
+        if (!path)
+            break;
+        // A file that is gone does not switch the view: the queue re-checks it and the user is told.
+        QCoro::Task<bool> check = filePresent(d, *path);
+        const bool present = co_await check;
+        if (present && self)
+            m_menu.convert(*path);
+        break;
+    }
+    case A::reportError:
+        if (m_menu.reportError)
+            m_menu.reportError(d);
+        break;
+    case A::addToPlaylist: {
+        if (!m_menu.addToPlaylist || !mounted())
+            break;
+        QCoro::Task<std::optional<std::pair<qint64, QString>>> add = m_menu.addToPlaylist(m_context, {d.id});
+        const std::optional<std::pair<qint64, QString>> added = co_await add;
+        if (added && self && mounted())
+            AppSnackBar::success(m_context, l10n(QStringLiteral("playlist.addSuccess"),
+                                                 {{QStringLiteral("count"), QString::number(added->first)},
+                                                  {QStringLiteral("name"), added->second}}));
+        break;
+    }
+    }
+}
+
+QCoro::Task<> DownloadListActions::stopAndSaveWithFeedback(qint64 id)
+{
+    if (!m_queue.stopAndSave)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> stop = m_queue.stopAndSave(id);
+    const bool accepted = co_await stop;
+    if (!accepted && self && mounted()) {
+        const QString error = m_queue.lastError ? m_queue.lastError() : QString();
+        AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
+    }
+}
+
+QCoro::Task<> DownloadListActions::setPriorityWithFeedback(qint64 id, DownloadPriority priority)
+{
+    if (!m_queue.setPriority)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> set = m_queue.setPriority(id, priority);
+    const bool stored = co_await set;
+    if (!stored && self && mounted())
+        AppSnackBar::error(m_context, l10n(QStringLiteral("home.preferenceSaveFailed")));
+}
+
+QCoro::Task<> DownloadListActions::showNoteEditor(DownloadEntity download, std::optional<QString> draft)
+{
+    if (!m_menu.askNote || !m_queue.saveUserNote || !mounted())
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<std::optional<QString>> ask = m_menu.askNote(m_context, draft.value_or(download.userNote));
+    const std::optional<QString> answer = co_await ask;
+    if (!answer || !self)
+        co_return;
+    QCoro::Task<Result<void>> save = m_queue.saveUserNote(download.id, *answer);
+    const Result<void> saved = co_await save;
+    if (!self || !mounted())
+        co_return;
+    if (!saved.isSuccess()) {
+        const QString typed = *answer;
+        AppSnackBar::error(m_context, readableMessage(*saved.exceptionOrNull()),
+                           SnackAction{l10n(QStringLiteral("common.retry")), [self, download, typed] {
+                                           if (self)
+                                               QCoro::connect(self->showNoteEditor(download, typed), self.data(), [] {});
+                                       }});
+        co_return;
+    }
+    QString trimmed = *answer;
+    while (!trimmed.isEmpty() && trimmed.back().isSpace())
+        trimmed.chop(1);
+    AppSnackBar::success(m_context, l10n(trimmed.isEmpty() ? QStringLiteral("notes.noteCleared") : QStringLiteral("notes.noteSaved")));
+}
+
+QCoro::Task<> DownloadListActions::openInBrowser(DownloadEntity d, bool fileMissing)
+{
+    if (fileMissing && d.isOneShotBrowserPost()) {
+        QCoro::Task<> recover = recoverMissingFile(d);
+        co_await recover;
+        co_return;
+    }
+    const QString url = d.browserUrl();
+    if (url.isEmpty())
+        co_return;
+    if (d.status == DownloadStatus::failed && PlatformDetector::detectPlatform(url) == VideoPlatform::youtube &&
+        m_menu.youtubeBrowserRecovery) {
+        m_menu.youtubeBrowserRecovery(d);
+        co_return;
+    }
+    if (m_menu.openInBrowser) {
+        m_menu.openInBrowser(url);
+        co_return;
+    }
+    // No in-app browser here: web pages open on the desktop, nothing else does.
+    const QUrl page(url);
+    if (isWebPage(page))
+        QDesktopServices::openUrl(page);
+}
+
+} // namespace tarvo

@@ -1,0 +1,725 @@
+#include "features/home/presentation/list/download_list_actions.h"
+
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/process/process_helper.h"
+#include "core/utils/file_utils.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/home/domain/history/source_execution_item_view.h"
+#include "features/home/presentation/list/download_execution_row.h"
+#include "features/home/presentation/list/download_group_card.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+QString plainJoin(const DownloadEntity& d) { return QDir(d.savePath).filePath(d.filename); }
+
+// File checks run off the UI thread: a save folder on a sleeping network drive must not freeze
+// the list.
+QCoro::Task<bool> fileExists(QString path)
+{
+    QFuture<bool> check = QtConcurrent::run([path] { return QFileInfo(path).isFile(); });
+    co_return co_await check;
+}
+
+QString readable(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// The three-way question of a deletion: cancel, keep the files, delete them too.
+QCoro::Task<std::optional<bool>> askInDialog(QPointer<QWidget> context, QString title, QString message,
+                                             QString keepLabel, QString deleteLabel)
+{
+    if (!context)
+        co_return std::nullopt;
+    auto* dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("download-delete-dialog"));
+    dialog->setWindowTitle(title);
+    auto* column = new QVBoxLayout(dialog);
+    auto* text = new QLabel(message, dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* keep = buttons->addButton(keepLabel, QDialogButtonBox::AcceptRole);
+    QPushButton* remove = buttons->addButton(deleteLabel, QDialogButtonBox::DestructiveRole);
+    cancel->setDefault(true);
+    column->addWidget(buttons);
+    auto answer = std::make_shared<std::optional<bool>>();
+    QObject::connect(keep, &QPushButton::clicked, dialog, [dialog, answer] { *answer = false; dialog->accept(); });
+    QObject::connect(remove, &QPushButton::clicked, dialog, [dialog, answer] { *answer = true; dialog->accept(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
+    co_return *answer;
+}
+
+} // namespace
+
+MissingFileRecoveryKind missingFileRecoveryKind(const DownloadEntity& download)
+{
+    return download.isOneShotBrowserPost() ? MissingFileRecoveryKind::recaptureInBrowser : MissingFileRecoveryKind::redownload;
+}
+
+std::optional<QString> downloadFileWithinSaveFolder(const DownloadEntity& download, const QString& verb)
+{
+    std::optional<QString> path = FileUtils::resolvePathWithinRoot(download.filename, download.savePath);
+    if (!path)
+        appLogger().warning(QStringLiteral("Refused to %1 download outside its save directory: #%2").arg(verb).arg(download.id));
+    return path;
+}
+
+DownloadListActions::DownloadListActions(DownloadListQueue queue, QWidget* context)
+    : QObject(context), m_queue(std::move(queue)), m_context(context)
+{
+    askDeleteFiles = [this](QString title, QString message) {
+        return askInDialog(m_context, title, message, l10n(QStringLiteral("downloads.deleteRecordOnly")),
+                           l10n(QStringLiteral("downloads.deleteFileAndRecord")));
+    };
+}
+
+// ---- open, reveal, copy
+
+QCoro::Task<bool> DownloadListActions::filePresent(DownloadEntity download, QString path)
+{
+    QPointer<DownloadListActions> self(this);
+    const bool exists = co_await fileExists(path);
+    if (!self)
+        co_return false;
+    if (!exists) {
+        // A file that is gone marks the download missing, so its row shows it.
+        if (m_queue.revalidateFile)
+            m_queue.revalidateFile(download.id, download.savePath, download.filename);
+        if (mounted())
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.fileMissingError")));
+    }
+    co_return exists;
+}
+
+QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
+{
+    if (download.status != DownloadStatus::completed)
+        co_return;
+    const std::optional<QString> path = downloadFileWithinSaveFolder(download, QStringLiteral("open"));
+    if (!path)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> check = filePresent(download, *path);
+    if (!co_await check || !self)
+        co_return;
+    // No player of our own yet: the desktop's program for the file type plays or shows it.
+    if (!FileUtils::isVideoFile(download.filename) && !FileUtils::isAudioFile(download.filename) &&
+        !FileUtils::isImageFile(download.filename)) {
+        QCoro::Task<> reveal = openFileLocation(download);
+        co_await reveal;
+        co_return;
+    }
+    try {
+        QCoro::Task<ProcessResult> open = ProcessHelper::openFileWithSystem(*path);
+        co_await open;
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Failed to open file"), readable(e));
+        if (self && mounted())
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToOpenLocation"), {{QStringLiteral("error"), readable(e)}}));
+    }
+}
+
+QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
+{
+    const std::optional<QString> path = downloadFileWithinSaveFolder(download, QStringLiteral("reveal"));
+    if (!path)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> check = filePresent(download, *path);
+    if (!co_await check || !self)
+        co_return;
+    QString failure;
+    try {
+        QCoro::Task<ProcessResult> reveal = ProcessHelper::revealInFileManager(*path, download.savePath);
+        const ProcessResult result = co_await reveal;
+        if (result.exitCode != 0 && result.exitCode != 1)
+            failure = result.stderrText.trimmed().isEmpty() ? QStringLiteral("Process exited with code %1").arg(result.exitCode)
+                                                            : result.stderrText.trimmed();
+    } catch (const std::exception& e) {
+        failure = readable(e);
+    }
+    if (!self || !mounted())
+        co_return;
+    if (failure.isEmpty()) {
+        AppSnackBar::info(m_context, l10n(QStringLiteral("downloads.fileOpened"), {{QStringLiteral("filename"), download.filename}}));
+        co_return;
+    }
+    appLogger().error(QStringLiteral("Failed to open file location"), failure);
+    AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToOpenLocation"), {{QStringLiteral("error"), failure}}));
+}
+
+QCoro::Task<> DownloadListActions::copyDownloadUrl(DownloadEntity download)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        if (mounted())
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
+        co_return;
+    }
+    clipboard->setText(download.browserUrl());
+    if (mounted())
+        AppSnackBar::success(m_context, l10n(QStringLiteral("downloads.urlCopied")));
+}
+
+QCoro::Task<> DownloadListActions::copyDownloadFilePath(DownloadEntity download)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        if (mounted())
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
+        co_return;
+    }
+    clipboard->setText(plainJoin(download));
+    if (mounted())
+        AppSnackBar::success(m_context, l10n(QStringLiteral("contextMenu.copiedFilePath")));
+}
+
+// ---- primary action, retry, resume
+
+QCoro::Task<> DownloadListActions::runPrimaryAction(DownloadPrimaryAction action, DownloadEntity download)
+{
+    switch (action) {
+    case DownloadPrimaryAction::pause:
+        if (m_queue.pause) {
+            QCoro::Task<bool> pause = m_queue.pause(download.id);
+            co_await pause;
+        }
+        break;
+    case DownloadPrimaryAction::retry: {
+        QCoro::Task<> retry = retryWithFeedback(download.id);
+        co_await retry;
+        break;
+    }
+    case DownloadPrimaryAction::resume: {
+        QCoro::Task<> resume = resumeWithFeedback(download.id);
+        co_await resume;
+        break;
+    }
+    case DownloadPrimaryAction::startNow:
+        if (m_queue.startNow) {
+            QCoro::Task<> start = m_queue.startNow(download.id);
+            co_await start;
+        }
+        break;
+    case DownloadPrimaryAction::cancel:
+        if (m_queue.cancel) {
+            QCoro::Task<> cancel = m_queue.cancel(download.id);
+            co_await cancel;
+        }
+        break;
+    case DownloadPrimaryAction::remove: {
+        QCoro::Task<> remove = deleteDownload(download);
+        co_await remove;
+        break;
+    }
+    case DownloadPrimaryAction::recoverFile: {
+        QCoro::Task<> recover = recoverMissingFile(download);
+        co_await recover;
+        break;
+    }
+    case DownloadPrimaryAction::signIn:
+        if (m_signIn) {
+            QCoro::Task<> flow = m_signIn(download);
+            co_await flow;
+            break;
+        }
+        [[fallthrough]];
+    case DownloadPrimaryAction::openBrowser: {
+        // No in-app browser yet: the page opens in the desktop's browser, web addresses only.
+        const QUrl page(download.browserUrl());
+        const QString scheme = page.scheme().toLower();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !page.host().isEmpty())
+            QDesktopServices::openUrl(page);
+        break;
+    }
+    case DownloadPrimaryAction::none: break;
+    }
+}
+
+QCoro::Task<> DownloadListActions::retryWithFeedback(qint64 id, bool missingFile)
+{
+    if (!m_queue.retry)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> retry = m_queue.retry(id, missingFile);
+    const bool accepted = co_await retry;
+    if (!accepted && self && mounted()) {
+        const QString error = m_queue.lastError ? m_queue.lastError() : QString();
+        AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
+    }
+}
+
+QCoro::Task<> DownloadListActions::resumeWithFeedback(qint64 id)
+{
+    if (!m_queue.resume)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> resume = m_queue.resume(id);
+    const bool accepted = co_await resume;
+    if (!accepted && self && mounted()) {
+        const QString error = m_queue.lastError ? m_queue.lastError() : QString();
+        AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
+    }
+}
+
+QCoro::Task<> DownloadListActions::recoverMissingFile(DownloadEntity download)
+{
+    if (missingFileRecoveryKind(download) == MissingFileRecoveryKind::redownload) {
+        QCoro::Task<> retry = retryWithFeedback(download.id, true);
+        co_await retry;
+        co_return;
+    }
+    const QUrl page(download.browserUrl());
+    const QString scheme = page.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || page.host().isEmpty()) {
+        if (mounted())
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToOpenLocation"),
+                                             {{QStringLiteral("error"), QStringLiteral("Source URL unavailable")}}));
+        co_return;
+    }
+    QDesktopServices::openUrl(page);
+}
+
+// ---- deletion
+
+void DownloadListActions::setPending(const QSet<qint64>& ids)
+{
+    if (ids == m_pendingDeletions)
+        return;
+    m_pendingDeletions = ids;
+    Q_EMIT pendingDeletionIdsChanged(m_pendingDeletions);
+}
+
+QCoro::Task<> DownloadListActions::deleteDownload(DownloadEntity download)
+{
+    QPointer<DownloadListActions> self(this);
+    const bool exists = co_await fileExists(plainJoin(download));
+    if (!self)
+        co_return;
+    if (!exists) {
+        stageHistoryDeletion({download});
+        co_return;
+    }
+    QCoro::Task<std::optional<bool>> ask =
+        askDeleteFiles(l10n(QStringLiteral("downloads.deleteDialogTitle")),
+                       l10n(QStringLiteral("downloads.deleteDialogMessage"), {{QStringLiteral("filename"), download.filename}}));
+    const std::optional<bool> deleteFiles = co_await ask;
+    if (!self || !deleteFiles)
+        co_return;
+    QCoro::Task<> remove = deleteNow({download.id}, *deleteFiles);
+    co_await remove;
+}
+
+QCoro::Task<bool> DownloadListActions::deleteDownloadsWithFileAwareness(QList<DownloadEntity> downloads)
+{
+    if (downloads.isEmpty())
+        co_return false;
+    QPointer<DownloadListActions> self(this);
+    bool anyFile = false;
+    for (const DownloadEntity& d : std::as_const(downloads)) {
+        anyFile = co_await fileExists(plainJoin(d));
+        if (anyFile)
+            break;
+    }
+    if (!self)
+        co_return false;
+    if (!anyFile) {
+        stageHistoryDeletion(downloads);
+        co_return true;
+    }
+    QCoro::Task<std::optional<bool>> ask =
+        askDeleteFiles(l10n(QStringLiteral("batchOps.deleteConfirmTitle"), {{QStringLiteral("count"), QString::number(downloads.size())}}),
+                       l10n(QStringLiteral("batchOps.deleteConfirmBody")));
+    const std::optional<bool> deleteFiles = co_await ask;
+    if (!self || !deleteFiles)
+        co_return false;
+    QList<qint64> ids;
+    for (const DownloadEntity& d : std::as_const(downloads))
+        ids.append(d.id);
+    QCoro::Task<> remove = deleteNow(ids, *deleteFiles);
+    co_await remove;
+    co_return true;
+}
+
+QCoro::Task<> DownloadListActions::deleteNow(QList<qint64> ids, bool deleteFiles)
+{
+    if (!m_queue.deleteAccepted)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    std::function<QCoro::Task<>()> refresh = m_historyRefresh;
+    try {
+        // Files go only through the queue, which keeps them inside their save folders.
+        QCoro::Task<QSet<qint64>> remove = m_queue.deleteAccepted(ids, deleteFiles);
+        const QSet<qint64> removed = co_await remove;
+        if (!self)
+            co_return;
+        Q_EMIT deleted(removed);
+        if (removed.size() < ids.size() && mounted())
+            AppSnackBar::warning(m_context, l10n(QStringLiteral("batchOps.partialFailure"),
+                                               {{QStringLiteral("succeeded"), QString::number(removed.size())},
+                                                {QStringLiteral("failed"), QString::number(ids.size() - removed.size())}}));
+        if (!removed.isEmpty() && refresh) {
+            QCoro::Task<> reload = refresh();
+            co_await reload;
+        }
+    } catch (const std::exception& e) {
+        if (self && mounted())
+            AppSnackBar::error(m_context, readable(e));
+    }
+}
+
+void DownloadListActions::stageHistoryDeletion(const QList<DownloadEntity>& downloads, std::function<void()> onUndone)
+{
+    if (downloads.isEmpty())
+        return;
+    QList<qint64> ids;
+    for (const DownloadEntity& d : downloads)
+        ids.append(d.id);
+    setPending(m_pendingDeletions + QSet<qint64>(ids.begin(), ids.end()));
+    auto undone = std::make_shared<bool>(false);
+    QPointer<DownloadListActions> self(this);
+    if (mounted()) {
+        AppSnackBar::info(m_context, l10n(QStringLiteral("downloads.historyRemoved")),
+                          SnackAction{l10n(QStringLiteral("common.undo")),
+                                      [self, ids, undone, onUndone] {
+                                          *undone = true;
+                                          if (self)
+                                              self->setPending(self->m_pendingDeletions - QSet<qint64>(ids.begin(), ids.end()));
+                                          if (onUndone)
+                                              onUndone();
+                                      }},
+                          static_cast<int>(m_undoWindow.count()));
+    }
+    // Calls that have run are dropped as new ones are scheduled; the handles live with this object.
+    std::erase_if(m_stagedCalls, [](const std::unique_ptr<ScheduledCall>& call) { return !call->isActive(); });
+    m_stagedCalls.push_back(
+        m_clock->callAfter(m_undoWindow, this, [this, ids, undone] { QCoro::connect(finishStaged(ids, undone), this, [] {}); }));
+}
+
+QCoro::Task<> DownloadListActions::finishStaged(QList<qint64> ids, std::shared_ptr<bool> undone)
+{
+    QPointer<DownloadListActions> self(this);
+    if (!*undone) {
+        QCoro::Task<> remove = deleteNow(ids, false);
+        co_await remove;
+    }
+    // Whatever happened, these ids leave the pending set: rows that were not deleted come back.
+    if (self)
+        self->setPending(self->m_pendingDeletions - QSet<qint64>(ids.begin(), ids.end()));
+}
+
+} // namespace tarvo
+
+
+namespace tarvo {
+
+namespace {
+
+bool groupAnyMissing(DownloadsList& list, const GroupedItem& group)
+{
+    return std::any_of(group.downloads.begin(), group.downloads.end(),
+                       [&](const DownloadEntity& d) { return list.model()->isFileMissing(d.id); });
+}
+
+DownloadMenuShape menuShapeOf(DownloadsList& list)
+{
+    return list.delegate()->isGrid() ? DownloadMenuShape::flat : DownloadMenuShape::grouped;
+}
+
+} // namespace
+
+DownloadPlaylistRowCallbacks playlistCallbacksFor(DownloadsList& list, const DownloadEntity& download)
+{
+    const DownloadsList::Callbacks& callbacks = list.callbacks();
+    DownloadPlaylistRowCallbacks playlist;
+    playlist.remove = callbacks.removeFromPlaylist;
+    // A move is offered only when the place one step away exists in the shown list.
+    const QList<DownloadEntity>& shown = list.downloads();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown[i].id == download.id)
+            at = i;
+    if (shown.size() > 1 && at >= 0) {
+        if (at > 0)
+            playlist.moveUp = callbacks.movePlaylistItemUp;
+        if (at + 1 < shown.size())
+            playlist.moveDown = callbacks.movePlaylistItemDown;
+    }
+    return playlist;
+}
+
+void openGroupRow(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group)
+{
+    Q_UNUSED(actions);
+    const DownloadsList::Callbacks& callbacks = list.callbacks();
+    if (group.kind == GroupedItemKind::tiktokPost && callbacks.openTikTokPost) {
+        callbacks.openTikTokPost(group);
+        return;
+    }
+    if (callbacks.openPlaylist && group.kind != GroupedItemKind::imageCarousel && group.kind != GroupedItemKind::tiktokPost) {
+        if (const std::optional<QString> key = downloadListItemPlaylistKey(group)) {
+            callbacks.openPlaylist(*key);
+            return;
+        }
+    }
+    // What showing a download means (right panel, play queue) is the composition's; the group
+    // shows its first member.
+    if (callbacks.openDownload && !group.downloads.isEmpty())
+        callbacks.openDownload(group.first());
+}
+
+void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group, DownloadRowPart part,
+                     const QPoint& global)
+{
+    switch (part) {
+    case DownloadRowPart::primaryAction:
+        QCoro::connect(actions.runGroupPrimaryAction(groupedPrimaryActionFor(group, groupAnyMissing(list, group)), group),
+                       &actions, [] {});
+        break;
+    case DownloadRowPart::openFolder: QCoro::connect(actions.openGroupFolder(group), &actions, [] {}); break;
+    case DownloadRowPart::more: {
+        QPointer<DownloadsList> guard(&list);
+        QPointer<DownloadListActions> acting(&actions);
+        QMenu* menu = list.delegate()->isGrid()
+                          ? actions.buildGroupGridMenu(group, [guard, acting, group] {
+                                if (guard && acting)
+                                    openGroupRow(*guard, *acting, group);
+                            }, &list)
+                          : actions.buildGroupMenu(group, groupAnyMissing(list, group), &list);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
+        break;
+    }
+    case DownloadRowPart::openTarget:
+    case DownloadRowPart::thumbnail:
+    case DownloadRowPart::row: openGroupRow(list, actions, group); break;
+    default: break;
+    }
+}
+
+QCoro::Task<> signInAndRetryExecution(QPointer<DownloadsList> list, PlaylistExecutionSession session)
+{
+    if (!list)
+        co_return;
+    const DownloadsList::Callbacks& callbacks = list->callbacks();
+    DownloadsListModel* model = list->model();
+    const int row = model->rowOfExecution(session.id);
+    if (!callbacks.signInAndRetry || !callbacks.retryExecution || row < 0 || model->isExecutionSigningIn(session.id))
+        co_return;
+    const auto* shown = std::get_if<PlaylistExecutionListItem>(&model->itemAt(row));
+    if (!shown || !playlistExecutionRowFacts(*shown, true).offersSignIn)
+        co_return;
+    const QString id = session.id;
+    const std::function<QCoro::Task<>(PlaylistExecutionSession)> retry = callbacks.retryExecution;
+    // The retry runs only while the row still shows this execution and still needs the sign-in.
+    auto retryOnce = [list, id, retry]() -> QCoro::Task<> {
+        if (!list)
+            co_return;
+        const int at = list->model()->rowOfExecution(id);
+        if (at < 0 || !list->callbacks().retryExecution)
+            co_return;
+        const auto* current = std::get_if<PlaylistExecutionListItem>(&list->model()->itemAt(at));
+        if (!current || !playlistExecutionRowFacts(*current, true).offersSignIn)
+            co_return;
+        const PlaylistExecutionSession now = current->session;
+        QCoro::Task<> run = retry(now);
+        co_await run;
+    };
+    model->setExecutionSigningIn(id, true);
+    const SourceExecutionItemView view{shown->session, shown->summary};
+    try {
+        QCoro::Task<> flow = callbacks.signInAndRetry(QStringLiteral("execution:") + id, view.sourceUrl(), retryOnce);
+        co_await flow;
+    } catch (...) {
+        if (list)
+            list->model()->setExecutionSigningIn(id, false);
+        throw;
+    }
+    if (list)
+        list->model()->setExecutionSigningIn(id, false);
+}
+
+void runExecutionRowPart(DownloadsList& list, const PlaylistExecutionListItem& execution, DownloadRowPart part, const QPoint& global)
+{
+    const DownloadsList::Callbacks& callbacks = list.callbacks();
+    const PlaylistExecutionSession session = execution.session;
+    const bool busy = list.model()->isExecutionSigningIn(session.id);
+    const PlaylistExecutionRowFacts facts = playlistExecutionRowFacts(execution, bool(callbacks.retryExecution));
+    QPointer<DownloadsList> guard(&list);
+    auto retry = [guard, session, facts] {
+        if (!guard)
+            return;
+        if (facts.offersSignIn) {
+            QCoro::connect(signInAndRetryExecution(guard, session), guard.data(), [] {});
+            return;
+        }
+        if (guard->callbacks().executionAction)
+            guard->callbacks().executionAction(session, PlaylistExecutionAction::retryFailed);
+    };
+    switch (part) {
+    case DownloadRowPart::none: return;
+    case DownloadRowPart::primaryAction:
+        if (session.projectsAsHistoryItem() && session.state == PlaylistExecutionState::awaitingChoice) {
+            if (callbacks.openExecution)
+                callbacks.openExecution(session);
+            return;
+        }
+        if (!busy)
+            retry();
+        return;
+    case DownloadRowPart::signIn:
+        if (!busy)
+            QCoro::connect(signInAndRetryExecution(guard, session), &list, [] {});
+        return;
+    case DownloadRowPart::more: {
+        if (busy || !callbacks.executionAction)
+            return;
+        QMenu* menu = buildPlaylistExecutionActionsMenu(session, facts, [guard, session, retry](PlaylistExecutionAction action) {
+            if (!guard)
+                return;
+            if (action == PlaylistExecutionAction::retryFailed) {
+                retry();
+                return;
+            }
+            if (guard->callbacks().executionAction)
+                guard->callbacks().executionAction(session, action);
+        }, &list);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
+        return;
+    }
+    default:
+        if (callbacks.openExecution)
+            callbacks.openExecution(session);
+        return;
+    }
+}
+
+void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions)
+{
+    QPointer<DownloadListActions> guard(&actions);
+    DownloadsList* target = &list;
+    QObject::connect(&list, &DownloadsList::rowPartClicked, &actions,
+                     [guard, target](const DownloadListItem& item, DownloadRowPart part, const QPoint& global) {
+                         if (!guard)
+                             return;
+                         if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+                             runGroupRowPart(*target, *guard, *group, part, global);
+                             return;
+                         }
+                         if (const auto* session = std::get_if<PlaylistSessionItem>(&item);
+                             session && session->downloads.isEmpty()) {
+                             if (part == DownloadRowPart::primaryAction && guard->queue().endPlaylistSession)
+                                 guard->queue().endPlaylistSession(session->session.id);
+                             return;
+                         }
+                         if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+                             runExecutionRowPart(*target, *execution, part, global);
+                             return;
+                         }
+                         const auto* single = std::get_if<SingleItem>(&item);
+                         if (!single)
+                             return;
+                         const DownloadEntity& d = single->download;
+                         const bool missing = target->model()->isFileMissing(d.id);
+                         switch (part) {
+                         case DownloadRowPart::primaryAction:
+                             QCoro::connect(guard->runPrimaryAction(DownloadRowPainter::primaryActionFor(d, missing), d),
+                                            guard.data(), [] {});
+                             break;
+                         case DownloadRowPart::openFolder:
+                             QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
+                             break;
+                         case DownloadRowPart::more: {
+                             QMenu* menu = guard->buildMenu(d, missing, menuShapeOf(*target), playlistCallbacksFor(*target, d), target);
+                             menu->setAttribute(Qt::WA_DeleteOnClose);
+                             menu->popup(global);
+                             break;
+                         }
+                         case DownloadRowPart::thumbnail:
+                         case DownloadRowPart::row:
+                             if (guard->detailHandler()) {
+                                 const bool playable = d.status == DownloadStatus::completed && !missing &&
+                                                       (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
+                                 guard->detailHandler()(d, playable);
+                                 break;
+                             }
+                             // Without a detail pane a finished download opens on the desktop.
+                             if (d.status == DownloadStatus::completed && !missing)
+                                 QCoro::connect(guard->openDownload(d), guard.data(), [] {});
+                             break;
+                         default: break;
+                         }
+                     });
+    QObject::connect(&list, &DownloadsList::rowContextMenuRequested, &actions,
+                     [guard, target](const DownloadListItem& item, const QPoint& global) {
+                         if (!guard)
+                             return;
+                         if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+                             // A group tile opens its menu from its more button only.
+                             if (!target->delegate()->isGrid())
+                                 runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
+                             return;
+                         }
+                         const auto* single = std::get_if<SingleItem>(&item);
+                         if (!single)
+                             return;
+                         QMenu* menu = guard->buildMenu(single->download, target->model()->isFileMissing(single->download.id),
+                                                        menuShapeOf(*target), playlistCallbacksFor(*target, single->download), target);
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->popup(global);
+                     });
+    // A finished single tile opens its file on a double click; groups and work without a file do not.
+    QObject::connect(&list, &DownloadsList::tileDoubleClicked, &actions, [guard, target](const DownloadListItem& item) {
+        const auto* single = std::get_if<SingleItem>(&item);
+        if (!guard || !single || single->download.status != DownloadStatus::completed ||
+            target->model()->isFileMissing(single->download.id))
+            return;
+        QCoro::connect(guard->openDownload(single->download), guard.data(), [] {});
+    });
+    DownloadsList::Callbacks callbacks = list.callbacks();
+    callbacks.openDownload = [guard](const DownloadEntity& d) {
+        if (guard && guard->detailHandler()) {
+            guard->detailHandler()(d, false);
+            return;
+        }
+        if (guard && d.status == DownloadStatus::completed)
+            QCoro::connect(guard->openDownload(d), guard.data(), [] {});
+    };
+    list.setCallbacks(callbacks);
+    QObject::connect(&actions, &DownloadListActions::pendingDeletionIdsChanged, &list,
+                     [target](const QSet<qint64>& ids) { target->setPendingDeletionIds(ids); });
+    QObject::connect(&actions, &DownloadListActions::deleted, &list, [target](const QSet<qint64>& ids) {
+        target->model()->setSelectedIds(target->model()->selectedIds() - ids);
+    });
+}
+
+} // namespace tarvo

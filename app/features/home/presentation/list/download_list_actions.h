@@ -1,0 +1,238 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "core/utils/clock.h"
+#include "features/downloads/domain/entities/batch_result.h"
+#include "features/downloads/domain/entities/download_context_menu_action.h"
+#include "features/downloads/domain/entities/download_priority.h"
+#include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/home/domain/history/download_history_entry.h"
+#include "features/home/presentation/list/download_row_painter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QMenu;
+
+namespace tarvo {
+
+// What the list asks of the download queue. The composition fills it from the queue holder; the
+// list never changes a download itself.
+struct DownloadListQueue {
+    std::function<QCoro::Task<bool>(qint64)> pause;
+    std::function<QCoro::Task<bool>(qint64)> resume;
+    std::function<QCoro::Task<>(qint64)> cancel;
+    std::function<QCoro::Task<>(qint64)> startNow;
+    // Answers whether the queue accepted the retry (missingFile: download the same media again).
+    std::function<QCoro::Task<bool>(qint64, bool missingFile)> retry;
+    // Deletes the records (and, when asked, their files); answers the ids it deleted.
+    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>, bool deleteFiles)> deleteAccepted;
+    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> pauseAccepted;
+    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> resumeAccepted;
+    std::function<void(qint64, QString, QString)> revalidateFile;
+    // The queue's last error text, for a refused request.
+    std::function<QString()> lastError;
+    // The queue's downloads as they stand now.
+    std::function<QList<DownloadEntity>()> downloads;
+    // Answers how many retries were accepted and how many refused.
+    std::function<QCoro::Task<std::pair<int, int>>(QList<qint64>)> bulkRetry;
+    std::function<void(QString)> cancelPlaylistSession;
+    // Marks the batch being prepared finished and inactive: its row goes away.
+    std::function<void(QString)> endPlaylistSession;
+    // Renames the files by a pattern, or moves them into one folder.
+    std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkRename;
+    std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkMove;
+    // Answers whether the queue accepted the request.
+    std::function<QCoro::Task<bool>(qint64)> stopAndSave;
+    std::function<QCoro::Task<bool>(qint64, DownloadPriority)> setPriority;
+    std::function<QCoro::Task<Result<void>>(qint64, QString)> saveUserNote;
+    std::function<QCoro::Task<>(qint64, QDateTime, RecurrenceRule)> scheduleFor;
+    // One page of a history entry's members; none when the history cannot be read.
+    std::function<QCoro::Task<std::optional<DownloadHistoryMemberPage>>(DownloadHistoryEntry,
+                                                                        std::optional<DownloadHistoryMemberCursor>)>
+        loadMemberPage;
+};
+
+// What the row and tile menus reach beyond the queue: the dialogs of other screens and the
+// neighbours (player, studio, browser, support, transfer). An entry whose service is not set is
+// left out of the menus, so nothing is offered that would do nothing.
+struct DownloadItemMenuServices {
+    // The note editor: the text to store, or none when dismissed.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString draft)> askNote;
+    // The schedule picker: when and how often, or none when dismissed.
+    std::function<QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>>(QWidget*)> askSchedule;
+    // The add-to-playlist dialog: how many were added and the playlist's title, or none.
+    std::function<QCoro::Task<std::optional<std::pair<qint64, QString>>>(QWidget*, QList<qint64>)> addToPlaylist;
+    std::function<void(DownloadEntity)> playNext;
+    std::function<void(DownloadEntity)> addToQueue;
+    // Opens the converter on the file.
+    std::function<void(QString path)> convert;
+    std::function<void(DownloadEntity)> reportError;
+    // The in-app browser; unset, an http(s) page opens on the desktop.
+    std::function<void(QString url)> openInBrowser;
+    // A failed YouTube download's page opens in the browser's recovery flow.
+    std::function<void(DownloadEntity)> youtubeBrowserRecovery;
+    // Sending to another device; unset while no transfer service exists.
+    std::function<void(QList<qint64>)> sendToDevice;
+};
+
+// The three playlist entries of a row inside an open user playlist; each only when set.
+struct DownloadPlaylistRowCallbacks {
+    std::function<void(DownloadEntity)> moveUp;
+    std::function<void(DownloadEntity)> moveDown;
+    std::function<void(DownloadEntity)> remove;
+    bool any() const { return moveUp || moveDown || remove; }
+};
+
+// A list row groups its entries into submenus; a grid tile lists them flat.
+enum class DownloadMenuShape { grouped, flat };
+enum class DownloadMenuGroup { file, playback, source, organize };
+std::optional<DownloadMenuGroup> downloadMenuGroupOf(DownloadContextMenuAction action);
+
+enum class MissingFileRecoveryKind { redownload, recaptureInBrowser };
+MissingFileRecoveryKind missingFileRecoveryKind(const DownloadEntity& download);
+
+// The actions every row, the batch bar and the keys share: open, reveal, copy, delete with undo,
+// retry and resume with feedback. None fails to its caller: failures end in a snack bar or a log
+// line, and nothing touches the screen once it is gone.
+class DownloadListActions : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kUndoWindow{6000};
+
+    DownloadListActions(DownloadListQueue queue, QWidget* context);
+
+    // The paged history reloads after records were deleted.
+    void setHistoryRefresh(std::function<QCoro::Task<>()> refresh) { m_historyRefresh = std::move(refresh); }
+    // Where a chosen row is shown beside the list (autoPlay: it can play there); without it a
+    // finished download opens with the desktop's program.
+    void setDetailHandler(std::function<void(const DownloadEntity&, bool autoPlay)> handler) { m_detail = std::move(handler); }
+    const std::function<void(const DownloadEntity&, bool)>& detailHandler() const { return m_detail; }
+    void setUndoWindowForTesting(std::chrono::milliseconds window) { m_undoWindow = window; }
+    // The undo window runs on this clock (tests move a fake one).
+    void setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
+    const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }
+    const DownloadListQueue& queue() const { return m_queue; }
+
+    QCoro::Task<> openDownload(DownloadEntity download);
+    QCoro::Task<> openFileLocation(DownloadEntity download);
+    QCoro::Task<> copyDownloadUrl(DownloadEntity download);
+    QCoro::Task<> copyDownloadFilePath(DownloadEntity download);
+
+    QCoro::Task<> runPrimaryAction(DownloadPrimaryAction action, DownloadEntity download);
+    QCoro::Task<> retryWithFeedback(qint64 id, bool missingFile = false);
+    QCoro::Task<> resumeWithFeedback(qint64 id);
+    QCoro::Task<> recoverMissingFile(DownloadEntity download);
+
+    // One download: asks about the file when it is still there, else stages the removal.
+    QCoro::Task<> deleteDownload(DownloadEntity download);
+    // Several: asks once when any file is still there, else stages them all.
+    QCoro::Task<bool> deleteDownloadsWithFileAwareness(QList<DownloadEntity> downloads);
+    // Hides the rows at once and deletes the records when the undo window has passed.
+    void stageHistoryDeletion(const QList<DownloadEntity>& downloads, std::function<void()> onUndone = {});
+
+    // The sign-in-and-retry flow of a failed download's sign-in action; without it the action opens
+    // the download's page in the desktop's browser.
+    void setSignInAndRetry(std::function<QCoro::Task<>(DownloadEntity)> flow) { m_signIn = std::move(flow); }
+    // The same flow for any other item: a key that refuses a second flow, the address to sign in
+    // for and the item's own retry. None: the item's page opens in the desktop's browser.
+    using SourceSignIn = std::function<QCoro::Task<>(QString key, QString address, std::function<QCoro::Task<>()> retry)>;
+    void setSourceSignIn(SourceSignIn flow) { m_sourceSignIn = std::move(flow); }
+    const SourceSignIn& sourceSignIn() const { return m_sourceSignIn; }
+    void setMenuServices(DownloadItemMenuServices services) { m_menu = std::move(services); }
+    const DownloadItemMenuServices& menuServices() const { return m_menu; }
+    // The entries the menus offer, in order: what the download's status allows, less those
+    // whose service is missing here.
+    QList<DownloadContextMenuAction> offeredActions(const DownloadEntity& download, bool fileMissing) const;
+    // The row's or the tile's menu, by what the download can do now.
+    QMenu* buildMenu(const DownloadEntity& download, bool fileMissing, DownloadMenuShape shape,
+                     const DownloadPlaylistRowCallbacks& playlist, QWidget* parent);
+    QCoro::Task<> runMenuAction(DownloadContextMenuAction action, DownloadEntity download, bool fileMissing,
+                                DownloadMenuShape shape);
+    QCoro::Task<> stopAndSaveWithFeedback(qint64 id);
+    QCoro::Task<> setPriorityWithFeedback(qint64 id, DownloadPriority priority);
+    QCoro::Task<> showNoteEditor(DownloadEntity download, std::optional<QString> draft = std::nullopt);
+    QCoro::Task<> openInBrowser(DownloadEntity download, bool fileMissing);
+
+    // Grouped rows. A group shows only the members loaded with it; these act on all of them,
+    // walking a history group's member pages or the queue's live members.
+    QList<DownloadEntity> groupActionDownloads(const GroupedItem& group) const;
+    QCoro::Task<> visitGroupPages(GroupedItem group, std::function<QCoro::Task<>(QList<DownloadEntity>)> visitor);
+    QCoro::Task<> runGroupPrimaryAction(GroupedPrimaryAction action, GroupedItem group);
+    QCoro::Task<> startGroup(GroupedItem group);
+    QCoro::Task<> pauseGroup(GroupedItem group);
+    QCoro::Task<> resumeGroup(GroupedItem group);
+    QCoro::Task<> retryGroup(GroupedItem group);
+    QCoro::Task<> cancelGroup(GroupedItem group);
+    QCoro::Task<> openGroup(GroupedItem group);
+    QCoro::Task<> openGroupFolder(GroupedItem group);
+    QCoro::Task<> deleteGroup(GroupedItem group);
+    QMenu* buildGroupMenu(const GroupedItem& group, bool anyFileMissing, QWidget* parent);
+    // A group tile's menu: open (as a click on the tile), retry the failed members, cancel the
+    // running batch, delete them all.
+    QMenu* buildGroupGridMenu(const GroupedItem& group, std::function<void()> open, QWidget* parent);
+    // Each failed member in turn, every page of a history group; no message of its own.
+    QCoro::Task<> retryFailedMembers(GroupedItem group);
+
+    // Asks the user; the answer is none (cancelled), false (keep files) or true (delete files).
+    // Tests replace it.
+    std::function<QCoro::Task<std::optional<bool>>(QString title, QString message)> askDeleteFiles;
+
+Q_SIGNALS:
+    void pendingDeletionIdsChanged(const QSet<qint64>& ids);
+    void deleted(const QSet<qint64>& ids);
+
+private:
+    // Whether the file is there; when not, the download is marked missing and the user told.
+    QCoro::Task<bool> filePresent(DownloadEntity download, QString path);
+    QCoro::Task<> deleteNow(QList<qint64> ids, bool deleteFiles);
+    QCoro::Task<> finishStaged(QList<qint64> ids, std::shared_ptr<bool> undone);
+    void setPending(const QSet<qint64>& ids);
+    bool mounted() const { return !m_context.isNull(); }
+
+    DownloadListQueue m_queue;
+    QPointer<QWidget> m_context;
+    std::function<QCoro::Task<>()> m_historyRefresh;
+    std::function<void(const DownloadEntity&, bool)> m_detail;
+    DownloadItemMenuServices m_menu;
+    std::function<QCoro::Task<>(DownloadEntity)> m_signIn;
+    SourceSignIn m_sourceSignIn;
+    std::shared_ptr<Clock> m_clock = systemClock();
+    std::vector<std::unique_ptr<ScheduledCall>> m_stagedCalls;
+    std::chrono::milliseconds m_undoWindow = kUndoWindow;
+    QSet<qint64> m_pendingDeletions;
+};
+
+// The file of a download when it lies inside its save folder; none (and a warning naming the
+// id) otherwise.
+std::optional<QString> downloadFileWithinSaveFolder(const DownloadEntity& download, const QString& verb);
+
+} // namespace tarvo
+
+namespace tarvo {
+class DownloadsList;
+// Clicks on painted parts of the rows, their menus and the keys' Enter run these actions.
+void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions);
+// A click on a painted part of a grouped row; a tap on the row opens its playlist or shows its
+// first member.
+void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group, DownloadRowPart part,
+                     const QPoint& global);
+void openGroupRow(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group);
+// A click on a painted part of an execution row: open, retry (or sign in and retry), the menu.
+void runExecutionRowPart(DownloadsList& list, const PlaylistExecutionListItem& execution, DownloadRowPart part,
+                         const QPoint& global);
+// The sign-in flow of an execution item's row; its controls wait while it runs.
+QCoro::Task<> signInAndRetryExecution(QPointer<DownloadsList> list, PlaylistExecutionSession session);
+// The playlist entries a row's menu offers inside an open user playlist.
+DownloadPlaylistRowCallbacks playlistCallbacksFor(DownloadsList& list, const DownloadEntity& download);
+} // namespace tarvo

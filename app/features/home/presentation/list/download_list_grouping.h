@@ -1,0 +1,29 @@
+#pragma once
+
+#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/home/presentation/list/download_list_item.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace tarvo {
+
+enum class GroupedPrimaryAction { cancelSession, openCarousel, retry, resume, pause, start, remove, none };
+
+// The rows of a plain list of downloads: source playlists and batches (grouped or pulled together),
+// TikTok posts and galleries as groups, and the running session first. A download never gets two
+// single rows. User playlists are not listed by this system yet.
+QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& downloads,
+                                               const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
+// The queue's current records a group action applies to; the group's own when none match.
+QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const QList<DownloadEntity>& queue);
+GroupedPrimaryAction groupedPrimaryActionFor(const GroupedItem& group, bool anyFileMissing);
+// Bytes done over bytes known, over the members whose own progress is known.
+std::optional<double> aggregateDeterminateDownloadProgress(const QList<DownloadEntity>& downloads);
+// The picture of a playlist: its first member's in playlist order (local first when preferLocal),
+// else the fallback, else the first picture of the other members.
+std::optional<QString> playlistRepresentativeThumbnail(const QList<DownloadEntity>& downloads, bool preferLocal,
+                                                       const std::optional<QString>& fallbackUrl);
+
+} // namespace tarvo

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/playlist_session.h"
+#include "features/home/domain/history/download_history_entry.h"
+#include "features/playlist_execution/domain/playlist_execution_session.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace tarvo {
+
+enum class GroupedItemKind { batch, ytSourcePlaylist, userPlaylist, imageCarousel, tiktokPost };
+// "GroupedItemKind." and the value name.
+QString groupedItemKindName(GroupedItemKind kind);
+
+enum class ExtractionProvisionalPhase { resolving, extracting, handoff };
+QString extractionProvisionalPhaseName(ExtractionProvisionalPhase phase);
+
+struct SingleItem {
+    DownloadEntity download;
+    bool operator==(const SingleItem&) const = default;
+};
+
+// Several downloads shown as one row. A row from a history page holds only the entry's
+// representative; the counts then come from the summary.
+struct GroupedItem {
+    QList<DownloadEntity> downloads;
+    std::optional<QString> title;
+    QString groupId;
+    GroupedItemKind kind = GroupedItemKind::batch;
+    std::optional<PlaylistSession> session;
+    std::optional<DownloadHistoryEntrySummary> summary;
+    // Shared rather than held: a row is copied often, and the entry is large.
+    std::shared_ptr<const DownloadHistoryEntry> entry;
+
+    bool operator==(const GroupedItem& other) const
+    {
+        return downloads == other.downloads && title == other.title && groupId == other.groupId && kind == other.kind &&
+               session == other.session && summary == other.summary &&
+               (entry == other.entry || (entry && other.entry && *entry == *other.entry));
+    }
+
+    const DownloadEntity& first() const { return downloads.first(); }
+    int count() const;
+    int expectedCount() const;
+    int preparationProcessedCount() const;
+    int failedCount() const;
+    int processedCount() const;
+    DownloadStatus aggregateStatus() const;
+
+private:
+    // The session's failures that have no failed member of their own.
+    int sessionOnlyFailures() const;
+};
+
+struct PlaylistSessionItem {
+    PlaylistSession session;
+    QList<DownloadEntity> downloads;
+    bool operator==(const PlaylistSessionItem&) const = default;
+
+    QString groupId() const;
+    GroupedItemKind kind() const;
+};
+
+struct PlaylistExecutionListItem {
+    PlaylistExecutionSession session;
+    QList<DownloadEntity> downloads;
+    std::optional<PlaylistExecutionHistorySummary> summary;
+    bool operator==(const PlaylistExecutionListItem&) const = default;
+};
+
+struct ExtractionProvisionalItem {
+    QString url;
+    std::optional<QString> title;
+    std::optional<QString> thumbnail;
+    std::optional<QString> uploader;
+    ExtractionProvisionalPhase phase = ExtractionProvisionalPhase::resolving;
+    bool operator==(const ExtractionProvisionalItem&) const = default;
+};
+
+// One row of the download list: a closed family of five kinds. Rows never change; the list
+// builds new ones whenever its inputs change.
+using DownloadListItem =
+    std::variant<SingleItem, GroupedItem, PlaylistSessionItem, PlaylistExecutionListItem, ExtractionProvisionalItem>;
+
+// The key under which the list keeps a row's focus and scroll place across pages and updates.
+QString downloadListItemIdentity(const DownloadListItem& item);
+// The downloads a row stands for (none for a provisional row).
+QList<DownloadEntity> downloadListItemDownloads(const DownloadListItem& item);
+// "source:", "user:" or "batch:" and the group id, for rows that open as a playlist.
+std::optional<QString> downloadListItemPlaylistKey(const DownloadListItem& item);
+
+// A source playlist id without its selection suffix ("__sel_...").
+QString canonicalSourcePlaylistId(const QString& id);
+
+QList<DownloadListItem> buildPagedDownloadListItems(const QList<DownloadHistoryEntry>& entries);
+QList<DownloadEntity> downloadsFromHistoryEntries(const QList<DownloadHistoryEntry>& entries);
+QList<DownloadEntity> selectableDownloadsFromHistoryEntries(const QList<DownloadHistoryEntry>& entries);
+// Rows for item executions that started but do not show in the history yet.
+QList<DownloadListItem> buildPendingExecutionItems(const QList<PlaylistExecutionSession>& sessions,
+                                                   const QList<DownloadEntity>& downloads, const QDateTime& now);
+
+} // namespace tarvo

@@ -1,0 +1,556 @@
+#include "features/home/presentation/list/download_list_toolbar.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/platform_style_helper.h"
+#include "core/widgets/app_icon.h"
+#include "features/home/presentation/list/download_list_style.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key) { return Localization::instance().tr(key); }
+
+Brightness brightnessOf(const QWidget* w)
+{
+    return w->palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+
+} // namespace
+
+// ---- toolbar layout
+
+DownloadManagerToolbarLayout::DownloadManagerToolbarLayout(QWidget* parent) : QLayout(parent)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+DownloadManagerToolbarLayout::~DownloadManagerToolbarLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void DownloadManagerToolbarLayout::setParts(QWidget* leading, QWidget* trailing)
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+    addWidget(leading);
+    addWidget(trailing);
+}
+
+void DownloadManagerToolbarLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem* DownloadManagerToolbarLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+QLayoutItem* DownloadManagerToolbarLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+int DownloadManagerToolbarLayout::count() const
+{
+    return int(m_items.size());
+}
+
+QSize DownloadManagerToolbarLayout::sizeHint() const
+{
+    if (m_items.size() < 2)
+        return m_items.isEmpty() ? QSize() : m_items.first()->sizeHint();
+    const QSize a = m_items[0]->sizeHint(), b = m_items[1]->sizeHint();
+    return QSize(a.width() + kGap + b.width(), std::max(a.height(), b.height()));
+}
+
+QSize DownloadManagerToolbarLayout::minimumSize() const
+{
+    if (m_items.size() < 2)
+        return m_items.isEmpty() ? QSize() : m_items.first()->minimumSize();
+    const QSize a = m_items[0]->minimumSize(), b = m_items[1]->minimumSize();
+    return QSize(std::max(a.width(), b.width()), a.height());
+}
+
+int DownloadManagerToolbarLayout::heightForWidth(int width) const
+{
+    return const_cast<DownloadManagerToolbarLayout*>(this)->arrange(QRect(0, 0, width, 0), false);
+}
+
+void DownloadManagerToolbarLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int DownloadManagerToolbarLayout::arrange(const QRect& rect, bool apply)
+{
+    if (m_items.size() < 2) {
+        if (apply && !m_items.isEmpty())
+            m_items.first()->setGeometry(rect);
+        return m_items.isEmpty() ? 0 : m_items.first()->sizeHint().height();
+    }
+    QLayoutItem* leading = m_items[0];
+    QLayoutItem* trailing = m_items[1];
+    const QSize l = leading->sizeHint();
+    const int width = rect.width();
+    const int leadingWidth = std::min(l.width(), width);
+    const int room = width - leadingWidth - kGap;
+    const QSize t = trailing->sizeHint();
+    const bool stacked = room < kMinTrailing;
+    if (apply)
+        m_stacked = stacked;
+    if (!stacked) {
+        const int tw = std::clamp(t.width(), 0, std::max(0, room));
+        const int h = std::max(l.height(), t.height());
+        if (apply) {
+            leading->setGeometry(QRect(rect.left(), rect.top() + (h - l.height()) / 2, leadingWidth, l.height()));
+            trailing->setGeometry(QRect(rect.right() + 1 - tw, rect.top() + (h - t.height()) / 2, tw, t.height()));
+        }
+        return h;
+    }
+    const int tw = std::min(t.width(), width);
+    if (apply) {
+        leading->setGeometry(QRect(rect.left(), rect.top(), leadingWidth, l.height()));
+        trailing->setGeometry(QRect(std::max(rect.left(), rect.right() + 1 - tw), rect.top() + l.height() + kStackGap, tw, t.height()));
+    }
+    return l.height() + kStackGap + t.height();
+}
+
+// ---- controls scroll
+
+DownloadManagerControlsScroll::DownloadManagerControlsScroll(QWidget* controls, QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("download-manager-controls"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setWidget(controls);
+    controls->installEventFilter(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void DownloadManagerControlsScroll::setPreserveLeading(bool preserve)
+{
+    if (m_preserveLeading == preserve)
+        return;
+    m_preserveLeading = preserve;
+    keepInView();
+}
+
+QSize DownloadManagerControlsScroll::sizeHint() const
+{
+    return widget() ? widget()->sizeHint() : QSize();
+}
+
+QSize DownloadManagerControlsScroll::minimumSizeHint() const
+{
+    return QSize(0, widget() ? widget()->sizeHint().height() : 0);
+}
+
+void DownloadManagerControlsScroll::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    keepInView();
+}
+
+bool DownloadManagerControlsScroll::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
+        // The controls grew or shrank (the search opening): the toolbar gives the holder new room.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        QMetaObject::invokeMethod(this, [this] { keepInView(); }, Qt::QueuedConnection);
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void DownloadManagerControlsScroll::keepInView()
+{
+    QWidget* controls = widget();
+    if (!controls)
+        return;
+    // At least as wide as the holder and aligned to its end, so that a few controls stand at
+    // the right edge.
+    const QSize hint = controls->sizeHint();
+    controls->resize(std::max(hint.width(), viewport()->width()), viewport()->height());
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(m_preserveLeading ? bar->minimum() : bar->maximum());
+}
+
+// ---- view mode
+
+DownloadViewModeMenu::DownloadViewModeMenu(QWidget* parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("downloads-view-mode-menu"));
+    setFixedSize(40, 40);
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(20, 20));
+    setAutoRaise(true);
+    setIcon(AppIcon::icon(QStringLiteral("view_list"), palette().color(QPalette::ButtonText), 20));
+    connect(this, &QToolButton::clicked, this, [this] {
+        QMenu* menu = buildMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(mapToGlobal(QPoint(0, height())));
+    });
+    setValue(m_value);
+}
+
+QString DownloadViewModeMenu::effectiveMode(const QString& mode)
+{
+    return mode == QLatin1String("grid") || mode == QLatin1String("compact") ? mode : QStringLiteral("list");
+}
+
+void DownloadViewModeMenu::setValue(const QString& mode)
+{
+    m_value = effectiveMode(mode);
+    const QString label = l10n(m_value == QLatin1String("grid")      ? QStringLiteral("downloadsView.grid")
+                               : m_value == QLatin1String("compact") ? QStringLiteral("downloadsView.compactDensity")
+                                                                     : QStringLiteral("downloadsView.list"));
+    setToolTip(label);
+    setAccessibleName(label);
+}
+
+QMenu* DownloadViewModeMenu::buildMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("downloads-view-mode-options"));
+    menu->setMinimumWidth(180);
+    menu->setMaximumWidth(280);
+    const QColor accent = QColor::fromRgba(AppColors::colorScheme(brightnessOf(this), false).primary);
+    const QColor muted = QColor::fromRgba(AppColors::metaText(brightnessOf(this)));
+    const struct {
+        const char* mode;
+        const char* icon;
+        const char* key;
+    } entries[] = {{"list", "view_list", "downloadsView.list"},
+                   {"grid", "grid_view", "downloadsView.grid"},
+                   {"compact", "density_small", "downloadsView.compactDensity"}};
+    for (const auto& e : entries) {
+        const QString mode = QString::fromLatin1(e.mode);
+        const bool current = mode == m_value;
+        QAction* action = menu->addAction(AppIcon::icon(QString::fromLatin1(e.icon), current ? accent : muted, 20),
+                                          l10n(QString::fromLatin1(e.key)));
+        action->setObjectName(QStringLiteral("downloads-view-mode-option-") + mode);
+        action->setData(mode);
+        action->setCheckable(true);
+        action->setChecked(current);
+        connect(action, &QAction::triggered, this, [this, mode] {
+            setValue(mode);
+            Q_EMIT selected(mode);
+        });
+    }
+    return menu;
+}
+
+// ---- search
+
+CollapsibleDownloadSearch::CollapsibleDownloadSearch(int expandedWidth, int height, QWidget* parent)
+    : QWidget(parent), m_expandedWidth(expandedWidth), m_height(height)
+{
+    setObjectName(QStringLiteral("download_search_shell"));
+    const Brightness b = brightnessOf(this);
+    const QColor background = b == Brightness::dark ? QColor::fromRgba(AppColors::homeDarkControlBg()) : QColor(Qt::white);
+    const QString outline = css(DownloadListStyle::interactiveOutline(b));
+    const QString focus = css(DownloadListStyle::focusColor(b));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_toggle = new QToolButton(this);
+    m_toggle->setObjectName(QStringLiteral("download_search_toggle"));
+    m_toggle->setFixedSize(height, height);
+    m_toggle->setIcon(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::ButtonText), 20));
+    m_toggle->setToolTip(l10n(QStringLiteral("common.search")));
+    m_toggle->setAccessibleName(l10n(QStringLiteral("common.search")));
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    m_toggle->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:6px;}")
+                                .arg(css(background), outline));
+    connect(m_toggle, &QToolButton::clicked, this, &CollapsibleDownloadSearch::open);
+    row->addWidget(m_toggle);
+
+    m_expandedBox = new QWidget(this);
+    m_expandedBox->setObjectName(QStringLiteral("download_search_expanded"));
+    auto* box = new QHBoxLayout(m_expandedBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    m_field = new QLineEdit(m_expandedBox);
+    m_field->setObjectName(QStringLiteral("download_search_field"));
+    m_field->setFixedHeight(height);
+    m_field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
+                       QLineEdit::LeadingPosition);
+    m_field->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:6px;padding-right:%4px;}"
+                                          "QLineEdit:focus{border:1.5px solid %3;}")
+                               .arg(css(background), outline, focus)
+                               .arg(38));
+    m_field->installEventFilter(this);
+    box->addWidget(m_field);
+    m_clearOrClose = new QToolButton(m_field);
+    m_clearOrClose->setObjectName(QStringLiteral("download_search_clear_or_close"));
+    m_clearOrClose->setFixedSize(std::min(38, height), std::min(38, height));
+    m_clearOrClose->setAutoRaise(true);
+    m_clearOrClose->setCursor(Qt::PointingHandCursor);
+    connect(m_clearOrClose, &QToolButton::clicked, this, &CollapsibleDownloadSearch::clearOrCloseNow);
+    row->addWidget(m_expandedBox);
+    connect(m_field, &QLineEdit::textChanged, this, &CollapsibleDownloadSearch::onTextChanged);
+
+    m_width = new QVariantAnimation(this);
+    m_width->setDuration(300);
+    m_width->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_width, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setFixedWidth(v.toInt()); });
+    setFixedHeight(height);
+    setHintText(hintForBrand(false));
+    m_expanded = true;
+    setExpanded(false);
+    m_width->stop();
+    setFixedWidth(m_height);
+}
+
+QString CollapsibleDownloadSearch::hintForBrand(bool playlistRoot)
+{
+    if (playlistRoot)
+        return l10n(QStringLiteral("home.playlistSearchPlaceholder"));
+    return l10n(BrandConfig::current().brand() == Brand::pelkin ? QStringLiteral("common.search")
+                                                                : QStringLiteral("home.searchPlaceholder"));
+}
+
+int CollapsibleDownloadSearch::expandedWidthForBrand()
+{
+    const Brand brand = BrandConfig::current().brand();
+    return brand == Brand::tarvo || brand == Brand::norpeqx ? 320 : 210;
+}
+
+int CollapsibleDownloadSearch::heightForBrand()
+{
+    switch (BrandConfig::current().brand()) {
+    case Brand::pelkin: return 40;
+    case Brand::corvanta: return 36;
+    default: return 38;
+    }
+}
+
+void CollapsibleDownloadSearch::setHintText(const QString& hint)
+{
+    m_field->setPlaceholderText(hint);
+}
+
+bool CollapsibleDownloadSearch::hasQuery() const
+{
+    return !m_field->text().trimmed().isEmpty();
+}
+
+void CollapsibleDownloadSearch::setAlwaysExpanded(bool always)
+{
+    m_alwaysExpanded = always;
+    if (always)
+        setExpanded(true);
+    else if (!hasQuery() && !m_field->hasFocus())
+        setExpanded(false);
+    refreshButton();
+}
+
+void CollapsibleDownloadSearch::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    m_toggle->setVisible(!expanded);
+    m_expandedBox->setVisible(expanded);
+    m_width->stop();
+    m_width->setStartValue(width());
+    m_width->setEndValue(expanded ? m_expandedWidth : m_height);
+    m_width->start();
+    refreshButton();
+}
+
+void CollapsibleDownloadSearch::open()
+{
+    setExpanded(true);
+    QPointer<QLineEdit> field(m_field);
+    QMetaObject::invokeMethod(this, [field] {
+        if (field)
+            field->setFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
+}
+
+void CollapsibleDownloadSearch::clearOrCloseNow()
+{
+    if (hasQuery()) {
+        m_field->setFocus(Qt::OtherFocusReason);
+        m_field->clear();
+        return;
+    }
+    m_field->clearFocus();
+    if (m_expanded && !m_alwaysExpanded)
+        setExpanded(false);
+}
+
+void CollapsibleDownloadSearch::onTextChanged()
+{
+    const bool keep = m_alwaysExpanded || hasQuery();
+    if (keep && !m_expanded)
+        setExpanded(true);
+    else if (!keep && m_expanded && !m_field->hasFocus())
+        setExpanded(false);
+    refreshButton();
+}
+
+void CollapsibleDownloadSearch::refreshButton()
+{
+    const bool shown = m_expanded && (!m_alwaysExpanded || hasQuery());
+    m_clearOrClose->setVisible(shown);
+    const bool query = hasQuery();
+    m_clearOrClose->setIcon(AppIcon::icon(query ? QStringLiteral("clear") : QStringLiteral("close"),
+                                          palette().color(QPalette::ButtonText), 18));
+    m_clearOrClose->setToolTip(l10n(query ? QStringLiteral("common.clear") : QStringLiteral("common.close")));
+    m_clearOrClose->setAccessibleName(m_clearOrClose->toolTip());
+    const int side = m_clearOrClose->width();
+    m_clearOrClose->move(std::max(0, m_expandedWidth - side), std::max(0, (m_height - side) / 2));
+}
+
+bool CollapsibleDownloadSearch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            setExpanded(true);
+            break;
+        case QEvent::FocusOut:
+            if (m_expanded && !hasQuery() && !m_alwaysExpanded)
+                setExpanded(false);
+            break;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                clearOrCloseNow();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Resize: refreshButton(); break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- platform chips
+
+PlatformFilterChips::PlatformFilterChips(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("platform-filter-chips"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    m_row = new QWidget(scroll);
+    auto* row = new QHBoxLayout(m_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addStretch(1);
+    scroll->setWidget(m_row);
+    scroll->setFixedHeight(40);
+    outer->addWidget(scroll);
+    hide();
+}
+
+QString PlatformFilterChips::chipLabel(VideoPlatform platform, const QMap<VideoPlatform, int>& counts)
+{
+    const QString name = Localization::instance().tr(videoPlatformDisplayNameKey(platform));
+    const int n = counts.value(platform, 0);
+    return n >= 1 ? name + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') : name;
+}
+
+void PlatformFilterChips::setPlatforms(const QList<VideoPlatform>& platforms, const QMap<VideoPlatform, int>& counts,
+                                       const std::optional<VideoPlatform>& selected)
+{
+    qDeleteAll(m_chips);
+    m_chips.clear();
+    setVisible(!platforms.isEmpty());
+    if (platforms.isEmpty())
+        return;
+    auto* row = static_cast<QHBoxLayout*>(m_row->layout());
+    const Brightness b = brightnessOf(this);
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    const bool dark = b == Brightness::dark;
+    const int radius = BrandConfig::current().brand() == Brand::tarvo ? 3 : 12;
+    auto add = [&](const QString& label, bool isSelected, const QString& icon, std::optional<VideoPlatform> value) {
+        auto* chip = new QToolButton(m_row);
+        chip->setObjectName(value ? QStringLiteral("platform-chip-") + videoPlatformName(*value)
+                                  : QStringLiteral("platform-chip-all"));
+        chip->setText(label);
+        chip->setCheckable(true);
+        chip->setChecked(isSelected);
+        chip->setFixedHeight(32);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        const QColor accent = QColor::fromRgba(scheme.primary);
+        QColor border = isSelected ? accent : (dark ? QColor::fromRgba(AppColors::homeDarkBorderSubtle()) : QColor::fromRgba(scheme.onSurface));
+        border.setAlphaF(isSelected ? (dark ? 0.70f : 0.25f) : (dark ? 1.0f : 0.08f));
+        const QColor fill = isSelected ? QColor::fromRgba(scheme.secondaryContainer)
+                                       : (dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white));
+        const QColor text = isSelected ? QColor::fromRgba(scheme.onSecondaryContainer)
+                                       : QColor::fromRgba(dark ? AppColors::metaText(b) : scheme.onSurfaceVariant);
+        chip->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:0.8px solid %2;border-radius:%3px;color:%4;"
+                                           "font-weight:600;font-size:14px;padding:0 4px;}")
+                                .arg(css(fill), css(border))
+                                .arg(radius)
+                                .arg(css(text)));
+        if (isSelected)
+            chip->setIcon(AppIcon::icon(QStringLiteral("check"), accent, 14));
+        else if (!icon.isEmpty())
+            chip->setIcon(AppIcon::icon(icon, text, 15));
+        chip->setIconSize(QSize(14, 14));
+        connect(chip, &QToolButton::clicked, this, [this, chip, value] {
+            // A chip never unselects itself: the all chip is the way back.
+            chip->setChecked(true);
+            Q_EMIT platformSelected(value);
+        });
+        row->insertWidget(row->count() - 1, chip);
+        m_chips.append(chip);
+    };
+    add(l10n(QStringLiteral("downloads.allPlatforms")), !selected, QString(), std::nullopt);
+    for (VideoPlatform platform : platforms)
+        add(chipLabel(platform, counts), selected == platform,
+            PlatformStyleHelper::getIconForPlatform(videoPlatformName(platform)), platform);
+}
+
+QStringList PlatformFilterChips::labels() const
+{
+    QStringList out;
+    for (QToolButton* chip : m_chips)
+        out << chip->text();
+    return out;
+}
+
+int PlatformFilterChips::selectedIndex() const
+{
+    for (int i = 0; i < m_chips.size(); ++i)
+        if (m_chips[i]->isChecked())
+            return i;
+    return -1;
+}
+
+} // namespace tarvo

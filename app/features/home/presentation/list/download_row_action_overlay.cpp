@@ -1,0 +1,198 @@
+#include "features/home/presentation/list/download_row_action_overlay.h"
+
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegion>
+#include <QStyleOptionViewItem>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+const char* kPartProperty = "downloadRowPart";
+
+// Draws nothing but its keyboard focus: the painted row below is the control the user sees.
+class RowActionButton : public QPushButton {
+public:
+    RowActionButton(DownloadRowPart part, QWidget* parent) : QPushButton(parent)
+    {
+        setProperty(kPartProperty, int(part));
+        // Reached by Tab; a pointer click lands here too and does what the painted part does,
+        // without pulling the keyboard out of the list.
+        setFocusPolicy(Qt::TabFocus);
+        // Enter presses it as Space does.
+        setAutoDefault(true);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        hide();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Up and Down move between rows, as in the list (a button would take them to move
+        // between buttons); Left and Right still walk the row's buttons.
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            event->ignore();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+};
+
+// The painted controls, in the order they stand from left to right on a row of any kind.
+constexpr DownloadRowPart kParts[] = {DownloadRowPart::selection,  DownloadRowPart::signIn, DownloadRowPart::primaryAction,
+                                      DownloadRowPart::openFolder, DownloadRowPart::more,   DownloadRowPart::openTarget};
+
+QRectF rectOf(const DownloadRowLayout& layout, DownloadRowPart part)
+{
+    switch (part) {
+    case DownloadRowPart::selection: return layout.selection;
+    case DownloadRowPart::signIn: return layout.signIn;
+    case DownloadRowPart::primaryAction: return layout.primaryAction;
+    case DownloadRowPart::openFolder: return layout.openFolder;
+    case DownloadRowPart::more: return layout.more;
+    case DownloadRowPart::openTarget: return layout.openTarget;
+    default: return {};
+    }
+}
+
+} // namespace
+
+DownloadRowActionOverlay::DownloadRowActionOverlay(DownloadsList* list) : QWidget(list), m_list(list)
+{
+    setObjectName(QStringLiteral("download-row-actions"));
+    setFocusPolicy(Qt::NoFocus);
+    for (DownloadRowPart part : kParts) {
+        auto* button = new RowActionButton(part, this);
+        connect(button, &QPushButton::clicked, this, [this, button, part] {
+            if (m_row >= 0)
+                Q_EMIT partActivated(m_row, part, button->mapToGlobal(QPoint(0, button->height())));
+        });
+        m_buttons.append(button);
+    }
+    hide();
+}
+
+DownloadRowPart DownloadRowActionOverlay::partOf(const QAbstractButton* button)
+{
+    const QVariant part = button ? button->property(kPartProperty) : QVariant();
+    return part.isValid() ? DownloadRowPart(part.toInt()) : DownloadRowPart::none;
+}
+
+QList<QAbstractButton*> DownloadRowActionOverlay::shownButtons() const
+{
+    QList<QAbstractButton*> shown;
+    if (isHidden())
+        return shown;
+    for (QAbstractButton* button : m_buttons)
+        if (!button->isHidden())
+            shown.append(button);
+    std::stable_sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    return shown;
+}
+
+void DownloadRowActionOverlay::refresh()
+{
+    QListView* view = m_list->view();
+    DownloadsListModel* model = m_list->model();
+    const std::optional<QString>& focused = model->focusedIdentity();
+    const int row = focused ? model->rowOfIdentity(*focused) : -1;
+    QWidget* viewport = view->viewport();
+    const QRect visibleArea(viewport->mapTo(m_list, QPoint(0, 0)), viewport->size());
+
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    if (row >= 0)
+        option.rect = view->visualRect(model->index(row));
+    const QRect rowArea = option.rect.translated(visibleArea.topLeft()) & visibleArea;
+    if (row < 0 || !view->isVisible() || rowArea.isEmpty()) {
+        m_row = -1;
+        // A hidden button that held the keyboard would hand it to whatever comes next.
+        if (isAncestorOf(QApplication::focusWidget()))
+            view->setFocus(Qt::OtherFocusReason);
+        hide();
+        return;
+    }
+    m_row = row;
+    const DownloadListItem item = model->liveItem(row);
+    const DownloadRowState state = m_list->delegate()->stateFor(option, row);
+    const DownloadRowLayout layout = m_list->delegate()->layoutFor(QRectF(option.rect), item, state);
+
+    setGeometry(rowArea);
+    setAccessibleName(DownloadRowPainter::semanticsLabel(item));
+    QRegion shownArea;
+    QWidget* previous = view;
+    QList<QAbstractButton*> order;
+    for (QAbstractButton* button : std::as_const(m_buttons)) {
+        const DownloadRowPart part = partOf(button);
+        const QRect area = rectOf(layout, part).toAlignedRect().translated(visibleArea.topLeft());
+        // Only a control the user sees whole gets its button: a half-scrolled row keeps the rest
+        // for its menu and Enter.
+        if (area.isEmpty() || !visibleArea.contains(area)) {
+            if (button->hasFocus())
+                view->setFocus(Qt::OtherFocusReason);
+            button->hide();
+            continue;
+        }
+        const QString label = m_list->delegate()->partLabel(item, layout, part);
+        button->setGeometry(area.translated(-rowArea.topLeft()));
+        button->setAccessibleName(label);
+        // Qt renders markup in tooltips; a label may carry a site's text.
+        button->setToolTip(Qt::convertFromPlainText(label, Qt::WhiteSpaceNormal));
+        const bool selection = part == DownloadRowPart::selection;
+        button->setCheckable(selection);
+        if (selection) {
+            const auto* single = std::get_if<SingleItem>(&item);
+            button->setChecked(single && model->selectedIds().contains(single->download.id));
+        }
+        button->show();
+        shownArea += button->geometry();
+        order.append(button);
+    }
+    std::stable_sort(order.begin(), order.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    for (QAbstractButton* button : std::as_const(order)) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    if (order.isEmpty()) {
+        hide();
+        return;
+    }
+    setMask(shownArea);
+    show();
+    raise();
+}
+
+void DownloadRowActionOverlay::keyPressEvent(QKeyEvent* event)
+{
+    // The row keys typed on a button act as in the list, and the keyboard goes back to the list.
+    if (m_list->handleKey(event->key(), event->modifiers())) {
+        m_list->view()->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tarvo

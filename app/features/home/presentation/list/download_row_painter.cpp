@@ -1,0 +1,754 @@
+#include "features/home/presentation/list/download_row_painter.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/video_platform.h"
+#include "core/widgets/app_icon.h"
+#include "features/home/presentation/list/download_display.h"
+#include "features/home/presentation/list/download_execution_row.h"
+#include "features/home/presentation/list/download_group_card.h"
+#include "features/home/presentation/list/download_provisional_row.h"
+#include "features/home/presentation/list/download_thumbnail_store.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QHash>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+
+
+const QFont& metaFont()
+{
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(12);
+        f.setWeight(QFont::Medium);
+        return f;
+    }();
+    return font;
+}
+
+const QFont& statusFont()
+{
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(12);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }();
+    return font;
+}
+
+const QFont& buttonFont()
+{
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(14);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }();
+    return font;
+}
+
+} // namespace
+
+QColor withAlpha(QColor c, double a)
+{
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+QFont listPixelFont(int pixelSize, QFont::Weight weight)
+{
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+// Built once per brand and density: a frame paints a title per row.
+const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry)
+{
+    static QHash<int, QFont> fonts;
+    const int key = static_cast<int>(geometry.brand) * 2 + (geometry.compact ? 1 : 0);
+    auto found = fonts.constFind(key);
+    if (found == fonts.constEnd()) {
+        QFont f = DownloadListStyle::rowTitleFont(geometry.brand);
+        f.setPixelSize(geometry.titleSize());
+        f.setWeight(QFont::Normal);
+        found = fonts.insert(key, f);
+    }
+    return *found;
+}
+
+const QFontMetricsF& cachedFontMetrics(const QFont& font)
+{
+    static QHash<QString, QFontMetricsF> metrics;
+    const QString key = font.key();
+    auto found = metrics.constFind(key);
+    if (found == metrics.constEnd())
+        found = metrics.insert(key, QFontMetricsF(font));
+    return *found;
+}
+
+// Icons are drawn once per name, colour and size and then only copied: a scrolled frame paints
+// a few dozen of them.
+void paintCachedIcon(QPainter& p, const QRectF& box, const QString& name, const QColor& color)
+{
+    static QHash<QString, QPixmap> cache;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double side = std::min(box.width(), box.height());
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(color.rgba()).arg(side).arg(dpr);
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        if (cache.size() > 512)
+            cache.clear();
+        const int pixels = std::max(1, qRound(side * dpr));
+        QPixmap pixmap(pixels, pixels);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter layer(&pixmap);
+            AppIcon::paint(layer, QRectF(0, 0, pixels, pixels), name, color);
+        }
+        pixmap.setDevicePixelRatio(dpr);
+        found = cache.insert(key, pixmap);
+    }
+    p.drawPixmap(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), *found);
+}
+
+namespace {
+
+bool isActiveStatus(DownloadStatus s)
+{
+    return s == DownloadStatus::pending || s == DownloadStatus::downloading || s == DownloadStatus::postProcessing ||
+           s == DownloadStatus::merging || s == DownloadStatus::remuxing || s == DownloadStatus::converting;
+}
+
+// A status-only stand-in download for the rows that are not one download: colours and icons
+// come from the same functions.
+DownloadEntity statusCarrier(DownloadStatus status)
+{
+    DownloadEntity d;
+    d.status = status;
+    return d;
+}
+
+std::optional<DownloadEntity> singleDownload(const DownloadListItem& item)
+{
+    if (const auto* single = std::get_if<SingleItem>(&item))
+        return single->download;
+    return std::nullopt;
+}
+
+QString groupCountText(int processed, int expected)
+{
+    return QString::number(processed) + QLatin1Char('/') + QString::number(expected);
+}
+
+QString executionStatusKey(PlaylistExecutionState state)
+{
+    switch (state) {
+    case PlaylistExecutionState::completed: return QStringLiteral("downloadStatus.completed");
+    case PlaylistExecutionState::failed:
+    case PlaylistExecutionState::completedWithErrors:
+    case PlaylistExecutionState::needsAttention: return QStringLiteral("downloadStatus.failed");
+    case PlaylistExecutionState::cancelled: return QStringLiteral("downloadStatus.cancelled");
+    case PlaylistExecutionState::active: return QStringLiteral("downloadStatus.active");
+    default: return QStringLiteral("downloadStatus.pending");
+    }
+}
+
+DownloadStatus executionStatus(PlaylistExecutionState state)
+{
+    switch (state) {
+    case PlaylistExecutionState::completed: return DownloadStatus::completed;
+    case PlaylistExecutionState::failed:
+    case PlaylistExecutionState::completedWithErrors:
+    case PlaylistExecutionState::needsAttention: return DownloadStatus::failed;
+    case PlaylistExecutionState::cancelled: return DownloadStatus::cancelled;
+    case PlaylistExecutionState::active: return DownloadStatus::downloading;
+    default: return DownloadStatus::pending;
+    }
+}
+
+QString statusTextOf(const DownloadListItem& item)
+{
+    if (const auto d = singleDownload(item))
+        return downloadStatusLaneText(*d);
+    if (const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item))
+        return extractionPhaseLabel(provisional->phase);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return tr(executionStatusKey(execution->session.state));
+    const std::optional<DownloadStatus> status = DownloadRowPainter::statusOf(item);
+    return status ? tr(displayLabelKey(*status)) : QString();
+}
+
+QString metadataTextOf(const DownloadListItem& item, const DownloadRowState& state)
+{
+    if (const auto d = singleDownload(item))
+        return downloadMetadataParts(*d, DownloadListStyle::usesTableFrame(state.brand), state.compact)
+            .join(QStringLiteral("  ·  "));
+    if (const auto* group = std::get_if<GroupedItem>(&item)) {
+        QStringList parts{groupCountText(group->processedCount(), group->expectedCount())};
+        if (group->summary && group->summary->totalBytes > 0)
+            parts.append(FileUtils::formatBytes(group->summary->totalBytes, 0));
+        return parts.join(QStringLiteral("  ·  "));
+    }
+    if (const auto* session = std::get_if<PlaylistSessionItem>(&item))
+        return groupCountText(session->session.completed + session->session.failed + session->session.skipped,
+                              session->session.total);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        if (execution->summary)
+            return groupCountText(execution->summary->completedCount + execution->summary->failedCount,
+                                  execution->summary->itemCount);
+        return execution->session.uploader.value_or(QString());
+    }
+    if (const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item))
+        return extractionSourceLabel(provisional->url) + QStringLiteral("  ·  ") + extractionDisplayUrl(provisional->url);
+    return {};
+}
+
+QString placeholderIconOf(const DownloadListItem& item)
+{
+    if (const auto d = singleDownload(item))
+        return getFileIcon(*d);
+    if (std::holds_alternative<ExtractionProvisionalItem>(item))
+        return QStringLiteral("public");
+    return QStringLiteral("video_library");
+}
+
+} // namespace
+
+// ---- texts
+
+QString DownloadRowPainter::titleOf(const DownloadListItem& item)
+{
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item))
+        return provisional->title;
+    if (const auto d = singleDownload(item))
+        return downloadRowDisplayTitle(*d);
+    if (const std::optional<GroupedItem> group = groupOfListItem(item))
+        return groupCardTitle(*group);
+    if (const auto* group = std::get_if<GroupedItem>(&item)) {
+        const QString title = group->title.value_or(QString()).trimmed();
+        if (!title.isEmpty())
+            return title;
+        return group->downloads.isEmpty() ? group->groupId : downloadRowDisplayTitle(group->first());
+    }
+    if (const auto* session = std::get_if<PlaylistSessionItem>(&item))
+        return session->session.title.trimmed().isEmpty() ? session->groupId() : session->session.title.trimmed();
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        const QString title = execution->session.title.trimmed();
+        if (!title.isEmpty())
+            return title;
+        if (execution->summary && execution->summary->firstTitle)
+            return *execution->summary->firstTitle;
+        return execution->session.sourceUrl;
+    }
+    if (const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item))
+        return provisional->title.value_or(extractionDisplayUrl(provisional->url));
+    return {};
+}
+
+std::optional<DownloadStatus> DownloadRowPainter::statusOf(const DownloadListItem& item)
+{
+    if (const auto d = singleDownload(item))
+        return d->status;
+    if (const auto* group = std::get_if<GroupedItem>(&item))
+        return group->aggregateStatus();
+    if (const auto* session = std::get_if<PlaylistSessionItem>(&item)) {
+        GroupedItem standIn{session->downloads, session->session.title, session->groupId(), session->kind(), session->session,
+                            std::nullopt, nullptr};
+        return standIn.aggregateStatus();
+    }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return executionStatus(execution->session.state);
+    return std::nullopt;
+}
+
+QString DownloadRowPainter::semanticsLabel(const DownloadListItem& item)
+{
+    if (const auto d = singleDownload(item))
+        return downloadRowSemanticsLabel(*d);
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        QStringList parts{groupCardTitle(*group)};
+        parts.append(group->kind == GroupedItemKind::tiktokPost ? tiktokPostLineText(*group, false)
+                                                                : groupCardStatusParts(*group, false).join(QStringLiteral("  ·  ")));
+        parts.removeIf([](const QString& p) { return p.trimmed().isEmpty(); });
+        return parts.join(QStringLiteral(", "));
+    }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return DownloadExecutionRowPainter::semanticsLabel(*execution);
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item))
+        return DownloadProvisionalRowPainter::semanticsLabel(*provisional);
+    QStringList parts{titleOf(item), statusTextOf(item)};
+    const QString meta = metadataTextOf(item, DownloadRowState{});
+    if (!meta.isEmpty() && !std::holds_alternative<ExtractionProvisionalItem>(item))
+        parts.append(meta);
+    parts.removeIf([](const QString& p) { return p.trimmed().isEmpty(); });
+    return parts.join(QStringLiteral(", "));
+}
+
+// ---- actions
+
+DownloadPrimaryAction DownloadRowPainter::primaryActionFor(const DownloadEntity& d, bool fileMissing)
+{
+    const bool downloadingNow = d.status == DownloadStatus::downloading && !d.isOneShotBrowserPost();
+    const bool has = downloadingNow || d.canResume() || d.canRetry() || d.canCancel() ||
+                     d.status == DownloadStatus::cancelled || (d.status == DownloadStatus::completed && fileMissing);
+    if (!has)
+        return DownloadPrimaryAction::none;
+    if (downloadingNow)
+        return DownloadPrimaryAction::pause;
+    if (d.status == DownloadStatus::failed) {
+        const DownloadRecoveryPresentation recovery = DownloadManagerActionPolicy::recoveryFor(d);
+        if (recovery.offersSignIn)
+            return DownloadPrimaryAction::signIn;
+        if (recovery.requiresBrowserContext)
+            return DownloadPrimaryAction::openBrowser;
+    }
+    if (d.canRetry())
+        return DownloadPrimaryAction::retry;
+    if (d.status == DownloadStatus::paused)
+        return DownloadPrimaryAction::resume;
+    if (d.status == DownloadStatus::pending || d.status == DownloadStatus::queued)
+        return DownloadPrimaryAction::startNow;
+    if (d.canCancel())
+        return DownloadPrimaryAction::cancel;
+    if (d.status == DownloadStatus::cancelled)
+        return DownloadPrimaryAction::remove;
+    if (d.status == DownloadStatus::completed && fileMissing)
+        return DownloadPrimaryAction::recoverFile;
+    return DownloadPrimaryAction::none;
+}
+
+QString DownloadRowPainter::primaryActionLabel(DownloadPrimaryAction action, const DownloadEntity& d)
+{
+    switch (action) {
+    case DownloadPrimaryAction::none: return {};
+    case DownloadPrimaryAction::pause: return tr(QStringLiteral("downloads.pause"));
+    case DownloadPrimaryAction::signIn: {
+        QString name = videoPlatformName(DownloadManagerActionPolicy::recoveryFor(d).platform);
+        if (!name.isEmpty())
+            name[0] = name[0].toUpper();
+        return tr(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), name}});
+    }
+    case DownloadPrimaryAction::openBrowser: return tr(QStringLiteral("home.openBrowser"));
+    case DownloadPrimaryAction::retry:
+        return tr(d.isPartialBrowserGalleryRetry() ? QStringLiteral("downloads.retryFailed") : QStringLiteral("common.retry"));
+    case DownloadPrimaryAction::resume: return tr(QStringLiteral("downloads.resume"));
+    case DownloadPrimaryAction::startNow: return tr(QStringLiteral("downloadOptions.start"));
+    case DownloadPrimaryAction::cancel: return tr(QStringLiteral("downloads.cancel"));
+    case DownloadPrimaryAction::remove: return tr(QStringLiteral("common.delete"));
+    case DownloadPrimaryAction::recoverFile:
+        return tr(d.isOneShotBrowserPost() ? QStringLiteral("home.openBrowser") : QStringLiteral("downloads.redownload"));
+    }
+    return {};
+}
+
+namespace {
+QString primaryActionIcon(DownloadPrimaryAction action)
+{
+    switch (action) {
+    case DownloadPrimaryAction::pause: return QStringLiteral("pause");
+    case DownloadPrimaryAction::signIn: return QStringLiteral("login");
+    case DownloadPrimaryAction::openBrowser: return QStringLiteral("public");
+    case DownloadPrimaryAction::retry: return QStringLiteral("refresh");
+    case DownloadPrimaryAction::resume:
+    case DownloadPrimaryAction::startNow: return QStringLiteral("play_arrow");
+    case DownloadPrimaryAction::cancel: return QStringLiteral("close_rounded");
+    case DownloadPrimaryAction::remove: return QStringLiteral("delete_outline");
+    case DownloadPrimaryAction::recoverFile: return QStringLiteral("cloud_download");
+    case DownloadPrimaryAction::none: break;
+    }
+    return {};
+}
+
+QColor primaryActionColor(DownloadPrimaryAction action, Brightness b)
+{
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    switch (action) {
+    case DownloadPrimaryAction::pause: return QColor::fromRgba(AppColors::statusActive(b));
+    case DownloadPrimaryAction::resume: return QColor::fromRgba(AppColors::statusPaused(b));
+    case DownloadPrimaryAction::cancel:
+    case DownloadPrimaryAction::remove: return QColor::fromRgba(scheme.error);
+    default: return QColor::fromRgba(scheme.primary);
+    }
+}
+} // namespace
+
+// ---- geometry
+
+int DownloadRowPainter::rowHeight(const DownloadRowState& state)
+{
+    const DownloadListRowGeometry geometry{state.compact, state.brand};
+    // Every row has the same height, so the view never measures rows: that keeps 10,000 rows
+    // as cheap to scroll as ten. The wide layout's progress line sits in the bottom inset.
+    return geometry.rowMinHeight() + (DownloadListStyle::usesTableFrame(state.brand) ? 0 : 1);
+}
+
+DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
+{
+    if (const std::optional<GroupedItem> group = groupOfListItem(item))
+        return DownloadGroupCardPainter::layout(rect, *group, state);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return DownloadExecutionRowPainter::layout(rect, *execution, state);
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item))
+        return DownloadProvisionalRowPainter::layout(rect, *provisional, state);
+    const DownloadListRowGeometry geometry{state.compact, state.brand};
+    const bool table = DownloadListStyle::usesTableFrame(state.brand);
+    DownloadRowLayout l;
+    l.row = QRectF(rect.left(), rect.top(), rect.width(), geometry.rowMinHeight());
+    l.wide = rect.width() >= kWideBreakpoint;
+    const double top = l.row.top() + geometry.verticalInset();
+    const double thumbH = geometry.thumbnailHeight();
+    double x = l.row.left() + 16;
+    l.thumbnail = QRectF(x, top, geometry.thumbnailWidth(), thumbH);
+    x = l.thumbnail.right() + geometry.gapAfterThumbnail();
+
+    double end = l.row.right() - 8;
+    const bool showSelection = !table || state.selectionMode || state.hovered;
+    l.selection = QRectF(end - 48, top, 48, thumbH);
+    if (!showSelection)
+        l.selection = QRectF();
+    end -= 48;
+
+    const std::optional<DownloadEntity> single = singleDownload(item);
+    if (!state.selectionMode) {
+        end -= 8;
+        const double lane = geometry.actionLaneWidth();
+        const QRectF laneBox(end - lane, top, lane, thumbH);
+        const double button = geometry.actionButtonSize();
+        double ax = laneBox.right();
+        const double ay = laneBox.center().y() - button / 2;
+        l.more = QRectF(ax - button, ay, button, button);
+        ax -= button;
+        if (single && single->status == DownloadStatus::completed && !state.fileMissing) {
+            ax -= 4;
+            l.openFolder = QRectF(ax - button, ay, button, button);
+            ax -= button;
+        }
+        if (single) {
+            l.primary = primaryActionFor(*single, state.fileMissing);
+            if (l.primary != DownloadPrimaryAction::none) {
+                ax -= 8;
+                double width = button;
+                if (!table) {
+                    const QString label = primaryActionLabel(l.primary, *single);
+                    const QFontMetricsF& fm = cachedFontMetrics(buttonFont());
+                    width = std::min(204.0, std::ceil(17 + 6 + fm.horizontalAdvance(label) + 16 + 2));
+                    width = std::min(width, ax - laneBox.left());
+                }
+                l.primaryAction = QRectF(ax - width, laneBox.center().y() - 19, width, 38);
+            }
+        }
+        end = laneBox.left();
+    }
+
+    const std::optional<DownloadStatus> status = statusOf(item);
+    const bool progress = single && showsDownloadProgress(*single);
+    if (!table && l.wide) {
+        end -= 16;
+        l.statusLane = QRectF(end - 220, top + thumbH / 2 - 8, 220, 16);
+        l.showsStatusLane = true;
+        end -= 220;
+    }
+    end -= geometry.gapAfterText();
+    const double textWidth = std::max(0.0, end - x);
+    const double titleH = std::ceil(geometry.titleSize() * 1.25);
+    l.title = QRectF(x, top, textWidth, titleH);
+    l.metadata = QRectF(x, l.title.bottom() + geometry.titleGap(), textWidth, 16);
+    double below = l.metadata.bottom();
+    if (table && progress) {
+        l.progress = QRectF(x, below + 4, textWidth, 3);
+    } else if (!table && !l.wide) {
+        if (progress) {
+            l.progress = QRectF(x, below + 6, textWidth, 3);
+        } else if (status && *status != DownloadStatus::failed &&
+                   (*status != DownloadStatus::completed || state.fileMissing)) {
+            l.statusLane = QRectF(x, below + 4, textWidth, 16);
+            l.showsStatusLane = true;
+        }
+    } else if (!table && progress) {
+        // Wide: from the text column's start to the status lane's end, in the row's bottom inset.
+        l.progress = QRectF(x, l.row.bottom() - 5, l.statusLane.right() - x, 3);
+    }
+    return l;
+}
+
+DownloadRowPart DownloadRowPainter::hitTest(const DownloadRowLayout& l, const QPointF& p)
+{
+    if (!l.row.contains(p))
+        return DownloadRowPart::none;
+    if (l.selection.isValid() && QRectF(l.selection.left(), l.row.top(), l.selection.width(), l.row.height()).contains(p))
+        return DownloadRowPart::selection;
+    if (l.signIn.contains(p))
+        return DownloadRowPart::signIn;
+    if (l.primaryAction.contains(p))
+        return DownloadRowPart::primaryAction;
+    if (l.openFolder.contains(p))
+        return DownloadRowPart::openFolder;
+    if (l.more.contains(p))
+        return DownloadRowPart::more;
+    if (l.openTarget.contains(p))
+        return DownloadRowPart::openTarget;
+    if (l.thumbnail.contains(p))
+        return DownloadRowPart::thumbnail;
+    return DownloadRowPart::row;
+}
+
+// ---- painting
+
+void paintDownloadProgressBar(QPainter& p, const QRectF& rect, double value, const QColor& fill, const QColor& track,
+                              const QColor& outline)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    value = std::clamp(value, 0.0, 1.0);
+    const double radius = rect.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(track);
+    p.drawRoundedRect(rect, radius, radius);
+    if (value > 0) {
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect.left(), rect.top(), std::max(rect.width() * value, rect.height()), rect.height()),
+                          radius, radius);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(outline, 1));
+    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+namespace {
+
+void paintCheckbox(QPainter& p, const QRectF& lane, bool selected, Brightness b)
+{
+    const QRectF box(lane.center().x() - 10, lane.center().y() - 10, 20, 20);
+    if (selected) {
+        const QColor accent = DownloadListStyle::focusColor(b);
+        p.setPen(QPen(accent, 1.5));
+        p.setBrush(accent);
+        p.drawRoundedRect(box, 4, 4);
+        paintCachedIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
+                       QColor::fromRgba(AppColors::colorScheme(b, false).onPrimary));
+    } else {
+        p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box, 4, 4);
+    }
+}
+
+void paintIconButton(QPainter& p, const QRectF& box, const QString& icon, const QColor& color, int iconSize)
+{
+    paintCachedIcon(p, QRectF(box.center().x() - iconSize / 2.0, box.center().y() - iconSize / 2.0, iconSize, iconSize),
+                   icon, color);
+}
+
+} // namespace
+
+void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
+{
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        DownloadGroupCardPainter::paint(p, rect, *group, state);
+        return;
+    }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        DownloadExecutionRowPainter::paint(p, rect, *execution, state);
+        return;
+    }
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item)) {
+        DownloadProvisionalRowPainter::paint(p, rect, *provisional, state);
+        return;
+    }
+    const DownloadRowLayout l = layout(rect, item, state);
+    const DownloadListRowGeometry geometry{state.compact, state.brand};
+    const Brightness b = state.brightness;
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    const bool table = DownloadListStyle::usesTableFrame(state.brand);
+    const std::optional<DownloadEntity> single = singleDownload(item);
+    const std::optional<DownloadStatus> status = statusOf(item);
+    const DownloadEntity carrier = single ? *single : statusCarrier(status.value_or(DownloadStatus::pending));
+    const QColor statusColor = getDownloadStatusColor(b, carrier).value_or(QColor::fromRgba(scheme.onSurfaceVariant));
+    const bool active = status && isActiveStatus(*status);
+    const double radius = DownloadListStyle::listCornerRadius(state.brand);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (status == DownloadStatus::cancelled)
+        p.setOpacity(0.85);
+
+    // Surface: selection or focus, then the active tint, then hover.
+    QColor fill = Qt::transparent;
+    if (state.selected || state.focused)
+        fill = QColor::fromRgba(scheme.secondaryContainer);
+    else if (!table && active)
+        fill = withAlpha(getDownloadStatusContainerColor(b, carrier).value_or(Qt::transparent), b == Brightness::dark ? 0.40 : 0.25);
+    else if (state.hovered)
+        fill = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkCardHover() : scheme.surfaceContainerHighest);
+    QColor border = Qt::transparent;
+    if (state.focused)
+        border = DownloadListStyle::focusColor(b);
+    else if (active)
+        border = withAlpha(statusColor, b == Brightness::dark ? 0.25 : 0.15);
+    p.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
+    p.setBrush(fill);
+    p.drawRoundedRect(l.row.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+
+    // State rail.
+    if (!state.selectionMode && status && *status != DownloadStatus::failed &&
+        (active || *status == DownloadStatus::paused || *status == DownloadStatus::cancelled)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(statusColor, 0.85));
+        p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
+    }
+
+    // Thumbnail: the file-type placeholder (the picture itself is a later layer).
+    const QColor typeColor = single ? getFileTypeColor(b, *single).value_or(statusColor) : QColor::fromRgba(scheme.primary);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(scheme.surfaceContainerHighest));
+    p.drawRoundedRect(l.thumbnail, 6, 6);
+    p.setBrush(withAlpha(typeColor, 0.14));
+    p.drawRoundedRect(l.thumbnail, 6, 6);
+    if (status == DownloadStatus::failed || status == DownloadStatus::cancelled || status == DownloadStatus::paused)
+        p.setOpacity(p.opacity() * (status == DownloadStatus::failed ? 0.68 : status == DownloadStatus::cancelled ? 0.42 : 0.70));
+    if (state.thumbnail.isNull())
+        paintIconButton(p, l.thumbnail, placeholderIconOf(item), typeColor, 32);
+    else
+        paintThumbnailContained(p, l.thumbnail, state.thumbnail, 6);
+    p.setOpacity(status == DownloadStatus::cancelled ? 0.85 : 1.0);
+    if (single && !state.compact) {
+        if (const std::optional<QString> duration = single->formattedDuration()) {
+            static const QFont f = [] {
+                QFont badge;
+                badge.setPixelSize(10);
+                return badge;
+            }();
+            p.setFont(f);
+            const QFontMetricsF& fm = cachedFontMetrics(f);
+            const QRectF badge(l.thumbnail.right() - 4 - fm.horizontalAdvance(*duration) - 8, l.thumbnail.bottom() - 4 - 14,
+                               fm.horizontalAdvance(*duration) + 8, 14);
+            p.setBrush(QColor(0, 0, 0, 217));
+            p.drawRoundedRect(badge, DownloadListStyle::cardCornerRadius(state.brand), DownloadListStyle::cardCornerRadius(state.brand));
+            p.setPen(Qt::white);
+            p.drawText(badge, Qt::AlignCenter, *duration);
+        }
+    }
+
+    // Title and metadata.
+    const QColor text = QColor::fromRgba(scheme.onSurface);
+    const QColor meta = QColor::fromRgba(AppColors::metaText(b));
+    const QFont& tf = downloadRowTitleFont(geometry);
+    p.setFont(tf);
+    p.setPen(text);
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
+               cachedFontMetrics(tf).elidedText(titleOf(item), Qt::ElideRight, l.title.width()));
+    double mx = l.metadata.left();
+    if (single && state.fileMissing) {
+        p.setFont(statusFont());
+        const QString missing = tr(QStringLiteral("downloads.fileMissing"));
+        const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
+        const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
+        const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());
+        p.setPen(QPen(withAlpha(failed, 0.40), 1));
+        p.setBrush(withAlpha(failed, 0.12));
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
+        p.setPen(failed);
+        p.drawText(pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
+        mx = pill.right() + 8;
+    } else if (single && !table && single->status == DownloadStatus::completed) {
+        paintCachedIcon(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
+                       QColor::fromRgba(AppColors::success(b)));
+        mx += 15 + 8;
+    }
+    const QString metaText = metadataTextOf(item, state);
+    if (!metaText.isEmpty() && mx < l.metadata.right()) {
+        p.setFont(metaFont());
+        p.setPen(meta);
+        const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
+    }
+
+    // Status lane.
+    if (l.showsStatusLane && status) {
+        const QRectF icon(l.statusLane.left(), l.statusLane.center().y() - 8, 16, 16);
+        if (*status == DownloadStatus::downloading) {
+            p.setPen(QPen(withAlpha(statusColor, 0.25), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(icon.adjusted(1, 1, -1, -1));
+            const std::optional<double> fraction = single ? determinateDownloadProgress(*single) : std::nullopt;
+            p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(icon.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * fraction.value_or(0.25)));
+        } else {
+            paintCachedIcon(p, icon, getDownloadStatusIcon(carrier), statusColor);
+        }
+        p.setFont(statusFont());
+        p.setPen(*status == DownloadStatus::failed ? statusColor : text);
+        const QRectF box = l.statusLane.adjusted(20, 0, 0, 0);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                   cachedFontMetrics(statusFont()).elidedText(statusTextOf(item), Qt::ElideRight, box.width()));
+    }
+
+    // Progress.
+    if (l.progress.isValid() && single) {
+        paintDownloadProgressBar(p, l.progress, determinateDownloadProgress(*single).value_or(0),
+                                 QColor::fromRgba(single->status == DownloadStatus::paused ? AppColors::statusPaused(b)
+                                                                                            : AppColors::statusActive(b)),
+                                 DownloadListStyle::progressTrack(b), DownloadListStyle::interactiveOutline(b));
+    }
+
+    // Actions.
+    if (!state.selectionMode) {
+        const QColor secondary = QColor::fromRgba(scheme.onSurfaceVariant);
+        if (l.primaryAction.isValid() && single) {
+            const QColor color = primaryActionColor(l.primary, b);
+            if (table) {
+                paintIconButton(p, l.primaryAction, primaryActionIcon(l.primary), secondary, geometry.actionIconSize());
+            } else {
+                p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(l.primaryAction.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+                paintCachedIcon(p, QRectF(l.primaryAction.left() + 8, l.primaryAction.center().y() - 8.5, 17, 17),
+                               primaryActionIcon(l.primary), color);
+                p.setFont(buttonFont());
+                p.setPen(color);
+                const QRectF label = l.primaryAction.adjusted(8 + 17 + 6, 0, -8, 0);
+                p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                           cachedFontMetrics(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
+            }
+        }
+        if (l.openFolder.isValid())
+            paintIconButton(p, l.openFolder, QStringLiteral("folder_open"), secondary, geometry.actionIconSize());
+        if (l.more.isValid())
+            paintIconButton(p, l.more, QStringLiteral("more_vert"), secondary, geometry.actionIconSize());
+    }
+    if (l.selection.isValid() && single)
+        paintCheckbox(p, l.selection, state.selected, b);
+
+    // Focus ring, then the divider between rows.
+    p.setOpacity(1.0);
+    if (state.focused) {
+        p.setPen(QPen(DownloadListStyle::focusColor(b), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(l.row.adjusted(1, 1, -1, -1), radius, radius);
+    }
+    if (table) {
+        p.setPen(QPen(DownloadListStyle::tableFrameBorder(b), 1));
+        p.drawLine(QPointF(l.row.left(), l.row.bottom() - 0.5), QPointF(l.row.right(), l.row.bottom() - 0.5));
+    } else if (!state.lastRow) {
+        p.setPen(QPen(QColor::fromRgba(AppColors::border(b)), 1));
+        p.drawLine(QPointF(l.row.left(), l.row.bottom() + 0.5), QPointF(l.row.right(), l.row.bottom() + 0.5));
+    }
+    p.restore();
+}
+
+} // namespace tarvo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/config/brand_config.h"
+#include "core/theme/color_scheme.h"
+#include "features/home/presentation/list/download_list_grouping.h"
+#include "features/home/presentation/list/download_list_item.h"
+#include "features/home/presentation/list/download_list_style.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace tarvo {
+
+// The action a row's primary button runs, chosen from the download's status.
+enum class DownloadPrimaryAction { none, pause, signIn, openBrowser, retry, resume, startNow, cancel, remove, recoverFile };
+
+// What a row shows besides its item: where the pointer and the keyboard are.
+struct DownloadRowState {
+    Brightness brightness = Brightness::light;
+    Brand brand = BrandConfig::current().brand();
+    bool compact = false;
+    bool selectionMode = false;
+    bool selected = false;
+    bool focused = false;
+    bool hovered = false;
+    bool fileMissing = false;
+    bool lastRow = false;
+    // The list carries out execution menu actions / retries an execution's failed items; without
+    // them an execution row shows no retry and no menu.
+    bool executionActions = false;
+    bool executionRetry = false;
+    // A sign-in started from this execution row is under way.
+    bool signingIn = false;
+    // The decoded picture, when it is there; the placeholder shows otherwise.
+    QImage thumbnail;
+};
+
+// Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the
+// user sees.
+struct DownloadRowLayout {
+    QRectF row;
+    QRectF thumbnail;
+    QRectF title;
+    QRectF metadata;
+    QRectF statusLane;
+    QRectF progress;
+    QRectF primaryAction;
+    QRectF openFolder;
+    QRectF more;
+    QRectF selection;
+    // A grouped row's chevron that opens the group.
+    QRectF openTarget;
+    // An execution item's sign-in button, under its failure in the detail column.
+    QRectF signIn;
+    bool wide = false;
+    bool showsStatusLane = false;
+    DownloadPrimaryAction primary = DownloadPrimaryAction::none;
+    GroupedPrimaryAction groupPrimary = GroupedPrimaryAction::none;
+};
+
+enum class DownloadRowPart { none, row, thumbnail, primaryAction, openFolder, more, selection, openTarget, signIn };
+
+class DownloadRowPainter {
+public:
+    DownloadRowPainter() = delete;
+    static constexpr double kWideBreakpoint = 980;
+
+    static int rowHeight(const DownloadRowState& state);
+    static DownloadRowLayout layout(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state);
+    static void paint(QPainter& painter, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state);
+    static DownloadRowPart hitTest(const DownloadRowLayout& layout, const QPointF& point);
+
+    static DownloadPrimaryAction primaryActionFor(const DownloadEntity& download, bool fileMissing);
+    static QString primaryActionLabel(DownloadPrimaryAction action, const DownloadEntity& download);
+    // The row's title and what assistive technology reads for it.
+    static QString titleOf(const DownloadListItem& item);
+    static QString semanticsLabel(const DownloadListItem& item);
+    // The status a row stands for (a group's aggregate status; none for a provisional row).
+    static std::optional<DownloadStatus> statusOf(const DownloadListItem& item);
+};
+
+// Icons and font metrics are made once and then only reused: a scrolled frame paints dozens.
+void paintCachedIcon(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);
+const QFontMetricsF& cachedFontMetrics(const QFont& font);
+const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry);
+QColor withAlpha(QColor color, double alpha);
+QFont listPixelFont(int pixelSize, QFont::Weight weight);
+
+// The thin byte-progress bar of the rows: a track, a fill at least as wide as it is high, and an
+// outline drawn last.
+void paintDownloadProgressBar(QPainter& painter, const QRectF& rect, double value, const QColor& fill,
+                              const QColor& track, const QColor& outline);
+
+} // namespace tarvo

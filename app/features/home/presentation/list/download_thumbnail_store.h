@@ -1,0 +1,45 @@
+#pragma once
+
+#include "features/home/presentation/list/download_list_item.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace tarvo {
+
+// The picture a row or tile shows: the local thumbnail first, then the remote one.
+std::optional<QString> downloadListItemThumbnail(const DownloadListItem& item);
+
+// Decoded thumbnails of the painted rows. A first ask starts the load (a local file or a network
+// address through the image cache, decoded off the UI thread at the shown size) and answers a
+// null image; ready() follows when the picture is there, so the rows repaint.
+class DownloadThumbnailStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxImages = 400;
+
+    explicit DownloadThumbnailStore(QObject* parent = nullptr);
+    QImage image(const QString& address, const QSize& box, qreal devicePixelRatio);
+    bool failed(const QString& address) const { return m_failed.contains(address); }
+
+Q_SIGNALS:
+    void ready(const QString& address);
+
+private:
+    QHash<QString, QImage> m_images;
+    QSet<QString> m_loading;
+    QSet<QString> m_failed;
+};
+
+// The picture fitted whole into the box on black, with rounded corners.
+void paintThumbnailContained(QPainter& painter, const QRectF& box, const QImage& image, double radius);
+
+} // namespace tarvo

@@ -1,0 +1,689 @@
+#include "features/home/presentation/list/downloads_list.h"
+
+#include "core/l10n/localization.h"
+#include "features/home/presentation/list/download_grid_card.h"
+#include "features/home/presentation/list/download_group_card.h"
+#include "features/home/presentation/list/download_list_grouping.h"
+#include "features/home/presentation/list/download_list_style.h"
+#include "features/home/presentation/list/download_provisional_row.h"
+#include "features/home/presentation/list/download_row_action_overlay.h"
+#include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+QString l10n(const QString& key) { return Localization::instance().tr(key); }
+
+Brightness brightnessOf(const QPalette& palette)
+{
+    return palette.color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+// Keys reach the list while it has focus, before the view would move its own current row.
+class KeyFilter : public QObject {
+public:
+    explicit KeyFilter(DownloadsList* list) : QObject(list), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->isAutoRepeat())
+                return false;
+            return m_list->handleKey(key->key(), key->modifiers());
+        }
+        if (event->type() == QEvent::MouseButtonPress)
+            m_list->view()->setFocus(Qt::MouseFocusReason);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DownloadsList* m_list;
+};
+
+} // namespace
+
+// ---- delegate
+
+DownloadRowDelegate::DownloadRowDelegate(DownloadsListModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model), m_thumbnails(new DownloadThumbnailStore(this))
+{
+    connect(m_thumbnails, &DownloadThumbnailStore::ready, this, &DownloadRowDelegate::thumbnailReady);
+}
+
+DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& option, int row) const
+{
+    DownloadRowState state;
+    state.brightness = brightnessOf(option.palette);
+    state.compact = m_compact;
+    state.selectionMode = m_model->selectionMode();
+    state.hovered = option.state.testFlag(QStyle::State_MouseOver);
+    state.lastRow = row == m_model->rowCount() - 1;
+    state.executionActions = m_executionActions;
+    state.executionRetry = m_executionRetry;
+    const DownloadListItem& item = m_model->itemAt(row);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        state.signingIn = m_model->isExecutionSigningIn(execution->session.id);
+    if (const auto* single = std::get_if<SingleItem>(&item)) {
+        state.selected = m_model->selectedIds().contains(single->download.id);
+        state.fileMissing = m_model->isFileMissing(single->download.id);
+    } else if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        state.fileMissing = std::any_of(group->downloads.begin(), group->downloads.end(),
+                                        [this](const DownloadEntity& d) { return m_model->isFileMissing(d.id); });
+    }
+    state.focused = m_model->focusedIdentity() && *m_model->focusedIdentity() == m_model->identityAt(row);
+    if (const std::optional<QString> address = downloadListItemThumbnail(item)) {
+        const DownloadListRowGeometry geometry{state.compact, state.brand};
+        const QSize box = m_gridCell ? QSize(option.rect.width(), option.rect.width() * 9 / 16)
+                                     : QSize(geometry.thumbnailWidth(), geometry.thumbnailHeight());
+        const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+        state.thumbnail = m_thumbnails->image(*address, box, dpr);
+    }
+    return state;
+}
+
+DownloadRowLayout DownloadRowDelegate::layoutFor(const QRectF& rect, const DownloadListItem& item,
+                                                const DownloadRowState& state) const
+{
+    return m_gridCell ? DownloadGridCardPainter::layout(rect, item, state) : DownloadRowPainter::layout(rect, item, state);
+}
+
+void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model->rowCount())
+        return;
+    if (m_gridCell)
+        DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), stateFor(option, index.row()));
+    else
+        DownloadRowPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), stateFor(option, index.row()));
+}
+
+QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    if (m_gridCell)
+        return *m_gridCell;
+    DownloadRowState state;
+    state.compact = m_compact;
+    return QSize(400, DownloadRowPainter::rowHeight(state));
+}
+
+bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    if (!index.isValid())
+        return false;
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+        Q_EMIT contextMenuRequested(index.row(), mouse->globalPosition().toPoint());
+        return true;
+    }
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const DownloadRowLayout layout = layoutFor(option.rect, m_model->itemAt(index.row()), stateFor(option, index.row()));
+    const DownloadRowPart part = DownloadRowPainter::hitTest(layout, mouse->position());
+    if (part == DownloadRowPart::none)
+        return false;
+    Q_EMIT partClicked(index.row(), part, mouse->globalPosition().toPoint());
+    return true;
+}
+
+QString DownloadRowDelegate::partLabel(const DownloadListItem& item, const DownloadRowLayout& layout,
+                                       DownloadRowPart part) const
+{
+    const auto* single = std::get_if<SingleItem>(&item);
+    switch (part) {
+    case DownloadRowPart::primaryAction:
+        if (single)
+            return DownloadRowPainter::primaryActionLabel(layout.primary, single->download);
+        if (std::holds_alternative<PlaylistExecutionListItem>(item))
+            return l10n(layout.primary == DownloadPrimaryAction::startNow ? QStringLiteral("qualityDialog.chooseDownloadOptions")
+                                                                          : QStringLiteral("common.retry"));
+        if (provisionalRowContentOf(item))
+            return l10n(m_gridCell ? QStringLiteral("downloads.cancel") : QStringLiteral("common.cancel"));
+        return groupedPrimaryActionLabel(layout.groupPrimary);
+    case DownloadRowPart::openTarget: return l10n(QStringLiteral("playlistExecution.open"));
+    case DownloadRowPart::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
+    case DownloadRowPart::more: return l10n(QStringLiteral("common.more"));
+    case DownloadRowPart::selection: return l10n(QStringLiteral("home.selectDownload"));
+    default: return DownloadRowPainter::titleOf(item);
+    }
+}
+
+bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (!event || !view || !index.isValid() || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const DownloadListItem item = m_model->liveItem(index.row());
+    const DownloadRowLayout layout = layoutFor(option.rect, item, stateFor(option, index.row()));
+    const QString tip = partLabel(item, layout, DownloadRowPainter::hitTest(layout, event->pos()));
+    // Qt renders markup in tooltips and a title is the site's text: always hand it over as a
+    // paragraph of plain text (an escaped text without markup would show its entities).
+    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), view);
+    return true;
+}
+
+// ---- list
+
+DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("downloads-list"));
+    auto* column = new QVBoxLayout(this);
+    m_column = column;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_refresh = new QPushButton(l10n(QStringLiteral("downloads.refresh")), this);
+    m_refresh->setObjectName(QStringLiteral("download_history_results_updated"));
+    m_refresh->hide();
+    column->addWidget(m_refresh, 0, Qt::AlignHCenter);
+
+    auto* body = new QWidget(this);
+    m_stack = new QStackedLayout(body);
+    m_model = new DownloadsListModel(this);
+    m_view = new QListView(body);
+    m_view->setObjectName(QStringLiteral("list_view_scrollable"));
+    m_view->setAccessibleName(l10n(QStringLiteral("downloads.title")));
+    m_view->setModel(m_model);
+    m_delegate = new DownloadRowDelegate(m_model, this);
+    m_view->setItemDelegate(m_delegate);
+    connect(m_delegate, &DownloadRowDelegate::thumbnailReady, m_view->viewport(), qOverload<>(&QWidget::update));
+    // Uniform rows: the view never asks 10,000 rows for their size.
+    m_view->setUniformItemSizes(true);
+    m_view->setLayoutMode(QListView::SinglePass);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setAttribute(Qt::WA_Hover, true);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->installEventFilter(new KeyFilter(this));
+    m_view->viewport()->installEventFilter(new KeyFilter(this));
+    m_view->viewport()->installEventFilter(this);
+    m_stack->addWidget(m_view);
+
+    m_empty = new QWidget(body);
+    m_empty->setObjectName(QStringLiteral("downloads-empty-state"));
+    auto* empty = new QVBoxLayout(m_empty);
+    auto* title = new QLabel(l10n(QStringLiteral("downloads.emptyTitle")), m_empty);
+    title->setAlignment(Qt::AlignCenter);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* subtitle = new QLabel(l10n(QStringLiteral("downloads.emptySubtitle")), m_empty);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    // A wrapped label asks for little width when centred: give the block its own.
+    subtitle->setMinimumWidth(400);
+    subtitle->setMaximumWidth(520);
+    empty->addStretch(26);
+    empty->addWidget(title);
+    empty->addWidget(subtitle, 0, Qt::AlignHCenter);
+    empty->addStretch(74);
+    m_stack->addWidget(m_empty);
+    column->addWidget(body, 1);
+
+    connect(m_refresh, &QPushButton::clicked, this, [this] { QCoro::connect(refreshPreservingAnchor(), this, [] {}); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
+    connect(m_delegate, &DownloadRowDelegate::partClicked, this, &DownloadsList::activatePart);
+
+    // The focused row's buttons follow its place, its content and the keyboard focus.
+    m_rowActions = new DownloadRowActionOverlay(this);
+    connect(m_rowActions, &DownloadRowActionOverlay::partActivated, this, &DownloadsList::activatePart);
+    auto refreshActions = [this] { m_rowActions->refresh(); };
+    connect(m_model, &DownloadsListModel::focusedIdentityChanged, this, refreshActions);
+    connect(m_model, &DownloadsListModel::selectionChanged, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::modelReset, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, refreshActions);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        // Progress ticks repaint many rows: only the focused one moves the buttons.
+        const std::optional<QString>& focused = m_model->focusedIdentity();
+        const int row = focused ? m_model->rowOfIdentity(*focused) : -1;
+        if (row >= from.row() && row <= to.row())
+            m_rowActions->refresh();
+    });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, refreshActions);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, refreshActions);
+    m_view->installEventFilter(this);
+    body->installEventFilter(this);
+    connect(m_delegate, &DownloadRowDelegate::contextMenuRequested, this, [this](int row, QPoint global) {
+        // In selection mode a row has no menu; a grid tile keeps its menu.
+        if (row >= 0 && row < m_model->rowCount() && (!m_model->selectionMode() || m_delegate->isGrid()))
+            Q_EMIT rowContextMenuRequested(m_model->liveItem(row), global);
+    });
+    connect(m_view, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_delegate->isGrid() && index.isValid() && index.row() < m_model->rowCount() && !m_model->selectionMode())
+            Q_EMIT tileDoubleClicked(m_model->liveItem(index.row()));
+    });
+    showRows(false);
+}
+
+DownloadsList::~DownloadsList() = default;
+
+void DownloadsList::activatePart(int row, DownloadRowPart part, const QPoint& global)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const DownloadListItem item = m_model->liveItem(row);
+    // Work without a download takes no tap and no selection; its one control is cancel.
+    if (provisionalRowContentOf(item) && !(m_delegate->isGrid() && std::holds_alternative<PlaylistSessionItem>(item))) {
+        if (part == DownloadRowPart::primaryAction)
+            Q_EMIT rowPartClicked(item, part, global);
+        return;
+    }
+    if (part == DownloadRowPart::selection || (part != DownloadRowPart::none && m_model->selectionMode())) {
+        if (const auto* single = std::get_if<SingleItem>(&item)) {
+            QSet<qint64> next = m_model->selectedIds();
+            if (!next.remove(single->download.id))
+                next.insert(single->download.id);
+            m_model->setSelectedIds(next);
+        }
+        return;
+    }
+    Q_EMIT rowPartClicked(item, part, global);
+}
+
+void DownloadsList::setCallbacks(Callbacks callbacks)
+{
+    m_callbacks = std::move(callbacks);
+    m_delegate->setExecutionHandlers(bool(m_callbacks.executionAction), bool(m_callbacks.retryExecution));
+    m_view->viewport()->update();
+}
+
+void DownloadsList::setAlternateView(QWidget* view)
+{
+    m_alternate = view;
+    m_stack->addWidget(view);
+    showRows(m_model->rowCount() > 0);
+}
+
+void DownloadsList::showAlternateView(bool show)
+{
+    m_showAlternate = show && m_alternate;
+    showRows(m_model->rowCount() > 0);
+}
+
+void DownloadsList::setHeader(QWidget* header)
+{
+    header->setParent(this);
+    m_column->insertWidget(0, header);
+}
+
+void DownloadsList::setTopBar(QWidget* bar)
+{
+    bar->setParent(this);
+    m_column->insertWidget(0, bar);
+}
+
+void DownloadsList::setProgressRegistry(DownloadProgressRegistry* registry) { m_model->setProgressRegistry(registry); }
+
+void DownloadsList::setFileMissingIds(const QSet<qint64>& ids) { m_model->setFileMissingIds(ids); }
+
+void DownloadsList::setViewMode(const QString& mode)
+{
+    const QString effective =
+        mode == QLatin1String("grid") || mode == QLatin1String("compact") ? mode : QStringLiteral("list");
+    if (effective == m_viewMode)
+        return;
+    m_viewMode = effective;
+    const bool grid = effective == QLatin1String("grid");
+    m_delegate->setCompact(effective == QLatin1String("compact") && DownloadListStyle::usesTableFrame());
+    m_view->setObjectName(grid ? QStringLiteral("downloads_grid_view") : QStringLiteral("list_view_scrollable"));
+    if (grid) {
+        m_view->setViewMode(QListView::IconMode);
+        m_view->setMovement(QListView::Static);
+        m_view->setFlow(QListView::LeftToRight);
+        m_view->setWrapping(true);
+        m_view->setResizeMode(QListView::Adjust);
+        m_view->setSpacing(0);
+        layoutGrid();
+    } else {
+        m_delegate->setGridCell(std::nullopt);
+        m_view->setViewMode(QListView::ListMode);
+        m_view->setFlow(QListView::TopToBottom);
+        m_view->setWrapping(false);
+        m_view->setGridSize(QSize());
+        m_view->doItemsLayout();
+    }
+    m_view->viewport()->update();
+    m_rowActions->refresh();
+}
+
+void DownloadsList::layoutGrid()
+{
+    if (m_viewMode != QLatin1String("grid"))
+        return;
+    const int width = m_view->viewport()->width();
+    const DownloadGridMetrics metrics = DownloadGridMetrics::forWidth(width);
+    // The grid cell is the tile plus the 12 between tiles; the 8 of inner inset at each side is
+    // what is left of the width.
+    const QSize grid(std::max(1, (width - 4) / metrics.columns), metrics.cell.height() + 12);
+    const QSize tile(grid.width() - 12, metrics.cell.height());
+    if (m_delegate->isGrid() && m_view->gridSize() == grid)
+        return;
+    m_delegate->setGridCell(tile);
+    m_view->setGridSize(grid);
+    m_view->doItemsLayout();
+    m_rowActions->refresh();
+}
+
+bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        layoutGrid();
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (m_rowActions && (watched == m_view || watched == m_view->viewport() || watched == m_view->parentWidget()))
+            m_rowActions->refresh();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DownloadsList::setDownloads(const QList<DownloadEntity>& downloads)
+{
+    if (downloads == m_downloads)
+        return;
+    m_downloads = downloads;
+    if (!m_items)
+        rebuild();
+}
+
+void DownloadsList::setItems(const std::optional<QList<DownloadListItem>>& items)
+{
+    if (items == m_items)
+        return;
+    m_items = items;
+    rebuild();
+}
+
+void DownloadsList::setLiveGrouping(const std::optional<PlaylistSession>& session, bool groupSourcePlaylists)
+{
+    if (session == m_session && groupSourcePlaylists == m_groupSourcePlaylists)
+        return;
+    m_session = session;
+    m_groupSourcePlaylists = groupSourcePlaylists;
+    if (!m_items)
+        rebuild();
+}
+
+void DownloadsList::setPendingDeletionIds(const QSet<qint64>& ids)
+{
+    if (ids == m_pendingDeletions)
+        return;
+    m_pendingDeletions = ids;
+    rebuild();
+}
+
+void DownloadsList::setExtractionState(const std::optional<ExtractionState>& state)
+{
+    if (state == m_extraction)
+        return;
+    m_extraction = state;
+    rebuild();
+}
+
+void DownloadsList::setActiveSession(const std::optional<PlaylistSession>& session)
+{
+    if (session == m_activeSession)
+        return;
+    m_activeSession = session;
+    rebuild();
+}
+
+void DownloadsList::setHasPendingResults(bool pending)
+{
+    m_hasPendingResults = pending;
+    m_refresh->setVisible(pending && m_callbacks.applyPendingResults && m_model->rowCount() > 0);
+}
+
+void DownloadsList::rebuild()
+{
+    QList<DownloadListItem> rows;
+    QList<DownloadEntity> shown;
+    if (m_items) {
+        // A history row that holds a download being deleted disappears until the page reloads.
+        for (const DownloadListItem& item : *m_items) {
+            const QList<DownloadEntity> downloads = downloadListItemDownloads(item);
+            const bool deleting = std::any_of(downloads.begin(), downloads.end(),
+                                              [this](const DownloadEntity& d) { return m_pendingDeletions.contains(d.id); });
+            if (!deleting) {
+                rows.append(item);
+                shown.append(downloads);
+            }
+        }
+    } else {
+        QList<DownloadEntity> visible;
+        visible.reserve(m_downloads.size());
+        for (const DownloadEntity& d : std::as_const(m_downloads))
+            if (!m_pendingDeletions.contains(d.id))
+                visible.append(d);
+        rows = buildDownloadListItems(visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
+        shown = visible;
+    }
+    if (m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
+        std::none_of(shown.begin(), shown.end(),
+                     [this](const DownloadEntity& d) { return d.playlistId == m_activeSession->groupId; })) {
+        rows.prepend(PlaylistSessionItem{*m_activeSession, {}});
+    }
+    if (m_extraction && m_extraction->isBusy() && m_extraction->url && !m_extraction->url->isEmpty() &&
+        !m_extraction->hasMaterializedDownload(shown)) {
+        ExtractionProvisionalItem provisional;
+        provisional.url = *m_extraction->url;
+        provisional.title = m_extraction->provisionalTitle;
+        provisional.thumbnail = m_extraction->provisionalThumbnail;
+        provisional.uploader = m_extraction->provisionalUploader;
+        provisional.phase = m_extraction->isAwaitingHandoff ? ExtractionProvisionalPhase::handoff
+                            : m_extraction->isExtracting    ? ExtractionProvisionalPhase::extracting
+                                                            : ExtractionProvisionalPhase::resolving;
+        rows.prepend(provisional);
+    }
+    const int previousCount = m_model->rowCount();
+    QStringList previous;
+    previous.reserve(previousCount);
+    for (int i = 0; i < previousCount; ++i)
+        previous.append(m_model->identityAt(i));
+    m_model->setItems(rows);
+    showRows(!rows.isEmpty());
+    reconcileFocus(previous);
+    setHasPendingResults(m_hasPendingResults);
+    if (rows.size() != previousCount) {
+        // A page too short to fill the viewport asks for the next one at once.
+        m_loadMoreCount = -1;
+        QTimer::singleShot(0, this, [this] { checkPaging(); });
+    }
+}
+
+void DownloadsList::showRows(bool any)
+{
+    m_stack->setCurrentWidget(m_showAlternate ? m_alternate : any ? static_cast<QWidget*>(m_view) : m_empty);
+    if (!any && m_model->focusedIdentity()) {
+        QPointer<DownloadsList> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->m_model->setFocusedIdentity(std::nullopt);
+        });
+    }
+}
+
+void DownloadsList::reconcileFocus(const QStringList& previous)
+{
+    QStringList current;
+    current.reserve(m_model->rowCount());
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        current.append(m_model->identityAt(i));
+    const bool changed = !previous.isEmpty() && previous != current;
+    const std::optional<QString> focused = m_model->focusedIdentity();
+    if (!changed || !focused)
+        return;
+    const int row = m_model->rowOfIdentity(*focused);
+    QPointer<DownloadsList> self(this);
+    QTimer::singleShot(0, this, [self, focused, row] {
+        if (!self || self->m_model->focusedIdentity() != focused)
+            return;
+        if (row < 0 || row >= self->m_model->rowCount())
+            self->m_model->setFocusedIdentity(std::nullopt);
+        else
+            self->focusRow(row);
+    });
+}
+
+void DownloadsList::focusRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    m_model->setFocusedIdentity(m_model->identityAt(row));
+    // Every row has a place in the view, so there is nothing to reveal first: scroll to it.
+    m_view->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+}
+
+void DownloadsList::clearNavigation()
+{
+    m_model->setSelectedIds({});
+    m_model->setFocusedIdentity(std::nullopt);
+}
+
+bool DownloadsList::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const int n = m_model->rowCount();
+    const std::optional<QString> focused = m_model->focusedIdentity();
+    const int f = focused ? m_model->rowOfIdentity(*focused) : -1;
+    switch (key) {
+    case Qt::Key_Escape:
+        if (!m_model->selectedIds().isEmpty())
+            m_model->setSelectedIds({});
+        else
+            m_model->setFocusedIdentity(std::nullopt);
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_J:
+        if (n > 0)
+            focusRow(f < 0 ? 0 : std::clamp(f + 1, 0, n - 1));
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_K:
+        if (n > 0)
+            focusRow(f < 0 ? 0 : std::clamp(f - 1, 0, n - 1));
+        return true;
+    default: break;
+    }
+    if (f < 0)
+        return false;
+    const DownloadListItem item = m_model->liveItem(f);
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter) {
+        if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && m_callbacks.openExecution) {
+            m_callbacks.openExecution(execution->session);
+            return true;
+        }
+        if (const std::optional<QString> playlist = downloadListItemPlaylistKey(item); playlist && m_callbacks.openPlaylist) {
+            m_callbacks.openPlaylist(*playlist);
+            return true;
+        }
+    }
+    const QList<DownloadEntity> downloads = downloadListItemDownloads(item);
+    if (downloads.isEmpty())
+        return false;
+    if (key == Qt::Key_Space) {
+        const auto* single = std::get_if<SingleItem>(&item);
+        if (!single)
+            return false;
+        QSet<qint64> next = m_model->selectedIds();
+        if (!next.remove(single->download.id))
+            next.insert(single->download.id);
+        m_model->setSelectedIds(next);
+        return true;
+    }
+    if (enter) {
+        if (m_callbacks.openDownload)
+            m_callbacks.openDownload(downloads.first());
+        return true;
+    }
+    return false;
+}
+
+void DownloadsList::checkPaging()
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const bool atTop = bar->value() <= 8;
+    if (!m_atTop || *m_atTop != atTop) {
+        m_atTop = atTop;
+        if (m_callbacks.atTopChanged)
+            m_callbacks.atTopChanged(atTop);
+    }
+    if (!m_callbacks.loadMore || m_model->rowCount() == 0)
+        return;
+    const int remaining = std::max(0, bar->maximum() - bar->value());
+    if (remaining > 720)
+        return;
+    const int count = m_model->rowCount();
+    if (count != m_loadMoreCount) {
+        m_loadMoreCount = count;
+        m_callbacks.loadMore();
+    }
+}
+
+QCoro::Task<> DownloadsList::refreshPreservingAnchor()
+{
+    if (!m_callbacks.applyPendingResults)
+        co_return;
+    // The anchor: the first row at or below the viewport's top.
+    std::optional<QString> anchor;
+    int anchorY = 0;
+    const QModelIndex top = m_view->indexAt(QPoint(1, 0));
+    if (top.isValid()) {
+        int row = top.row();
+        if (m_view->visualRect(top).top() < -1 && row + 1 < m_model->rowCount())
+            ++row;
+        anchor = m_model->identityAt(row);
+        anchorY = m_view->visualRect(m_model->index(row)).top();
+    }
+    QPointer<DownloadsList> self(this);
+    QCoro::Task<> apply = m_callbacks.applyPendingResults();
+    co_await apply;
+    if (!self || !anchor)
+        co_return;
+    const int row = m_model->rowOfIdentity(*anchor);
+    if (row < 0)
+        co_return;
+    const int shift = m_view->visualRect(m_model->index(row)).top() - anchorY;
+    if (shift != 0) {
+        QScrollBar* bar = m_view->verticalScrollBar();
+        bar->setValue(std::clamp(bar->value() + shift, 0, bar->maximum()));
+    }
+}
+
+} // namespace tarvo

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/home/presentation/list/download_list_item.h"
+#include "features/home/presentation/list/download_row_painter.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace tarvo {
+
+class DownloadsListModel;
+class DownloadProgressRegistry;
+class DownloadRowActionOverlay;
+class DownloadThumbnailStore;
+
+// Paints every row from the row layout; no widget per row.
+class DownloadRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DownloadRowDelegate(DownloadsListModel* model, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    DownloadRowState stateFor(const QStyleOptionViewItem& option, int row) const;
+    void setCompact(bool compact) { m_compact = compact; }
+    void setExecutionHandlers(bool actions, bool retry)
+    {
+        m_executionActions = actions;
+        m_executionRetry = retry;
+    }
+    // Grid tiles of the given cell size instead of rows; none for rows.
+    void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
+    bool isGrid() const { return m_gridCell.has_value(); }
+    DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
+    DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
+    // What a painted control says: its tooltip and the name assistive technology reads.
+    QString partLabel(const DownloadListItem& item, const DownloadRowLayout& layout, DownloadRowPart part) const;
+
+Q_SIGNALS:
+    // A click on a painted part of a row; globalPos for menus.
+    void partClicked(int row, tarvo::DownloadRowPart part, const QPoint& globalPos);
+    void contextMenuRequested(int row, const QPoint& globalPos);
+    // A picture arrived: the rows showing it repaint.
+    void thumbnailReady();
+
+private:
+    DownloadsListModel* m_model;
+    DownloadThumbnailStore* m_thumbnails = nullptr;
+    bool m_compact = false;
+    std::optional<QSize> m_gridCell;
+    bool m_executionActions = false;
+    bool m_executionRetry = false;
+};
+
+// The scrolling list of the download manager. It shows ready rows of a history page, or builds
+// single rows from a plain list of downloads, and owns the keyboard focus of its rows.
+class DownloadsList : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> loadMore;
+        std::function<void(bool)> atTopChanged;
+        std::function<QCoro::Task<>()> applyPendingResults;
+        std::function<void(QString)> openPlaylist;
+        std::function<void(PlaylistExecutionSession)> openExecution;
+        // Enter or a click on a row: show the download (seed playback, right panel).
+        std::function<void(DownloadEntity)> openDownload;
+        // A grouped TikTok post row: shown in place of the list.
+        std::function<void(GroupedItem)> openTikTokPost;
+        // Carries out an execution row's menu action; without it the row has no retry and no menu.
+        std::function<void(PlaylistExecutionSession, PlaylistExecutionAction)> executionAction;
+        // Retries an execution's failed items (after a sign-in, for an item that needs one).
+        std::function<QCoro::Task<>(PlaylistExecutionSession)> retryExecution;
+        // The shared sign-in flow: a key that refuses a second flow, the source to sign in to and
+        // the retry to run once signed in.
+        std::function<QCoro::Task<>(QString key, QString sourceUrl, std::function<QCoro::Task<>()> retry)> signInAndRetry;
+        // A user playlist is open: its rows can leave it or move one place.
+        std::function<void(DownloadEntity)> removeFromPlaylist;
+        std::function<void(DownloadEntity)> movePlaylistItemUp;
+        std::function<void(DownloadEntity)> movePlaylistItemDown;
+    };
+
+    explicit DownloadsList(QWidget* parent = nullptr);
+    ~DownloadsList() override;
+
+    // Live mode: one row per download, in the given order, unless rows are given.
+    void setDownloads(const QList<DownloadEntity>& downloads);
+    // History mode: the rows to show; none returns to live mode.
+    void setItems(const std::optional<QList<DownloadListItem>>& items);
+    // Live mode: the running session and whether source playlists and batches fold into one row.
+    void setLiveGrouping(const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
+    void setHasPendingResults(bool pending);
+    void setPendingDeletionIds(const QSet<qint64>& ids);
+    // The link being analysed shows as a row at the top until its download is in the list.
+    void setExtractionState(const std::optional<ExtractionState>& state);
+    // The batch being prepared shows as a row at the top until its downloads are in the list (or,
+    // grouping source playlists, as the group those downloads join).
+    void setActiveSession(const std::optional<PlaylistSession>& session);
+    void setCallbacks(Callbacks callbacks);
+    const Callbacks& callbacks() const { return m_callbacks; }
+    // A bar shown above the rows (the batch operations while something is selected).
+    void setTopBar(QWidget* bar);
+    // The toolbar above everything (search, view mode).
+    void setHeader(QWidget* header);
+    // A view shown instead of the rows while asked (the playlist library of the playlist tab).
+    void setAlternateView(QWidget* view);
+    void showAlternateView(bool show);
+    void setProgressRegistry(DownloadProgressRegistry* registry);
+    void setFileMissingIds(const QSet<qint64>& ids);
+    // "list", "grid" or "compact" (compact rows exist only for the table brand; elsewhere it is
+    // the list). Anything else is the list.
+    void setViewMode(const QString& mode);
+    QString viewMode() const { return m_viewMode; }
+
+    // The downloads given in live mode, in their order.
+    const QList<DownloadEntity>& downloads() const { return m_downloads; }
+    DownloadsListModel* model() const { return m_model; }
+    QListView* view() const { return m_view; }
+    DownloadRowDelegate* delegate() const { return m_delegate; }
+    QPushButton* refreshButton() const { return m_refresh; }
+    // The real buttons over the keyboard-focused row.
+    DownloadRowActionOverlay* rowActions() const { return m_rowActions; }
+
+    // The keys of the list (arrows, J, K, Enter, Space, Escape); whether one was handled.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void focusRow(int row);
+    // Applies the waiting results keeping the row at the viewport's top where it was.
+    QCoro::Task<> refreshPreservingAnchor();
+    void clearNavigation();
+
+Q_SIGNALS:
+    void rowPartClicked(const tarvo::DownloadListItem& item, tarvo::DownloadRowPart part, const QPoint& globalPos);
+    void rowContextMenuRequested(const tarvo::DownloadListItem& item, const QPoint& globalPos);
+    // A double click on a grid tile outside selection mode (list rows have no double click).
+    void tileDoubleClicked(const tarvo::DownloadListItem& item);
+
+private:
+    void rebuild();
+    void reconcileFocus(const QStringList& previousIdentities);
+    void checkPaging();
+    void showRows(bool any);
+    void layoutGrid();
+    void activatePart(int row, DownloadRowPart part, const QPoint& globalPos);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    DownloadsListModel* m_model = nullptr;
+    QListView* m_view = nullptr;
+    DownloadRowDelegate* m_delegate = nullptr;
+    DownloadRowActionOverlay* m_rowActions = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QWidget* m_empty = nullptr;
+    QWidget* m_alternate = nullptr;
+    bool m_showAlternate = false;
+    QVBoxLayout* m_column = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    Callbacks m_callbacks;
+    QList<DownloadEntity> m_downloads;
+    std::optional<QList<DownloadListItem>> m_items;
+    QSet<qint64> m_pendingDeletions;
+    std::optional<PlaylistSession> m_session;
+    std::optional<ExtractionState> m_extraction;
+    std::optional<PlaylistSession> m_activeSession;
+    bool m_groupSourcePlaylists = false;
+    bool m_hasPendingResults = false;
+    int m_loadMoreCount = -1;
+    std::optional<bool> m_atTop;
+    QString m_viewMode = QStringLiteral("list");
+};
+
+} // namespace tarvo

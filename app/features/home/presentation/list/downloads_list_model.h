@@ -1,0 +1,86 @@
+#pragma once
+
+#include "features/home/presentation/list/download_list_item.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace tarvo {
+
+class DownloadProgressRegistry;
+
+// The rows of the download list. A rebuild that keeps every row's identity in the same order only
+// repaints the rows that changed; any other rebuild resets the model, and the view restores its
+// focus and scroll anchor by identity. Byte progress repaints one row by download id.
+class DownloadsListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdentityRole = Qt::UserRole + 1,
+        DownloadIdRole,
+        SelectedRole,
+        FocusedRole,
+    };
+
+    explicit DownloadsListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void setItems(const QList<DownloadListItem>& items);
+    const QList<DownloadListItem>& items() const { return m_items; }
+    const DownloadListItem& itemAt(int row) const { return m_items.at(row); }
+    QString identityAt(int row) const { return m_identities.at(row); }
+    int rowOfIdentity(const QString& identity) const { return m_rowByIdentity.value(identity, -1); }
+
+    // The download of a row as it stands now: its stored record with the live counters.
+    DownloadEntity liveDownload(const DownloadEntity& download) const;
+    // A row with the live counters of its downloads.
+    DownloadListItem liveItem(int row) const;
+
+    void setProgressRegistry(DownloadProgressRegistry* registry);
+    void setFileMissingIds(const QSet<qint64>& ids);
+    bool isFileMissing(qint64 id) const { return m_fileMissing.contains(id); }
+
+    // Selection and keyboard focus are shared with the cards, the batch bar and the keys.
+    void setSelectedIds(const QSet<qint64>& ids);
+    const QSet<qint64>& selectedIds() const { return m_selected; }
+    bool selectionMode() const { return !m_selected.isEmpty(); }
+    void setFocusedIdentity(const std::optional<QString>& identity);
+    const std::optional<QString>& focusedIdentity() const { return m_focused; }
+
+    // Executions whose row runs a sign-in: their controls wait for it.
+    void setExecutionSigningIn(const QString& executionId, bool signingIn);
+    bool isExecutionSigningIn(const QString& executionId) const { return m_signingIn.contains(executionId); }
+    // The row of an execution, or -1.
+    int rowOfExecution(const QString& executionId) const;
+
+    // Repaints the rows that hold this download.
+    void repaintDownload(qint64 downloadId);
+
+Q_SIGNALS:
+    void selectionChanged(const QSet<qint64>& ids);
+    void focusedIdentityChanged(const std::optional<QString>& identity);
+
+private:
+    void reindex();
+    void repaintAll();
+
+    QList<DownloadListItem> m_items;
+    QStringList m_identities;
+    QHash<QString, int> m_rowByIdentity;
+    QMultiHash<qint64, int> m_rowsByDownload;
+    QPointer<DownloadProgressRegistry> m_registry;
+    QSet<qint64> m_fileMissing;
+    QSet<qint64> m_selected;
+    std::optional<QString> m_focused;
+    QSet<QString> m_signingIn;
+};
+
+} // namespace tarvo
