@@ -92,7 +92,6 @@ protected:
     {
         trustTestCertificateInProcess();
         AppConstants::initWith([] { return std::optional<QString>(QStringLiteral("1.4.10")); });
-        AppUpdateChecks::resetForTesting();
         ASSERT_TRUE(releaseHost.start());
         container.overrideWithValue(releaseHostProvider, std::make_shared<ReleaseHost>(ReleaseHost{releaseHost.url(QString())}));
         credentials = std::make_shared<InMemorySecureCredentialStore>();
@@ -109,7 +108,6 @@ protected:
     }
     void TearDown() override
     {
-        AppUpdateChecks::resetForTesting();
         AppConstants::resetForTesting();
     }
 
@@ -198,7 +196,6 @@ TEST_F(TempEnvTest, FallbackReadsTheLinuxEntriesAndTheTextChangelogs)
     EXPECT_EQ(offer->fileSize, 99);
     EXPECT_EQ(offer->changelogs, (QMap<QString, QString>{{QStringLiteral("en"), QStringLiteral("English")}}));
     EXPECT_EQ(offer->currentVersion, QStringLiteral("1.4.10"));
-    AppUpdateChecks::resetForTesting();
     AppConstants::resetForTesting();
 }
 
