@@ -33,7 +33,7 @@
 #include "core/desktop/process_exit.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/keyboard_service.h"
-#include "core/desktop/windows_power_event_service.h"
+#include "core/desktop/power_event_service.h"
 #include "shell/window_top_strip.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -294,7 +294,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
             self->navigateToAllDownloads();
     };
 
-    WindowsPowerEventService::instance().start([self](WindowsPowerEvent event) -> QCoro::Task<> {
+    PowerEventService::instance().start([self](PowerEvent event) -> QCoro::Task<> {
         if (self)
             self->handlePowerEvent(event);
         co_return;
@@ -333,13 +333,13 @@ AppScaffold::~AppScaffold()
     KeyboardService::onFind = {};
     KeyboardService::onPauseAll = {};
     KeyboardService::onResumeAll = {};
-    WindowsPowerEventService::instance().stop();
+    PowerEventService::instance().stop();
 }
 
-void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
+void AppScaffold::handlePowerEvent(PowerEvent event)
 {
-    if (event == WindowsPowerEvent::resume) {
-        appLogger().info(QStringLiteral("Windows resume detected - media remains paused"));
+    if (event == PowerEvent::resume) {
+        appLogger().info(QStringLiteral("System resume detected - media remains paused"));
         m_container.read(dueWorkWakeProvider).wake();
         return;
     }
@@ -347,8 +347,8 @@ void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
     // there is nothing to pause yet beyond saying so.
     QElapsedTimer watch;
     watch.start();
-    appLogger().warning(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend"));
-    appLogger().info(QStringLiteral("Windows video surface quiesce completed: reason=windows suspend duration_ms=%1 close_overlays=true")
+    appLogger().warning(QStringLiteral("Quiescing video surfaces: system suspend"));
+    appLogger().info(QStringLiteral("Video surface quiesce completed: reason=system suspend duration_ms=%1 close_overlays=true")
                          .arg(watch.elapsed()));
 }
 

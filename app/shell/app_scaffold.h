@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/binaries/binary_type.h"
-#include "core/desktop/windows_power_event_service.h"
+#include "core/desktop/power_event_service.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "core/theme/color_scheme.h"
 
@@ -110,7 +110,7 @@ private:
     void navigateToHome();
     // Home with the list's "all" tab chosen: the tray's downloads item and the player key.
     void navigateToAllDownloads();
-    void handlePowerEvent(WindowsPowerEvent event);
+    void handlePowerEvent(PowerEvent event);
     void placeHistoryDrawer();
     void pushHistoryDrawerState();
     void followRightPanel(const RightPanelState& next);

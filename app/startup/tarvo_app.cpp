@@ -7,7 +7,7 @@
 #include "core/binaries/binary_type.h"
 #include "core/config/brand_config.h"
 #include "core/desktop/process_exit.h"
-#include "core/desktop/windows_backdrop_service.h"
+#include "core/desktop/window_backdrop_service.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/pending_website_download_deep_link.h"
@@ -307,7 +307,7 @@ void TarvoApp::followThemeMode()
 {
     const std::shared_ptr<SettingsSelection<ThemeMode>> themeMode = m_container.readShared(themeModeProvider);
     const auto sync = [](ThemeMode mode) {
-        QCoro::Task<> send = WindowsBackdropService::instance().syncThemeMode(mode);
+        QCoro::Task<> send = WindowBackdropService::instance().syncThemeMode(mode);
         Q_UNUSED(send);
     };
     sync(themeMode->value());
