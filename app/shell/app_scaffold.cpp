@@ -435,12 +435,12 @@ void AppScaffold::installQuit(std::function<void()> exit)
     m_quit = std::make_unique<ShellQuit>(m_container, std::move(exit), std::move(work));
 }
 
-void AppScaffold::setProcessExitForTesting(std::function<void()> exit)
+void AppScaffold::setProcessExit(std::function<void()> exit)
 {
     installQuit(std::move(exit));
 }
 
-void AppScaffold::setQuitConfirmForTesting(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm)
+void AppScaffold::setQuitConfirm(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm)
 {
     m_quitConfirm = std::move(confirm);
 }

@@ -69,9 +69,9 @@ public:
     // Sets the tray's tooltip for the running work; the latest of overlapping refreshes wins.
     QCoro::Task<> refreshTrayStatus();
     // How the process ends after the quit flush (tests record it instead).
-    void setProcessExitForTesting(std::function<void()> exit);
+    void setProcessExit(std::function<void()> exit);
     // Answers the quit questions instead of the dialog (tests).
-    void setQuitConfirmForTesting(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm);
+    void setQuitConfirm(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm);
     // Dropped items by path (links as text, files as local paths), in their order.
     QCoro::Task<> handleDrop(QStringList paths);
     bool dropHovering() const { return m_dropOverlay && m_dropOverlay->isVisible(); }

@@ -380,13 +380,13 @@ TEST(BinaryInstallTest, FailedPairInstallRestoresBothPreviousFiles)
     const QString newFfmpeg = env.writeFile("bin/ffmpeg.pending", "new ffmpeg");
     const QString newFfprobe = env.writeFile("bin/ffprobe.pending", "new ffprobe");
     for (const QString& failing : {ffprobe + ".replace-backup", ffprobe}) {
-        BinaryDownloader::setRenameHookForTesting([failing](const QString& from, const QString& to) {
+        BinaryDownloader::setRenameHook([failing](const QString& from, const QString& to) {
             if (to == failing && !from.endsWith(".replace-backup"))
                 throw FileSystemException("Cannot rename file", from, "Device or resource busy", 16);
         });
         EXPECT_THROW(BinaryDownloader::installFfmpegPairAtomically(newFfmpeg, newFfprobe, ffmpeg, ffprobe),
                      FileSystemException);
-        BinaryDownloader::setRenameHookForTesting({});
+        BinaryDownloader::setRenameHook({});
         EXPECT_EQ(readFile(ffmpeg), "old ffmpeg") << failing.toStdString();
         EXPECT_EQ(readFile(ffprobe), "old ffprobe") << failing.toStdString();
         EXPECT_FALSE(QFileInfo::exists(ffmpeg + ".replace-backup"));

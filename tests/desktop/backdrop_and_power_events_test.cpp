@@ -15,7 +15,7 @@ const QString kApp = QStringLiteral("com.tarvo.app");
 
 class PlatformChannels : public TempEnvTest {
 protected:
-    void TearDown() override { MethodChannel::resetAllForTesting(); }
+    void TearDown() override { MethodChannel::resetAll(); }
 };
 
 TEST_F(PlatformChannels, BackdropFollowsTheThemeAndSendsOnlyChanges)

@@ -36,11 +36,11 @@ class DownloadsHistoryScreenTest : public TempEnvTest {
 protected:
     DownloadsHistoryScreenTest()
     {
-        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+        ProcessHelper::setDesktopOpener(DesktopOpener{
             [](const QString&) { return true; },
             [](QString, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
     }
-    ~DownloadsHistoryScreenTest() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+    ~DownloadsHistoryScreenTest() override { ProcessHelper::setDesktopOpener(std::nullopt); }
 
     std::unique_ptr<DownloadsHistoryScreen> make()
     {

@@ -286,7 +286,7 @@ class PlaybackHostTest : public tarvo::test::TempEnvTest {
 protected:
     void SetUp() override
     {
-        AppLogger::resetForTesting();
+        AppLogger::reset();
         core->queue = {item(1), item(2), item(3)};
         playback = std::make_unique<PersistentPlayback>(core, PersistentPlayback::Hooks{
                                                                   [this] { return mounted; },

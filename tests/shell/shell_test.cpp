@@ -215,7 +215,7 @@ TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)
         WindowService::setPreferences(preferences);
         auto* shell = new AppScaffold(container, Brand::tarvo);
         int exits = 0;
-        shell->setProcessExitForTesting([&] { ++exits; });
+        shell->setProcessExit([&] { ++exits; });
         window.setCentralWidget(shell);
         window.show();
         QTest::qWait(20);

@@ -108,7 +108,7 @@ protected:
     }
     void TearDown() override
     {
-        AppConstants::resetForTesting();
+        AppConstants::reset();
     }
 
     FakeBackend backend;
@@ -196,7 +196,7 @@ TEST_F(TempEnvTest, FallbackReadsTheLinuxEntriesAndTheTextChangelogs)
     EXPECT_EQ(offer->fileSize, 99);
     EXPECT_EQ(offer->changelogs, (QMap<QString, QString>{{QStringLiteral("en"), QStringLiteral("English")}}));
     EXPECT_EQ(offer->currentVersion, QStringLiteral("1.4.10"));
-    AppConstants::resetForTesting();
+    AppConstants::reset();
 }
 
 TEST(AppUpdateChecksRules, VersionsAndChangelogs)

@@ -233,7 +233,7 @@ protected:
         setThemeBrandOverride(std::nullopt);
         AppTheme::resetInstalled();
         qApp->setStyleSheet(QString());
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
     }
 };
 
@@ -244,7 +244,7 @@ TEST_F(GalleryTest, RendersEveryBrandAndTheme)
         for (const Mode& mode : kModes) {
             const AppThemeData theme = mode.build();
             AppTheme::install(*qApp, theme);
-            AppSnackBar::resetForTesting();
+            AppSnackBar::reset();
             std::unique_ptr<QWidget> page(buildPage(theme));
             page->show();
             // Notices sit on top of the page, bottom right.
@@ -289,7 +289,7 @@ TEST_F(GalleryTest, RendersNoticesDialogsAndStateViewsInOtherScripts)
         SCOPED_TRACE(code);
         ASSERT_TRUE(Localization::instance().load(language));
         const Qt::LayoutDirection direction = language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
 
         auto page = std::make_unique<QWidget>();
         page->setAutoFillBackground(true);

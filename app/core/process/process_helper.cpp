@@ -351,7 +351,7 @@ QCoro::Task<ProcessResult> ProcessHelper::openFileWithSystem(QString filePath)
     co_return openerResult(opened, QStringLiteral("No program could open %1").arg(filePath));
 }
 
-void ProcessHelper::setDesktopOpenerForTesting(std::optional<DesktopOpener> opener)
+void ProcessHelper::setDesktopOpener(std::optional<DesktopOpener> opener)
 {
     testOpener() = std::move(opener);
 }

@@ -87,7 +87,7 @@ public:
     static QCoro::Task<ProcessResult> openWindowsSettings();
     static QCoro::Task<ProcessResult> openFileWithSystem(QString filePath);
 
-    static void setDesktopOpenerForTesting(std::optional<DesktopOpener> opener);
+    static void setDesktopOpener(std::optional<DesktopOpener> opener);
 
     // Decodes with the encoding; malformed input falls back to UTF-8 with U+FFFD.
     static QString decode(const QByteArray& bytes, ProcessTextEncoding encoding);
