@@ -175,7 +175,7 @@ TEST(ProcessHelperOpeners, PathsGoToTheDesktopUnchangedAndRevealFallsBackToTheFo
     EXPECT_EQ(test::awaitTask(ProcessHelper::revealInFileManager(odd)).exitCode, 0);
     EXPECT_EQ(opened, (QStringList{odd, "/tmp/dir $(x)", "/tmp/dir $(x)"}));
     EXPECT_EQ(revealed, (QStringList{odd, odd}));
-    EXPECT_THROW(test::awaitTask(ProcessHelper::openWindowsSettings()), ProcessException);
+    EXPECT_THROW(test::awaitTask(ProcessHelper::openNotificationSettings()), ProcessException);
     ProcessHelper::setDesktopOpener(std::nullopt);
 }
 

@@ -84,7 +84,9 @@ public:
     static QCoro::Task<ProcessResult> openDirectoryInFileManager(QString folderPath);
     // The folder argument is not used; the file is shown selected in its folder.
     static QCoro::Task<ProcessResult> revealInFileManager(QString filePath, QString folderPath = QString());
-    static QCoro::Task<ProcessResult> openWindowsSettings();
+    // The desktop's notification settings; this desktop offers no page to open, so it always throws
+    // a ProcessException.
+    static QCoro::Task<ProcessResult> openNotificationSettings();
     static QCoro::Task<ProcessResult> openFileWithSystem(QString filePath);
 
     static void setDesktopOpener(std::optional<DesktopOpener> opener);
