@@ -9,6 +9,7 @@
 #include "core/utils/url_normalizer.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/services/adaptive_segment_service.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/services/failed_analysis_rows.h"
@@ -994,6 +995,8 @@ QCoro::Task<DownloadStartResult> HomeScreen::startDownloadWithQuality(VideoInfo 
     const std::optional<qint64> speedLimit = m_deps.speedLimitBytes ? m_deps.speedLimitBytes() : std::nullopt;
     StartDownloadRequest request = buildStartRequest(info, quality, savePath, settings,
                                                      forceStartPaused || !settings.autoStartDownloads, speedLimit);
+    request.numSegments =
+        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_downloads);
     if (config)
         applyDownloadConfig(request, *config);
     auto warning = std::make_shared<std::optional<QString>>();
