@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "core/widgets/app_state_view.h"
 #include "features/home/presentation/screens/downloads_history_screen.h"
 #include "features/home/presentation/widgets/downloads_list.h"
 #include "features/home/presentation/widgets/downloads_list_model.h"
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,15 @@ TEST_F(DownloadsHistoryScreenTest, SearchNarrowsByTitleOrStatusWordAndAnEmptyQue
     EXPECT_EQ(screen->list()->model()->rowCount(), 1);
     screen->searchField()->setText(QStringLiteral("nothing like this"));
     EXPECT_TRUE(screen->list()->isHidden()) << "the no-results state stands in for the list";
+    auto* noResults = screen->findChild<AppEmptyWidget*>(QStringLiteral("downloads-history-no-results"));
+    ASSERT_TRUE(noResults);
+    EXPECT_FALSE(noResults->isHidden());
+    QStringList texts;
+    for (QLabel* label : noResults->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(Localization::instance().tr(QStringLiteral("home.noResultsTitle")))) << texts.join('|').toStdString();
+    screen->searchField()->clear();
+    EXPECT_TRUE(noResults->isHidden());
 }
 
 TEST_F(DownloadsHistoryScreenTest, ClearingCompletedWithNoneOpensNoDialog)
