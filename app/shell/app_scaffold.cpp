@@ -28,6 +28,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/fade_slide.h"
 #include "core/database/app_database.h"
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/process_exit.h"
@@ -553,6 +554,8 @@ void AppScaffold::showDestination(int previous, int next)
     m_strip->setBackground(stripBackground(m_brand, m_brightness, next));
     // Keyboard focus follows a change of destination, once the new page is laid out.
     if (previous >= 0 && previous != next) {
+        // The page coming in fades and slides into place, unless the desktop asks for stillness.
+        responsiveFadeSlideTransition(m_destinations->currentWidget());
         QPointer<QWidget> area(m_destinations);
         QTimer::singleShot(0, this, [area] {
             if (area)
