@@ -211,29 +211,6 @@ DatabaseFailureView::DatabaseFailureView(const QString& error, QWidget* parent) 
     column->addStretch();
 }
 
-ShellPlaceholder::ShellPlaceholder(ProviderContainer& container, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("shell-placeholder"));
-    auto* column = new QVBoxLayout(this);
-    column->addStretch();
-    column->addWidget(centredLabel(BrandConfig::current().displayName(), this));
-    m_link = centredLabel(QString(), this);
-    m_link->setObjectName(QStringLiteral("shell-placeholder-link"));
-    column->addWidget(m_link);
-    column->addStretch();
-    auto& pending = container.read(pendingWebsiteDownloadDeepLinkProvider);
-    if (pending.request())
-        showRequest(*pending.request());
-    connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, &ShellPlaceholder::showRequest);
-}
-
-void ShellPlaceholder::showRequest(const WebsiteDownloadDeepLinkRequest& request)
-{
-    m_link->setText(request.url ? *request.url : QStringLiteral("(invalid link)"));
-}
-
-QString ShellPlaceholder::pendingLinkText() const { return m_link->text(); }
-
 QString screenName(TarvoApp::Screen screen)
 {
     switch (screen) {

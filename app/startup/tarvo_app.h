@@ -48,19 +48,6 @@ public:
     explicit DatabaseFailureView(const QString& error, QWidget* parent = nullptr);
 };
 
-// Stands where the main shell goes until the shell is built into this program: it names itself
-// and shows the download link it was handed last.
-class ShellPlaceholder : public QWidget {
-    Q_OBJECT
-public:
-    explicit ShellPlaceholder(ProviderContainer& container, QWidget* parent = nullptr);
-    QString pendingLinkText() const;
-
-private:
-    void showRequest(const WebsiteDownloadDeepLinkRequest& request);
-    QLabel* m_link = nullptr;
-};
-
 // The root view: a splash while the tools are checked, then the shell (or the tool set-up when a
 // tool is missing); the native-bridge failure screen overrides everything, a database failure
 // everything but that.
