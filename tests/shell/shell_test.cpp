@@ -27,6 +27,7 @@
 #include <QLabel>
 #include "shell/shell_quit.h"
 #include "support/await.h"
+#include "support/placeholder_home_page.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
 #include "shell/window_top_strip.h"
@@ -46,6 +47,7 @@
 namespace {
 
 using namespace tarvo;
+using tarvo::test::PlaceholderHomePage;
 namespace layout = tarvo::shell_layout;
 
 TEST(Navigation, DestinationsEachBrandOffers)
