@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const QString folder = [] {
         const QString path = fuzz::scratchFolder() + QStringLiteral("/translations");
         QDir().mkpath(path);
-        Localization::setTranslationsFolderForTesting(path);
+        Localization::setTranslationsFolder(path);
         return path;
     }();
     const QByteArray content = fuzz::bytes(data, size);

@@ -51,7 +51,7 @@ public:
     bool listen(const QString& folder);
     QString socketPath() const;
     // For tests: the uid that a peer must have (the process's own by default).
-    void setExpectedUidForTesting(uint uid) { m_expectedUid = uid; }
+    void setExpectedUid(uint uid) { m_expectedUid = uid; }
 
 Q_SIGNALS:
     void refused(const QString& reason);

@@ -29,12 +29,13 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/fade_slide.h"
 #include "core/database/app_database.h"
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/keyboard_service.h"
-#include "core/desktop/windows_power_event_service.h"
+#include "core/desktop/power_event_service.h"
 #include "shell/window_top_strip.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -295,7 +296,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
             self->navigateToAllDownloads();
     };
 
-    WindowsPowerEventService::instance().start([self](WindowsPowerEvent event) -> QCoro::Task<> {
+    PowerEventService::instance().start([self](PowerEvent event) -> QCoro::Task<> {
         if (self)
             self->handlePowerEvent(event);
         co_return;
@@ -346,13 +347,13 @@ AppScaffold::~AppScaffold()
     KeyboardService::onFind = {};
     KeyboardService::onPauseAll = {};
     KeyboardService::onResumeAll = {};
-    WindowsPowerEventService::instance().stop();
+    PowerEventService::instance().stop();
 }
 
-void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
+void AppScaffold::handlePowerEvent(PowerEvent event)
 {
-    if (event == WindowsPowerEvent::resume) {
-        appLogger().info(QStringLiteral("Windows resume detected - media remains paused"));
+    if (event == PowerEvent::resume) {
+        appLogger().info(QStringLiteral("System resume detected - media remains paused"));
         m_container.read(dueWorkWakeProvider).wake();
         return;
     }
@@ -360,8 +361,8 @@ void AppScaffold::handlePowerEvent(WindowsPowerEvent event)
     // there is nothing to pause yet beyond saying so.
     QElapsedTimer watch;
     watch.start();
-    appLogger().warning(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend"));
-    appLogger().info(QStringLiteral("Windows video surface quiesce completed: reason=windows suspend duration_ms=%1 close_overlays=true")
+    appLogger().warning(QStringLiteral("Quiescing video surfaces: system suspend"));
+    appLogger().info(QStringLiteral("Video surface quiesce completed: reason=system suspend duration_ms=%1 close_overlays=true")
                          .arg(watch.elapsed()));
 }
 
@@ -448,12 +449,12 @@ void AppScaffold::installQuit(std::function<void()> exit)
     m_quit = std::make_unique<ShellQuit>(m_container, std::move(exit), std::move(work));
 }
 
-void AppScaffold::setProcessExitForTesting(std::function<void()> exit)
+void AppScaffold::setProcessExit(std::function<void()> exit)
 {
     installQuit(std::move(exit));
 }
 
-void AppScaffold::setQuitConfirmForTesting(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm)
+void AppScaffold::setQuitConfirm(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm)
 {
     m_quitConfirm = std::move(confirm);
 }
@@ -566,6 +567,8 @@ void AppScaffold::showDestination(int previous, int next)
     m_strip->setBackground(stripBackground(m_brand, m_brightness, next));
     // Keyboard focus follows a change of destination, once the new page is laid out.
     if (previous >= 0 && previous != next) {
+        // The page coming in fades and slides into place, unless the desktop asks for stillness.
+        responsiveFadeSlideTransition(m_destinations->currentWidget());
         QPointer<QWidget> area(m_destinations);
         QTimer::singleShot(0, this, [area] {
             if (area)

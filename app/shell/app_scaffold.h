@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/binaries/binary_type.h"
-#include "core/desktop/windows_power_event_service.h"
+#include "core/desktop/power_event_service.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "core/theme/color_scheme.h"
 
@@ -70,9 +70,9 @@ public:
     // Sets the tray's tooltip for the running work; the latest of overlapping refreshes wins.
     QCoro::Task<> refreshTrayStatus();
     // How the process ends after the quit flush (tests record it instead).
-    void setProcessExitForTesting(std::function<void()> exit);
+    void setProcessExit(std::function<void()> exit);
     // Answers the quit questions instead of the dialog (tests).
-    void setQuitConfirmForTesting(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm);
+    void setQuitConfirm(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm);
     // Dropped items by path (links as text, files as local paths), in their order.
     QCoro::Task<> handleDrop(QStringList paths);
     bool dropHovering() const { return m_dropOverlay && m_dropOverlay->isVisible(); }
@@ -111,7 +111,7 @@ private:
     void navigateToHome();
     // Home with the list's "all" tab chosen: the tray's downloads item and the player key.
     void navigateToAllDownloads();
-    void handlePowerEvent(WindowsPowerEvent event);
+    void handlePowerEvent(PowerEvent event);
     void placeHistoryDrawer();
     void pushHistoryDrawerState();
     void followRightPanel(const RightPanelState& next);

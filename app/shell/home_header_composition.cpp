@@ -4,12 +4,13 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
-#include "core/network/youtube_suggest_service.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/home/domain/header/analysis_preview.h"
+#include "features/home/presentation/header/home_header_providers.h"
 #include "features/home/presentation/history/home_search_suggestions_notifier.h"
 #include "core/services/backend_providers.h"
+#include "core/services/recent_searches_service.h"
 #include "core/update/auto_update_providers.h"
 #include "core/widgets/update_dialog.h"
 #include "features/home/presentation/header/home_banners.h"
@@ -78,18 +79,13 @@ void mountHomeBanners(ProviderContainer& container, HomeScreen& screen)
 // The search suggestions under the field: online completions, else the recent searches.
 void mountSearchSuggestions(ProviderContainer& container, GlassmorphismHeader& header)
 {
-    std::shared_ptr<YouTubeSuggestService> service = container.readShared(youtubeSuggestServiceProvider);
-    const auto isSearchKeyword = [](const QString& text) {
+    UrlSuggestionsOverlay::Sources sources;
+    sources.suggestions = container.readShared(homeSearchSuggestionsProvider);
+    sources.isSearchKeyword = [](const QString& text) {
         return UrlClassifierService::classify(text) == SmartInputType::searchKeyword;
     };
-    UrlSuggestionsOverlay::Sources sources;
-    sources.suggestions = std::make_shared<HomeSearchSuggestionsNotifier>(
-        [service](const QString& query) { return service->getSuggestions(query); }, isSearchKeyword);
-    sources.isSearchKeyword = isSearchKeyword;
-    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
-    sources.recentSearches = [preferences] {
-        return preferences->getStringList(QStringLiteral("youtube_recent_searches")).value_or(QStringList()).mid(0, 15);
-    };
+    auto recent = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
+    sources.recentSearches = [recent] { return recent->getRecentSearches(); };
     header.setSuggestionSources(std::move(sources));
 }
 

@@ -1,6 +1,7 @@
 #include "shell/left_nav_rail.h"
 
 #include "core/l10n/localization.h"
+#include "core/navigation/navigation_notifier.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_icon.h"
@@ -52,23 +53,23 @@ int cornerRadius(Brand brand)
 QString iconFor(int code)
 {
     switch (code) {
-    case 0:
+    case destination::home:
         return QStringLiteral("home");
-    case 1:
+    case destination::explore:
         return QStringLiteral("explore");
-    case 2:
+    case destination::following:
         return QStringLiteral("subscriptions");
-    case 3:
+    case destination::converter:
         return QStringLiteral("movie");
-    case 3000:
+    case destination::browser:
         return QStringLiteral("public");
-    case 2000:
+    case destination::support:
         return QStringLiteral("forum");
-    case 1014:
+    case destination::about:
         return QStringLiteral("info_rounded");
-    case 1017:
+    case destination::libraryFolders:
         return QStringLiteral("folder");
-    case 1018:
+    case destination::libraryPlaylists:
         return QStringLiteral("playlist_play");
     default:
         return QStringLiteral("settings");
@@ -105,29 +106,30 @@ QColor NavRailPalette::ruleColorFor(Brand brand, Brightness brightness)
 QList<RailItemSpec> railItems(Brand brand)
 {
     const bool pelkin = brand == Brand::pelkin;
-    QList<RailItemSpec> items{{QStringLiteral("navigation.home"), 0, true}};
+    QList<RailItemSpec> items{{QStringLiteral("navigation.home"), destination::home, true}};
     if (brand == Brand::norpeqx)
-        items.append({QStringLiteral("youtube.tabTitle"), 1, true});
+        items.append({QStringLiteral("youtube.tabTitle"), destination::explore, true});
     else if (pelkin)
-        items.append({QStringLiteral("navigation.following"), 2, true});
-    items.append({QStringLiteral("navigation.converter"), 3, true});
-    items.append({QStringLiteral("navigation.browser"), 3000, true});
+        items.append({QStringLiteral("navigation.following"), destination::following, true});
+    items.append({QStringLiteral("navigation.converter"), destination::converter, true});
+    items.append({QStringLiteral("navigation.browser"), destination::browser, true});
     if (pelkin) {
-        items.append({QStringLiteral("navigation.folders"), 1017, true});
-        items.append({QStringLiteral("navigation.playlist"), 1018, true});
+        items.append({QStringLiteral("navigation.folders"), destination::libraryFolders, true});
+        items.append({QStringLiteral("navigation.playlist"), destination::libraryPlaylists, true});
     }
-    items.append({QStringLiteral("navigation.support"), 2000, !pelkin});
-    items.append({QStringLiteral("settingsSection.about"), 1014, !pelkin});
-    items.append({QStringLiteral("navigation.settings"), 1000, false});
+    items.append({QStringLiteral("navigation.support"), destination::support, !pelkin});
+    items.append({QStringLiteral("settingsSection.about"), destination::about, !pelkin});
+    items.append({QStringLiteral("navigation.settings"), destination::settings, false});
     return items;
 }
 
 int railSelectedCode(Brand brand, int code)
 {
-    if (code == 0 || (code >= 4 && code <= 999))
-        return 0;
-    if (code == 2 && brand == Brand::norpeqx)
-        return 1;
+    if (isHomeGroupDestination(code))
+        return destination::home;
+    // On the brand with the explore tab, the following destination lights that tab.
+    if (code == destination::following && brand == Brand::norpeqx)
+        return destination::explore;
     for (const RailItemSpec& item : railItems(brand))
         if (item.code == code)
             return code;

@@ -23,16 +23,6 @@ namespace tarvo {
 
 namespace {
 
-struct State {
-    std::unique_ptr<AppUpdateCheckCoordinator> coordinator;
-};
-
-State& state()
-{
-    static State s;
-    return s;
-}
-
 void trackUpdateOffer(ProviderContainer& container, const QString& event, const UpdateCheckResponse& response,
                       const QVariantMap& extra)
 {
@@ -82,19 +72,23 @@ QUrl AppUpdateChecks::versionFileUrl(const ReleaseHost& host)
     return url;
 }
 
-AppUpdateCheckCoordinator& AppUpdateChecks::coordinator(ProviderContainer& container)
-{
-    if (!state().coordinator) {
+const Provider<AppUpdateCheckCoordinator> appUpdateCheckCoordinatorProvider{
+    [](ProviderRef& ref) {
         const auto jitter = std::chrono::seconds(QRandomGenerator::global()->bounded(61));
-        ProviderContainer* root = &container;
-        state().coordinator = std::make_unique<AppUpdateCheckCoordinator>(
+        // The coordinator lives in the root container and so never checks for a container that is gone.
+        ProviderContainer* root = &ref.container();
+        return std::make_shared<AppUpdateCheckCoordinator>(
             [root] {
-                StartupService::refreshBackendData(*root);
-                return performUpdateCheck(*root);
+                root->read(startupServiceProvider).refreshBackendData();
+                return AppUpdateChecks::performUpdateCheck(*root);
             },
             jitter);
-    }
-    return *state().coordinator;
+    },
+    "appUpdateCheckCoordinatorProvider"};
+
+AppUpdateCheckCoordinator& AppUpdateChecks::coordinator(ProviderContainer& container)
+{
+    return container.read(appUpdateCheckCoordinatorProvider);
 }
 
 QCoro::Task<bool> AppUpdateChecks::checkForUpdatesNow(ProviderContainer& container)
@@ -204,11 +198,6 @@ QCoro::Task<bool> AppUpdateChecks::checkVersionJsonFallback(ProviderContainer& c
         appLogger().debug(QStringLiteral("version.json fallback failed (non-critical): ") + QString::fromUtf8(e.what()));
         co_return false;
     }
-}
-
-void AppUpdateChecks::resetForTesting()
-{
-    state().coordinator.reset();
 }
 
 } // namespace tarvo

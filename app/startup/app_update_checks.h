@@ -22,6 +22,9 @@ struct ReleaseHost {
 inline const Provider<ReleaseHost> releaseHostProvider{
     [](ProviderRef&) { return std::make_shared<ReleaseHost>(ReleaseHost::forCurrentBrand()); }, "releaseHostProvider"};
 
+// The periodic update check of a root container (see AppUpdateChecks::coordinator).
+extern const Provider<AppUpdateCheckCoordinator> appUpdateCheckCoordinatorProvider;
+
 // The check-and-offer half of the application's self-update: the backend first, the release
 // host's version file second; a valid offer is published in the application-update provider, a
 // mandatory one starts its download at once.
@@ -30,7 +33,7 @@ public:
     // Where the version file lives: "/releases/<brand word>/stable/version.json" on the release host.
     static QUrl versionFileUrl(const ReleaseHost& host);
 
-    // The process's coordinator, made on first use with a jitter of 0 to 60 seconds.
+    // The container's coordinator, made on first use with a jitter of 0 to 60 seconds.
     static AppUpdateCheckCoordinator& coordinator(ProviderContainer& container);
     // A check now, joining one in flight; true when an update was found and handled.
     static QCoro::Task<bool> checkForUpdatesNow(ProviderContainer& container);
@@ -40,8 +43,6 @@ public:
     static bool resolveAndNotifyUpdate(ProviderContainer& container, const UpdateCheckResponse& response,
                                        bool mandatoryAllowed);
     static void clearUpdateOffer(ProviderContainer& container);
-
-    static void resetForTesting();
 };
 
 } // namespace tarvo

@@ -415,7 +415,7 @@ QCoro::Task<> ApplicationStartup::runPhasedBackgroundStartup()
     };
     auto backend = [](ProviderContainer& c, QStringList arguments) -> QCoro::Task<> {
         try {
-            QCoro::Task<> start = StartupService::initialize(c, arguments);
+            QCoro::Task<> start = c.read(startupServiceProvider).initialize(arguments);
             co_await start;
         } catch (const std::exception& e) {
             appLogger().warning(QStringLiteral("Backend startup failed: ") + QString::fromUtf8(e.what()));

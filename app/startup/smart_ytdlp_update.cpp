@@ -89,7 +89,7 @@ QCoro::Task<> run(const Outcome& at)
     }
     QCoro::Task<std::optional<QString>> reading = manager->getVersion(BinaryType::ytDlp);
     const std::optional<QString> oldVersion = co_await reading;
-    QCoro::Task<bool> asking = manager->hasManagedWindowsUpdate();
+    QCoro::Task<bool> asking = manager->managedYtDlpUpdateDue();
     const bool available = co_await asking;
     // The cooldown starts again whether or not an update was found.
     schedule.recordCheckTime();

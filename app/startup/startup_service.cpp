@@ -25,77 +25,13 @@
 #include "startup/subscription_poll_service.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace tarvo {
 
 namespace {
 
-bool urlSchemeRegistered = false;
-std::unique_ptr<SubscriptionPollService> subscriptionPoll;
-std::shared_ptr<TicketPollService> ticketPoll;
-std::optional<QDateTime> lastHeartbeat;
-std::optional<QDateTime> lastAnnouncementsFetch;
-TimeSource clock = systemTimeSource();
-
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-QCoro::Task<> fetchFeatureFlags(ProviderContainer& container)
-{
-    try {
-        auto backend = container.readShared(backendServiceProvider);
-        QCoro::Task<Result<QList<FeatureFlagResponse>>> asking = backend->getFlags();
-        const Result<QList<FeatureFlagResponse>> flags = co_await asking;
-        if (const auto* list = flags.dataOrNull()) {
-            container.read(featureFlagsProvider).set(*list);
-            appLogger().debug(QStringLiteral("Loaded %1 feature flag(s)").arg(list->size()));
-        } else {
-            appLogger().debug(QStringLiteral("Feature flags fetch failed (non-critical): ") + flags.exceptionOrNull()->toString());
-        }
-    } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Feature flags error: ") + errorText(e));
-    }
-}
-
-QCoro::Task<> fetchRemoteConfig(ProviderContainer& container)
-{
-    try {
-        QCoro::Task<QList<RemoteConfigResponse>> loading = container.read(remoteConfigCacheServiceProvider).loadIfStale();
-        const QList<RemoteConfigResponse> entries = co_await loading;
-        container.read(remoteConfigProvider).set(entries);
-        appLogger().debug(QStringLiteral("Loaded %1 remote config(s)").arg(entries.size()));
-    } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Remote config error: ") + errorText(e));
-    }
-}
-
-QCoro::Task<> fetchAnnouncements(ProviderContainer& container)
-{
-    // Counted before the request: a failed fetch also waits for the next refresh.
-    lastAnnouncementsFetch = clock();
-    try {
-        auto backend = container.readShared(backendServiceProvider);
-        QCoro::Task<Result<QList<AnnouncementResponse>>> asking = backend->getAnnouncements();
-        const Result<QList<AnnouncementResponse>> announcements = co_await asking;
-        const auto* list = announcements.dataOrNull();
-        if (!list) {
-            appLogger().debug(QStringLiteral("Announcements fetch failed (non-critical): ") +
-                              announcements.exceptionOrNull()->toString());
-            co_return;
-        }
-        QSet<QString> remembered;
-        try {
-            remembered = rememberedAnnouncementDismissals(container.read(sharedPreferencesProvider));
-        } catch (...) {
-        }
-        const QList<AnnouncementResponse> visible =
-            visibleAnnouncements(*list, container.read(dismissedAnnouncementIdsProvider).ids, clock(), remembered);
-        container.read(announcementsProvider).set(visible);
-        if (!visible.isEmpty())
-            appLogger().info(QStringLiteral("Loaded %1 active announcement(s)").arg(visible.size()));
-    } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Announcements error: ") + errorText(e));
-    }
-}
 
 // The heartbeat's outcome does not matter to what follows it.
 QCoro::Task<> sendHeartbeat(std::shared_ptr<DeviceAuthService> auth)
@@ -105,14 +41,6 @@ QCoro::Task<> sendHeartbeat(std::shared_ptr<DeviceAuthService> auth)
         co_await beat;
     } catch (...) {
     }
-}
-
-QCoro::Task<> heartbeatThenAnnouncements(ProviderContainer& container, std::shared_ptr<DeviceAuthService> auth)
-{
-    QCoro::Task<> beat = sendHeartbeat(std::move(auth));
-    co_await beat;
-    QCoro::Task<> fetch = fetchAnnouncements(container);
-    co_await fetch;
 }
 
 QCoro::Task<> recoverPendingNativePanics(ProviderContainer& container)
@@ -139,27 +67,6 @@ QCoro::Task<> recoverPendingNativePanics(ProviderContainer& container)
     }
 }
 
-void startTicketPolling(ProviderContainer& container)
-{
-    try {
-        auto* root = &container;
-        ticketPoll = std::make_shared<TicketPollService>(
-            container.readShared(backendServiceProvider),
-            [root](const QString& title, const QString& body, const QVariantMap& metadata) {
-                QMap<QString, QString> meta;
-                for (auto it = metadata.begin(); it != metadata.end(); ++it)
-                    meta.insert(it.key(), it.value().toString());
-                root->read(notificationCenterServiceProvider)
-                    .add(AppNotificationType::ticketReply, title, body, std::nullopt,
-                         meta.isEmpty() ? std::nullopt : std::optional<QMap<QString, QString>>(meta));
-            },
-            container.readShared(sharedPreferencesProvider));
-        ticketPoll->start();
-    } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Ticket polling start failed (non-critical): ") + errorText(e));
-    }
-}
-
 // Registers when needed; false when the registration failed.
 QCoro::Task<bool> ensureRegistered(const std::shared_ptr<DeviceAuthService>& auth, bool announce)
 {
@@ -170,82 +77,6 @@ QCoro::Task<bool> ensureRegistered(const std::shared_ptr<DeviceAuthService>& aut
         appLogger().info(QStringLiteral("First launch: registering device with backend..."));
     QCoro::Task<bool> registering = auth->registerDevice();
     co_return co_await registering;
-}
-
-QCoro::Task<> initializeGo(ProviderContainer& container)
-{
-    QCoro::Task<> migration = container.read(secureCredentialStoreProvider).migrateIfNeeded();
-    co_await migration;
-    auto auth = container.readShared(deviceAuthServiceProvider);
-    QCoro::Task<bool> registration = ensureRegistered(auth, true);
-    if (!co_await registration) {
-        appLogger().warning(QStringLiteral("Device registration failed, will retry next launch"));
-        co_return;
-    }
-    lastHeartbeat = clock();
-    QCoro::Task<> heartbeat = heartbeatThenAnnouncements(container, auth);
-    Q_UNUSED(heartbeat);
-    container.read(errorReporterServiceProvider).setBackendService(container.readShared(backendServiceProvider));
-    QCoro::Task<> recovery = recoverPendingNativePanics(container);
-    Q_UNUSED(recovery);
-    startTicketPolling(container);
-    QCoro::Task<> flags = fetchFeatureFlags(container);
-    QCoro::Task<> remoteConfig = fetchRemoteConfig(container);
-    Q_UNUSED(flags);
-    Q_UNUSED(remoteConfig);
-    appLogger().info(QStringLiteral("Go backend startup tasks completed"));
-}
-
-// The brand on the older backend registers with the operational one for crash reports and flags.
-QCoro::Task<> registerCorvantaWithGoBackend(ProviderContainer& container)
-{
-    try {
-        auto auth = container.readShared(deviceAuthServiceProvider);
-        QCoro::Task<bool> registration = ensureRegistered(auth, false);
-        if (!co_await registration) {
-            appLogger().debug(QStringLiteral("Corvanta Go registration deferred \u2014 will retry next launch"));
-            co_return;
-        }
-        lastHeartbeat = clock();
-        QCoro::Task<> heartbeat = sendHeartbeat(auth);
-        co_await heartbeat;
-        container.read(errorReporterServiceProvider).setBackendService(container.readShared(backendServiceProvider));
-        QCoro::Task<> recovery = recoverPendingNativePanics(container);
-        QCoro::Task<> flags = fetchFeatureFlags(container);
-        Q_UNUSED(recovery);
-        Q_UNUSED(flags);
-        appLogger().info(QStringLiteral("Corvanta registered with Go backend for operational features"));
-    } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Corvanta Go backend registration failed (non-critical): ") + errorText(e));
-    }
-}
-
-QCoro::Task<> backendStartBody(ProviderContainer& container)
-{
-    if (BrandConfig::current().backendType() == BackendType::go) {
-        QCoro::Task<> go = initializeGo(container);
-        co_await go;
-        co_return;
-    }
-    QCoro::Task<> migration = container.read(secureCredentialStoreProvider).migrateIfNeeded();
-    co_await migration;
-    QCoro::Task<> registration = registerCorvantaWithGoBackend(container);
-    co_await registration;
-}
-
-void startSubscriptionPolling(ProviderContainer& container)
-{
-    try {
-        auto sources = container.read(startupSubsystemsProvider).followedSources();
-        if (!sources)
-            throw std::runtime_error("followed channels are not part of this build");
-        if (!subscriptionPoll) {
-            subscriptionPoll = std::make_unique<SubscriptionPollService>(std::move(sources));
-            subscriptionPoll->start();
-        }
-    } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Subscription polling start failed (non-critical): ") + QString::fromUtf8(e.what()));
-    }
 }
 
 QCoro::Task<> registerUrlScheme()
@@ -268,56 +99,251 @@ bool StartupService::heartbeatRefreshDue(const std::optional<QDateTime>& lastHea
     return lastHeartbeatAt && lastHeartbeatAt->secsTo(now) >= 6 * 3600;
 }
 
-void StartupService::resetForTesting(TimeSource testClock)
+StartupService::StartupService(ProviderContainer& container, Options options)
+    : m_container(container), m_options(std::move(options))
 {
-    urlSchemeRegistered = false;
-    subscriptionPoll.reset();
-    ticketPoll.reset();
-    lastHeartbeat.reset();
-    lastAnnouncementsFetch.reset();
-    clock = testClock ? std::move(testClock) : systemTimeSource();
+    if (!m_options.clock)
+        m_options.clock = systemTimeSource();
 }
 
-std::optional<QDateTime> StartupService::lastHeartbeatAt() { return lastHeartbeat; }
-std::optional<QDateTime> StartupService::lastAnnouncementsFetchAt() { return lastAnnouncementsFetch; }
+StartupService::~StartupService() = default;
 
-QCoro::Task<> StartupService::startBackend(ProviderContainer& container)
+QCoro::Task<> StartupService::fetchFeatureFlags()
+{
+    QPointer<StartupService> self(this);
+    try {
+        auto backend = m_container.readShared(backendServiceProvider);
+        QCoro::Task<Result<QList<FeatureFlagResponse>>> asking = backend->getFlags();
+        const Result<QList<FeatureFlagResponse>> flags = co_await asking;
+        if (!self)
+            co_return;
+        if (const auto* list = flags.dataOrNull()) {
+            m_container.read(featureFlagsProvider).set(*list);
+            appLogger().debug(QStringLiteral("Loaded %1 feature flag(s)").arg(list->size()));
+        } else {
+            appLogger().debug(QStringLiteral("Feature flags fetch failed (non-critical): ") + flags.exceptionOrNull()->toString());
+        }
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Feature flags error: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> StartupService::fetchRemoteConfig()
+{
+    QPointer<StartupService> self(this);
+    try {
+        QCoro::Task<QList<RemoteConfigResponse>> loading = m_container.read(remoteConfigCacheServiceProvider).loadIfStale();
+        const QList<RemoteConfigResponse> entries = co_await loading;
+        if (!self)
+            co_return;
+        m_container.read(remoteConfigProvider).set(entries);
+        appLogger().debug(QStringLiteral("Loaded %1 remote config(s)").arg(entries.size()));
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Remote config error: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> StartupService::fetchAnnouncements()
+{
+    // Counted before the request: a failed fetch also waits for the next refresh.
+    m_lastAnnouncementsFetch = m_options.clock();
+    QPointer<StartupService> self(this);
+    ProviderContainer& container = m_container;
+    try {
+        auto backend = container.readShared(backendServiceProvider);
+        QCoro::Task<Result<QList<AnnouncementResponse>>> asking = backend->getAnnouncements();
+        const Result<QList<AnnouncementResponse>> announcements = co_await asking;
+        // The service goes with its container: nothing is left to show the answer in.
+        if (!self)
+            co_return;
+        const auto* list = announcements.dataOrNull();
+        if (!list) {
+            appLogger().debug(QStringLiteral("Announcements fetch failed (non-critical): ") +
+                              announcements.exceptionOrNull()->toString());
+            co_return;
+        }
+        QSet<QString> remembered;
+        try {
+            remembered = rememberedAnnouncementDismissals(container.read(sharedPreferencesProvider));
+        } catch (...) {
+        }
+        const QList<AnnouncementResponse> visible =
+            visibleAnnouncements(*list, container.read(dismissedAnnouncementIdsProvider).ids, m_options.clock(), remembered);
+        container.read(announcementsProvider).set(visible);
+        if (!visible.isEmpty())
+            appLogger().info(QStringLiteral("Loaded %1 active announcement(s)").arg(visible.size()));
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Announcements error: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> StartupService::heartbeatThenAnnouncements()
+{
+    QPointer<StartupService> self(this);
+    QCoro::Task<> beat = sendHeartbeat(m_container.readShared(deviceAuthServiceProvider));
+    co_await beat;
+    if (!self)
+        co_return;
+    QCoro::Task<> fetch = fetchAnnouncements();
+    co_await fetch;
+}
+
+void StartupService::startTicketPolling()
+{
+    try {
+        // The poll is this service's and so ends with the container the notice goes to.
+        ProviderContainer* root = &m_container;
+        m_ticketPoll = std::make_unique<TicketPollService>(
+            m_container.readShared(backendServiceProvider),
+            [root](const QString& title, const QString& body, const QVariantMap& metadata) {
+                QMap<QString, QString> meta;
+                for (auto it = metadata.begin(); it != metadata.end(); ++it)
+                    meta.insert(it.key(), it.value().toString());
+                root->read(notificationCenterServiceProvider)
+                    .add(AppNotificationType::ticketReply, title, body, std::nullopt,
+                         meta.isEmpty() ? std::nullopt : std::optional<QMap<QString, QString>>(meta));
+            },
+            m_container.readShared(sharedPreferencesProvider), m_options.ticketPollFirstDelay,
+            m_options.ticketPollInterval);
+        m_ticketPoll->start();
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Ticket polling start failed (non-critical): ") + errorText(e));
+    }
+}
+
+// The brand whose own backend is the operational one: registration, heartbeat, crash reports,
+// tickets, flags, remote configuration and announcements.
+QCoro::Task<> StartupService::startOperationalBackend()
+{
+    QPointer<StartupService> self(this);
+    ProviderContainer& container = m_container;
+    QCoro::Task<> migration = container.read(secureCredentialStoreProvider).migrateIfNeeded();
+    co_await migration;
+    if (!self)
+        co_return;
+    auto auth = container.readShared(deviceAuthServiceProvider);
+    QCoro::Task<bool> registration = ensureRegistered(auth, true);
+    const bool registered = co_await registration;
+    if (!self)
+        co_return;
+    if (!registered) {
+        appLogger().warning(QStringLiteral("Device registration failed, will retry next launch"));
+        co_return;
+    }
+    m_lastHeartbeat = m_options.clock();
+    QCoro::Task<> heartbeat = heartbeatThenAnnouncements();
+    Q_UNUSED(heartbeat);
+    container.read(errorReporterServiceProvider).setBackendService(container.readShared(backendServiceProvider));
+    QCoro::Task<> recovery = recoverPendingNativePanics(container);
+    Q_UNUSED(recovery);
+    startTicketPolling();
+    QCoro::Task<> flags = fetchFeatureFlags();
+    QCoro::Task<> remoteConfig = fetchRemoteConfig();
+    Q_UNUSED(flags);
+    Q_UNUSED(remoteConfig);
+    appLogger().info(QStringLiteral("Go backend startup tasks completed"));
+}
+
+// The brand on the older backend registers with the operational one for crash reports and flags.
+QCoro::Task<> StartupService::registerForOperationalFeatures()
+{
+    QPointer<StartupService> self(this);
+    ProviderContainer& container = m_container;
+    try {
+        auto auth = container.readShared(deviceAuthServiceProvider);
+        QCoro::Task<bool> registration = ensureRegistered(auth, false);
+        const bool registered = co_await registration;
+        if (!self)
+            co_return;
+        if (!registered) {
+            appLogger().debug(QStringLiteral("Corvanta Go registration deferred \u2014 will retry next launch"));
+            co_return;
+        }
+        m_lastHeartbeat = m_options.clock();
+        QCoro::Task<> heartbeat = sendHeartbeat(auth);
+        co_await heartbeat;
+        if (!self)
+            co_return;
+        container.read(errorReporterServiceProvider).setBackendService(container.readShared(backendServiceProvider));
+        QCoro::Task<> recovery = recoverPendingNativePanics(container);
+        QCoro::Task<> flags = fetchFeatureFlags();
+        Q_UNUSED(recovery);
+        Q_UNUSED(flags);
+        appLogger().info(QStringLiteral("Corvanta registered with Go backend for operational features"));
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Corvanta Go backend registration failed (non-critical): ") + errorText(e));
+    }
+}
+
+QCoro::Task<> StartupService::backendStartBody()
+{
+    if (BrandConfig::current().backendType() == BackendType::go) {
+        QCoro::Task<> operational = startOperationalBackend();
+        co_await operational;
+        co_return;
+    }
+    QPointer<StartupService> self(this);
+    QCoro::Task<> migration = m_container.read(secureCredentialStoreProvider).migrateIfNeeded();
+    co_await migration;
+    if (!self)
+        co_return;
+    QCoro::Task<> registration = registerForOperationalFeatures();
+    co_await registration;
+}
+
+void StartupService::startSubscriptionPolling()
+{
+    try {
+        auto sources = m_container.read(startupSubsystemsProvider).followedSources();
+        if (!sources)
+            throw std::runtime_error("followed channels are not part of this build");
+        if (!m_subscriptionPoll) {
+            m_subscriptionPoll = std::make_unique<SubscriptionPollService>(std::move(sources));
+            m_subscriptionPoll->start();
+        }
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Subscription polling start failed (non-critical): ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> StartupService::startBackend()
 {
     const QVariantMap attributes{
         {QStringLiteral("backend"),
          BrandConfig::current().backendType() == BackendType::go ? QStringLiteral("go") : QStringLiteral("php")},
         {QStringLiteral("brand"), BrandConfig::current().brandWord()}};
-    auto* root = &container;
     QCoro::Task<> instrumented = instrumentedAsync<void>(
-        QStringLiteral("startup.backend_init"), [root] { return backendStartBody(*root); }, attributes,
+        QStringLiteral("startup.backend_init"), [this] { return backendStartBody(); }, attributes,
         [](const Exception& error, const QString&) {
             appLogger().warning(QStringLiteral("Backend startup failed (non-critical): ") + error.message());
         },
-        container.readShared(errorReporterServiceProvider));
+        m_container.readShared(errorReporterServiceProvider));
     co_await instrumented;
 }
 
-void StartupService::refreshBackendData(ProviderContainer& container)
+void StartupService::refreshBackendData()
 {
-    const QDateTime now = clock();
-    if (announcementsRefreshDue(lastAnnouncementsFetch, now)) {
-        QCoro::Task<> fetch = fetchAnnouncements(container);
+    const QDateTime now = m_options.clock();
+    if (announcementsRefreshDue(m_lastAnnouncementsFetch, now)) {
+        QCoro::Task<> fetch = fetchAnnouncements();
         Q_UNUSED(fetch);
     }
-    if (heartbeatRefreshDue(lastHeartbeat, now)) {
-        lastHeartbeat = now;
-        QCoro::Task<> beat = sendHeartbeat(container.readShared(deviceAuthServiceProvider));
+    if (heartbeatRefreshDue(m_lastHeartbeat, now)) {
+        m_lastHeartbeat = now;
+        QCoro::Task<> beat = sendHeartbeat(m_container.readShared(deviceAuthServiceProvider));
         Q_UNUSED(beat);
     }
 }
 
-QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringList arguments)
+QCoro::Task<> StartupService::initialize(QStringList arguments)
 {
+    QPointer<StartupService> self(this);
+    ProviderContainer& container = m_container;
     if (std::optional<UpdateSmokeRequest> smoke =
             UpdateSmokeHandoff::parse(arguments, QProcessEnvironment::systemEnvironment())) {
         // An automated check of the installer hand-off; the normal start goes on meanwhile.
         auto* root = &container;
-        QTimer::singleShot(3000, QCoreApplication::instance(), [root, request = *smoke] {
+        QTimer::singleShot(3000, this, [root, request = *smoke] {
             QCoro::Task<void> run = UpdateSmokeHandoff::run(*root, request);
             Q_UNUSED(run);
         });
@@ -333,9 +359,11 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
         const int files = co_await cleanFiles;
         if (files > 0)
             appLogger().info(QStringLiteral("Removed %1 obsolete unmanaged cookie files").arg(files));
+        if (!self)
+            co_return;
     }
-    if (!urlSchemeRegistered) {
-        urlSchemeRegistered = true;
+    if (!m_urlSchemeRegistered) {
+        m_urlSchemeRegistered = true;
         registerUrlScheme();
     }
     container.read(analyticsServiceProvider).start();
@@ -365,9 +393,10 @@ QCoro::Task<> StartupService::initialize(ProviderContainer& container, QStringLi
         Q_UNUSED(reconciling);
     }
     AppUpdateChecks::coordinator(container).start();
-    QCoro::Task<> backend = startBackend(container);
+    QCoro::Task<> backend = startBackend();
     co_await backend;
-    startSubscriptionPolling(container);
+    if (self)
+        startSubscriptionPolling();
 }
 
 } // namespace tarvo

@@ -8,7 +8,7 @@
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
 #include "core/desktop/process_exit.h"
-#include "core/desktop/windows_backdrop_service.h"
+#include "core/desktop/window_backdrop_service.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/pending_website_download_deep_link.h"
@@ -193,28 +193,25 @@ QList<QPushButton*> NativeBridgeFailureScreen::buttons() const
     return shown;
 }
 
-ShellPlaceholder::ShellPlaceholder(ProviderContainer& container, QWidget* parent) : QWidget(parent)
+DatabaseFailureView::DatabaseFailureView(const QString& error, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("shell-placeholder"));
+    setObjectName(QStringLiteral("database-failure-view"));
     auto* column = new QVBoxLayout(this);
     column->addStretch();
-    column->addWidget(centredLabel(BrandConfig::current().displayName(), this));
-    m_link = centredLabel(QString(), this);
-    m_link->setObjectName(QStringLiteral("shell-placeholder-link"));
-    column->addWidget(m_link);
+    column->addWidget(centredLabel(
+        QStringLiteral("%1 cannot open its database. Nothing was changed; close the program and check the "
+                       "file and the free space.")
+            .arg(BrandConfig::current().displayName()),
+        this));
+    auto* text = centredLabel(error, this);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(text);
+    auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), this);
+    connect(quit, &QPushButton::clicked, this, [] { hardExit(); });
+    column->addWidget(quit, 0, Qt::AlignCenter);
     column->addStretch();
-    auto& pending = container.read(pendingWebsiteDownloadDeepLinkProvider);
-    if (pending.request())
-        showRequest(*pending.request());
-    connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, &ShellPlaceholder::showRequest);
 }
-
-void ShellPlaceholder::showRequest(const WebsiteDownloadDeepLinkRequest& request)
-{
-    m_link->setText(request.url ? *request.url : QStringLiteral("(invalid link)"));
-}
-
-QString ShellPlaceholder::pendingLinkText() const { return m_link->text(); }
 
 QString screenName(TarvoApp::Screen screen)
 {
@@ -300,7 +297,7 @@ void TarvoApp::followThemeMode()
 {
     const std::shared_ptr<SettingsSelection<ThemeMode>> themeMode = m_container.readShared(themeModeProvider);
     const auto sync = [](ThemeMode mode) {
-        QCoro::Task<> send = WindowsBackdropService::instance().syncThemeMode(mode);
+        QCoro::Task<> send = WindowBackdropService::instance().syncThemeMode(mode);
         Q_UNUSED(send);
     };
     sync(themeMode->value());

@@ -40,17 +40,12 @@ private:
     QHBoxLayout* m_buttons = nullptr;
 };
 
-// Stands where the main shell goes until the shell is built into this program: it names itself
-// and shows the download link it was handed last.
-class ShellPlaceholder : public QWidget {
+// Blocks the program when its database cannot be opened or upgraded: going on would lose the
+// user's downloads and library without a word.
+class DatabaseFailureView : public QWidget {
     Q_OBJECT
 public:
-    explicit ShellPlaceholder(ProviderContainer& container, QWidget* parent = nullptr);
-    QString pendingLinkText() const;
-
-private:
-    void showRequest(const WebsiteDownloadDeepLinkRequest& request);
-    QLabel* m_link = nullptr;
+    explicit DatabaseFailureView(const QString& error, QWidget* parent = nullptr);
 };
 
 // The root view: a splash while the tools are checked, then the shell (or the tool set-up when a

@@ -193,14 +193,14 @@ TEST_F(BinaryManagerTest, SafeUpdateReplacesYtDlpOrRollsBack)
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.write("  1.0 \n");
     marker.close();
-    EXPECT_FALSE(wait(manager->hasManagedWindowsUpdate()));
+    EXPECT_FALSE(wait(manager->managedYtDlpUpdateDue()));
 
     // A newer release replaces it; while it downloads the previous one is served from ".bak".
     QList<QJsonObject> tools = published.values();
     tools[0] = publish(BinaryType::ytDlp, scriptRelease(BinaryType::ytDlp, "2.0"));
     publishManifest(tools);
     manager = makeManager();
-    EXPECT_TRUE(wait(manager->hasManagedWindowsUpdate()));
+    EXPECT_TRUE(wait(manager->managedYtDlpUpdateDue()));
     bool sawBackupInUse = false;
     const auto updated = wait(manager->updateBinarySafely([&](const BinaryDownloadProgress& e) {
         if (e.status == BinaryDownloadStatus::downloading)
@@ -350,7 +350,7 @@ TEST_F(BinaryManagerTest, StartTrustsRecordedDigestsAdoptsBackupsAndFallsBackToT
     EXPECT_EQ(wait(withSystem->getBinaryPath(BinaryType::ytDlp)), system + "/yt-dlp");
     EXPECT_EQ(withSystem->cachedLocation(BinaryType::ytDlp), BinaryLocation::system);
     EXPECT_FALSE(wait(withSystem->isManaged(BinaryType::ytDlp)));
-    EXPECT_TRUE(wait(withSystem->hasManagedWindowsUpdate()));
+    EXPECT_TRUE(wait(withSystem->managedYtDlpUpdateDue()));
     EXPECT_EQ(wait(makeManager()->getBinaryPath(BinaryType::ytDlp)), std::nullopt);
 
     // An update that fails keeps the system copy in use and never touches it.
@@ -380,13 +380,13 @@ TEST(BinaryInstallTest, FailedPairInstallRestoresBothPreviousFiles)
     const QString newFfmpeg = env.writeFile("bin/ffmpeg.pending", "new ffmpeg");
     const QString newFfprobe = env.writeFile("bin/ffprobe.pending", "new ffprobe");
     for (const QString& failing : {ffprobe + ".replace-backup", ffprobe}) {
-        BinaryDownloader::setRenameHookForTesting([failing](const QString& from, const QString& to) {
+        BinaryDownloader::setRenameHook([failing](const QString& from, const QString& to) {
             if (to == failing && !from.endsWith(".replace-backup"))
                 throw FileSystemException("Cannot rename file", from, "Device or resource busy", 16);
         });
         EXPECT_THROW(BinaryDownloader::installFfmpegPairAtomically(newFfmpeg, newFfprobe, ffmpeg, ffprobe),
                      FileSystemException);
-        BinaryDownloader::setRenameHookForTesting({});
+        BinaryDownloader::setRenameHook({});
         EXPECT_EQ(readFile(ffmpeg), "old ffmpeg") << failing.toStdString();
         EXPECT_EQ(readFile(ffprobe), "old ffprobe") << failing.toStdString();
         EXPECT_FALSE(QFileInfo::exists(ffmpeg + ".replace-backup"));
@@ -489,7 +489,7 @@ TEST_F(BinaryManagerTest, ARepairQueuedBehindASuccessfulDownloadDoesNotDownloadA
     QFile marker(binPath("yt-dlp.managed-version"));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
     marker.close();
-    EXPECT_TRUE(wait(manager->hasManagedWindowsUpdate()));
+    EXPECT_TRUE(wait(manager->managedYtDlpUpdateDue()));
 }
 
 TEST(BinaryVersionTest, FirstLineOfTheVersionRun)

@@ -157,7 +157,7 @@ TEST(ProcessHelperOpeners, PathsGoToTheDesktopUnchangedAndRevealFallsBackToTheFo
     QStringList opened;
     QStringList revealed;
     bool revealAnswers = true;
-    ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+    ProcessHelper::setDesktopOpener(DesktopOpener{
         [&](const QString& path) {
             opened << path;
             return true;
@@ -175,8 +175,8 @@ TEST(ProcessHelperOpeners, PathsGoToTheDesktopUnchangedAndRevealFallsBackToTheFo
     EXPECT_EQ(test::awaitTask(ProcessHelper::revealInFileManager(odd)).exitCode, 0);
     EXPECT_EQ(opened, (QStringList{odd, "/tmp/dir $(x)", "/tmp/dir $(x)"}));
     EXPECT_EQ(revealed, (QStringList{odd, odd}));
-    EXPECT_THROW(test::awaitTask(ProcessHelper::openWindowsSettings()), ProcessException);
-    ProcessHelper::setDesktopOpenerForTesting(std::nullopt);
+    EXPECT_THROW(test::awaitTask(ProcessHelper::openNotificationSettings()), ProcessException);
+    ProcessHelper::setDesktopOpener(std::nullopt);
 }
 
 TEST(ProcessHelperRun, SeveralRunsInARowFromOneCoroutineEachFinishCleanly)

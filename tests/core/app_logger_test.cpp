@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         clock = std::make_shared<tarvo::test::FakeClock>(QDateTime(QDate(2026, 3, 9), QTime(14, 30, 5)));
-        AppLogger::resetForTesting([c = clock] { return c->now(); });
+        AppLogger::reset([c = clock] { return c->now(); });
     }
 
     QString logPath(const QDate& date) const
@@ -155,7 +155,7 @@ TEST_F(AppLoggerTest, AProcessRunningPastMidnightKeepsItsStartDayFile)
 {
     const QDate day1(2026, 3, 9);
     clock->setNow(QDateTime(day1, QTime(23, 59, 30)));
-    AppLogger::resetForTesting([c = clock] { return c->now(); });
+    AppLogger::reset([c = clock] { return c->now(); });
     appLogger().warning(QStringLiteral("[Test] before midnight"));
 
     clock->advance(60s);
@@ -193,7 +193,7 @@ TEST_F(AppLoggerTest, AFolderThatCannotBeMadeDropsEventsQuietly)
 {
     QDir(env.path(QStringLiteral("support"))).removeRecursively();
     env.writeFile(QStringLiteral("support"), "a file where the folder should be");
-    AppLogger::resetForTesting([c = clock] { return c->now(); });
+    AppLogger::reset([c = clock] { return c->now(); });
     appLogger().error(QStringLiteral("[Test] nowhere to go"), QStringLiteral("e"));
     EXPECT_EQ(appLogger().getRecentLogs(), QString());
     EXPECT_NO_THROW(AppLogger::cleanOldLogs());

@@ -50,8 +50,8 @@ TEST(BrandConfigTest, TheFourBrands)
 
 class AppVersionTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppConstants::resetForTesting(); }
-    void TearDown() override { AppConstants::resetForTesting(); }
+    void SetUp() override { AppConstants::reset(); }
+    void TearDown() override { AppConstants::reset(); }
 };
 
 TEST_F(AppVersionTest, OnlyANonBlankVersionIsTaken)
@@ -69,7 +69,7 @@ TEST_F(AppVersionTest, OnlyANonBlankVersionIsTaken)
     EXPECT_TRUE(AppConstants::isAppVersionKnown());
     EXPECT_EQ(AppConstants::appVersion(), QStringLiteral("  1.4.2 "));  // stored as read
 
-    AppConstants::resetForTesting();
+    AppConstants::reset();
     AppConstants::init();  // the build's own version
     EXPECT_TRUE(AppConstants::isAppVersionKnown());
     EXPECT_EQ(AppConstants::appVersion(), QStringLiteral(TARVO_APP_VERSION));

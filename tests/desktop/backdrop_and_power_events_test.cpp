@@ -1,5 +1,5 @@
-#include "core/desktop/windows_backdrop_service.h"
-#include "core/desktop/windows_power_event_service.h"
+#include "core/desktop/window_backdrop_service.h"
+#include "core/desktop/power_event_service.h"
 #include "core/logging/app_logger.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -15,7 +15,7 @@ const QString kApp = QStringLiteral("com.tarvo.app");
 
 class PlatformChannels : public TempEnvTest {
 protected:
-    void TearDown() override { MethodChannel::resetAllForTesting(); }
+    void TearDown() override { MethodChannel::resetAll(); }
 };
 
 TEST_F(PlatformChannels, BackdropFollowsTheThemeAndSendsOnlyChanges)
@@ -32,7 +32,7 @@ TEST_F(PlatformChannels, BackdropFollowsTheThemeAndSendsOnlyChanges)
             }
             co_return QVariant();
         });
-    WindowsBackdropService backdrop(kApp, [&] { return desktopDark; });
+    WindowBackdropService backdrop(kApp, [&] { return desktopDark; });
 
     struct Step {
         const char* name;
@@ -61,14 +61,14 @@ TEST_F(PlatformChannels, BackdropFollowsTheThemeAndSendsOnlyChanges)
         awaitTask(backdrop.syncThemeMode(step.mode));
         EXPECT_EQ(sent, step.expectedSent);
     }
-    EXPECT_TRUE(appLogger().getRecentLogs().contains(QStringLiteral("Failed to sync Windows backdrop theme: window gone")));
+    EXPECT_TRUE(appLogger().getRecentLogs().contains(QStringLiteral("Failed to sync window backdrop theme: window gone")));
 }
 
 TEST_F(PlatformChannels, PowerEventsReachTheCallbackAndOthersAreDropped)
 {
-    WindowsPowerEventService service(kApp);
-    QList<WindowsPowerEvent> received;
-    service.start([&](WindowsPowerEvent event) -> QCoro::Task<> {
+    PowerEventService service(kApp);
+    QList<PowerEvent> received;
+    service.start([&](PowerEvent event) -> QCoro::Task<> {
         received << event;
         co_return;
     });
@@ -78,17 +78,17 @@ TEST_F(PlatformChannels, PowerEventsReachTheCallbackAndOthersAreDropped)
         const char* name;
         QString method;
         QVariant argument;
-        QList<WindowsPowerEvent> expected;
+        QList<PowerEvent> expected;
         QString warning;
     };
     const Case cases[] = {
-        {"suspend", QStringLiteral("handlePowerEvent"), QStringLiteral("suspend"), {WindowsPowerEvent::suspend}, QString()},
-        {"resume", QStringLiteral("handlePowerEvent"), QStringLiteral("resume"), {WindowsPowerEvent::resume}, QString()},
+        {"suspend", QStringLiteral("handlePowerEvent"), QStringLiteral("suspend"), {PowerEvent::suspend}, QString()},
+        {"resume", QStringLiteral("handlePowerEvent"), QStringLiteral("resume"), {PowerEvent::resume}, QString()},
         {"unknown text", QStringLiteral("handlePowerEvent"), QStringLiteral("hibernate"), {},
-         QStringLiteral("Windows power event ignored: unknown event \"hibernate\"")},
+         QStringLiteral("Power event ignored: unknown event \"hibernate\"")},
         {"letter case counts", QStringLiteral("handlePowerEvent"), QStringLiteral("Suspend"), {},
-         QStringLiteral("Windows power event ignored: unknown event \"Suspend\"")},
-        {"not text", QStringLiteral("handlePowerEvent"), 7, {}, QStringLiteral("Windows power event ignored: invalid payload 7")},
+         QStringLiteral("Power event ignored: unknown event \"Suspend\"")},
+        {"not text", QStringLiteral("handlePowerEvent"), 7, {}, QStringLiteral("Power event ignored: invalid payload 7")},
         {"another method", QStringLiteral("somethingElse"), QStringLiteral("suspend"), {}, QString()},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 #include "core/desktop/clipboard_service.h"
-#include "core/desktop/native_mac_service.h"
+#include "core/desktop/file_share_service.h"
 #include "support/await.h"
 
 #include <QClipboard>
@@ -64,14 +64,14 @@ TEST(ClipboardService, WritesTextOfAnyLength)
     }
 }
 
-TEST(NativeMacService, ThereIsNoShareSheetEvenForAFileThatExists)
+TEST(FileShareService, ThereIsNoShareSheetEvenForAFileThatExists)
 {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     file.write("video");
     file.flush();
-    EXPECT_EQ(awaitTask(NativeMacService::shareFile(file.fileName())), NativeShareFileResult::launchFailed);
-    EXPECT_EQ(awaitTask(NativeMacService::shareFile(QStringLiteral("/absent/clip.mp4"))), NativeShareFileResult::launchFailed);
+    EXPECT_EQ(awaitTask(FileShareService::shareFile(file.fileName())), NativeShareFileResult::launchFailed);
+    EXPECT_EQ(awaitTask(FileShareService::shareFile(QStringLiteral("/absent/clip.mp4"))), NativeShareFileResult::launchFailed);
     file.seek(0);
     EXPECT_EQ(file.readAll(), QByteArray("video"));
 }

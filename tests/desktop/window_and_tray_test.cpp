@@ -55,7 +55,7 @@ class DesktopServices : public TempEnvTest {
 protected:
     void SetUp() override
     {
-        WindowService::resetForTesting();
+        WindowService::reset();
         preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("support/prefs.json")));
         WindowService::setPreferences(preferences);
         window = std::make_unique<QMainWindow>();
@@ -63,8 +63,8 @@ protected:
     }
     void TearDown() override
     {
-        KeyboardService::resetForTesting();
-        WindowService::resetForTesting();
+        KeyboardService::reset();
+        WindowService::reset();
     }
     std::shared_ptr<PreferencesStore> preferences;
     std::unique_ptr<QMainWindow> window;

@@ -86,14 +86,14 @@ class GridTileDoubleClick : public TempEnvTest {
 protected:
     GridTileDoubleClick()
     {
-        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+        ProcessHelper::setDesktopOpener(DesktopOpener{
             [this](const QString& path) {
                 opened << path;
                 return true;
             },
             [](QString, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
     }
-    ~GridTileDoubleClick() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+    ~GridTileDoubleClick() override { ProcessHelper::setDesktopOpener(std::nullopt); }
     QStringList opened;
 };
 

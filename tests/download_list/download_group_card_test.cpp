@@ -332,7 +332,7 @@ protected:
     DownloadGroupActionsTest()
         : db(db::AppDatabase::Options{.path = env.path("app.db")}), repository(db)
     {
-        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+        ProcessHelper::setDesktopOpener(DesktopOpener{
             [this](const QString& path) {
                 opened << path;
                 return true;
@@ -342,7 +342,7 @@ protected:
                 co_return std::nullopt;
             }});
     }
-    ~DownloadGroupActionsTest() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+    ~DownloadGroupActionsTest() override { ProcessHelper::setDesktopOpener(std::nullopt); }
 
     DownloadListActions& makeActions(bool withPages)
     {

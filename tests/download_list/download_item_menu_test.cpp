@@ -68,7 +68,7 @@ protected:
     DownloadItemMenuTest() : actions(queue(), &host)
     {
         QDir().mkpath(env.path("save"));
-        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+        ProcessHelper::setDesktopOpener(DesktopOpener{
             [this](const QString& path) {
                 calls << QStringLiteral("open ") + path;
                 return true;
@@ -79,7 +79,7 @@ protected:
             }});
         actions.setMenuServices(allServices());
     }
-    ~DownloadItemMenuTest() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+    ~DownloadItemMenuTest() override { ProcessHelper::setDesktopOpener(std::nullopt); }
 
     DownloadListQueue queue()
     {

@@ -47,7 +47,7 @@ protected:
     DownloadListActionsTest() : actions(recorder.queue(), &host)
     {
         QDir().mkpath(env.path("save"));
-        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+        ProcessHelper::setDesktopOpener(DesktopOpener{
             [this](const QString& path) {
                 opened.append(path);
                 return true;
@@ -56,13 +56,13 @@ protected:
                 revealed.append(path);
                 co_return std::nullopt;
             }});
-        actions.setUndoWindowForTesting(std::chrono::milliseconds(100));
+        actions.setUndoWindow(std::chrono::milliseconds(100));
         actions.askDeleteFiles = [this](QString title, QString) -> QCoro::Task<std::optional<bool>> {
             asked.append(title);
             co_return answer;
         };
     }
-    ~DownloadListActionsTest() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+    ~DownloadListActionsTest() override { ProcessHelper::setDesktopOpener(std::nullopt); }
 
     DownloadEntity completed(qint64 id, const QString& filename, bool withFile)
     {
@@ -160,7 +160,7 @@ TEST_F(DownloadListActionsTest, TheUndoWindowIsSixSecondsOfTheClock)
 {
     auto clock = std::make_shared<FakeClock>();
     actions.setClock(clock);
-    actions.setUndoWindowForTesting(DownloadListActions::kUndoWindow);
+    actions.setUndoWindow(DownloadListActions::kUndoWindow);
     actions.stageHistoryDeletion({completed(5, "gone5.mp4", false)});
     clock->advance(std::chrono::milliseconds(5999));
     QCoreApplication::processEvents();

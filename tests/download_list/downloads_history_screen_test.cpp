@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "core/widgets/app_state_view.h"
 #include "features/home/presentation/history/downloads_history_screen.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -36,11 +38,11 @@ class DownloadsHistoryScreenTest : public TempEnvTest {
 protected:
     DownloadsHistoryScreenTest()
     {
-        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+        ProcessHelper::setDesktopOpener(DesktopOpener{
             [](const QString&) { return true; },
             [](QString, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
     }
-    ~DownloadsHistoryScreenTest() override { ProcessHelper::setDesktopOpenerForTesting(std::nullopt); }
+    ~DownloadsHistoryScreenTest() override { ProcessHelper::setDesktopOpener(std::nullopt); }
 
     std::unique_ptr<DownloadsHistoryScreen> make()
     {
@@ -95,6 +97,15 @@ TEST_F(DownloadsHistoryScreenTest, SearchNarrowsByTitleOrStatusWordAndAnEmptyQue
     EXPECT_EQ(screen->list()->model()->rowCount(), 1);
     screen->searchField()->setText(QStringLiteral("nothing like this"));
     EXPECT_TRUE(screen->list()->isHidden()) << "the no-results state stands in for the list";
+    auto* noResults = screen->findChild<AppEmptyWidget*>(QStringLiteral("downloads-history-no-results"));
+    ASSERT_TRUE(noResults);
+    EXPECT_FALSE(noResults->isHidden());
+    QStringList texts;
+    for (QLabel* label : noResults->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(Localization::instance().tr(QStringLiteral("home.noResultsTitle")))) << texts.join('|').toStdString();
+    screen->searchField()->clear();
+    EXPECT_TRUE(noResults->isHidden());
 }
 
 TEST_F(DownloadsHistoryScreenTest, ClearingCompletedWithNoneOpensNoDialog)

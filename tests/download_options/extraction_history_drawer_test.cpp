@@ -177,7 +177,7 @@ class ExtractionHistoryDrawerTest : public TempEnvTest {
 protected:
     void TearDown() override
     {
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
         delete f.drawer.data();
     }
     DrawerFixture f{env};
@@ -388,7 +388,7 @@ TEST_F(ExtractionHistoryDrawerTest, AChangeThatIsNotStoredKeepsTheRows)
     // The message of the step before goes first, so that each step shows its own.
     const auto clearSnack = [&] {
         AppSnackBar::dismiss(f.drawer);
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !AppSnackBar::currentCard(f.drawer); }));
     };
 

@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         Localization::instance().load(QStringLiteral("en"));
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
         preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs/preferences.json")));
         FormatPresetExtended preset;
         preset.id = QStringLiteral("1080p_mp4");
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
         AppTheme::resetInstalled();
         qApp->setStyleSheet(QString());
     }

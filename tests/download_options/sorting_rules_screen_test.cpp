@@ -59,7 +59,7 @@ QList<qint64> ordersOf(const QList<SortingRule>& rules)
 class SortingRulesTest : public TempEnvTest {
 protected:
     SortingRulesTest() { Localization::instance().load(QStringLiteral("en")); }
-    void TearDown() override { AppSnackBar::resetForTesting(); }
+    void TearDown() override { AppSnackBar::reset(); }
 
     std::shared_ptr<PreferencesStore> openStore()
     {
@@ -155,7 +155,7 @@ TEST_F(SortingRulesTest, RulesThatCannotBeReadAreNeverOverwritten)
 
 TEST_F(SortingRulesTest, TheDialogChecksOnSubmitAndPreviewsTheTemplate)
 {
-    AddEditSortingRuleDialog::setClockForTesting([] { return qint64(1767225600123); });
+    AddEditSortingRuleDialog::setClock([] { return qint64(1767225600123); });
     AddEditSortingRuleDialog dialog(std::nullopt);
     dialog.QDialog::show();
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("sorting_rule_name"));
@@ -205,7 +205,7 @@ TEST_F(SortingRulesTest, TheDialogChecksOnSubmitAndPreviewsTheTemplate)
     EXPECT_EQ(edit.result()->id, QStringLiteral("42"));
     EXPECT_EQ(edit.result()->order, 3);
     EXPECT_FALSE(edit.result()->isEnabled);
-    AddEditSortingRuleDialog::setClockForTesting({});
+    AddEditSortingRuleDialog::setClock({});
 }
 
 TEST_F(SortingRulesTest, TheScreenAddsTogglesReordersAndDeletesAndKeepsTheListWhenASaveFails)

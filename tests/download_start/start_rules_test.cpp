@@ -125,9 +125,9 @@ TEST(StartRules, QualityIdsBecomeRunValues)
 TEST(StartRules, LabelsAudioFormatsAndLiveFallbacks)
 {
     const Quality audio{.qualityText = QStringLiteral("Audio"), .mediaType = MediaType::audio};
-    EXPECT_EQ(StartDownloadUseCase::outputQualityLabelForTest(192, QStringLiteral(" MP3 "), audio), QStringLiteral("MP3 · 192kbps"));
-    EXPECT_EQ(StartDownloadUseCase::outputQualityLabelForTest(192, QStringLiteral("aac"), audio), QStringLiteral("Audio"));
-    EXPECT_EQ(StartDownloadUseCase::outputQualityLabelForTest(0, QStringLiteral("mp3"), audio), QStringLiteral("Audio"));
+    EXPECT_EQ(StartDownloadUseCase::outputQualityLabelFor(192, QStringLiteral(" MP3 "), audio), QStringLiteral("MP3 · 192kbps"));
+    EXPECT_EQ(StartDownloadUseCase::outputQualityLabelFor(192, QStringLiteral("aac"), audio), QStringLiteral("Audio"));
+    EXPECT_EQ(StartDownloadUseCase::outputQualityLabelFor(0, QStringLiteral("mp3"), audio), QStringLiteral("Audio"));
     EXPECT_EQ(StartDownloadUseCase::normalizeAudioOutputFormat(QStringLiteral(" WAV ")), QStringLiteral("wav"));
     EXPECT_EQ(StartDownloadUseCase::normalizeAudioOutputFormat(QStringLiteral("aac")), std::nullopt);
 
@@ -144,13 +144,13 @@ TEST(StartRules, LabelsAudioFormatsAndLiveFallbacks)
     EXPECT_EQ(StartDownloadUseCase::inferRawAudioFormat(Quality{.acodec = QStringLiteral("opus")}), std::nullopt)
         << "only audio-only streams";
 
-    EXPECT_EQ(StartDownloadUseCase::appendLiveSingleFileFallbackForTest(false, true, std::nullopt, QStringLiteral("bv+ba")),
+    EXPECT_EQ(StartDownloadUseCase::appendLiveSingleFileFallback(false, true, std::nullopt, QStringLiteral("bv+ba")),
               QStringLiteral("bv+ba/best[protocol^=m3u8]"));
-    EXPECT_EQ(StartDownloadUseCase::appendLiveSingleFileFallbackForTest(true, true, std::nullopt, QStringLiteral("ba")),
+    EXPECT_EQ(StartDownloadUseCase::appendLiveSingleFileFallback(true, true, std::nullopt, QStringLiteral("ba")),
               QStringLiteral("ba"));
-    EXPECT_EQ(StartDownloadUseCase::appendLiveSingleFileFallbackForTest(false, false, 720, QStringLiteral("bv")),
+    EXPECT_EQ(StartDownloadUseCase::appendLiveSingleFileFallback(false, false, 720, QStringLiteral("bv")),
               QStringLiteral("bv"));
-    const QString live720 = StartDownloadUseCase::appendLiveSingleFileFallbackForTest(false, true, 720, QStringLiteral("bv"));
+    const QString live720 = StartDownloadUseCase::appendLiveSingleFileFallback(false, true, 720, QStringLiteral("bv"));
     EXPECT_TRUE(live720.startsWith(QStringLiteral("bv/best[protocol^=m3u8]"))) << live720.toStdString();
     EXPECT_TRUE(live720.contains(QStringLiteral("720")));
 

@@ -23,6 +23,8 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 
 #include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -395,6 +397,44 @@ TEST_F(HomeScreenRoad, ATypedLinkIsAnalysedRecordedAndDownloaded)
     EXPECT_TRUE(home.downloadListModel()->data(home.downloadListModel()->index(0)).toString().endsWith(
         QStringLiteral(", ") + Localization::instance().tr(QStringLiteral("downloadStatus.completed"))));
     EXPECT_FALSE(TestMedia::probe(QDir(done.savePath).filePath(done.filename)).isEmpty());
+}
+
+// The segment count a start asks for follows the speed of what already runs, when the setting
+// says so; it is kept in the download's plan.
+TEST_F(HomeScreenRoad, AStartTakesItsSegmentCountFromTheRunningDownloads)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    struct Case {
+        bool adaptive;
+        qint64 runningSpeed;  // 0: nothing downloads
+        int expected;
+    } cases[] = {{false, 30 * MiB, 5}, {true, 0, 5}, {true, 1 * MiB, 2}, {true, 10 * MiB, 4}, {true, 30 * MiB, 8}};
+    settings.maxSegments = 5;
+    HomeScreen& home = makeScreen();
+    int n = 0;
+    for (const Case& c : cases) {
+        settings.adaptiveSegments = c.adaptive;
+        QList<DownloadEntity> running;
+        if (c.runningSpeed > 0) {
+            DownloadEntity other;
+            other.id = 9000 + n;
+            other.url = QStringLiteral("https://example.invalid/other");
+            other.status = DownloadStatus::downloading;
+            other.speed = c.runningSpeed;
+            running.append(other);
+        }
+        home.setDownloads(running);
+        const QString link = server.url(QStringLiteral("/clip.mp4")).toString() + QStringLiteral("?n=%1").arg(++n);
+        home.urlField()->setText(link);
+        awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+        const QList<DownloadEntity> rows = records();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const DownloadEntity& d) { return d.url == link; });
+        ASSERT_NE(row, rows.end()) << link.toStdString();
+        ASSERT_TRUE(row->executionPlanJson.has_value());
+        const QJsonObject plan = QJsonDocument::fromJson(row->executionPlanJson->toUtf8()).object();
+        EXPECT_EQ(plan.value(QStringLiteral("numSegments")).toInt(), c.expected)
+            << "adaptive " << c.adaptive << ", running at " << c.runningSpeed;
+    }
 }
 
 TEST_F(HomeScreenRoad, TheAnalysedLinkShowsAsARowUntilItsDownloadIsThereAndIsNotAnalysedTwice)

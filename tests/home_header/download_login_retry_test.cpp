@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
         window = std::make_unique<QWidget>();
         window->resize(700, 500);
         window->show();
@@ -80,7 +80,7 @@ protected:
                                              });
         });
     }
-    void TearDown() override { AppSnackBar::resetForTesting(); }
+    void TearDown() override { AppSnackBar::reset(); }
 
     QCoro::Task<> press(const DownloadEntity& download)
     {

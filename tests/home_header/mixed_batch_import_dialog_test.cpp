@@ -287,14 +287,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
         preferences = std::make_shared<PreferencesStore>(env.path("support/preferences.json"));
         window.resize(1200, 960);
         window.show();
         active.containerFormat = "mp4";
         active.maxResolution = 1080;
     }
-    void TearDown() override { AppSnackBar::resetForTesting(); }
+    void TearDown() override { AppSnackBar::reset(); }
 
     MixedBatchServices services()
     {

@@ -29,13 +29,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
         window.resize(900, 600);
         window.show();
         preferences = std::make_shared<PreferencesStore>(env.path("support/preferences.json"));
         controller = std::make_unique<ActivePresetController>(std::vector<FormatPresetExtended>{}, preferences);
     }
-    void TearDown() override { AppSnackBar::resetForTesting(); }
+    void TearDown() override { AppSnackBar::reset(); }
 
     SaveLocationEditServices services()
     {

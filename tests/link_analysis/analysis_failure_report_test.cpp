@@ -30,7 +30,7 @@ class AnalysisFailureReportTest : public TempEnvTest {
 protected:
     void SetUp() override
     {
-        CrashDeduper::resetForTesting();
+        CrashDeduper::reset();
         credentials = std::make_shared<InMemorySecureCredentialStore>();
         client = std::make_shared<BackendClient>(credentials, std::make_shared<RecordingReporter>(), nullptr,
                                                  fakeConfig(backend), testRegistrationSources());

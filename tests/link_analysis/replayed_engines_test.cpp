@@ -104,9 +104,9 @@ class ReplayedEnginesTest : public test::TempEnvTest {
 protected:
     void SetUp() override
     {
-        Localization::setTranslationsFolderForTesting(QString());
+        Localization::setTranslationsFolder(QString());
         ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
-        TikwmDataSource::resetSpacingForTesting();
+        TikwmDataSource::resetSpacing();
         ASSERT_TRUE(tikwmServer.start());
         ASSERT_TRUE(pages.start());
         tikwmServer.route("POST", QStringLiteral("/api/"), [](const test::HttpRequest&) {
@@ -165,7 +165,7 @@ protected:
             for (const QJsonValue& answer : answers)
                 if (const QString file = answer.toObject().value("releaseFile").toString(); !file.isEmpty())
                     release(file);
-        TikwmDataSource::resetSpacingForTesting();
+        TikwmDataSource::resetSpacing();
         Localization::instance().unload();
     }
 

@@ -20,7 +20,7 @@ class BackendClientTest : public TempEnvTest {
 protected:
     void SetUp() override
     {
-        CrashDeduper::resetForTesting();
+        CrashDeduper::reset();
         credentials = std::make_shared<InMemorySecureCredentialStore>();
         reporter = std::make_shared<RecordingReporter>();
         client = std::make_shared<BackendClient>(credentials, reporter, nullptr, fakeConfig(backend), testRegistrationSources());
@@ -191,7 +191,7 @@ TEST_F(BackendClientTest, UnsuccessfulEnvelopeIsReportedAndMappedPerOperation)
     auto get = networkFailure([&] { getTickets(suppressed); });
     ASSERT_TRUE(get);
     EXPECT_EQ(get->message(), QStringLiteral("Unknown error"));
-    CrashDeduper::resetForTesting(); // the same envelope error twice would be reported once
+    CrashDeduper::reset(); // the same envelope error twice would be reported once
     auto post = networkFailure([&] { awaitTask(client->postVoid(QStringLiteral("/analytics/events"), {})); });
     ASSERT_TRUE(post);
     EXPECT_EQ(post->message(), QStringLiteral("Request failed"));

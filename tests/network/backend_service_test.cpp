@@ -16,7 +16,7 @@ class BackendServiceTest : public TempEnvTest {
 protected:
     void SetUp() override
     {
-        CrashDeduper::resetForTesting();
+        CrashDeduper::reset();
         credentials = std::make_shared<InMemorySecureCredentialStore>();
         reporter = std::make_shared<RecordingReporter>();
         policy = std::make_shared<TelemetryPolicy>(true);

@@ -22,7 +22,7 @@ class ErrorReportingTest : public TempEnvTest {
 protected:
     void SetUp() override
     {
-        CrashDeduper::resetForTesting();
+        CrashDeduper::reset();
         credentials = std::make_shared<InMemorySecureCredentialStore>();
         auto client = std::make_shared<BackendClient>(credentials, nullptr, nullptr, fakeConfig(backend), testRegistrationSources());
         registerForTest(client, credentials, backend);

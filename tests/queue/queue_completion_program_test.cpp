@@ -258,7 +258,7 @@ TEST_F(QueueCompletionProgramTest, AnExpiredDirectLinkIsRefreshedFromItsPageAndC
 // answers the download's quality label becomes its link and the download is retried, once.
 TEST_F(QueueCompletionProgramTest, AnExpiredTikTokLinkIsRefreshedThroughThePostResolver)
 {
-    TikwmDataSource::resetSpacingForTesting();
+    TikwmDataSource::resetSpacing();
     TestHttpServer resolver(TestHttpServer::Scheme::https);
     ASSERT_TRUE(resolver.start());
     const QJsonObject answer{{"code", 0},
@@ -309,7 +309,7 @@ TEST_F(QueueCompletionProgramTest, AnExpiredTikTokLinkIsRefreshedThroughThePostR
     }
     EXPECT_EQ(resolver.requestCount(QStringLiteral("/api/")), 1);
     EXPECT_EQ(read(id).url, fresh);
-    TikwmDataSource::resetSpacingForTesting();
+    TikwmDataSource::resetSpacing();
 }
 
 } // namespace

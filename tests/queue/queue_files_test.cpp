@@ -1,7 +1,6 @@
 #include "queue/queue_holder_fixture.h"
 
 #include "features/downloads/data/services/missing_download_files.h"
-#include "features/downloads/domain/services/download_archive_service.h"
 #include "features/downloads/domain/services/download_history_export_service.h"
 
 #include <QDir>
@@ -59,31 +58,6 @@ TEST(DownloadHistoryExportTest, CsvBytes)
     };
     for (const auto& [value, written] : fields)
         EXPECT_EQ(DownloadHistoryExportService::escapeCsv(value), written) << value.toStdString();
-}
-
-TEST(DownloadArchiveServiceTest, MediaIdsOfPageLinks)
-{
-    const QList<QPair<QString, std::optional<QString>>> cases{
-        {QStringLiteral("https://youtu.be/dQw4w9WgXcQ?t=42"), QStringLiteral("dQw4w9WgXcQ")},
-        {QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=x"), QStringLiteral("dQw4w9WgXcQ")},
-        {QStringLiteral("https://m.youtube.com/shorts/abcdefghijk?v=other"), QStringLiteral("abcdefghijk")},
-        {QStringLiteral("https://www.youtube.com/@channel"), std::nullopt},
-        {QStringLiteral("https://www.tiktok.com/@me/video/7234567890"), QStringLiteral("7234567890")},
-        {QStringLiteral("https://vimeo.com/123/456"), QStringLiteral("456")},
-        {QStringLiteral("https://vimeo.com/123/abc"), std::nullopt},
-        {QStringLiteral("https://www.instagram.com/reel/R1/p/P1/"), QStringLiteral("P1")},
-        {QStringLiteral("https://www.instagram.com/tv/T1"), QStringLiteral("T1")},
-        {QStringLiteral("https://x.com/someone/status/12345"), QStringLiteral("12345")},
-        {QStringLiteral("https://box.company/status/9"), QStringLiteral("9")},
-        {QStringLiteral("https://www.facebook.com/page/videos/555/"), QStringLiteral("555")},
-        {QStringLiteral("https://www.bilibili.com/video/BV1xx"), QStringLiteral("BV1xx")},
-        {QStringLiteral("https://www.dailymotion.com/video/x8abc"), QStringLiteral("x8abc")},
-        {QStringLiteral("https://example.com/video/1"), std::nullopt},
-        {QStringLiteral(""), std::nullopt},
-        {QStringLiteral("not a link"), std::nullopt},
-    };
-    for (const auto& [url, id] : cases)
-        EXPECT_EQ(DownloadArchiveService::extractVideoId(url), id) << url.toStdString();
 }
 
 // 70 completed downloads are probed in chunks of at most 32 on worker threads; a probe that

@@ -84,7 +84,7 @@ protected:
     RightPanelTest() : actions(recorder.queue(), &host), context(notifier, actions)
     {
         Localization::instance().load(QStringLiteral("en"));
-        actions.setUndoWindowForTesting(std::chrono::milliseconds(50));
+        actions.setUndoWindow(std::chrono::milliseconds(50));
         context.setProgressRegistry(&registry);
     }
 

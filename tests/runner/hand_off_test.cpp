@@ -107,7 +107,7 @@ TEST_F(HandOff, CutsOffAStalledHalfFrameAndKeepsServingOthers)
 
 TEST_F(HandOff, RefusesAPeerOfAnotherUser)
 {
-    server->setExpectedUidForTesting(::getuid() + 1);
+    server->setExpectedUid(::getuid() + 1);
     EXPECT_EQ(send(path, linkFrame("tarvo://x\0"_qba)), HandOffResult::refused);
     EXPECT_TRUE(links.isEmpty());
 }
@@ -159,8 +159,8 @@ TEST(SingleInstance, OneOwnerAtATimeAndTheFolderIsPrivate)
 
 class Host : public ::testing::Test {
 protected:
-    void SetUp() override { MethodChannel::resetAllForTesting(); }
-    void TearDown() override { MethodChannel::resetAllForTesting(); }
+    void SetUp() override { MethodChannel::resetAll(); }
+    void TearDown() override { MethodChannel::resetAll(); }
 
     QVariant call(const QString& channel, const QString& method, const QVariant& argument = {})
     {

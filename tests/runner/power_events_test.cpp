@@ -25,7 +25,7 @@ TEST(PowerEvents, SleepAndWakeFromLogindReachTheApplication)
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().toUtf8());
     ASSERT_TRUE(bus.startTemplate(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1")));
 
-    MethodChannel::resetAllForTesting();
+    MethodChannel::resetAll();
     EngineHost host(QStringLiteral("com.tarvo.app"), {});
     PowerEventSource source;
     ASSERT_TRUE(source.connected());
@@ -44,7 +44,7 @@ TEST(PowerEvents, SleepAndWakeFromLogindReachTheApplication)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));
     EXPECT_EQ(events, (QStringList{QStringLiteral("suspend"), QStringLiteral("resume")}));
-    MethodChannel::resetAllForTesting();
+    MethodChannel::resetAll();
 }
 
 } // namespace

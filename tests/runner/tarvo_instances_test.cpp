@@ -417,12 +417,12 @@ TEST_F(TarvoInstances, EachSleepFromLogindReachesTheRunningShell)
         EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     };
     emitPrepareForSleep(true);
-    EXPECT_TRUE(waitForLog(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend")))
+    EXPECT_TRUE(waitForLog(QStringLiteral("Quiescing video surfaces: system suspend")))
         << log().toStdString();
     // The wake says nothing in the log (it only looks for due work); the program takes it and runs on.
     emitPrepareForSleep(false);
     emitPrepareForSleep(true);
-    EXPECT_TRUE(waitForLog(QStringLiteral("Quiescing Windows video/DirectComposition surfaces: windows suspend"), 2))
+    EXPECT_TRUE(waitForLog(QStringLiteral("Quiescing video surfaces: system suspend"), 2))
         << log().toStdString();
     EXPECT_EQ(program->state(), QProcess::Running);
 }

@@ -50,10 +50,10 @@ QString en(const char* key) { return Localization::instance().tr(QString::fromLa
 TEST(SettingsSearch, FindsRowsByTitleOrSectionInIndexOrder)
 {
     Localization::instance().load(QStringLiteral("en"));
-    SettingsSearchDelegate tarvoSearch(Brand::tarvo);
-    SettingsSearchDelegate pelkinSearch(Brand::pelkin);
-    EXPECT_EQ(tarvoSearch.index().size(), 27);
-    EXPECT_EQ(pelkinSearch.index().size(), 26);
+    SettingsSearchDelegate tarvoSearch(Brand::tarvo, SettingsOptionalRows::all());
+    SettingsSearchDelegate pelkinSearch(Brand::pelkin, SettingsOptionalRows::all());
+    EXPECT_EQ(tarvoSearch.index().size(), 26);
+    EXPECT_EQ(pelkinSearch.index().size(), 25);
 
     struct Case {
         const char* query;
@@ -74,6 +74,11 @@ TEST(SettingsSearch, FindsRowsByTitleOrSectionInIndexOrder)
     for (const Case& c : cases)
         EXPECT_EQ(tarvoSearch.search(QString::fromLatin1(c.query)), c.expected) << c.query;
     EXPECT_TRUE(pelkinSearch.search(QStringLiteral("region")).isEmpty());
+
+    // Without its owner a row is not shown, so the search does not offer it.
+    SettingsSearchDelegate bare(Brand::tarvo);
+    EXPECT_EQ(bare.search(QStringLiteral("player")),
+              (QList<SettingsSearchResult>{{S::player, en("player.backgroundAudio")}, {S::player, en("player.systemPip")}}));
 
     // An edit drops the index, so the next search reads the texts again.
     EXPECT_TRUE(tarvoSearch.hasIndex());

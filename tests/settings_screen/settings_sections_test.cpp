@@ -13,6 +13,7 @@
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/settings/presentation/settings_search.h"
 #include "settings_screen/settings_screen_support.h"
 
 #include <QApplication>
@@ -124,6 +125,33 @@ TEST_F(SettingsSectionsTest, RowsOfOtherOwnersStayHiddenUntilTheOwnerIsThere)
     auto screen = makeScreen(Brand::tarvo, S::player);
     EXPECT_TRUE(screen->findChild<SettingsRow*>(QStringLiteral("background_audio_setting")));
     EXPECT_TRUE(screen->findChild<SettingsRow*>(QStringLiteral("system_pip_setting")));
+}
+
+// A search result that leads to a section without its row would send the user nowhere: every
+// entry of the index is a row its section shows, for each brand, with and without the owners.
+TEST_F(SettingsSectionsTest, EverySearchEntryIsARowItsSectionShows)
+{
+    for (bool owners : {false, true}) {
+        extensions().hardwareDecode = owners ? std::make_shared<RecordingToggle>(true) : nullptr;
+        extensions().floatingCapture = owners ? std::make_shared<RecordingToggle>(false) : nullptr;
+        extensions().studioOutput = owners ? std::make_shared<RecordingFolder>() : nullptr;
+        for (Brand brand : {Brand::tarvo, Brand::pelkin}) {
+            auto screen = makeScreen(brand, S::general);
+            const QList<SettingsSearchResult> index = screen->searchDelegate().index();
+            EXPECT_EQ(index.size(), 23 + (owners ? 3 : 0) - (brand == Brand::pelkin ? 1 : 0));
+            for (const SettingsSearchResult& entry : index) {
+                screen->selectSection(entry.section);
+                QCoreApplication::processEvents();
+                QStringList titles;
+                for (SettingsRow* row : screen->sectionView()->findChildren<SettingsRow*>())
+                    if (row->isVisibleTo(screen.get()))
+                        titles.append(row->title());
+                EXPECT_TRUE(titles.contains(entry.label))
+                    << entry.label.toStdString() << " is not shown in " << entry.sectionLabel().toStdString()
+                    << (owners ? " with" : " without") << " the owners: " << titles.join(" | ").toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(SettingsSectionsTest, OwnedSwitchesPassTheNewValueAndARowTapTheNegationOfTheOwnersValue)

@@ -65,7 +65,7 @@ protected:
         }
         ensureNativeBridge();
         // The file manager that shows the exported file is the desktop's, not this test's.
-        ProcessHelper::setDesktopOpenerForTesting(DesktopOpener{
+        ProcessHelper::setDesktopOpener(DesktopOpener{
             [](const QString&) { return true; },
             [](QString, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
         ASSERT_TRUE(server.start());
@@ -86,8 +86,8 @@ protected:
     {
         delete window;
         WindowService::setWindow(nullptr);
-        KeyboardService::resetForTesting();
-        ProcessHelper::setDesktopOpenerForTesting(std::nullopt);
+        KeyboardService::reset();
+        ProcessHelper::setDesktopOpener(std::nullopt);
         ComposedQueueTest::TearDown();
     }
 

@@ -12,6 +12,7 @@
 #include "shell/desktop_pip_handoff.h"
 #include "shell/persistent_playback.h"
 #include "support/await.h"
+#include "support/placeholder_home_page.h"
 #include "support/temp_environment.h"
 
 #include <QDirIterator>
@@ -25,6 +26,7 @@ namespace {
 
 using namespace tarvo;
 using tarvo::test::awaitTask;
+using tarvo::test::PlaceholderHomePage;
 
 const QString kDisposed = QStringLiteral("Player has been disposed");
 
@@ -286,7 +288,7 @@ class PlaybackHostTest : public tarvo::test::TempEnvTest {
 protected:
     void SetUp() override
     {
-        AppLogger::resetForTesting();
+        AppLogger::reset();
         core->queue = {item(1), item(2), item(3)};
         playback = std::make_unique<PersistentPlayback>(core, PersistentPlayback::Hooks{
                                                                   [this] { return mounted; },

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include "shell/shell_quit.h"
 #include "support/await.h"
+#include "support/placeholder_home_page.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
 #include "shell/window_top_strip.h"
@@ -46,6 +47,7 @@
 namespace {
 
 using namespace tarvo;
+using tarvo::test::PlaceholderHomePage;
 namespace layout = tarvo::shell_layout;
 
 TEST(Navigation, DestinationsEachBrandOffers)
@@ -215,7 +217,7 @@ TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)
         WindowService::setPreferences(preferences);
         auto* shell = new AppScaffold(container, Brand::tarvo);
         int exits = 0;
-        shell->setProcessExitForTesting([&] { ++exits; });
+        shell->setProcessExit([&] { ++exits; });
         window.setCentralWidget(shell);
         window.show();
         QTest::qWait(20);

@@ -92,7 +92,6 @@ protected:
     {
         trustTestCertificateInProcess();
         AppConstants::initWith([] { return std::optional<QString>(QStringLiteral("1.4.10")); });
-        AppUpdateChecks::resetForTesting();
         ASSERT_TRUE(releaseHost.start());
         container.overrideWithValue(releaseHostProvider, std::make_shared<ReleaseHost>(ReleaseHost{releaseHost.url(QString())}));
         credentials = std::make_shared<InMemorySecureCredentialStore>();
@@ -109,8 +108,7 @@ protected:
     }
     void TearDown() override
     {
-        AppUpdateChecks::resetForTesting();
-        AppConstants::resetForTesting();
+        AppConstants::reset();
     }
 
     FakeBackend backend;
@@ -198,8 +196,7 @@ TEST_F(TempEnvTest, FallbackReadsTheLinuxEntriesAndTheTextChangelogs)
     EXPECT_EQ(offer->fileSize, 99);
     EXPECT_EQ(offer->changelogs, (QMap<QString, QString>{{QStringLiteral("en"), QStringLiteral("English")}}));
     EXPECT_EQ(offer->currentVersion, QStringLiteral("1.4.10"));
-    AppUpdateChecks::resetForTesting();
-    AppConstants::resetForTesting();
+    AppConstants::reset();
 }
 
 TEST(AppUpdateChecksRules, VersionsAndChangelogs)

@@ -192,7 +192,7 @@ TEST(UriSchemeHandler, AFailingCallbackIsLoggedAndTheLinkCountsAsHandled)
 
 TEST(UriSchemeHandler, TakesLinksFromTheRunnerChannelAndSignalsReadiness)
 {
-    MethodChannel::resetAllForTesting();
+    MethodChannel::resetAll();
     const QString name = QStringLiteral("com.tarvo.app/uri_scheme");
     MethodChannel runner(name, ChannelSide::platform);
     int readySignals = 0;
@@ -215,12 +215,12 @@ TEST(UriSchemeHandler, TakesLinksFromTheRunnerChannelAndSignalsReadiness)
     awaitTask(runner.invokeMethod(QStringLiteral("other"), QStringLiteral("tarvo://download?id=4")));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].query(), QStringLiteral("id=3"));
-    MethodChannel::resetAllForTesting();
+    MethodChannel::resetAll();
 }
 
 TEST(MethodChannel, CallsTheOtherSideAndReportsAMissingHandler)
 {
-    MethodChannel::resetAllForTesting();
+    MethodChannel::resetAll();
     MethodChannel app(QStringLiteral("test/echo"));
     MethodChannel platform(QStringLiteral("test/echo"), ChannelSide::platform);
     EXPECT_THROW(awaitTask(app.invokeMethod(QStringLiteral("ping"))), MissingPluginException);
@@ -233,7 +233,7 @@ TEST(MethodChannel, CallsTheOtherSideAndReportsAMissingHandler)
     EXPECT_THROW(awaitTask(app.invokeMethod(QStringLiteral("nope"))), MissingPluginException);
     // The handler answers calls from the other side only.
     EXPECT_THROW(awaitTask(platform.invokeMethod(QStringLiteral("echo"))), MissingPluginException);
-    MethodChannel::resetAllForTesting();
+    MethodChannel::resetAll();
 }
 
 } // namespace

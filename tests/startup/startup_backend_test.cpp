@@ -4,6 +4,7 @@
 #include "core/services/backend_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/secure_credential_store.h"
+#include "core/services/ticket_poll_service.h"
 #include "startup/startup_service.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
@@ -38,7 +39,6 @@ class BackendStart : public TempEnvTest, public ::testing::WithParamInterface<Ba
 protected:
     void SetUp() override
     {
-        StartupService::resetForTesting(clock.timeSource());
         backend.announcements = QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")},
                                                        {QStringLiteral("title"), QStringLiteral("Maintenance")},
                                                        {QStringLiteral("content"), QStringLiteral("Tonight")}}};
@@ -52,17 +52,24 @@ protected:
                                     std::make_shared<PreferencesStore>(env.path(QStringLiteral("support/p.json"))));
         container.overrideWithValue(telemetryPolicyProvider, std::make_shared<TelemetryPolicy>(false));
     }
-    void TearDown() override { StartupService::resetForTesting(); }
+    StartupService& service() { return container.read(startupServiceProvider); }
 
     FakeClock clock;
     FakeBackend backend;
     std::shared_ptr<InMemorySecureCredentialStore> credentials = std::make_shared<InMemorySecureCredentialStore>();
     ProviderContainer container;
+    void useClock()
+    {
+        container.overrideWith(startupServiceProvider, [this](ProviderRef& ref) {
+            return std::make_shared<StartupService>(ref.container(), StartupService::Options{clock.timeSource()});
+        });
+    }
 };
 
 TEST_P(BackendStart, StartsAgainstTheBackendAndRefreshesFromTheUpdateChecks)
 {
     const BackendStartCase& c = GetParam();
+    useClock();
     if (c.registeredBefore)
         registerForTest(container.readShared(backendClientProvider), credentials, backend);
     if (c.registrationFails)
@@ -72,7 +79,7 @@ TEST_P(BackendStart, StartsAgainstTheBackendAndRefreshesFromTheUpdateChecks)
     if (c.announcementDismissed)
         container.read(dismissedAnnouncementIdsProvider).ids.insert(QStringLiteral("a1"));
 
-    awaitTask(StartupService::startBackend(container));
+    awaitTask(service().startBackend());
     // The heartbeat, flags, remote configuration and announcements run on after the start.
     const auto settled = [&] {
         return backend.countTo(kHeartbeat) == c.heartbeats && backend.countTo(QStringLiteral("/config/flags")) == c.flags &&
@@ -83,19 +90,19 @@ TEST_P(BackendStart, StartsAgainstTheBackendAndRefreshesFromTheUpdateChecks)
     EXPECT_TRUE(settled()) << "heartbeats " << backend.countTo(kHeartbeat) << ", flags "
                            << backend.countTo(QStringLiteral("/config/flags")) << ", announcements " << backend.countTo(kAnnouncements);
     EXPECT_EQ(container.read(announcementsProvider).value().size(), c.visibleAnnouncements);
-    EXPECT_EQ(StartupService::lastHeartbeatAt().has_value(), c.heartbeats > 0);
+    EXPECT_EQ(service().lastHeartbeatAt().has_value(), c.heartbeats > 0);
 
     // From the update checks: announcements again after 30 minutes, the heartbeat after 6 hours,
     // each only when this process started one.
     clock.setNow(clock.now().addSecs(29 * 60));
-    StartupService::refreshBackendData(container);
+    service().refreshBackendData();
     QTest::qWait(200);
     EXPECT_EQ(backend.countTo(kAnnouncements), c.announcements);
     clock.setNow(clock.now().addSecs(60));
-    StartupService::refreshBackendData(container);
+    service().refreshBackendData();
     EXPECT_TRUE(eventually([&] { return backend.countTo(kAnnouncements) == 2 * c.announcements; }, 10'000));
     clock.setNow(clock.now().addSecs(6 * 3600));
-    StartupService::refreshBackendData(container);
+    service().refreshBackendData();
     EXPECT_TRUE(eventually([&] { return backend.countTo(kHeartbeat) == 2 * c.heartbeats; }, 10'000));
     QTest::qWait(200);
     EXPECT_EQ(backend.countTo(kHeartbeat), 2 * c.heartbeats);
@@ -111,6 +118,51 @@ INSTANTIATE_TEST_SUITE_P(
         BackendStartCase{"AFailedHeartbeatStillFetchesAnnouncements", true, false, true, false, 1, 1, 1, 1},
         BackendStartCase{"EverythingDismissedLeavesAnEmptyList", true, false, false, true, 1, 1, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The ticket poll belongs to the container's start-up service: destroying the container while a
+// poll is due (a request in flight, or the next tick armed) ends the poll with it.
+TEST_F(TempEnvTest, TheTicketPollEndsWithItsContainer)
+{
+    for (bool requestInFlight : {false, true}) {
+        FakeBackend backend;
+        auto credentials = std::make_shared<InMemorySecureCredentialStore>();
+        auto container = std::make_unique<ProviderContainer>();
+        container->overrideWithValue(backendClientConfigProvider, std::make_shared<BackendClientConfig>(fakeConfig(backend)));
+        container->overrideWithValue(secureCredentialStoreProvider, std::static_pointer_cast<SecureCredentialStore>(credentials));
+        container->overrideWithValue(deviceRegistrationSourcesProvider,
+                                     std::make_shared<DeviceRegistrationSources>(testRegistrationSources()));
+        auto preferences = std::make_shared<PreferencesStore>(
+            env.path(requestInFlight ? QStringLiteral("in-flight/p.json") : QStringLiteral("armed/p.json")));
+        container->overrideWithValue(sharedPreferencesProvider, preferences);
+        container->overrideWithValue(telemetryPolicyProvider, std::make_shared<TelemetryPolicy>(false));
+        container->overrideWith(startupServiceProvider, [](ProviderRef& ref) {
+            StartupService::Options options;
+            options.ticketPollFirstDelay = std::chrono::milliseconds(0);
+            options.ticketPollInterval = std::chrono::hours(1);
+            return std::make_shared<StartupService>(ref.container(), options);
+        });
+        registerForTest(container->readShared(backendClientProvider), credentials, backend);
+        if (requestInFlight)
+            backend.setAlways(QStringLiteral("GET"), QStringLiteral("/tickets"), FakeBackend::Scripted{200, {}, {}, true});
+
+        awaitTask(container->read(startupServiceProvider).startBackend());
+        QPointer<TicketPollService> poll = container->read(startupServiceProvider).ticketPoll();
+        ASSERT_TRUE(poll);
+        if (requestInFlight) {
+            ASSERT_TRUE(eventually([&] { return backend.countTo(QStringLiteral("/tickets")) == 1; }, 10'000));
+        } else {
+            // Answered (the answer is recorded), with the next tick armed.
+            ASSERT_TRUE(eventually(
+                [&] { return preferences->getString(QString::fromLatin1(TicketPollService::kStoreKey)).has_value(); }, 10'000));
+        }
+
+        container.reset();
+        EXPECT_FALSE(poll) << "the poll outlived its container" << (requestInFlight ? " (in flight)" : " (armed)");
+        // Whatever the gone poll left queued runs now and must find nothing to touch.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 TEST(StartupServiceHeartbeat, RefreshIsDueAfterSixHours)
 {

@@ -26,14 +26,14 @@ TempEnvironment::TempEnvironment() : m_dir(QDir::tempPath() + QStringLiteral("/t
     for (const char* sub : {"support", "documents", "tmp", "downloads"})
         QDir().mkpath(path(QLatin1String(sub)));
     AppPaths::overrideRoot(m_dir.path());
-    AppLogger::resetForTesting();
-    PreferencesStore::resetInstanceForTesting();
+    AppLogger::reset();
+    PreferencesStore::resetInstance();
 }
 
 TempEnvironment::~TempEnvironment()
 {
-    AppLogger::resetForTesting();
-    PreferencesStore::resetInstanceForTesting();
+    AppLogger::reset();
+    PreferencesStore::resetInstance();
     AppPaths::clearOverride();
 }
 

@@ -45,7 +45,7 @@ class TikwmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TikwmDataSource::resetSpacingForTesting();
+        TikwmDataSource::resetSpacing();
         ASSERT_TRUE(server.start());
         server.route("POST", QStringLiteral("/api/"), [this](const HttpRequest&) {
             QMutexLocker lock(&mutex);
@@ -53,7 +53,7 @@ protected:
         });
         setAnswer(videoAnswer());
     }
-    void TearDown() override { TikwmDataSource::resetSpacingForTesting(); }
+    void TearDown() override { TikwmDataSource::resetSpacing(); }
 
     void setAnswer(const QJsonObject& json)
     {

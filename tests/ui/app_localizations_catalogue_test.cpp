@@ -18,7 +18,7 @@ class AppLocalizationsCatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Localization::setTranslationsFolderForTesting(QString());
+        Localization::setTranslationsFolder(QString());
         ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     }
     void TearDown() override { Localization::instance().unload(); }

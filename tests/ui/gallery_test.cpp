@@ -12,7 +12,6 @@
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/custom_error_widget.h"
-#include "core/widgets/gap.h"
 #include "core/widgets/platform_icon.h"
 #include "core/widgets/shimmer.h"
 
@@ -60,6 +59,14 @@ QWidget* section(const QString& title, QWidget* body)
     column->addWidget(label);
     column->addWidget(body);
     return box;
+}
+
+// An empty square that spaces the pieces of a row.
+QWidget* fixedSpace(int extent)
+{
+    auto* space = new QWidget();
+    space->setFixedSize(extent, extent);
+    return space;
 }
 
 QWidget* row(std::initializer_list<QWidget*> widgets)
@@ -138,7 +145,7 @@ QWidget* buildPage(const AppThemeData& theme)
     auto* switchesLayout = new QVBoxLayout(switches);
     switchesLayout->setContentsMargins(0, 0, 0, 0);
     switchesLayout->addWidget(tabs);
-    switchesLayout->addWidget(row({new BrandSwitch(true, {}), new BrandSwitch(false, {}), new Gap(16),
+    switchesLayout->addWidget(row({new BrandSwitch(true, {}), new BrandSwitch(false, {}), fixedSpace(16),
                                    new BrandSwitch(true, {}, AppColors::set().switchOn)}));
     switchesLayout->addWidget(new BrandSwitchListTile(true, {}, AppLocalizations::homeAutomaticDownload(),
                                                       AppLocalizations::homeAutomaticDownloadOnDescription()));
@@ -233,7 +240,7 @@ protected:
         setThemeBrandOverride(std::nullopt);
         AppTheme::resetInstalled();
         qApp->setStyleSheet(QString());
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
     }
 };
 
@@ -244,7 +251,7 @@ TEST_F(GalleryTest, RendersEveryBrandAndTheme)
         for (const Mode& mode : kModes) {
             const AppThemeData theme = mode.build();
             AppTheme::install(*qApp, theme);
-            AppSnackBar::resetForTesting();
+            AppSnackBar::reset();
             std::unique_ptr<QWidget> page(buildPage(theme));
             page->show();
             // Notices sit on top of the page, bottom right.
@@ -289,7 +296,7 @@ TEST_F(GalleryTest, RendersNoticesDialogsAndStateViewsInOtherScripts)
         SCOPED_TRACE(code);
         ASSERT_TRUE(Localization::instance().load(language));
         const Qt::LayoutDirection direction = language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
 
         auto page = std::make_unique<QWidget>();
         page->setAutoFillBackground(true);

@@ -17,12 +17,12 @@ class LocalizationTest : public test::TempEnvTest {
 protected:
     void SetUp() override
     {
-        Localization::setTranslationsFolderForTesting((tarvo::test::fixturesDir() + QStringLiteral("/ui/translations")));
+        Localization::setTranslationsFolder((tarvo::test::fixturesDir() + QStringLiteral("/ui/translations")));
         Localization::instance().load(QStringLiteral("en"));
     }
     void TearDown() override
     {
-        Localization::setTranslationsFolderForTesting(QString());
+        Localization::setTranslationsFolder(QString());
         Localization::instance().unload();
     }
     static QString tr(const char* key, const QStringList& positional = {}, const TrNamedArgs& named = {})
@@ -165,7 +165,7 @@ TEST_F(LocalizationTest, LanguageChoice)
 TEST_F(LocalizationTest, KeyChoosingAndBuildingMembers)
 {
     // Against the embedded English texts.
-    Localization::setTranslationsFolderForTesting(QString());
+    Localization::setTranslationsFolder(QString());
     Localization::instance().load(QStringLiteral("en"));
     struct SpanCase {
         qint64 days, hours, minutes;
@@ -193,7 +193,7 @@ TEST_F(LocalizationTest, KeyChoosingAndBuildingMembers)
     EXPECT_EQ(AppLocalizations::trayQuit(), QStringLiteral("Quit ") + BrandConfig::current().displayName());
 
     // The closing-to-tray text keeps its own English when no file has it.
-    Localization::setTranslationsFolderForTesting((tarvo::test::fixturesDir() + QStringLiteral("/ui/translations")));
+    Localization::setTranslationsFolder((tarvo::test::fixturesDir() + QStringLiteral("/ui/translations")));
     Localization::instance().load(QStringLiteral("en"));
     EXPECT_EQ(AppLocalizations::settingsCloseToTray(),
               QStringLiteral("Keep running in the system tray when closing the window"));

@@ -22,13 +22,13 @@ class SnackBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AppSnackBar::resetForTesting();
-        AppSnackBar::setClockForTesting([this] { return now; });
+        AppSnackBar::reset();
+        AppSnackBar::setClock([this] { return now; });
         window.resize(1280, 720);
         window.show();
         content = new QWidget(&window);
     }
-    void TearDown() override { AppSnackBar::resetForTesting(); }
+    void TearDown() override { AppSnackBar::reset(); }
 
     SnackCard* notice() { return qobject_cast<SnackCard*>(AppSnackBar::currentCard(content)); }
     ProgressSnackCard* toast() { return qobject_cast<ProgressSnackCard*>(AppSnackBar::currentCard(content)); }

@@ -325,7 +325,7 @@ TEST_F(ThemeTest, TypographyTransitionsAndAssets)
         EXPECT_EQ(AppAssets::logo(), QStringLiteral("assets/brands/") + word + QStringLiteral("/logo.png"));
         const bool ownMark = brand == Brand::tarvo || brand == Brand::corvanta;
         EXPECT_EQ(AppAssets::logoMark() == AppAssets::logo(), !ownMark);
-        for (const QString& asset : {AppAssets::logo(), AppAssets::logoMark(), AppAssets::trayIconWindows()})
+        for (const QString& asset : {AppAssets::logo(), AppAssets::logoMark(), AppAssets::trayIcon()})
             EXPECT_TRUE(QFile::exists(AppAssets::resource(asset))) << asset.toStdString();
     }
 }

@@ -3,7 +3,6 @@
 #include "core/theme/app_theme_controller.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/fade_slide.h"
-#include "core/widgets/gap.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/platform_icon.h"
 
@@ -120,12 +119,12 @@ TEST_F(TransitionsAndIconsTest, PlatformIconsTintNearBlackLogosWhiteInDarkThemes
     auto* layout = new QHBoxLayout(&row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new Gap(16));
+    layout->addSpacing(16);
     auto* icon = new PlatformIcon(QStringLiteral("x"), 24);
     layout->addWidget(icon);
     row.show();
     EXPECT_EQ(icon->size(), QSize(24, 24));
-    EXPECT_EQ(icon->x(), 16) << "a gap is as wide as its extent";
+    EXPECT_EQ(icon->x(), 16) << "the icon keeps its size beside a spacing";
     EXPECT_EQ(icon->logoResource(), QStringLiteral(":/assets/icons/platforms/x.svg"));
 }
 

@@ -132,7 +132,7 @@ QStringList textsOf(const QJsonValue& value)
 
 class TranslationsTest : public ::testing::Test {
 protected:
-    void SetUp() override { Localization::setTranslationsFolderForTesting(QString()); }
+    void SetUp() override { Localization::setTranslationsFolder(QString()); }
     void TearDown() override { Localization::instance().unload(); }
 };
 

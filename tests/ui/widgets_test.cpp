@@ -37,7 +37,7 @@ protected:
     {
         AppTheme::resetInstalled();
         qApp->setStyleSheet(QString());
-        AppSnackBar::resetForTesting();
+        AppSnackBar::reset();
     }
 };
 

@@ -114,7 +114,7 @@ protected:
     void TearDown() override
     {
         UpdateDialog::setUrlOpener({});
-        AppConstants::resetForTesting();
+        AppConstants::reset();
     }
 
     std::shared_ptr<AutoUpdateNotifier> makeNotifier(const QString& executablePath = {})
@@ -611,7 +611,7 @@ TEST_F(MandatoryUpdateGateTest, OnlyAKnownVersionAndAnAvailableMandatoryOfferBlo
     EXPECT_FALSE(gate->isBlocking()) << "optional";
     publish(QStringLiteral("2.0.0"), true, false);
     EXPECT_FALSE(gate->isBlocking()) << "mandatory but no update available";
-    AppConstants::resetForTesting();
+    AppConstants::reset();
     publish(QStringLiteral("2.0.1"));
     EXPECT_FALSE(gate->isBlocking()) << "the program's own version is unknown";
 }

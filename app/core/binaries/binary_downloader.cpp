@@ -147,7 +147,7 @@ BinaryDownloader::BinaryDownloader(QNetworkAccessManager* network, QList<QUrl> p
 {
 }
 
-void BinaryDownloader::setRenameHookForTesting(std::function<void(const QString&, const QString&)> hook)
+void BinaryDownloader::setRenameHook(std::function<void(const QString&, const QString&)> hook)
 {
     renameHook() = std::move(hook);
 }

@@ -52,7 +52,7 @@ public:
     static void installFfmpegPairAtomically(const QString& ffmpegSource, const QString& ffprobeSource,
                                             const QString& ffmpegTarget, const QString& ffprobeTarget);
     // Called before every rename of an installation; a test makes one fail by throwing.
-    static void setRenameHookForTesting(std::function<void(const QString& from, const QString& to)> hook);
+    static void setRenameHook(std::function<void(const QString& from, const QString& to)> hook);
 
 private:
     QCoro::Task<BinaryDownloadProgress> downloadCandidate(QUrl url, BinaryInfo info, QString binDir,

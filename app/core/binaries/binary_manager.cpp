@@ -966,7 +966,7 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::updateBinarySafelyUnlocked(Bi
     co_return emitEvent(BinaryDownloadProgress::failed(message));
 }
 
-QCoro::Task<bool> BinaryManager::hasManagedWindowsUpdate()
+QCoro::Task<bool> BinaryManager::managedYtDlpUpdateDue()
 {
     co_await initialize();
     const auto location = cachedLocation(BinaryType::ytDlp);

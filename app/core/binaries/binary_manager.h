@@ -91,7 +91,7 @@ public:
     // Replaces yt-dlp by the manifest's release, keeping the previous one until the new one passed.
     QCoro::Task<BinaryDownloadProgress> updateBinarySafely(BinaryProgressSink sink = {});
     // Whether yt-dlp should be updated from the manifest.
-    QCoro::Task<bool> hasManagedWindowsUpdate();
+    QCoro::Task<bool> managedYtDlpUpdateDue();
 
     void dispose() { m_downloader.dispose(); }
 

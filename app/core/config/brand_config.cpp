@@ -111,7 +111,7 @@ void AppConstants::initWith(const std::function<std::optional<QString>()>& readV
     g_versionKnown = true;
 }
 
-void AppConstants::resetForTesting()
+void AppConstants::reset()
 {
     std::lock_guard lock(g_versionMutex);
     g_appVersion = kVersionPlaceholder;

@@ -98,7 +98,7 @@ public:
     static void init();
     // The version source, replaceable in tests; the default reads the build's version.
     static void initWith(const std::function<std::optional<QString>()>& readVersion);
-    static void resetForTesting();
+    static void reset();
 };
 
 class BuildInfo {

@@ -169,7 +169,7 @@ bool KeyboardService::trigger(const QKeySequence& keys)
     return false;
 }
 
-void KeyboardService::resetForTesting()
+void KeyboardService::reset()
 {
     unregisterAll();
     onQuit = {};

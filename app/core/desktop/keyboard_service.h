@@ -48,7 +48,7 @@ public:
     // other key to A.
     static Qt::Key toPhysical(int logicalKey);
 
-    static void resetForTesting();
+    static void reset();
 };
 
 } // namespace tarvo

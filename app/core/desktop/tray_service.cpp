@@ -143,7 +143,7 @@ QCoro::Task<> TrayService::initialize()
             appLogger().debug(QStringLiteral("Tray menu clicked: ") + key);
             dispatch(key);
         });
-        QString icon = AppAssets::resource(AppAssets::trayIconWindows());
+        QString icon = AppAssets::resource(AppAssets::trayIcon());
         if (!m_platform->setIcon(icon) && !m_platform->setIcon(AppAssets::resource(AppAssets::logo()))) {
             appLogger().warning(QStringLiteral("Failed to set tray icon"), icon);
             co_return;

@@ -260,7 +260,7 @@ void WindowService::clearHooks(const void* owner)
     state().statePersistenceBlocker = {};
 }
 
-void WindowService::resetForTesting()
+void WindowService::reset()
 {
     cancelPendingSave();
     state() = State{};

@@ -63,7 +63,7 @@ public:
     // The brand's window title ("Tarvo", "NORPE", ...).
     static QString windowTitle();
 
-    static void resetForTesting();
+    static void reset();
 
 private:
     static bool persistenceBlocked();

@@ -53,7 +53,7 @@ std::unique_ptr<CrashDeduper>& deduperSlot()
 
 CrashDeduper& CrashDeduper::instance() { return *deduperSlot(); }
 
-void CrashDeduper::resetForTesting(TimeSource clock) { deduperSlot() = std::make_unique<CrashDeduper>(std::move(clock)); }
+void CrashDeduper::reset(TimeSource clock) { deduperSlot() = std::make_unique<CrashDeduper>(std::move(clock)); }
 
 QCoro::Task<void> safeCaptureException(std::shared_ptr<ErrorReporter> reporter,
                                        std::shared_ptr<const Exception> error, QString stackTrace,

@@ -27,7 +27,7 @@ public:
     // The process-wide instance that safeCaptureException consults.
     static CrashDeduper& instance();
     // Tests: forget everything and read time from the given clock.
-    static void resetForTesting(TimeSource clock = systemTimeSource());
+    static void reset(TimeSource clock = systemTimeSource());
 
     static constexpr qint64 kWindowMs = 300'000;
     static constexpr int kMaxEntries = 32;

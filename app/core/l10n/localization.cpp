@@ -106,7 +106,7 @@ QString Localization::translationPath(const QString& language)
     return QStringLiteral(":/assets/translations/") + file;
 }
 
-void Localization::setTranslationsFolderForTesting(const QString& folder)
+void Localization::setTranslationsFolder(const QString& folder)
 {
     translationsFolderOverride() = folder;
 }

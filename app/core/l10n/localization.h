@@ -70,7 +70,7 @@ public:
     // Where a language's translation file is read from; a folder for tests, the embedded assets
     // otherwise.
     static QString translationPath(const QString& language);
-    static void setTranslationsFolderForTesting(const QString& folder);
+    static void setTranslationsFolder(const QString& folder);
 
     // Loads a language. English is always loaded as the fallback. A file that is missing or not
     // valid JSON leaves that language empty (every text then comes from English) and is logged;

@@ -106,7 +106,7 @@ AppLogger::AppLogger()
     initLogFile();
 }
 
-void AppLogger::resetForTesting(TimeSource clock)
+void AppLogger::reset(TimeSource clock)
 {
     pendingClock() = std::move(clock);
     instanceSlot().reset();

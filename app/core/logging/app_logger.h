@@ -48,7 +48,7 @@ public:
                                    const QString& stackTrace);
 
     // Tests: start over with a new clock (the output is created again, so the day is re-read).
-    static void resetForTesting(TimeSource clock = {});
+    static void reset(TimeSource clock = {});
 
 private:
     friend AppLogger& appLogger();

@@ -69,7 +69,7 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
     co_return reply;
 }
 
-void MethodChannel::resetAllForTesting()
+void MethodChannel::resetAll()
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);

@@ -64,7 +64,7 @@ public:
     static QVariant notImplemented();
 
     // Drops every handler (tests).
-    static void resetAllForTesting();
+    static void resetAll();
 
 private:
     QString m_name;

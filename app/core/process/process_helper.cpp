@@ -339,7 +339,7 @@ QCoro::Task<ProcessResult> ProcessHelper::revealInFileManager(QString filePath, 
     co_return openerResult(opened, *failure);
 }
 
-QCoro::Task<ProcessResult> ProcessHelper::openWindowsSettings()
+QCoro::Task<ProcessResult> ProcessHelper::openNotificationSettings()
 {
     throw ProcessException(QString(), QStringLiteral("The notification settings cannot be opened on this platform"));
     co_return ProcessResult{};
@@ -351,7 +351,7 @@ QCoro::Task<ProcessResult> ProcessHelper::openFileWithSystem(QString filePath)
     co_return openerResult(opened, QStringLiteral("No program could open %1").arg(filePath));
 }
 
-void ProcessHelper::setDesktopOpenerForTesting(std::optional<DesktopOpener> opener)
+void ProcessHelper::setDesktopOpener(std::optional<DesktopOpener> opener)
 {
     testOpener() = std::move(opener);
 }

@@ -84,10 +84,12 @@ public:
     static QCoro::Task<ProcessResult> openDirectoryInFileManager(QString folderPath);
     // The folder argument is not used; the file is shown selected in its folder.
     static QCoro::Task<ProcessResult> revealInFileManager(QString filePath, QString folderPath = QString());
-    static QCoro::Task<ProcessResult> openWindowsSettings();
+    // The desktop's notification settings; this desktop offers no page to open, so it always throws
+    // a ProcessException.
+    static QCoro::Task<ProcessResult> openNotificationSettings();
     static QCoro::Task<ProcessResult> openFileWithSystem(QString filePath);
 
-    static void setDesktopOpenerForTesting(std::optional<DesktopOpener> opener);
+    static void setDesktopOpener(std::optional<DesktopOpener> opener);
 
     // Decodes with the encoding; malformed input falls back to UTF-8 with U+FFFD.
     static QString decode(const QByteArray& bytes, ProcessTextEncoding encoding);

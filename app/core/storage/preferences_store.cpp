@@ -65,7 +65,7 @@ QString PreferencesStore::defaultFilePath()
     return QDir(AppPaths::applicationSupportDir()).filePath(QStringLiteral("preferences.json"));
 }
 
-void PreferencesStore::resetInstanceForTesting()
+void PreferencesStore::resetInstance()
 {
     std::lock_guard lock(g_instanceMutex);
     g_instance.reset();

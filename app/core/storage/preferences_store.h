@@ -31,7 +31,7 @@ public:
     // The process-wide store in the application-support folder ("preferences.json").
     static std::shared_ptr<PreferencesStore> instance();
     static QString defaultFilePath();
-    static void resetInstanceForTesting();
+    static void resetInstance();
 
     const QString& filePath() const { return m_filePath; }
     // Why the last load or write failed; empty when it did not.

@@ -90,7 +90,7 @@ QString AppAssets::logoMark()
     return brandFolder() + (ownMark ? QStringLiteral("/logo_mark.png") : QStringLiteral("/logo.png"));
 }
 
-QString AppAssets::trayIconWindows()
+QString AppAssets::trayIcon()
 {
     return brandFolder() + QStringLiteral("/tray_icon_windows.ico");
 }

@@ -95,7 +95,7 @@ public:
     static QString brandFolder();
     static QString logo();
     static QString logoMark();
-    static QString trayIconWindows();
+    static QString trayIcon();
     // The embedded resource of an asset path (":/assets/...").
     static QString resource(const QString& assetPath) { return QStringLiteral(":/") + assetPath; }
 };

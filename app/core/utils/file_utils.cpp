@@ -4,6 +4,7 @@
 #include "core/utils/file_system_exception.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -237,6 +238,22 @@ std::optional<qint64> FileUtils::getAvailableBytes(const QString& folder)
     return storage.bytesAvailable();
 }
 
-bool FileUtils::hasEnoughSpace(qint64) { return true; }
+bool FileUtils::hasEnoughSpace(const QString& folder, qint64 requiredBytes)
+{
+    if (requiredBytes <= 0)
+        return true;
+    const QString trimmed = folder.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    QString probe = QDir::cleanPath(QFileInfo(trimmed).absoluteFilePath());
+    while (!QFileInfo::exists(probe)) {
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe)
+            return true;
+        probe = parent;
+    }
+    const std::optional<qint64> available = getAvailableBytes(QFileInfo(probe).isDir() ? probe : QFileInfo(probe).path());
+    return !available || *available >= requiredBytes;
+}
 
 } // namespace tarvo

@@ -53,9 +53,10 @@ public:
     static QString formatBytes(qint64 bytes, int decimals = 2);
     // Free bytes of the volume that holds folder; none when the folder does not exist.
     static std::optional<qint64> getAvailableBytes(const QString& folder);
-    // Kept for the floating capture's download start, which asks without a folder: always true;
-    // real volume checks go through DiskSpaceService.
-    static bool hasEnoughSpace(qint64 requiredBytes);
+    // Whether the volume that holds folder (or its nearest existing ancestor, for a folder not made
+    // yet) has requiredBytes free. Unknown free space answers true: only a definite "no" should stop
+    // a download. DiskSpaceService adds its reserve on top; this asks for the bytes alone.
+    static bool hasEnoughSpace(const QString& folder, qint64 requiredBytes);
 };
 
 } // namespace tarvo

@@ -659,16 +659,16 @@ bool AppSnackBar::hasProgress(const QString& key)
     return !progressToasts().value(key).isNull();
 }
 
-void AppSnackBar::setClockForTesting(std::function<QDateTime()> now)
+void AppSnackBar::setClock(std::function<QDateTime()> now)
 {
     clock() = now ? std::move(now) : [] { return QDateTime::currentDateTime(); };
 }
 
-void AppSnackBar::resetForTesting()
+void AppSnackBar::reset()
 {
     repeatMemory() = RepeatMemory{};
     progressToasts().clear();
-    setClockForTesting({});
+    setClock({});
 }
 
 } // namespace tarvo

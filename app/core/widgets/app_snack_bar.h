@@ -143,8 +143,8 @@ public:
     static QWidget* currentCard(QWidget* context);
     static bool hasProgress(const QString& key);
     // The clock that the repeat count reads; tests move it.
-    static void setClockForTesting(std::function<QDateTime()> clock);
-    static void resetForTesting();
+    static void setClock(std::function<QDateTime()> clock);
+    static void reset();
 
     static constexpr QRgb successAccent = 0xFF15803D;
     static constexpr QRgb infoAccent = 0xFF3B82F6;

@@ -1,5 +1,6 @@
 #include "core/widgets/custom_error_widget.h"
 
+#include "core/desktop/clipboard_service.h"
 #include "core/l10n/app_localizations.h"
 #include "core/logging/app_logger.h"
 #include "core/theme/app_colors.h"
@@ -8,8 +9,6 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -68,7 +67,9 @@ CustomErrorWidget::CustomErrorWidget(BuildFailureDetails details, QWidget* paren
 
 void CustomErrorWidget::copyDetails()
 {
-    QGuiApplication::clipboard()->setText(m_details.toString());
+    // The notice does not wait for the clipboard: a failure is logged by the service.
+    QCoro::Task<bool> copying = ClipboardService::setText(m_details.toString());
+    Q_UNUSED(copying);
     AppSnackBar::info(this, AppLocalizations::errorWidgetDetailsCopied());
 }
 

@@ -9,7 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/mount.h>
 
 using namespace tarvo;
 using tarvo::test::TempEnvTest;
@@ -215,7 +221,6 @@ TEST_F(FileOperationsTest, FreeSpaceThroughTheVolume)
     ASSERT_TRUE(available.has_value());
     EXPECT_GT(*available, 0);
     EXPECT_EQ(FileUtils::getAvailableBytes(env.path(QStringLiteral("missing"))), std::nullopt);
-    EXPECT_TRUE(FileUtils::hasEnoughSpace(1));
 
     // A folder a download will create is measured at its nearest existing ancestor.
     const auto free = DiskSpaceService::freeBytesAt(env.path(QStringLiteral("not/yet/made/file.mp4")));
@@ -228,6 +233,62 @@ TEST_F(FileOperationsTest, FreeSpaceThroughTheVolume)
     EXPECT_EQ(DiskSpaceService::hasEnoughSpaceFor(600 * MiB, 200 * MiB), false);  // the 500 MiB reserve
     EXPECT_EQ(DiskSpaceService::hasEnoughSpaceFor(700 * MiB, 200 * MiB), true);
     EXPECT_EQ(DiskSpaceService::hasEnoughSpaceFor(std::nullopt, 1), std::nullopt);
+}
+
+// A 4 MiB tmpfs gives a volume whose free space the test controls.
+class SmallVolumeTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        volume = env.path(QStringLiteral("volume"));
+        QDir().mkpath(volume);
+        const QByteArray target = QFile::encodeName(volume);
+        if (::mount("tmpfs", target.constData(), "tmpfs", 0, "size=4m") != 0)
+            GTEST_SKIP() << "mounting a tmpfs needs root: " << std::strerror(errno);
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH);
+        TempEnvTest::TearDown();
+    }
+    void fill(qint64 bytes)
+    {
+        QFile file(volume + QStringLiteral("/filler"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(bytes, 'x')), bytes);
+    }
+    QString volume;
+    bool mounted = false;
+};
+
+TEST_F(SmallVolumeTest, EnoughSpaceIsAnsweredByTheVolume)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    fill(3 * MiB);
+    const struct {
+        QString folder;
+        qint64 required;
+        bool expected;
+    } cases[] = {
+        {volume, 512 * 1024, true},
+        {volume, MiB, true},
+        {volume, 2 * MiB, false},
+        {volume, 64 * MiB, false},
+        {volume + QStringLiteral("/not/made/yet"), 2 * MiB, false},  // measured at the nearest existing folder
+        {volume + QStringLiteral("/not/made/yet"), 512 * 1024, true},
+        {volume + QStringLiteral("/filler"), 2 * MiB, false},  // a file stands for its folder
+        {volume, 0, true},
+        {QStringLiteral("  "), 64 * MiB, true},  // no folder: free space unknown, nothing to refuse on
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileUtils::hasEnoughSpace(c.folder, c.required), c.expected)
+            << c.folder.toStdString() << " needs " << c.required;
+    // The same question has the other answer once room is made.
+    QFile::remove(volume + QStringLiteral("/filler"));
+    EXPECT_TRUE(FileUtils::hasEnoughSpace(volume, 2 * MiB));
 }
 
 class StaleCredentialSweepTest : public TempEnvTest {

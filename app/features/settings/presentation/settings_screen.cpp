@@ -220,7 +220,7 @@ void SettingsSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
 
 SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidget* parent)
     : QWidget(parent), m_container(container), m_brand(brand), m_context(SettingsContext::from(container, brand)),
-      m_delegate(brand)
+      m_delegate(brand, SettingsOptionalRows::from(m_context.extensions()))
 {
     setObjectName(QStringLiteral("settings_screen"));
     const AppThemeData theme = AppTheme::installed();

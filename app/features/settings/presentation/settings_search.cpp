@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_search.h"
 
 #include "core/l10n/localization.h"
+#include "features/settings/presentation/settings_hooks.h"
 
 namespace tarvo {
 
@@ -36,6 +37,12 @@ QString settingsSectionIcon(SettingsSection section)
     return {};
 }
 
+SettingsOptionalRows SettingsOptionalRows::from(const SettingsExtensions& extensions)
+{
+    return {extensions.hardwareDecode != nullptr, extensions.floatingCapture != nullptr,
+            extensions.studioOutput != nullptr};
+}
+
 const QList<SettingsSearchResult>& SettingsSearchDelegate::index()
 {
     if (m_index)
@@ -69,15 +76,19 @@ const QList<SettingsSearchResult>& SettingsSearchDelegate::index()
         {S::advanced, "advancedOptions.socketTimeout"},
         {S::advanced, "advancedOptions.maxRetries"},
         {S::advanced, "advancedOptions.httpChunkSize"},
-        {S::advanced, "advancedOptions.postprocessorArgs"},
         {S::advanced, "settingsBackup.export"},
         {S::advanced, "settingsBackup.import"},
         {S::advanced, "settings.resetToDefaults"},
     };
     QList<SettingsSearchResult> index;
     for (const Row& row : rows) {
+        const auto is = [&row](const char* key) { return qstrcmp(row.key, key) == 0; };
         // The pelkin brand has no region bypass.
-        if (m_brand == Brand::pelkin && qstrcmp(row.key, "settingsNetworkAdvanced.geoBypass") == 0)
+        if (m_brand == Brand::pelkin && is("settingsNetworkAdvanced.geoBypass"))
+            continue;
+        if ((!m_optional.hardwareDecode && is("settingsPlayer.hardwareDecodeTitle"))
+            || (!m_optional.floatingCapture && is("floatingCapture.settingsTitle"))
+            || (!m_optional.studioOutput && is("settingsFiles.studioOutput")))
             continue;
         index.append({row.section, l10n(row.key)});
     }

@@ -29,11 +29,27 @@ struct SettingsSearchResult {
     bool operator==(const SettingsSearchResult&) const = default;
 };
 
+struct SettingsExtensions;
+
+// The rows a section shows only when their subsystem is bound (a binding in SettingsExtensions).
+struct SettingsOptionalRows {
+    bool hardwareDecode = false;
+    bool floatingCapture = false;
+    bool studioOutput = false;
+
+    static SettingsOptionalRows from(const SettingsExtensions& extensions);
+    static SettingsOptionalRows all() { return {true, true, true}; }
+};
+
 // The settings search: an index of row titles in the current language, built on the first
-// search after each invalidation.
+// search after each invalidation. It lists only rows the sections show, so a match never
+// leads to a section without it.
 class SettingsSearchDelegate {
 public:
-    explicit SettingsSearchDelegate(Brand brand = BrandConfig::current().brand()) : m_brand(brand) {}
+    explicit SettingsSearchDelegate(Brand brand = BrandConfig::current().brand(), SettingsOptionalRows optional = {})
+        : m_brand(brand), m_optional(optional)
+    {
+    }
 
     QList<SettingsSearchResult> search(const QString& query);
     void invalidateCache() { m_index.reset(); }
@@ -43,6 +59,7 @@ public:
 
 private:
     Brand m_brand;
+    SettingsOptionalRows m_optional;
     std::optional<QList<SettingsSearchResult>> m_index;
 };
 

@@ -73,7 +73,7 @@ TikwmDataSource::TikwmDataSource(Options options) : m_options(std::move(options)
         m_options.clock = systemClock();
 }
 
-void TikwmDataSource::resetSpacingForTesting()
+void TikwmDataSource::resetSpacing()
 {
     spacing() = SpacingState{};
 }

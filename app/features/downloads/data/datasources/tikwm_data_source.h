@@ -55,7 +55,7 @@ public:
     static TikTokResolvedPost toResolvedPost(const GalleryDlInfo& info);
 
     // Tests: forget the process-wide spacing state.
-    static void resetSpacingForTesting();
+    static void resetSpacing();
 
 private:
     QCoro::Task<void> acquireRequestSlot();

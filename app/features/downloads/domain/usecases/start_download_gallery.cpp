@@ -64,7 +64,7 @@ QString StartDownloadUseCase::formatGalleryAudioQualityLabel(const QString& form
     return label;
 }
 
-std::optional<QString> StartDownloadUseCase::resolveGalleryAudioFormatForTest(const std::optional<QString>& requested,
+std::optional<QString> StartDownloadUseCase::resolveGalleryAudioFormat(const std::optional<QString>& requested,
                                                                               const Quality& quality)
 {
     if (quality.mediaType == MediaType::image || quality.mediaType == MediaType::subtitle)
@@ -83,7 +83,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithGalleryDl(
         const VideoInfo& info = request.videoInfo;
         const Quality& quality = request.quality;
         const QString& id = quality.encryptedUrl;
-        const std::optional<QString> audioFormat = resolveGalleryAudioFormatForTest(request.audioOutputFormat, quality);
+        const std::optional<QString> audioFormat = resolveGalleryAudioFormat(request.audioOutputFormat, quality);
         const std::optional<QString> range = parseGalleryDlRange(id);
         const std::optional<int> browserCount = browserGalleryItemCount(id);
         const QString platform = videoPlatformName(PlatformDetector::detectPlatform(info.url));

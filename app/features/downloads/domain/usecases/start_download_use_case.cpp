@@ -162,7 +162,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
 {
     const bool vault = request.isVaultDownload();
     CookieChoice cookies;
-    cookies.browser = resolveBrowserCookieSourceForTest(request.cookiesFile, request.cookiesFromBrowser,
+    cookies.browser = resolveBrowserCookieSource(request.cookiesFile, request.cookiesFromBrowser,
                                                         request.cookiesNetscapeContent, request.videoInfo.url);
     cookies.inherited = !request.cookiesFromBrowser && cookies.browser.has_value();
     for (const QString& browser : request.cookiesFromBrowserFallbackChain)
@@ -263,7 +263,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
 }
 
 std::optional<QString>
-StartDownloadUseCase::resolveBrowserCookieSourceForTest(const std::optional<QString>& cookiesFile,
+StartDownloadUseCase::resolveBrowserCookieSource(const std::optional<QString>& cookiesFile,
                                                         const std::optional<QString>& cookiesFromBrowser,
                                                         const std::optional<QString>& cookiesNetscapeContent,
                                                         const QString& mediaUrl) const
@@ -555,7 +555,7 @@ std::optional<QString> StartDownloadUseCase::inferRawAudioFormat(const Quality& 
     return std::nullopt;
 }
 
-QString StartDownloadUseCase::outputQualityLabelForTest(std::optional<int> bitrateKbps,
+QString StartDownloadUseCase::outputQualityLabelFor(std::optional<int> bitrateKbps,
                                                         const std::optional<QString>& audioFormat, const Quality& quality)
 {
     if (quality.mediaType == MediaType::audio && bitrateKbps && *bitrateKbps > 0)
@@ -564,7 +564,7 @@ QString StartDownloadUseCase::outputQualityLabelForTest(std::optional<int> bitra
     return quality.qualityText;
 }
 
-QString StartDownloadUseCase::appendLiveSingleFileFallbackForTest(bool isAudio, bool isLive,
+QString StartDownloadUseCase::appendLiveSingleFileFallback(bool isAudio, bool isLive,
                                                                   std::optional<int> heightLimit,
                                                                   const std::optional<QString>& selector)
 {
@@ -665,7 +665,7 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
         if (!audioFormat && quality.encryptedUrl.startsWith(QLatin1String("ytdlp:raw:")))
             audioFormat = inferRawAudioFormat(quality);
     }
-    const QString outputQualityLabel = outputQualityLabelForTest(request.audioBitrateKbps, audioFormat, quality);
+    const QString outputQualityLabel = outputQualityLabelFor(request.audioBitrateKbps, audioFormat, quality);
 
     std::optional<QString> remux;
     std::optional<QString> recode;
@@ -703,7 +703,7 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
                                                                   VideoCodecPreference::auto_);
         }
     }
-    const QString withLive = appendLiveSingleFileFallbackForTest(isAudio, info.isLiveStream(), targetHeight, format);
+    const QString withLive = appendLiveSingleFileFallback(isAudio, info.isLiveStream(), targetHeight, format);
     format = withLive.isEmpty() ? std::nullopt : std::optional<QString>(withLive);
 
     if (!request.startPaused && ytdlpRequestRequiresFfmpeg(isAudio, format.value_or(QString()))) {

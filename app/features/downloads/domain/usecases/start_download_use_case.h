@@ -43,7 +43,7 @@ public:
     bool isMonitoring(qint64 downloadId) const;
 
     // ---- request values
-    std::optional<QString> resolveBrowserCookieSourceForTest(const std::optional<QString>& cookiesFile,
+    std::optional<QString> resolveBrowserCookieSource(const std::optional<QString>& cookiesFile,
                                                              const std::optional<QString>& cookiesFromBrowser,
                                                              const std::optional<QString>& cookiesNetscapeContent,
                                                              const QString& mediaUrl) const;
@@ -70,9 +70,9 @@ public:
                                              std::optional<int> heightCap, bool isYouTube,
                                              std::optional<int> targetHeight, VideoCodecPreference videoCodec);
     static std::optional<QString> inferRawAudioFormat(const Quality& quality);
-    static QString outputQualityLabelForTest(std::optional<int> bitrateKbps, const std::optional<QString>& audioFormat,
+    static QString outputQualityLabelFor(std::optional<int> bitrateKbps, const std::optional<QString>& audioFormat,
                                              const Quality& quality);
-    static QString appendLiveSingleFileFallbackForTest(bool isAudio, bool isLive, std::optional<int> heightLimit,
+    static QString appendLiveSingleFileFallback(bool isAudio, bool isLive, std::optional<int> heightLimit,
                                                        const std::optional<QString>& selector);
     static bool isAdaptiveManifestUrl(const QString& url);
     // The engine's seconds for stored chapter ranges (a start's request and a retry's plan alike).
@@ -99,7 +99,7 @@ public:
                                               const QString& platform);
     static QString extractPostId(const QString& url);
     static QString formatGalleryAudioQualityLabel(const QString& format, std::optional<int> bitrateKbps);
-    static std::optional<QString> resolveGalleryAudioFormatForTest(const std::optional<QString>& requested,
+    static std::optional<QString> resolveGalleryAudioFormat(const std::optional<QString>& requested,
                                                                    const Quality& quality);
 
     // ---- merge retry

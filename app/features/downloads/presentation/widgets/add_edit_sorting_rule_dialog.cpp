@@ -157,7 +157,7 @@ DownloadEntity AddEditSortingRuleDialog::previewEntity()
     return sample;
 }
 
-void AddEditSortingRuleDialog::setClockForTesting(std::function<qint64()> msSinceEpoch) { clock() = std::move(msSinceEpoch); }
+void AddEditSortingRuleDialog::setClock(std::function<qint64()> msSinceEpoch) { clock() = std::move(msSinceEpoch); }
 
 QString AddEditSortingRuleDialog::previewText() const { return m_preview->text(); }
 

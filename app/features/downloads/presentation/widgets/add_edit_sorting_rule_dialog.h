@@ -29,7 +29,7 @@ public:
     // The sample download the preview renames.
     static DownloadEntity previewEntity();
     // The id of a rule made now: milliseconds since 1970 as decimal text (the clock is for tests).
-    static void setClockForTesting(std::function<qint64()> msSinceEpoch);
+    static void setClock(std::function<qint64()> msSinceEpoch);
 
     const std::optional<SortingRule>& result() const { return m_result; }
     QString previewText() const;

@@ -211,10 +211,9 @@ QFuture<VideoPreview> ClipboardPreviewCoordinator::resolve(const QString& url)
     if (key.isEmpty())
         key = link;
     Memory& memory = *m_memory;
-    if (const auto cached = memory.cache.constFind(key); cached != memory.cache.constEnd()) {
-        VideoPreview preview = cached.value();
-        preview.rawUrl = link;
-        return ready(std::move(preview));
+    if (std::optional<VideoPreview> cached = memory.cache.get(key)) {
+        cached->rawUrl = link;
+        return ready(std::move(*cached));
     }
     if (const auto running = memory.inFlight.constFind(key); running != memory.inFlight.constEnd())
         return running.value();
@@ -231,12 +230,7 @@ QFuture<VideoPreview> ClipboardPreviewCoordinator::resolve(const QString& url)
                   memory->inFlight.remove(key);
                   if (!preview.hasFetchedMetadata)
                       return;
-                  if (!memory->cache.contains(key)) {
-                      memory->order.append(key);
-                      if (memory->order.size() > kMaxRemembered)
-                          memory->cache.remove(memory->order.takeFirst());
-                  }
-                  memory->cache.insert(key, preview);
+                  memory->cache.put(key, preview);
               })
         .onFailed([weak, key] {
             if (const std::shared_ptr<Memory> memory = weak.lock())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/lru_cache.h"
 #include "features/downloads/domain/entities/video_preview.h"
 #include "features/home/domain/history/clipboard_radar_ports.h"
 
@@ -56,8 +57,7 @@ public:
 private:
     struct Memory {
         QHash<QString, QFuture<VideoPreview>> inFlight;
-        QHash<QString, VideoPreview> cache;
-        QList<QString> order;
+        LruCache<QString, VideoPreview> cache{kMaxRemembered};
     };
     Fetch m_fetch;
     // Shared with the lookups' continuations, which may outlive the coordinator.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/youtube_suggest_service.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_classifier_service.h"
@@ -11,9 +12,6 @@
 #include <QFuture>
 
 namespace tarvo {
-
-// The suggestion lookup belongs to the search service; a build that has one overrides the lookup
-// at its composition root. Until then no text has suggestions.
 
 // The one clipboard watcher, held by whoever wants to hear of copies (the radar while clipboard
 // detection is on).
@@ -37,10 +35,12 @@ inline const Provider<ClipboardPreviewResolver> clipboardPreviewCoordinatorProvi
     },
     "clipboardPreviewCoordinatorProvider"};
 
+// The completions offered for search words: the online suggestion service's.
 inline const Provider<HomeSearchSuggestionsNotifier::Lookup> homeSearchSuggestionLookupProvider{
-    [](ProviderRef&) {
+    [](ProviderRef& ref) {
+        std::shared_ptr<YouTubeSuggestService> service = ref.readShared(youtubeSuggestServiceProvider);
         return std::make_shared<HomeSearchSuggestionsNotifier::Lookup>(
-            [](const QString&) { return QtFuture::makeReadyFuture(QStringList{}); });
+            [service](const QString& query) { return service->getSuggestions(query); });
     },
     "homeSearchSuggestionLookupProvider"};
 

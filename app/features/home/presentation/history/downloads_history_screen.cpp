@@ -5,6 +5,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
+#include "core/widgets/app_state_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/services/download_history_export_service.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
@@ -125,14 +126,9 @@ DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidge
     m_list = new DownloadsList(this);
     m_list->setObjectName(QStringLiteral("downloads-history-list"));
     column->addWidget(m_list, 1);
-    m_noResults = new QWidget(this);
-    auto* empty = new QVBoxLayout(m_noResults);
-    auto* title = new QLabel(l10n(QStringLiteral("home.noResultsTitle")), m_noResults);
-    auto* subtitle = new QLabel(l10n(QStringLiteral("home.noResultsSubtitle")), m_noResults);
-    for (QLabel* label : {title, subtitle}) {
-        label->setAlignment(Qt::AlignCenter);
-        empty->addWidget(label);
-    }
+    m_noResults = new AppEmptyWidget(QStringLiteral("search_off_rounded"), l10n(QStringLiteral("home.noResultsTitle")),
+                                     l10n(QStringLiteral("home.noResultsSubtitle")), this);
+    m_noResults->setObjectName(QStringLiteral("downloads-history-no-results"));
     m_noResults->hide();
     column->addWidget(m_noResults, 1);
 

@@ -14,6 +14,7 @@
 #include "core/utils/validators.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/services/adaptive_segment_service.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/services/failed_analysis_rows.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
@@ -510,6 +511,8 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     const std::optional<qint64> speedLimit = m_services.speedLimitBytes ? m_services.speedLimitBytes() : std::nullopt;
     StartDownloadRequest request = buildStartRequest(info, quality, savePath, settings,
                                                      forceStartPaused || !settings.autoStartDownloads, speedLimit);
+    request.numSegments =
+        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_screen.downloads());
     if (config)
         applyDownloadConfig(request, *config);
     auto warning = std::make_shared<std::optional<QString>>();

@@ -1,6 +1,7 @@
 // The menus of a single download's row and grid tile, and what their entries do.
 #include "features/home/presentation/list/download_list_actions.h"
 
+#include "core/desktop/file_share_service.h"
 #include "core/l10n/localization.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
@@ -300,7 +301,18 @@ QCoro::Task<> DownloadListActions::runMenuAction(DownloadContextMenuAction actio
         co_await reveal;
         break;
     }
-    case A::shareFile: break;
+    case A::shareFile: {
+        const std::optional<QString> path = downloadFileWithinSaveFolder(d, QStringLiteral("share"));
+        if (!path)
+            break;
+        QCoro::Task<NativeShareFileResult> sharing = FileShareService::shareFile(*path);
+        const NativeShareFileResult shared = co_await sharing;
+        if (self && shared != NativeShareFileResult::opened)
+            AppSnackBar::error(m_context, l10n(shared == NativeShareFileResult::fileMissing
+                                                   ? QStringLiteral("downloads.fileMissingError")
+                                                   : QStringLiteral("errors.unexpectedError")));
+        break;
+    }
     case A::sendToDevice:
         if (m_menu.sendToDevice)
             m_menu.sendToDevice({d.id});

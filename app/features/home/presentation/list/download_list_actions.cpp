@@ -1,5 +1,6 @@
 #include "features/home/presentation/list/download_list_actions.h"
 
+#include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
@@ -11,13 +12,11 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -178,26 +177,32 @@ QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
 
 QCoro::Task<> DownloadListActions::copyDownloadUrl(DownloadEntity download)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) {
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> copying = ClipboardService::setText(download.browserUrl());
+    const bool copied = co_await copying;
+    if (!self)
+        co_return;
+    if (!copied) {
         if (mounted())
             AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
         co_return;
     }
-    clipboard->setText(download.browserUrl());
     if (mounted())
         AppSnackBar::success(m_context, l10n(QStringLiteral("downloads.urlCopied")));
 }
 
 QCoro::Task<> DownloadListActions::copyDownloadFilePath(DownloadEntity download)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) {
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> copying = ClipboardService::setText(plainJoin(download));
+    const bool copied = co_await copying;
+    if (!self)
+        co_return;
+    if (!copied) {
         if (mounted())
             AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
         co_return;
     }
-    clipboard->setText(plainJoin(download));
     if (mounted())
         AppSnackBar::success(m_context, l10n(QStringLiteral("contextMenu.copiedFilePath")));
 }

@@ -118,7 +118,7 @@ public:
     // finished download opens with the desktop's program.
     void setDetailHandler(std::function<void(const DownloadEntity&, bool autoPlay)> handler) { m_detail = std::move(handler); }
     const std::function<void(const DownloadEntity&, bool)>& detailHandler() const { return m_detail; }
-    void setUndoWindowForTesting(std::chrono::milliseconds window) { m_undoWindow = window; }
+    void setUndoWindow(std::chrono::milliseconds window) { m_undoWindow = window; }
     // The undo window runs on this clock (tests move a fake one).
     void setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
     const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }

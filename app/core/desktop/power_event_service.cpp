@@ -1,4 +1,4 @@
-#include "core/desktop/windows_power_event_service.h"
+#include "core/desktop/power_event_service.h"
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
@@ -26,58 +26,58 @@ QString describe(const QVariant& argument)
 
 } // namespace
 
-WindowsPowerEventService& WindowsPowerEventService::instance()
+PowerEventService& PowerEventService::instance()
 {
-    static WindowsPowerEventService service(BrandConfig::current().applicationId());
+    static PowerEventService service(BrandConfig::current().applicationId());
     return service;
 }
 
-WindowsPowerEventService::WindowsPowerEventService(QString applicationId)
+PowerEventService::PowerEventService(QString applicationId)
     : m_channel(applicationId + QStringLiteral("/power_events"))
 {
 }
 
-WindowsPowerEventService::~WindowsPowerEventService()
+PowerEventService::~PowerEventService()
 {
     if (m_started)
         stop();
 }
 
-void WindowsPowerEventService::start(Callback callback)
+void PowerEventService::start(Callback callback)
 {
     m_callback = std::move(callback);
     m_started = true;
     m_channel.setMethodCallHandler(
         [this](const QString& method, const QVariant& argument) { return handle(method, argument); });
-    appLogger().info(QStringLiteral("Windows power event service started"));
+    appLogger().info(QStringLiteral("Power event service started"));
 }
 
-void WindowsPowerEventService::stop()
+void PowerEventService::stop()
 {
     m_callback = {};
     m_started = false;
     m_channel.setMethodCallHandler({});
 }
 
-QCoro::Task<QVariant> WindowsPowerEventService::handle(QString method, QVariant argument)
+QCoro::Task<QVariant> PowerEventService::handle(QString method, QVariant argument)
 {
     if (method != QLatin1String("handlePowerEvent"))
         co_return QVariant();
     if (argument.typeId() != QMetaType::QString) {
-        appLogger().warning(QStringLiteral("Windows power event ignored: invalid payload ") + describe(argument));
+        appLogger().warning(QStringLiteral("Power event ignored: invalid payload ") + describe(argument));
         co_return QVariant();
     }
     const QString name = argument.toString();
-    WindowsPowerEvent event;
+    PowerEvent event;
     if (name == QLatin1String("suspend")) {
-        event = WindowsPowerEvent::suspend;
+        event = PowerEvent::suspend;
     } else if (name == QLatin1String("resume")) {
-        event = WindowsPowerEvent::resume;
+        event = PowerEvent::resume;
     } else {
-        appLogger().warning(QStringLiteral("Windows power event ignored: unknown event \"") + name + QLatin1Char('"'));
+        appLogger().warning(QStringLiteral("Power event ignored: unknown event \"") + name + QLatin1Char('"'));
         co_return QVariant();
     }
-    appLogger().info(QStringLiteral("Windows power event received: ") + name);
+    appLogger().info(QStringLiteral("Power event received: ") + name);
     // A copy: the shell may stop the service (and drop its callback) while this one runs.
     const Callback callback = m_callback;
     if (callback) {

@@ -1,4 +1,4 @@
-#include "core/desktop/windows_backdrop_service.h"
+#include "core/desktop/window_backdrop_service.h"
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
@@ -6,19 +6,19 @@
 
 namespace tarvo {
 
-WindowsBackdropService& WindowsBackdropService::instance()
+WindowBackdropService& WindowBackdropService::instance()
 {
-    static WindowsBackdropService service(BrandConfig::current().applicationId(),
+    static WindowBackdropService service(BrandConfig::current().applicationId(),
                                           [] { return DesktopAppearance::instance().prefersDark(); });
     return service;
 }
 
-WindowsBackdropService::WindowsBackdropService(QString applicationId, DarkQuery platformDark)
+WindowBackdropService::WindowBackdropService(QString applicationId, DarkQuery platformDark)
     : m_channel(applicationId + QStringLiteral("/theme_events")), m_platformDark(std::move(platformDark))
 {
 }
 
-QString WindowsBackdropService::resolveBackdropTheme(ThemeMode mode) const
+QString WindowBackdropService::resolveBackdropTheme(ThemeMode mode) const
 {
     switch (mode) {
     case ThemeMode::dark:
@@ -31,7 +31,7 @@ QString WindowsBackdropService::resolveBackdropTheme(ThemeMode mode) const
     return m_platformDark && m_platformDark() ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
-QCoro::Task<> WindowsBackdropService::syncThemeMode(ThemeMode mode)
+QCoro::Task<> WindowBackdropService::syncThemeMode(ThemeMode mode)
 {
     const QString theme = resolveBackdropTheme(mode);
     if (m_lastTheme == theme)
@@ -42,7 +42,7 @@ QCoro::Task<> WindowsBackdropService::syncThemeMode(ThemeMode mode)
         co_await send;
     } catch (const std::exception& e) {
         m_lastTheme.reset();
-        appLogger().warning(QStringLiteral("Failed to sync Windows backdrop theme: ") + QString::fromUtf8(e.what()));
+        appLogger().warning(QStringLiteral("Failed to sync window backdrop theme: ") + QString::fromUtf8(e.what()));
     }
 }
 

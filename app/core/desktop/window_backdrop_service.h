@@ -13,13 +13,13 @@ namespace tarvo {
 
 // Keeps the host window's backdrop (the frame the runner paints behind the application) in step
 // with the theme mode, over the "<application id>/theme_events" channel.
-class WindowsBackdropService {
+class WindowBackdropService {
 public:
     using DarkQuery = std::function<bool()>;
 
-    static WindowsBackdropService& instance();
+    static WindowBackdropService& instance();
     // platformDark: whether the desktop prefers dark colours (the system theme mode follows it).
-    WindowsBackdropService(QString applicationId, DarkQuery platformDark);
+    WindowBackdropService(QString applicationId, DarkQuery platformDark);
 
     // Sends "setBackdropTheme" when the resolved theme differs from the last one sent; a failed
     // send is logged and forgotten, so the next call tries again.

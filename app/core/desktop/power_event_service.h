@@ -9,17 +9,17 @@
 
 namespace tarvo {
 
-enum class WindowsPowerEvent { suspend, resume };
+enum class PowerEvent { suspend, resume };
 
 // Hands the system's suspend and resume, forwarded by the runner over the
 // "<application id>/power_events" channel, to one callback (the shell's).
-class WindowsPowerEventService {
+class PowerEventService {
 public:
-    using Callback = std::function<QCoro::Task<>(WindowsPowerEvent)>;
+    using Callback = std::function<QCoro::Task<>(PowerEvent)>;
 
-    static WindowsPowerEventService& instance();
-    explicit WindowsPowerEventService(QString applicationId);
-    ~WindowsPowerEventService();
+    static PowerEventService& instance();
+    explicit PowerEventService(QString applicationId);
+    ~PowerEventService();
 
     void start(Callback callback);
     void stop();

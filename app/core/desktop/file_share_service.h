@@ -10,9 +10,9 @@ enum class NativeShareFileResult { opened, fileMissing, launchFailed };
 // The share-file entry point of the download list. The Linux desktop has no share sheet, so every
 // file answers launchFailed at once, without the file being touched; the list then shows its
 // error message.
-class NativeMacService {
+class FileShareService {
 public:
-    NativeMacService() = delete;
+    FileShareService() = delete;
     static QCoro::Task<NativeShareFileResult> shareFile(QString filePath);
 };
 

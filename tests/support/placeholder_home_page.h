@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/navigation/home_destination_interface.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+
+namespace tarvo::test {
+
+// A stand-in for the home screen where only the shell's routing matters: it names itself and
+// shows the links handed to it, newest first.
+class PlaceholderHomePage : public tarvo::HomeDestination {
+    Q_OBJECT
+public:
+    explicit PlaceholderHomePage(QWidget* parent = nullptr);
+    QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) override;
+    void resetDownloadManagerNavigation() override {}
+    void focusUrl() override;
+    QCoro::Task<> setUrlAndStart(QString url) override;
+    QCoro::Task<> showBatchImport(QString initialText) override;
+    QStringList receivedLinks() const { return m_links; }
+    QString batchText() const { return m_batchText; }
+
+private:
+    QLineEdit* m_url = nullptr;
+    QLabel* m_received = nullptr;
+    QStringList m_links;
+    QString m_batchText;
+    void show(const QString& line);
+};
+
+} // namespace tarvo::test
