@@ -838,8 +838,13 @@ void AppScaffold::placeBanners()
 {
     if (!m_banners)
         return;
-    const int h = m_banners->sizeHint().height();
+    const int h = m_banners->isHidden() ? 0 : m_banners->sizeHint().height();
     m_banners->setGeometry(0, height() - h, width(), h);
+    // The window's content ends above the banners rather than under them: the rail's last rows
+    // (the language and theme switches) and the list's last row stay in reach.
+    const QMargins reserved(0, 0, 0, h);
+    if (layout()->contentsMargins() != reserved)
+        layout()->setContentsMargins(reserved);
     m_banners->raise();
     if (m_dropOverlay && m_dropOverlay->isVisible())
         m_dropOverlay->raise();

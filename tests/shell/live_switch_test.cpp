@@ -14,6 +14,7 @@
 #include "features/home/presentation/widgets/command_bar_automation_row.h"
 #include "features/home/presentation/widgets/download_manager_controls.h"
 #include "features/home/presentation/widgets/glassmorphism_header.h"
+#include "core/widgets/app_global_banner.h"
 #include "shell/app_scaffold.h"
 #include "shell/home_destination.h"
 #include "shell/left_nav_rail.h"
@@ -301,6 +302,14 @@ TEST_F(LiveSwitch, AtTheFirstWindowSizeTheHomeLabelsShowWhole)
                     EXPECT_EQ(dropdown->shownText(), dropdown->valueText()) << name.toStdString();
                 }
             EXPECT_GE(dropdowns, 3) << name.toStdString();
+            // A banner along the bottom (a missing tool) leaves the rail's last row, the theme
+            // button, in reach.
+            if (QTest::qWaitFor([&] { return w.shell->banners()->isVisible(); }, 3000)) {
+                QPushButton* toggle = railButton(*w.shell, QStringLiteral("rail_theme_toggle"));
+                ASSERT_NE(toggle, nullptr);
+                const QRect button(toggle->mapTo(w.shell, QPoint(0, 0)), toggle->size());
+                EXPECT_FALSE(w.shell->banners()->geometry().intersects(button)) << name.toStdString();
+            }
             // The empty list's wrapped line gets the height its width needs.
             if (auto* subtitle = w.shell->home()->findChild<QLabel*>(QStringLiteral("downloads-empty-subtitle")); subtitle && subtitle->isVisible()) {
                 EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width())) << name.toStdString();
