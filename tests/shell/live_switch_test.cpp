@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -114,12 +115,22 @@ double labelContrast(const QImage& picture, const QWidget* label, const QWidget*
     return best;
 }
 
+// Whether a widget is faded out (a badge that shows a moment after a change, say).
+bool fadedOut(const QWidget* widget, const QWidget* screen)
+{
+    for (const QWidget* w = widget; w && w != screen; w = w->parentWidget())
+        if (const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(w->graphicsEffect()); effect && effect->opacity() < 0.5)
+            return true;
+    return false;
+}
+
 // The shown labels of a screen whose text a reader must be able to read.
 QList<QLabel*> shownLabels(QWidget* screen)
 {
     QList<QLabel*> labels;
     for (QLabel* label : screen->findChildren<QLabel*>())
-        if (label->isVisible() && !label->text().trimmed().isEmpty() && label->width() > 4 && label->height() > 4)
+        if (label->isVisible() && !label->text().trimmed().isEmpty() && label->width() > 4 && label->height() > 4 &&
+            !fadedOut(label, screen))
             labels << label;
     return labels;
 }
@@ -141,8 +152,8 @@ struct Window {
     }
 };
 
-// Pictures of the home screen and the About page after the rail switched the theme each way, per
-// brand; each label on them stands out from its ground and the choice is saved.
+// Pictures of the home screen, the About page and the settings after the rail switched the theme
+// each way, per brand; each label on them stands out from its ground and the choice is saved.
 TEST_F(LiveSwitch, TheRailsThemeButtonSavesTheThemeAndRestylesHomeAndAbout)
 {
     for (Brand brand : kBrands) {
@@ -152,9 +163,9 @@ TEST_F(LiveSwitch, TheRailsThemeButtonSavesTheThemeAndRestylesHomeAndAbout)
         Window w(container, brand);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
         ASSERT_EQ(AppTheme::installed().brightness, Brightness::light) << nameOf(brand);
-        // Home first, then About as the page in view (home stays mounted behind it).
-        for (const bool aboutShown : {false, true}) {
-            w.shell->handleNavigationTap(aboutShown ? 1014 : 0);
+        // Home first, then About and Settings as the page in view (home stays mounted behind).
+        for (const int pageCode : {0, 1014, 1000}) {
+            w.shell->handleNavigationTap(pageCode);
             for (const Brightness target : {Brightness::dark, Brightness::light}) {
                 QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
                 QPushButton* toggle = railButton(*w.shell, QStringLiteral("rail_theme_toggle"));
@@ -167,12 +178,12 @@ TEST_F(LiveSwitch, TheRailsThemeButtonSavesTheThemeAndRestylesHomeAndAbout)
                 EXPECT_TRUE(QTest::qWaitFor([&] {
                     return PreferencesStore::instance()->getString(QStringLiteral("settings_theme_mode")) == mode;
                 }, 5000)) << nameOf(brand);
-                QWidget* page = aboutShown ? w.shell->transientDestination() : static_cast<QWidget*>(w.shell->home());
+                QWidget* page = pageCode != 0 ? w.shell->transientDestination() : static_cast<QWidget*>(w.shell->home());
                 ASSERT_NE(page, nullptr);
                 QTest::qWait(50);
                 const QImage picture = w.window.grab().toImage();
-                const QString file = folder() + QStringLiteral("/%1-%2-%3.png")
-                                                    .arg(aboutShown ? QStringLiteral("about") : QStringLiteral("home"), brandName(brand), mode);
+                const QString pageName = pageCode == 0 ? QStringLiteral("home") : pageCode == 1014 ? QStringLiteral("about") : QStringLiteral("settings");
+                const QString file = folder() + QStringLiteral("/%1-%2-%3.png").arg(pageName, brandName(brand), mode);
                 ASSERT_TRUE(picture.save(file));
                 const QList<QLabel*> labels = shownLabels(page);
                 EXPECT_FALSE(labels.isEmpty());
