@@ -9,6 +9,10 @@
 #include "core/navigation/website_deep_link_queue.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/storage/preferences_providers.h"
+#include "shell/app_theme_controller_provider.h"
+#include "features/settings/presentation/settings_providers.h"
 #include "shell/home_destination.h"
 #include "shell/history_drawer_wrapper.h"
 #include "shell/home_download_list_composition.h"
@@ -67,11 +71,6 @@ namespace {
 // Any code from 4 to 999 shows the all-downloads screen; this is the one the shell asks for.
 constexpr int kAllDownloads = 4;
 
-Brightness desktopBrightness()
-{
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
-}
-
 // The pelkin brand's page-header colour, the only brand whose colour set gives the strip a fill.
 std::optional<QColor> stripBackground(Brand brand, Brightness brightness, int code)
 {
@@ -83,66 +82,21 @@ std::optional<QColor> stripBackground(Brand brand, Brightness brightness, int co
 } // namespace
 
 AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* parent)
-    : QWidget(parent), m_container(container), m_brand(brand), m_brightness(desktopBrightness()),
+    : QWidget(parent), m_container(container), m_brand(brand), m_brightness(Brightness::light),
       m_navigation(container.read(navigationProvider))
 {
     setObjectName(QStringLiteral("app-scaffold"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-
-    auto* chrome = new QWidget();
-    chrome->setObjectName(QStringLiteral("shell-chrome"));
-    m_rail = new LeftNavRail(m_brand, chrome);
-    m_strip = new WindowTopStrip(m_brand, shell_layout::stripOverRail(m_brand), chrome);
-    m_destinations = new QStackedWidget(chrome);
-    m_destinations->setObjectName(QStringLiteral("app-destination-route"));
-    m_destinations->setFocusPolicy(Qt::StrongFocus);
-    m_home = m_container.read(homeDestinationFactoryProvider).create(m_container, m_destinations);
-    m_destinations->addWidget(m_home);
-    m_panelDock = composeRightPanel(m_container, m_home, m_destinations, chrome);
-    // The content column: the yt-dlp update row over the destination area.
-    auto* content = new QWidget(chrome);
-    content->setObjectName(QStringLiteral("shell-content"));
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
-    contentColumn->addWidget(new YtDlpUpdateRow(m_container.read(ytdlpUpdateProgressProvider), content));
-    contentColumn->addWidget(m_panelDock, 1);
-
-    if (shell_layout::stripOverRail(m_brand)) {
-        auto* column = new QVBoxLayout(chrome);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(m_strip);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(0);
-        row->addWidget(m_rail);
-        row->addWidget(content, 1);
-        column->addLayout(row, 1);
-    } else {
-        auto* row = new QHBoxLayout(chrome);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(m_rail);
-        auto* column = new QVBoxLayout();
-        column->setSpacing(0);
-        column->addWidget(m_strip);
-        column->addWidget(content, 1);
-        row->addLayout(column, 1);
-    }
-    m_frame = new AppWindowFrame(chrome, this);
-    outer->addWidget(m_frame);
-
-    connect(m_rail, &LeftNavRail::destinationSelected, this, &AppScaffold::handleNavigationTap);
-    connect(m_strip, &WindowTopStrip::brandTapped, this, [this] { handleNavigationTap(destination::home); });
-    connect(m_strip, &WindowTopStrip::closeRequested, this, &AppScaffold::requestClose);
-    connect(m_rail, &LeftNavRail::themeToggleRequested, this, [this] {
-        setBrightness(m_brightness == Brightness::dark ? Brightness::light : Brightness::dark);
-    });
-    connect(m_rail, &LeftNavRail::languageChosen, this, [](const QString& code) { Localization::instance().load(code); });
+    // Reading the controller installs the theme of the user's choice before anything is drawn.
+    AppThemeController& theme = m_container.read(appThemeControllerProvider);
+    m_brightness = AppTheme::installed().brightness;
+    buildChrome();
     connect(&m_navigation, &NavigationNotifier::stateChanged, this, &AppScaffold::showDestination);
-    setBrightness(m_brightness);
-    showDestination(-1, m_navigation.state());
+    // Every screen reads its texts and colours while it is built: a new language or theme builds
+    // the open screens again. Queued, so that the rail that asked is not deleted inside its click.
+    connect(&theme, &AppThemeController::themeChanged, this, &AppScaffold::scheduleChromeRebuild);
+    connect(&Localization::instance(), &Localization::languageChanged, this, &AppScaffold::scheduleChromeRebuild);
 
     // The history drawer lies over everything below the strip, the rail included; its entries go to
     // the home screen, which asks for it with its header.
@@ -204,11 +158,11 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropOverlay->setAttribute(Qt::WA_StyledBackground);
     auto* overlayColumn = new QVBoxLayout(m_dropOverlay);
-    auto* card = new QLabel(Localization::instance().tr(QStringLiteral("dragDrop.hint")), m_dropOverlay);
-    card->setObjectName(QStringLiteral("drop-overlay-card"));
-    card->setAlignment(Qt::AlignCenter);
-    card->setMinimumSize(320, 160);
-    overlayColumn->addWidget(card, 0, Qt::AlignCenter);
+    m_dropCard = new QLabel(Localization::instance().tr(QStringLiteral("dragDrop.hint")), m_dropOverlay);
+    m_dropCard->setObjectName(QStringLiteral("drop-overlay-card"));
+    m_dropCard->setAlignment(Qt::AlignCenter);
+    m_dropCard->setMinimumSize(320, 160);
+    overlayColumn->addWidget(m_dropCard, 0, Qt::AlignCenter);
     m_dropOverlay->hide();
 
     installQuit([] { hardExit(); });
@@ -503,6 +457,109 @@ void AppScaffold::requestClose()
     Q_UNUSED(close);
 }
 
+void AppScaffold::buildChrome()
+{
+    auto* chrome = new QWidget();
+    chrome->setObjectName(QStringLiteral("shell-chrome"));
+    m_rail = new LeftNavRail(m_brand, chrome);
+    m_strip = new WindowTopStrip(m_brand, shell_layout::stripOverRail(m_brand), chrome);
+    m_destinations = new QStackedWidget(chrome);
+    m_destinations->setObjectName(QStringLiteral("app-destination-route"));
+    m_destinations->setFocusPolicy(Qt::StrongFocus);
+    m_home = m_container.read(homeDestinationFactoryProvider).create(m_container, m_destinations);
+    m_destinations->addWidget(m_home);
+    m_panelDock = composeRightPanel(m_container, m_home, m_destinations, chrome);
+    // The content column: the yt-dlp update row over the destination area.
+    auto* content = new QWidget(chrome);
+    content->setObjectName(QStringLiteral("shell-content"));
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    contentColumn->addWidget(new YtDlpUpdateRow(m_container.read(ytdlpUpdateProgressProvider), content));
+    contentColumn->addWidget(m_panelDock, 1);
+
+    if (shell_layout::stripOverRail(m_brand)) {
+        auto* column = new QVBoxLayout(chrome);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(m_strip);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(0);
+        row->addWidget(m_rail);
+        row->addWidget(content, 1);
+        column->addLayout(row, 1);
+    } else {
+        auto* row = new QHBoxLayout(chrome);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(m_rail);
+        auto* column = new QVBoxLayout();
+        column->setSpacing(0);
+        column->addWidget(m_strip);
+        column->addWidget(content, 1);
+        row->addLayout(column, 1);
+    }
+    m_frame = new AppWindowFrame(chrome, this);
+    layout()->addWidget(m_frame);
+
+    connect(m_rail, &LeftNavRail::destinationSelected, this, &AppScaffold::handleNavigationTap);
+    connect(m_strip, &WindowTopStrip::brandTapped, this, [this] { handleNavigationTap(destination::home); });
+    connect(m_strip, &WindowTopStrip::closeRequested, this, &AppScaffold::requestClose);
+    connect(m_rail, &LeftNavRail::themeToggleRequested, this, [this] {
+        // The opposite of what shows, so that a user on the system theme leaves it.
+        const ThemeMode next = m_brightness == Brightness::dark ? ThemeMode::light : ThemeMode::dark;
+        QCoro::Task<> saving = m_container.read(settingsProvider).updateThemeMode(next);
+        Q_UNUSED(saving);
+    });
+    connect(m_rail, &LeftNavRail::languageChosen, this, [this](const QString& code) {
+        Localization::instance().setLanguage(code, &m_container.read(sharedPreferencesProvider));
+    });
+    setBrightness(m_brightness);
+    showDestination(-1, m_navigation.state());
+}
+
+void AppScaffold::scheduleChromeRebuild()
+{
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildQueued = false;
+        rebuildChrome();
+    });
+}
+
+void AppScaffold::rebuildChrome()
+{
+    closeHistoryDrawer();
+    // The old screens go before the new ones are built: nothing of theirs may outlive them and
+    // undo what the new ones set up.
+    delete m_frame;
+    m_frame = nullptr;
+    m_home = nullptr;
+    m_rail = nullptr;
+    m_strip = nullptr;
+    m_panelDock = nullptr;
+    m_destinations = nullptr;
+    m_brightness = AppTheme::installed().brightness;
+    buildChrome();
+    // Shown and laid out now, not on the next turn of the event loop: no frame without screens.
+    m_frame->show();
+    layout()->activate();
+    pushHistoryDrawerState();
+    m_historyDrawer->raise();
+    m_dropCard->setText(Localization::instance().tr(QStringLiteral("dragDrop.hint")));
+    // The banners keep their rows while their ids stay: new rows carry the new texts and colours.
+    delete m_banners;
+    m_banners = new AppGlobalStatusBannerStack(this);
+    m_banners->setObjectName(QStringLiteral("global-status-banners"));
+    refreshBanners();
+    applyWindowSize();
+    if (m_trackedWindow)
+        m_frame->setShowBorder(!(m_trackedWindow->isMaximized() || m_trackedWindow->isFullScreen()));
+    Q_EMIT chromeRebuilt();
+}
+
 QCoro::Task<> AppScaffold::quitNow(QString reason)
 {
     QCoro::Task<> quit = m_quit->quitNow(std::move(reason));
@@ -795,8 +852,13 @@ void AppScaffold::placeBanners()
 {
     if (!m_banners)
         return;
-    const int h = m_banners->sizeHint().height();
+    const int h = m_banners->isHidden() ? 0 : m_banners->sizeHint().height();
     m_banners->setGeometry(0, height() - h, width(), h);
+    // The window's content ends above the banners rather than under them: the rail's last rows
+    // (the language and theme switches) and the list's last row stay in reach.
+    const QMargins reserved(0, 0, 0, h);
+    if (layout()->contentsMargins() != reserved)
+        layout()->setContentsMargins(reserved);
     m_banners->raise();
     if (m_dropOverlay && m_dropOverlay->isVisible())
         m_dropOverlay->raise();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QStackedWidget;
 
 namespace tarvo {
@@ -93,6 +94,10 @@ public:
     // The status banners along the bottom edge (missing tools, offline).
     AppGlobalStatusBannerStack* banners() const { return m_banners; }
 
+Q_SIGNALS:
+    // The rail, the strip and every destination were built anew (a new language or theme).
+    void chromeRebuilt();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -102,6 +107,10 @@ protected:
 
 private:
     void installQuit(std::function<void()> exit);
+    // The frame with the rail, the strip, the destinations and the right panel.
+    void buildChrome();
+    void scheduleChromeRebuild();
+    void rebuildChrome();
     void showDestination(int previous, int next);
     // The screen of a transient destination; placeholders stand where no screen is built yet.
     QWidget* makeDestination(int page);
@@ -122,6 +131,7 @@ private:
     ProviderContainer& m_container;
     Brand m_brand;
     Brightness m_brightness;
+    bool m_rebuildQueued = false;
     NavigationNotifier& m_navigation;
     AppWindowFrame* m_frame = nullptr;
     LeftNavRail* m_rail = nullptr;
@@ -141,6 +151,7 @@ private:
     std::unique_ptr<PersistentPlayback> m_playback;
     std::unique_ptr<DesktopPipHandoff> m_pip;
     QWidget* m_dropOverlay = nullptr;
+    QLabel* m_dropCard = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;
     bool m_isHistoryDrawerOpen = false;
     std::shared_ptr<const RightPanelState> m_lastPanelState;

@@ -9,6 +9,7 @@
 #include "core/services/error_reporter_service.h"
 #include "core/desktop/notification_service.h"
 #include "core/desktop/tray_service.h"
+#include "shell/app_theme_controller_provider.h"
 #include "core/desktop/window_service.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -216,7 +217,8 @@ QCoro::Task<> ApplicationStartup::run()
         co_await init;
     }
 
-    // 21: the root view.
+    // 21: the root view, drawn in the theme the user chose.
+    m_container->read(appThemeControllerProvider);
     m_rootView = new TarvoApp(*m_container);
     m_window->setCentralWidget(m_rootView);
     // The user set the damaged file aside: the queue now has an empty database to run on.

@@ -8,6 +8,7 @@
 // the accessibility bus) and its own X display; the server then runs in that inner run.
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
+#include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -296,3 +297,75 @@ TEST_F(HomeProgram, ADamagedDatabaseIsSetAsideAndDownloadsWorkAgain)
 }
 
 } // namespace
+
+// The rail's language and theme switches as a user works them: Arabic picked in the language menu
+// renames what is on the screen at once, the dark-theme button then offers the light theme, and
+// both choices are still there after a restart.
+TEST_F(HomeProgram, TheRailsLanguageAndThemeChoicesHoldAcrossARestart)
+{
+    if (runInside())
+        return;
+
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString englishAddress = l10n.tr(QStringLiteral("home.urlLabel"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    const QString arabicAddress = l10n.tr(QStringLiteral("home.urlLabel"));
+    const QString arabicDark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString arabicLight = l10n.tr(QStringLiteral("settings.themeLight"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    ASSERT_NE(arabicAddress, englishAddress);
+    // The menu lists the languages in a fixed order; the keyboard walks it to Arabic.
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
+
+    auto start = [&](QProcess& program) {
+        program.setProcessEnvironment(programEnvironment());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(kTarvo, {});
+        return program.waitForStarted(30000);
+    };
+    auto quit = [&](QProcess& program) {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        if (!program.waitForFinished(30000)) {
+            program.terminate();
+            program.waitForFinished(10000);
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+    };
+    {
+        QProcess program;
+        ASSERT_TRUE(start(program));
+        ASSERT_EQ(drive({QStringLiteral("wait"), englishAddress, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        // The menu is a window of its own, outside the accessibility tree: the click has opened it
+        // once the program shows one window more.
+        const auto shownWindows = [&] {
+            return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                    QString::number(program.processId())})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .size();
+        };
+        const qsizetype windowsBefore = shownWindows();
+        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("English")}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindows() > windowsBefore; }, 20000));
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+        for (qsizetype i = 0; i <= arabic; ++i)
+            keys << QStringLiteral("Down");
+        tool(QStringLiteral("xdotool"), keys);
+        screenshot(QStringLiteral("switch-0-language-menu"));
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        EXPECT_EQ(drive({QStringLiteral("wait"), arabicAddress, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), arabicDark, QStringLiteral("20")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), arabicDark}), 0);
+        EXPECT_EQ(drive({QStringLiteral("wait"), arabicLight, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        screenshot(QStringLiteral("switch-1-arabic-dark"));
+        quit(program);
+    }
+    QProcess program;
+    ASSERT_TRUE(start(program));
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicAddress, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+    // The theme button offers the light theme: the dark one is in effect.
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicLight, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    screenshot(QStringLiteral("switch-2-after-restart"));
+    quit(program);
+}

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -328,6 +329,15 @@ TEST_F(ThemeTest, TypographyTransitionsAndAssets)
         for (const QString& asset : {AppAssets::logo(), AppAssets::logoMark(), AppAssets::trayIcon()})
             EXPECT_TRUE(QFile::exists(AppAssets::resource(asset))) << asset.toStdString();
     }
+}
+
+// The typeface the text styles ask for is there: the set-up installs it, and every style
+// resolves to it rather than to a fallback, in each weight the styles use.
+TEST_F(ThemeTest, TheTextStylesDrawInInter)
+{
+    for (const AppTextStyle& style : {AppTypography::textTheme().bodyMedium, AppTypography::textTheme().titleLarge,
+                                      AppTypography::buttonPrimary(), AppTypography::metadata()})
+        EXPECT_EQ(QFontInfo(style.font()).family(), QStringLiteral("Inter")) << style.weight;
 }
 
 TEST_F(ThemeTest, PlatformStyling)

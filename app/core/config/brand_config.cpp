@@ -57,10 +57,27 @@ const BrandConfig& BrandConfig::forBrand(Brand brand)
     return pelkinBrand;
 }
 
+namespace {
+
+std::optional<Brand>& currentOverride()
+{
+    static std::optional<Brand> brand;
+    return brand;
+}
+
+} // namespace
+
 const BrandConfig& BrandConfig::current()
 {
     static const BrandConfig& resolved = forBrand(brandFromBuild());
+    if (const std::optional<Brand>& brand = currentOverride())
+        return forBrand(*brand);
     return resolved;
+}
+
+void BrandConfig::setCurrentForTesting(std::optional<Brand> brand)
+{
+    currentOverride() = brand;
 }
 
 QString BrandConfig::websiteUri(const QString& path) const

@@ -22,6 +22,9 @@ public:
 
     static const BrandConfig& current();
     static const BrandConfig& init() { return current(); }
+    // Makes current() answer another brand, so that a test builds each brand's screens in one
+    // process; nullopt gives back the build's brand.
+    static void setCurrentForTesting(std::optional<Brand> brand);
     static const BrandConfig& forBrand(Brand brand);
 
     virtual Brand brand() const = 0;

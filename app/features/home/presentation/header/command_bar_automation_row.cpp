@@ -122,7 +122,7 @@ public:
     }
 
     std::array<QWidget*, 5> items{};
-    std::function<std::array<int, 4>()> largeTextWidths;
+    std::function<std::array<int, 4>()> contentWidths;
     bool pelkin = false;
 
     bool hasHeightForWidth() const override { return true; }
@@ -149,7 +149,7 @@ private:
     InlineOptionsGeometry geometryFor(int width) const
     {
         return CommandBarAutomationRow::layoutInlineOptions(width, GlassmorphismHeader::isLargeText(), pelkin,
-                                                            largeTextWidths ? largeTextWidths() : std::array<int, 4>{});
+                                                            contentWidths ? contentWidths() : std::array<int, 4>{});
     }
 
     CommandBarAutomationRow* m_owner;
@@ -205,6 +205,8 @@ void InlineDropdown::setOptions(const QVariantList& values, const QStringList& l
         connect(action, &QAction::triggered, this, [this, value] { choose(value); });
     }
     setAccessibleName(m_supporting ? m_supporting->text() + QStringLiteral(": ") + m_valueText : m_valueText);
+    // A longer value may widen the control: the row lays itself out again.
+    updateGeometry();
     update();
 }
 
@@ -217,20 +219,33 @@ void InlineDropdown::choose(const QVariant& value)
         m_onChange(value);
 }
 
-void InlineDropdown::paintEvent(QPaintEvent*)
+QRect InlineDropdown::valueRect() const
 {
-    QPainter painter(this);
-    paintControlFrame(painter, rect(), role(&AppSemanticColors::border), underMouse());
-    const QFont font = controlFont(this->font());
-    painter.setFont(font);
     int left = 12;
     if (m_supporting)
         left = m_supporting->geometry().right() + 1 + 8;
     const int chevron = 18;
-    const QRect textRect(left, 0, std::max(0, width() - left - chevron - 10), height());
+    return QRect(left, 0, std::max(0, width() - left - chevron - 10), height());
+}
+
+int InlineDropdown::supportingWidth() const
+{
+    return valueRect().left() - 12;
+}
+
+QString InlineDropdown::shownText() const
+{
+    return QFontMetrics(controlFont(font())).elidedText(m_valueText, Qt::ElideRight, valueRect().width());
+}
+
+void InlineDropdown::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintControlFrame(painter, rect(), role(&AppSemanticColors::border), underMouse());
+    painter.setFont(controlFont(font()));
+    const int chevron = 18;
     painter.setPen(role(&AppSemanticColors::textPrimary));
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font).elidedText(m_valueText, Qt::ElideRight, textRect.width()));
+    painter.drawText(valueRect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
     paintChevron(painter, QRectF(width() - chevron - 8, (height() - chevron) / 2.0, chevron, chevron),
                  role(&AppSemanticColors::textMuted));
 }
@@ -296,21 +311,31 @@ QString CommandBarAutomationRow::formatLabel(const QString& choice)
 }
 
 InlineOptionsGeometry CommandBarAutomationRow::layoutInlineOptions(int width, bool largeText, bool pelkin,
-                                                                   const std::array<int, 4>& largeTextWidths)
+                                                                   const std::array<int, 4>& contentWidths)
 {
     InlineOptionsGeometry geometry;
     const int w = std::max(0, width);
     geometry.narrow = w < 480;
     std::array<int, 5> widths{};
     if (largeText) {
-        widths = {largeTextWidths[0], largeTextWidths[1], largeTextWidths[2], std::min(w, largeTextWidths[3]), advancedSize};
-    } else if (geometry.narrow) {
-        widths = {80, 80, 88, std::clamp(w - 312, 56, 132), advancedSize};
+        widths = {contentWidths[0], contentWidths[1], contentWidths[2], std::min(w, contentWidths[3]), advancedSize};
     } else {
-        widths = {96, 96, 120, std::clamp(w - 376, 56, 176), advancedSize};
+        // A drop-down is never narrower than its current value needs; the save location takes
+        // what the others leave.
+        const std::array<int, 3> base = geometry.narrow ? std::array<int, 3>{80, 80, 88} : std::array<int, 3>{96, 96, 120};
+        int taken = advancedSize + 4 * 6;
+        for (size_t i = 0; i < base.size(); ++i) {
+            widths[i] = std::max(base[i], contentWidths[i]);
+            taken += widths[i];
+        }
+        widths[3] = std::clamp(w - taken, 56, geometry.narrow ? 132 : 176);
+        widths[4] = advancedSize;
     }
+    int total = 4 * 6;
+    for (int width : widths)
+        total += width;
 
-    if (largeText || geometry.narrow) {
+    if (largeText || geometry.narrow || (!pelkin && total > w)) {
         // A wrapping flow, each run centred.
         geometry.wraps = true;
         constexpr int gap = 6;
@@ -350,12 +375,22 @@ InlineOptionsGeometry CommandBarAutomationRow::layoutInlineOptions(int width, bo
         const int shared = std::max(0, w - advancedSize - gap * 4);
         int x = 0;
         int given = 0;
+        std::array<int, 4> shares{};
         for (size_t i = 0; i < weights.size(); ++i) {
             // The last takes the rounding remainder so the advanced action ends flush.
-            const int share = i + 1 == weights.size() ? shared - given : shared * weights[i] / 166;
-            geometry.items[i] = QRect(x, 0, share, controlHeight);
-            given += share;
-            x += share + gap;
+            shares[i] = i + 1 == weights.size() ? shared - given : shared * weights[i] / 166;
+            given += shares[i];
+        }
+        // A drop-down whose value needs more than its share takes it from the save location.
+        for (size_t i = 0; i < 3; ++i) {
+            const int missing = std::max(0, contentWidths[i] - shares[i]);
+            const int spare = std::max(0, shares[3] - 56);
+            shares[i] += std::min(missing, spare);
+            shares[3] -= std::min(missing, spare);
+        }
+        for (size_t i = 0; i < weights.size(); ++i) {
+            geometry.items[i] = QRect(x, 0, shares[i], controlHeight);
+            x += shares[i] + gap;
         }
         geometry.items[4] = QRect(x, 0, advancedSize, controlHeight);
         return geometry;
@@ -558,9 +593,13 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
                         wrapCursor(m_advanced, "home-basic-advanced-cursor")};
     // Without the advanced defaults there is nothing to open; the slot stays so the others keep their widths.
     inlineRow->items[4]->setVisible(bool(m_callbacks.openAdvanced));
-    inlineRow->largeTextWidths = [this]() -> std::array<int, 4> {
-        return {inlineControlWidth(m_media->valueText(), 44, 200, 96), inlineControlWidth(m_format->valueText(), 44, 240, 96),
-                inlineControlWidth(m_quality->valueText(), 52, 220, 104),
+    inlineRow->contentWidths = [this]() -> std::array<int, 4> {
+        // A supporting label before the value counts as part of what the control needs.
+        const auto needed = [this](const InlineDropdown* control, int extra, int maximum, int minimum) {
+            const int supporting = control->supportingWidth();
+            return inlineControlWidth(control->valueText(), extra + supporting, maximum + supporting, minimum);
+        };
+        return {needed(m_media, 44, 200, 96), needed(m_format, 44, 240, 96), needed(m_quality, 52, 220, 104),
                 inlineControlWidth(m_locationText->text(), 48, 320, 120)};
     };
 

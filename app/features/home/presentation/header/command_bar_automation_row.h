@@ -66,12 +66,17 @@ public:
     QMenu* optionsMenu() const { return m_menu; }
     QString valueText() const { return m_valueText; }
     QVariant currentValue() const { return m_current; }
+    // The value's text as drawn: shortened with an ellipsis when the control is too narrow.
+    QString shownText() const;
+    // What the supporting label takes before the value (0 without one).
+    int supportingWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void choose(const QVariant& value);
+    QRect valueRect() const;
 
     QMenu* m_menu = nullptr;
     QLabel* m_supporting = nullptr;
@@ -113,9 +118,10 @@ public:
     static QString videoQualityLabel(int height);
     static QString audioQualityLabel(const AudioQualityChoice& choice);
     static QString formatLabel(const QString& choice);
-    // largeTextWidths: each control's label width plus its extra, within its bounds (large text only).
+    // contentWidths: each control's label width plus its extra, within its bounds (see
+    // inlineControlWidth); large text gives each exactly that, otherwise no drop-down gets less.
     static InlineOptionsGeometry layoutInlineOptions(int width, bool largeText, bool pelkin,
-                                                     const std::array<int, 4>& largeTextWidths);
+                                                     const std::array<int, 4>& contentWidths);
     // The width of a text on one line in the controls' semibold 14-unit style, plus extra, clamped.
     int inlineControlWidth(const QString& text, int extra, int maximum, int minimum) const;
 

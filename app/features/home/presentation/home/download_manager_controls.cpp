@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace tarvo {
 
 namespace {
@@ -67,12 +69,27 @@ void DownloadManagerTabButton::updateAccessibleName()
     setAccessibleDescription(m_selected ? QStringLiteral("selected") : QString());
 }
 
-QSize DownloadManagerTabButton::sizeHint() const
+QFont DownloadManagerTabButton::labelFont() const
 {
     QFont f = font();
     f.setPixelSize(m_brand == Brand::norpeqx ? 14 : (m_brand == Brand::pelkin ? 16 : 15));
+    f.setWeight(m_selected ? QFont::Medium : QFont::Normal);
+    return f;
+}
+
+QString DownloadManagerTabButton::shownLabel() const
+{
+    return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, std::max(0, width() - 16));
+}
+
+QSize DownloadManagerTabButton::sizeHint() const
+{
+    // Measured in the selected weight, the wider one, so that choosing a tab never cuts its label;
+    // rounded up, since a label drawn a fraction wider than its whole-pixel width is shortened.
+    QFont f = labelFont();
+    f.setWeight(QFont::Medium);
     const QFontMetrics metrics(f);
-    int w = metrics.horizontalAdvance(m_label) + 16;
+    int w = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_label))) + 1 + 16;
     if (m_brand != Brand::pelkin && m_count > 0)
         w += (m_brand == Brand::norpeqx ? 4 : 6) + std::max(18, QFontMetrics(font()).horizontalAdvance(QString::number(m_count)) + 12);
     const int minHeight = (m_brand == Brand::tarvo || m_brand == Brand::corvanta) ? 38 : 32;
@@ -89,13 +106,11 @@ void DownloadManagerTabButton::paintEvent(QPaintEvent*)
     if (m_selected)
         labelColour = m_brand == Brand::pelkin ? QColor::fromRgba(scheme.primary)
                                                : QColor::fromRgba(b == Brightness::dark ? AppColors::darkLightText() : scheme.onSurface);
-    QFont f = font();
-    f.setPixelSize(m_brand == Brand::norpeqx ? 14 : (m_brand == Brand::pelkin ? 16 : 15));
-    f.setWeight(m_selected ? QFont::Medium : QFont::Normal);
+    const QFont f = labelFont();
     p.setFont(f);
     const QRect row = rect().adjusted(8, 2, -8, -8);
     const QFontMetrics metrics(f);
-    const QString label = metrics.elidedText(m_label, Qt::ElideRight, row.width());
+    const QString label = shownLabel();
     p.setPen(labelColour);
     p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, label);
     if (m_brand != Brand::pelkin && m_count > 0) {

@@ -24,6 +24,8 @@ public:
     int count() const { return m_count; }
     bool selected() const { return m_selected; }
     bool focusHighlight() const { return m_focusHighlight; }
+    // The label as drawn: shortened with an ellipsis when the tab is too narrow.
+    QString shownLabel() const;
     QSize sizeHint() const override;
 
 protected:
@@ -35,6 +37,7 @@ protected:
 
 private:
     void updateAccessibleName();
+    QFont labelFont() const;
 
     QString m_label;
     int m_count = 0;

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -240,9 +241,16 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     // A wrapped label asks for little width when centred: give the block its own.
     subtitle->setMinimumWidth(400);
     subtitle->setMaximumWidth(520);
+    subtitle->setObjectName(QStringLiteral("downloads-empty-subtitle"));
+    // Centred between stretches rather than by alignment, so that its height is measured at the
+    // width it is given and its second line is not cut.
+    auto* subtitleRow = new QHBoxLayout();
+    subtitleRow->addStretch(1);
+    subtitleRow->addWidget(subtitle);
+    subtitleRow->addStretch(1);
     empty->addStretch(26);
     empty->addWidget(title);
-    empty->addWidget(subtitle, 0, Qt::AlignHCenter);
+    empty->addLayout(subtitleRow);
     empty->addStretch(74);
     m_stack->addWidget(m_empty);
     column->addWidget(body, 1);

@@ -1,0 +1,21 @@
+#include "shell/app_theme_controller_provider.h"
+
+#include "features/settings/presentation/settings_providers.h"
+
+#include <QApplication>
+
+namespace tarvo {
+
+const Provider<AppThemeController> appThemeControllerProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<SettingsSelection<ThemeMode>> themeMode = ref.readShared(themeModeProvider);
+        auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+        Q_ASSERT(application);
+        auto controller = std::make_shared<AppThemeController>(*application, themeMode->value());
+        AppThemeController* target = controller.get();
+        themeMode->onChanged(target, [target](const ThemeMode& mode) { target->setMode(mode); });
+        return controller;
+    },
+    "appThemeControllerProvider"};
+
+} // namespace tarvo

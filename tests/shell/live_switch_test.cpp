@@ -1,0 +1,332 @@
+// The rail's language and theme switches in the real shell over the real home screen: each choice
+// is saved and every open screen is built again in it at once; and at the window's first size the
+// labels of the home screen show whole. Every brand is built in this one process; the pictures go
+// under the build folder (screenshots/live_switch) for a person to look at.
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/providers/provider_container.h"
+#include "core/storage/preferences_store.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "core/theme/desktop_appearance.h"
+#include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/home/presentation/widgets/command_bar_automation_row.h"
+#include "features/home/presentation/widgets/download_manager_controls.h"
+#include "features/home/presentation/widgets/glassmorphism_header.h"
+#include "core/widgets/app_global_banner.h"
+#include "shell/app_scaffold.h"
+#include "shell/home_destination.h"
+#include "shell/left_nav_rail.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+#include "support/test_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace tarvo;
+
+// Each test builds its brand's screens in this process and leaves the build's brand, English and
+// no installed theme behind.
+class LiveSwitch : public test::TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        DesktopAppearance::instance().setDarkOverride(false);
+        DesktopAppearance::instance().setHighContrastOverride(false);
+        Localization::instance().load(QStringLiteral("en"));
+    }
+    void TearDown() override
+    {
+        BrandConfig::setCurrentForTesting(std::nullopt);
+        setThemeBrandOverride(std::nullopt);
+        Localization::instance().load(QStringLiteral("en"));
+        DesktopAppearance::instance().setDarkOverride(std::nullopt);
+        DesktopAppearance::instance().setHighContrastOverride(std::nullopt);
+        AppTheme::resetInstalled();
+        qApp->setStyleSheet(QString());
+    }
+    static void useBrand(Brand brand)
+    {
+        BrandConfig::setCurrentForTesting(brand);
+        setThemeBrandOverride(brand);
+    }
+    static QString folder()
+    {
+        const QString path = test::buildDir() + QStringLiteral("/screenshots/live_switch");
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+const Brand kBrands[] = {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin};
+
+std::string nameOf(Brand brand) { return brandName(brand).toStdString(); }
+
+double luminance(QRgb colour)
+{
+    const auto channel = [](int value) {
+        const double s = value / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How far a label's text stands out: the strongest contrast between a pixel of its box and the
+// colour most of the box shows (the ground it is drawn on).
+double labelContrast(const QImage& picture, const QWidget* label, const QWidget* window)
+{
+    const QRect box = QRect(label->mapTo(window, QPoint(0, 0)), label->size()) & picture.rect();
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(it.key(), ground));
+    return best;
+}
+
+// Whether a widget is faded out (a badge that shows a moment after a change, say).
+bool fadedOut(const QWidget* widget, const QWidget* screen)
+{
+    for (const QWidget* w = widget; w && w != screen; w = w->parentWidget())
+        if (const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(w->graphicsEffect()); effect && effect->opacity() < 0.5)
+            return true;
+    return false;
+}
+
+// The shown labels of a screen whose text a reader must be able to read.
+QList<QLabel*> shownLabels(QWidget* screen)
+{
+    QList<QLabel*> labels;
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().trimmed().isEmpty() && label->width() > 4 && label->height() > 4 &&
+            !fadedOut(label, screen))
+            labels << label;
+    return labels;
+}
+
+QPushButton* railButton(AppScaffold& shell, const QString& objectName)
+{
+    return shell.rail()->findChild<QPushButton*>(objectName);
+}
+
+struct Window {
+    QMainWindow window;
+    AppScaffold* shell = nullptr;
+    Window(ProviderContainer& container, Brand brand)
+    {
+        window.resize(1200, 800);
+        shell = new AppScaffold(container, brand);
+        window.setCentralWidget(shell);
+        window.show();
+    }
+};
+
+// Pictures of the home screen, the About page and the settings after the rail switched the theme
+// each way, per brand; each label on them stands out from its ground and the choice is saved.
+TEST_F(LiveSwitch, TheRailsThemeButtonSavesTheThemeAndRestylesHomeAndAbout)
+{
+    for (Brand brand : kBrands) {
+        useBrand(brand);
+        PreferencesStore::instance()->remove(QStringLiteral("settings_theme_mode"));
+        ProviderContainer container;
+        Window w(container, brand);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        ASSERT_EQ(AppTheme::installed().brightness, Brightness::light) << nameOf(brand);
+        // Home first, then About and Settings as the page in view (home stays mounted behind).
+        for (const int pageCode : {0, 1014, 1000}) {
+            w.shell->handleNavigationTap(pageCode);
+            for (const Brightness target : {Brightness::dark, Brightness::light}) {
+                QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
+                QPushButton* toggle = railButton(*w.shell, QStringLiteral("rail_theme_toggle"));
+                ASSERT_NE(toggle, nullptr);
+                toggle->click();
+                ASSERT_TRUE(rebuilt.wait(10000)) << nameOf(brand);
+                EXPECT_EQ(AppTheme::installed().brightness, target) << nameOf(brand);
+                EXPECT_EQ(w.shell->brightness(), target) << nameOf(brand);
+                const QString mode = target == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return PreferencesStore::instance()->getString(QStringLiteral("settings_theme_mode")) == mode;
+                }, 5000)) << nameOf(brand);
+                QWidget* page = pageCode != 0 ? w.shell->transientDestination() : static_cast<QWidget*>(w.shell->home());
+                ASSERT_NE(page, nullptr);
+                QTest::qWait(50);
+                const QImage picture = w.window.grab().toImage();
+                const QString pageName = pageCode == 0 ? QStringLiteral("home") : pageCode == 1014 ? QStringLiteral("about") : QStringLiteral("settings");
+                const QString file = folder() + QStringLiteral("/%1-%2-%3.png").arg(pageName, brandName(brand), mode);
+                ASSERT_TRUE(picture.save(file));
+                const QList<QLabel*> labels = shownLabels(page);
+                EXPECT_FALSE(labels.isEmpty());
+                for (QLabel* label : labels)
+                    EXPECT_GE(labelContrast(picture, label, &w.window), 3.0)
+                        << nameOf(brand) << " " << mode.toStdString() << " \"" << label->text().toStdString() << "\" in "
+                        << file.toStdString();
+            }
+        }
+    }
+}
+
+// Picks a language in the rail's menu as a user does: the menu opens, the entry is chosen.
+void chooseLanguage(AppScaffold& shell, const QString& code)
+{
+    QPushButton* picker = railButton(shell, QStringLiteral("rail_language_picker"));
+    ASSERT_NE(picker, nullptr);
+    bool chosen = false;
+    auto* poll = new QTimer(picker);
+    QObject::connect(poll, &QTimer::timeout, [&chosen, code, poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->data().toString() == code) {
+                poll->stop();
+                chosen = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+    });
+    poll->start(20);
+    picker->click();
+    ASSERT_TRUE(chosen);
+}
+
+// Arabic chosen in the rail: saved, the window mirrored, and the home screen and the page in view
+// read in Arabic at once; English again turns them back.
+TEST_F(LiveSwitch, TheRailsLanguageMenuSavesTheChoiceAndRetranslatesTheOpenScreens)
+{
+    const Brand brand = BrandConfig::current().brand();
+    ProviderContainer container;
+    Window w(container, brand);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    w.shell->handleNavigationTap(1014);
+    const QString englishAddress = Localization::instance().tr(QStringLiteral("home.urlLabel"));
+    const QString englishAbout = Localization::instance().tr(QStringLiteral("settingsSection.about"));
+
+    struct Step {
+        QString code;
+        Qt::LayoutDirection direction;
+    };
+    for (const Step& step : {Step{QStringLiteral("ar"), Qt::RightToLeft}, Step{QStringLiteral("en"), Qt::LeftToRight}}) {
+        QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
+        chooseLanguage(*w.shell, step.code);
+        ASSERT_TRUE(rebuilt.wait(10000)) << step.code.toStdString();
+        EXPECT_EQ(PreferencesStore::instance()->getString(QStringLiteral("locale")), step.code);
+        EXPECT_EQ(QGuiApplication::layoutDirection(), step.direction);
+        const QString address = Localization::instance().tr(QStringLiteral("home.urlLabel"));
+        const QString about = Localization::instance().tr(QStringLiteral("settingsSection.about"));
+        EXPECT_EQ(address == englishAddress, step.code == QLatin1String("en")) << "the Arabic file has its own text";
+        QStringList homeTexts, pageTexts;
+        for (QLabel* label : w.shell->home()->findChildren<QLabel*>())
+            homeTexts << label->text();
+        ASSERT_NE(w.shell->transientDestination(), nullptr);
+        for (QLabel* label : w.shell->transientDestination()->findChildren<QLabel*>())
+            pageTexts << label->text();
+        EXPECT_TRUE(homeTexts.contains(address)) << homeTexts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(pageTexts.contains(about)) << pageTexts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(homeTexts.contains(englishAddress), step.code == QLatin1String("en"));
+        EXPECT_EQ(pageTexts.contains(englishAbout), step.code == QLatin1String("en"));
+        QStringList railTexts;
+        for (QPushButton* button : w.shell->rail()->itemButtons())
+            railTexts << button->text();
+        EXPECT_TRUE(railTexts.contains(Localization::instance().tr(QStringLiteral("navigation.home"))))
+            << railTexts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(w.window.grab().save(folder() + QStringLiteral("/about-%1.png").arg(step.code)));
+    }
+    // Choosing the language already current neither reloads nor writes.
+    PreferencesStore::instance()->remove(QStringLiteral("locale"));
+    QSignalSpy changed(&Localization::instance(), &Localization::languageChanged);
+    chooseLanguage(*w.shell, QStringLiteral("en"));
+    QTest::qWait(50);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(PreferencesStore::instance()->getString(QStringLiteral("locale")));
+}
+
+// At the window's first size every tab of the download list, every drop-down of the header and
+// the empty list's text show whole, with no download and with one; a picture per brand.
+TEST_F(LiveSwitch, AtTheFirstWindowSizeTheHomeLabelsShowWhole)
+{
+    for (Brand brand : kBrands) {
+        useBrand(brand);
+        ProviderContainer container;
+        Window w(container, brand);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        for (const int downloads : {0, 1}) {
+            if (downloads == 1) {
+                CreateDownloadRequest request;
+                request.url = QStringLiteral("https://media.test/clip");
+                request.filename = QStringLiteral("clip.mp4");
+                request.savePath = env.path(QStringLiteral("save"));
+                request.initialStatus = DownloadStatus::completed;
+                ASSERT_TRUE(test::awaitTask(container.read(downloadRepositoryProvider).createDownload(std::move(request))).isSuccess());
+            }
+            QList<DownloadManagerTabButton*> tabs;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                tabs = w.shell->home()->findChildren<DownloadManagerTabButton*>();
+                for (DownloadManagerTabButton* tab : tabs)
+                    if (tab->isVisible() && tab->count() == downloads && tab->selected())
+                        return true;
+                return false;
+            }, 10000)) << nameOf(brand) << " " << downloads;
+            QTest::qWait(50);
+            const QString name = brandName(brand) + QStringLiteral("-%1-downloads").arg(downloads);
+            ASSERT_TRUE(w.window.grab().save(folder() + QStringLiteral("/labels-") + name + QStringLiteral(".png")));
+            for (DownloadManagerTabButton* tab : tabs) {
+                if (tab->isVisible()) {
+                    EXPECT_EQ(tab->shownLabel(), tab->text()) << name.toStdString();
+                }
+            }
+            int dropdowns = 0;
+            for (InlineDropdown* dropdown : w.shell->home()->findChildren<InlineDropdown*>())
+                if (dropdown->isVisible()) {
+                    ++dropdowns;
+                    EXPECT_EQ(dropdown->shownText(), dropdown->valueText()) << name.toStdString();
+                }
+            EXPECT_GE(dropdowns, 3) << name.toStdString();
+            // A banner along the bottom (a missing tool) leaves the rail's last row, the theme
+            // button, in reach.
+            if (QTest::qWaitFor([&] { return w.shell->banners()->isVisible(); }, 3000)) {
+                QPushButton* toggle = railButton(*w.shell, QStringLiteral("rail_theme_toggle"));
+                ASSERT_NE(toggle, nullptr);
+                const QRect button(toggle->mapTo(w.shell, QPoint(0, 0)), toggle->size());
+                EXPECT_FALSE(w.shell->banners()->geometry().intersects(button)) << name.toStdString();
+            }
+            // The empty list's wrapped line gets the height its width needs.
+            if (auto* subtitle = w.shell->home()->findChild<QLabel*>(QStringLiteral("downloads-empty-subtitle")); subtitle && subtitle->isVisible()) {
+                EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width())) << name.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
