@@ -193,26 +193,6 @@ QList<QPushButton*> NativeBridgeFailureScreen::buttons() const
     return shown;
 }
 
-DatabaseFailureView::DatabaseFailureView(const QString& error, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("database-failure-view"));
-    auto* column = new QVBoxLayout(this);
-    column->addStretch();
-    column->addWidget(centredLabel(
-        QStringLiteral("%1 cannot open its database. Nothing was changed; close the program and check the "
-                       "file and the free space.")
-            .arg(BrandConfig::current().displayName()),
-        this));
-    auto* text = centredLabel(error, this);
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(text);
-    auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), this);
-    connect(quit, &QPushButton::clicked, this, [] { hardExit(); });
-    column->addWidget(quit, 0, Qt::AlignCenter);
-    column->addStretch();
-}
-
 QString screenName(TarvoApp::Screen screen)
 {
     switch (screen) {

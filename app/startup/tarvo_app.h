@@ -40,14 +40,6 @@ private:
     QHBoxLayout* m_buttons = nullptr;
 };
 
-// Blocks the program when its database cannot be opened or upgraded: going on would lose the
-// user's downloads and library without a word.
-class DatabaseFailureView : public QWidget {
-    Q_OBJECT
-public:
-    explicit DatabaseFailureView(const QString& error, QWidget* parent = nullptr);
-};
-
 // The root view: a splash while the tools are checked, then the shell (or the tool set-up when a
 // tool is missing); the native-bridge failure screen overrides everything, a database failure
 // everything but that.
