@@ -1,6 +1,7 @@
 // A download's rules for a wanted audio language, subtitle language and container, applied at the
 // start against what Debian's yt-dlp finds in an HLS show served from 127.0.0.1: an English and a
-// German audio rendition (told apart by their sample rates), with or without French subtitles.
+// German audio rendition (told apart by their sample rates), with or without French subtitles, or
+// the German rendition alone.
 // A rule that blocks refuses the start with the user's text and makes no record; every other rule
 // lets the download run to its end with what the media has.
 #include "download_start/start_fixture.h"
@@ -61,6 +62,13 @@ protected:
                               "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,CODECS=\"avc1.64000c,mp4a.40.2\","
                               "AUDIO=\"aud\"\nvideo.m3u8\n",
                           "application/vnd.apple.mpegurl");
+        server.routeBytes(QStringLiteral("/show/german-only.m3u8"),
+                          "#EXTM3U\n"
+                          "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"Deutsch\",LANGUAGE=\"de\",DEFAULT=YES,"
+                          "AUTOSELECT=YES,URI=\"german.m3u8\"\n"
+                          "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,CODECS=\"avc1.64000c,mp4a.40.2\","
+                          "AUDIO=\"aud\"\nvideo.m3u8\n",
+                          "application/vnd.apple.mpegurl");
         server.routeBytes(QStringLiteral("/show/subtitled.m3u8"),
                           "#EXTM3U\n" + audio +
                               "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"subs\",NAME=\"Francais\",LANGUAGE=\"fr\","
@@ -117,6 +125,10 @@ TEST_F(LanguageAndContainerStartTest, EachRuleEndsAsTheMediaAllows)
     ASSERT_EQ(dubbedTracks, QStringList({"de", "en"}));
     ASSERT_TRUE(dubbed.availableSubtitles.isEmpty());
     ASSERT_EQ(subtitled.availableSubtitles.size(), 1);
+    // One language leaves nothing to choose between, yet the language is known.
+    const VideoInfo germanOnly = analyse(QStringLiteral("/show/german-only.m3u8"));
+    ASSERT_TRUE(germanOnly.availableAudioTracks.isEmpty());
+    ASSERT_EQ(germanOnly.audioLanguages, QStringList{QStringLiteral("de")});
     // A single file taken as it is needs no merge: without FFmpeg only its container can change.
     server.routeFile(QStringLiteral("/show/single.mp4"), test::TestMedia::mp4(2), "video/mp4");
     const VideoInfo single = analyse(QStringLiteral("/show/single.mp4"));
@@ -125,6 +137,7 @@ TEST_F(LanguageAndContainerStartTest, EachRuleEndsAsTheMediaAllows)
         if (asItIs.isEmpty() && q.encryptedUrl.startsWith(QLatin1String("ytdlp:raw:")))
             asItIs = q.encryptedUrl;
     ASSERT_FALSE(asItIs.isEmpty());
+    ASSERT_TRUE(single.audioLanguages.isEmpty()) << "its audio carries no language tag";
     const QString best = QStringLiteral("ytdlp:best:mp4");
 
     auto audio = [](const char* language, std::optional<AudioTrackFallback> fallback) {
@@ -161,6 +174,12 @@ TEST_F(LanguageAndContainerStartTest, EachRuleEndsAsTheMediaAllows)
          {.refusal = text("home.advancedDefaults.preferredAudioUnavailable")}},
         {"French audio missing, any track", dubbed, best, audio("fr", AudioTrackFallback::any), false, {}},
         {"French audio missing, the original track", dubbed, best, audio("fr", std::nullopt), false, {}},
+        {"German alone, German wanted, block", germanOnly, best, audio("de", AudioTrackFallback::block), false,
+         {.audioSampleRate = 22050}},
+        {"German alone, French wanted, block", germanOnly, best, audio("fr", AudioTrackFallback::block), false,
+         {.refusal = text("home.advancedDefaults.preferredAudioUnavailable")}},
+        {"untagged audio, German wanted, block", single, asItIs, audio("de", AudioTrackFallback::block), false,
+         {.refusal = text("home.advancedDefaults.preferredAudioUnavailable")}},
         {"French subtitles present", subtitled, best, subtitles(SubtitleTrackFallback::block), false, {.frenchSubtitles = true}},
         {"French subtitles missing, block", dubbed, best, subtitles(SubtitleTrackFallback::block), false,
          {.refusal = text("home.advancedDefaults.preferredSubtitleUnavailable")}},
