@@ -68,6 +68,30 @@ TEST_F(LanguageAndContainerPolicyTest, AudioLanguage)
     source.audioLanguagePolicy = LanguagePreferencePolicy::sourceDefault;
     source.audioLanguage = QStringLiteral("de");
     EXPECT_EQ(resolve(source).config.audioLanguage, std::nullopt);
+
+    // Media with one audio language has no tracks to choose between, but its language still counts.
+    const struct {
+        const char* name;
+        QStringList languages;
+        const char* wanted;
+        std::optional<QString> audioLanguage;
+        std::optional<LanguageAndContainerBlock> reason;
+    } single[] = {
+        {"the one language", {QStringLiteral("de-DE")}, "de", QStringLiteral("de-DE"), std::nullopt},
+        {"another language", {QStringLiteral("de")}, "fr", std::nullopt, LanguageAndContainerBlock::preferredAudio},
+        {"no language tag", {}, "de", std::nullopt, LanguageAndContainerBlock::preferredAudio},
+    };
+    for (const auto& c : single) {
+        info.availableAudioTracks.clear();
+        info.audioLanguages = c.languages;
+        DownloadConfig wanted;
+        wanted.audioLanguagePolicy = LanguagePreferencePolicy::preferredIfAvailable;
+        wanted.preferredAudioLanguage = QString::fromLatin1(c.wanted);
+        wanted.audioTrackFallback = AudioTrackFallback::block;
+        const LanguageAndContainerResolution r = resolve(wanted);
+        EXPECT_EQ(r.blockReason, c.reason) << c.name;
+        EXPECT_EQ(r.config.audioLanguage, c.audioLanguage) << c.name;
+    }
 }
 
 TEST_F(LanguageAndContainerPolicyTest, Subtitles)

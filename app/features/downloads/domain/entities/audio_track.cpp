@@ -68,6 +68,17 @@ QList<AudioTrack> AudioTrack::collect(const QList<AudioFormatEntry>& formats)
     return tracks;
 }
 
+QStringList AudioTrack::languages(const QList<AudioFormatEntry>& formats)
+{
+    QStringList tags;
+    for (const AudioFormatEntry& f : formats) {
+        const QString tag = f.language.value_or(QString()).trimmed();
+        if (!tag.isEmpty() && !tags.contains(tag))
+            tags.append(tag);
+    }
+    return tags;
+}
+
 std::optional<AudioTrack> AudioTrack::pickDefault(const QList<AudioTrack>& tracks,
                                                   const std::optional<QString>& preferredLanguage)
 {

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,9 @@ struct AudioTrack {
 
     // Groups audio formats by language; empty when fewer than two languages are offered.
     static QList<AudioTrack> collect(const QList<AudioFormatEntry>& formats);
+    // Every language tag the audio formats carry, trimmed, once each in order of first appearance;
+    // unlike collect, a single language counts.
+    static QStringList languages(const QList<AudioFormatEntry>& formats);
     // The preferred language (exact, then base tag), else the original, else the first track.
     static std::optional<AudioTrack> pickDefault(const QList<AudioTrack>& tracks,
                                                  const std::optional<QString>& preferredLanguage = std::nullopt);

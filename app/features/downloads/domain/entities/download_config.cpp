@@ -19,6 +19,13 @@ std::optional<int> DownloadConfig::audioBitrateKbpsFor(const Quality& quality) c
     return std::nullopt;
 }
 
+bool DownloadConfig::requiresSubtitles(bool subtitlesEnabledSetting) const
+{
+    return subtitlesEnabled.value_or(subtitlesEnabledSetting)
+        && subtitleLanguagePolicy == LanguagePreferencePolicy::preferredIfAvailable
+        && subtitleTrackFallback == SubtitleTrackFallback::block;
+}
+
 bool DownloadConfig::hasOverrides() const
 {
     if (fileType || qualityIntent != DownloadQualityIntent::recommended || enforceUniversalPlaybackProfile)

@@ -66,6 +66,9 @@ struct DownloadConfig {
 
     // The audio bit rate to ask for when downloading this quality, or none to let the engine choose.
     std::optional<int> audioBitrateKbpsFor(const Quality& quality) const;
+    // Whether the download must end with the preferred subtitles rather than go on without them:
+    // subtitles on (here, else by the setting), a preferred language and the block fallback.
+    bool requiresSubtitles(bool subtitlesEnabledSetting) const;
     // Whether anything overrides the settings (the selection itself and the destination do not count).
     bool hasOverrides() const;
 };

@@ -116,6 +116,7 @@ QJsonObject VideoInfo::toJson() const
         // member is null, which readers take as "no receipt".
         {QStringLiteral("youtubeExtractionReceipt"), QJsonValue(QJsonValue::Null)},
         {QStringLiteral("availableAudioTracks"), toJsonArray(availableAudioTracks)},
+        {QStringLiteral("audioLanguages"), QJsonArray::fromStringList(audioLanguages)},
         {QStringLiteral("availableSubtitles"), toJsonArray(availableSubtitles)},
         {QStringLiteral("availableAutoSubtitles"), toJsonArray(availableAutoSubtitles)},
     };
@@ -165,6 +166,19 @@ std::optional<VideoInfo> VideoInfo::fromJson(const QJsonObject& object)
     auto autoSubtitles = readList<SubtitleTrackInfo>(
         r.optArray(QStringLiteral("availableAutoSubtitles")).value_or(QJsonArray{}),
         [](const QJsonObject& o) { return SubtitleTrackInfo::fromJson(o, true); });
+    std::optional<QStringList> audioLanguages;
+    if (auto languages = r.optArray(QStringLiteral("audioLanguages"))) {
+        audioLanguages = QStringList();
+        for (const QJsonValue& v : *languages) {
+            if (!v.isString()) {
+                audioLanguages.reset();
+                r.fail();
+                break;
+            }
+            if (!v.toString().trimmed().isEmpty())
+                audioLanguages->append(v.toString().trimmed());
+        }
+    }
     if (!r.ok() || !qualities || !chapters || !tracks || !subtitles || !autoSubtitles)
         return std::nullopt;
     info.availableQualities = *qualities;
@@ -172,6 +186,13 @@ std::optional<VideoInfo> VideoInfo::fromJson(const QJsonObject& object)
     for (const AudioTrack& t : *tracks)
         if (!t.code.isEmpty())
             info.availableAudioTracks.append(t);
+    // Results kept before the member existed still name their languages through the choice.
+    if (audioLanguages) {
+        info.audioLanguages = *audioLanguages;
+    } else {
+        for (const AudioTrack& t : std::as_const(info.availableAudioTracks))
+            info.audioLanguages.append(t.code);
+    }
     info.availableSubtitles = *subtitles;
     info.availableAutoSubtitles = *autoSubtitles;
     return info;
@@ -217,7 +238,8 @@ QString VideoInfo::toString() const
                     youtubeExtractionReceipt ? QStringLiteral("YouTubeExtractionReceipt") : QStringLiteral("null")},
                    {"availableSubtitles", of(subs)},
                    {"availableAutoSubtitles", of(autoSubs)},
-                   {"availableAudioTracks", of(availableAudioTracks)}});
+                   {"availableAudioTracks", of(availableAudioTracks)},
+                   {"audioLanguages", of(audioLanguages)}});
 }
 
 } // namespace tarvo

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -45,7 +46,11 @@ struct VideoInfo {
     std::shared_ptr<const YouTubeExtractionReceipt> youtubeExtractionReceipt;
     QList<SubtitleTrackInfo> availableSubtitles;
     QList<SubtitleTrackInfo> availableAutoSubtitles;
+    // The language choice: empty unless the media offers two languages or more.
     QList<AudioTrack> availableAudioTracks;
+    // Every audio language tag the media carries, a single one included, so that a wanted language
+    // can be confirmed on media that has nothing to choose between.
+    QStringList audioLanguages;
 
     bool operator==(const VideoInfo&) const = default;
 

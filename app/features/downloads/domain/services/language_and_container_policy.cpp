@@ -17,14 +17,19 @@ LanguageAndContainerResolution LanguageAndContainerPolicy::resolve(const VideoIn
     } else if (config.audioLanguagePolicy == LanguagePreferencePolicy::preferredIfAvailable) {
         const std::optional<QString> wanted =
             config.preferredAudioLanguage ? std::optional<QString>(config.preferredAudioLanguage->trimmed()) : std::nullopt;
-        const AudioTrack* match = nullptr;
+        // The choice of tracks exists only where there are two languages or more; media with a
+        // single tagged language satisfies a wish for that language just as well.
+        std::optional<QString> match;
         for (const AudioTrack& track : videoInfo.availableAudioTracks)
             if (LanguageTagMatcher::matches(track.code, wanted)) {
-                match = &track;
+                match = track.code;
                 break;
             }
+        for (qsizetype i = 0; !match && i < videoInfo.audioLanguages.size(); ++i)
+            if (LanguageTagMatcher::matches(videoInfo.audioLanguages.at(i), wanted))
+                match = videoInfo.audioLanguages.at(i);
         if (match) {
-            config.audioLanguage = match->code;
+            config.audioLanguage = match;
         } else {
             switch (config.audioTrackFallback.value_or(AudioTrackFallback::original)) {
             case AudioTrackFallback::block:

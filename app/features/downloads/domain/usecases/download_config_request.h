@@ -7,8 +7,9 @@
 namespace tarvo {
 
 // Lays a per-download choice over a start request built from the settings: every option the
-// configuration sets replaces the request's, every unset one leaves the setting in place. The
-// quality, the folder and the process containment stay the caller's.
+// configuration sets replaces the request's, every unset one leaves the setting in place; whether
+// only automatic subtitles are fetched and whether they are required come from the configuration
+// alone. The quality, the folder and the process containment stay the caller's.
 void applyDownloadConfig(StartDownloadRequest& request, const DownloadConfig& config);
 
 // Whether the request carries a language or container rule for the start to apply.

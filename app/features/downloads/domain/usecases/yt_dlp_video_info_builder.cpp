@@ -98,6 +98,15 @@ QList<SubtitleTrackInfo> firstPerLanguage(const QList<YtDlpSubtitle>& entries, b
     return tracks;
 }
 
+QList<AudioFormatEntry> audioOnlyEntries(const YtDlpVideoInfo& info)
+{
+    QList<AudioFormatEntry> entries;
+    for (const YtDlpFormat& f : info.formats)
+        if (f.isAudioOnly())
+            entries << AudioFormatEntry{f.abr, f.language, f.languagePreference};
+    return entries;
+}
+
 } // namespace
 
 QString YtDlpVideoInfoBuilder::formatCodecName(const std::optional<QString>& codec)
@@ -344,15 +353,9 @@ QList<Quality> YtDlpVideoInfoBuilder::convertFormatsToQualities(const QList<YtDl
 
 QList<AudioTrack> YtDlpVideoInfoBuilder::collectAudioTracks(const YtDlpVideoInfo& info)
 {
-    QList<AudioFormatEntry> entries;
-    int withLanguage = 0;
-    for (const YtDlpFormat& f : info.formats) {
-        if (!f.isAudioOnly())
-            continue;
-        entries << AudioFormatEntry{f.abr, f.language, f.languagePreference};
-        if (f.language)
-            ++withLanguage;
-    }
+    const QList<AudioFormatEntry> entries = audioOnlyEntries(info);
+    const auto withLanguage =
+        std::count_if(entries.begin(), entries.end(), [](const AudioFormatEntry& e) { return e.language.has_value(); });
     const QList<AudioTrack> tracks = AudioTrack::collect(entries);
     QString line = QStringLiteral("[audio-tracks] formats=%1 audioOnly=%2 withLanguage=%3 tracks=%4")
                        .arg(info.formats.size())
@@ -367,6 +370,11 @@ QList<AudioTrack> YtDlpVideoInfoBuilder::collectAudioTracks(const YtDlpVideoInfo
     }
     appLogger().info(line);
     return tracks;
+}
+
+QStringList YtDlpVideoInfoBuilder::collectAudioLanguages(const YtDlpVideoInfo& info)
+{
+    return AudioTrack::languages(audioOnlyEntries(info));
 }
 
 std::optional<Result<VideoInfo>> YtDlpVideoInfoBuilder::build(const QString& url, const YtDlpVideoInfo& info,
@@ -461,6 +469,7 @@ std::optional<Result<VideoInfo>> YtDlpVideoInfoBuilder::build(const QString& url
     result.availableSubtitles = subtitles;
     result.availableAutoSubtitles = automatic;
     result.availableAudioTracks = collectAudioTracks(info);
+    result.audioLanguages = collectAudioLanguages(info);
     log.info(QStringLiteral("✅ [yt-dlp] Extracted: ") + result.title);
     return Result<VideoInfo>::success(result);
 }

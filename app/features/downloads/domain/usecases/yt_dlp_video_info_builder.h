@@ -27,6 +27,7 @@ public:
                                                     const QList<SubtitleTrackInfo>& subtitles, bool hasChapters,
                                                     bool isYouTube);
     static QList<AudioTrack> collectAudioTracks(const YtDlpVideoInfo& info);
+    static QStringList collectAudioLanguages(const YtDlpVideoInfo& info);
     static QString formatCodecName(const std::optional<QString>& codec);
     static QString untieredMuxedLabel(const YtDlpFormat& format);
     static bool isYouTubeBotWallLimitedFormatSet(const QList<YtDlpFormat>& formats);
