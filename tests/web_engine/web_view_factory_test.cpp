@@ -126,3 +126,20 @@ TEST_F(WebViewFactoryTest, AnOpenGlSurfaceAndAWebViewShareOneWindowUnderADisplay
     // The engine complains when it starts in a process that did not ask for shared contexts.
     EXPECT_FALSE(output.contains(QStringLiteral("AA_ShareOpenGLContexts"))) << output.toStdString();
 }
+
+TEST(WebEngineLibrary, NeitherTheProgramNorItsLibraryLinksTheEngine)
+{
+    // The engine is opened when a web view first asks for it; linked, it would load on the way to
+    // the first window of every start.
+    const QString build = tarvo::test::buildDir();
+    for (const QString& binary : {build + QStringLiteral("/bin/tarvo"), build + QStringLiteral("/app/libapp.so")}) {
+        SCOPED_TRACE(binary.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(binary));
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {binary});
+        ASSERT_TRUE(ldd.waitForFinished(60000));
+        const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+        ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core"))) << libraries.toStdString();
+        EXPECT_FALSE(libraries.contains(QStringLiteral("WebEngine"), Qt::CaseInsensitive)) << libraries.toStdString();
+    }
+}
