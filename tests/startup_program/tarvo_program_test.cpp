@@ -228,6 +228,39 @@ TEST_F(TarvoProgram, TheProgramsSubsystemsRunTheirStepsInOrderInBothKindsOfProce
     }
 }
 
+TEST_F(TarvoProgram, EachBrandsProgramServesItsOwnBrandFromTheSameLibrary)
+{
+    const struct {
+        QString brand;
+        QString applicationId;
+    } brands[] = {{QStringLiteral("corvanta"), QStringLiteral("com.mirobel.corvanta")},
+                  {QStringLiteral("norpeqx"), QStringLiteral("com.norpeqx.app")},
+                  {QStringLiteral("pelkin"), QStringLiteral("com.pelkin.app")}};
+    for (const auto& b : brands) {
+        SCOPED_TRACE(b.brand.toStdString());
+        const QString program = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo-") + b.brand;
+        if (!QFileInfo::exists(program))
+            continue; // the build's own brand: that is `tarvo`
+        QDir(env.path(QStringLiteral("home"))).removeRecursively();
+        const ProgramRun result = run(program, {});
+        ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+        // The log file and the scheme's desktop entry carry the brand's names.
+        QStringList logs;
+        QDirIterator files(env.path(QStringLiteral("home")), {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            logs << QFileInfo(files.next()).fileName();
+        ASSERT_FALSE(logs.isEmpty());
+        for (const QString& log : logs)
+            EXPECT_TRUE(log.startsWith(b.brand + QLatin1Char('_'))) << log.toStdString();
+        QFile desktop(env.path(QStringLiteral("home/.local/share/applications/") + b.applicationId + QStringLiteral(".desktop")));
+        ASSERT_TRUE(desktop.open(QIODevice::ReadOnly)) << desktop.fileName().toStdString();
+        const QString entry = QString::fromUtf8(desktop.readAll());
+        EXPECT_TRUE(entry.contains(QStringLiteral("MimeType=x-scheme-handler/") + b.brand + QLatin1Char(';'))) << entry.toStdString();
+        EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + program + QStringLiteral("\" %u"))) << entry.toStdString();
+    }
+}
+
 TEST_F(TarvoProgram, ShowsTheBridgeFailureScreenWithoutTheNativeLibrary)
 {
     // The program alone in a folder: nothing beside it.
