@@ -77,20 +77,6 @@ QCoro::Task<> ProgramStartupSubsystems::bootFloatingCapture(ProviderContainer& c
     co_await boot;
 }
 
-QCoro::Task<> ProgramStartupSubsystems::handleDownloadInbox(ProviderContainer& container, QUrl uri)
-{
-    record(QStringLiteral("download_inbox"));
-    QCoro::Task<> handling = StartupSubsystems::handleDownloadInbox(container, std::move(uri));
-    co_await handling;
-}
-
-QCoro::Task<> ProgramStartupSubsystems::handleBrowserUpdateInbox(ProviderContainer& container, QUrl uri)
-{
-    record(QStringLiteral("browser_update_inbox"));
-    QCoro::Task<> handling = StartupSubsystems::handleBrowserUpdateInbox(container, std::move(uri));
-    co_await handling;
-}
-
 std::shared_ptr<FollowedSources> ProgramStartupSubsystems::followedSources()
 {
     record(QStringLiteral("followed_channel_poll"));

@@ -11,7 +11,8 @@ namespace tarvo {
 // fills its step here (media engine, picture-in-picture window, vault maintenance, browser inbox
 // clean-up, library recovery, floating capture, followed-channel poll); until then a step does
 // what the base does. Every step that runs is recorded, in the order start-up asked for it, so
-// that the order stays visible from outside the process.
+// that the order stays visible from outside the process. (The deep-link hand-offs are no steps of
+// start-up; the browser's subsystem fills them here too.)
 class ProgramStartupSubsystems : public StartupSubsystems {
 public:
     // The names of the steps this process has run, in order.
@@ -25,8 +26,6 @@ public:
     QCoro::Task<> cleanupStaleInbox(ProviderContainer& container) override;
     QCoro::Task<LibraryRecoveryReport> libraryRecovery(ProviderContainer& container) override;
     QCoro::Task<> bootFloatingCapture(ProviderContainer& container) override;
-    QCoro::Task<> handleDownloadInbox(ProviderContainer& container, QUrl uri) override;
-    QCoro::Task<> handleBrowserUpdateInbox(ProviderContainer& container, QUrl uri) override;
     std::shared_ptr<FollowedSources> followedSources() override;
     QCoro::Task<bool> runFloatingWindow(QJsonObject args) override;
     QCoro::Task<bool> runPictureInPictureWindow(QJsonObject args) override;
