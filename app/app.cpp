@@ -7,6 +7,7 @@
 #include "core/errors/instrumentation.h"
 #include "startup/app_launch_intent.h"
 #include "startup/application_startup.h"
+#include "startup/program_startup_subsystems.h"
 #include "startup/startup_providers.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -85,10 +87,16 @@ void installQuitOnSignals(QApplication& app)
 
 } // namespace
 
+void prepareProcessBeforeApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+void prepareProcessAfterApplication() { std::setlocale(LC_NUMERIC, "C"); }
+
 int runApplication(int argc, char** argv, const RunnerHooks& hooks)
 {
     StartupProfiler::instance().reset(QStringLiteral("cold_start"));
+    prepareProcessBeforeApplication();
     TarvoApplication app(argc, argv);
+    prepareProcessAfterApplication();
     StartupProfiler::instance().mark(QStringLiteral("binding_ready"));
 
     const BrandConfig& brand = BrandConfig::init();
@@ -99,10 +107,12 @@ int runApplication(int argc, char** argv, const RunnerHooks& hooks)
     if (hooks.applicationReady)
         hooks.applicationReady();
 
+    // One implementation point for both kinds of process: the main window's start and a secondary
+    // window's entry run their steps through the same subsystems.
+    auto subsystems = std::make_shared<ProgramStartupSubsystems>();
     const QStringList arguments = QApplication::arguments().mid(1);
     if (isDesktopMultiWindowEngine(arguments)) {
         // A secondary window started as a program of its own: its window entry and nothing else.
-        auto subsystems = std::make_shared<StartupSubsystems>();
         QCoro::Task<> open = openSecondaryWindow(arguments.at(2), subsystems);
         Q_UNUSED(open);
         if (QApplication::topLevelWidgets().isEmpty())
@@ -110,7 +120,7 @@ int runApplication(int argc, char** argv, const RunnerHooks& hooks)
         return app.exec();
     }
 
-    ApplicationStartup startup({arguments, QString(), nullptr});
+    ApplicationStartup startup({arguments, QString(), subsystems});
     QPointer<ApplicationStartup> guard(&startup);
     app.reporter = [guard]() -> std::shared_ptr<ErrorReporterService> {
         return guard ? guard->container().readShared(errorReporterServiceProvider) : nullptr;

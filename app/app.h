@@ -18,6 +18,14 @@ struct RunnerHooks {
     std::function<void()> eventLoopFinished;
 };
 
+// What the process needs around the creation of its application object: the player's video surface
+// and the browser's web views share OpenGL contexts only when asked before the object exists, and
+// the media engine reads numbers with the C locale's decimal point, which the object's creation
+// resets from the environment. runApplication calls both; a program that makes its own
+// application object calls them around it.
+void prepareProcessBeforeApplication();
+void prepareProcessAfterApplication();
+
 // The application library's entry point, called by the runner with the program's arguments.
 // Returns the process exit code: the event loop's, so a failure to start is not reported as 0.
 int runApplication(int argc, char** argv, const RunnerHooks& hooks = {});

@@ -1,21 +1,78 @@
 // The shared web-view environment on the web engine: one disk profile whose cookies, storage and
 // cache all live in the folder it is given.
 #include "core/services/web_view_environment.h"
+#include "core/services/web_view_factory.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace {
 
-class EngineEnvironment : public tarvo::WebViewEnvironment {
+// The engine's page behind the features' page interface.
+class EnginePage : public tarvo::WebPage {
+public:
+    EnginePage(QWebEngineProfile* profile, QObject* parent) : EnginePage(new QWebEnginePage(profile), parent) {}
+    // Takes over a page that a view shows (the view keeps owning it).
+    EnginePage(QWebEnginePage* page, QObject* parent) : tarvo::WebPage(parent), m_page(page)
+    {
+        if (!m_page->parent())
+            m_page->setParent(this);
+        connect(m_page, &QWebEnginePage::loadFinished, this, &tarvo::WebPage::loadFinished);
+        connect(m_page, &QWebEnginePage::urlChanged, this, &tarvo::WebPage::urlChanged);
+        connect(m_page, &QWebEnginePage::titleChanged, this, &tarvo::WebPage::titleChanged);
+    }
+
+    void load(const QUrl& url) override { m_page->load(url); }
+    QUrl url() const override { return m_page->url(); }
+    QString title() const override { return m_page->title(); }
+    void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override
+    {
+        m_page->runJavaScript(script, [done = std::move(done)](const QVariant& result) {
+            if (done)
+                done(result);
+        });
+    }
+
+private:
+    QWebEnginePage* m_page;
+};
+
+// The engine's view, filling the widget the features place.
+class EngineView : public tarvo::WebView {
+public:
+    EngineView(QWebEngineProfile* profile, QWidget* parent) : tarvo::WebView(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new QWebEngineView(this);
+        m_view->setPage(new QWebEnginePage(profile, m_view));
+        layout->addWidget(m_view);
+        m_page = new EnginePage(m_view->page(), this);
+    }
+
+    tarvo::WebPage* page() const override { return m_page; }
+
+private:
+    QWebEngineView* m_view;
+    EnginePage* m_page;
+};
+
+class EngineEnvironment : public tarvo::WebViewEnvironment, public tarvo::WebViewFactory {
 public:
     explicit EngineEnvironment(QWebEngineProfile* profile) : m_profile(profile) {}
     ~EngineEnvironment() override { delete m_profile; }
     QString userDataFolder() const override { return m_profile->persistentStoragePath(); }
     QObject* profile() const override { return m_profile; }
+    tarvo::WebViewFactory* viewFactory() override { return this; }
+
+    tarvo::WebPage* createPage(QObject* parent) override { return new EnginePage(m_profile, parent); }
+    tarvo::WebView* createView(QWidget* parent) override { return new EngineView(m_profile, parent); }
 
 private:
     QWebEngineProfile* m_profile;

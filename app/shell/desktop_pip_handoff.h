@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/persistent_playback.h"
-#include "shell/playback_host.h"
+#include "core/navigation/playback_host.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -3,6 +3,7 @@
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/home/presentation/header/home_header_providers.h"
 #include "features/settings/presentation/settings_providers.h"
+#include "shell/subsystem_slots.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -17,7 +18,7 @@ void follow(QCoro::Task<> task, QObject* context) { QCoro::connect(std::move(tas
 const Provider<DownloadHistoryQuerySource> downloadHistoryQueryProvider{
     [](ProviderRef& ref) {
         std::shared_ptr<FilterNotifier> filter = ref.readShared(filterProvider);
-        auto source = std::make_shared<DownloadHistoryQuerySource>(filter->state());
+        auto source = std::make_shared<DownloadHistoryQuerySource>(filter->state(), ref.read(watchProgressProvider).idsWithProgress);
         DownloadHistoryQuerySource* raw = source.get();
         QObject::connect(filter.get(), &FilterNotifier::stateChanged, raw,
                          [raw](const FilterState& state) { raw->setFilter(state); });

@@ -6,8 +6,8 @@
 
 namespace tarvo {
 
-// The paged history's query, rebuilt from the download list's filter on each of its changes. No
-// download reports watch progress in this build, so the watch filter sees none with progress.
+// The paged history's query, rebuilt from the download list's filter on each of its changes; its
+// watch filter reads the player's watch progress (watchProgressProvider).
 extern const Provider<DownloadHistoryQuerySource> downloadHistoryQueryProvider;
 
 // The home header's clipboard radar over the shared clipboard watcher and preview coordinator; it

@@ -26,6 +26,7 @@
 #include "features/home/presentation/list/playlist_library_view.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/home_data_providers.h"
+#include "shell/subsystem_slots.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -171,12 +172,11 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
     return queue;
 }
 
-// The dialogs the row menus open. The player, studio, support, in-app browser and transfer service
-// are not part of this program: their entries stay out of the menus (web pages open on the
-// desktop).
+// The dialogs the row menus open, over the entries of other subsystems that the composition root
+// bound (downloadMenuEntriesProvider); an unbound entry stays out of the menus.
 DownloadItemMenuServices menuServicesOf(ProviderContainer& container)
 {
-    DownloadItemMenuServices menu;
+    DownloadItemMenuServices menu = container.read(downloadMenuEntriesProvider);
     menu.askNote = [](QWidget* context, QString draft) { return NoteEditorDialog::show(context, draft); };
     menu.askSchedule = [](QWidget* context) -> QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> {
         QCoro::Task<std::optional<ScheduleChoice>> ask = SchedulePickerDialog::show(context);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/playback_host.h"
+#include "core/navigation/playback_host.h"
 
 #include <QCoroTask>
 #include <QObject>

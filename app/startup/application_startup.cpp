@@ -23,12 +23,10 @@
 #include "features/settings/data/migrations/clear_hidden_download_filters.h"
 #include "features/settings/data/migrations/v2_format_preset_migration.h"
 #include "features/settings/data/migrations/v2_saved_pref_to_preset_importer.h"
-#include "features/downloads/data/cache/extraction_cache_service.h"
-#include "features/settings/presentation/settings_hooks.h"
-#include "startup/app_update_checks.h"
 #include "startup/native_bridge_startup.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_service.h"
+#include "startup/subsystem_bindings.h"
 #include "startup/tarvo_app.h"
 
 #include <QCoroFuture>
@@ -45,47 +43,6 @@
 #include <cstdio>
 
 namespace tarvo {
-
-namespace {
-
-// The settings screen's view of the link-analysis file cache; the service is read when used, so a
-// cleared cache is read anew.
-class AnalysisCacheSettings : public SettingsCacheBinding {
-public:
-    explicit AnalysisCacheSettings(ProviderContainer& container) : m_container(container) {}
-    QCoro::Task<void> load() override
-    {
-        // Reading the service creates it; a failure to create it is the card's failed state.
-        auto service = m_container.readShared(extractionCacheServiceProvider);
-        Q_UNUSED(service);
-        co_return;
-    }
-    QCoro::Task<qint64> size() override
-    {
-        auto service = m_container.readShared(extractionCacheServiceProvider);
-        QCoro::Task<qint64> sizing = service->getCacheSize();
-        co_return co_await sizing;
-    }
-    QCoro::Task<int> entryCount() override
-    {
-        auto service = m_container.readShared(extractionCacheServiceProvider);
-        QCoro::Task<int> counting = service->getEntryCount();
-        co_return co_await counting;
-    }
-    QString formatSize(qint64 bytes) const override { return ExtractionCacheService::formatSize(bytes); }
-    QCoro::Task<void> clear() override
-    {
-        auto service = m_container.readShared(extractionCacheServiceProvider);
-        QCoro::Task<void> clearing = service->clear();
-        co_await clearing;
-        m_container.invalidate(extractionCacheServiceProvider);
-    }
-
-private:
-    ProviderContainer& m_container;
-};
-
-} // namespace
 
 namespace {
 
@@ -142,19 +99,7 @@ QCoro::Task<> ApplicationStartup::run()
     // 8-11: preferences, telemetry policy and error reporter.
     std::shared_ptr<PreferencesStore> preferences = PreferencesStore::instance();
     m_container->overrideWithValue(sharedPreferencesProvider, preferences);
-    m_container->overrideWithValue(startupSubsystemsProvider, m_options.subsystems);
-    {
-        // The about screen's manual update check runs the application's own check.
-        ProviderContainer* container = m_container.get();
-        m_container->overrideWithValue(settingsUpdateCheckProvider,
-                                       std::make_shared<SettingsUpdateCheck>(SettingsUpdateCheck{
-                                           [container] { return AppUpdateChecks::checkForUpdatesNow(*container); }}));
-        m_container->overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
-            auto extensions = std::make_shared<SettingsExtensions>();
-            extensions->analysisCache = std::make_shared<AnalysisCacheSettings>(ref.container());
-            return extensions;
-        });
-    }
+    bindSubsystems(*m_container, m_options.subsystems);
     WindowService::setPreferences(preferences);
     installTelemetry(*m_container, preferences);
     auto policy = m_container->readShared(telemetryPolicyProvider);

@@ -22,7 +22,7 @@
 #include "core/update/app_update_check_coordinator.h"
 #include "startup/app_update_checks.h"
 #include "startup/startup_providers.h"
-#include "startup/subscription_poll_service.h"
+#include "core/services/subscription_poll_service.h"
 
 #include <QCoreApplication>
 #include <QPointer>

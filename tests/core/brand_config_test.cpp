@@ -48,6 +48,18 @@ TEST(BrandConfigTest, TheFourBrands)
               QStringLiteral("https://pelkin.app/privacy"));
 }
 
+TEST(BrandConfigTest, TheBrandIsTheExecutablesAndCannotChangeOnceRead)
+{
+    // A test program fixes no brand: the library alone serves tarvo, whatever brand the build's
+    // `tarvo` was configured for.
+    EXPECT_EQ(brandFromBuild(), Brand::tarvo);
+    const Brand read = BrandConfig::current().brand();
+    EXPECT_FALSE(fixProgramBrand(Brand::pelkin));
+    EXPECT_TRUE(fixProgramBrand(read));
+    EXPECT_EQ(BrandConfig::current().brand(), read);
+    EXPECT_EQ(brandFromBuild(), read);
+}
+
 class AppVersionTest : public ::testing::Test {
 protected:
     void SetUp() override { AppConstants::reset(); }

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        BrandConfig::setCurrentForTesting(std::nullopt);
+        BrandConfig::setCurrentOverride(std::nullopt);
         setThemeBrandOverride(std::nullopt);
         Localization::instance().load(QStringLiteral("en"));
         DesktopAppearance::instance().setDarkOverride(std::nullopt);
@@ -63,7 +63,7 @@ protected:
     }
     static void useBrand(Brand brand)
     {
-        BrandConfig::setCurrentForTesting(brand);
+        BrandConfig::setCurrentOverride(brand);
         setThemeBrandOverride(brand);
     }
     static QString folder()

@@ -1,4 +1,4 @@
-#include "startup/subscription_poll_service.h"
+#include "core/services/subscription_poll_service.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 

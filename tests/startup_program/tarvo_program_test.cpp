@@ -170,6 +170,97 @@ TEST_F(TarvoProgram, ASecondaryWindowOfAnUnknownKindHidesAndStartsNothingElse)
     }
 }
 
+// The steps a run of the entry recorded through the program's own subsystems, and whether the web
+// engine's library was loaded into it (printed by the stand-in program once its loop has ended).
+struct StepsRun {
+    QStringList steps;
+    bool webEngineLoaded = true;
+};
+
+StepsRun stepsOf(const QString& output)
+{
+    StepsRun run;
+    static const QRegularExpression steps(QStringLiteral("^steps: (.*)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = steps.match(output);
+    if (match.hasMatch() && !match.captured(1).isEmpty())
+        run.steps = match.captured(1).split(QLatin1Char(','));
+    run.webEngineLoaded = !output.contains(QStringLiteral("web engine loaded: no"));
+    return run;
+}
+
+TEST_F(TarvoProgram, TheProgramsSubsystemsRunTheirStepsInOrderInBothKindsOfProcess)
+{
+    const QString program = tarvo::test::programsDir() + QStringLiteral("/startup_steps");
+    // The main window's process: its first window opens without the web engine.
+    const ProgramRun main = run(program, {});
+    ASSERT_EQ(main.exitCode, 0) << main.output.toStdString();
+    EXPECT_TRUE(main.output.contains(QStringLiteral("first frame"))) << main.output.toStdString();
+    const StepsRun steps = stepsOf(main.output);
+    EXPECT_FALSE(steps.webEngineLoaded) << main.output.toStdString();
+    // Before the first frame, then the post-frame reads, then the phased background start (the
+    // start-up service, which starts the followed-channel poll, comes before the vault).
+    const QStringList chain = {QStringLiteral("browser_vault_purge"),   QStringLiteral("media_engine"),
+                               QStringLiteral("extraction_history"),    QStringLiteral("clipboard_radar"),
+                               QStringLiteral("followed_channel_poll"), QStringLiteral("vault_maintenance"),
+                               QStringLiteral("browser_inbox_cleanup"), QStringLiteral("library_recovery")};
+    QStringList seen = steps.steps;
+    // The floating capture boots from the second post-frame callback, beside the background chain.
+    ASSERT_EQ(seen.count(QStringLiteral("floating_capture")), 1) << main.output.toStdString();
+    EXPECT_GT(seen.indexOf(QStringLiteral("floating_capture")), seen.indexOf(QStringLiteral("clipboard_radar")));
+    seen.removeAll(QStringLiteral("floating_capture"));
+    EXPECT_EQ(seen, chain) << main.output.toStdString();
+
+    // A secondary window's process runs its window's entry and no step of the main window's start.
+    const struct {
+        QString launch;
+        QStringList steps;
+    } secondary[] = {
+        {QStringLiteral("{\"windowType\":\"floating_capture\"}"), {QStringLiteral("floating_capture_window")}},
+        {QStringLiteral("{\"windowType\":\"picture_in_picture\"}"), {QStringLiteral("picture_in_picture_window")}},
+        {QStringLiteral("{\"windowType\":\"settings\"}"), {}},
+    };
+    for (const auto& c : secondary) {
+        SCOPED_TRACE(c.launch.toStdString());
+        const ProgramRun child = run(program, {QStringLiteral("multi_window"), QStringLiteral("1"), c.launch});
+        EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+        EXPECT_EQ(stepsOf(child.output).steps, c.steps) << child.output.toStdString();
+        EXPECT_FALSE(stepsOf(child.output).webEngineLoaded) << child.output.toStdString();
+    }
+}
+
+TEST_F(TarvoProgram, EachBrandsProgramServesItsOwnBrandFromTheSameLibrary)
+{
+    const struct {
+        QString brand;
+        QString applicationId;
+    } brands[] = {{QStringLiteral("corvanta"), QStringLiteral("com.mirobel.corvanta")},
+                  {QStringLiteral("norpeqx"), QStringLiteral("com.norpeqx.app")},
+                  {QStringLiteral("pelkin"), QStringLiteral("com.pelkin.app")}};
+    for (const auto& b : brands) {
+        SCOPED_TRACE(b.brand.toStdString());
+        const QString program = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo-") + b.brand;
+        if (!QFileInfo::exists(program))
+            continue; // the build's own brand: that is `tarvo`
+        QDir(env.path(QStringLiteral("home"))).removeRecursively();
+        const ProgramRun result = run(program, {});
+        ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+        // The log file and the scheme's desktop entry carry the brand's names.
+        QStringList logs;
+        QDirIterator files(env.path(QStringLiteral("home")), {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            logs << QFileInfo(files.next()).fileName();
+        ASSERT_FALSE(logs.isEmpty());
+        for (const QString& log : logs)
+            EXPECT_TRUE(log.startsWith(b.brand + QLatin1Char('_'))) << log.toStdString();
+        QFile desktop(env.path(QStringLiteral("home/.local/share/applications/") + b.applicationId + QStringLiteral(".desktop")));
+        ASSERT_TRUE(desktop.open(QIODevice::ReadOnly)) << desktop.fileName().toStdString();
+        const QString entry = QString::fromUtf8(desktop.readAll());
+        EXPECT_TRUE(entry.contains(QStringLiteral("MimeType=x-scheme-handler/") + b.brand + QLatin1Char(';'))) << entry.toStdString();
+        EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + program + QStringLiteral("\" %u"))) << entry.toStdString();
+    }
+}
+
 TEST_F(TarvoProgram, ShowsTheBridgeFailureScreenWithoutTheNativeLibrary)
 {
     // The program alone in a folder: nothing beside it.

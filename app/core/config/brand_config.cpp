@@ -6,11 +6,9 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <mutex>
 
-#ifndef TARVO_BRAND_NAME
-#define TARVO_BRAND_NAME "tarvo"
-#endif
 #ifndef TARVO_APP_VERSION
 #define TARVO_APP_VERSION ""
 #endif
@@ -40,7 +38,20 @@ Brand brandFromString(const QString& word)
     return Brand::pelkin;
 }
 
-Brand brandFromBuild() { return brandFromString(QStringLiteral(TARVO_BRAND_NAME)); }
+namespace {
+std::atomic<Brand> g_programBrand{Brand::tarvo};
+std::atomic<bool> g_brandRead{false};
+} // namespace
+
+Brand brandFromBuild() { return g_programBrand.load(); }
+
+bool fixProgramBrand(Brand brand)
+{
+    if (g_brandRead.load())
+        return brand == g_programBrand.load();
+    g_programBrand.store(brand);
+    return true;
+}
 
 const BrandConfig& BrandConfig::forBrand(Brand brand)
 {
@@ -69,13 +80,16 @@ std::optional<Brand>& currentOverride()
 
 const BrandConfig& BrandConfig::current()
 {
-    static const BrandConfig& resolved = forBrand(brandFromBuild());
+    static const BrandConfig& resolved = []() -> const BrandConfig& {
+        g_brandRead.store(true);
+        return forBrand(brandFromBuild());
+    }();
     if (const std::optional<Brand>& brand = currentOverride())
         return forBrand(*brand);
     return resolved;
 }
 
-void BrandConfig::setCurrentForTesting(std::optional<Brand> brand)
+void BrandConfig::setCurrentOverride(std::optional<Brand> brand)
 {
     currentOverride() = brand;
 }

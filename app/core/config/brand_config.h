@@ -11,9 +11,14 @@ enum class Brand { tarvo, corvanta, norpeqx, pelkin };
 enum class BackendType { php, go };
 
 QString brandName(Brand brand);
-// The brand whose name equals the build-time brand word, lower-cased; pelkin when none matches.
+// The brand whose name equals the brand word, lower-cased; pelkin when none matches.
 Brand brandFromString(const QString& word);
+// The brand of the running program: the one its executable fixed, tarvo when it fixed none.
 Brand brandFromBuild();
+// Fixes the running program's brand. Each brand's program is one small entry file over the same
+// library, which calls this first thing in main; the brand is compiled into that file and nothing
+// the user sets reaches it. False (and nothing changes) when another brand has already been read.
+bool fixProgramBrand(Brand brand);
 
 // Every brand-dependent value. One instance per brand; the build's is BrandConfig::current().
 class BrandConfig {
@@ -22,9 +27,9 @@ public:
 
     static const BrandConfig& current();
     static const BrandConfig& init() { return current(); }
-    // Makes current() answer another brand, so that a test builds each brand's screens in one
-    // process; nullopt gives back the build's brand.
-    static void setCurrentForTesting(std::optional<Brand> brand);
+    // Makes current() answer another brand, so that a test draws each brand's screens in one
+    // process; nullopt gives back the program's brand. The program itself never sets it.
+    static void setCurrentOverride(std::optional<Brand> brand);
     static const BrandConfig& forBrand(Brand brand);
 
     virtual Brand brand() const = 0;

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/entities/download_entity.h"
-#include "features/playlist_execution/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/playlist_execution_session.h"
 
 #include <QObject>
 

@@ -5,7 +5,7 @@
 #include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/downloads/domain/services/download_list_filter.h"
 #include "features/downloads/domain/services/playlist_library.h"
-#include "features/playlist_execution/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/playlist_execution_session.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "features/playlist_execution/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/playlist_execution_session.h"
 
 #include <array>
 #include <utility>

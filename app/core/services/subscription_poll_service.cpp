@@ -1,24 +1,10 @@
-#include "startup/subscription_poll_service.h"
+#include "core/services/subscription_poll_service.h"
 
 #include "core/logging/app_logger.h"
 
 #include <QPointer>
 
 namespace tarvo {
-
-std::optional<std::chrono::hours> scanInterval(SubscriptionScanSchedule schedule)
-{
-    switch (schedule) {
-    case SubscriptionScanSchedule::hourly: return std::chrono::hours(1);
-    case SubscriptionScanSchedule::every3Hours: return std::chrono::hours(3);
-    case SubscriptionScanSchedule::every6Hours: return std::chrono::hours(6);
-    case SubscriptionScanSchedule::every12Hours: return std::chrono::hours(12);
-    case SubscriptionScanSchedule::daily: return std::chrono::hours(24);
-    case SubscriptionScanSchedule::every3Days: return std::chrono::hours(72);
-    case SubscriptionScanSchedule::manual: break;
-    }
-    return std::nullopt;
-}
 
 SubscriptionPollService::SubscriptionPollService(std::shared_ptr<FollowedSources> sources, std::shared_ptr<Clock> clock,
                                                  QObject* parent)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "startup/startup_subsystems.h"
+
+#include <QStringList>
+
+namespace tarvo {
+
+// The program's own start-up subsystems: the one implementation point the entry point hands to the
+// main window's start and to every secondary window alike. Each subsystem that joins the program
+// fills its step here (media engine, picture-in-picture window, vault maintenance, browser inbox
+// clean-up, library recovery, floating capture, followed-channel poll); until then a step does
+// what the base does. Every step that runs is recorded, in the order start-up asked for it, so
+// that the order stays visible from outside the process. (The deep-link hand-offs are no steps of
+// start-up; the browser's subsystem fills them here too.)
+class ProgramStartupSubsystems : public StartupSubsystems {
+public:
+    // The names of the steps this process has run, in order.
+    static QStringList recordedSteps();
+
+    QCoro::Task<> purgeExpiredBrowserVaults() override;
+    QString initializeMediaEngine() override;
+    void kickExtractionHistory(ProviderContainer& container) override;
+    void kickClipboardRadar(ProviderContainer& container) override;
+    QCoro::Task<> vaultStartupMaintenance(ProviderContainer& container) override;
+    QCoro::Task<> cleanupStaleInbox(ProviderContainer& container) override;
+    QCoro::Task<LibraryRecoveryReport> libraryRecovery(ProviderContainer& container) override;
+    QCoro::Task<> bootFloatingCapture(ProviderContainer& container) override;
+    std::shared_ptr<FollowedSources> followedSources() override;
+    QCoro::Task<bool> runFloatingWindow(QJsonObject args) override;
+    QCoro::Task<bool> runPictureInPictureWindow(QJsonObject args) override;
+
+private:
+    static void record(const QString& step);
+};
+
+} // namespace tarvo

@@ -1,0 +1,7 @@
+#include "program_brand.h"
+
+namespace tarvo {
+
+const Brand kProgramBrand = Brand::tarvo;
+
+} // namespace tarvo

@@ -1,0 +1,56 @@
+// The composition root's bindings of what other subsystems fill: alone, every interface no owner
+// fills is null (so its row or entry stays out), and an owner bound in the root reaches the
+// screens that read it.
+#include "core/providers/provider_container.h"
+#include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/settings/presentation/settings_hooks.h"
+#include "shell/home_data_providers.h"
+#include "shell/subsystem_slots.h"
+#include "startup/program_startup_subsystems.h"
+#include "startup/startup_providers.h"
+#include "startup/subsystem_bindings.h"
+#include "support/temp_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+class SubsystemBindings : public TempEnvTest {};
+
+TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInPlace)
+{
+    ProviderContainer container;
+    auto subsystems = std::make_shared<ProgramStartupSubsystems>();
+    bindSubsystems(container, subsystems);
+
+    EXPECT_EQ(container.readShared(startupSubsystemsProvider), subsystems);
+    EXPECT_TRUE(container.read(settingsUpdateCheckProvider).checkNow);
+    const SettingsExtensions& rows = container.read(settingsExtensionsProvider);
+    EXPECT_NE(rows.analysisCache, nullptr);
+    EXPECT_EQ(rows.hardwareDecode, nullptr);
+    EXPECT_EQ(rows.floatingCapture, nullptr);
+    EXPECT_EQ(rows.playlistSuggestions, nullptr);
+    EXPECT_EQ(rows.studioOutput, nullptr);
+    const DownloadItemMenuServices& entries = container.read(downloadMenuEntriesProvider);
+    EXPECT_FALSE(entries.playNext || entries.addToQueue || entries.convert || entries.reportError || entries.openInBrowser ||
+                 entries.youtubeBrowserRecovery || entries.sendToDevice);
+    EXPECT_FALSE(container.read(watchProgressProvider).idsWithProgress);
+    // The history asks for no download with progress.
+    EXPECT_TRUE(container.read(downloadHistoryQueryProvider).query().downloadIdsWithProgress.isEmpty());
+}
+
+TEST_F(SubsystemBindings, AnOwnerBoundInTheRootReachesTheHistoryQuery)
+{
+    ProviderContainer container;
+    bindSubsystems(container, std::make_shared<ProgramStartupSubsystems>());
+    // The player, once it exists, binds its watch progress where the null binding stood.
+    container.overrideWithValue(watchProgressProvider, std::make_shared<WatchProgressBinding>(WatchProgressBinding{
+                                                           [] { return QSet<qint64>{4, 9}; }}));
+    EXPECT_EQ(container.read(downloadHistoryQueryProvider).query().downloadIdsWithProgress, (QSet<qint64>{4, 9}));
+    container.read(filterProvider).updateSearchQuery(QStringLiteral("live"));
+    EXPECT_EQ(container.read(downloadHistoryQueryProvider).query().downloadIdsWithProgress, (QSet<qint64>{4, 9}));
+}
+
+} // namespace
+} // namespace tarvo::test
