@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/home/presentation/providers/download_history_query_provider.h"
-#include "features/home/presentation/widgets/download_list_actions.h"
+#include "features/home/presentation/history/download_history_query_provider.h"
+#include "features/home/presentation/list/download_list_actions.h"
 
 #include <memory>
 
