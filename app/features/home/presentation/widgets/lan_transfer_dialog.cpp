@@ -18,7 +18,6 @@
 namespace tarvo {
 
 namespace {
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 QString readable(const std::exception& e) { return QString::fromUtf8(e.what()); }
 } // namespace
 
