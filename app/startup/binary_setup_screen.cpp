@@ -28,7 +28,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 // The brand the screen is drawn for: the build's, unless a test or the gallery shows another.
 const BrandConfig& shownBrand() { return BrandConfig::forBrand(themeBrand()); }

@@ -45,7 +45,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 QLabel* centredLabel(const QString& text, QWidget* parent)
 {

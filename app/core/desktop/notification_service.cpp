@@ -22,7 +22,6 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 } // namespace
 

@@ -115,4 +115,11 @@ private:
 // positional argument in order.
 QString fillPlaceholders(QString text, const TrNamedArgs& named, const QStringList& positional);
 
+// The text of a key in the current language with its named placeholders filled: the one lookup
+// every screen makes.
+inline QString l10n(const QString& key, const TrNamedArgs& named = {})
+{
+    return Localization::instance().tr(key, {}, named);
+}
+
 } // namespace tarvo

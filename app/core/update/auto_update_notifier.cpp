@@ -1,5 +1,7 @@
 #include "core/update/auto_update_notifier.h"
 
+#include "core/errors/general_errors.h"
+
 #include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"
 #include "core/config/brand_config.h"
@@ -50,15 +52,6 @@ class IncompleteUpdateResponse : public Exception {
 public:
     IncompleteUpdateResponse() : Exception(QStringLiteral("Update response ended before the declared file size")) {}
     QString toString() const override { return message(); }
-};
-
-// No answer or no body within a limit. (The general time-out type cannot be included beside the
-// network records: both headers define a format failure.)
-class TimeoutException : public Exception {
-public:
-    TimeoutException(QString message, milliseconds limit) : Exception(std::move(message)), limit(limit) {}
-    QString toString() const override { return QStringLiteral("TimeoutException after %1 ms: ").arg(limit.count()) + message(); }
-    milliseconds limit;
 };
 
 // A connection that broke or never opened.

@@ -28,7 +28,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 UpdateDialog::UrlOpener& urlOpener()
 {

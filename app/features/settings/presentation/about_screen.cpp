@@ -26,7 +26,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
 
 QUrl site(Brand brand, const QString& path) { return QUrl(BrandConfig::forBrand(brand).websiteUri(path)); }
 

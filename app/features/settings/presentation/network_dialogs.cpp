@@ -24,7 +24,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
 
 QLabel* errorLabel(QWidget* parent)
 {

@@ -28,7 +28,6 @@ namespace {
 
 AppThemeData theme() { return AppTheme::installed(); }
 QString css(QRgb colour) { return AppColors::css(colour); }
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 QLabel* iconLabel(const QString& name, QRgb colour, int size, QWidget* parent)
 {

@@ -32,7 +32,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
 
 QRgb hoverFill(Brand brand)
 {

@@ -5,11 +5,6 @@
 
 namespace tarvo {
 
-namespace {
-
-QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
-
-} // namespace
 
 QString settingsSectionLabel(SettingsSection section)
 {

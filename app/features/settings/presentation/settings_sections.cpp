@@ -45,7 +45,6 @@ namespace {
 
 using L = AppLocalizations;
 
-QString l10n(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
 
 QLabel* chevron(QWidget* parent)
 {

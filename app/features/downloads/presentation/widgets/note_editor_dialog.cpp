@@ -13,10 +13,6 @@
 
 namespace tarvo {
 
-namespace {
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
-}
-
 NoteEditorDialog::NoteEditorDialog(const QString& draft, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("note-editor"));

@@ -18,7 +18,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 std::optional<QDate> calendarPicker(QWidget* parent, QDate initial, QDate first, QDate last)
 {

@@ -6,8 +6,7 @@
 
 namespace tarvo::widget_texts {
 
-// The text of a key in the current language, with named arguments.
-inline QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
+using tarvo::l10n;
 
 // A label that shows its text as it is: titles, links and names from pages are never markup.
 inline QLabel* plainLabel(const QString& text, QWidget* parent)

@@ -19,7 +19,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 // Frees the gate on every way out of the edit.
 class GateHold {

@@ -32,7 +32,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 const QStringList videoFormats{"auto", "mp4", "webm", "mkv", "avi", "mov", "m4v", "flv",
                                "platform:windows", "platform:macos", "platform:ios", "platform:android"};

@@ -19,7 +19,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 const QStringList kVideoContainers = {"auto", "mp4", "webm", "mkv", "avi", "mov", "m4v", "flv"};
 const QStringList kAudioContainers = {"mp3", "m4a", "opus", "wav", "flac"};

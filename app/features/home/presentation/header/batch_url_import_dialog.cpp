@@ -18,11 +18,6 @@
 
 namespace tarvo {
 
-namespace {
-
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
-
-} // namespace
 
 BatchUrlImportDialog::BatchUrlImportDialog(const QString& initialText, std::function<void(const QString&)> onDraft,
                                            BatchConcurrencySetting concurrency, QWidget* parent)

@@ -32,7 +32,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 constexpr int controlHeight = 40;
 constexpr int advancedSize = 40;

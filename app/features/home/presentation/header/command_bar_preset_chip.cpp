@@ -25,7 +25,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 constexpr int kPopoverWidth = 340;
 

@@ -26,7 +26,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 QRgb roleColor(QRgb AppSemanticColors::*member) { return AppTheme::installed().roles.*member; }
 AppColorScheme scheme() { return AppTheme::installed().scheme; }

@@ -22,7 +22,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 // The language a code names, when Qt knows it ("pt_BR" names Portuguese).
 std::optional<QLocale> localeFor(const QString& code)

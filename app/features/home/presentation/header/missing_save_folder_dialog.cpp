@@ -12,11 +12,6 @@
 
 namespace tarvo {
 
-namespace {
-
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
-
-} // namespace
 
 MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* parent) : QDialog(parent)
 {

@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kMargin = 24;
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 QToolButton* iconButton(const QString& icon, const QString& tooltip, const QString& key)
 {

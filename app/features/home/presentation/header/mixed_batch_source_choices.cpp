@@ -23,7 +23,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 QCoro::Task<bool> refused() { co_return false; }
 

@@ -19,7 +19,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 bool isIntValue(const QVariant& value, int wanted)
 {

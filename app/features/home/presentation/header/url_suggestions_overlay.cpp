@@ -21,7 +21,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 QRgb role(QRgb AppSemanticColors::*member) { return AppTheme::installed().roles.*member; }
 
 QLabel* iconLabel(const QString& name, QRgb color, int size, QWidget* parent)

@@ -30,7 +30,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 QString plural(const QString& key, qint64 n) { return Localization::instance().plural(key, n, {{QStringLiteral("count"), QString::number(n)}}); }
 
 QCoro::Task<> revealQuietly(QString path, QString folder)

@@ -59,7 +59,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 // One link of a batch after its analysis.
 struct BatchAnalysis {

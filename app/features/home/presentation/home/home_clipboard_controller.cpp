@@ -57,11 +57,6 @@
 
 namespace tarvo {
 
-namespace {
-
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
-
-} // namespace
 
 HomeClipboardController::HomeClipboardController(HomeScreen& screen, HomeClipboardServices services)
     : m_screen(screen), m_services(std::move(services))

@@ -58,7 +58,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 // The page a download came from: its source link, else its own link.
 QString recoveryUrlOf(const DownloadEntity& download)

@@ -28,11 +28,6 @@
 
 namespace tarvo {
 
-namespace {
-
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
-
-} // namespace
 
 HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     : HomeDestination(parent), m_deps(std::move(dependencies)), m_extraction(m_deps.extraction)

@@ -22,7 +22,6 @@
 namespace tarvo {
 
 namespace {
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 // The rename question: a pattern field whose OK follows the text.
 QCoro::Task<std::optional<QString>> askPattern(QPointer<QWidget> context)
 {

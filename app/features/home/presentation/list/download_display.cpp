@@ -18,7 +18,6 @@ namespace tarvo {
 
 namespace {
 
-QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 QColor withAlpha(QRgb rgb, double opacity)
 {
@@ -228,9 +227,9 @@ QString sourceDisplayName(const QString& platform, const QString& url)
 QString extractionPhaseLabel(ExtractionProvisionalPhase phase)
 {
     switch (phase) {
-    case ExtractionProvisionalPhase::resolving: return tr(QStringLiteral("home.extractionFetching"));
-    case ExtractionProvisionalPhase::extracting: return tr(QStringLiteral("home.extractionExtracting"));
-    case ExtractionProvisionalPhase::handoff: return tr(QStringLiteral("home.extractionAlmostReady"));
+    case ExtractionProvisionalPhase::resolving: return l10n(QStringLiteral("home.extractionFetching"));
+    case ExtractionProvisionalPhase::extracting: return l10n(QStringLiteral("home.extractionExtracting"));
+    case ExtractionProvisionalPhase::handoff: return l10n(QStringLiteral("home.extractionAlmostReady"));
     }
     return {};
 }
@@ -297,7 +296,7 @@ QString formatDownloadQualityLabel(const QString& label)
     if (const QRegularExpressionMatch m = height.match(label); m.hasMatch())
         return m.captured(1);
     if (label.contains(QStringLiteral("audio"), Qt::CaseInsensitive))
-        return tr(QStringLiteral("navigation.audio"));
+        return l10n(QStringLiteral("navigation.audio"));
     return label.left(12);
 }
 
@@ -324,7 +323,7 @@ QStringList downloadMetadataParts(const DownloadEntity& download, bool tableBran
     if (download.totalBytes > 0)
         parts.append(FileUtils::formatBytes(download.totalBytes, 0));
     if (tableBrand && !compact)
-        parts.append(tr(QStringLiteral("downloads.addedOn"),
+        parts.append(l10n(QStringLiteral("downloads.addedOn"),
                         {{QStringLiteral("date"), Formatters::formatDateTime(download.createdAt)}}));
     parts.removeIf([](const QString& part) { return part.trimmed().isEmpty(); });
     return parts;
@@ -332,7 +331,7 @@ QStringList downloadMetadataParts(const DownloadEntity& download, bool tableBran
 
 QString downloadStatusLaneText(const DownloadEntity& download)
 {
-    const QString label = tr(displayLabelKey(download.status));
+    const QString label = l10n(displayLabelKey(download.status));
     switch (download.status) {
     case DownloadStatus::downloading:
     case DownloadStatus::paused:
@@ -344,7 +343,7 @@ QString downloadStatusLaneText(const DownloadEntity& download)
             return label + QStringLiteral(" · #") + QString::number(*download.queuePosition);
         return label;
     case DownloadStatus::failed:
-        return isDiskFull(download) ? tr(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull)) : label;
+        return isDiskFull(download) ? l10n(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull)) : label;
     default: return label;
     }
 }
@@ -352,8 +351,8 @@ QString downloadStatusLaneText(const DownloadEntity& download)
 QString downloadRowSemanticsLabel(const DownloadEntity& download)
 {
     QStringList parts{downloadRowDisplayTitle(download)};
-    parts.append(isDiskFull(download) ? tr(DownloadErrorCodeX::hintKey(DownloadErrorCode::diskFull))
-                                      : tr(displayLabelKey(download.status)));
+    parts.append(isDiskFull(download) ? l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::diskFull))
+                                      : l10n(displayLabelKey(download.status)));
     if (const std::optional<QString> metric = downloadTransferMetric(download))
         parts.append(*metric);
     return parts.join(QStringLiteral(", "));

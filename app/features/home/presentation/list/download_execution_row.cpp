@@ -21,13 +21,12 @@ namespace tarvo {
 
 namespace {
 
-QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 const QString kBullet = QStringLiteral("  •  ");
 
 QString videoCount(int n)
 {
-    return tr(QStringLiteral("qualityDialog.countVideo"), {{QStringLiteral("count"), QString::number(n)}});
+    return l10n(QStringLiteral("qualityDialog.countVideo"), {{QStringLiteral("count"), QString::number(n)}});
 }
 
 std::optional<qint64> totalOf(const PlaylistExecutionSession& session)
@@ -48,7 +47,7 @@ QString playlistExecutionStatusText(const PlaylistExecutionSession& session, int
                                     const std::optional<PlaylistExecutionHistorySummary>& summary)
 {
     const std::optional<qint64> T = totalOf(session);
-    const QString video = tr(QStringLiteral("navigation.video")).toLower();
+    const QString video = l10n(QStringLiteral("navigation.video")).toLower();
     auto progressLabel = [&](const QString& label, int n) {
         if (T)
             return label + QLatin1Char(' ') + QString::number(n) + QLatin1Char('/') + QString::number(*T) + QLatin1Char(' ') + video;
@@ -62,9 +61,9 @@ QString playlistExecutionStatusText(const PlaylistExecutionSession& session, int
             return label + QLatin1Char(' ') + QString::number(n) + QLatin1Char('/') + QString::number(*T2) + QLatin1Char(' ') + video;
         return label;
     };
-    const QString failedWord = tr(QStringLiteral("downloadStatus.failed"));
-    const QString cancelledWord = tr(QStringLiteral("downloadStatus.cancelled"));
-    const QString completedWord = tr(QStringLiteral("downloadStatus.completed"));
+    const QString failedWord = l10n(QStringLiteral("downloadStatus.failed"));
+    const QString cancelledWord = l10n(QStringLiteral("downloadStatus.cancelled"));
+    const QString completedWord = l10n(QStringLiteral("downloadStatus.completed"));
     auto terminalDetails = [&](QString text) {
         if (F > 0)
             text += kBullet + failedWord + QLatin1Char(' ') + QString::number(F);
@@ -91,28 +90,28 @@ QString playlistExecutionStatusText(const PlaylistExecutionSession& session, int
     };
 
     if (session.controlIntent == PlaylistExecutionControlIntent::pause)
-        return tr(QStringLiteral("downloadStatus.paused"));
+        return l10n(QStringLiteral("downloadStatus.paused"));
     if (summary) {
         const auto& s = *summary;
         if (s.recoveringCount > 0)
-            return liveProgress(tr(QStringLiteral("playlistExecution.recovering")), s.recoveringCount);
+            return liveProgress(l10n(QStringLiteral("playlistExecution.recovering")), s.recoveringCount);
         if (s.checkingLiveCount > 0)
-            return liveProgress(tr(QStringLiteral("playlistExecution.checkingLive")), s.checkingLiveCount);
+            return liveProgress(l10n(QStringLiteral("playlistExecution.checkingLive")), s.checkingLiveCount);
         if (s.activeCount == 0 && s.waitingLiveCount > 0)
-            return liveProgress(tr(QStringLiteral("playlistExecution.waitingForLive")), s.waitingLiveCount);
+            return liveProgress(l10n(QStringLiteral("playlistExecution.waitingForLive")), s.waitingLiveCount);
         if (s.missedCount > 0 && s.completedCount + s.failedCount + s.cancelledCount + s.missedCount == s.itemCount)
-            return liveProgress(tr(QStringLiteral("playlistExecution.missed")), s.missedCount);
+            return liveProgress(l10n(QStringLiteral("playlistExecution.missed")), s.missedCount);
     }
     switch (session.state) {
     case PlaylistExecutionState::enumerating:
-        return terminalDetails(progressLabel(tr(QStringLiteral("playlistExecution.analyzing")), K));
+        return terminalDetails(progressLabel(l10n(QStringLiteral("playlistExecution.analyzing")), K));
     case PlaylistExecutionState::preparing:
         if (session.projectsAsHistoryItem())
-            return tr(QStringLiteral("home.extractionFetching"));
-        return terminalDetails(progressLabel(tr(QStringLiteral("playlistExecution.preparing")), K));
+            return l10n(QStringLiteral("home.extractionFetching"));
+        return terminalDetails(progressLabel(l10n(QStringLiteral("playlistExecution.preparing")), K));
     case PlaylistExecutionState::queueing:
-        return terminalDetails(progressLabel(tr(QStringLiteral("playlistExecution.queueing")), K));
-    case PlaylistExecutionState::active: return terminalDetails(progressLabel(tr(QStringLiteral("downloadStatus.active")), K));
+        return terminalDetails(progressLabel(l10n(QStringLiteral("playlistExecution.queueing")), K));
+    case PlaylistExecutionState::active: return terminalDetails(progressLabel(l10n(QStringLiteral("downloadStatus.active")), K));
     case PlaylistExecutionState::completed:
         if (C + F > 0 && K == 0)
             return failedExecution();
@@ -122,7 +121,7 @@ QString playlistExecutionStatusText(const PlaylistExecutionSession& session, int
     case PlaylistExecutionState::completedWithErrors:
     case PlaylistExecutionState::needsAttention:
         return K == 0 ? failedExecution() : terminalDetails(progressLabel(completedWord, K));
-    case PlaylistExecutionState::awaitingChoice: return tr(QStringLiteral("downloadStatus.awaitingChoice"));
+    case PlaylistExecutionState::awaitingChoice: return l10n(QStringLiteral("downloadStatus.awaitingChoice"));
     case PlaylistExecutionState::cancelled: return cancelledExecution();
     case PlaylistExecutionState::failed: return K < 1 ? failedExecution() : terminalDetails(progressLabel(completedWord, K));
     }
@@ -137,10 +136,10 @@ QString playlistExecutionMediaLabel(const QList<DownloadEntity>& downloads, int 
                std::all_of(downloads.begin(), downloads.end(), [&](const DownloadEntity& d) { return test(d.filename); });
     };
     if (all(&FileUtils::isAudioFile))
-        return tr(QStringLiteral("qualityDialog.countAudio"), n);
+        return l10n(QStringLiteral("qualityDialog.countAudio"), n);
     if (all(&FileUtils::isImageFile))
-        return tr(QStringLiteral("qualityDialog.countImage"), n);
-    return tr(QStringLiteral("qualityDialog.countVideo"), n);
+        return l10n(QStringLiteral("qualityDialog.countImage"), n);
+    return l10n(QStringLiteral("qualityDialog.countVideo"), n);
 }
 
 QStringList playlistExecutionThumbnails(const QList<DownloadEntity>& downloads, const std::optional<QString>& sessionThumbnail,
@@ -191,10 +190,10 @@ QString sourceExecutionDetailText(const PlaylistExecutionSession& session,
     if (view.isFailure()) {
         if (error)
             *error = true;
-        return tr(DownloadErrorCodeX::titleKey(view.errorCode()));
+        return l10n(DownloadErrorCodeX::titleKey(view.errorCode()));
     }
     if (summary && summary->recoveringCount >= 1)
-        return tr(QStringLiteral("playlistExecution.beginningMayBeIncomplete"));
+        return l10n(QStringLiteral("playlistExecution.beginningMayBeIncomplete"));
     const std::optional<QDateTime> start = view.scheduledAt();
     if (!start || !summary || summary->waitingLiveCount < 1)
         return {};
@@ -250,18 +249,18 @@ QString playlistExecutionActionLabel(PlaylistExecutionAction action, const Playl
 {
     const bool item = session.projectsAsHistoryItem();
     switch (action) {
-    case PlaylistExecutionAction::pause: return tr(QStringLiteral("contextMenu.pause"));
-    case PlaylistExecutionAction::resume: return tr(QStringLiteral("contextMenu.resume"));
-    case PlaylistExecutionAction::retryFailed: return tr(QStringLiteral("batchOps.retry"));
-    case PlaylistExecutionAction::play: return tr(QStringLiteral("player.play"));
-    case PlaylistExecutionAction::openFolder: return tr(QStringLiteral("contextMenu.showInFolder"));
-    case PlaylistExecutionAction::copyUrl: return tr(QStringLiteral("contextMenu.copyUrl"));
-    case PlaylistExecutionAction::openInBrowser: return tr(QStringLiteral("home.openBrowser"));
+    case PlaylistExecutionAction::pause: return l10n(QStringLiteral("contextMenu.pause"));
+    case PlaylistExecutionAction::resume: return l10n(QStringLiteral("contextMenu.resume"));
+    case PlaylistExecutionAction::retryFailed: return l10n(QStringLiteral("batchOps.retry"));
+    case PlaylistExecutionAction::play: return l10n(QStringLiteral("player.play"));
+    case PlaylistExecutionAction::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
+    case PlaylistExecutionAction::copyUrl: return l10n(QStringLiteral("contextMenu.copyUrl"));
+    case PlaylistExecutionAction::openInBrowser: return l10n(QStringLiteral("home.openBrowser"));
     case PlaylistExecutionAction::cancel:
-        return tr(item ? QStringLiteral("contextMenu.cancel") : QStringLiteral("playlistExecution.cancelDownloads"));
+        return l10n(item ? QStringLiteral("contextMenu.cancel") : QStringLiteral("playlistExecution.cancelDownloads"));
     case PlaylistExecutionAction::removeRecord:
-        return tr(item ? QStringLiteral("common.delete") : QStringLiteral("playlistExecution.removeRecord"));
-    case PlaylistExecutionAction::deleteFilesAndRecord: return tr(QStringLiteral("playlistExecution.deleteFilesAndRecord"));
+        return l10n(item ? QStringLiteral("common.delete") : QStringLiteral("playlistExecution.removeRecord"));
+    case PlaylistExecutionAction::deleteFilesAndRecord: return l10n(QStringLiteral("playlistExecution.deleteFilesAndRecord"));
     }
     return {};
 }
@@ -298,12 +297,12 @@ const QFont& chooseFont()
     return font;
 }
 
-QString chooseLabel() { return tr(QStringLiteral("qualityDialog.chooseDownloadOptions")); }
+QString chooseLabel() { return l10n(QStringLiteral("qualityDialog.chooseDownloadOptions")); }
 
 QString signInLabel(const PlaylistExecutionListItem& item)
 {
     const SourceExecutionItemView view{item.session, item.summary};
-    return tr(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), extractionSourceLabel(view.sourceUrl())}});
+    return l10n(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), extractionSourceLabel(view.sourceUrl())}});
 }
 
 } // namespace
@@ -367,7 +366,7 @@ QString DownloadExecutionRowPainter::semanticsLabel(const PlaylistExecutionListI
 {
     if (item.session.projectsAsHistoryItem()) {
         const SourceExecutionItemView view{item.session, item.summary};
-        return view.title() + QStringLiteral(", ") + tr(view.statusLabel());
+        return view.title() + QStringLiteral(", ") + l10n(view.statusLabel());
     }
     const auto& s = item.summary;
     const int completed = s ? s->completedCount : countWhere(item.downloads, DownloadStatus::completed);
@@ -461,7 +460,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
             p.setFont(metaFont);
         }
         const QString head = PlatformStyleHelper::getNameForPlatform(platform) + QStringLiteral("  ·  ") +
-                             tr(QStringLiteral("navigation.video")) + QStringLiteral("  ·  ");
+                             l10n(QStringLiteral("navigation.video")) + QStringLiteral("  ·  ");
         p.setPen(muted);
         const double headWidth = std::min(fm.horizontalAdvance(head), std::max(0.0, right - x));
         p.drawText(QRectF(x, l.metadata.top(), headWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -471,7 +470,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
             paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7, 14, 14), sourceExecutionStatusIcon(item.summary), muted);
             x += 14 + 4;
         }
-        line = tr(view.statusLabel());
+        line = l10n(view.statusLabel());
         p.setPen(view.isFailure() ? QColor::fromRgba(scheme.error) : muted);
     } else {
         const auto& s = item.summary;

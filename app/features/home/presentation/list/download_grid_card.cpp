@@ -21,7 +21,6 @@ namespace tarvo {
 
 namespace {
 
-QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 const QString kJoin = QStringLiteral("  ·  ");
 
@@ -127,12 +126,12 @@ QString tileTitle(const DownloadListItem& item)
         if (execution->summary && execution->summary->firstTitle && !execution->summary->firstTitle->trimmed().isEmpty())
             return execution->summary->firstTitle->trimmed();
         if (execution->downloads.isEmpty())
-            return tr(QStringLiteral("youtubePlaylist.title"));
+            return l10n(QStringLiteral("youtubePlaylist.title"));
         return groupCardTitle(GroupedItem{execution->downloads, std::nullopt, execution->session.id, GroupedItemKind::batch,
                                           std::nullopt, std::nullopt, nullptr});
     }
     if (const auto* session = std::get_if<PlaylistSessionItem>(&item); session && session->downloads.isEmpty())
-        return session->session.title.trimmed().isEmpty() ? tr(QStringLiteral("youtubePlaylist.title")) : session->session.title.trimmed();
+        return session->session.title.trimmed().isEmpty() ? l10n(QStringLiteral("youtubePlaylist.title")) : session->session.title.trimmed();
     return DownloadRowPainter::titleOf(item);
 }
 
@@ -215,8 +214,8 @@ QString downloadGridMetadataText(const DownloadEntity& d)
 QString downloadGridFailureLabel(const DownloadEntity& d)
 {
     if (DownloadErrorCodeX::fromStoredMessage(d.errorMessage) == DownloadErrorCode::diskFull)
-        return tr(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull));
-    return tr(displayLabelKey(DownloadStatus::failed));
+        return l10n(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull));
+    return l10n(displayLabelKey(DownloadStatus::failed));
 }
 
 QString downloadGroupGridCountLabel(const DownloadListItem& item, int n)
@@ -224,19 +223,19 @@ QString downloadGroupGridCountLabel(const DownloadListItem& item, int n)
     const TrNamedArgs count{{QStringLiteral("count"), QString::number(n)}};
     const std::optional<GroupedItem> group = groupOfListItem(item);
     if (group && group->kind == GroupedItemKind::imageCarousel)
-        return tr(QStringLiteral("qualityDialog.countImage"), count);
+        return l10n(QStringLiteral("qualityDialog.countImage"), count);
     const QList<DownloadEntity> members = membersOf(item);
     if (members.isEmpty())
-        return tr(QStringLiteral("qualityDialog.countVideo"), count);
+        return l10n(QStringLiteral("qualityDialog.countVideo"), count);
     auto all = [&](bool (*test)(const QString&)) {
         return std::all_of(members.begin(), members.end(), [&](const DownloadEntity& d) { return test(d.filename); });
     };
     if (all(&FileUtils::isAudioFile))
-        return tr(QStringLiteral("qualityDialog.countAudio"), count);
+        return l10n(QStringLiteral("qualityDialog.countAudio"), count);
     if (all(&FileUtils::isImageFile))
-        return tr(QStringLiteral("qualityDialog.countImage"), count);
+        return l10n(QStringLiteral("qualityDialog.countImage"), count);
     if (all(&FileUtils::isVideoFile))
-        return tr(QStringLiteral("qualityDialog.countVideo"), count);
+        return l10n(QStringLiteral("qualityDialog.countVideo"), count);
     return Localization::instance().plural(QStringLiteral("rightPanel.playlistTab.itemCount"), n, count);
 }
 
@@ -252,7 +251,7 @@ QString downloadGroupGridMetadataText(const DownloadListItem& item)
         {"downloadStatus.completed", c.completed}, {"downloadStatus.active", c.active}, {"downloadStatus.failed", c.failed}};
     for (const auto& [key, n] : counts)
         if (n > 0)
-            parts << tr(QString::fromLatin1(key)) + QLatin1Char(' ') + QString::number(n);
+            parts << l10n(QString::fromLatin1(key)) + QLatin1Char(' ') + QString::number(n);
     return parts.join(kJoin);
 }
 
@@ -439,7 +438,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         QStringList trailing;
         const QString meta = downloadGridMetadataText(d);
         const QString failure = d.status == DownloadStatus::failed ? downloadGridFailureLabel(d) : QString();
-        const QString missing = state.fileMissing ? tr(QStringLiteral("downloads.fileMissing")) : QString();
+        const QString missing = state.fileMissing ? l10n(QStringLiteral("downloads.fileMissing")) : QString();
         // The items shrink to fit: the metadata gives way first.
         const double tailWidth = (failure.isEmpty() ? 0 : fm.horizontalAdvance(failure) + 4) +
                                  (missing.isEmpty() ? 0 : fm.horizontalAdvance(missing) + 16 + 4);

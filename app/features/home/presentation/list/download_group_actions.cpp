@@ -19,9 +19,6 @@
 
 namespace tarvo {
 
-namespace {
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
-} // namespace
 
 QList<DownloadEntity> DownloadListActions::groupActionDownloads(const GroupedItem& group) const
 {

@@ -23,7 +23,6 @@ namespace tarvo {
 
 namespace {
 
-QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 const QString kJoin = QStringLiteral("  ·  ");
 
@@ -38,7 +37,7 @@ bool isActiveMember(DownloadStatus s)
 
 QString addedOnText(const QDateTime& date)
 {
-    return tr(QStringLiteral("downloads.addedOn"), {{QStringLiteral("date"), Formatters::formatDateTime(date)}});
+    return l10n(QStringLiteral("downloads.addedOn"), {{QStringLiteral("date"), Formatters::formatDateTime(date)}});
 }
 
 std::optional<double> groupProgress(const GroupedItem& group)
@@ -114,10 +113,10 @@ QStringList groupCardStatusParts(const GroupedItem& group, bool compact)
         switch (group.session->phase) {
         case PlaylistSessionPhase::extracting:
         case PlaylistSessionPhase::selecting:
-            parts << tr(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(group.expectedCount())}});
+            parts << l10n(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(group.expectedCount())}});
             break;
         case PlaylistSessionPhase::queueing:
-            parts << tr(QStringLiteral("home.startingBatchProgress"),
+            parts << l10n(QStringLiteral("home.startingBatchProgress"),
                         {{QStringLiteral("done"), QString::number(group.preparationProcessedCount())},
                          {QStringLiteral("total"), QString::number(group.expectedCount())}});
             break;
@@ -129,7 +128,7 @@ QStringList groupCardStatusParts(const GroupedItem& group, bool compact)
                                                   {"downloadStatus.failed", failed},       {"downloadStatus.cancelled", cancelled}};
     for (const auto& [key, count] : counts)
         if (count > 0)
-            parts << tr(QString::fromLatin1(key)) + QLatin1Char(' ') + QString::number(count);
+            parts << l10n(QString::fromLatin1(key)) + QLatin1Char(' ') + QString::number(count);
     if (!compact && group.entry)
         parts << addedOnText(group.entry->sortDate);
     return parts;
@@ -138,7 +137,7 @@ QStringList groupCardStatusParts(const GroupedItem& group, bool compact)
 QString groupCardStatusKey(const GroupedItem& group, bool compact)
 {
     const QStringList parts = groupCardStatusParts(group, compact);
-    const QString completed = tr(QStringLiteral("downloadStatus.completed")) + QLatin1Char(' ');
+    const QString completed = l10n(QStringLiteral("downloadStatus.completed")) + QLatin1Char(' ');
     const bool dated = !compact && group.entry;
     const bool onlyCompleted = !parts.isEmpty() && parts.first().startsWith(completed) &&
                                parts.size() == (dated ? 2 : 1);
@@ -270,7 +269,7 @@ QString tiktokStatusChipLabel(const GroupedItem& group)
     const DownloadStatus status = group.aggregateStatus();
     if (status == DownloadStatus::completed)
         return {};
-    const QString label = tr(displayLabelKey(status));
+    const QString label = l10n(displayLabelKey(status));
     const std::optional<double> progress =
         group.summary && group.summary->transferProgress() ? group.summary->transferProgress()
                                                            : aggregateDeterminateDownloadProgress(group.downloads);
@@ -291,13 +290,13 @@ QStringList groupCardMenuValues(const GroupedItem& group, bool anyFileMissing)
 QString groupedPrimaryActionLabel(GroupedPrimaryAction action)
 {
     switch (action) {
-    case GroupedPrimaryAction::cancelSession: return tr(QStringLiteral("downloads.cancel"));
-    case GroupedPrimaryAction::openCarousel: return tr(QStringLiteral("downloads.viewAll"));
-    case GroupedPrimaryAction::retry: return tr(QStringLiteral("downloads.retryFailed"));
-    case GroupedPrimaryAction::resume: return tr(QStringLiteral("downloads.resume"));
-    case GroupedPrimaryAction::pause: return tr(QStringLiteral("downloads.pause"));
-    case GroupedPrimaryAction::start: return tr(QStringLiteral("downloadOptions.start"));
-    case GroupedPrimaryAction::remove: return tr(QStringLiteral("common.delete"));
+    case GroupedPrimaryAction::cancelSession: return l10n(QStringLiteral("downloads.cancel"));
+    case GroupedPrimaryAction::openCarousel: return l10n(QStringLiteral("downloads.viewAll"));
+    case GroupedPrimaryAction::retry: return l10n(QStringLiteral("downloads.retryFailed"));
+    case GroupedPrimaryAction::resume: return l10n(QStringLiteral("downloads.resume"));
+    case GroupedPrimaryAction::pause: return l10n(QStringLiteral("downloads.pause"));
+    case GroupedPrimaryAction::start: return l10n(QStringLiteral("downloadOptions.start"));
+    case GroupedPrimaryAction::remove: return l10n(QStringLiteral("common.delete"));
     case GroupedPrimaryAction::none: break;
     }
     return {};
@@ -602,7 +601,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     const QColor muted = QColor::fromRgba(AppColors::metaText(b));
     if (state.fileMissing) {
         const QFont font = listPixelFont(12, QFont::DemiBold);
-        const QString missing = tr(QStringLiteral("downloads.fileMissing"));
+        const QString missing = l10n(QStringLiteral("downloads.fileMissing"));
         const double w = cachedFontMetrics(font).horizontalAdvance(missing) + 28;
         const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
         const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());

@@ -32,7 +32,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 QString plainJoin(const DownloadEntity& d) { return QDir(d.savePath).filePath(d.filename); }
 

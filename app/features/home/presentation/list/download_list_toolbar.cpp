@@ -22,7 +22,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 Brightness brightnessOf(const QWidget* w)
 {

@@ -16,7 +16,6 @@ namespace tarvo {
 
 namespace {
 
-QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 QString trimmedOr(const std::optional<QString>& value, const QString& fallback)
 {
@@ -64,13 +63,13 @@ QString playlistSessionStatusText(const PlaylistSession& session)
     switch (session.phase) {
     case PlaylistSessionPhase::extracting:
     case PlaylistSessionPhase::selecting:
-        return tr(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(session.total)}});
+        return l10n(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(session.total)}});
     case PlaylistSessionPhase::queueing:
-        return tr(QStringLiteral("home.startingBatchProgress"),
+        return l10n(QStringLiteral("home.startingBatchProgress"),
                   {{QStringLiteral("done"), QString::number(session.completed + session.failed + session.skipped)},
                    {QStringLiteral("total"), QString::number(session.total)}});
     case PlaylistSessionPhase::finished:
-        return tr(QStringLiteral("playlist.complete"), {{QStringLiteral("done"), QString::number(session.completed)},
+        return l10n(QStringLiteral("playlist.complete"), {{QStringLiteral("done"), QString::number(session.completed)},
                                                          {QStringLiteral("total"), QString::number(session.total)}});
     }
     return {};
@@ -92,7 +91,7 @@ ProvisionalRowContent provisionalRowContent(const ExtractionProvisionalItem& ite
 ProvisionalRowContent provisionalRowContent(const PlaylistSession& session)
 {
     ProvisionalRowContent c;
-    c.title = trimmedOr(session.title, tr(QStringLiteral("youtubePlaylist.title")));
+    c.title = trimmedOr(session.title, l10n(QStringLiteral("youtubePlaylist.title")));
     c.status = playlistSessionStatusText(session);
     c.icon = QStringLiteral("playlist_play_rounded");
     c.stacked = true;
@@ -149,7 +148,7 @@ DownloadRowLayout DownloadProvisionalRowPainter::layout(const QRectF& rect, cons
     if (content.cancellable) {
         const double cancelEnd = laneBox.right() - button - 8;
         const QFontMetricsF& fm = cachedFontMetrics(cancelFont());
-        const double width = std::min({kCancelMaxWidth, std::ceil(kCancelChrome + fm.horizontalAdvance(tr(QStringLiteral("common.cancel")))),
+        const double width = std::min({kCancelMaxWidth, std::ceil(kCancelChrome + fm.horizontalAdvance(l10n(QStringLiteral("common.cancel")))),
                                        std::max(0.0, cancelEnd - laneBox.left())});
         l.primaryAction = QRectF(cancelEnd - width, laneBox.center().y() - button / 2, width, button);
         l.primary = DownloadPrimaryAction::cancel;
@@ -259,7 +258,7 @@ void DownloadProvisionalRowPainter::paint(QPainter& p, const QRectF& rect, const
         p.setPen(color);
         const QRectF label = l.primaryAction.adjusted(8 + kCancelIcon + 6, 0, -8, 0);
         p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                   cachedFontMetrics(cancelFont()).elidedText(tr(QStringLiteral("common.cancel")), Qt::ElideRight, label.width()));
+                   cachedFontMetrics(cancelFont()).elidedText(l10n(QStringLiteral("common.cancel")), Qt::ElideRight, label.width()));
     }
     p.setClipping(false);
 

@@ -23,7 +23,6 @@ namespace tarvo {
 
 namespace {
 
-QString tr(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 
 const QFont& metaFont()
@@ -187,9 +186,9 @@ QString statusTextOf(const DownloadListItem& item)
     if (const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item))
         return extractionPhaseLabel(provisional->phase);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
-        return tr(executionStatusKey(execution->session.state));
+        return l10n(executionStatusKey(execution->session.state));
     const std::optional<DownloadStatus> status = DownloadRowPainter::statusOf(item);
-    return status ? tr(displayLabelKey(*status)) : QString();
+    return status ? l10n(displayLabelKey(*status)) : QString();
 }
 
 QString metadataTextOf(const DownloadListItem& item, const DownloadRowState& state)
@@ -335,22 +334,22 @@ QString DownloadRowPainter::primaryActionLabel(DownloadPrimaryAction action, con
 {
     switch (action) {
     case DownloadPrimaryAction::none: return {};
-    case DownloadPrimaryAction::pause: return tr(QStringLiteral("downloads.pause"));
+    case DownloadPrimaryAction::pause: return l10n(QStringLiteral("downloads.pause"));
     case DownloadPrimaryAction::signIn: {
         QString name = videoPlatformName(DownloadManagerActionPolicy::recoveryFor(d).platform);
         if (!name.isEmpty())
             name[0] = name[0].toUpper();
-        return tr(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), name}});
+        return l10n(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), name}});
     }
-    case DownloadPrimaryAction::openBrowser: return tr(QStringLiteral("home.openBrowser"));
+    case DownloadPrimaryAction::openBrowser: return l10n(QStringLiteral("home.openBrowser"));
     case DownloadPrimaryAction::retry:
-        return tr(d.isPartialBrowserGalleryRetry() ? QStringLiteral("downloads.retryFailed") : QStringLiteral("common.retry"));
-    case DownloadPrimaryAction::resume: return tr(QStringLiteral("downloads.resume"));
-    case DownloadPrimaryAction::startNow: return tr(QStringLiteral("downloadOptions.start"));
-    case DownloadPrimaryAction::cancel: return tr(QStringLiteral("downloads.cancel"));
-    case DownloadPrimaryAction::remove: return tr(QStringLiteral("common.delete"));
+        return l10n(d.isPartialBrowserGalleryRetry() ? QStringLiteral("downloads.retryFailed") : QStringLiteral("common.retry"));
+    case DownloadPrimaryAction::resume: return l10n(QStringLiteral("downloads.resume"));
+    case DownloadPrimaryAction::startNow: return l10n(QStringLiteral("downloadOptions.start"));
+    case DownloadPrimaryAction::cancel: return l10n(QStringLiteral("downloads.cancel"));
+    case DownloadPrimaryAction::remove: return l10n(QStringLiteral("common.delete"));
     case DownloadPrimaryAction::recoverFile:
-        return tr(d.isOneShotBrowserPost() ? QStringLiteral("home.openBrowser") : QStringLiteral("downloads.redownload"));
+        return l10n(d.isOneShotBrowserPost() ? QStringLiteral("home.openBrowser") : QStringLiteral("downloads.redownload"));
     }
     return {};
 }
@@ -654,7 +653,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     double mx = l.metadata.left();
     if (single && state.fileMissing) {
         p.setFont(statusFont());
-        const QString missing = tr(QStringLiteral("downloads.fileMissing"));
+        const QString missing = l10n(QStringLiteral("downloads.fileMissing"));
         const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
         const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
         const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());

@@ -32,7 +32,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key) { return Localization::instance().tr(key); }
 
 Brightness brightnessOf(const QPalette& palette)
 {

@@ -22,7 +22,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 Brightness brightnessOf(const QWidget* w)
 {

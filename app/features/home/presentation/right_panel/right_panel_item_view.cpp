@@ -26,7 +26,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 QString l10nPositional(const QString& key, const QString& arg) { return Localization::instance().tr(key, {arg}); }
 
 RightPanelAction action(const char* id, const char* icon, QString label, bool primary, bool destructive)

@@ -17,7 +17,6 @@ namespace tarvo {
 
 namespace {
 
-QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localization::instance().tr(key, {}, named); }
 
 QWidget* emptyPage(const QString& icon, const QString& text, QWidget* parent)
 {
