@@ -41,9 +41,9 @@ public:
     QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity, QueuedLaunchOptions) override { co_return QueuedDownloadLaunch{}; }
 };
 
-QList<DownloadEntity> seededList(const QString& folder)
+DownloadList seededList(const QString& folder)
 {
-    QList<DownloadEntity> list;
+    DownloadList list;
     list.reserve(kDownloads);
     const QDateTime created = QDateTime(QDate(2026, 1, 1), QTime(8, 0));
     for (int i = 1; i <= kDownloads; ++i) {
@@ -72,7 +72,7 @@ void BM_StatusPassTenChanges(benchmark::State& state)
     settings.autoStartDownloads = false;
     auto holder = std::make_shared<DownloadsNotifier>(
         holderDependencies(repository, settings, std::make_shared<IdleLauncher>()));
-    QList<DownloadEntity> list = seededList(QStringLiteral("/media/clips"));
+    DownloadList list = seededList(QStringLiteral("/media/clips"));
     repository->watch->feed(list);
     int published = 0;
     QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, [&](const DownloadsState&) { ++published; });
@@ -81,9 +81,10 @@ void BM_StatusPassTenChanges(benchmark::State& state)
         // Ten paused downloads (spread over the list) resume to queued, or back.
         paused = !paused;
         for (int k = 0; k < 10; ++k) {
-            DownloadEntity& d = list[k * 1000 + 9];
+            DownloadEntity d = list[k * 1000 + 9];
             d.status = paused ? DownloadStatus::queued : DownloadStatus::paused;
             d.updatedAt = d.updatedAt.addSecs(1);
+            list.replace(k * 1000 + 9, std::move(d));
         }
         repository->watch->feed(list);
     }
@@ -95,10 +96,13 @@ void BM_StatusPassTenChanges(benchmark::State& state)
 // The least any status pass does: find by id what changed between two lists.
 void BM_BareDiffTenChanges(benchmark::State& state)
 {
-    QList<DownloadEntity> before = seededList(QStringLiteral("/media/clips"));
-    QList<DownloadEntity> after = before;
-    for (int k = 0; k < 10; ++k)
-        after[k * 1000 + 9].status = DownloadStatus::queued;
+    DownloadList before = seededList(QStringLiteral("/media/clips"));
+    DownloadList after = before;
+    for (int k = 0; k < 10; ++k) {
+        DownloadEntity d = after[k * 1000 + 9];
+        d.status = DownloadStatus::queued;
+        after.replace(k * 1000 + 9, std::move(d));
+    }
     for (auto _ : state) {
         QHash<qint64, DownloadStatus> previous;
         previous.reserve(before.size());
@@ -115,9 +119,10 @@ void BM_BareDiffTenChanges(benchmark::State& state)
 struct Library {
     Library()
     {
-        list = seededList(dir.path());
-        for (DownloadEntity& d : list) {
+        const DownloadList seeded = seededList(dir.path());
+        for (DownloadEntity d : seeded) {
             d.status = DownloadStatus::completed;
+            list.append(d);
             if (d.id % 100 == 0)
                 continue;
             QFile file(QDir(dir.path()).filePath(d.filename));
@@ -126,7 +131,7 @@ struct Library {
         }
     }
     QTemporaryDir dir;
-    QList<DownloadEntity> list;
+    DownloadList list;
 };
 
 Library& library()

@@ -266,7 +266,7 @@ std::optional<QString> HomeScreen::usableMetadataTitle(const std::optional<QStri
     return trimmed;
 }
 
-void HomeScreen::backfillFailedDownloadMetadata(const QList<DownloadEntity>& downloads)
+void HomeScreen::backfillFailedDownloadMetadata(const DownloadList& downloads)
 {
     if (!m_deps.linkPreview || !m_deps.repository)
         return;
@@ -805,7 +805,7 @@ QCoro::Task<> HomeScreen::recordAnalysisFailure(QString url, QString message)
     AppSnackBar::error(this, l10n(DownloadErrorCodeX::hintKey(code)));
     QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
     const std::optional<DownloadEntity> row = co_await record;
-    QList<DownloadEntity> downloads = self ? m_downloads : QList<DownloadEntity>{};
+    DownloadList downloads = self ? m_downloads : DownloadList{};
     if (row)
         downloads.append(*row);
     extraction->completeRecordedFailure(row ? std::optional<qint64>(row->id) : std::nullopt, downloads);
@@ -842,10 +842,11 @@ QCoro::Task<bool> HomeScreen::decideResult(VideoInfo info, QString requestUrl, S
     co_return started;
 }
 
-QList<DownloadEntity> HomeScreen::handoffDownloads() const
+DownloadList HomeScreen::handoffDownloads() const
 {
-    QList<DownloadEntity> downloads = m_downloads;
-    downloads.append(m_createdForHandoff);
+    DownloadList downloads = m_downloads;
+    for (const DownloadEntity& created : m_createdForHandoff)
+        downloads.append(created);
     return downloads;
 }
 
@@ -1641,7 +1642,7 @@ DownloadErrorCode failureCodeOf(const DownloadEntity& download)
 
 } // namespace
 
-void HomeScreen::repairFailedDownloadDependencies(const QList<DownloadEntity>& previous, const QList<DownloadEntity>& next)
+void HomeScreen::repairFailedDownloadDependencies(const DownloadList& previous, const DownloadList& next)
 {
     QHash<qint64, DownloadStatus> before;
     for (const DownloadEntity& download : previous)
@@ -1845,9 +1846,9 @@ void HomeScreen::showLoginHint()
         AppSnackBar::error(this, hint);
 }
 
-void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
+void HomeScreen::setDownloads(const DownloadList& downloads)
 {
-    const QList<DownloadEntity> previous = m_downloads;
+    const DownloadList previous = m_downloads;
     const bool hadState = m_hasQueueState;
     m_hasQueueState = true;
     m_downloads = downloads;

@@ -4,6 +4,7 @@
 #include "core/navigation/home_destination_interface.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/playlist_session.h"
 #include "features/downloads/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
@@ -265,13 +266,13 @@ public:
     // ---- recovery of failed downloads
     // Reacts to downloads that have just failed for a reason outside the download itself: a
     // login wall, a locked cookie store, a missing JavaScript runtime.
-    void repairFailedDownloadDependencies(const QList<DownloadEntity>& previous, const QList<DownloadEntity>& next);
+    void repairFailedDownloadDependencies(const DownloadList& previous, const DownloadList& next);
     // Signs the link's platform in again and retries the failed download, at most once per
     // download: fresh cookies silently first, else the platform's login dialog.
     QCoro::Task<> handleAutoLogin(QString url, qint64 downloadId, bool forceFreshSession = false);
 
     // The queue's downloads, in the order of the downloads watch.
-    void setDownloads(const QList<DownloadEntity>& downloads);
+    void setDownloads(const DownloadList& downloads);
     // The download manager feeds the list (filtered and sorted): the queue's order stays out of it.
     void setDownloadListFedElsewhere(bool external) { m_listFedElsewhere = external; }
 
@@ -285,7 +286,7 @@ public:
     // new previews.
     void handleClipboardRadarChange(const std::optional<ClipboardRadarState>& previous, const ClipboardRadarState& next);
     // Failed analysis rows without a usable title or picture ask once for their link's preview.
-    void backfillFailedDownloadMetadata(const QList<DownloadEntity>& downloads);
+    void backfillFailedDownloadMetadata(const DownloadList& downloads);
     // Fills the title, uploader and picture of the failed analysis rows of the preview's link.
     QCoro::Task<> enrichFailedDownloadFromPreview(VideoPreview preview);
 
@@ -360,7 +361,7 @@ private:
     void onExtractionStateChanged(const ExtractionState& state);
     // The list the request's hand-off is tested against: the queue's and the rows this screen
     // just created, which the queue may not show yet.
-    QList<DownloadEntity> handoffDownloads() const;
+    DownloadList handoffDownloads() const;
     // The header's download on an empty field: true when the field now holds text.
     bool pasteClipboardIntoField();
     void applyClipboardText(const QString& text);
@@ -388,7 +389,7 @@ private:
     std::optional<QString> m_lastClipboardText;
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
-    QList<DownloadEntity> m_downloads;
+    DownloadList m_downloads;
     bool m_listFedElsewhere = false;
     std::shared_ptr<ExtractionNotifier> m_extraction;
     QList<DownloadEntity> m_createdForHandoff;

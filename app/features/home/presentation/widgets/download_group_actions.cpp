@@ -25,7 +25,7 @@ QString l10n(const QString& key, const TrNamedArgs& named = {}) { return Localiz
 
 QList<DownloadEntity> DownloadListActions::groupActionDownloads(const GroupedItem& group) const
 {
-    const QList<DownloadEntity> queue = m_queue.downloads ? m_queue.downloads() : QList<DownloadEntity>{};
+    const DownloadList queue = m_queue.downloads ? m_queue.downloads() : DownloadList{};
     return resolveGroupedActionDownloads(group, queue);
 }
 
