@@ -212,12 +212,14 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
 void DownloadsNotifier::handleTransition(const DownloadEntity& before, const DownloadEntity& d, bool notificationsEnabled)
 {
     const qint64 id = d.id;
-    const QString telemetryKey = download_telemetry::buildDownloadTelemetryKey(d.createdAt, id);
+    // Made only for a transition that reports it: turning the creation time into UTC reads the
+    // time zone, which a walk over thousands of unchanged records must not pay for.
+    const auto telemetryKey = [&] { return download_telemetry::buildDownloadTelemetryKey(d.createdAt, id); };
     if (before.status != DownloadStatus::downloading && d.status == DownloadStatus::downloading) {
         m_downloadStartedAt.insert(id, m_deps.clock->now());
         track(QStringLiteral("download_start"), {{QStringLiteral("method"), d.downloadMethod},
                                                  {QStringLiteral("platform"), d.platform},
-                                                 {QStringLiteral("download_key"), telemetryKey},
+                                                 {QStringLiteral("download_key"), telemetryKey()},
                                                  {QStringLiteral("attempt_index"), d.retryCount}});
     }
     if (!isPostProcessing(before.status) && isPostProcessing(d.status) && !m_postProcessingStartedAt.contains(id))
@@ -232,7 +234,7 @@ void DownloadsNotifier::handleTransition(const DownloadEntity& before, const Dow
         download_telemetry::CompletionFacts facts;
         facts.attemptIndex = d.retryCount;
         facts.completedAt = m_deps.clock->now();
-        facts.telemetryKey = telemetryKey;
+        facts.telemetryKey = telemetryKey();
         facts.method = d.downloadMethod;
         facts.platform = d.platform;
         if (m_postProcessingStartedAt.contains(id))
