@@ -1,6 +1,6 @@
-// The completion side of the queue holder over 10,000 downloads: one list that differs from the
-// published one in ten statuses (the status pass, then the publish), beside the bare diff of the
-// two lists by id; and the missing-file scan of 10,000 completed downloads on disk, beside a plain
+// The completion side of the queue holder over 1,000, 10,000 and 100,000 downloads: one list that
+// differs from the published one in ten statuses and names no changed records (the status pass,
+// then the publish), beside the bare diff of the two lists by id; and the missing-file scan of 10,000 completed downloads on disk, beside a plain
 // loop of stat calls over the same files.
 #include "core/utils/clock.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
@@ -41,12 +41,12 @@ public:
     QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity, QueuedLaunchOptions) override { co_return QueuedDownloadLaunch{}; }
 };
 
-QList<DownloadEntity> seededList(const QString& folder)
+DownloadList seededList(const QString& folder, int count = kDownloads)
 {
-    QList<DownloadEntity> list;
-    list.reserve(kDownloads);
+    DownloadList list;
+    list.reserve(count);
     const QDateTime created = QDateTime(QDate(2026, 1, 1), QTime(8, 0));
-    for (int i = 1; i <= kDownloads; ++i) {
+    for (int i = 1; i <= count; ++i) {
         DownloadEntity d;
         d.id = i;
         d.url = QStringLiteral("https://v.test/watch?v=%1").arg(i);
@@ -72,7 +72,9 @@ void BM_StatusPassTenChanges(benchmark::State& state)
     settings.autoStartDownloads = false;
     auto holder = std::make_shared<DownloadsNotifier>(
         holderDependencies(repository, settings, std::make_shared<IdleLauncher>()));
-    QList<DownloadEntity> list = seededList(QStringLiteral("/media/clips"));
+    const int count = int(state.range(0));
+    const int stride = count / 10;
+    DownloadList list = seededList(QStringLiteral("/media/clips"), count);
     repository->watch->feed(list);
     int published = 0;
     QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, [&](const DownloadsState&) { ++published; });
@@ -81,24 +83,31 @@ void BM_StatusPassTenChanges(benchmark::State& state)
         // Ten paused downloads (spread over the list) resume to queued, or back.
         paused = !paused;
         for (int k = 0; k < 10; ++k) {
-            DownloadEntity& d = list[k * 1000 + 9];
+            DownloadEntity d = list[k * stride + 9];
             d.status = paused ? DownloadStatus::queued : DownloadStatus::paused;
             d.updatedAt = d.updatedAt.addSecs(1);
+            list.replace(k * stride + 9, std::move(d));
         }
         repository->watch->feed(list);
     }
     if (published != int(state.iterations()))
         state.SkipWithError("a changed list was not published once");
     holder->dispose();
+    state.SetComplexityN(count);
 }
 
 // The least any status pass does: find by id what changed between two lists.
 void BM_BareDiffTenChanges(benchmark::State& state)
 {
-    QList<DownloadEntity> before = seededList(QStringLiteral("/media/clips"));
-    QList<DownloadEntity> after = before;
-    for (int k = 0; k < 10; ++k)
-        after[k * 1000 + 9].status = DownloadStatus::queued;
+    const int count = int(state.range(0));
+    const int stride = count / 10;
+    DownloadList before = seededList(QStringLiteral("/media/clips"), count);
+    DownloadList after = before;
+    for (int k = 0; k < 10; ++k) {
+        DownloadEntity d = after[k * stride + 9];
+        d.status = DownloadStatus::queued;
+        after.replace(k * stride + 9, std::move(d));
+    }
     for (auto _ : state) {
         QHash<qint64, DownloadStatus> previous;
         previous.reserve(before.size());
@@ -109,15 +118,17 @@ void BM_BareDiffTenChanges(benchmark::State& state)
             changed += previous.value(d.id) != d.status ? 1 : 0;
         benchmark::DoNotOptimize(changed);
     }
+    state.SetComplexityN(count);
 }
 
 // 10,000 small files on disk, every hundredth one missing.
 struct Library {
     Library()
     {
-        list = seededList(dir.path());
-        for (DownloadEntity& d : list) {
+        const DownloadList seeded = seededList(dir.path());
+        for (DownloadEntity d : seeded) {
             d.status = DownloadStatus::completed;
+            list.append(d);
             if (d.id % 100 == 0)
                 continue;
             QFile file(QDir(dir.path()).filePath(d.filename));
@@ -126,7 +137,7 @@ struct Library {
         }
     }
     QTemporaryDir dir;
-    QList<DownloadEntity> list;
+    DownloadList list;
 };
 
 Library& library()
@@ -171,8 +182,8 @@ void BM_PlainStatLoop(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_StatusPassTenChanges)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareDiffTenChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusPassTenChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_BareDiffTenChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MissingFileScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainStatLoop)->Unit(benchmark::kMillisecond);
 

@@ -20,10 +20,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
 #include "queue_bench_support.h"
+
+#include <malloc.h>
 
 #include <map>
 #include <memory>
@@ -129,7 +132,7 @@ struct Bench {
         // As in the program: a breaker whose circuits are all closed.
         deps.circuitBreaker = std::make_shared<CircuitBreakerService>();
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
-        list = wait(repository->getAllDownloads()).dataOrThrow();
+        list = DownloadList(wait(repository->getAllDownloads()).dataOrThrow());
         fed->watch->feed(list);
         watch = fed->watch;
         settle(*holder);
@@ -141,7 +144,7 @@ struct Bench {
     std::shared_ptr<DownloadRepository> repository;
     std::shared_ptr<CountingLauncher> launcher;
     std::shared_ptr<DownloadsNotifier> holder;
-    QList<DownloadEntity> list;
+    DownloadList list;
     FedWatch* watch = nullptr;
 };
 
@@ -160,15 +163,17 @@ void BM_ProgressOnlyPublish(benchmark::State& state)
     // Two lists in which the bytes of ten records moved on, as a progress tick of the ten that a
     // limit of ten lets run would; fed in turn, each differs from the one before, and the watch
     // names the records it re-read and where they stand, as the database's watch does after its
-    // first list when nothing moved. They are made before the timing: changing a list the holder
-    // also holds would copy every record inside the timed loop.
-    QList<DownloadEntity> moved[2] = {bench.list, bench.list};
+    // first list when nothing moved. They are made before the timing.
+    DownloadList moved[2] = {bench.list, bench.list};
     QSet<qint64> movedIds;
     QList<qsizetype> movedPlaces;
     const qsizetype stride = moved[0].size() / 10;
     for (qsizetype i = 0; i < bench.list.size(); i += stride) {
-        for (QList<DownloadEntity>& list : moved)
-            list[i].downloadedBytes = &list == &moved[0] ? 1 : 2;
+        for (DownloadList& list : moved) {
+            DownloadEntity d = list[i];
+            d.downloadedBytes = &list == &moved[0] ? 1 : 2;
+            list.replace(i, std::move(d));
+        }
         movedIds.insert(bench.list[i].id);
         movedPlaces << i;
     }
@@ -242,6 +247,51 @@ void BM_FullListRead(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// Heap bytes in use once the lists released in the background are gone.
+std::size_t heapInUse()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    malloc_trim(0);
+    const struct mallinfo2 heap = mallinfo2();
+    // Large blocks (a long list's buffer) are mapped on their own and counted apart.
+    return heap.uordblks + heap.hblkhd;
+}
+
+// What the holder keeps over the list, with its watch down to the database, beside the records'
+// own size: the same list read once as plain records.
+void BM_HolderMemory(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    auto database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = seededFile(count)});
+    auto local = std::make_shared<DownloadLocalDataSource>(*database);
+    auto repository = std::make_shared<DownloadRepositoryImpl>(DownloadRepositoryDependencies{.localDataSource = local});
+    double recordsBytes = 0;
+    double holderBytes = 0;
+    // A first read fills the database's page cache, which neither figure counts.
+    benchmark::DoNotOptimize(wait(repository->getAllDownloads()).dataOrThrow().size());
+    for (auto _ : state) {
+        {
+            const std::size_t before = heapInUse();
+            const QList<DownloadEntity> records = wait(repository->getAllDownloads()).dataOrThrow();
+            recordsBytes = double(heapInUse() - before);
+            benchmark::DoNotOptimize(records.size());
+        }
+        const std::size_t before = heapInUse();
+        SettingsState s;
+        s.autoStartDownloads = false;
+        auto holder = std::make_shared<DownloadsNotifier>(
+            holderDependencies(repository, s, std::make_shared<CountingLauncher>()));
+        while (holder->state().downloads.size() != count)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle(*holder);
+        holderBytes = double(heapInUse() - before);
+        holder->dispose();
+    }
+    state.counters["records_MiB"] = recordsBytes / (1024.0 * 1024.0);
+    state.counters["holder_MiB"] = holderBytes / (1024.0 * 1024.0);
+    state.counters["holder_per_records"] = holderBytes / recordsBytes;
+}
+
 void BM_BareSelection(benchmark::State& state)
 {
     Bench bench(int(state.range(0)));
@@ -254,12 +304,16 @@ BENCHMARK(BM_QueuePass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 BENCHMARK(BM_ProgressOnlyPublish)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_StatusChangeReachesState)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_FullListRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_HolderMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSelection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // One heap for every thread, so that the heap figures count what the database's worker
+    // allocates too.
+    mallopt(M_ARENA_MAX, 1);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,7 +17,7 @@ class FedWatch : public DownloadListWatch {
 public:
     void start() override {}
     // Without changed ids every record may have changed, as on a watch's first list.
-    void feed(QList<DownloadEntity> downloads, std::optional<QSet<qint64>> changedIds = std::nullopt,
+    void feed(DownloadList downloads, std::optional<QSet<qint64>> changedIds = std::nullopt,
               std::optional<QList<qsizetype>> changedPlaces = std::nullopt)
     {
         publish(std::move(downloads), std::move(changedIds), std::move(changedPlaces));

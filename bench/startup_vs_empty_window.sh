@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times exec to first window shown for tarvo and for a bare Qt Widgets window, alternating the two
 # in the same run on one X server (xvfb-run) with a session bus of its own (as on a desktop) and a
-# temporary HOME; prints the medians and their ratio.
+# temporary HOME; prints the medians and their ratio, and the same for the peak resident memory of
+# each run (the most the program held from its start to its quit).
 # Usage: bench/startup_vs_empty_window.sh [runs] [build folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +22,7 @@ trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
 export QT_QPA_PLATFORM=xcb TARVO_SMOKE_QUIT=1 TARVO_TEST=true
 /usr/bin/python3 - "$runs" "$build/bin/tarvo" "$build/bench/bench_empty_window" <<'PY'
-import statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, time
 runs, tarvo, empty = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 def once(program, marker):
     start = time.monotonic()
@@ -30,18 +31,24 @@ def once(program, marker):
     for line in p.stdout:
         if marker in line and seen is None:
             seen = time.monotonic() - start
-    p.wait(timeout=120)
+    # The child's own peak resident set, from the kernel's accounting of the ended process.
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
     if seen is None:
         raise SystemExit(f"{program} never reported its first frame")
-    return seen * 1000
+    return seen * 1000, usage.ru_maxrss / 1024
 # One warm-up of each: the first start pays for cold file caches.
 once(tarvo, "first frame"); once(empty, "first frame")
-t, e = [], []
+t, e, tm, em = [], [], [], []
 for _ in range(runs):
-    t.append(once(tarvo, "first frame"))
-    e.append(once(empty, "first frame"))
+    ms, mib = once(tarvo, "first frame"); t.append(ms); tm.append(mib)
+    ms, mib = once(empty, "first frame"); e.append(ms); em.append(mib)
 mt, me = statistics.median(t), statistics.median(e)
 print(f"tarvo:        median {mt:.0f} ms to first frame over {runs} runs ({min(t):.0f}..{max(t):.0f})")
 print(f"empty window: median {me:.0f} ms to first frame over {runs} runs ({min(e):.0f}..{max(e):.0f})")
 print(f"ratio: {mt / me:.2f}x (goal: at most 2x)")
+rt, re = statistics.median(tm), statistics.median(em)
+print(f"tarvo:        median peak resident {rt:.1f} MiB ({min(tm):.1f}..{max(tm):.1f})")
+print(f"empty window: median peak resident {re:.1f} MiB ({min(em):.1f}..{max(em):.1f})")
+print(f"ratio: {rt / re:.2f}x (goal: at most 2.5x)")
 PY

@@ -251,7 +251,7 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         services.repository = repository;
         services.playlistsChanged = reload;
         const auto queue = queueForDialog.lock();
-        return AddDownloadsToPlaylistDialog::show(context, services, playlistId, title, queue ? queue->state().downloads : QList<DownloadEntity>{});
+        return AddDownloadsToPlaylistDialog::show(context, services, playlistId, title, queue ? queue->state().downloads : DownloadList{});
     };
     panel->setPlaylistServices(std::move(playlists));
 

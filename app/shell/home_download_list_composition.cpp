@@ -110,7 +110,7 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
     };
     queue.downloads = [weak] {
         const auto holder = weak.lock();
-        return holder ? holder->state().downloads : QList<DownloadEntity>{};
+        return holder ? holder->state().downloads : DownloadList{};
     };
     queue.bulkRetry = [weak](QList<qint64> ids) -> QCoro::Task<std::pair<int, int>> {
         const auto holder = weak.lock();

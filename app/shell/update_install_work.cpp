@@ -152,7 +152,7 @@ QCoro::Task<ActiveWorkActivity> UpdateInstallWork::activeWorkActivity(bool requi
     if (!m_mounted)
         co_return ActiveWorkActivity{m_lastKnownExecutions, 0, 0, 0};
 
-    QList<DownloadEntity> downloads;
+    DownloadList downloads;
     if (requireAuthoritative && m_deps.repository) {
         QCoro::Task<Result<QList<DownloadEntity>>> reading = m_deps.repository->getAllDownloads();
         const Result<QList<DownloadEntity>> all = co_await reading;
@@ -160,7 +160,7 @@ QCoro::Task<ActiveWorkActivity> UpdateInstallWork::activeWorkActivity(bool requi
             co_return ActiveWorkActivity{};
         if (all.isFailure())
             all.exceptionOrNull()->raise();
-        downloads = *all.dataOrNull();
+        downloads = DownloadList(*all.dataOrNull());
     } else if (m_deps.downloads) {
         downloads = m_deps.downloads->state().downloads;
     }

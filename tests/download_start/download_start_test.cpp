@@ -36,7 +36,7 @@ TEST_F(DownloadStartTest, ACallReturnsAtOnceAndTheMonitorCompletesAPausedAndResu
     const VideoInfo info = analyse(serveSlowClip(QStringLiteral("/media/clip.mp4")));
     QList<DownloadEntity> watched;
     std::unique_ptr<DownloadListWatch> watch = repository->watchAllDownloads();
-    QObject::connect(watch.get(), &DownloadListWatch::changed, [&](const QList<DownloadEntity>& all) { watched += all; });
+    QObject::connect(watch.get(), &DownloadListWatch::changed, [&](const DownloadList& all) { watched += all.toList(); });
     watch->start();
 
     const Result<DownloadEntity> started = test::awaitTask(useCase->call(request(info, QStringLiteral("ytdlp:best:mp4"))));

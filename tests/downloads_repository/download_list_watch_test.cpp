@@ -35,9 +35,9 @@ TEST_F(DownloadListWatchTest, AfterRandomWritesTheListIsTheWholeMappedListInQueu
         })));
     };
     std::unique_ptr<DownloadListWatch> watch = repository->watchAllDownloads();
-    QList<DownloadEntity> before;
+    DownloadList before;
     int namedPlaces = 0;
-    QObject::connect(watch.get(), &DownloadListWatch::changed, [&](const QList<DownloadEntity>& after) {
+    QObject::connect(watch.get(), &DownloadListWatch::changed, [&](const DownloadList& after) {
         if (const auto& places = watch->lastChangedPlaces()) {
             ++namedPlaces;
             const QSet<qint64>& ids = *watch->lastChangedIds();

@@ -22,7 +22,7 @@ TEST_F(RecordTest, CreateMakesTheFolderAndWatchEmitsAfterEveryChange)
 
     std::unique_ptr<DownloadListWatch> watch = repository->watchAllDownloads();
     QList<QList<DownloadEntity>> seen;
-    QObject::connect(watch.get(), &DownloadListWatch::changed, [&](const QList<DownloadEntity>& l) { seen << l; });
+    QObject::connect(watch.get(), &DownloadListWatch::changed, [&](const DownloadList& l) { seen << l.toList(); });
     watch->start();
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     ASSERT_EQ(seen.last().size(), 1);

@@ -375,4 +375,29 @@ TEST_F(QueueHolderBehaviourTest, PlaylistSessionOperations)
     EXPECT_EQ(holder->state().activePlaylist->id, QStringLiteral("session-2"));
 }
 
+// A listener that keeps a published state keeps the snapshot it was given: a later change
+// publishes new records for the downloads it touched and shares every other record unchanged.
+TEST_F(QueueHolderBehaviourTest, AKeptStateStaysItsSnapshotWhileLaterChangesShareTheUntouchedRecords)
+{
+    const qint64 changed = createWithStatus(DownloadStatus::paused, QStringLiteral("a.mp4")).id;
+    const qint64 untouched = createWithStatus(DownloadStatus::paused, QStringLiteral("b.mp4")).id;
+    setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
+    makeHolder();
+    ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 2; }));
+    ASSERT_TRUE(idle());
+    const DownloadsState kept = holder->state();
+    const auto record = [](const DownloadsState& state, qint64 id) -> const DownloadEntity* {
+        for (const DownloadEntity& d : state.downloads)
+            if (d.id == id)
+                return &d;
+        return nullptr;
+    };
+
+    awaitTask(repository->updateDownloadStatus(changed, DownloadStatus::queued));
+    ASSERT_TRUE(settle([&] { return record(holder->state(), changed)->status == DownloadStatus::queued; }));
+    EXPECT_EQ(record(kept, changed)->status, DownloadStatus::paused) << "the kept snapshot did not change";
+    EXPECT_EQ(record(holder->state(), untouched), record(kept, untouched)) << "the untouched record is shared, not copied";
+    EXPECT_NE(record(holder->state(), changed), record(kept, changed));
+}
+
 } // namespace

@@ -27,7 +27,7 @@ TEST_F(QueuePassTest, TwentyQueuedDownloadsRunThreeAtATimeInDispatchOrder)
     // The order the holder's own list gives (rows made within one millisecond tie on their
     // creation time, and then the list order decides).
     ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 20; }));
-    QList<DownloadEntity> listed = holder->state().downloads;
+    QList<DownloadEntity> listed = holder->state().downloads.toList();
     for (DownloadEntity& d : listed)
         d.status = DownloadStatus::queued;  // some may have started meanwhile
     for (const DownloadEntity& d : selectQueuedDownloadsForDispatch({}, listed, {}, 20))

@@ -59,11 +59,11 @@ public:
         connect(m_query.get(), &db::VisibleDownloadsWatch::changed, this,
                 [this](const db::Downloads& rows, const std::optional<QSet<qint64>>& changedIds) {
                     if (!changedIds) {
-                        publish(DownloadMapper::toDomainList(rows));
+                        publish(mapAll(rows));
                         return;
                     }
                     std::optional<QList<qsizetype>> places;
-                    QList<DownloadEntity> list = remap(rows, *changedIds, places);
+                    DownloadList list = remap(rows, *changedIds, places);
                     publish(std::move(list), changedIds, std::move(places));
                 });
         connect(m_query.get(), &db::VisibleDownloadsWatch::failed, this, &DownloadListWatch::failed);
@@ -73,13 +73,21 @@ public:
 private:
     // Maps only the rows read again; the other records are taken from the list before.
     // places: where the changed records stand, when none moved.
-    QList<DownloadEntity> remap(const db::Downloads& rows, const QSet<qint64>& changedIds,
-                                std::optional<QList<qsizetype>>& places)
+    static DownloadList mapAll(const db::Downloads& rows)
     {
-        const QList<DownloadEntity>& before = current();
+        DownloadList out;
+        out.reserve(qsizetype(rows.size()));
+        for (const db::Download& row : rows)
+            out.append(DownloadMapper::toDomain(row));
+        return out;
+    }
+
+    DownloadList remap(const db::Downloads& rows, const QSet<qint64>& changedIds, std::optional<QList<qsizetype>>& places)
+    {
+        const DownloadList& before = current();
         const IdMembership changed(changedIds);
         // The usual change leaves every row in its place: the list before, with the changed
-        // records replaced where they stand (one bulk copy, no lookups per row).
+        // records replaced where they stand (the spine copied at most, no lookups per row).
         if (qsizetype(rows.size()) == before.size()) {
             QList<qsizetype> inPlace;
             bool samePlaces = true;
@@ -90,9 +98,9 @@ private:
                 inPlace << i;
             }
             if (samePlaces && inPlace.size() == changedIds.size()) {
-                QList<DownloadEntity> out = takeCurrent();
+                DownloadList out = takeCurrent();
                 for (qsizetype i : inPlace)
-                    out[i] = DownloadMapper::toDomain(rows[std::size_t(i)]);
+                    out.replace(i, DownloadMapper::toDomain(rows[std::size_t(i)]));
                 places = std::move(inPlace);
                 return out;
             }
@@ -101,12 +109,12 @@ private:
         index.reserve(before.size());
         for (qsizetype i = 0; i < before.size(); ++i)
             index.insert(before[i].id, i);
-        QList<DownloadEntity> out;
+        DownloadList out;
         out.reserve(qsizetype(rows.size()));
         for (const db::Download& row : rows) {
             const auto it = index.constFind(row.id);
             if (it != index.constEnd() && !changed.contains(row.id))
-                out << before[*it];
+                out << before.record(*it);
             else
                 out << DownloadMapper::toDomain(row);
         }

@@ -132,7 +132,7 @@ QCoro::Task<> DownloadThumbnailService::ensureThumbnail(DownloadEntity download)
     co_await finished;
 }
 
-QCoro::Task<> DownloadThumbnailService::ensureThumbnails(QList<DownloadEntity> downloads)
+QCoro::Task<> DownloadThumbnailService::ensureThumbnails(DownloadList downloads)
 {
     std::vector<QCoro::Task<>> jobs;
     jobs.reserve(size_t(downloads.size()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -48,7 +48,7 @@ public:
     // Completes when this download's job has ended; at once for a download that gets no
     // thumbnail, one already in flight, or one whose job made nothing from these same inputs.
     QCoro::Task<> ensureThumbnail(DownloadEntity download);
-    QCoro::Task<> ensureThumbnails(QList<DownloadEntity> downloads);
+    QCoro::Task<> ensureThumbnails(DownloadList downloads);
     // Removes the download's files in the thumbnail folder; a running or queued job of it throws
     // its result away. A stored path outside that folder is left alone.
     QCoro::Task<> deleteThumbnail(qint64 downloadId, std::optional<QString> localThumbnailPath);

@@ -18,7 +18,7 @@ bool fileExists(const QString& path)
 
 } // namespace
 
-QCoro::Task<QSet<qint64>> findMissingCompletedDownloadFiles(QList<DownloadEntity> downloads, FileExistenceProbe probe)
+QCoro::Task<QSet<qint64>> findMissingCompletedDownloadFiles(DownloadList downloads, FileExistenceProbe probe)
 {
     struct Candidate {
         qint64 id;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,7 +17,7 @@ using FileExistenceProbe = std::function<bool(const QString& path)>;
 
 // The ids of the completed downloads whose output file (savePath joined with filename) is not on
 // disk. Probes run 32 at a time on worker threads, a chunk after the other.
-QCoro::Task<QSet<qint64>> findMissingCompletedDownloadFiles(QList<DownloadEntity> downloads,
+QCoro::Task<QSet<qint64>> findMissingCompletedDownloadFiles(DownloadList downloads,
                                                             FileExistenceProbe probe = {});
 
 } // namespace tarvo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QList>
 #include <QObject>
@@ -18,7 +18,7 @@ class DownloadListWatch : public QObject {
 public:
     using QObject::QObject;
     virtual void start() = 0;
-    const QList<DownloadEntity>& current() const { return m_current; }
+    const DownloadList& current() const { return m_current; }
     // The ids whose records may differ from the list before the last one (changed, added or
     // gone); none when any record may have.
     const std::optional<QSet<qint64>>& lastChangedIds() const { return m_lastChangedIds; }
@@ -27,11 +27,11 @@ public:
     const std::optional<QList<qsizetype>>& lastChangedPlaces() const { return m_lastChangedPlaces; }
 
 Q_SIGNALS:
-    void changed(const QList<DownloadEntity>& downloads);
+    void changed(const DownloadList& downloads);
     void failed(const QString& error);
 
 protected:
-    void publish(QList<DownloadEntity> downloads, std::optional<QSet<qint64>> changedIds = std::nullopt,
+    void publish(DownloadList downloads, std::optional<QSet<qint64>> changedIds = std::nullopt,
                  std::optional<QList<qsizetype>> changedPlaces = std::nullopt)
     {
         m_current = std::move(downloads);
@@ -39,12 +39,12 @@ protected:
         m_lastChangedPlaces = m_lastChangedIds ? std::move(changedPlaces) : std::nullopt;
         Q_EMIT changed(m_current);
     }
-    // The list before, taken out of the watch to be changed in place: when nobody kept it (the
-    // holder keeps no list that differs from its own only in progress) that copies no record.
-    QList<DownloadEntity> takeCurrent() { return std::exchange(m_current, {}); }
+    // The list before, taken out of the watch to be changed: its records are shared, so a change
+    // copies the spine at most, never a record.
+    DownloadList takeCurrent() { return std::exchange(m_current, {}); }
 
 private:
-    QList<DownloadEntity> m_current;
+    DownloadList m_current;
     std::optional<QSet<qint64>> m_lastChangedIds;
     std::optional<QList<qsizetype>> m_lastChangedPlaces;
 };

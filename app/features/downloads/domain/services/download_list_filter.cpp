@@ -149,7 +149,7 @@ void DownloadListFilter::sort(QList<DownloadEntity>& downloads, SortOption optio
     }
 }
 
-QList<DownloadEntity> DownloadListFilter::filterAndSort(const QList<DownloadEntity>& downloads, const FilterState& filter,
+QList<DownloadEntity> DownloadListFilter::filterAndSort(const DownloadList& downloads, const FilterState& filter,
                                                         const QSet<qint64>& memberIds, const WatchProgressSource* watch,
                                                         const QDateTime& now)
 {
@@ -181,7 +181,7 @@ QList<DownloadEntity> DownloadListFilter::filterAndSort(const QList<DownloadEnti
     return result;
 }
 
-QMap<FilterTab, int> DownloadListFilter::downloadCounts(const QList<DownloadEntity>& downloads,
+QMap<FilterTab, int> DownloadListFilter::downloadCounts(const DownloadList& downloads,
                                                         const QStringList& membershipPlaylistIds,
                                                         const QStringList& userPlaylistIds,
                                                         const std::optional<PlaylistSession>& session)
@@ -214,7 +214,7 @@ QMap<FilterTab, int> DownloadListFilter::downloadCounts(const QList<DownloadEnti
     return counts;
 }
 
-QList<FilterTab> DownloadListFilter::availableTabs(const QList<DownloadEntity>& downloads, const QMap<FilterTab, int>& counts)
+QList<FilterTab> DownloadListFilter::availableTabs(const DownloadList& downloads, const QMap<FilterTab, int>& counts)
 {
     if (downloads.isEmpty())
         return {FilterTab::all};
@@ -237,7 +237,7 @@ QList<FilterTab> DownloadListFilter::availableTabs(const QList<DownloadEntity>& 
     return tabs;
 }
 
-QMap<DownloadStatus, int> DownloadListFilter::statusCountsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+QMap<DownloadStatus, int> DownloadListFilter::statusCountsForTab(const DownloadList& downloads, const FilterState& filter,
                                                                  const QSet<qint64>& memberIds)
 {
     QMap<DownloadStatus, int> counts;
@@ -251,7 +251,7 @@ QMap<DownloadStatus, int> DownloadListFilter::statusCountsForTab(const QList<Dow
     return counts;
 }
 
-QMap<VideoPlatform, int> DownloadListFilter::platformCountsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+QMap<VideoPlatform, int> DownloadListFilter::platformCountsForTab(const DownloadList& downloads, const FilterState& filter,
                                                                   const QSet<qint64>& memberIds)
 {
     QMap<VideoPlatform, int> counts;
@@ -261,7 +261,7 @@ QMap<VideoPlatform, int> DownloadListFilter::platformCountsForTab(const QList<Do
     return counts;
 }
 
-QList<VideoPlatform> DownloadListFilter::availablePlatformsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+QList<VideoPlatform> DownloadListFilter::availablePlatformsForTab(const DownloadList& downloads, const FilterState& filter,
                                                                   const QSet<qint64>& memberIds)
 {
     QList<VideoPlatform> platforms;

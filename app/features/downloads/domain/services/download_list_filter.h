@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/downloads/domain/entities/playlist_session.h"
 
@@ -31,21 +32,21 @@ public:
     // memberIds: downloads named by a user playlist.
     static bool inTab(const DownloadEntity& download, FilterTab tab, const QSet<qint64>& memberIds);
     static bool matchesDownloadSearch(const DownloadEntity& download, const QString& query);
-    static QList<DownloadEntity> filterAndSort(const QList<DownloadEntity>& downloads, const FilterState& filter,
+    static QList<DownloadEntity> filterAndSort(const DownloadList& downloads, const FilterState& filter,
                                                const QSet<qint64>& memberIds, const WatchProgressSource* watch,
                                                const QDateTime& now = QDateTime::currentDateTime());
     static void sort(QList<DownloadEntity>& downloads, SortOption option);
     // membershipPlaylistIds: the playlist id of every membership; userPlaylistIds: every user playlist.
-    static QMap<FilterTab, int> downloadCounts(const QList<DownloadEntity>& downloads,
+    static QMap<FilterTab, int> downloadCounts(const DownloadList& downloads,
                                                const QStringList& membershipPlaylistIds,
                                                const QStringList& userPlaylistIds,
                                                const std::optional<PlaylistSession>& session);
-    static QList<FilterTab> availableTabs(const QList<DownloadEntity>& downloads, const QMap<FilterTab, int>& counts);
-    static QMap<DownloadStatus, int> statusCountsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+    static QList<FilterTab> availableTabs(const DownloadList& downloads, const QMap<FilterTab, int>& counts);
+    static QMap<DownloadStatus, int> statusCountsForTab(const DownloadList& downloads, const FilterState& filter,
                                                         const QSet<qint64>& memberIds);
-    static QMap<VideoPlatform, int> platformCountsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+    static QMap<VideoPlatform, int> platformCountsForTab(const DownloadList& downloads, const FilterState& filter,
                                                          const QSet<qint64>& memberIds);
-    static QList<VideoPlatform> availablePlatformsForTab(const QList<DownloadEntity>& downloads, const FilterState& filter,
+    static QList<VideoPlatform> availablePlatformsForTab(const DownloadList& downloads, const FilterState& filter,
                                                          const QSet<qint64>& memberIds);
 
     // The group ids of download sources ("batch_", "yt_", selection suffixes).

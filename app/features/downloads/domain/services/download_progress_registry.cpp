@@ -44,7 +44,7 @@ std::optional<DownloadProgressSnapshot> DownloadProgressRegistry::snapshotFor(qi
     return *it;
 }
 
-void DownloadProgressRegistry::syncPersisted(const QList<DownloadEntity>& downloads)
+void DownloadProgressRegistry::syncPersisted(const DownloadList& downloads)
 {
     QSet<qint64> seen;
     seen.reserve(downloads.size());
@@ -81,7 +81,7 @@ bool DownloadProgressRegistry::syncOne(const DownloadEntity& d)
     return store({d.id, d.downloadedBytes, d.totalBytes, d.speed});
 }
 
-void DownloadProgressRegistry::syncPersistedChanges(const QList<DownloadEntity>& downloads, const QSet<qint64>& changedIds,
+void DownloadProgressRegistry::syncPersistedChanges(const DownloadList& downloads, const QSet<qint64>& changedIds,
                                                     const std::optional<QList<qsizetype>>& places)
 {
     QList<qint64> touched;
@@ -138,7 +138,7 @@ bool recordsStructurallyEqual(const DownloadEntity& x, const DownloadEntity& y)
 
 } // namespace
 
-bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b,
+bool downloadLibrariesStructurallyEqual(const DownloadList& a, const DownloadList& b,
                                         const QSet<qint64>& changedIds, const std::optional<QList<qsizetype>>& places)
 {
     if (a.size() != b.size())
@@ -159,14 +159,14 @@ bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QL
     return true;
 }
 
-bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b)
+bool downloadLibrariesStructurallyEqual(const DownloadList& a, const DownloadList& b)
 {
     if (a.size() != b.size())
         return false;
-    if (a.constData() == b.constData())
+    if (a.sharesSpineWith(b))
         return true;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (!recordsStructurallyEqual(a[i], b[i]))
+        if (a.record(i) != b.record(i) && !recordsStructurallyEqual(a[i], b[i]))
             return false;
     return true;
 }

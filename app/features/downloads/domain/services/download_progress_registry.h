@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QHash>
 #include <QList>
@@ -39,11 +40,11 @@ public:
     std::optional<DownloadProgressSnapshot> snapshotFor(qint64 downloadId) const;
     // Reconciles with a full download list read from the database: stored counters replace those
     // of downloads that are not running live, and downloads no longer listed are forgotten.
-    void syncPersisted(const QList<DownloadEntity>& downloads);
+    void syncPersisted(const DownloadList& downloads);
     // The same for a list of which only the records of changedIds (changed, added or gone) may
     // differ from the list synced before; with their places (each where it stood before), only
     // those records are looked at.
-    void syncPersistedChanges(const QList<DownloadEntity>& downloads, const QSet<qint64>& changedIds,
+    void syncPersistedChanges(const DownloadList& downloads, const QSet<qint64>& changedIds,
                               const std::optional<QList<qsizetype>>& places = std::nullopt);
 
     bool isLive(qint64 downloadId) const { return m_live.contains(downloadId); }
@@ -67,10 +68,10 @@ private:
 
 // Whether two download lists hold the same downloads in the same order and differ at most in
 // progress counters, speed and update time, and not in whether a size is known.
-bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b);
+bool downloadLibrariesStructurallyEqual(const DownloadList& a, const DownloadList& b);
 // The same when only the records of changedIds in b may differ from those of a; with their places
 // in b (each where it stood in a, no record moved), only those places are compared.
-bool downloadLibrariesStructurallyEqual(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b,
+bool downloadLibrariesStructurallyEqual(const DownloadList& a, const DownloadList& b,
                                         const QSet<qint64>& changedIds,
                                         const std::optional<QList<qsizetype>>& places = std::nullopt);
 

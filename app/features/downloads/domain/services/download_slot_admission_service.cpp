@@ -25,15 +25,15 @@ DownloadSlotAdmissionService::DownloadSlotAdmissionService(std::shared_ptr<Downl
 {
 }
 
-int DownloadSlotAdmissionService::activeCount(const QList<DownloadEntity>& downloads, qint64 id)
+int DownloadSlotAdmissionService::activeCount(const DownloadList& downloads, qint64 id)
 {
     return int(std::count_if(downloads.begin(), downloads.end(), [id](const DownloadEntity& d) {
         return d.id != id && occupiesDownloadSlot(d.status);
     }));
 }
 
-QCoro::Task<std::optional<QList<DownloadEntity>>>
-DownloadSlotAdmissionService::loadCandidates(std::optional<QList<DownloadEntity>> fallbackDownloads)
+QCoro::Task<std::optional<DownloadList>>
+DownloadSlotAdmissionService::loadCandidates(std::optional<DownloadList> fallbackDownloads)
 {
     try {
         // Only the downloads that hold a slot are read: they are all the count looks at, and a
@@ -41,7 +41,7 @@ DownloadSlotAdmissionService::loadCandidates(std::optional<QList<DownloadEntity>
         QCoro::Task<Result<QList<DownloadEntity>>> read = m_repository->getSlotHoldingDownloads();
         const Result<QList<DownloadEntity>> all = co_await read;
         if (const auto* list = all.dataOrNull())
-            co_return *list;
+            co_return DownloadList(*list);
         co_return fallbackDownloads;
     } catch (...) {
         const auto error = currentExceptionValue();
@@ -51,7 +51,7 @@ DownloadSlotAdmissionService::loadCandidates(std::optional<QList<DownloadEntity>
 }
 
 QCoro::Task<DownloadSlotAdmissionService::EndingRuns>
-DownloadSlotAdmissionService::endingRuns(const QList<DownloadEntity>& candidates, QSet<qint64>& ended)
+DownloadSlotAdmissionService::endingRuns(const DownloadList& candidates, QSet<qint64>& ended)
 {
     const QList<LiveEngineRun> runs = m_repository->liveEngineRuns();
     QSet<qint64> live;
@@ -106,14 +106,14 @@ DownloadSlotAdmissionService::endingRuns(const QList<DownloadEntity>& candidates
 }
 
 QCoro::Task<DownloadSlotAdmissionService::Occupancy>
-DownloadSlotAdmissionService::occupancy(std::optional<QList<DownloadEntity>> fallbackDownloads, qint64 id)
+DownloadSlotAdmissionService::occupancy(std::optional<DownloadList> fallbackDownloads, qint64 id)
 {
     // A record that stops while its process is awaited is missed by the list read before: the
     // list is read again after every wait, until a pass waits for nothing.
     QSet<qint64> ended;
     for (;;) {
-        QCoro::Task<std::optional<QList<DownloadEntity>>> load = loadCandidates(fallbackDownloads);
-        const std::optional<QList<DownloadEntity>> candidates = co_await load;
+        QCoro::Task<std::optional<DownloadList>> load = loadCandidates(fallbackDownloads);
+        const std::optional<DownloadList> candidates = co_await load;
         if (!candidates)
             co_return std::nullopt;
         QCoro::Task<EndingRuns> inspect = endingRuns(*candidates, ended);
@@ -124,7 +124,7 @@ DownloadSlotAdmissionService::occupancy(std::optional<QList<DownloadEntity>> fal
 }
 
 QCoro::Task<Result<bool>> DownloadSlotAdmissionService::runIfSlotAvailable(
-    DownloadEntity download, MaxConcurrent maxConcurrent, std::optional<QList<DownloadEntity>> fallbackDownloads,
+    DownloadEntity download, MaxConcurrent maxConcurrent, std::optional<DownloadList> fallbackDownloads,
     StartAction start)
 {
     const Turn turn(m_tail);

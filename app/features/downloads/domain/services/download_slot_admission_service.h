@@ -2,6 +2,7 @@
 
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -42,7 +43,7 @@ public:
     // inside the decision, so a limit changed while waiting in line applies; fallbackDownloads
     // stand in for an unreadable repository.
     QCoro::Task<Result<bool>> runIfSlotAvailable(DownloadEntity download, MaxConcurrent maxConcurrent,
-                                                 std::optional<QList<DownloadEntity>> fallbackDownloads,
+                                                 std::optional<DownloadList> fallbackDownloads,
                                                  StartAction start);
 
     // Stores downloading when a slot is free, else queued, and answers the record with that
@@ -51,7 +52,7 @@ public:
 
     // Running downloads other than the one with this id: a download being re-admitted never
     // occupies its own slot.
-    static int activeCount(const QList<DownloadEntity>& downloads, qint64 id);
+    static int activeCount(const DownloadList& downloads, qint64 id);
 
 private:
     // One caller's place in the chain of decisions. Taken synchronously when the call is made, so
@@ -71,8 +72,8 @@ private:
         QPromise<void> m_done;
     };
 
-    QCoro::Task<std::optional<QList<DownloadEntity>>>
-    loadCandidates(std::optional<QList<DownloadEntity>> fallbackDownloads);
+    QCoro::Task<std::optional<DownloadList>>
+    loadCandidates(std::optional<DownloadList> fallbackDownloads);
     struct EndingRuns {
         // Processes still alive after their wait: each keeps its slot.
         int held = 0;
@@ -81,11 +82,11 @@ private:
     // Waits for the engine processes of downloads that hold no slot by the list (a cancel is
     // stored before the engine stops) but still live, unless a pause holds them stopped.
     // `ended`: the runs this decision has already seen end.
-    QCoro::Task<EndingRuns> endingRuns(const QList<DownloadEntity>& candidates, QSet<qint64>& ended);
+    QCoro::Task<EndingRuns> endingRuns(const DownloadList& candidates, QSet<qint64>& ended);
     // Slots taken by others than the download: running records and processes still ending; none
     // when nothing could be read.
     using Occupancy = std::optional<int>;
-    QCoro::Task<Occupancy> occupancy(std::optional<QList<DownloadEntity>> fallbackDownloads, qint64 id);
+    QCoro::Task<Occupancy> occupancy(std::optional<DownloadList> fallbackDownloads, qint64 id);
 
     std::shared_ptr<DownloadRepository> m_repository;
     std::chrono::milliseconds m_endingRunWait;

@@ -4,7 +4,7 @@
 
 namespace tarvo {
 
-DownloadUrlIdentityIndex DownloadUrlIdentityIndex::fromDownloads(const QList<DownloadEntity>& downloads)
+DownloadUrlIdentityIndex DownloadUrlIdentityIndex::fromDownloads(const DownloadList& downloads)
 {
     DownloadUrlIdentityIndex index;
     for (const DownloadEntity& d : downloads) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QList>
 #include <QSet>
@@ -13,7 +14,7 @@ namespace tarvo {
 class DownloadUrlIdentityIndex {
 public:
     DownloadUrlIdentityIndex() = default;
-    static DownloadUrlIdentityIndex fromDownloads(const QList<DownloadEntity>& downloads);
+    static DownloadUrlIdentityIndex fromDownloads(const DownloadList& downloads);
 
     // False for a link whose normalised form is empty.
     bool contains(const QString& url) const;

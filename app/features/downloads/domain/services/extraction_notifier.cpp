@@ -38,7 +38,7 @@ const ExtractionState& ExtractionState::idle()
     return kIdle;
 }
 
-bool ExtractionState::hasMaterializedDownload(const QList<DownloadEntity>& downloads) const
+bool ExtractionState::hasMaterializedDownload(const DownloadList& downloads) const
 {
     if (!isAwaitingHandoff || !url)
         return false;
@@ -202,7 +202,7 @@ void ExtractionNotifier::updateProvisionalMetadata(const QString& url, const Pro
     setState(std::move(next));
 }
 
-void ExtractionNotifier::completeDecision(bool accepted, const QList<DownloadEntity>& downloads)
+void ExtractionNotifier::completeDecision(bool accepted, const DownloadList& downloads)
 {
     if (!accepted) {
         releaseBrowserManifestContext();
@@ -212,7 +212,7 @@ void ExtractionNotifier::completeDecision(bool accepted, const QList<DownloadEnt
     awaitHandoff(m_state.expectedDownloadId, downloads);
 }
 
-void ExtractionNotifier::completeRecordedFailure(std::optional<qint64> downloadId, const QList<DownloadEntity>& downloads)
+void ExtractionNotifier::completeRecordedFailure(std::optional<qint64> downloadId, const DownloadList& downloads)
 {
     if (!downloadId) {
         setState(ExtractionState::idle());
@@ -221,7 +221,7 @@ void ExtractionNotifier::completeRecordedFailure(std::optional<qint64> downloadI
     awaitHandoff(downloadId, downloads);
 }
 
-void ExtractionNotifier::awaitHandoff(std::optional<qint64> expectedDownloadId, const QList<DownloadEntity>& downloads)
+void ExtractionNotifier::awaitHandoff(std::optional<qint64> expectedDownloadId, const DownloadList& downloads)
 {
     // The download can reach the list while its decision is still running, which already ended
     // the request; waiting again on the idle state (no link) would hold every later request off.
@@ -240,7 +240,7 @@ void ExtractionNotifier::awaitHandoff(std::optional<qint64> expectedDownloadId, 
     completeHandoffIfMaterialized(downloads);
 }
 
-void ExtractionNotifier::completeHandoffIfMaterialized(const QList<DownloadEntity>& downloads)
+void ExtractionNotifier::completeHandoffIfMaterialized(const DownloadList& downloads)
 {
     if (m_state.hasMaterializedDownload(downloads))
         setState(ExtractionState::idle());

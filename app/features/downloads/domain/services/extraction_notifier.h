@@ -3,6 +3,7 @@
 #include "core/errors/result.h"
 #include "core/network/proxy_configuration.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 
@@ -46,7 +47,7 @@ struct ExtractionState {
     bool isBusy() const { return isResolvingRequest || isExtracting || isAwaitingHandoff; }
     // Whether the download this request made (or its recorded failure) is in the list; the list
     // hides the request's placeholder row on the same test.
-    bool hasMaterializedDownload(const QList<DownloadEntity>& downloads) const;
+    bool hasMaterializedDownload(const DownloadList& downloads) const;
 };
 
 // What one analysis is run with.
@@ -88,9 +89,9 @@ public:
     // True when a result was stored as pending; a failure becomes the state's error.
     QCoro::Task<bool> startExtraction(ExtractionStartRequest request);
     void updateProvisionalMetadata(const QString& url, const Provisional& provisional, bool onlyIfMissing = false);
-    void completeDecision(bool accepted, const QList<DownloadEntity>& downloads);
-    void completeRecordedFailure(std::optional<qint64> downloadId, const QList<DownloadEntity>& downloads);
-    void completeHandoffIfMaterialized(const QList<DownloadEntity>& downloads);
+    void completeDecision(bool accepted, const DownloadList& downloads);
+    void completeRecordedFailure(std::optional<qint64> downloadId, const DownloadList& downloads);
+    void completeHandoffIfMaterialized(const DownloadList& downloads);
     void clearError();
     void cancelExtraction();
     std::optional<VideoInfo> consumePendingResult();
@@ -104,7 +105,7 @@ private:
     void releaseBrowserManifestContext(const std::optional<QString>& url = std::nullopt) const;
     void storeFailure(const QString& message);
     // The decision is made: the request waits until its download is in the list.
-    void awaitHandoff(std::optional<qint64> expectedDownloadId, const QList<DownloadEntity>& downloads);
+    void awaitHandoff(std::optional<qint64> expectedDownloadId, const DownloadList& downloads);
 
     Analysis m_analysis;
     ExtractionState m_state;

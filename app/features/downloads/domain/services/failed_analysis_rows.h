@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,11 +34,11 @@ bool isFailedAnalysisRowFor(const DownloadEntity& download, const QString& link)
 
 // Creates the row, or refreshes the one the link already has among downloads; none only when the
 // row could not be created.
-QCoro::Task<std::optional<DownloadEntity>> record(DownloadRepository& repository, QList<DownloadEntity> downloads,
+QCoro::Task<std::optional<DownloadEntity>> record(DownloadRepository& repository, DownloadList downloads,
                                                   QString link, QString errorMessage, FailedAnalysisDetails details,
                                                   QString savePath);
 // Gives every failed analysis row of the link among downloads the details that are known.
-QCoro::Task<> enrich(DownloadRepository& repository, QList<DownloadEntity> downloads, QString link,
+QCoro::Task<> enrich(DownloadRepository& repository, DownloadList downloads, QString link,
                      FailedAnalysisDetails details);
 
 } // namespace failed_analysis_rows

@@ -74,7 +74,7 @@ QString PlaylistLibrary::fallbackSourcePlaylistTitle(const QString& groupKey, co
 }
 
 QList<PlaylistLibraryItem> PlaylistLibrary::build(const std::optional<PlaylistSession>& session,
-                                                  const QList<DownloadEntity>& downloads,
+                                                  const DownloadList& downloads,
                                                   const QList<UserPlaylistMembership>& memberships,
                                                   const QList<UserPlaylistSummary>& summaries)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/playlist_session.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 
@@ -31,7 +32,7 @@ public:
     // User playlists first, then source playlists, then batches; within a kind the most recently
     // changed first.
     static QList<PlaylistLibraryItem> build(const std::optional<PlaylistSession>& session,
-                                            const QList<DownloadEntity>& downloads,
+                                            const DownloadList& downloads,
                                             const QList<UserPlaylistMembership>& memberships,
                                             const QList<UserPlaylistSummary>& summaries);
     static QString fallbackSourcePlaylistTitle(const QString& groupKey, const DownloadEntity* first);

@@ -8,7 +8,7 @@
 namespace tarvo {
 
 QList<DownloadEntity> selectQueuedDownloadsForDispatch(const QSet<qint64>& daemonOwnedIds,
-                                                       const QList<DownloadEntity>& downloads,
+                                                       const DownloadList& downloads,
                                                        const std::function<bool(const DownloadEntity&)>& isBlocked,
                                                        int limit)
 {

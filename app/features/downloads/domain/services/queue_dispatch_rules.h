@@ -2,6 +2,7 @@
 
 #include "core/services/circuit_breaker_service.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QList>
 #include <QSet>
@@ -27,7 +28,7 @@ inline constexpr int effectiveMaxConcurrent(int maxConcurrentDownloads)
 // priority (high first), then queue position (a position before none), then newest first, then
 // list order.
 QList<DownloadEntity> selectQueuedDownloadsForDispatch(const QSet<qint64>& daemonOwnedIds,
-                                                       const QList<DownloadEntity>& downloads,
+                                                       const DownloadList& downloads,
                                                        const std::function<bool(const DownloadEntity&)>& isBlocked,
                                                        int limit);
 

@@ -2,7 +2,7 @@
 
 namespace tarvo {
 
-QHash<QString, int> SmartQueueService::computePlatformFrequency(const QList<DownloadEntity>& downloads) const
+QHash<QString, int> SmartQueueService::computePlatformFrequency(const DownloadList& downloads) const
 {
     QHash<QString, int> counts;
     for (const DownloadEntity& d : downloads)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_priority.h"
 
 #include <QHash>
@@ -14,7 +15,7 @@ namespace tarvo {
 class SmartQueueService {
 public:
     // Completed downloads per platform; downloads without a platform are not counted.
-    QHash<QString, int> computePlatformFrequency(const QList<DownloadEntity>& downloads) const;
+    QHash<QString, int> computePlatformFrequency(const DownloadList& downloads) const;
     // 5 or more completed downloads: high; fewer than 2: low; otherwise normal.
     DownloadPriority suggestPriority(const QString& platform, const QHash<QString, int>& frequencies) const;
 };

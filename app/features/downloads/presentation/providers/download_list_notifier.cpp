@@ -21,7 +21,7 @@ void DownloadListNotifier::invalidate(bool list, bool counts, bool tabCounts)
     Q_EMIT changed();
 }
 
-void DownloadListNotifier::setDownloads(const QList<DownloadEntity>& downloads)
+void DownloadListNotifier::setDownloads(const DownloadList& downloads)
 {
     if (downloads == m_downloads)
         return;

@@ -19,7 +19,7 @@ class DownloadListNotifier : public QObject {
 public:
     explicit DownloadListNotifier(QObject* parent = nullptr);
 
-    void setDownloads(const QList<DownloadEntity>& downloads);
+    void setDownloads(const DownloadList& downloads);
     void setFilter(const FilterState& filter);
     // Loading or failed memberships count as none.
     void setMemberships(const QList<UserPlaylistMembership>& memberships);
@@ -47,7 +47,7 @@ Q_SIGNALS:
 private:
     void invalidate(bool list, bool counts, bool tabCounts);
 
-    QList<DownloadEntity> m_downloads;
+    DownloadList m_downloads;
     FilterState m_filter;
     QList<UserPlaylistMembership> m_memberships;
     QSet<qint64> m_memberIds;

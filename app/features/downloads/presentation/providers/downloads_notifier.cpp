@@ -164,7 +164,7 @@ void DownloadsNotifier::armQueueKick(std::chrono::milliseconds delay)
 
 // ---- sources ---------------------------------------------------------------------------------
 
-void DownloadsNotifier::onDownloadsChanged(const QList<DownloadEntity>& downloads)
+void DownloadsNotifier::onDownloadsChanged(const DownloadList& downloads)
 {
     if (m_disposed)
         return;
@@ -183,7 +183,7 @@ void DownloadsNotifier::onDownloadsChanged(const QList<DownloadEntity>& download
     if (!same) {
         DownloadsState next = m_state.copyWith();
         next.downloads = downloads;
-        handleDownloadStatusChanges(m_state.downloads, next, changed);
+        handleDownloadStatusChanges(m_state.downloads, next, changed, places);
         publish(std::move(next));
         // Files are checked once the list has been quiet for a while.
         m_fileValidationTimer = m_deps.clock->callAfter(30s, this, [this] {

@@ -282,7 +282,7 @@ private:
     int effectiveMaxConcurrent() const;
     const SettingsState& settings() const;
 
-    void onDownloadsChanged(const QList<DownloadEntity>& downloads);
+    void onDownloadsChanged(const DownloadList& downloads);
     // Once, on the first list: the recovery of what the previous run left active, then a pass.
     QCoro::Task<> validateOnStartup();
     void scheduleStartupFileValidation();
@@ -291,9 +291,11 @@ private:
     QCoro::Task<> onConnectivityChanged(bool online);
     // The reaction to a changed list, before upcoming (which holds it) is published; it may mark
     // upcoming further.
-    // With changedIds, only those records may differ from previous.
-    void handleDownloadStatusChanges(const QList<DownloadEntity>& previous, DownloadsState& upcoming,
-                                     const std::optional<QSet<qint64>>& changedIds = std::nullopt);
+    // With changedIds, only those records may differ from previous; with changedPlaces too, they
+    // stand there in both lists and nothing else is walked.
+    void handleDownloadStatusChanges(const DownloadList& previous, DownloadsState& upcoming,
+                                     const std::optional<QSet<qint64>>& changedIds = std::nullopt,
+                                     const std::optional<QList<qsizetype>>& changedPlaces = std::nullopt);
     void armQueueKick(std::chrono::milliseconds delay);
 
     // ---- completion and failure handling
@@ -337,14 +339,14 @@ private:
 
     // ---- thumbnails: requested and removed in the background, never awaited by the pass
     void requestThumbnail(const DownloadEntity& download);
-    void requestThumbnails(const QList<DownloadEntity>& downloads);
+    void requestThumbnails(const DownloadList& downloads);
     QCoro::Task<> removeThumbnail(qint64 id, std::optional<QString> localThumbnailPath);
     void removeThumbnailDetached(qint64 id, std::optional<QString> localThumbnailPath);
     std::optional<QString> listedThumbnailPath(qint64 id) const;
 
     // ---- files on disk
-    QCoro::Task<> validateFileExistence(QList<DownloadEntity> downloads);
-    void validateFilesDetached(const QList<DownloadEntity>& downloads);
+    QCoro::Task<> validateFileExistence(DownloadList downloads);
+    void validateFilesDetached(const DownloadList& downloads);
     // Starts a pass that nobody awaits.
     void kickQueue();
 

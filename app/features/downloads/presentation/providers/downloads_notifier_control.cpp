@@ -294,7 +294,9 @@ QCoro::Task<bool> DownloadsNotifier::setPriority(qint64 id, DownloadPriority pri
     const int previous = m_state.downloads.at(at).priority;
     const int wanted = toDbValue(priority);
     DownloadsState shown = m_state.copyWith();
-    shown.downloads[at].priority = wanted;
+    DownloadEntity raised = shown.downloads.at(at);
+    raised.priority = wanted;
+    shown.downloads.replace(at, std::move(raised));
     publish(std::move(shown));
     QCoro::Task<Result<void>> store = m_deps.repository->updatePriority(id, wanted);
     const Result<void> stored = co_await store;
@@ -304,7 +306,9 @@ QCoro::Task<bool> DownloadsNotifier::setPriority(qint64 id, DownloadPriority pri
     // Only our own value goes back: a newer choice made meanwhile stays.
     if (now >= 0 && m_state.downloads.at(now).priority == wanted) {
         DownloadsState restored = m_state.copyWith();
-        restored.downloads[now].priority = previous;
+        DownloadEntity back = restored.downloads.at(now);
+        back.priority = previous;
+        restored.downloads.replace(now, std::move(back));
         publish(std::move(restored));
     }
     appLogger().error(QStringLiteral("Failed to persist priority update"), stored.exceptionOrNull()->toString());

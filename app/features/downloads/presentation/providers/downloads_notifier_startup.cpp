@@ -59,9 +59,9 @@ void DownloadsNotifier::scheduleStartupFileValidation()
     });
 }
 
-void DownloadsNotifier::validateFilesDetached(const QList<DownloadEntity>& downloads)
+void DownloadsNotifier::validateFilesDetached(const DownloadList& downloads)
 {
-    QCoro::Task<> check = [](std::shared_ptr<DownloadsNotifier> self, QList<DownloadEntity> list) -> QCoro::Task<> {
+    QCoro::Task<> check = [](std::shared_ptr<DownloadsNotifier> self, DownloadList list) -> QCoro::Task<> {
         try {
             QCoro::Task<> run = self->validateFileExistence(std::move(list));
             co_await run;
@@ -79,7 +79,7 @@ QCoro::Task<> DownloadsNotifier::revalidateCompletedFiles()
     co_await check;
 }
 
-QCoro::Task<> DownloadsNotifier::validateFileExistence(QList<DownloadEntity> downloads)
+QCoro::Task<> DownloadsNotifier::validateFileExistence(DownloadList downloads)
 {
     const Running running(*this);
     if (m_disposed)

@@ -91,11 +91,12 @@ std::optional<std::chrono::milliseconds> DownloadsNotifier::circuitBreakerRetryD
     return std::chrono::milliseconds(std::max(remaining + 2, 5) * 1000);
 }
 
-void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>& previous,
+void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous,
                                                     DownloadsState& upcoming,
-                                                    const std::optional<QSet<qint64>>& changedIds)
+                                                    const std::optional<QSet<qint64>>& changedIds,
+                                                    const std::optional<QList<qsizetype>>& changedPlaces)
 {
-    const QList<DownloadEntity>& next = upcoming.downloads;
+    const DownloadList& next = upcoming.downloads;
     if (m_disposed)
         return;
     if (m_coordinator)
@@ -125,21 +126,39 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
             ++it;
     }
 
-    // Asked for every record of both lists: with changedIds only those records may differ.
+    // Asked for every record of both lists: with changedIds only those records may differ, and
+    // only they are walked below (where they stand, when the watch said so).
     const QSet<qint64> noIds;
     const IdMembership changedMembers(changedIds ? *changedIds : noIds);
     const auto mayDiffer = [&](qint64 id) { return !changedIds || changedMembers.contains(id); };
+    const auto differing = [&](const DownloadList& list) {
+        std::vector<const DownloadEntity*> out;
+        if (changedIds && changedPlaces && previous.size() == next.size()) {
+            out.reserve(std::size_t(changedPlaces->size()));
+            for (qsizetype i : *changedPlaces)
+                if (i >= 0 && i < list.size())
+                    out.push_back(&list[i]);
+            return out;
+        }
+        out.reserve(std::size_t(changedIds ? changedIds->size() : list.size()));
+        for (const DownloadEntity& d : list)
+            if (mayDiffer(d.id))
+                out.push_back(&d);
+        return out;
+    };
+    const std::vector<const DownloadEntity*> previousDiffering = differing(previous);
+    const std::vector<const DownloadEntity*> nextDiffering = differing(next);
     // A download is new when the previous list lacked it; with changedIds only those can be.
     QSet<qint64> known;
-    for (const DownloadEntity& d : previous)
-        if (mayDiffer(d.id))
-            known.insert(d.id);
+    for (const DownloadEntity* d : previousDiffering)
+        known.insert(d->id);
     // The frequency of the list as published so far, counted once for every new download.
     const SmartQueueService smartQueue;
     std::optional<QHash<QString, int>> frequency;
     QSet<qint64> boosted;
-    for (const DownloadEntity& d : next) {
-        if (!mayDiffer(d.id) || known.contains(d.id))
+    for (const DownloadEntity* record : nextDiffering) {
+        const DownloadEntity& d = *record;
+        if (known.contains(d.id))
             continue;
         try {
             if (!frequency)
@@ -157,14 +176,12 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
 
     // Transitions of the records that may have changed, in list order.
     QHash<qint64, const DownloadEntity*> previousById;
-    for (const DownloadEntity& d : previous)
-        if (mayDiffer(d.id))
-            previousById.insert(d.id, &d);
+    for (const DownloadEntity* d : previousDiffering)
+        previousById.insert(d->id, d);
     // The ids of next that may have changed: an id outside it cannot have left the list.
     QSet<qint64> present;
-    for (const DownloadEntity& d : next) {
-        if (!mayDiffer(d.id))
-            continue;
+    for (const DownloadEntity* record : nextDiffering) {
+        const DownloadEntity& d = *record;
         present.insert(d.id);
         if (!isVaultDownload(d) && d.status == DownloadStatus::completed
             && d.localThumbnailPath.value_or(QString()).trimmed().isEmpty())
@@ -181,10 +198,10 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
     // Start times live only as long as their downloads do.
     const auto left = [&](qint64 id) { return mayDiffer(id) && !present.contains(id); };
     // A record that left the list takes its thumbnail with it.
-    for (const DownloadEntity& d : previous)
-        if (left(d.id)
-            && (d.status == DownloadStatus::completed || !d.localThumbnailPath.value_or(QString()).trimmed().isEmpty()))
-            removeThumbnailDetached(d.id, d.localThumbnailPath);
+    for (const DownloadEntity* d : previousDiffering)
+        if (left(d->id)
+            && (d->status == DownloadStatus::completed || !d->localThumbnailPath.value_or(QString()).trimmed().isEmpty()))
+            removeThumbnailDetached(d->id, d->localThumbnailPath);
     m_downloadStartedAt.removeIf([&](auto it) { return left(it.key()); });
     m_postProcessingStartedAt.removeIf([&](auto it) { return left(it.key()); });
 
@@ -195,12 +212,14 @@ void DownloadsNotifier::handleDownloadStatusChanges(const QList<DownloadEntity>&
 void DownloadsNotifier::handleTransition(const DownloadEntity& before, const DownloadEntity& d, bool notificationsEnabled)
 {
     const qint64 id = d.id;
-    const QString telemetryKey = download_telemetry::buildDownloadTelemetryKey(d.createdAt, id);
+    // Made only for a transition that reports it: turning the creation time into UTC reads the
+    // time zone, which a walk over thousands of unchanged records must not pay for.
+    const auto telemetryKey = [&] { return download_telemetry::buildDownloadTelemetryKey(d.createdAt, id); };
     if (before.status != DownloadStatus::downloading && d.status == DownloadStatus::downloading) {
         m_downloadStartedAt.insert(id, m_deps.clock->now());
         track(QStringLiteral("download_start"), {{QStringLiteral("method"), d.downloadMethod},
                                                  {QStringLiteral("platform"), d.platform},
-                                                 {QStringLiteral("download_key"), telemetryKey},
+                                                 {QStringLiteral("download_key"), telemetryKey()},
                                                  {QStringLiteral("attempt_index"), d.retryCount}});
     }
     if (!isPostProcessing(before.status) && isPostProcessing(d.status) && !m_postProcessingStartedAt.contains(id))
@@ -215,7 +234,7 @@ void DownloadsNotifier::handleTransition(const DownloadEntity& before, const Dow
         download_telemetry::CompletionFacts facts;
         facts.attemptIndex = d.retryCount;
         facts.completedAt = m_deps.clock->now();
-        facts.telemetryKey = telemetryKey;
+        facts.telemetryKey = telemetryKey();
         facts.method = d.downloadMethod;
         facts.platform = d.platform;
         if (m_postProcessingStartedAt.contains(id))

@@ -15,7 +15,7 @@ void DownloadsNotifier::requestThumbnail(const DownloadEntity& download)
     Q_UNUSED(job);
 }
 
-void DownloadsNotifier::requestThumbnails(const QList<DownloadEntity>& downloads)
+void DownloadsNotifier::requestThumbnails(const DownloadList& downloads)
 {
     if (!m_deps.thumbnails || m_disposed)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/playlist_session.h"
 
 #include <QList>
@@ -15,7 +15,8 @@ namespace tarvo {
 // one-shot error to show, the completed downloads whose file is gone, the downloads the smart
 // queue marked, and the tracked batch.
 struct DownloadsState {
-    QList<DownloadEntity> downloads;
+    // Records shared one by one: a copy of the state copies no record.
+    DownloadList downloads;
     std::optional<QString> error;
     QSet<qint64> fileMissingIds;
     QSet<qint64> smartBoostedIds;

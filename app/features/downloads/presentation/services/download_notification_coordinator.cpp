@@ -70,7 +70,7 @@ bool DownloadNotificationCoordinator::enabled() const
     return !m_disposed && (!m_deps.notificationsEnabled || m_deps.notificationsEnabled());
 }
 
-void DownloadNotificationCoordinator::updateSnapshot(const QList<DownloadEntity>& downloads)
+void DownloadNotificationCoordinator::updateSnapshot(const DownloadList& downloads)
 {
     if (m_disposed)
         return;

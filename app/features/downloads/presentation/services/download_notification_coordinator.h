@@ -3,6 +3,7 @@
 #include "core/services/notification_center_service.h"
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QCoroTask>
 
@@ -63,7 +64,7 @@ public:
     ~DownloadNotificationCoordinator() override;
 
     // Every new download list, before any of its downloads is handed over.
-    void updateSnapshot(const QList<DownloadEntity>& downloads);
+    void updateSnapshot(const DownloadList& downloads);
     // A download that ended: announced alone, or its group is (re)armed.
     QCoro::Task<> handleTerminal(DownloadEntity download);
     void dispose();
@@ -82,7 +83,7 @@ private:
     bool enabled() const;
 
     Dependencies m_deps;
-    QList<DownloadEntity> m_snapshot;
+    DownloadList m_snapshot;
     QHash<QString, std::shared_ptr<ScheduledCall>> m_groupTimers;
     QHash<QString, QString> m_groupSignatures;
     // Notification id to the last fingerprint delivered under it, oldest first.

@@ -282,7 +282,7 @@ QCoro::Task<std::optional<AddToPlaylistResult>> AddToPlaylistDialog::show(QWidge
 // ---- add downloads to a playlist
 
 AddDownloadsToPlaylistDialog::AddDownloadsToPlaylistDialog(QString playlistId, QString playlistName, AddToPlaylistServices services,
-                                                           QList<DownloadEntity> downloads, QWidget* parent)
+                                                           DownloadList downloads, QWidget* parent)
     : QDialog(parent), m_playlistId(std::move(playlistId)), m_services(std::move(services)), m_downloads(std::move(downloads))
 {
     setObjectName(QStringLiteral("add-downloads-to-playlist"));
@@ -336,7 +336,7 @@ AddDownloadsToPlaylistDialog::AddDownloadsToPlaylistDialog(QString playlistId, Q
     m_search->setFocus(Qt::OtherFocusReason);
 }
 
-void AddDownloadsToPlaylistDialog::setDownloads(const QList<DownloadEntity>& downloads)
+void AddDownloadsToPlaylistDialog::setDownloads(const DownloadList& downloads)
 {
     m_downloads = downloads;
     rebuild();
@@ -453,7 +453,7 @@ QCoro::Task<> AddDownloadsToPlaylistDialog::confirm()
 
 QCoro::Task<std::optional<qint64>> AddDownloadsToPlaylistDialog::show(QWidget* context, AddToPlaylistServices services,
                                                                       QString playlistId, QString playlistName,
-                                                                      QList<DownloadEntity> downloads)
+                                                                      DownloadList downloads)
 {
     QPointer<AddDownloadsToPlaylistDialog> dialog = new AddDownloadsToPlaylistDialog(
         std::move(playlistId), std::move(playlistName), services, std::move(downloads), context ? context->window() : nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 
 #include <QCoroTask>
@@ -79,13 +80,13 @@ class AddDownloadsToPlaylistDialog : public QDialog {
     Q_OBJECT
 public:
     AddDownloadsToPlaylistDialog(QString playlistId, QString playlistName, AddToPlaylistServices services,
-                                 QList<DownloadEntity> downloads, QWidget* parent = nullptr);
+                                 DownloadList downloads, QWidget* parent = nullptr);
 
     static QCoro::Task<std::optional<qint64>> show(QWidget* context, AddToPlaylistServices services, QString playlistId,
-                                                   QString playlistName, QList<DownloadEntity> downloads);
+                                                   QString playlistName, DownloadList downloads);
 
     // The queue's downloads and the memberships as they change.
-    void setDownloads(const QList<DownloadEntity>& downloads);
+    void setDownloads(const DownloadList& downloads);
     void setMemberships(const QList<UserPlaylistMembership>& memberships);
     QList<DownloadEntity> candidates() const;
     const QList<qint64>& selection() const { return m_selection; }
@@ -98,7 +99,7 @@ private:
 
     QString m_playlistId;
     AddToPlaylistServices m_services;
-    QList<DownloadEntity> m_downloads;
+    DownloadList m_downloads;
     QList<UserPlaylistMembership> m_memberships;
     QList<qint64> m_selection;
     QString m_query;

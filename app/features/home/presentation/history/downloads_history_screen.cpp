@@ -136,14 +136,14 @@ DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidge
     refresh();
 }
 
-void DownloadsHistoryScreen::setDownloads(const QList<DownloadEntity>& downloads, const QSet<qint64>& fileMissing)
+void DownloadsHistoryScreen::setDownloads(const DownloadList& downloads, const QSet<qint64>& fileMissing)
 {
     m_downloads = downloads;
     m_list->setFileMissingIds(fileMissing);
     refresh();
 }
 
-void DownloadsHistoryScreen::setQueueDownloads(const QList<DownloadEntity>& downloads)
+void DownloadsHistoryScreen::setQueueDownloads(const DownloadList& downloads)
 {
     m_queue = downloads;
     refresh();
@@ -186,16 +186,17 @@ QMenu* DownloadsHistoryScreen::buildSortMenu()
     return menu;
 }
 
-QList<DownloadEntity> DownloadsHistoryScreen::shownDownloads() const
+DownloadList DownloadsHistoryScreen::shownDownloads() const
 {
     if (m_searchText.isEmpty())
         return m_downloads;
-    QList<DownloadEntity> shown;
-    for (const DownloadEntity& d : std::as_const(m_downloads)) {
+    DownloadList shown;
+    for (auto it = m_downloads.begin(); it != m_downloads.end(); ++it) {
+        const DownloadEntity& d = *it;
         const QStringList texts{d.filename, d.url, Localization::instance().tr(displayLabelKey(d.status)),
                                 d.title.value_or(QString()), d.uploader.value_or(QString())};
         if (std::any_of(texts.begin(), texts.end(), [this](const QString& t) { return t.toLower().contains(m_searchText); }))
-            shown.append(d);
+            shown.append(it.record());
     }
     return shown;
 }
@@ -206,7 +207,7 @@ void DownloadsHistoryScreen::refresh()
     m_batch->setVisible(any);
     m_sort->setVisible(any);
     m_search->setVisible(any);
-    const QList<DownloadEntity> shown = shownDownloads();
+    const DownloadList shown = shownDownloads();
     const bool noResults = shown.isEmpty() && !m_searchText.isEmpty();
     m_noResults->setVisible(noResults);
     m_list->setVisible(!noResults);
@@ -254,7 +255,7 @@ QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
     co_await clear;
 }
 
-QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, QList<DownloadEntity> downloads,
+QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, DownloadList downloads,
                                        std::function<QCoro::Task<>(bool deleteFiles)> run)
 {
     const bool completed = status == DownloadStatus::completed;
@@ -299,7 +300,7 @@ QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, 
 QCoro::Task<> DownloadsHistoryScreen::exportCsv()
 {
     // All the queue's downloads, not the search's.
-    const QList<DownloadEntity> all = m_queue.value_or(m_downloads);
+    const DownloadList all = m_queue.value_or(m_downloads);
     if (all.isEmpty()) {
         AppSnackBar::info(this, l10n(QStringLiteral("csvExport.noDownloads")));
         co_return;
@@ -307,7 +308,7 @@ QCoro::Task<> DownloadsHistoryScreen::exportCsv()
     const QString folder = m_deps.exportFolder ? m_deps.exportFolder() : QString();
     const QString path = QDir(folder).filePath(downloadsCsvFileName(BrandConfig::current().brandWord(), m_deps.now()));
     QSaveFile file(path);
-    const QByteArray text = DownloadHistoryExportService().generateCsv(all).toUtf8();
+    const QByteArray text = DownloadHistoryExportService().generateCsv(all.toList()).toUtf8();
     if (folder.isEmpty() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
         !file.commit()) {
         appLogger().error(QStringLiteral("CSV export failed"), file.errorString());

@@ -2,6 +2,7 @@
 
 #include "core/utils/video_platform.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/home/presentation/list/download_list_actions.h"
 
@@ -47,10 +48,10 @@ public:
     explicit DownloadsHistoryScreen(Dependencies dependencies, QWidget* parent = nullptr);
 
     // The queue's downloads (already filtered and sorted by the list filter) and its missing files.
-    void setDownloads(const QList<DownloadEntity>& downloads, const QSet<qint64>& fileMissing = {});
-    QList<DownloadEntity> shownDownloads() const;
+    void setDownloads(const DownloadList& downloads, const QSet<qint64>& fileMissing = {});
+    DownloadList shownDownloads() const;
     // Every download of the queue, for the export (the shown list is filtered).
-    void setQueueDownloads(const QList<DownloadEntity>& downloads);
+    void setQueueDownloads(const DownloadList& downloads);
     // The shared filter: the title follows its tab, the sort menu its order, the chips its
     // platform and the platforms of its tab.
     void setFilter(const FilterState& filter, const QList<VideoPlatform>& platforms, const QMap<VideoPlatform, int>& counts);
@@ -74,8 +75,8 @@ private:
     QCoro::Task<> clearByStatus(DownloadStatus status);
 
     Dependencies m_deps;
-    QList<DownloadEntity> m_downloads;
-    std::optional<QList<DownloadEntity>> m_queue;
+    DownloadList m_downloads;
+    std::optional<DownloadList> m_queue;
     FilterState m_filter;
     QToolButton* m_sort = nullptr;
     PlatformFilterChips* m_chips = nullptr;
@@ -90,7 +91,7 @@ private:
 
 // Asks whether clearing the completed (or failed) downloads also deletes their files, and runs
 // the clearing; says so when there is nothing to clear.
-QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, QList<DownloadEntity> downloads,
+QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, DownloadList downloads,
                                        std::function<QCoro::Task<>(bool deleteFiles)> run);
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/downloads/domain/services/download_list_filter.h"
 #include "features/downloads/domain/services/playlist_library.h"
@@ -50,7 +51,7 @@ struct DownloadManagerInputs {
     DownloadManagerView managerView = DownloadManagerView::history;
     std::optional<QString> openPlaylistKey;
     FilterState filter;
-    QList<DownloadEntity> downloads;
+    DownloadList downloads;
     QList<DownloadEntity> filteredDownloads;
     QList<PlaylistLibraryItem> playlistLibrary;
     QList<PlaylistExecutionSession> executionSessions;

@@ -90,7 +90,7 @@ HomeRecoveryController::HomeRecoveryController(HomeScreen& screen, HomeRecoveryS
 
 HomeRecoveryController::~HomeRecoveryController() = default;
 
-void HomeRecoveryController::backfillFailedDownloadMetadata(const QList<DownloadEntity>& downloads)
+void HomeRecoveryController::backfillFailedDownloadMetadata(const DownloadList& downloads)
 {
     if (!m_screen.services().linkPreview || !m_screen.services().repository)
         return;
@@ -154,7 +154,7 @@ QCoro::Task<> HomeRecoveryController::enrichFailedDownloadFromPreview(VideoPrevi
     co_await enriching;
 }
 
-void HomeRecoveryController::repairFailedDownloadDependencies(const QList<DownloadEntity>& previous, const QList<DownloadEntity>& next)
+void HomeRecoveryController::repairFailedDownloadDependencies(const DownloadList& previous, const DownloadList& next)
 {
     QHash<qint64, DownloadStatus> before;
     for (const DownloadEntity& download : previous)

@@ -50,12 +50,12 @@ public:
 
     // Reacts to downloads that have just failed for a reason outside the download itself: a
     // login wall, a locked cookie store, a missing JavaScript runtime.
-    void repairFailedDownloadDependencies(const QList<DownloadEntity>& previous, const QList<DownloadEntity>& next);
+    void repairFailedDownloadDependencies(const DownloadList& previous, const DownloadList& next);
     // Signs the link's platform in again and retries the failed download, at most once per
     // download: fresh cookies silently first, else the platform's login dialog.
     QCoro::Task<> handleAutoLogin(QString url, qint64 downloadId, bool forceFreshSession = false);
     // Failed analysis rows without a usable title or picture ask once for their link's preview.
-    void backfillFailedDownloadMetadata(const QList<DownloadEntity>& downloads);
+    void backfillFailedDownloadMetadata(const DownloadList& downloads);
     // Fills the title, uploader and picture of the failed analysis rows of the preview's link.
     QCoro::Task<> enrichFailedDownloadFromPreview(VideoPreview preview);
 

@@ -250,9 +250,9 @@ bool HomeScreen::isBusy() const
     return m_heroBusy || (m_batches && m_batches->isRunning()) || m_extraction->state().isBusy();
 }
 
-void HomeScreen::setDownloads(const QList<DownloadEntity>& downloads)
+void HomeScreen::setDownloads(const DownloadList& downloads)
 {
-    const QList<DownloadEntity> previous = m_downloads;
+    const DownloadList previous = m_downloads;
     const bool hadState = m_hasQueueState;
     m_hasQueueState = true;
     m_downloads = downloads;

@@ -2,6 +2,7 @@
 
 #include "core/errors/result.h"
 #include "core/navigation/home_destination_interface.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/playlist_session.h"
@@ -117,7 +118,7 @@ public:
     QCoro::Task<> startDownload(std::optional<HomePresetChoice> presetOverride = std::nullopt);
 
     // The queue's downloads, in the order of the downloads watch.
-    void setDownloads(const QList<DownloadEntity>& downloads);
+    void setDownloads(const DownloadList& downloads);
     // The download manager feeds the list (filtered and sorted): the queue's order stays out of it.
     void setDownloadListFedElsewhere(bool external) { m_listFedElsewhere = external; }
 
@@ -130,7 +131,7 @@ public:
     // ---- what the roads work on
     const HomeScreenDependencies& services() const { return m_deps; }
     const std::shared_ptr<ExtractionNotifier>& extractionNotifier() const { return m_extraction; }
-    const QList<DownloadEntity>& downloads() const { return m_downloads; }
+    const DownloadList& downloads() const { return m_downloads; }
     HomePresetChoice currentPreset() const;
     SettingsState currentSettings() const;
     void setFieldText(const QString& text);
@@ -167,7 +168,7 @@ private:
     GlassmorphismHeader* m_header = nullptr;
     QLabel* m_status = nullptr;
     DownloadsList* m_list = nullptr;
-    QList<DownloadEntity> m_downloads;
+    DownloadList m_downloads;
     bool m_listFedElsewhere = false;
     std::shared_ptr<ExtractionNotifier> m_extraction;
     bool m_heroBusy = false;

@@ -327,7 +327,7 @@ QCoro::Task<> HomeStartController::recordAnalysisFailure(QString url, QString me
     AppSnackBar::error(&m_screen, l10n(DownloadErrorCodeX::hintKey(code)));
     QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
     const std::optional<DownloadEntity> row = co_await record;
-    QList<DownloadEntity> downloads = self ? m_screen.downloads() : QList<DownloadEntity>{};
+    DownloadList downloads = self ? m_screen.downloads() : DownloadList{};
     if (row)
         downloads.append(*row);
     extraction->completeRecordedFailure(row ? std::optional<qint64>(row->id) : std::nullopt, downloads);
@@ -364,10 +364,11 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
     co_return started;
 }
 
-QList<DownloadEntity> HomeStartController::handoffDownloads() const
+DownloadList HomeStartController::handoffDownloads() const
 {
-    QList<DownloadEntity> downloads = m_screen.downloads();
-    downloads.append(m_createdForHandoff);
+    DownloadList downloads = m_screen.downloads();
+    for (const DownloadEntity& created : m_createdForHandoff)
+        downloads.append(created);
     return downloads;
 }
 

@@ -127,7 +127,7 @@ private:
     QCoro::Task<> recordAnalysisFailure(QString url, QString message);
     // The list the request's hand-off is tested against: the queue's and the rows this road just
     // created, which the queue may not show yet.
-    QList<DownloadEntity> handoffDownloads() const;
+    DownloadList handoffDownloads() const;
     QCoro::Task<> enrichProvisionalMetadata(QString url);
 
     HomeScreen& m_screen;

@@ -153,7 +153,7 @@ BatchOperationsBar::Lists BatchOperationsBar::listsFor(const QList<DownloadEntit
     return lists;
 }
 
-void BatchOperationsBar::setState(const QList<DownloadEntity>& downloads, const QSet<qint64>& selection,
+void BatchOperationsBar::setState(const DownloadList& downloads, const QSet<qint64>& selection,
                                   const QSet<qint64>& fileMissing)
 {
     m_downloads = downloads;

@@ -2,6 +2,7 @@
 
 #include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QList>
 #include <QSet>
@@ -37,7 +38,7 @@ public:
 
     // The host's downloads (the queue's current records of them), the shared selection and the
     // files known to be missing.
-    void setState(const QList<DownloadEntity>& downloads, const QSet<qint64>& selection, const QSet<qint64>& fileMissing);
+    void setState(const DownloadList& downloads, const QSet<qint64>& selection, const QSet<qint64>& fileMissing);
     static Lists listsFor(const QList<DownloadEntity>& selected, const QSet<qint64>& fileMissing);
     // Icon-only buttons below this width of the actions area.
     static constexpr int kCompactBelow = 980;
@@ -74,7 +75,7 @@ private:
 
     DownloadListActions* m_actions;
     const DownloadListQueue* m_queue;
-    QList<DownloadEntity> m_downloads;
+    DownloadList m_downloads;
     QSet<qint64> m_selection;
     QSet<qint64> m_fileMissing;
     QList<DownloadEntity> m_selected;

@@ -22,7 +22,7 @@ namespace tarvo {
 
 QList<DownloadEntity> DownloadListActions::groupActionDownloads(const GroupedItem& group) const
 {
-    const QList<DownloadEntity> queue = m_queue.downloads ? m_queue.downloads() : QList<DownloadEntity>{};
+    const DownloadList queue = m_queue.downloads ? m_queue.downloads() : DownloadList{};
     return resolveGroupedActionDownloads(group, queue);
 }
 

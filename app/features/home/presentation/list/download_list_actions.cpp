@@ -466,7 +466,7 @@ DownloadPlaylistRowCallbacks playlistCallbacksFor(DownloadsList& list, const Dow
     DownloadPlaylistRowCallbacks playlist;
     playlist.remove = callbacks.removeFromPlaylist;
     // A move is offered only when the place one step away exists in the shown list.
-    const QList<DownloadEntity>& shown = list.downloads();
+    const DownloadList& shown = list.downloads();
     qsizetype at = -1;
     for (qsizetype i = 0; i < shown.size(); ++i)
         if (shown[i].id == download.id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/download_list.h"
 #include "core/errors/result.h"
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/batch_result.h"
@@ -43,7 +44,7 @@ struct DownloadListQueue {
     // The queue's last error text, for a refused request.
     std::function<QString()> lastError;
     // The queue's downloads as they stand now.
-    std::function<QList<DownloadEntity>()> downloads;
+    std::function<DownloadList()> downloads;
     // Answers how many retries were accepted and how many refused.
     std::function<QCoro::Task<std::pair<int, int>>(QList<qint64>)> bulkRetry;
     std::function<void(QString)> cancelPlaylistSession;

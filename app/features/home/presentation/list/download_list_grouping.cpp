@@ -156,7 +156,7 @@ QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& down
     return rows;
 }
 
-QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const QList<DownloadEntity>& queue)
+QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const DownloadList& queue)
 {
     QSet<qint64> own;
     for (const DownloadEntity& d : group.downloads)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/home/presentation/list/download_list_item.h"
 
@@ -17,7 +18,7 @@ enum class GroupedPrimaryAction { cancelSession, openCarousel, retry, resume, pa
 QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& downloads,
                                                const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
 // The queue's current records a group action applies to; the group's own when none match.
-QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const QList<DownloadEntity>& queue);
+QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const DownloadList& queue);
 GroupedPrimaryAction groupedPrimaryActionFor(const GroupedItem& group, bool anyFileMissing);
 // Bytes done over bytes known, over the members whose own progress is known.
 std::optional<double> aggregateDeterminateDownloadProgress(const QList<DownloadEntity>& downloads);

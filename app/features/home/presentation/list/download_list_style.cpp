@@ -99,13 +99,13 @@ int DownloadListRowGeometry::titleSize() const { return metricsFor(brand, compac
 
 // ---- action policy
 
-bool DownloadManagerActionPolicy::shouldShowPauseAll(const QList<DownloadEntity>& downloads)
+bool DownloadManagerActionPolicy::shouldShowPauseAll(const DownloadList& downloads)
 {
     return std::any_of(downloads.begin(), downloads.end(),
                        [](const DownloadEntity& d) { return d.status == DownloadStatus::downloading; });
 }
 
-bool DownloadManagerActionPolicy::shouldShowResumeAll(const QList<DownloadEntity>& downloads)
+bool DownloadManagerActionPolicy::shouldShowResumeAll(const DownloadList& downloads)
 {
     return std::any_of(downloads.begin(), downloads.end(),
                        [](const DownloadEntity& d) { return d.status == DownloadStatus::paused; });

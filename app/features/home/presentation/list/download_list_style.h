@@ -4,6 +4,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/utils/video_platform.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QColor>
 #include <QFont>
@@ -58,8 +59,8 @@ struct DownloadRecoveryPresentation {
 class DownloadManagerActionPolicy {
 public:
     DownloadManagerActionPolicy() = delete;
-    static bool shouldShowPauseAll(const QList<DownloadEntity>& downloads);
-    static bool shouldShowResumeAll(const QList<DownloadEntity>& downloads);
+    static bool shouldShowPauseAll(const DownloadList& downloads);
+    static bool shouldShowResumeAll(const DownloadList& downloads);
     static DownloadRecoveryPresentation recoveryFor(const DownloadEntity& download);
 };
 

@@ -418,7 +418,7 @@ bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void DownloadsList::setDownloads(const QList<DownloadEntity>& downloads)
+void DownloadsList::setDownloads(const DownloadList& downloads)
 {
     if (downloads == m_downloads)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/home/presentation/list/download_list_item.h"
 #include "features/home/presentation/list/download_row_painter.h"
@@ -101,7 +102,7 @@ public:
     ~DownloadsList() override;
 
     // Live mode: one row per download, in the given order, unless rows are given.
-    void setDownloads(const QList<DownloadEntity>& downloads);
+    void setDownloads(const DownloadList& downloads);
     // History mode: the rows to show; none returns to live mode.
     void setItems(const std::optional<QList<DownloadListItem>>& items);
     // Live mode: the running session and whether source playlists and batches fold into one row.
@@ -130,7 +131,7 @@ public:
     QString viewMode() const { return m_viewMode; }
 
     // The downloads given in live mode, in their order.
-    const QList<DownloadEntity>& downloads() const { return m_downloads; }
+    const DownloadList& downloads() const { return m_downloads; }
     DownloadsListModel* model() const { return m_model; }
     QListView* view() const { return m_view; }
     DownloadRowDelegate* delegate() const { return m_delegate; }
@@ -171,7 +172,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     QStackedLayout* m_stack = nullptr;
     Callbacks m_callbacks;
-    QList<DownloadEntity> m_downloads;
+    DownloadList m_downloads;
     std::optional<QList<DownloadListItem>> m_items;
     QSet<qint64> m_pendingDeletions;
     std::optional<PlaylistSession> m_session;

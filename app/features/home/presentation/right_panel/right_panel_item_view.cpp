@@ -79,7 +79,7 @@ RightPanelContext::RightPanelContext(RightPanelNotifier& panel, DownloadListActi
 {
 }
 
-void RightPanelContext::setQueueState(const QList<DownloadEntity>& downloads, const QSet<qint64>& fileMissingIds)
+void RightPanelContext::setQueueState(const DownloadList& downloads, const QSet<qint64>& fileMissingIds)
 {
     m_downloads = downloads;
     m_fileMissing = fileMissingIds;

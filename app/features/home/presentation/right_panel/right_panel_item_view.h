@@ -3,6 +3,7 @@
 #include "core/navigation/right_panel_notifier.h"
 #include "core/theme/color_scheme.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 
@@ -42,8 +43,8 @@ public:
     DownloadListActions& actions() const { return m_actions; }
 
     // The queue's downloads and the ids whose files it lists as missing.
-    void setQueueState(const QList<DownloadEntity>& downloads, const QSet<qint64>& fileMissingIds);
-    const QList<DownloadEntity>& downloads() const { return m_downloads; }
+    void setQueueState(const DownloadList& downloads, const QSet<qint64>& fileMissingIds);
+    const DownloadList& downloads() const { return m_downloads; }
     bool isFileMissing(qint64 id) const { return m_fileMissing.contains(id); }
     std::optional<DownloadEntity> download(qint64 id) const;
     // The first download of an execution's group.
@@ -72,7 +73,7 @@ Q_SIGNALS:
 private:
     RightPanelNotifier& m_panel;
     DownloadListActions& m_actions;
-    QList<DownloadEntity> m_downloads;
+    DownloadList m_downloads;
     QSet<qint64> m_fileMissing;
     QPointer<DownloadProgressRegistry> m_registry;
     std::optional<QStringList> m_cookiePlatforms;
