@@ -12,7 +12,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 } // namespace
 
 int AdaptiveSegmentService::recommendedSegmentCount(bool adaptiveSegments, int configuredSegments,
-                                                    const QList<DownloadEntity>& downloads)
+                                                    const DownloadList& downloads)
 {
     if (!adaptiveSegments)
         return configuredSegments;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,7 @@ public:
     // adaptiveSegments and configuredSegments are the settings' own values. With adaptive segments
     // off, the configured count, and nothing is logged.
     static int recommendedSegmentCount(bool adaptiveSegments, int configuredSegments,
-                                       const QList<DownloadEntity>& downloads);
+                                       const DownloadList& downloads);
     // bandwidth in bytes per second, shown in whole MiB/s.
     static QString logMessage(int segments, qint64 bandwidth);
 };

@@ -2,7 +2,7 @@
 
 namespace tarvo {
 
-qint64 NetworkThroughputMonitor::aggregateThroughput(const QList<DownloadEntity>& downloads)
+qint64 NetworkThroughputMonitor::aggregateThroughput(const DownloadList& downloads)
 {
     qint64 total = 0;
     for (const DownloadEntity& d : downloads)

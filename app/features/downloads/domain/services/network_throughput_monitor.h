@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QList>
 
@@ -10,7 +11,7 @@ namespace tarvo {
 class NetworkThroughputMonitor {
 public:
     // The sum of speed over the downloads that are downloading; 0 when none is.
-    static qint64 aggregateThroughput(const QList<DownloadEntity>& downloads);
+    static qint64 aggregateThroughput(const DownloadList& downloads);
 };
 
 } // namespace tarvo

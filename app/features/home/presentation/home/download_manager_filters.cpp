@@ -1,5 +1,6 @@
 // The download manager's menus (overflow, sort, batch actions) and its filter panel.
 #include "features/home/presentation/home/download_manager_panel.h"
+#include "features/home/presentation/home/download_manager_widgets.h"
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
@@ -39,23 +40,14 @@
 #include <algorithm>
 namespace tarvo {
 
-namespace {
+using download_manager_widgets::clearLayout;
 
+namespace {
 
 QString statusLabel(DownloadStatus s) { return Localization::instance().tr(displayLabelKey(s)); }
 
 QString platformLabel(VideoPlatform p) { return Localization::instance().tr(videoPlatformDisplayNameKey(p)); }
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
 
 } // namespace
 

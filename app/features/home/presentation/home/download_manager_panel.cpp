@@ -1,4 +1,5 @@
 #include "features/home/presentation/home/download_manager_panel.h"
+#include "features/home/presentation/home/download_manager_widgets.h"
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
@@ -39,35 +40,9 @@
 
 namespace tarvo {
 
-namespace {
+using download_manager_widgets::clearLayout;
+using download_manager_widgets::toolButton;
 
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
-
-QToolButton* toolButton(const QString& objectName, const QString& icon, const QString& text, int height, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 17));
-    b->setText(text);
-    b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    b->setFixedHeight(height);
-    if (text.isEmpty())
-        b->setFixedWidth(height);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-} // namespace
 
 DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, DownloadManagerPorts ports, DownloadsList* list,
                                            std::shared_ptr<Clock> clock, QWidget* parent)

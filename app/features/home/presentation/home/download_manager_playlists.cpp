@@ -1,5 +1,6 @@
 // The download manager's playlists: playing one, its group dialog, and the user's own playlists.
 #include "features/home/presentation/home/download_manager_panel.h"
+#include "features/home/presentation/home/download_manager_widgets.h"
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
@@ -39,24 +40,8 @@
 #include <algorithm>
 namespace tarvo {
 
-namespace {
+using download_manager_widgets::toolButton;
 
-
-QToolButton* toolButton(const QString& objectName, const QString& icon, const QString& text, int height, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 17));
-    b->setText(text);
-    b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    b->setFixedHeight(height);
-    if (text.isEmpty())
-        b->setFixedWidth(height);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-} // namespace
 
 // ---- playing and the group dialog
 

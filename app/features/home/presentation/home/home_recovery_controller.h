@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_preview.h"
 #include "core/utils/video_platform.h"
 

@@ -1,0 +1,35 @@
+#include "features/home/presentation/home/download_manager_widgets.h"
+
+#include "core/widgets/app_icon.h"
+
+#include <QLayout>
+#include <QToolButton>
+
+namespace tarvo::download_manager_widgets {
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+QToolButton* toolButton(const QString& objectName, const QString& icon, const QString& text, int height, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 17));
+    b->setText(text);
+    b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    b->setFixedHeight(height);
+    if (text.isEmpty())
+        b->setFixedWidth(height);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+} // namespace tarvo::download_manager_widgets
