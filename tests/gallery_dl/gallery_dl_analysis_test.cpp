@@ -102,12 +102,16 @@ TEST_F(GalleryDlTest, ErrorTextsAreClassifiedAndProxyCredentialsMasked)
         EXPECT_EQ(failure->type(), c.type) << c.stderrText.toStdString();
         EXPECT_EQ(failure->message(), c.message);
     }
+    // The link gallery-dl names in its complaint is the user's, and stays out of the log file.
+    setScenario({{kPost, QJsonObject{{"stderr", "[gallery-dl][error] Unsupported URL 'https://videos.example/clip'"}, {"exit", 64}}}});
+    ASSERT_TRUE(galleryFailure(source->extractInfo(kPost, std::nullopt, std::nullopt)));
     QFile log(appLogger().currentFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray written = log.readAll();
     EXPECT_TRUE(written.contains("[gallery-dl] Exit code: 1"));
     EXPECT_FALSE(written.contains("p%40ss")) << "a proxy password reached the log";
     EXPECT_FALSE(written.contains("p@ss"));
+    EXPECT_FALSE(written.contains("videos.example")) << "a link reached the log";
 }
 
 TEST_F(GalleryDlTest, TikTokPhotoAddressesUseTheUserAgentOverrideAndReportTheSignInWall)

@@ -4,6 +4,7 @@
 #include "bridge/bridge_errors.h"
 #include "core/binaries/binary_manager.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/pii_scrubber.h"
 #include "core/storage/app_paths.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/platform_detector.h"
@@ -269,7 +270,8 @@ QCoro::Task<GalleryDlInfo> GalleryDlDataSourceImpl::extractInfoAtDepth(QString u
         const ProcessResult result = co_await ProcessHelper::runDirectWithTimeout(executable, arguments, limit, options);
         if (result.exitCode != 0) {
             const QString error = redactGalleryDlProxyCredentials(result.stderrText.trimmed(), proxyUrl);
-            appLogger().error(QStringLiteral("[gallery-dl] Exit code: %1, stderr: %2").arg(result.exitCode).arg(error));
+            // gallery-dl names the link it refused; the log file keeps no links.
+            appLogger().error(QStringLiteral("[gallery-dl] Exit code: %1, stderr: %2").arg(result.exitCode).arg(scrubString(error)));
             throw parseError(error, photoWithoutCookies);
         }
         const QString output = result.stdoutText.trimmed();

@@ -1,5 +1,6 @@
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 
+#include "core/utils/pii_scrubber.h"
 #include "core/config/brand_config.h"
 #include "core/network/backend_service.h"
 #include "core/logging/app_logger.h"
@@ -575,7 +576,7 @@ QCoro::Task<R> ExtractVideoInfoUseCase::extractWithYtdlp(QString url, Request re
 
     if (engineError) {
         const QString message = engineError->message();
-        appLogger().warning(QStringLiteral("⚠️ [yt-dlp] Extraction failed: ") + message);
+        appLogger().warning(QStringLiteral("⚠️ [yt-dlp] Extraction failed: ") + scrubString(message));
         if (DownloadErrorClassifier::isMembershipRequired(message))
             co_return R::failure(*engineError);
         if (run.stopOnLoginRequired && engineError->type() == YtDlpErrorType::loginRequired) {
