@@ -14,15 +14,16 @@ using namespace tarvo::db;
 
 namespace {
 
-// The fixtures beside this source. __FILE__ may be relative to the build folder (ccache's base
-// folder rewriting), which is the parent of this program's folder.
+// The fixtures beside this source. __FILE__ is relative: to the checkout (the build maps it so), or
+// to the build folder (ccache's base folder rewriting), which is the parent of this program's folder.
 QString fixtureSql(int version)
 {
     const QString relative = QStringLiteral("../tests/fixtures/database/v%1.sql").arg(version);
     const QString source = QStringLiteral(__FILE__);
     const QString buildDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir().filePath(
         QStringLiteral(".."));
-    for (const QString& base : {QFileInfo(source).dir().path(), QDir(buildDir).filePath(QFileInfo(source).path())}) {
+    for (const QString& base : {QFileInfo(source).dir().path(), QDir(buildDir).filePath(QFileInfo(source).path()),
+                                QDir(buildDir).filePath(QStringLiteral("../../") + QFileInfo(source).path())}) {
         QFile f(QDir(base).filePath(relative));
         if (f.open(QIODevice::ReadOnly))
             return QString::fromUtf8(f.readAll());
