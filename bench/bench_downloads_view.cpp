@@ -113,9 +113,10 @@ BENCHMARK(BM_BareScrolledFrame)->Unit(benchmark::kMillisecond);
 void BM_PaintedReset(benchmark::State& state)
 {
     Painted painted;
-    QList<tarvo::DownloadEntity> a = downloads();
-    QList<tarvo::DownloadEntity> b = a;
-    std::reverse(b.begin(), b.end());
+    const tarvo::DownloadList a(downloads());
+    tarvo::DownloadList b;
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        b.append(a.record(i));
     bool flip = false;
     for (auto _ : state) {
         // A different order each time, so every set is a reset.
@@ -138,6 +139,34 @@ void BM_BareReset(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareReset)->Unit(benchmark::kMillisecond);
+
+// A change of a few rows, as a finished download leaving a filtered list and a new one arriving:
+// three rows leave, two enter and one moves to the top, and back again.
+void BM_PaintedFewRowsChange(benchmark::State& state)
+{
+    Painted painted;
+    // Shared records, as the manager feeds the list: the rows that stay are the same records.
+    const tarvo::DownloadList a(downloads());
+    QList<tarvo::DownloadList::Record> changed;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (i != 10 && i != 4000 && i != 7000)
+            changed.append(a.record(i));
+    changed.move(500, 0);
+    tarvo::DownloadEntity arrived = a.first();
+    arrived.id = kRows + 1;
+    changed.insert(3, std::make_shared<const tarvo::DownloadEntity>(arrived));
+    arrived.id = kRows + 2;
+    changed.insert(9000, std::make_shared<const tarvo::DownloadEntity>(arrived));
+    tarvo::DownloadList b;
+    for (const tarvo::DownloadList::Record& r : changed)
+        b.append(r);
+    bool flip = false;
+    for (auto _ : state) {
+        painted.list.setDownloads((flip = !flip) ? b : a);
+        painted.view()->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_PaintedFewRowsChange)->Unit(benchmark::kMillisecond);
 
 // 50 shown rows move their bytes; the list repaints them and nothing else.
 void BM_PaintedTick50(benchmark::State& state)

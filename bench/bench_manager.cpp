@@ -1,7 +1,8 @@
-// The download manager over 10,000 downloads, offscreen: a filter change (the region derived
-// again, the list fed the new shown list and painted) and a progress tick of one running download
-// (which reaches its row by id and never the region), beside a bare QListView whose model is reset
-// with the same rows' titles.
+// The download manager over 1,000, 10,000 and 100,000 downloads, offscreen: a filter change (the
+// list filtered and sorted again, the region derived, the list fed the new shown list and painted)
+// and a progress tick of one running download (which reaches its row by id and never the region),
+// beside a bare QListView whose model is reset with the same rows' titles. The filter-and-sort
+// alone runs on shared records and a key array, beside the same pass copying whole records.
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/download_list_filter.h"
 #include "features/home/presentation/home/download_manager_panel.h"
@@ -15,12 +16,14 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+constexpr int kRows = 100000;
 
-const QList<tarvo::DownloadEntity>& downloads()
+// The first n of the queue's records, shared one by one as the holder publishes them.
+tarvo::DownloadList downloads(int n = 10000)
 {
-    static const QList<tarvo::DownloadEntity> list = [] {
-        QList<tarvo::DownloadEntity> out;
+    static const tarvo::DownloadList list = [] {
+        tarvo::DownloadList out;
+        out.reserve(kRows);
         const tarvo::DownloadStatus statuses[] = {tarvo::DownloadStatus::completed, tarvo::DownloadStatus::downloading,
                                                   tarvo::DownloadStatus::paused, tarvo::DownloadStatus::failed};
         const QString platforms[] = {QStringLiteral("youtube"), QStringLiteral("tiktok"), QStringLiteral("vimeo")};
@@ -36,15 +39,23 @@ const QList<tarvo::DownloadEntity>& downloads()
         }
         return out;
     }();
-    return list;
+    if (n >= list.size())
+        return list;
+    tarvo::DownloadList first;
+    first.reserve(n);
+    for (int i = 0; i < n; ++i)
+        first.append(list.record(i));
+    return first;
 }
 
 struct Manager {
+    tarvo::DownloadList all;
+    tarvo::DownloadCreationKeys keys;
     tarvo::DownloadProgressRegistry registry;
     tarvo::DownloadsList* rows = new tarvo::DownloadsList();
     tarvo::DownloadManagerPanel panel{tarvo::DownloadManagerLayout::standard, {}, rows, nullptr};
     tarvo::FilterState filter;
-    Manager()
+    explicit Manager(int n = 10000) : all(downloads(n))
     {
         rows->setProgressRegistry(&registry);
         panel.resize(1200, 800);
@@ -56,8 +67,9 @@ struct Manager {
     {
         tarvo::DownloadManagerInputs in;
         in.filter = filter;
-        in.downloads = downloads();
-        in.filteredDownloads = tarvo::DownloadListFilter::filterAndSort(downloads(), filter, {}, nullptr);
+        in.downloads = all;
+        keys.update(all);
+        in.filteredDownloads = tarvo::DownloadListFilter::filterAndSortRecords(all, filter, {}, nullptr, QDateTime::currentDateTime(), &keys);
         panel.setInputs(in, {});
     }
 };
@@ -65,7 +77,7 @@ struct Manager {
 // Failed only, then everything again: each change derives the region and feeds the list anew.
 void BM_ManagerFilterChange(benchmark::State& state)
 {
-    Manager m;
+    Manager m(int(state.range(0)));
     bool failedOnly = false;
     for (auto _ : state) {
         failedOnly = !failedOnly;
@@ -73,8 +85,42 @@ void BM_ManagerFilterChange(benchmark::State& state)
         m.apply();
         m.rows->view()->viewport()->repaint();
     }
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ManagerFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagerFilterChange)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// The filter-and-sort alone, newest first, failed only and everything in turn: on shared records
+// and a key array, as the manager runs it (the creation keys kept from the pass before).
+void BM_FilterAndSortOnKeys(benchmark::State& state)
+{
+    const tarvo::DownloadList all = downloads(int(state.range(0)));
+    tarvo::DownloadCreationKeys keys;
+    keys.update(all);
+    tarvo::FilterState filter;
+    bool failedOnly = false;
+    for (auto _ : state) {
+        failedOnly = !failedOnly;
+        filter.statusFilters = failedOnly ? QSet<tarvo::DownloadStatus>{tarvo::DownloadStatus::failed} : QSet<tarvo::DownloadStatus>{};
+        benchmark::DoNotOptimize(tarvo::DownloadListFilter::filterAndSortRecords(all, filter, {}, nullptr, QDateTime::currentDateTime(), &keys));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FilterAndSortOnKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
+
+// The same pass handing back copies of the whole records, as a list that owns its own.
+void BM_FilterAndSortWholeRecords(benchmark::State& state)
+{
+    const tarvo::DownloadList all = downloads(int(state.range(0)));
+    tarvo::FilterState filter;
+    bool failedOnly = false;
+    for (auto _ : state) {
+        failedOnly = !failedOnly;
+        filter.statusFilters = failedOnly ? QSet<tarvo::DownloadStatus>{tarvo::DownloadStatus::failed} : QSet<tarvo::DownloadStatus>{};
+        benchmark::DoNotOptimize(tarvo::DownloadListFilter::filterAndSort(all, filter, {}, nullptr));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FilterAndSortWholeRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
 
 // One running download moves its bytes: its row repaints; the region is not derived again.
 void BM_ManagerProgressTick(benchmark::State& state)
@@ -93,8 +139,9 @@ BENCHMARK(BM_ManagerProgressTick)->Unit(benchmark::kMillisecond);
 void BM_BareListViewReset(benchmark::State& state)
 {
     QStringList all;
+    const tarvo::DownloadList records = downloads(int(state.range(0)));
     QStringList failed;
-    for (const tarvo::DownloadEntity& d : downloads()) {
+    for (const tarvo::DownloadEntity& d : records) {
         all << d.title.value_or(QString());
         if (d.status == tarvo::DownloadStatus::failed)
             failed << d.title.value_or(QString());
@@ -113,8 +160,9 @@ void BM_BareListViewReset(benchmark::State& state)
         model.setStringList(failedOnly ? failed : all);
         view.viewport()->repaint();
     }
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BareListViewReset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListViewReset)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -318,12 +318,15 @@ void bindDownloadListSelection(ProviderContainer& container, DownloadsListModel&
     };
     publishFocus(model.focusedIdentity());
     QObject::connect(&model, &DownloadsListModel::focusedIdentityChanged, &focusedItem, publishFocus);
-    // Rows move when the list is rebuilt: the focused row's position follows its identity.
-    QObject::connect(&model, &QAbstractItemModel::modelReset, &focusedItem,
-                     [list, publishFocus] {
-                         if (list)
-                             publishFocus(list->focusedIdentity());
-                     });
+    // Rows move when the list is rebuilt, or when rows enter or leave above the focused one: its
+    // position follows its identity.
+    const auto followFocus = [list, publishFocus] {
+        if (list)
+            publishFocus(list->focusedIdentity());
+    };
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &focusedItem, followFocus);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &focusedItem, followFocus);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &focusedItem, followFocus);
     QObject::connect(&focusedItem, &ValueHolderBase::changed, &model, [list, itemGuard] {
         if (list && itemGuard)
             list->setFocusedIdentity(itemGuard->value());

@@ -153,4 +153,57 @@ TEST_F(DownloadsListKeys, AProgressTickRepaintsOnlyItsRowAndSameRowsKeepTheModel
     EXPECT_EQ(changed, (QList<int>{7, 7}));
 }
 
+
+// A change of a few rows goes out as row removals and insertions. A mirror kept only from those
+// signals (reading each entering row's identity as it enters) must end as the new list, a kept
+// row's persistent index must follow it, and a kept row whose record changed is repainted.
+TEST_F(DownloadsListKeys, AFewRowsChangedArriveAsRowSignalsNotAReset)
+{
+    list.setDownloads(downloads(1, 40));
+    QAbstractItemModel* model = list.model();
+    QStringList mirror;
+    for (int row = 0; row < model->rowCount(); ++row)
+        mirror << model->index(row, 0).data(DownloadsListModel::IdentityRole).toString();
+    int resets = 0;
+    QList<int> changed;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { mirror.remove(first, last - first + 1); });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            mirror.insert(row, model->index(row, 0).data(DownloadsListModel::IdentityRole).toString());
+    });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex&) { changed << a.row(); });
+    const QPersistentModelIndex kept = model->index(20, 0);
+
+    // 3 and 30 leave, 36 moves to the top, 41 and 42 arrive, 12 changes in place.
+    QList<DownloadEntity> next;
+    next << download(36) << download(41);
+    for (const DownloadEntity& d : downloads(1, 40))
+        if (d.id != 3 && d.id != 30 && d.id != 36)
+            next << d;
+    next.insert(25, download(42));
+    const qsizetype twelve = std::find_if(next.begin(), next.end(), [](const DownloadEntity& d) { return d.id == 12; }) - next.begin();
+    next[twelve].downloadedBytes = 700;
+    list.setDownloads(next);
+
+    EXPECT_EQ(resets, 0);
+    QStringList expected;
+    for (const DownloadEntity& d : next)
+        expected << QStringLiteral("download_%1").arg(d.id);
+    EXPECT_EQ(mirror, expected);
+    ASSERT_EQ(model->rowCount(), next.size());
+    for (int row = 0; row < model->rowCount(); ++row)
+        ASSERT_EQ(model->index(row, 0).data(DownloadsListModel::IdentityRole).toString(), expected.at(row)) << row;
+    ASSERT_TRUE(kept.isValid());
+    EXPECT_EQ(kept.data(DownloadsListModel::IdentityRole).toString(), QStringLiteral("download_21"));
+    EXPECT_TRUE(changed.contains(int(twelve))) << "the changed record's row repaints";
+
+    // A whole new order is one reset, not a storm of row signals.
+    std::reverse(next.begin(), next.end());
+    list.setDownloads(next);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model->index(0, 0).data(DownloadsListModel::IdentityRole).toString(), expected.last());
+}
+
 } // namespace

@@ -46,6 +46,14 @@ QList<qint64> ids(const QList<DownloadEntity>& list)
     return out;
 }
 
+QList<qint64> ids(const DownloadList& list)
+{
+    QList<qint64> out;
+    for (const DownloadEntity& d : list)
+        out << d.id;
+    return out;
+}
+
 class StillWatching : public WatchProgressSource {
 public:
     QSet<qint64> started;

@@ -302,5 +302,40 @@ TEST(PlaylistLibrary, GroupsTitlesAndOrder)
     EXPECT_EQ(items.at(5).title, Localization::instance().tr(QStringLiteral("homeBatchDownload.title")));
 }
 
+
+// The holder keeps the creation keys of the records between passes; a record replaced with
+// another time, a new one and a dropped one must each sort by their own time, never a kept one.
+TEST(DownloadListFilter, TheHolderSortsChangedRecordsByTheirOwnTime)
+{
+    FilterState oldest;
+    oldest.sortOption = SortOption::dateOldest;
+    DownloadListNotifier holder;
+    holder.setFilter(oldest);
+    DownloadList shared(thirty());
+    holder.setDownloads(shared);
+    ASSERT_EQ(holder.filteredDownloads().size(), 30);
+    const auto expectSameAsFresh = [&](const DownloadList& downloads, const char* step) {
+        holder.setDownloads(downloads);
+        EXPECT_EQ(ids(holder.filteredDownloads().toList()), ids(DownloadListFilter::filterAndSort(downloads, oldest, {}, nullptr)))
+            << step;
+    };
+    // Same size, one record replaced in place: the newest becomes the oldest.
+    DownloadEntity moved = shared.at(0);
+    moved.createdAt = kNow.addYears(-5);
+    shared.replace(0, moved);
+    expectSameAsFresh(shared, "replaced in place");
+    // A new record first and one dropped: the rows shift, the keys must follow their records.
+    DownloadList shifted;
+    DownloadEntity added = shared.at(5);
+    added.id = 99;
+    added.createdAt = kNow.addYears(-10);
+    shifted << added;
+    for (qsizetype i = 0; i < shared.size(); ++i)
+        if (i != 3)
+            shifted.append(shared.record(i));
+    expectSameAsFresh(shifted, "inserted and dropped");
+    EXPECT_EQ(holder.filteredDownloads().first().id, 99);
+}
+
 } // namespace
 } // namespace tarvo::test

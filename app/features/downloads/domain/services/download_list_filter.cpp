@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace tarvo {
@@ -33,20 +34,50 @@ const QSet<QString>& imageExtensions()
     return set;
 }
 
-// Sorts by a key computed once per download rather than once per comparison.
-template <class Key, class Less>
-void sortByKey(QList<DownloadEntity>& downloads, const std::function<Key(const DownloadEntity&)>& keyOf, Less less)
+// Sorts row indexes by a compact key computed once per row (an integer, or a folded title), not
+// once per comparison and never by moving whole records. Equal keys keep their list order.
+template <class Key, class KeyOf, class Less>
+void sortIndexesByKey(std::vector<qsizetype>& rows, KeyOf keyOf, Less less)
 {
     std::vector<std::pair<Key, qsizetype>> keys;
-    keys.reserve(size_t(downloads.size()));
-    for (qsizetype i = 0; i < downloads.size(); ++i)
-        keys.emplace_back(keyOf(downloads.at(i)), i);
-    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return less(a.first, b.first); });
-    QList<DownloadEntity> sorted;
-    sorted.reserve(downloads.size());
-    for (const auto& [key, index] : keys)
-        sorted.append(std::move(downloads[index]));
-    downloads = std::move(sorted);
+    keys.reserve(rows.size());
+    for (qsizetype i : rows)
+        keys.emplace_back(keyOf(i), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    for (size_t k = 0; k < keys.size(); ++k)
+        rows[k] = keys[k].second;
+}
+
+QString foldedTitleKeyOf(const DownloadEntity& d) { return d.displayTitle().toLower(); }
+qint64 sizeKeyOf(const DownloadEntity& d) { return d.totalBytes; }
+int statusKeyOf(const DownloadEntity& d) { return int(d.status); }
+qint64 durationKeyOf(const DownloadEntity& d) { return d.duration.value_or(0); }
+qint64 viewsKeyOf(const DownloadEntity& d) { return d.viewCount.value_or(0); }
+QString uploaderKeyOf(const DownloadEntity& d) { return d.uploader.value_or(QString()); }
+
+void sortRecordIndexes(const DownloadList& downloads, std::vector<qsizetype>& rows, SortOption option, const DownloadCreationKeys* created)
+{
+    const bool known = created && created->describes(downloads);
+    const auto createdAt = [&](qsizetype i) { return known ? created->at(i) : downloads.at(i).createdAt.toMSecsSinceEpoch(); };
+    const auto by = [&downloads](auto keyOf) { return [&downloads, keyOf](qsizetype i) { return keyOf(downloads.at(i)); }; };
+    switch (option) {
+    case SortOption::dateNewest:
+        sortIndexesByKey<std::tuple<bool, int, qint64>>(rows, [&](qsizetype i) {
+            const DownloadEntity& d = downloads.at(i);
+            return std::tuple{!d.queuePosition.has_value(), d.queuePosition.value_or(0), -createdAt(i)};
+        }, std::less<>());
+        return;
+    case SortOption::dateOldest: sortIndexesByKey<qint64>(rows, createdAt, std::less<>()); return;
+    case SortOption::nameAZ: sortIndexesByKey<QString>(rows, by(&foldedTitleKeyOf), std::less<>()); return;
+    case SortOption::nameZA: sortIndexesByKey<QString>(rows, by(&foldedTitleKeyOf), std::greater<>()); return;
+    case SortOption::sizeLargest: sortIndexesByKey<qint64>(rows, by(&sizeKeyOf), std::greater<>()); return;
+    case SortOption::sizeSmallest: sortIndexesByKey<qint64>(rows, by(&sizeKeyOf), std::less<>()); return;
+    case SortOption::status: sortIndexesByKey<int>(rows, by(&statusKeyOf), std::less<>()); return;
+    case SortOption::durationLongest: sortIndexesByKey<qint64>(rows, by(&durationKeyOf), std::greater<>()); return;
+    case SortOption::durationShortest: sortIndexesByKey<qint64>(rows, by(&durationKeyOf), std::less<>()); return;
+    case SortOption::viewsHighest: sortIndexesByKey<qint64>(rows, by(&viewsKeyOf), std::greater<>()); return;
+    case SortOption::uploaderAZ: sortIndexesByKey<QString>(rows, by(&uploaderKeyOf), std::less<>()); return;
+    }
 }
 
 } // namespace
@@ -109,54 +140,29 @@ bool DownloadListFilter::matchesDownloadSearch(const DownloadEntity& download, c
 
 void DownloadListFilter::sort(QList<DownloadEntity>& downloads, SortOption option)
 {
-    using D = const DownloadEntity&;
-    switch (option) {
-    case SortOption::dateNewest:
-        sortByKey<std::tuple<bool, int, qint64>>(
-            downloads, [](D d) { return std::tuple{!d.queuePosition.has_value(), d.queuePosition.value_or(0), -d.createdAt.toMSecsSinceEpoch()}; },
-            std::less<>());
-        return;
-    case SortOption::dateOldest:
-        sortByKey<qint64>(downloads, [](D d) { return d.createdAt.toMSecsSinceEpoch(); }, std::less<>());
-        return;
-    case SortOption::nameAZ:
-        sortByKey<QString>(downloads, [](D d) { return d.displayTitle().toLower(); }, std::less<>());
-        return;
-    case SortOption::nameZA:
-        sortByKey<QString>(downloads, [](D d) { return d.displayTitle().toLower(); }, std::greater<>());
-        return;
-    case SortOption::sizeLargest:
-        sortByKey<qint64>(downloads, [](D d) { return d.totalBytes; }, std::greater<>());
-        return;
-    case SortOption::sizeSmallest:
-        sortByKey<qint64>(downloads, [](D d) { return d.totalBytes; }, std::less<>());
-        return;
-    case SortOption::status:
-        sortByKey<int>(downloads, [](D d) { return int(d.status); }, std::less<>());
-        return;
-    case SortOption::durationLongest:
-        sortByKey<qint64>(downloads, [](D d) { return d.duration.value_or(0); }, std::greater<>());
-        return;
-    case SortOption::durationShortest:
-        sortByKey<qint64>(downloads, [](D d) { return d.duration.value_or(0); }, std::less<>());
-        return;
-    case SortOption::viewsHighest:
-        sortByKey<qint64>(downloads, [](D d) { return d.viewCount.value_or(0); }, std::greater<>());
-        return;
-    case SortOption::uploaderAZ:
-        sortByKey<QString>(downloads, [](D d) { return d.uploader.value_or(QString()); }, std::less<>());
-        return;
-    }
+    const DownloadList shared(downloads);
+    std::vector<qsizetype> order(size_t(shared.size()));
+    for (qsizetype i = 0; i < shared.size(); ++i)
+        order[size_t(i)] = i;
+    sortRecordIndexes(shared, order, option, nullptr);
+    QList<DownloadEntity> sorted;
+    sorted.reserve(downloads.size());
+    for (qsizetype i : order)
+        sorted.append(std::move(downloads[i]));
+    downloads = std::move(sorted);
 }
 
-QList<DownloadEntity> DownloadListFilter::filterAndSort(const DownloadList& downloads, const FilterState& filter,
-                                                        const QSet<qint64>& memberIds, const WatchProgressSource* watch,
-                                                        const QDateTime& now)
+DownloadList DownloadListFilter::filterAndSortRecords(const DownloadList& downloads, const FilterState& filter,
+                                                   const QSet<qint64>& memberIds, const WatchProgressSource* watch,
+                                                   const QDateTime& now, const DownloadCreationKeys* created)
 {
     const QString platform = filter.selectedPlatform ? videoPlatformName(*filter.selectedPlatform) : QString();
-    QList<DownloadEntity> result;
-    result.reserve(downloads.size());
-    for (const DownloadEntity& d : downloads) {
+    // The passing rows by index; the records themselves are neither copied nor moved until the
+    // sorted list is assembled from their shared pointers.
+    std::vector<qsizetype> passing;
+    passing.reserve(size_t(downloads.size()));
+    for (qsizetype i = 0; i < downloads.size(); ++i) {
+        const DownloadEntity& d = downloads.at(i);
         if (!inTab(d, filter.selectedTab, memberIds))
             continue;
         if (filter.selectedPlatform && d.platform != platform)
@@ -175,10 +181,21 @@ QList<DownloadEntity> DownloadListFilter::filterAndSort(const DownloadList& down
         }
         if (filter.dateRange != DownloadDateRange::allTime && !containsTimestamp(filter.dateRange, d.createdAt, now))
             continue;
-        result.append(d);
+        passing.push_back(i);
     }
-    sort(result, filter.sortOption);
+    sortRecordIndexes(downloads, passing, filter.sortOption, created);
+    DownloadList result;
+    result.reserve(qsizetype(passing.size()));
+    for (qsizetype i : passing)
+        result.append(downloads.record(i));
     return result;
+}
+
+QList<DownloadEntity> DownloadListFilter::filterAndSort(const DownloadList& downloads, const FilterState& filter,
+                                                        const QSet<qint64>& memberIds, const WatchProgressSource* watch,
+                                                        const QDateTime& now)
+{
+    return filterAndSortRecords(downloads, filter, memberIds, watch, now).toList();
 }
 
 QMap<FilterTab, int> DownloadListFilter::downloadCounts(const DownloadList& downloads,

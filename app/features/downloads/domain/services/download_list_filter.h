@@ -4,6 +4,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/downloads/domain/entities/playlist_session.h"
+#include "features/downloads/domain/services/download_creation_keys.h"
 
 #include <QHash>
 #include <QList>
@@ -32,6 +33,12 @@ public:
     // memberIds: downloads named by a user playlist.
     static bool inTab(const DownloadEntity& download, FilterTab tab, const QSet<qint64>& memberIds);
     static bool matchesDownloadSearch(const DownloadEntity& download, const QString& query);
+    // The passing records, shared with the input list, sorted on a key array. created: the
+    // creation keys kept for this list (read afresh when missing or kept for another list).
+    static DownloadList filterAndSortRecords(const DownloadList& downloads, const FilterState& filter,
+                                             const QSet<qint64>& memberIds, const WatchProgressSource* watch,
+                                             const QDateTime& now = QDateTime::currentDateTime(),
+                                             const DownloadCreationKeys* created = nullptr);
     static QList<DownloadEntity> filterAndSort(const DownloadList& downloads, const FilterState& filter,
                                                const QSet<qint64>& memberIds, const WatchProgressSource* watch,
                                                const QDateTime& now = QDateTime::currentDateTime());

@@ -74,11 +74,13 @@ void DownloadListNotifier::setActivePlaylist(const std::optional<PlaylistSession
 
 void DownloadListNotifier::setWatchProgress(std::shared_ptr<const WatchProgressSource> watch) { m_watch = std::move(watch); }
 
-const QList<DownloadEntity>& DownloadListNotifier::filteredDownloads()
+const DownloadList& DownloadListNotifier::filteredDownloads()
 {
     if (!m_filtered) {
         ++m_filteredComputations;
-        m_filtered = DownloadListFilter::filterAndSort(m_downloads, m_filter, m_memberIds, m_watch.get());
+        m_creationKeys.update(m_downloads);
+        m_filtered = DownloadListFilter::filterAndSortRecords(m_downloads, m_filter, m_memberIds, m_watch.get(),
+                                                              QDateTime::currentDateTime(), &m_creationKeys);
     }
     return *m_filtered;
 }

@@ -30,7 +30,8 @@ public:
     void setWatchProgress(std::shared_ptr<const WatchProgressSource> watch);
 
     const FilterState& filter() const { return m_filter; }
-    const QList<DownloadEntity>& filteredDownloads();
+    // Shares its records with the queue's list.
+    const DownloadList& filteredDownloads();
     const QMap<FilterTab, int>& downloadCounts();
     const QList<FilterTab>& availableTabs();
     const QMap<DownloadStatus, int>& statusCountsForCurrentTab();
@@ -57,7 +58,8 @@ private:
     std::optional<PlaylistSession> m_session;
     std::shared_ptr<const WatchProgressSource> m_watch;
 
-    std::optional<QList<DownloadEntity>> m_filtered;
+    std::optional<DownloadList> m_filtered;
+    DownloadCreationKeys m_creationKeys;
     std::optional<QMap<FilterTab, int>> m_counts;
     std::optional<QList<FilterTab>> m_tabs;
     std::optional<QMap<DownloadStatus, int>> m_statusCounts;

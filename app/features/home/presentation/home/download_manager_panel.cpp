@@ -262,7 +262,7 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
         if (!m_region.openPlaylist)
             return;
         PlaylistLibraryItem shown = *m_region.openPlaylist;
-        shown.downloads = m_region.shownList;
+        shown.downloads = m_region.shownList.toList();
         playPlaylist(shown);
     });
     actionRow->addWidget(m_playlistPlay);
@@ -810,7 +810,7 @@ void DownloadManagerPanel::rebuildPlaylistHeader()
     m_addItems->setVisible(user && m_playlists.addDownloads);
     m_playlistMore->setVisible(user && m_playlists.repository);
     PlaylistLibraryItem visible = *open;
-    visible.downloads = m_region.shownList;
+    visible.downloads = m_region.shownList.toList();
     m_playlistPlay->setEnabled(!playablePlaylistDownloads(visible).isEmpty());
     arrangePlaylistHeader();
 }

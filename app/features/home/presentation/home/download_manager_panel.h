@@ -218,7 +218,7 @@ private:
     bool m_pruneScheduled = false;
     bool m_actionsWrapped = false;
     bool m_stateCompact = false;
-    std::optional<QList<DownloadEntity>> m_fedList;
+    std::optional<DownloadList> m_fedList;
 
     QWidget* m_toolbar = nullptr;
     QWidget* m_toolbarParts = nullptr;

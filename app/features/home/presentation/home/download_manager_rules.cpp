@@ -51,25 +51,27 @@ bool passesManagerFilters(const DownloadEntity& d, const FilterState& filter, co
     return passesWatch(d, filter.watchFilter, watch);
 }
 
-QList<DownloadEntity> visibleDownloadsForManager(const QList<DownloadEntity>& filtered, const FilterState& filter,
+DownloadList visibleDownloadsForManager(const DownloadList& filtered, const FilterState& filter,
                                                  const std::optional<PlaylistLibraryItem>& openPlaylist,
                                                  const WatchProgressSource* watch, const QDateTime& now)
 {
     if (!openPlaylist)
         return filtered;
-    QList<DownloadEntity> shown;
+    DownloadList shown;
     if (openPlaylist->kind == PlaylistLibraryKind::batch) {
         for (const DownloadEntity& d : openPlaylist->downloads)
             if (passesManagerFilters(d, filter, watch, now))
                 shown << d;
         return shown;
     }
-    QSet<qint64> passing;
-    for (const DownloadEntity& d : filtered)
-        passing.insert(d.id);
+    QHash<qint64, qsizetype> passing;
+    passing.reserve(filtered.size());
+    for (qsizetype i = 0; i < filtered.size(); ++i)
+        passing.insert(filtered.at(i).id, i);
+    // The member as the filtered list holds it: the same shared record, not a copy.
     for (const DownloadEntity& d : openPlaylist->downloads)
-        if (passing.contains(d.id))
-            shown << d;
+        if (const auto at = passing.constFind(d.id); at != passing.cend())
+            shown.append(filtered.record(*at));
     return shown;
 }
 
@@ -109,7 +111,7 @@ QList<PlaylistLibraryItem> visiblePlaylistsForManager(const QList<PlaylistLibrar
     return shown;
 }
 
-bool sameDownloadOrder(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b)
+bool sameDownloadOrder(const DownloadList& a, const QList<DownloadEntity>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -126,7 +128,7 @@ DownloadManagerRegion deriveDownloadManagerRegion(const DownloadManagerInputs& i
     DownloadManagerRegion r;
     r.playlistMode = in.managerView == DownloadManagerView::playlist || in.filter.selectedTab == FilterTab::playlist;
     r.pagedHistoryMode = in.layout == DownloadManagerLayout::pelkin && !r.playlistMode;
-    const QList<DownloadEntity> filtered = r.pagedHistoryMode ? QList<DownloadEntity>{} : in.filteredDownloads;
+    const DownloadList filtered = r.pagedHistoryMode ? DownloadList{} : in.filteredDownloads;
     const QList<PlaylistLibraryItem> library = r.pagedHistoryMode ? QList<PlaylistLibraryItem>{} : in.playlistLibrary;
     const int executions = r.pagedHistoryMode ? 0 : int(in.executionSessions.size());
     const int pending = r.pagedHistoryMode ? in.pendingExecutionItems : 0;
@@ -148,10 +150,10 @@ DownloadManagerRegion deriveDownloadManagerRegion(const DownloadManagerInputs& i
                 break;
             }
     if (r.pagedHistoryMode)
-        r.shownList = in.history ? in.history->downloads : QList<DownloadEntity>{};
+        r.shownList = in.history ? DownloadList(in.history->downloads) : DownloadList{};
     else
         r.shownList = visibleDownloadsForManager(filtered, in.filter, r.openPlaylist, in.watch, in.now);
-    r.selectableList = r.pagedHistoryMode && in.history ? in.history->selectableDownloads : r.shownList;
+    r.selectableList = r.pagedHistoryMode && in.history ? DownloadList(in.history->selectableDownloads) : r.shownList;
     r.visiblePlaylists = visiblePlaylistsForManager(r.libraryPlaylists, in.filter, in.watch, in.now);
     const bool activeFilters = in.filter.hasActiveFilters();
     r.filtering = activeFilters || in.filter.selectedTab != FilterTab::all;
@@ -245,7 +247,7 @@ QSet<qint64> toggleVisibleSelection(const QSet<qint64>& selection, const QList<q
     return next;
 }
 
-QSet<qint64> prunedSelection(const QSet<qint64>& selection, const QList<DownloadEntity>& selectable)
+QSet<qint64> prunedSelection(const QSet<qint64>& selection, const DownloadList& selectable)
 {
     QSet<qint64> ids;
     for (const DownloadEntity& d : selectable)

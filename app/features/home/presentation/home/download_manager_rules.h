@@ -52,7 +52,8 @@ struct DownloadManagerInputs {
     std::optional<QString> openPlaylistKey;
     FilterState filter;
     DownloadList downloads;
-    QList<DownloadEntity> filteredDownloads;
+    // Shares its records with downloads: feeding it on costs its spine, not its records.
+    DownloadList filteredDownloads;
     QList<PlaylistLibraryItem> playlistLibrary;
     QList<PlaylistExecutionSession> executionSessions;
     std::optional<DownloadManagerHistoryView> history;
@@ -74,8 +75,8 @@ struct DownloadManagerRegion {
     bool hasContent = false;
     QList<PlaylistLibraryItem> libraryPlaylists;
     std::optional<PlaylistLibraryItem> openPlaylist;
-    QList<DownloadEntity> shownList;
-    QList<DownloadEntity> selectableList;
+    DownloadList shownList;
+    DownloadList selectableList;
     QList<PlaylistLibraryItem> visiblePlaylists;
     bool filtering = false;
     bool libraryEmpty = false;
@@ -94,7 +95,7 @@ bool passesManagerFilters(const DownloadEntity& download, const FilterState& fil
                           const QDateTime& now, bool withSearch = true);
 // The list shown: the filtered downloads; an open user or source playlist's members in its own
 // order that are among them; an open batch's members narrowed by the tests in their own order.
-QList<DownloadEntity> visibleDownloadsForManager(const QList<DownloadEntity>& filtered, const FilterState& filter,
+DownloadList visibleDownloadsForManager(const DownloadList& filtered, const FilterState& filter,
                                                  const std::optional<PlaylistLibraryItem>& openPlaylist,
                                                  const WatchProgressSource* watch, const QDateTime& now);
 // The playlist as the library shows it, or none when it is hidden.
@@ -102,7 +103,7 @@ std::optional<PlaylistLibraryItem> filteredPlaylistForManager(const PlaylistLibr
                                                               const WatchProgressSource* watch, const QDateTime& now);
 QList<PlaylistLibraryItem> visiblePlaylistsForManager(const QList<PlaylistLibraryItem>& items, const FilterState& filter,
                                                       const WatchProgressSource* watch, const QDateTime& now);
-bool sameDownloadOrder(const QList<DownloadEntity>& a, const QList<DownloadEntity>& b);
+bool sameDownloadOrder(const DownloadList& a, const QList<DownloadEntity>& b);
 
 // ---- tabs, toolbar and menus
 
@@ -126,7 +127,7 @@ SelectVisibleState selectVisibleState(const QSet<qint64>& selection, const QList
 // Activating it: removes every shown id when all were selected, else adds them; hidden ones stay.
 QSet<qint64> toggleVisibleSelection(const QSet<qint64>& selection, const QList<qint64>& visibleIds);
 // The selection without ids that are no longer selectable.
-QSet<qint64> prunedSelection(const QSet<qint64>& selection, const QList<DownloadEntity>& selectable);
+QSet<qint64> prunedSelection(const QSet<qint64>& selection, const DownloadList& selectable);
 
 // ---- sort menu
 

@@ -5,18 +5,21 @@
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tarvo {
 
 DownloadsListModel::DownloadsListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int DownloadsListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+    return parent.isValid() ? 0 : m_inTransit ? static_cast<int>(m_transit.size()) : static_cast<int>(m_items.size());
 }
 
 QVariant DownloadsListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_items.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const int row = index.row();
     switch (role) {
@@ -27,17 +30,64 @@ QVariant DownloadsListModel::data(const QModelIndex& index, int role) const
         return DownloadRowPainter::titleOf(liveItem(row)).toHtmlEscaped();
     case IdentityRole: return m_identities.at(row);
     case DownloadIdRole:
-        if (const auto* single = std::get_if<SingleItem>(&m_items.at(row)))
+        if (const auto* single = std::get_if<SingleItem>(&itemAt(row)))
             return single->download.id;
         return {};
     case SelectedRole:
-        if (const auto* single = std::get_if<SingleItem>(&m_items.at(row)))
+        if (const auto* single = std::get_if<SingleItem>(&itemAt(row)))
             return m_selected.contains(single->download.id);
         return false;
     case FocusedRole: return m_focused && *m_focused == m_identities.at(row);
     default: return {};
     }
 }
+
+namespace {
+
+// The longest run of old rows that keep their relative order in the new list, by the new order:
+// for each new row, whether it is such a kept old row. Patience sorting, O(n log n).
+std::vector<bool> keptRowsInOrder(const std::vector<int>& oldRowOfNew)
+{
+    std::vector<int> tails;     // tails[k]: the new index ending the best chain of length k + 1
+    std::vector<int> previous(oldRowOfNew.size(), -1);
+    for (int i = 0; i < int(oldRowOfNew.size()); ++i) {
+        const int old = oldRowOfNew[size_t(i)];
+        if (old < 0)
+            continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), old,
+                                         [&](int newIndex, int value) { return oldRowOfNew[size_t(newIndex)] < value; });
+        if (at != tails.begin())
+            previous[size_t(i)] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(oldRowOfNew.size(), false);
+    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = previous[size_t(i)])
+        kept[size_t(i)] = true;
+    return kept;
+}
+
+// Runs of consecutive true flags, as [first, last] pairs.
+QList<std::pair<int, int>> flaggedRuns(const std::vector<bool>& flags)
+{
+    QList<std::pair<int, int>> runs;
+    for (int i = 0; i < int(flags.size()); ++i) {
+        if (!flags[size_t(i)])
+            continue;
+        if (!runs.isEmpty() && runs.last().second == i - 1)
+            runs.last().second = i;
+        else
+            runs.append({i, i});
+    }
+    return runs;
+}
+
+// Past this many runs of removed and inserted rows one reset is cheaper than the row signals.
+constexpr int kMostRowRuns = 64;
+
+} // namespace
 
 void DownloadsListModel::setItems(const QList<DownloadListItem>& items)
 {
@@ -50,23 +100,103 @@ void DownloadsListModel::setItems(const QList<DownloadListItem>& items)
         // position, the focus and the selection stay untouched.
         const QList<DownloadListItem> previous = std::exchange(m_items, items);
         reindex();
-        int first = -1;
-        for (int i = 0; i <= m_items.size(); ++i) {
-            const bool changed = i < m_items.size() && !(m_items.at(i) == previous.at(i));
-            if (changed && first < 0)
-                first = i;
-            if (!changed && first >= 0) {
-                Q_EMIT dataChanged(index(first), index(i - 1));
-                first = -1;
-            }
-        }
+        emitChangedRuns(previous);
         return;
     }
+    if (!m_items.isEmpty() && !items.isEmpty() && applyAsRowChanges(items, identities))
+        return;
     beginResetModel();
     m_items = items;
     m_identities = identities;
     reindex();
     endResetModel();
+}
+
+bool DownloadsListModel::applyAsRowChanges(const QList<DownloadListItem>& items, const QStringList& identities)
+{
+    // Where each new row stood before (-1 for a new one); a repeated identity is left to a reset.
+    std::vector<int> oldRowOfNew(size_t(identities.size()), -1);
+    QHash<QString, int> newRowOf;
+    newRowOf.reserve(identities.size());
+    for (int i = 0; i < identities.size(); ++i) {
+        if (newRowOf.contains(identities.at(i)))
+            return false;
+        newRowOf.insert(identities.at(i), i);
+        oldRowOfNew[size_t(i)] = m_rowByIdentity.value(identities.at(i), -1);
+    }
+    // The rows that stay in order stay; a moved row leaves its old place and enters its new one.
+    const std::vector<bool> keptNew = keptRowsInOrder(oldRowOfNew);
+    std::vector<bool> removedOld(size_t(m_items.size()), true);
+    std::vector<bool> insertedNew(size_t(items.size()), false);
+    for (int i = 0; i < int(items.size()); ++i) {
+        if (keptNew[size_t(i)])
+            removedOld[size_t(oldRowOfNew[size_t(i)])] = false;
+        else
+            insertedNew[size_t(i)] = true;
+    }
+    const QList<std::pair<int, int>> removals = flaggedRuns(removedOld);
+    const QList<std::pair<int, int>> insertions = flaggedRuns(insertedNew);
+    // A new order keeps few rows in place: then it is one reset, not rows leaving and entering.
+    const qsizetype kept = std::count(keptNew.begin(), keptNew.end(), true);
+    if (removals.size() + insertions.size() > kMostRowRuns || kept * 2 < std::min(m_items.size(), items.size()))
+        return false;
+    // While the signals go out the rows are read through pointers, into the old list for the rows
+    // that stay and into the new one for those that enter: moving a pointer is cheap, moving a
+    // row's records is not.
+    const QList<DownloadListItem> old = m_items;
+    m_transit.clear();
+    m_transit.reserve(size_t(std::max(old.size(), items.size())));
+    for (const DownloadListItem& item : old)
+        m_transit.push_back(&item);
+    m_inTransit = true;
+    // Bottom up, so that the rows of the runs still to go keep their numbers.
+    for (qsizetype r = removals.size() - 1; r >= 0; --r) {
+        const auto [first, last] = removals.at(r);
+        beginRemoveRows({}, first, last);
+        m_transit.erase(m_transit.begin() + first, m_transit.begin() + last + 1);
+        m_identities.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+    // Top down: before a run enters at its new row, every row above it is already the new one.
+    for (const auto& [first, last] : insertions) {
+        beginInsertRows({}, first, last);
+        for (int i = first; i <= last; ++i) {
+            m_transit.insert(m_transit.begin() + i, &items.at(i));
+            m_identities.insert(i, identities.at(i));
+        }
+        endInsertRows();
+    }
+    // The kept rows still point at their old values: repaint those that changed.
+    const std::vector<const DownloadListItem*> previous = std::exchange(m_transit, {});
+    m_inTransit = false;
+    m_items = items;
+    m_identities = identities;
+    reindex();
+    int first = -1;
+    for (int i = 0; i <= m_items.size(); ++i) {
+        const bool changed = i < m_items.size() && !insertedNew[size_t(i)] && !(m_items.at(i) == *previous[size_t(i)]);
+        if (changed && first < 0)
+            first = i;
+        if (!changed && first >= 0) {
+            Q_EMIT dataChanged(index(first), index(i - 1));
+            first = -1;
+        }
+    }
+    return true;
+}
+
+void DownloadsListModel::emitChangedRuns(const QList<DownloadListItem>& previous)
+{
+    int first = -1;
+    for (int i = 0; i <= m_items.size(); ++i) {
+        const bool changed = i < m_items.size() && !(m_items.at(i) == previous.at(i));
+        if (changed && first < 0)
+            first = i;
+        if (!changed && first >= 0) {
+            Q_EMIT dataChanged(index(first), index(i - 1));
+            first = -1;
+        }
+    }
 }
 
 void DownloadsListModel::reindex()
@@ -113,7 +243,7 @@ DownloadEntity DownloadsListModel::liveDownload(const DownloadEntity& download) 
 
 DownloadListItem DownloadsListModel::liveItem(int row) const
 {
-    DownloadListItem item = m_items.at(row);
+    DownloadListItem item = itemAt(row);
     if (!m_registry)
         return item;
     auto refresh = [this](QList<DownloadEntity>& downloads) {
@@ -211,8 +341,8 @@ void DownloadsListModel::setExecutionSigningIn(const QString& executionId, bool 
 
 int DownloadsListModel::rowOfExecution(const QString& executionId) const
 {
-    for (int row = 0; row < m_items.size(); ++row)
-        if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&m_items[row]); execution && execution->session.id == executionId)
+    for (int row = 0; row < rowCount(); ++row)
+        if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&itemAt(row)); execution && execution->session.id == executionId)
             return row;
     return -1;
 }

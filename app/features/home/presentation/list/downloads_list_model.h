@@ -10,13 +10,15 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tarvo {
 
 class DownloadProgressRegistry;
 
 // The rows of the download list. A rebuild that keeps every row's identity in the same order only
-// repaints the rows that changed; any other rebuild resets the model, and the view restores its
+// repaints the rows that changed; one that adds, drops or moves a few rows says so row by row
+// (a moved row leaves and enters); any larger rebuild resets the model, and the view restores its
 // focus and scroll anchor by identity. Byte progress repaints one row by download id.
 class DownloadsListModel : public QAbstractListModel {
     Q_OBJECT
@@ -35,9 +37,13 @@ public:
 
     void setItems(const QList<DownloadListItem>& items);
     const QList<DownloadListItem>& items() const { return m_items; }
-    const DownloadListItem& itemAt(int row) const { return m_items.at(row); }
+    const DownloadListItem& itemAt(int row) const { return m_inTransit ? *m_transit[size_t(row)] : m_items.at(row); }
     QString identityAt(int row) const { return m_identities.at(row); }
-    int rowOfIdentity(const QString& identity) const { return m_rowByIdentity.value(identity, -1); }
+    // While a change goes out row by row the index waits for its end: the rows are searched.
+    int rowOfIdentity(const QString& identity) const
+    {
+        return m_inTransit ? int(m_identities.indexOf(identity)) : m_rowByIdentity.value(identity, -1);
+    }
 
     // The download of a row as it stands now: its stored record with the live counters.
     DownloadEntity liveDownload(const DownloadEntity& download) const;
@@ -71,8 +77,15 @@ Q_SIGNALS:
 private:
     void reindex();
     void repaintAll();
+    // The change as removed and inserted row runs; false (nothing done) when a reset is cheaper.
+    bool applyAsRowChanges(const QList<DownloadListItem>& items, const QStringList& identities);
+    // dataChanged for the runs of rows that differ from previous.
+    void emitChangedRuns(const QList<DownloadListItem>& previous);
 
     QList<DownloadListItem> m_items;
+    // The rows while a change goes out row by row (see applyAsRowChanges).
+    std::vector<const DownloadListItem*> m_transit;
+    bool m_inTransit = false;
     QStringList m_identities;
     QHash<QString, int> m_rowByIdentity;
     QMultiHash<qint64, int> m_rowsByDownload;
