@@ -140,10 +140,12 @@ try:
         if "-P" in download:
             folder = download[download.index("-P") + 1]
             download = [a.replace(folder, fresh) for a in download]
-        start = time.monotonic()
+        each = []
         for a in (arguments[0], download):
+            start = time.monotonic()
             subprocess.run([os.environ["TARVO_BENCH_YT_DLP"]] + a, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, cwd=fresh)
-        return time.monotonic() - start
+            each.append(time.monotonic() - start)
+        return each
 
     def replayable(run_list):
         plan = [r[2] for r in run_list]
@@ -154,7 +156,7 @@ try:
     for name, label in (("clip.mp4", "clip"), ("big.mp4", "100 MB file")):
         _, _, seen = through_program(name)  # a warm-up of each: cold caches and first-time set-up
         replayable(seen)
-        tp, ty, marks = [], [], []
+        tp, ty, split, marks = [], [], [], []
         for _ in range(runs):
             took, epoch, seen = through_program(name)
             plan = replayable(seen)
@@ -162,13 +164,16 @@ try:
             (a0, a1, _), (d0, d1, _) = seen
             end = epoch + took * 1000
             marks.append((a0 - epoch, a1 - a0, d0 - a1, d1 - d0, end - d1))
-            ty.append(alone(plan))
+            split.append(alone(plan))
+            ty.append(sum(split[-1]))
         mp, my = statistics.median(tp), statistics.median(ty)
         print(f"{label}: link to completed record: median {mp * 1000:.0f} ms over {runs} runs "
               f"({min(tp) * 1000:.0f}..{max(tp) * 1000:.0f})")
         print(f"{label}: the two yt-dlp runs alone:   median {my * 1000:.0f} ms over {runs} runs "
               f"({min(ty) * 1000:.0f}..{max(ty) * 1000:.0f})")
         print(f"{label}: ratio {mp / my:.2f}x (goal: at most 1.15x)")
+        print(f"{label}: alone, the analysis {statistics.median(a for a, _ in split) * 1000:.0f} ms and the download "
+              f"{statistics.median(d for _, d in split) * 1000:.0f} ms (medians)")
         names = ("hand-off to analysis start", "analysis run", "analysis end to download start",
                  "download run", "download end to completed record")
         print(f"{label}: timeline (medians, ms): " +
