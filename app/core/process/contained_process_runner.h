@@ -109,7 +109,9 @@ class ContainedProcessRunner {
 public:
     using Environment = QList<std::pair<QString, QString>>; // in the caller's order
 
-    static constexpr std::chrono::milliseconds kPollInterval{100};
+    // Short: the end of a run is only seen at a poll, and everything after it (checks, the record,
+    // the next queued download) waits for that poll.
+    static constexpr std::chrono::milliseconds kPollInterval{20};
     static constexpr std::chrono::milliseconds kTeardownWait{7000};
 
     explicit ContainedProcessRunner(std::shared_ptr<ContainedProcessGateway> gateway =

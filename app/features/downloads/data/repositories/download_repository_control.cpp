@@ -376,8 +376,7 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::completeDownload(qint64 downlo
                                                                    qint64 totalBytes, std::optional<QString> filename)
 {
     return runCatching<void>([this, downloadId, downloadedBytes, totalBytes, filename]() -> QCoro::Task<void> {
-        const std::optional<DownloadEntity> snapshot = co_await findDownload(downloadId);
-        co_await commitCompletionIfActive(downloadId, downloadedBytes, totalBytes, filename, snapshot);
+        co_await commitCompletionIfActive(downloadId, downloadedBytes, totalBytes, filename, std::nullopt);
     });
 }
 
@@ -385,13 +384,14 @@ QCoro::Task<bool> DownloadRepositoryImpl::commitCompletionIfActive(qint64 downlo
                                                                    qint64 totalBytes, std::optional<QString> filename,
                                                                    std::optional<DownloadEntity> snapshot)
 {
-    if (!snapshot)
-        snapshot = co_await findDownload(downloadId);
+    // The commit comes first: the record is read again only when it lost to a cancel, and the
+    // fields the clean-up needs (folder, name, creation time) are the same before and after it.
     if (co_await m_local.completeDownloadIfActive(downloadId, downloadedBytes, totalBytes, filename))
         co_return true;
     const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
-    if (now && now->status == DownloadStatus::cancelled && snapshot)
-        deleteCancelledOperationOutput(*snapshot, QDir(snapshot->savePath).filePath(filename.value_or(snapshot->filename)));
+    const std::optional<DownloadEntity>& before = snapshot ? snapshot : now;
+    if (now && now->status == DownloadStatus::cancelled && before)
+        deleteCancelledOperationOutput(*before, QDir(before->savePath).filePath(filename.value_or(before->filename)));
     co_return false;
 }
 
