@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/binaries/binary_update_services.h"
 #include "core/storage/preferences_store.h"
 #include "support/fake_clock.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "fake_tool_host.h"
 
 #include "core/binaries/tool_signature.h"

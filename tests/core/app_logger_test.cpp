@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
 #include "support/fake_clock.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "support/temp_environment.h"

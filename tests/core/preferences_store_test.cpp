@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/logging/app_logger.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"

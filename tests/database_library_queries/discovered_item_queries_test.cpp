@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/database/queries/discovered_item_queries.h"
 #include "core/database/queries/feed_queries.h"
 #include "core/database/queries/followed_channel_queries.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/database/queries/followed_channel_queries.h"
 
 #include "database_library_queries/library_queries_test_support.h"

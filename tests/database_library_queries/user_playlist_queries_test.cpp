@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/database/queries/query_errors.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/user_playlist_queries.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/database/queries/automatic_download_admission.h"
 
 #include "database_queries/download_query_fixture.h"

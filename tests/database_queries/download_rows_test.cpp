@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/database/queries/download_rows.h"
 
 #include "database_queries/download_query_fixture.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/database/queries/download_rows.h"
 #include "core/database/queries/download_state_writes.h"
 #include "core/database/queries/media_identity_rows.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/database/queries/download_rows.h"
 #include "core/database/queries/download_tag_queries.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/database/queries/engine_link_queries.h"
 
 #include "core/database/queries/download_rows.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/config/brand_config.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "downloads_repository/repository_fixture.h"

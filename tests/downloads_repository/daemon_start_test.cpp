@@ -1,5 +1,6 @@
 // Which new direct downloads the download daemon takes over when it is switched on, and how a
 // start goes on with a record the daemon already owns.
+#include <gtest/gtest.h>
 #include "downloads_repository/repository_fixture.h"
 
 #include <QRegularExpression>

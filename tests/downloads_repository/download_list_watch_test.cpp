@@ -1,6 +1,7 @@
 // The repository's download list maps only the rows a change read again and keeps every other
 // record; after any sequence of writes it is the whole visible list, mapped, in the queue's order,
 // and the places it names for a change are those of the changed records, none of which moved.
+#include <gtest/gtest.h>
 #include "downloads_repository/repository_fixture.h"
 
 #include "core/database/queries/download_rows.h"

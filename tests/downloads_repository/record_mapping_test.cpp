@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "downloads_repository/repository_fixture.h"
 
 #include "core/database/schema_tables.h"

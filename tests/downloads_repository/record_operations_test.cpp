@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "downloads_repository/repository_fixture.h"
 
 #include "core/database/queries/user_playlist_queries.h"

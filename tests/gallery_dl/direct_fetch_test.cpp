@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "features/downloads/data/datasources/direct_download_exception.h"
 #include "features/downloads/data/datasources/netscape_cookie_jar.h"
 #include "gallery_dl/gallery_dl_test_support.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "features/downloads/data/datasources/gallery_dl_output_parser.h"
 #include "gallery_dl/gallery_dl_test_support.h"
 

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "gallery_dl/gallery_dl_test_support.h"
 
 #include "support/test_http_server.h"

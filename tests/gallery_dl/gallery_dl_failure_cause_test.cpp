@@ -1,6 +1,7 @@
 // A direct media link that cannot be fetched, taken the whole way a pasted link goes: the direct
 // fetch of the analysed item, one refresh by the real gallery-dl, then the real gallery-dl run.
 // Its failure must name the cause in words the error classifier reads, and nothing empty stays.
+#include <gtest/gtest.h>
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "gallery_dl/gallery_dl_test_support.h"
 

@@ -1,5 +1,6 @@
 // The advanced download defaults on a real preferences file, through the application's own
 // active preset holder and a transient one.
+#include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/widgets/brand_switch.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"

@@ -1,5 +1,6 @@
 // The automation row over a real active preset holder and preferences file, and its save folder
 // watch on real folders.
+#include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/widgets/brand_switch.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"

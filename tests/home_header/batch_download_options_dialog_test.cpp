@@ -1,5 +1,6 @@
 // The batch download options on a private copy of a configuration, with the application's active
 // preset holder on a real preferences file beside it.
+#include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "features/home/presentation/header/batch_download_options_dialog.h"
 #include "shell/controller_preset_access.h"

@@ -1,5 +1,6 @@
 // The command bar's preset chip over the application's active preset holder on a real preferences
 // file; the option pickers are scripted.
+#include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "features/home/domain/header/preset_display.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"

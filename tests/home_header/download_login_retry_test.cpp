@@ -1,5 +1,6 @@
 // Signing in from a failed download and retrying it: the list's sign-in action runs the flow; the
 // login dialog is a recording stand-in that the test answers.
+#include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"

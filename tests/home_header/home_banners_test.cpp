@@ -1,6 +1,7 @@
 // The home banners: the update banner driven by a real self-updater against a release host over
 // TLS on 127.0.0.1, and the announcement banner fed by the real start-up fetch from the fake
 // backend, with its dismissals kept in a real preferences file across launches.
+#include <gtest/gtest.h>
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/services/backend_providers.h"

@@ -1,6 +1,7 @@
 // The mixed batch import over a scripted batch draft: links are routed and analysed by a small
 // script, the source picker, the destination chooser and the acceptance are recording stand-ins,
 // and the batch options run on a transient preset holder over a real preferences file.
+#include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"

@@ -1,5 +1,6 @@
 // The save-location edit and its missing-folder question, on a real preferences file and real
 // folders; the folder dialog is scripted.
+#include <gtest/gtest.h>
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/missing_save_folder_dialog.h"

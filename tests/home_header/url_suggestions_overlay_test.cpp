@@ -1,5 +1,6 @@
 // The search suggestions under the home URL field: the panel over a real suggestions holder that
 // asks a suggestion service served from 127.0.0.1, the keys, and the service's own answers.
+#include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/network/youtube_suggest_service.h"
 #include "core/utils/url_classifier_service.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "queue/queue_holder_fixture.h"
 
 #include "features/downloads/data/services/batch_file_operations_service.h"

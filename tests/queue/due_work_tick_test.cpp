@@ -1,6 +1,7 @@
 // The due-work scheduler's run as the program composes it: the real queue holder over a database
 // file, the real work gate and scheduler on a fake clock, and a recording stand-in for the source
 // executions' live-watch probes (their store and runner are not part of the program yet).
+#include <gtest/gtest.h>
 #include "queue/queue_holder_fixture.h"
 
 #include "core/services/source_execution_due_work.h"

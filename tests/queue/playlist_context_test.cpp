@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "queue/queue_repository_fixture.h"
 
 #include "features/downloads/domain/entities/download_call_context.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "queue/queue_holder_fixture.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "queue/queue_holder_fixture.h"
 
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "queue/queue_repository_fixture.h"
 
 #include "bridge/bridge_test_support.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "support/await.h"
 #include "features/settings/presentation/active_preset_controller.h"

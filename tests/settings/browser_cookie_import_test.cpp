@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "support/await.h"
 #include "settings_test_support.h"

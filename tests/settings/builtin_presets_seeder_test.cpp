@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/errors/app_exception.h"
 #include "support/await.h"
 #include "features/settings/data/builtin_presets_seeder.h"

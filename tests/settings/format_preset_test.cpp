@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "features/settings/data/format_preset_list.h"
 #include "features/settings/domain/format_preset_extended.h"

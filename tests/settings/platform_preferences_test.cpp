@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "features/settings/data/settings_keys.h"
 #include "support/await.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "features/settings/domain/preset_quality_matcher.h"
 #include "features/downloads/domain/services/quality_resolution_parser.h"
 #include "settings_test_support.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/utils/proxy_arguments.h"
 #include "features/settings/domain/settings_enums.h"
 #include "settings_test_support.h"

@@ -1,5 +1,6 @@
 // Every setting: its key, the field it loads into, the value a stored entry gives, the default
 // when the key is absent and the fallback when the key holds a value of another kind.
+#include <gtest/gtest.h>
 #include "features/settings/data/settings_keys.h"
 #include "support/await.h"
 #include "settings_test_support.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/utils/clock_provider.h"
 #include "features/settings/data/settings_keys.h"
 #include "features/settings/presentation/settings_providers.h"

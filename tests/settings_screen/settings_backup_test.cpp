@@ -1,8 +1,10 @@
 // The settings backup: what an export leaves out, what an import restores, and that a refused
 // file changes nothing.
+#include <gtest/gtest.h>
 #include "features/settings/presentation/settings_backup.h"
 #include "settings_screen/settings_screen_support.h"
 
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>

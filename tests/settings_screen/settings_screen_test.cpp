@@ -1,6 +1,7 @@
 // The settings screen: search, sidebar keys and the requested section, the shared controls and the
 // saved badge, the network dialogs, the cookie browser list, the about links, and a picture of
 // every section.
+#include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/services/browser_preferences.h"
 #include "core/theme/app_theme.h"

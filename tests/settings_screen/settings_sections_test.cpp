@@ -1,6 +1,7 @@
 // The sections' rows that other owners hold (hardware decoding, playlist suggestions, the studio
 // folder, floating capture, quality fallback, telemetry), the download folder's checks, and the
 // about section's update row while a check runs.
+#include <gtest/gtest.h>
 #include "core/config/brand_config.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"

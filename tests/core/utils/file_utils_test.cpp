@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/services/disk_space_service.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/file_utils.h"

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/formatters.h"
