@@ -5,6 +5,7 @@
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "gallery_dl/gallery_dl_test_support.h"
 
+#include "support/refusing_servers.h"
 #include "support/test_http_server.h"
 
 #include <QTcpServer>
@@ -28,25 +29,10 @@ TEST_F(GalleryDlFailureCauseTest, EachCauseOfADirectLinkReachesTheClassifier)
     server.route("GET", "/nocontent.mp4", [](const HttpRequest&) { return HttpResponse::text(204, ""); });
     server.route("GET", "/empty.mp4", [](const HttpRequest&) { return HttpResponse::text(200, "", "video/mp4"); });
     tlsServer.route("GET", "/clip.mp4", [](const HttpRequest&) { return HttpResponse::text(200, "data", "video/mp4"); });
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
-    // A plain-HTTP server that answers whatever it is sent, spoken to with https.
-    QTcpServer plainHttp;
-    ASSERT_TRUE(plainHttp.listen(QHostAddress::LocalHost));
-    QObject::connect(&plainHttp, &QTcpServer::newConnection, &plainHttp, [&plainHttp] {
-        while (QTcpSocket* socket = plainHttp.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                socket->disconnectFromHost();
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
+    const quint16 closedPort = tarvo::test::closedLocalPort();
+    ASSERT_NE(closedPort, 0);
+    tarvo::test::PlainHttpAnswerer plainHttp;
+    ASSERT_TRUE(plainHttp.isListening());
 
     struct Case {
         const char* name;

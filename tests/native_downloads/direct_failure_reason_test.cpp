@@ -10,6 +10,7 @@
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "native_downloads_support.h"
+#include "support/refusing_servers.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -112,26 +113,10 @@ TEST_F(DirectFailureReasonTest, EachCauseIsStoredWithItsCodeAndThePanelTellsIt)
     server.route("GET", "/nocontent.mp4", [](const HttpRequest&) { return HttpResponse::text(204, ""); });
     server.route("GET", "/empty.mp4", [](const HttpRequest&) { return HttpResponse::text(200, "", "video/mp4"); });
     tlsServer.routeBytes(QStringLiteral("/clip.mp4"), randomBytes(1000, 5), "video/mp4");
-    // A port that was free a moment ago: nobody listens on it.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
-    // A plain-HTTP server that answers whatever it is sent, spoken to with https.
-    QTcpServer plainHttp;
-    ASSERT_TRUE(plainHttp.listen(QHostAddress::LocalHost));
-    QObject::connect(&plainHttp, &QTcpServer::newConnection, &plainHttp, [&plainHttp] {
-        while (QTcpSocket* socket = plainHttp.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                socket->disconnectFromHost();
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
+    const quint16 closedPort = tarvo::test::closedLocalPort();
+    ASSERT_NE(closedPort, 0);
+    tarvo::test::PlainHttpAnswerer plainHttp;
+    ASSERT_TRUE(plainHttp.isListening());
     const QString plainAsTls = QStringLiteral("https://127.0.0.1:%1/clip.mp4").arg(plainHttp.serverPort());
 
     struct Case {
