@@ -176,34 +176,27 @@ QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
 
 QCoro::Task<> DownloadListActions::copyDownloadUrl(DownloadEntity download)
 {
-    QPointer<DownloadListActions> self(this);
-    QCoro::Task<bool> copying = ClipboardService::setText(download.browserUrl());
-    const bool copied = co_await copying;
-    if (!self)
-        co_return;
-    if (!copied) {
-        if (mounted())
-            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
-        co_return;
-    }
-    if (mounted())
-        AppSnackBar::success(m_context, l10n(QStringLiteral("downloads.urlCopied")));
+    QCoro::Task<> copying = copyToClipboard(download.browserUrl(), QStringLiteral("downloads.urlCopied"));
+    co_await copying;
 }
 
 QCoro::Task<> DownloadListActions::copyDownloadFilePath(DownloadEntity download)
 {
+    QCoro::Task<> copying = copyToClipboard(plainJoin(download), QStringLiteral("contextMenu.copiedFilePath"));
+    co_await copying;
+}
+
+QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedKey)
+{
     QPointer<DownloadListActions> self(this);
-    QCoro::Task<bool> copying = ClipboardService::setText(plainJoin(download));
+    QCoro::Task<bool> copying = ClipboardService::setText(std::move(text));
     const bool copied = co_await copying;
-    if (!self)
+    if (!self || !mounted())
         co_return;
-    if (!copied) {
-        if (mounted())
-            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
-        co_return;
-    }
-    if (mounted())
-        AppSnackBar::success(m_context, l10n(QStringLiteral("contextMenu.copiedFilePath")));
+    if (copied)
+        AppSnackBar::success(m_context, l10n(copiedKey));
+    else
+        AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
 }
 
 // ---- primary action, retry, resume

@@ -194,6 +194,8 @@ Q_SIGNALS:
     void deleted(const QSet<qint64>& ids);
 
 private:
+    // Puts the text on the clipboard and says so, or says that the clipboard could not take it.
+    QCoro::Task<> copyToClipboard(QString text, QString copiedKey);
     // Whether the file is there; when not, the download is marked missing and the user told.
     QCoro::Task<bool> filePresent(DownloadEntity download, QString path);
     QCoro::Task<> deleteNow(QList<qint64> ids, bool deleteFiles);
