@@ -5,12 +5,14 @@
 #include "core/services/secure_credential_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
+#include "core/storage/secure_credential_backends.h"
 #include "core/storage/secure_credential_store_impl.h"
 #include "support/temp_environment.h"
 #include "support/fake_clock.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,33 @@ TEST_F(SecureStoreTest, TheRootStoreUsesTheDesktopKeyringWhateverTheEnvironmentS
     awaitTask(container.read(secureCredentialStoreProvider).write(QStringLiteral("backend_api_key"), QStringLiteral("s")));
     EXPECT_EQ(secret->values[QStringLiteral("backend_api_key")], QStringLiteral("s"));
     EXPECT_FALSE(makeDesktopKeyring()->backend == nullptr) << "a shipped build always asks the keyring";
+}
+
+TEST(KeychainSecretBackend, AnAnswerAfterTheBackendHasGoneWakesNoOne)
+{
+    // Whatever this machine's secret service says (an answer or a refusal), it says it later;
+    // a backend that stays shows when it has come.
+    auto kept = std::make_shared<KeychainSecretBackend>(QStringLiteral("com.tarvo.test"));
+    auto gone = std::make_shared<KeychainSecretBackend>(QStringLiteral("com.tarvo.test"));
+    auto woke = std::make_shared<bool>(false);
+    auto ask = [](std::shared_ptr<KeychainSecretBackend> backend, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        SecretBackend& raw = *backend;
+        backend.reset();
+        try {
+            QCoro::Task<std::optional<QString>> reading = raw.read(QStringLiteral("probe"));
+            co_await reading;
+        } catch (...) {
+        }
+        *flag = true;
+    };
+    ask(gone, woke);
+    gone.reset();
+    try {
+        awaitTask(kept->read(QStringLiteral("probe")));
+    } catch (const std::exception&) {
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(*woke) << "the asker's owner has gone with the backend";
 }
 
 TEST(HardwareFingerprint, StrongAndLegacyForms)

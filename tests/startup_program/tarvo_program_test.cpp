@@ -63,16 +63,19 @@ protected:
         process.setProcessEnvironment(e);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setProgram(QStringLiteral("unshare"));
+        const QString statusFile = env.path(QStringLiteral("exit-status"));
+        QFile::remove(statusFile);
         process.setArguments(QStringList{QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("dbus-run-session"),
-                                         QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), program} +
-                             arguments);
+                                         QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a")} +
+                             tarvo::test::recordingExitStatus(statusFile) + QStringList{program} + arguments);
         process.start();
         ProgramRun result;
         if (!process.waitForFinished(90000)) {
             process.kill();
             process.waitForFinished();
         }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.exitCode = tarvo::test::exitStatusFrom(
+            statusFile, process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
         result.output = QString::fromUtf8(process.readAll());
         QDirIterator logs(env.path(QStringLiteral("home")), {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden,
                           QDirIterator::Subdirectories);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -66,6 +67,9 @@ bool runCurrentTestInside(const InnerSession& session)
     e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     for (const auto& [name, value] : session.environment)
         e.insert(name, value);
+    // The test's own status, beside the one its wrappers end with.
+    QTemporaryDir statusFolder;
+    const QString statusFile = statusFolder.filePath(QStringLiteral("exit-status"));
     QStringList command;
     if (session.ownNetwork)
         command << QStringLiteral("unshare") << QStringLiteral("-rn") << QStringLiteral("--") << QStringLiteral("sh")
@@ -76,7 +80,7 @@ bool runCurrentTestInside(const InnerSession& session)
             // plain session bus address nowhere.
             << QStringLiteral("sh") << QStringLiteral("-c")
             << QStringLiteral("%1=\"$DBUS_SESSION_BUS_ADDRESS\" exec \"$@\"").arg(QString::fromLatin1(kPrivateBus))
-            << QStringLiteral("sh") << QCoreApplication::applicationFilePath()
+            << QStringLiteral("sh") << recordingExitStatus(statusFile) << QCoreApplication::applicationFilePath()
             << QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
                                                          QString::fromLatin1(info->name()));
     QProcess inner;
@@ -92,7 +96,7 @@ bool runCurrentTestInside(const InnerSession& session)
     }
     const QString output = QString::fromUtf8(inner.readAll());
     EXPECT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(exitStatusFrom(statusFile, inner.exitCode()), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "support/program_environment.h"
 
+#include <QFile>
+
 #include <QDir>
 
 namespace tarvo::test {
@@ -19,6 +21,23 @@ QProcessEnvironment programEnvironment(const QString& home)
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
     return e;
+}
+
+QStringList recordingExitStatus(const QString& statusFile)
+{
+    // sh's $0 is the file: the program's own arguments pass through untouched.
+    return {QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("\"$@\"; status=$?; echo \"$status\" > \"$0\"; exit \"$status\""), statusFile};
+}
+
+int exitStatusFrom(const QString& statusFile, int fallback)
+{
+    QFile file(statusFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return fallback;
+    bool ok = false;
+    const int status = QString::fromLatin1(file.readAll()).trimmed().toInt(&ok);
+    return ok ? status : fallback;
 }
 
 } // namespace tarvo::test

@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace tarvo::test {
 
@@ -9,5 +10,12 @@ namespace tarvo::test {
 // folders under home, no session bus and no runtime folder of the desktop, the X display (xcb) and
 // test mode. Runs keep off the network by running in a network namespace of their own (unshare -rn).
 QProcessEnvironment programEnvironment(const QString& home);
+
+// The wrappers a program runs in (dbus-run-session, xvfb-run) clean up after it and, under a busy
+// machine, sometimes end with a status of their own. The command below runs what follows it and
+// writes that program's own status into statusFile, which exitStatusFrom reads back.
+QStringList recordingExitStatus(const QString& statusFile);
+// The status recorded in statusFile, or fallback when the program never ended on its own.
+int exitStatusFrom(const QString& statusFile, int fallback);
 
 } // namespace tarvo::test

@@ -23,6 +23,9 @@ namespace tarvo {
 
 namespace {
 
+// The job belongs to the backend's job owner, which deletes it if the backend goes first; a
+// deleted job's answer never arrives, so the awaiting chain stays asleep instead of waking into
+// owners that are gone.
 template <class Job>
 QCoro::Task<void> runJob(Job* job)
 {
@@ -33,40 +36,48 @@ QCoro::Task<void> runJob(Job* job)
 
 } // namespace
 
-KeychainSecretBackend::KeychainSecretBackend(QString service) : m_service(std::move(service)) {}
+KeychainSecretBackend::KeychainSecretBackend(QString service)
+    : m_service(std::move(service)), m_jobs(std::make_unique<QObject>())
+{
+}
+
+KeychainSecretBackend::~KeychainSecretBackend() = default;
 
 QCoro::Task<std::optional<QString>> KeychainSecretBackend::read(QString key)
 {
-    std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
+    auto* job = new QKeychain::ReadPasswordJob(m_service, m_jobs.get());
     job->setInsecureFallback(false);
     job->setKey(key);
-    co_await runJob(job.get());
-    if (job->error() == QKeychain::EntryNotFound)
+    co_await runJob(job);
+    const std::unique_ptr<QKeychain::ReadPasswordJob> done(job);
+    if (done->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (job->error() != QKeychain::NoError)
-        throw Exception(job->errorString());
-    co_return job->textData();
+    if (done->error() != QKeychain::NoError)
+        throw Exception(done->errorString());
+    co_return done->textData();
 }
 
 QCoro::Task<void> KeychainSecretBackend::write(QString key, QString value)
 {
-    std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(m_service));
+    auto* job = new QKeychain::WritePasswordJob(m_service, m_jobs.get());
     job->setInsecureFallback(false);
     job->setKey(key);
     job->setTextData(value);
-    co_await runJob(job.get());
-    if (job->error() != QKeychain::NoError)
-        throw Exception(job->errorString());
+    co_await runJob(job);
+    const std::unique_ptr<QKeychain::WritePasswordJob> done(job);
+    if (done->error() != QKeychain::NoError)
+        throw Exception(done->errorString());
 }
 
 QCoro::Task<void> KeychainSecretBackend::remove(QString key)
 {
-    std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
+    auto* job = new QKeychain::DeletePasswordJob(m_service, m_jobs.get());
     job->setInsecureFallback(false);
     job->setKey(key);
-    co_await runJob(job.get());
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw Exception(job->errorString());
+    co_await runJob(job);
+    const std::unique_ptr<QKeychain::DeletePasswordJob> done(job);
+    if (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound)
+        throw Exception(done->errorString());
 }
 
 PrivateFileSecretBackend::PrivateFileSecretBackend(QString filePath) : m_filePath(std::move(filePath)) {}

@@ -2,8 +2,10 @@
 
 #include <QCoroTask>
 #include <QMap>
+#include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tarvo {
@@ -19,15 +21,19 @@ public:
 };
 
 // The desktop's Secret Service (through qtkeychain), under the brand's application id.
+// Its jobs end with it: the service may answer long after the store that asked has gone, and an
+// answer to a closed store must wake no one.
 class KeychainSecretBackend : public SecretBackend {
 public:
     explicit KeychainSecretBackend(QString service);
+    ~KeychainSecretBackend() override;
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
 
 private:
     QString m_service;
+    std::unique_ptr<QObject> m_jobs;
 };
 
 // A JSON file that only the user can read (0600), replaced atomically on every change: the store
