@@ -15,7 +15,7 @@
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "loopback_file_server.h"
-#include "shell/home_destination.h"
+#include "shell/home_screen_composition.h"
 
 #include <QApplication>
 #include <QDir>

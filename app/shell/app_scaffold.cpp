@@ -13,7 +13,7 @@
 #include "core/storage/preferences_providers.h"
 #include "shell/app_theme_controller_provider.h"
 #include "features/settings/presentation/settings_providers.h"
-#include "shell/home_destination.h"
+#include "shell/home_screen_composition.h"
 #include "shell/history_drawer_wrapper.h"
 #include "shell/home_download_list_composition.h"
 #include "shell/left_nav_rail.h"

@@ -13,9 +13,6 @@ struct HomeDestinationFactory {
     std::function<HomeDestination*(ProviderContainer&, QWidget* parent)> create;
 };
 
-// The home page the shell mounts: the home screen over the application's download services.
-extern const Provider<HomeDestinationFactory> homeDestinationFactoryProvider;
-
 // A destination this build has no screen for: its title bar and a line that says so.
 QWidget* makePlaceholderDestination(int code, QWidget* parent);
 

@@ -3,12 +3,16 @@
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "shell/home_destination.h"
 
 #include <memory>
 
 namespace tarvo {
 
 class BrandConfig;
+
+// The home page the shell mounts: the home screen over the application's download services.
+extern const Provider<HomeDestinationFactory> homeDestinationFactoryProvider;
 
 // The home screen's view of the extraction history holder.
 HomeExtractionHistory extractionHistoryFor(std::shared_ptr<ExtractionHistoryNotifier> history);

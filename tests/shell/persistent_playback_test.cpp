@@ -6,7 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "shell/app_scaffold.h"
-#include "shell/home_destination.h"
+#include "shell/home_screen_composition.h"
 #include <QMainWindow>
 #include "core/navigation/right_panel_notifier.h"
 #include "shell/desktop_pip_handoff.h"

@@ -15,7 +15,7 @@
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
 #include "shell/app_scaffold.h"
-#include "shell/home_destination.h"
+#include "shell/home_screen_composition.h"
 #include "shell/native_caption_surface_observer.h"
 #include "shell/shell_banners.h"
 #include "shell/shell_drop.h"
