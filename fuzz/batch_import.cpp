@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
 
     const SourceInputHint hint = UrlClassifierService::classifySource(text);
-    if ((hint.kind == SourceInputKind::empty) != text.trimmed().isEmpty())
+    if ((hint.inputKind == SourceInputKind::empty) != text.trimmed().isEmpty())
         std::abort();
     UrlClassifierService::classify(text);
 

@@ -5,6 +5,7 @@
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
 #include "core/utils/url_classifier_service.h"
+#include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/home/domain/header/analysis_preview.h"
 #include "features/home/presentation/header/home_header_providers.h"
@@ -165,6 +166,9 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
         const QString segment = root.section(QLatin1Char('/'), -1);
         return segment.isEmpty() ? root : segment;
     };
+    // A TikTok source of the batch starts from the saved default profile.
+    std::shared_ptr<TikTokDownloadProfileNotifier> tiktok = container.readShared(tiktokDownloadProfileProvider);
+    services.tiktokProfile = [tiktok] { return std::optional<TikTokDownloadOptions>(tiktok->state()); };
     services.appName = BrandConfig::current().displayName();
     return services;
 }

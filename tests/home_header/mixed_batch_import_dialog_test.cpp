@@ -29,6 +29,17 @@ using namespace tarvo::test;
 
 namespace {
 
+tarvo::SourceSelectedEntry selectedEntry(tarvo::SourceSelectionKey key, QString url = {}, QString title = {})
+{
+    tarvo::SourceSelectedEntry entry;
+    entry.key = std::move(key);
+    entry.sourceUrl = url;
+    entry.url = url;
+    entry.title = title;
+    entry.hasStableMediaIdentity = true;
+    return entry;
+}
+
 using M = MixedBatchImportDialog;
 
 // What every copy of a scripted draft shares, for the test to read.
@@ -273,7 +284,7 @@ TEST(MixedBatchRules, SummaryLabelsAndCounts)
     chosen.id = "c";
     chosen.preselected.reset();
     chosen.resolution = BatchSourceResolution{};
-    chosen.resolution->selection = {SourceSelectedEntry{"youtube:a"}, SourceSelectedEntry{"youtube:b"}};
+    chosen.resolution->selection = {selectedEntry(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("a")}), selectedEntry(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("b")})};
     BatchDraftEntry waiting;
     waiting.id = "w";
     const BatchDraftSessionSnapshot snapshot = BatchDraftSessionSnapshot::of({direct, watchInList, chosen, waiting}, {}, 1, false);
@@ -534,9 +545,9 @@ TEST_F(MixedBatchDialogTest, ASourceIsChosenOrganisedAndMovedToAComputerFolder)
     EXPECT_FALSE(visible<QPushButton>(dialog, "mixed-batch-start")->isEnabled());
 
     pickerEdit = [](SourceBrowseDownloadSubmission& s) {
-        s.selection = {SourceSelectedEntry{"youtube:p1", "https://www.youtube.com/watch?v=p1", "One"},
-                       SourceSelectedEntry{"youtube:p2", "https://www.youtube.com/watch?v=p2", "Two"},
-                       SourceSelectedEntry{"youtube:p3", "https://www.youtube.com/watch?v=p3", "Three"}};
+        s.selection = {selectedEntry(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("p1")}, QStringLiteral("https://www.youtube.com/watch?v=p1"), QStringLiteral("One")),
+                       selectedEntry(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("p2")}, QStringLiteral("https://www.youtube.com/watch?v=p2"), QStringLiteral("Two")),
+                       selectedEntry(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("p3")}, QStringLiteral("https://www.youtube.com/watch?v=p3"), QStringLiteral("Three"))};
         s.playerPlaylistName = "  ";
     };
     click(dialog, "mixed-batch-choose-" + id);
@@ -606,13 +617,13 @@ TEST_F(MixedBatchDialogTest, APreselectedVideoLoadsItsListingFirstAndACollection
     // The video counts as one ready item and the source offers Edit from the start.
     EXPECT_EQ(dialog->snapshot()->readyItemCount, 1);
     pickerEdit = [](SourceBrowseDownloadSubmission& s) {
-        s.selection << SourceSelectedEntry{"youtube:w2", "https://www.youtube.com/watch?v=w2", "Two"};
+        s.selection << selectedEntry(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("w2")}, QStringLiteral("https://www.youtube.com/watch?v=w2"), QStringLiteral("Two"));
     };
     click(dialog, "mixed-batch-edit-" + id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pickerAnswers.size() == 1; }));
     EXPECT_EQ(record->listings, 1);
     ASSERT_EQ(pickerRequests.first().initialSubmission.selection.size(), 1);
-    EXPECT_EQ(pickerRequests.first().initialSubmission.selection.first().key, "youtube:w1");
+    EXPECT_EQ(pickerRequests.first().initialSubmission.selection.first().key, (SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("w1")}));
     QTest::qWait(0);
     EXPECT_EQ(dialog->snapshot()->readyItemCount, 2);
 

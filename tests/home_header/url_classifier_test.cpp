@@ -64,7 +64,7 @@ TEST(UrlClassifier, ClassifiesEachKindOfInput)
         EXPECT_EQ(UrlClassifierService::classify(QString::fromUtf8(c.input)), c.type)
             << c.input << " gave " << smartInputTypeName(UrlClassifierService::classify(QString::fromUtf8(c.input))).toStdString();
         EXPECT_EQ(hint.platform, c.platform) << c.input;
-        EXPECT_EQ(hint.scopeOverride, c.scope) << c.input;
+        EXPECT_EQ(hint.scope, c.scope) << c.input;
     }
 }
 
@@ -73,18 +73,18 @@ TEST(UrlClassifier, SearchesCarryTheirWordsAndProbeFlags)
     const SourceInputHint words = UrlClassifierService::classifySource("  cat videos  ");
     EXPECT_EQ(words.searchText, QStringLiteral("cat videos"));
     EXPECT_EQ(words.sourceKind, SourceKind::search);
-    EXPECT_TRUE(words.probe);
+    EXPECT_TRUE(words.isProbeable);
 
     const SourceInputHint results = UrlClassifierService::classifySource("https://www.youtube.com/results?Search_Query=+lofi+");
-    EXPECT_EQ(results.kind, SourceInputKind::search);
+    EXPECT_EQ(results.inputKind, SourceInputKind::search);
     EXPECT_EQ(results.searchText, QStringLiteral("lofi"));
 
     const SourceInputHint bareResults = UrlClassifierService::classifySource("https://www.youtube.com/results");
-    EXPECT_FALSE(bareResults.probe);
+    EXPECT_FALSE(bareResults.isProbeable);
     EXPECT_EQ(bareResults.input, QStringLiteral("https://www.youtube.com/results"));
 
     const SourceInputHint unknownHost = UrlClassifierService::classifySource("https://media.example.org/clip.mp4");
-    EXPECT_TRUE(unknownHost.probe);
+    EXPECT_TRUE(unknownHost.isProbeable);
     EXPECT_EQ(unknownHost.sourceKind, SourceKind::unknown);
 
     EXPECT_EQ(UrlClassifierService::classifySource(" "), SourceInputHint{});
@@ -94,7 +94,7 @@ TEST(UrlClassifier, AWatchLinkInsideAPlaylistKeepsItsAnchor)
 {
     const SourceInputHint anchored =
         UrlClassifierService::classifySource("https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=PL123&index=4");
-    EXPECT_EQ(anchored.kind, SourceInputKind::collection);
+    EXPECT_EQ(anchored.inputKind, SourceInputKind::collection);
     EXPECT_EQ(anchored.sourceKind, SourceKind::fixedCollection);
     EXPECT_EQ(anchored.anchor, (SourceAnchor{QStringLiteral("dQw4w9WgXcQ"), 4}));
 

@@ -28,14 +28,15 @@ struct SourceAnchor {
 // The classification of one raw input.
 struct SourceInputHint {
     QString input;
-    SourceInputKind kind = SourceInputKind::empty;
+    SourceInputKind inputKind = SourceInputKind::empty;
     SourceKind sourceKind = SourceKind::unknown;
     VideoPlatform platform = VideoPlatform::unknown;
-    SourceInputScope scopeOverride = SourceInputScope::defaultScope;
+    // The channel listing meant: the tab the link names, or what a caller chose.
+    SourceInputScope scope = SourceInputScope::defaultScope;
     std::optional<SourceAnchor> anchor;
     std::optional<QString> searchText;
     // An unsupported single link may still be probed as a direct media or article page.
-    bool probe = false;
+    bool isProbeable = false;
 
     bool operator==(const SourceInputHint&) const = default;
 };

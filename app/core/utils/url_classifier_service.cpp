@@ -162,10 +162,10 @@ SourceInputHint linkHint(const QString& link, SourceInputKind kind, SourceKind s
 {
     SourceInputHint hint;
     hint.input = link;
-    hint.kind = kind;
+    hint.inputKind = kind;
     hint.sourceKind = sourceKind;
     hint.platform = platform;
-    hint.probe = probe;
+    hint.isProbeable = probe;
     return hint;
 }
 
@@ -201,7 +201,7 @@ SourceInputHint UrlClassifierService::classifySource(const QString& input)
             const bool live = *scope == SourceInputScope::liveAlias;
             SourceInputHint hint = linkHint(link, live ? SourceInputKind::singleMedia : SourceInputKind::channel,
                                             live ? SourceKind::singleMedia : SourceKind::channel, VideoPlatform::youtube, true);
-            hint.scopeOverride = *scope;
+            hint.scope = *scope;
             return hint;
         }
         if (isInstagramProfileUrl(uri, platform))
@@ -224,7 +224,7 @@ SourceInputHint UrlClassifierService::classifySource(const QString& input)
 
 SmartInputType UrlClassifierService::classify(const QString& input)
 {
-    switch (classifySource(input).kind) {
+    switch (classifySource(input).inputKind) {
     case SourceInputKind::empty: return SmartInputType::empty;
     case SourceInputKind::multipleUrls: return SmartInputType::multipleUrls;
     case SourceInputKind::singleMedia: return SmartInputType::singleVideo;

@@ -8,7 +8,7 @@ std::optional<BatchDraftMedia> BatchDraftEntry::directSelection() const
         return std::nullopt;
     if (!resolution)
         return preselected;
-    const QString key = videoPlatformName(preselected->platform) + QLatin1Char(':') + preselected->canonicalMediaId;
+    const SourceSelectionKey key{preselected->platform, preselected->canonicalMediaId};
     if (resolution->selection.size() == 1 && resolution->selection.first().key == key)
         return preselected;
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "core/utils/source_input_hint.h"
 #include "core/utils/video_platform.h"
 #include "features/settings/domain/format_preset_extended.h"
+#include "features/source_analysis/domain/entities/source_browse_submission.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -14,28 +15,6 @@
 #include <optional>
 
 namespace tarvo {
-
-// What a source analysis found behind a link: the source itself, not its items.
-struct SourceBrowseSummary {
-    VideoPlatform platform = VideoPlatform::unknown;
-    SourceKind kind = SourceKind::unknown;
-    QString url;
-    QString title;
-    std::optional<QString> thumbnailUrl;
-    bool operator==(const SourceBrowseSummary&) const = default;
-};
-
-// One item the user picked from a source, keyed by platform and media id (or "url:" and its link).
-struct SourceSelectedEntry {
-    QString key;
-    QString url;
-    QString title;
-    int position = 0;
-    std::optional<QString> thumbnailUrl;
-    std::optional<QString> uploader;
-    SourceInputScope scope = SourceInputScope::defaultScope;
-    bool operator==(const SourceSelectedEntry&) const = default;
-};
 
 // Where a source's downloads go and how they are gathered: a library folder and a player
 // playlist, each only when named.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/home/domain/header/batch_draft_session.h"
-#include "features/home/domain/header/source_browse_submission.h"
+#include "features/source_analysis/domain/entities/source_browse_submission.h"
 #include "features/home/presentation/header/batch_download_options_dialog.h"
 
 #include <QCoroTask>

@@ -211,11 +211,13 @@ SourceBrowseDownloadSubmission MixedBatchImportDialog::initialSubmission(const B
     } else if (entry.preselected) {
         const BatchDraftMedia& media = *entry.preselected;
         SourceSelectedEntry selected;
-        selected.key = videoPlatformName(media.platform) + QLatin1Char(':') + media.canonicalMediaId;
+        selected.key = SourceSelectionKey{media.platform, media.canonicalMediaId};
+        selected.sourceUrl = media.url;
         selected.url = media.url;
         selected.title = media.title.trimmed().isEmpty() ? media.url : media.title;
         selected.thumbnailUrl = media.thumbnailUrl;
-        selected.uploader = media.uploader;
+        selected.publisherName = media.uploader;
+        selected.hasStableMediaIdentity = true;
         submission.selection = {selected};
     }
     if (!resolution) {
@@ -232,7 +234,7 @@ SourceBrowseDownloadSubmission MixedBatchImportDialog::initialSubmission(const B
     else if (m_customDestination)
         submission.createFolder = false;
     else
-        submission.createFolder = tiktok ? (options ? options->createLibraryFolder.value_or(true) : true) : true;
+        submission.createFolder = tiktok ? (options ? options->createLibraryFolder : true) : true;
     if (!SourceBrowseDownloadSubmission::offersPlayerPlaylist(browse))
         submission.createPlayerPlaylist = false;
     else

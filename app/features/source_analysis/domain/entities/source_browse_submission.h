@@ -1,29 +1,26 @@
 #pragma once
 
-#include "features/home/domain/header/batch_draft_session.h"
+#include "features/settings/domain/format_preset_extended.h"
+#include "features/source_analysis/domain/entities/source_browse_contract.h"
+#include "features/source_analysis/domain/entities/tiktok_download_options.h"
+
+#include <QCoroTask>
 
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 
 namespace tarvo {
 
-// How a TikTok source is downloaded: which renditions, where, and whether into a library folder.
-struct TikTokDownloadOptions {
-    bool hdVideo = true;
-    bool photos = true;
-    bool sdVideo = false;
-    bool watermarkedVideo = false;
-    bool mp3Audio = false;
-    std::optional<bool> createLibraryFolder = true;
-    std::optional<QString> saveLocation;
-    bool operator==(const TikTokDownloadOptions&) const = default;
-
-    QJsonObject toJson() const;
-    // None unless the map names at least one of the options' fields.
-    static std::optional<TikTokDownloadOptions> tryFromJson(const QJsonObject& json);
-    // The configuration a TikTok options map carries under "advancedPreset"; none without one.
-    static std::optional<QJsonObject> advancedPresetFromJson(const QJsonObject& json);
+// What a source analysis found behind a link: the source itself, not its items.
+struct SourceBrowseSummary {
+    VideoPlatform platform = VideoPlatform::unknown;
+    SourceKind kind = SourceKind::unknown;
+    QString url;
+    QString title;
+    std::optional<QString> thumbnailUrl;
+    bool operator==(const SourceBrowseSummary&) const = default;
 };
 
 // What a source picker hands back: the chosen items of a source and how to download them.

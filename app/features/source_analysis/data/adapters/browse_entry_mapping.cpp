@@ -1,0 +1,57 @@
+#include "features/source_analysis/data/adapters/browse_entry_mapping.h"
+
+namespace tarvo::browse_mapping {
+
+std::optional<QString> nonBlank(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+std::optional<QDate> parseUploadDate(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString digits = text->trimmed();
+    if (digits.size() != 8)
+        return std::nullopt;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    const int year = digits.left(4).toInt();
+    const int month = digits.mid(4, 2).toInt();
+    const int day = digits.mid(6, 2).toInt();
+    const QDate date(year, month, day);
+    if (!date.isValid() || date.year() != year || date.month() != month || date.day() != day)
+        return std::nullopt;
+    return date;
+}
+
+SourceEntryAvailability entryAvailability(const std::optional<QString>& text)
+{
+    const QString value = text.value_or(QString()).trimmed().toLower();
+    if (value.isEmpty())
+        return SourceEntryAvailability::available;
+    if (isUnavailableAvailabilityText(value))
+        return SourceEntryAvailability::unavailable;
+    if (value == QLatin1String("public") || value == QLatin1String("unlisted"))
+        return SourceEntryAvailability::available;
+    return SourceEntryAvailability::unknown;
+}
+
+std::optional<QString> unavailableReason(const std::optional<QString>& text)
+{
+    return entryAvailability(text) == SourceEntryAvailability::unavailable ? nonBlank(text) : std::nullopt;
+}
+
+bool supportsLiveWatch(const SourceBrowseEntry& entry)
+{
+    if (entry.kind != SourceEntryKind::media || entry.availability == SourceEntryAvailability::unavailable)
+        return false;
+    const QString status = entry.liveStatus.value_or(QString()).trimmed().toLower();
+    return status == QLatin1String("is_upcoming") || status == QLatin1String("post_live");
+}
+
+} // namespace tarvo::browse_mapping
