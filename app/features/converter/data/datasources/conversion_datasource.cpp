@@ -311,6 +311,11 @@ QCoro::Task<std::optional<ConversionProgress>> ConversionDatasource::runFfmpeg(
     auto starter = m_startProcess;
     std::shared_ptr<QProcess> process = co_await starter(executable, args, workingDirectory);
     QProcess* raw = process.get();
+    if (sink->abandoned) {
+        // The listener left while the program was starting.
+        co_await terminateProcess(process);
+        co_return ConversionProgress::failed(QStringLiteral("Cancelled"));
+    }
 
     struct StreamState {
         LineSplitter lines;
@@ -374,7 +379,9 @@ QCoro::Task<std::optional<ConversionProgress>> ConversionDatasource::runFfmpeg(
         const int exitCode = exitCodeOfProcess(*raw);
         forgetProcess(jobId, process);
         appendJobLog(jobId, QStringLiteral("[exit code: %1]").arg(exitCode));
-        if (exitCode != 0) {
+        // ffmpeg 5.1 exits with 0 when only the trailer could not be written for lack of space:
+        // the output is cut short all the same.
+        if (exitCode != 0 || state->diskFull) {
             if (state->diskFull) {
                 appendJobLog(jobId, QStringLiteral("[drux] Disk full during this process"));
                 failure = ConversionProgress::failed(ConversionDiskFull::message());

@@ -679,6 +679,10 @@ void FFmpegCommandBuilder::addMusicArgs(QStringList& args, const ConversionConfi
     }
     args << str("-map") << str("[a]") << str("-c:a") << str("aac") << str("-b:a")
          << num(c.audioBitrate.value_or(192)) + QLatin1Char('k') << str("-shortest");
+    // A looped music track replacing the sound never ends on its own, and "-shortest" does not
+    // stop a filter graph's output in every ffmpeg: the input's length bounds it.
+    if (c.musicReplace && d > 0)
+        args << str("-t") << fixed3(d);
     if (fastStartFormat(c.outputFormat, true))
         args << str("-movflags") << str("+faststart");
     args << output;
