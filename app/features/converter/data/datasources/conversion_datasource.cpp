@@ -192,6 +192,51 @@ QCoro::Task<std::optional<QString>> ConversionDatasource::ffmpegPath()
     co_return co_await lookup(BinaryType::ffmpeg);
 }
 
+QCoro::Task<std::optional<QString>> ConversionDatasource::requireFfmpeg(std::shared_ptr<RunSink> sink)
+{
+    std::optional<QString> ffmpeg = co_await ffmpegPath();
+    if (!ffmpeg)
+        sink->send(ConversionProgress::failed(QStringLiteral("FFmpeg binary not found")));
+    co_return ffmpeg;
+}
+
+void ConversionDatasource::announceStart(RunSink& sink, const QString& jobId)
+{
+    sink.send(ConversionProgress{});
+    clearJobLog(jobId);
+}
+
+QCoro::Task<bool> ConversionDatasource::runHalves(std::shared_ptr<RunSink> sink, QList<QStringList> passes, QString ffmpeg,
+                                                  QString jobId, qint64 totalMs, QString workingDirectory,
+                                                  QString passLog, QString output, QString completedLog)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (sink->abandoned)
+            co_return false;
+        appLogger().info(QStringLiteral("[ConversionDS] ") + passLog.arg(pass + 1) + jobId);
+        appLogger().debug(QStringLiteral("[ConversionDS] Pass %1 args: %2 %3")
+                              .arg(pass + 1)
+                              .arg(ffmpeg, passes[pass].join(QLatin1Char(' '))));
+        // Each pass fills its half of the whole; the first pass's estimate covers both.
+        auto scaled = [sink, pass](const ConversionProgress& event) {
+            ConversionProgress out;
+            out.progress = pass == 0 ? event.progress * 0.5 : 0.5 + event.progress * 0.5;
+            out.speed = event.speed;
+            if (event.eta)
+                out.eta = pass == 0 ? *event.eta * 2 : *event.eta;
+            sink->send(out);
+        };
+        const std::optional<ConversionProgress> failure =
+            co_await runFfmpeg(sink, passes[pass], ffmpeg, jobId, totalMs, workingDirectory, scaled);
+        if (failure) {
+            sink->send(*failure);
+            co_return false;
+        }
+    }
+    reportOutput(*sink, output, completedLog);
+    co_return true;
+}
+
 void ConversionDatasource::appendJobLog(const QString& jobId, const QString& line)
 {
     QStringList& log = m_jobLogs[jobId];
@@ -463,11 +508,12 @@ QCoro::Task<TextProcessResult> ConversionDatasource::runTextProcess(QStringList 
     co_return result;
 }
 
-std::optional<QString> ConversionDatasource::makeWorkFolder(const QString& prefix) const
+QString ConversionDatasource::makeWorkFolder(const QString& prefix) const
 {
     QByteArray pattern = QDir(m_tempDir).filePath(prefix + QStringLiteral("XXXXXX")).toLocal8Bit();
     if (!::mkdtemp(pattern.data()))
-        return std::nullopt;
+        throw FileSystemException(QStringLiteral("Could not create a work folder"), m_tempDir,
+                                  QString::fromLocal8Bit(std::strerror(errno)), errno);
     return QString::fromLocal8Bit(pattern);
 }
 
@@ -562,13 +608,10 @@ QCoro::Task<void> ConversionDatasource::convertBody(std::shared_ptr<RunSink> sin
                                                     std::optional<std::chrono::milliseconds> duration, QString input,
                                                     QString jobId, QString output)
 {
-    const std::optional<QString> ffmpeg = co_await ffmpegPath();
-    if (!ffmpeg) {
-        sink->send(ConversionProgress::failed(QStringLiteral("FFmpeg binary not found")));
+    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
+    if (!ffmpeg)
         co_return;
-    }
-    sink->send(ConversionProgress{});
-    clearJobLog(jobId);
+    announceStart(*sink, jobId);
     if (!m_hwProbe)
         m_hwProbe = std::make_unique<HwEncoderProbe>(*ffmpeg, m_hwResults);
     std::exception_ptr error;
@@ -661,36 +704,13 @@ QCoro::Task<void> ConversionDatasource::convertTwoPass(std::shared_ptr<RunSink> 
                                                        qint64 totalMs)
 {
     const std::optional<QString> workspace = makeWorkFolder(QStringLiteral("drux_twopass_"));
-    if (!workspace)
-        throw FileSystemException(QStringLiteral("Could not create the two-pass work folder"), m_tempDir,
-                                  QString::fromLocal8Bit(std::strerror(errno)), errno);
     std::exception_ptr error;
     try {
         const QList<QStringList> passes =
             m_builder->buildTwoPassArgs(config, input, output, QDir(*workspace).filePath(QStringLiteral("ffmpeg2pass")));
-        const QString folder = QFileInfo(output).absolutePath();
-        for (int pass = 0; pass < 2 && !sink->abandoned; ++pass) {
-            appLogger().info(QStringLiteral("[ConversionDS] Starting pass %1 for job %2").arg(pass + 1).arg(jobId));
-            appLogger().debug(QStringLiteral("[ConversionDS] Pass %1 args: %2 %3")
-                                  .arg(pass + 1)
-                                  .arg(ffmpeg, passes[pass].join(QLatin1Char(' '))));
-            auto scaled = [sink, pass](const ConversionProgress& event) {
-                ConversionProgress out;
-                out.progress = pass == 0 ? event.progress * 0.5 : 0.5 + event.progress * 0.5;
-                out.speed = event.speed;
-                if (event.eta)
-                    out.eta = pass == 0 ? *event.eta * 2 : *event.eta;
-                sink->send(out);
-            };
-            const std::optional<ConversionProgress> failure =
-                co_await runFfmpeg(sink, passes[pass], ffmpeg, jobId, totalMs, folder, scaled);
-            if (failure) {
-                sink->send(*failure);
-                break;
-            }
-            if (pass == 1)
-                reportOutput(*sink, output, QStringLiteral("[ConversionDS] Conversion completed: "));
-        }
+        co_await runHalves(sink, passes, ffmpeg, jobId, totalMs, QFileInfo(output).absolutePath(),
+                           QStringLiteral("Starting pass %1 for job "), output,
+                           QStringLiteral("[ConversionDS] Conversion completed: "));
     } catch (...) {
         error = std::current_exception();
     }

@@ -134,11 +134,21 @@ private:
                                                   std::chrono::milliseconds timeout,
                                                   std::optional<QString> jobId = std::nullopt);
     QCoro::Task<std::optional<QString>> ffmpegPath();
+    // The ffmpeg path, or none after sending "FFmpeg binary not found".
+    QCoro::Task<std::optional<QString>> requireFfmpeg(std::shared_ptr<RunSink> sink);
+    // The start event; the job's log starts over.
+    void announceStart(RunSink& sink, const QString& jobId);
+    // Two ffmpeg runs reported as the two halves of one operation, then the output check; false
+    // after a failure (already sent) or when the listener left.
+    QCoro::Task<bool> runHalves(std::shared_ptr<RunSink> sink, QList<QStringList> passes, QString ffmpeg,
+                                QString jobId, qint64 totalMs, QString workingDirectory, QString passLog,
+                                QString output, QString completedLog);
     QCoro::Task<std::optional<std::chrono::milliseconds>> probedDuration(QString input, QString failureLog);
     void appendJobLog(const QString& jobId, const QString& line);
     void logCommand(const QString& jobId, const QString& executable, const QStringList& args);
     void forgetProcess(const QString& jobId, const std::shared_ptr<QProcess>& process);
-    std::optional<QString> makeWorkFolder(const QString& prefix) const;
+    // A fresh private folder (mkdtemp) in the work folder; FileSystemException when none can be made.
+    QString makeWorkFolder(const QString& prefix) const;
 
     QCoro::Task<void> convertBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
                                   std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,

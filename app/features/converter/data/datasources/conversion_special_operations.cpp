@@ -27,17 +27,6 @@ using conversion_detail::reportOutput;
 
 namespace {
 
-// Re-emits a pass's progress inside its half of the whole.
-ConversionProgress halfOf(const ConversionProgress& event, int pass)
-{
-    ConversionProgress out;
-    out.progress = pass == 0 ? event.progress * 0.5 : 0.5 + event.progress * 0.5;
-    out.speed = event.speed;
-    if (event.eta)
-        out.eta = pass == 0 ? *event.eta * 2 : *event.eta;
-    return out;
-}
-
 QString failureText(const std::exception_ptr& error, const QString& prefix)
 {
     return ConversionDiskFull::matches(error) ? ConversionDiskFull::message() : prefix + errorText(error);
@@ -70,13 +59,10 @@ QCoro::Task<void> ConversionDatasource::stabilizeBody(std::shared_ptr<RunSink> s
                                                       std::optional<std::chrono::milliseconds> duration, QString input,
                                                       QString jobId, QString output)
 {
-    const std::optional<QString> ffmpeg = co_await ffmpegPath();
-    if (!ffmpeg) {
-        sink->send(ConversionProgress::failed(QStringLiteral("FFmpeg binary not found")));
+    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
+    if (!ffmpeg)
         co_return;
-    }
-    sink->send(ConversionProgress{});
-    clearJobLog(jobId);
+    announceStart(*sink, jobId);
     if (!duration)
         duration = co_await probedDuration(input, QStringLiteral("[ConversionDS] Could not probe duration: "));
     const qint64 totalMs = duration ? duration->count() : 0;
@@ -86,27 +72,11 @@ QCoro::Task<void> ConversionDatasource::stabilizeBody(std::shared_ptr<RunSink> s
     try {
         // The transforms file lives in a folder of the run's own, never beside the user's files.
         workspace = makeWorkFolder(QStringLiteral("drux_stab_"));
-        if (!workspace)
-            throw FileSystemException(QStringLiteral("Could not create the stabilisation work folder"), m_tempDir,
-                                      QString::fromLocal8Bit(std::strerror(errno)), errno);
         const QString transforms = QDir(*workspace).filePath(QStringLiteral("transforms_%1.trf").arg(jobPrefix(jobId)));
         const QList<QStringList> passes = m_builder->buildStabilizationArgs(config, input, output, transforms);
-        const QString folder = QFileInfo(output).absolutePath();
-        for (int pass = 0; pass < 2 && !sink->abandoned; ++pass) {
-            appLogger().info(QStringLiteral("[ConversionDS] Stabilization pass %1 for job %2").arg(pass + 1).arg(jobId));
-            appLogger().debug(QStringLiteral("[ConversionDS] Pass %1 args: %2 %3")
-                                  .arg(pass + 1)
-                                  .arg(*ffmpeg, passes[pass].join(QLatin1Char(' '))));
-            auto scaled = [sink, pass](const ConversionProgress& event) { sink->send(halfOf(event, pass)); };
-            const std::optional<ConversionProgress> failure =
-                co_await runFfmpeg(sink, passes[pass], *ffmpeg, jobId, totalMs, folder, scaled);
-            if (failure) {
-                sink->send(*failure);
-                break;
-            }
-            if (pass == 1)
-                reportOutput(*sink, output, QStringLiteral("[ConversionDS] Stabilization completed: "));
-        }
+        co_await runHalves(sink, passes, *ffmpeg, jobId, totalMs, QFileInfo(output).absolutePath(),
+                           QStringLiteral("Stabilization pass %1 for job "), output,
+                           QStringLiteral("[ConversionDS] Stabilization completed: "));
     } catch (...) {
         error = std::current_exception();
     }
@@ -131,17 +101,14 @@ QCoro::Task<void> ConversionDatasource::concatBody(std::shared_ptr<RunSink> sink
                                                    QStringList inputs, QString jobId, QString output,
                                                    std::optional<std::chrono::milliseconds> duration)
 {
-    const std::optional<QString> ffmpeg = co_await ffmpegPath();
-    if (!ffmpeg) {
-        sink->send(ConversionProgress::failed(QStringLiteral("FFmpeg binary not found")));
+    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
+    if (!ffmpeg)
         co_return;
-    }
     if (inputs.size() < 2) {
         sink->send(ConversionProgress::failed(QStringLiteral("Need at least 2 files to concatenate")));
         co_return;
     }
-    sink->send(ConversionProgress{});
-    clearJobLog(jobId);
+    announceStart(*sink, jobId);
     if (!duration) {
         qint64 sum = 0;
         for (const QString& input : inputs) {
@@ -172,9 +139,6 @@ QCoro::Task<void> ConversionDatasource::concatBody(std::shared_ptr<RunSink> sink
             for (const QString& input : inputs)
                 lines << concatListLine(QFileInfo(input).absoluteFilePath());
             workspace = makeWorkFolder(QStringLiteral("drux_concat_"));
-            if (!workspace)
-                throw FileSystemException(QStringLiteral("Could not create the concat work folder"), m_tempDir,
-                                          QString::fromLocal8Bit(std::strerror(errno)), errno);
             const QString listFile = QDir(*workspace).filePath(QStringLiteral("concat_%1.txt").arg(jobPrefix(jobId)));
             QSaveFile file(listFile);
             if (!file.open(QIODevice::WriteOnly) || file.write(lines.join(QLatin1Char('\n')).toUtf8()) < 0 ||
@@ -213,13 +177,10 @@ QCoro::Task<void> ConversionDatasource::transitionsBody(std::shared_ptr<RunSink>
                                                         QStringList inputs, QString jobId, QString output,
                                                         double transitionSeconds)
 {
-    const std::optional<QString> ffmpeg = co_await ffmpegPath();
-    if (!ffmpeg) {
-        sink->send(ConversionProgress::failed(QStringLiteral("FFmpeg binary not found")));
+    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
+    if (!ffmpeg)
         co_return;
-    }
-    sink->send(ConversionProgress{});
-    clearJobLog(jobId);
+    announceStart(*sink, jobId);
     QList<double> durations;
     qint64 sumMs = 0;
     for (const QString& input : inputs) {
@@ -257,11 +218,9 @@ QCoro::Task<void> ConversionDatasource::muxBody(std::shared_ptr<RunSink> sink, C
                                                 std::optional<std::chrono::milliseconds> duration, QString input,
                                                 QString jobId, QString output)
 {
-    const std::optional<QString> ffmpeg = co_await ffmpegPath();
-    if (!ffmpeg) {
-        sink->send(ConversionProgress::failed(QStringLiteral("FFmpeg binary not found")));
+    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
+    if (!ffmpeg)
         co_return;
-    }
     if (!config.subtitleTracks) {
         sink->send(ConversionProgress::failed(QStringLiteral("No subtitle tracks specified")));
         co_return;
@@ -271,8 +230,7 @@ QCoro::Task<void> ConversionDatasource::muxBody(std::shared_ptr<RunSink> sink, C
             sink->send(ConversionProgress::failed(QStringLiteral("A subtitle file is missing")));
             co_return;
         }
-    sink->send(ConversionProgress{});
-    clearJobLog(jobId);
+    announceStart(*sink, jobId);
     qint64 totalMs = duration ? duration->count() : 0;
     if (totalMs < 1) {
         const auto probed = co_await probedDuration(input, QStringLiteral("[ConversionDS] Could not probe duration: "));
@@ -340,13 +298,10 @@ QCoro::Task<void> ConversionDatasource::splitBody(std::shared_ptr<RunSink> sink,
                                                   qint64 interval, QString jobId, QString outputFolder, bool asFrames,
                                                   std::optional<QString> imageExt)
 {
-    const std::optional<QString> ffmpeg = co_await ffmpegPath();
-    if (!ffmpeg) {
-        sink->send(ConversionProgress::failed(QStringLiteral("FFmpeg binary not found")));
+    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
+    if (!ffmpeg)
         co_return;
-    }
-    sink->send(ConversionProgress{});
-    clearJobLog(jobId);
+    announceStart(*sink, jobId);
     if (!duration)
         duration = co_await probedDuration(input, QStringLiteral("[ConversionDS] Could not probe split duration: "));
     const qint64 totalMs = duration ? duration->count() : 0;
