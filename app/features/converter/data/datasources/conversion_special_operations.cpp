@@ -7,6 +7,7 @@
 #include "core/utils/file_system_exception.h"
 #include "features/converter/data/datasources/conversion_datasource.h"
 #include "features/converter/data/datasources/conversion_datasource_detail.h"
+#include "features/converter/data/services/conversion_output_targets.h"
 #include "features/converter/domain/services/conversion_disk_full.h"
 
 #include <QCoroFuture>
@@ -310,9 +311,7 @@ QCoro::Task<void> ConversionDatasource::splitBody(std::shared_ptr<RunSink> sink,
     const QString base = source.completeBaseName();
     const QString extension = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
     const QString ext = imageExt == QLatin1String("png") ? QStringLiteral("png") : QStringLiteral("jpg");
-    const QRegularExpression ownName(
-        QStringLiteral("^%1(?:_segment_\\d{3,}%2|_frame_\\d{4,}\\.(?:png|jpg))$")
-            .arg(QRegularExpression::escape(base), QRegularExpression::escape(extension)));
+    const QRegularExpression ownName = ConversionOutputTargets::splitPieceName(input);
     try {
         prepareSplitFolder(outputFolder, ownName);
     } catch (const Exception& error) {

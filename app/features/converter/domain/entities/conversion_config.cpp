@@ -1,4 +1,5 @@
 #include "features/converter/domain/entities/conversion_config.h"
+#include "features/converter/domain/entities/optional_change.h"
 
 #include "core/errors/general_errors.h"
 
@@ -655,19 +656,13 @@ ConversionConfig ConversionConfig::copyWith(const ConversionConfigChanges& chang
         c.videoCodec = changes.videoCodec;
     if (changes.crf)
         c.crf = changes.crf;
-    auto apply = [](auto& field, const auto& value, bool clear) {
-        if (clear)
-            field.reset();
-        else if (value)
-            field = value;
-    };
-    apply(c.trim, changes.trim, changes.clearTrim);
-    apply(c.crop, changes.crop, changes.clearCrop);
-    apply(c.volumeDb, changes.volumeDb, changes.clearVolumeDb);
-    apply(c.brightness, changes.brightness, changes.clearBrightness);
-    apply(c.contrast, changes.contrast, changes.clearContrast);
-    apply(c.saturation, changes.saturation, changes.clearSaturation);
-    apply(c.gamma, changes.gamma, changes.clearGamma);
+    applyOptionalChange(c.trim, changes.trim, changes.clearTrim);
+    applyOptionalChange(c.crop, changes.crop, changes.clearCrop);
+    applyOptionalChange(c.volumeDb, changes.volumeDb, changes.clearVolumeDb);
+    applyOptionalChange(c.brightness, changes.brightness, changes.clearBrightness);
+    applyOptionalChange(c.contrast, changes.contrast, changes.clearContrast);
+    applyOptionalChange(c.saturation, changes.saturation, changes.clearSaturation);
+    applyOptionalChange(c.gamma, changes.gamma, changes.clearGamma);
     return c;
 }
 

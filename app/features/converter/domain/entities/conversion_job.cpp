@@ -1,4 +1,5 @@
 #include "features/converter/domain/entities/conversion_job.h"
+#include "features/converter/domain/entities/optional_change.h"
 
 #include "core/update/auto_update_notifier.h"
 #include "core/utils/decimal_text.h"
@@ -14,15 +15,6 @@ namespace {
 
 constexpr std::array<const char*, 7> kStatusNames{"queued", "probing", "converting", "paused",
                                                   "completed", "failed", "cancelled"};
-
-template <class T>
-void applyChange(std::optional<T>& field, const std::optional<T>& value, bool clear)
-{
-    if (clear)
-        field.reset();
-    else if (value)
-        field = value;
-}
 
 } // namespace
 
@@ -52,11 +44,11 @@ ConversionJob ConversionJob::copyWith(const ConversionJobChanges& c) const
         job.outputPath = *c.outputPath;
     if (c.outputFilename)
         job.outputFilename = *c.outputFilename;
-    applyChange(job.speed, c.speed, c.clearSpeed);
-    applyChange(job.eta, c.eta, c.clearEta);
-    applyChange(job.errorMessage, c.errorMessage, c.clearErrorMessage);
-    applyChange(job.startedAt, c.startedAt, c.clearStartedAt);
-    applyChange(job.completedAt, c.completedAt, c.clearCompletedAt);
+    applyOptionalChange(job.speed, c.speed, c.clearSpeed);
+    applyOptionalChange(job.eta, c.eta, c.clearEta);
+    applyOptionalChange(job.errorMessage, c.errorMessage, c.clearErrorMessage);
+    applyOptionalChange(job.startedAt, c.startedAt, c.clearStartedAt);
+    applyOptionalChange(job.completedAt, c.completedAt, c.clearCompletedAt);
     return job;
 }
 
