@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "features/converter/data/datasources/conversion_datasource.h"
+#include "features/converter/domain/repositories/conversion_repository.h"
+#include "features/converter/domain/services/ffmpeg_command_builder.h"
+#include "features/converter/domain/usecases/probe_media_usecase.h"
+
+namespace tarvo {
+
+// The conversion engine: one argument builder, one data source owning the child processes for
+// the program's life, the repository over it and the studio's probe.
+extern const Provider<FFmpegCommandBuilder> ffmpegCommandBuilderProvider;
+extern const Provider<ConversionDatasource> conversionDatasourceProvider;
+extern const Provider<ConversionRepository> conversionRepositoryProvider;
+extern const Provider<ProbeMediaUseCase> probeMediaUseCaseProvider;
+
+} // namespace tarvo
