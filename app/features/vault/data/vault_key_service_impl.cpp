@@ -182,7 +182,9 @@ QCoro::Task<VaultKey> VaultKeyServiceImpl::unlock(QString secret)
     writeKeystore(keystore);
     lock();
     m_masterKey = std::make_shared<SecureBytes>(std::move(*opened));
-    co_return m_masterKey;
+    // Copied on purpose: co_return of a member would move the held key out of the service.
+    VaultKey held = m_masterKey;
+    co_return held;
 }
 
 void VaultKeyServiceImpl::lock()
