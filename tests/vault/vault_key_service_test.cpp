@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
+#include "vault/vault_test_secrets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,37 +30,7 @@ using namespace tarvo;
 using namespace tarvo::test;
 using namespace std::chrono_literals;
 
-// A Secret Service stand-in that keeps its values in memory; it can be told to fail.
-class MemorySecrets : public SecretBackend {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        ++reads;
-        if (failing)
-            throw Exception(QStringLiteral("the secret service went away"));
-        auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    QCoro::Task<void> write(QString key, QString value) override
-    {
-        ++writes;
-        if (failing)
-            throw Exception(QStringLiteral("the secret service went away"));
-        values[key] = value;
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        if (failing)
-            throw Exception(QStringLiteral("the secret service went away"));
-        values.erase(key);
-        co_return;
-    }
-    std::map<QString, QString> values;
-    bool failing = false;
-    int reads = 0;
-    int writes = 0;
-};
+using MemorySecrets = VaultMemorySecrets;
 
 class VaultKeys : public TempEnvTest {
 protected:
