@@ -11,7 +11,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -33,13 +32,12 @@ constexpr int kSetupContentWidth = 420;
 
 QString vaultSecretFieldStyle() { return QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"); }
 
-QString standardButtonText(QDialogButtonBox::StandardButton which)
-{
-    QDialogButtonBox box;
-    return box.addButton(which)->text();
-}
-
 } // namespace
+
+QString VaultSetupDialog::errorText() const
+{
+    return m_errorKey.isEmpty() ? m_errorText : l10n(m_errorKey, m_errorArgs);
+}
 
 VaultSaveFileChooser platformSaveFileChooser()
 {
@@ -103,7 +101,15 @@ void VaultSetupDialog::buildSecretStep(QWidget* page)
     m_pinSegment->setObjectName(QStringLiteral("vault-mode-pin"));
     m_passphraseSegment = new QPushButton(page);
     m_passphraseSegment->setObjectName(QStringLiteral("vault-mode-passphrase"));
+    const QString segmentStyle =
+        QStringLiteral("QPushButton { border: 1px solid %1; padding: 8px 12px; background: transparent; color: %2; border-radius: 0; }"
+                       "QPushButton:checked { background: %3; color: %4; border-color: %5; }"
+                       "QPushButton:disabled { color: %6; }")
+            .arg(AppColors::css(theme.roles.border), AppColors::css(theme.roles.textPrimary),
+                 AppColors::css(theme.roles.selectionBg), AppColors::css(theme.roles.onSelectionBg),
+                 AppColors::css(theme.roles.accent), AppColors::css(theme.roles.textMuted));
     for (QPushButton* segment : {m_pinSegment, m_passphraseSegment}) {
+        segment->setStyleSheet(segmentStyle);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setProperty("variant", QStringLiteral("segment"));
@@ -197,7 +203,8 @@ void VaultSetupDialog::buildRecoveryStep(QWidget* page)
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Figures of equal width keep the groups lined up for reading aloud or copying by hand.
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(text.titleMedium.font(font()).pointSizeF());
+    mono.setPixelSize(20);
+    mono.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     m_code->setFont(mono);
     m_code->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 14px; }")
                               .arg(AppColors::css(theme.scheme.surfaceContainerHigh))
@@ -208,7 +215,7 @@ void VaultSetupDialog::buildRecoveryStep(QWidget* page)
     m_save->setObjectName(QStringLiteral("vault-recovery-save"));
     m_save->setAutoDefault(false);
     connect(m_save, &QPushButton::clicked, this, [this] { saveRecoveryFile(); });
-    column->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(m_save);
 
     m_done = new QCheckBox(page);
     m_done->setObjectName(QStringLiteral("vault-recovery-done"));
@@ -235,14 +242,14 @@ void VaultSetupDialog::retranslate()
     m_passphraseSegment->setText(l10n(QStringLiteral("vault.modePassphrase")));
     m_pinUnavailable->setText(l10n(QStringLiteral("vault.pinUnavailable")));
     m_confirm->setPlaceholderText(l10n(QStringLiteral("vault.confirmHint")));
-    m_cancel->setText(standardButtonText(QDialogButtonBox::Cancel));
+    m_cancel->setText(l10n(QStringLiteral("common.cancel")));
     m_create->setText(l10n(QStringLiteral("vault.setupButton")));
     m_recoveryTitle->setText(l10n(QStringLiteral("vault.recoveryTitle")));
     m_recoveryIntro->setText(l10n(QStringLiteral("vault.recoveryIntro")));
     m_codeLabel->setText(l10n(QStringLiteral("vault.recoveryCodeLabel")));
     m_save->setText(l10n(QStringLiteral("vault.saveRecoveryFile")));
     m_done->setText(l10n(QStringLiteral("vault.recoveryDone")));
-    m_ok->setText(standardButtonText(QDialogButtonBox::Ok));
+    m_ok->setText(l10n(QStringLiteral("common.ok")));
     refresh();
 }
 
@@ -264,8 +271,8 @@ void VaultSetupDialog::refresh()
             field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
         }
     }
-    m_error->setText(m_errorText);
-    m_error->setVisible(!m_errorText.isEmpty());
+    m_error->setText(errorText());
+    m_error->setVisible(!errorText().isEmpty());
     m_cancel->setEnabled(!m_busy);
     m_create->setVisible(!m_busy);
     m_create->setEnabled(!m_busy && m_availabilityResolved);
@@ -321,17 +328,22 @@ QCoro::Task<void> VaultSetupDialog::create()
     const QString secret = m_secret->text();
     const int minimum = m_mode == VaultUnlockMode::pin ? 4 : 8;
     if (secret.size() < minimum) {
-        m_errorText = l10n(QStringLiteral("vault.tooShort"), {{QStringLiteral("min"), QString::number(minimum)}});
+        m_errorKey = QStringLiteral("vault.tooShort");
+        m_errorArgs = {{QStringLiteral("min"), QString::number(minimum)}};
+        m_errorText.clear();
         refresh();
         co_return;
     }
     if (secret != m_confirm->text()) {
-        m_errorText = l10n(QStringLiteral("vault.mismatch"));
+        m_errorKey = QStringLiteral("vault.mismatch");
+        m_errorArgs.clear();
+        m_errorText.clear();
         refresh();
         co_return;
     }
     m_busy = true;
     m_errorText.clear();
+    m_errorKey.clear();
     refresh();
     std::optional<VaultSetupResult> result;
     QString failure;
@@ -339,7 +351,7 @@ QCoro::Task<void> VaultSetupDialog::create()
         QCoro::Task<VaultSetupResult> creating = m_notifier.setup(m_mode, secret);
         result = co_await creating;
     } catch (const VaultSetupException& e) {
-        failure = e.code() == QStringLiteral("secure_storage_unavailable") ? l10n(QStringLiteral("vault.pinUnavailable")) : e.code();
+        failure = e.code();
     } catch (...) {
         // Anything else (a keystore that could not be written) is shown by its scrubbed code.
         failure = scrubVaultError(std::current_exception()).code();
@@ -351,7 +363,11 @@ QCoro::Task<void> VaultSetupDialog::create()
         m_secret->clear();
         m_confirm->clear();
         m_result = std::move(result);
+    } else if (failure == QStringLiteral("secure_storage_unavailable")) {
+        m_errorKey = QStringLiteral("vault.pinUnavailable");
+        m_errorArgs.clear();
     } else {
+        // A code the user can quote; no translated text names it.
         m_errorText = failure;
     }
     refresh();

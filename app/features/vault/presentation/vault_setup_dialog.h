@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/l10n/localization.h"
 #include "features/vault/domain/vault_key_service.h"
 
 #include <QDialog>
@@ -39,7 +40,7 @@ public:
     bool busy() const { return m_busy; }
     bool inRecoveryStep() const { return m_result.has_value(); }
     bool recoverySaved() const { return m_recoverySaved; }
-    QString errorText() const { return m_errorText; }
+    QString errorText() const;
     QString recoveryCode() const { return m_result ? m_result->recoveryCode : QString(); }
 
     void reject() override;
@@ -64,6 +65,9 @@ private:
     bool m_pinAvailable = false;
     bool m_availabilityResolved = false;
     bool m_busy = false;
+    // A translated error (key and arguments, so that it follows the language), or a plain code.
+    QString m_errorKey;
+    TrNamedArgs m_errorArgs;
     QString m_errorText;
     std::optional<VaultSetupResult> m_result;
     bool m_recoverySaved = false;

@@ -8,7 +8,6 @@
 #include "features/vault/presentation/vault_notifier.h"
 
 #include <QCoroTask>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,12 +20,6 @@ namespace tarvo {
 namespace {
 
 constexpr int kUnlockContentWidth = 360;
-
-QString unlockButtonText(QDialogButtonBox::StandardButton which)
-{
-    QDialogButtonBox box;
-    return box.addButton(which)->text();
-}
 
 } // namespace
 
@@ -118,7 +111,7 @@ void VaultUnlockDialog::retranslate()
     m_title->setText(l10n(QStringLiteral("navigation.vault")));
     m_message->setText(l10n(QStringLiteral("vault.lockedMessage")));
     m_secret->setPlaceholderText(l10n(QStringLiteral("vault.secretHint")));
-    m_cancel->setText(unlockButtonText(QDialogButtonBox::Cancel));
+    m_cancel->setText(l10n(QStringLiteral("common.cancel")));
     m_unlock->setText(l10n(QStringLiteral("vault.unlock")));
     refresh();
 }
