@@ -55,6 +55,8 @@ VaultSetupDialog::VaultSetupDialog(VaultNotifier& notifier, VaultSaveFileChooser
     setObjectName(QStringLiteral("vault-setup-dialog"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
+    // Sized by its content: wrapped texts get the height they need in every language.
+    column->setSizeConstraint(QLayout::SetFixedSize);
     column->setContentsMargins(24, 24, 24, 16);
     m_steps = new QStackedWidget(this);
     m_steps->setFixedWidth(kSetupContentWidth);

@@ -30,6 +30,8 @@ VaultUnlockDialog::VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent) :
     const AppThemeData theme = AppTheme::installed();
     const AppTextTheme& text = AppTypography::textTheme();
     auto* outer = new QVBoxLayout(this);
+    // Sized by its content: wrapped texts get the height they need in every language.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setContentsMargins(24, 24, 24, 16);
     auto* content = new QWidget(this);
     content->setFixedWidth(kUnlockContentWidth);
