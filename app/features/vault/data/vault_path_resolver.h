@@ -31,9 +31,29 @@ public:
     // Empties tmp; the count of entries removed (one that cannot be removed is skipped).
     int sweepTmp() const;
 
+    // One reservation's inbox; FormatException "invalid_vault_reservation_id" for an id that is no
+    // UUID (versions 1 to 5, RFC 4122 variant, either case; kept as written).
+    QString reservationInboxDir(const QString& reservationId) const;
+    // FormatException "invalid_vault_object_id" unless the id is 1 to 128 ASCII letters, digits,
+    // "_" or "-", the first a letter or digit.
+    static void validateObjectId(const QString& objectId);
+    static bool isValidReservationId(const QString& reservationId);
+    QString objectFile(const QString& objectId) const;
+    QString objectTmpFile(const QString& objectId) const;
+    // Removes one reservation's inbox with its contents; true when it is gone.
+    bool deleteReservationInbox(const QString& reservationId) const;
+    // The path is that reservation's inbox or lies inside it, compared as written (no links
+    // resolved); false for a malformed id.
+    bool isReservationInboxPath(const QString& path, const QString& reservationId) const;
+    // The same, and no symbolic link on the way leads out of the real inbox.
+    bool isSecureReservationInboxPath(const QString& path, const QString& reservationId) const;
+
     void markResetPending() const;
     bool isResetPending() const;
     void clearResetPending() const;
+    // Empties inbox, tmp and objects (the folders, keystore.json and the marker stay);
+    // FileSystemException "vault_reset_cleanup_incomplete" when an entry could not be removed.
+    void deletePayloadForReset() const;
 
 private:
     QString m_root;
