@@ -2,7 +2,7 @@
 // same file in the same run: `openssl enc -chacha20` (a bare stream cipher, no authentication, no
 // framing) and a bare libsodium ChaCha20-Poly1305 (IETF) loop over 1 MiB chunks read and written
 // the same way. The file is 1 GiB (TARVO_BENCH_VAULT_MIB sets another size in MiB); the figures
-// are bytes per second of plaintext.
+// are bytes of plaintext per second of wall time (openssl runs as a child process).
 #include "features/vault/data/default_vault_crypto_service.h"
 
 #include <QByteArray>
@@ -107,9 +107,9 @@ void BM_SodiumChunkLoop(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * files().size);
 }
 
-BENCHMARK(BM_VaultObjectFormat)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenSslEncChaCha20)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SodiumChunkLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VaultObjectFormat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenSslEncChaCha20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SodiumChunkLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
