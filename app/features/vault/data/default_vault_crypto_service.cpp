@@ -1,6 +1,7 @@
 #include "features/vault/data/default_vault_crypto_service.h"
 
 #include "core/utils/file_system_exception.h"
+#include "core/utils/off_event_loop.h"
 #include "features/vault/domain/vault_exceptions.h"
 
 #include <QCoroFuture>
@@ -39,29 +40,6 @@ constexpr char kMetadataMagic[] = "TVMD";
 constexpr qint64 kMaxKdfMemoryKiB = 4 * 1024 * 1024;
 
 [[noreturn]] void badFormat() { throw VaultCryptoException(QStringLiteral("bad_format")); }
-
-// Runs work on a pool thread and resumes the caller with its value or its failure.
-template <class T>
-QCoro::Task<T> runOffGuiThread(std::function<T()> work)
-{
-    struct Outcome {
-        std::shared_ptr<T> value;
-        std::exception_ptr error;
-    };
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() {
-        Outcome outcome;
-        try {
-            outcome.value = std::make_shared<T>(work());
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
-}
 
 [[noreturn]] void fileError(const QString& message, const QString& path, int error)
 {
@@ -400,7 +378,7 @@ QCoro::Task<QByteArray> DefaultVaultCryptoService::wrapMasterKey(const SecureByt
     // Argon2id takes a noticeable moment: it runs on a worker with copies of its own.
     auto key = std::make_shared<SecureBytes>(masterKey.clone());
     auto secretCopy = std::make_shared<SecureBytes>(secret.clone());
-    QCoro::Task<QByteArray> work = runOffGuiThread<QByteArray>([key, secretCopy] {
+    QCoro::Task<QByteArray> work = runOffEventLoop<QByteArray>([key, secretCopy] {
         DefaultVaultCryptoService service;
         return service.wrapMasterKeyNow(*key, *secretCopy);
     });
@@ -410,7 +388,7 @@ QCoro::Task<QByteArray> DefaultVaultCryptoService::wrapMasterKey(const SecureByt
 QCoro::Task<SecureBytes> DefaultVaultCryptoService::unwrapMasterKey(const SecureBytes& secret, QByteArray document)
 {
     auto secretCopy = std::make_shared<SecureBytes>(secret.clone());
-    QCoro::Task<SecureBytes> work = runOffGuiThread<SecureBytes>([secretCopy, document] {
+    QCoro::Task<SecureBytes> work = runOffEventLoop<SecureBytes>([secretCopy, document] {
         DefaultVaultCryptoService service;
         return service.unwrapMasterKeyNow(*secretCopy, document);
     });
@@ -428,7 +406,7 @@ QCoro::Task<VaultEncryptResult> DefaultVaultCryptoService::encryptFileInIsolate(
                                                                                 const SecureBytes& masterKey, QString objectId)
 {
     auto key = std::make_shared<SecureBytes>(masterKey.clone());
-    QCoro::Task<VaultEncryptResult> work = runOffGuiThread<VaultEncryptResult>([=] {
+    QCoro::Task<VaultEncryptResult> work = runOffEventLoop<VaultEncryptResult>([=] {
         QThread::currentThread()->setObjectName(QStringLiteral("vault-encrypt"));
         DefaultVaultCryptoService service;
         return service.encryptFileNow(sourcePath, destinationPath, *key, objectId);

@@ -9,6 +9,19 @@
 
 namespace tarvo {
 
+namespace {
+
+// Shows the dialog over the caller and waits until it has closed (it deletes itself then).
+QCoro::Task<void> showVaultDialogUntilClosed(QDialog* dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    DialogFinished finished{QPointer<QDialog>(dialog)};
+    co_await finished;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<VaultUnlocked>> ensureVaultUnlocked(QWidget* context, VaultNotifier& notifier,
                                                               VaultSaveFileChooser chooser)
 {
@@ -18,22 +31,16 @@ QCoro::Task<std::optional<VaultUnlocked>> ensureVaultUnlocked(QWidget* context, 
     if (std::holds_alternative<VaultChecking>(notifier.state()))
         co_return std::nullopt;
     if (std::holds_alternative<VaultSetupRequired>(notifier.state())) {
-        auto* dialog = new VaultSetupDialog(notifier, std::move(chooser), parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-        DialogFinished finished{QPointer<QDialog>(dialog)};
-        co_await finished;
+        QCoro::Task<void> setup = showVaultDialogUntilClosed(new VaultSetupDialog(notifier, std::move(chooser), parent));
+        co_await setup;
         if (!holder)
             co_return std::nullopt;
     }
     if (std::holds_alternative<VaultLocked>(notifier.state()) || std::holds_alternative<VaultUnlocking>(notifier.state())) {
         if (context && !caller)
             co_return std::nullopt;
-        auto* dialog = new VaultUnlockDialog(notifier, parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-        DialogFinished finished{QPointer<QDialog>(dialog)};
-        co_await finished;
+        QCoro::Task<void> unlock = showVaultDialogUntilClosed(new VaultUnlockDialog(notifier, parent));
+        co_await unlock;
         if (!holder)
             co_return std::nullopt;
     }

@@ -388,6 +388,8 @@ void VaultSetupDialog::saveRecoveryFile()
         return;
     QSaveFile file(*path);
     bool saved = file.open(QIODevice::WriteOnly);
+    // The file holds a wrapped copy of the master key: for its owner only.
+    saved = saved && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     saved = saved && file.write(m_result->recoveryFileBytes) == m_result->recoveryFileBytes.size();
     // QSaveFile flushes and syncs before its rename.
     saved = saved && file.commit();
