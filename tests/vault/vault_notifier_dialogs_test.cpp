@@ -139,6 +139,7 @@ TEST_F(VaultHolder, ThreeHundredSecondsWithoutTouchLockAndZeroTheKey)
     EXPECT_TRUE(std::holds_alternative<VaultUnlocked>(holder->state()));
     EXPECT_FALSE(key->isZero());
     clock->advance(1s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<VaultLocked>(holder->state()); }));
     EXPECT_EQ(holder->state(), VaultUiState(VaultLocked{}));
     EXPECT_TRUE(key->isZero());
     EXPECT_FALSE(keys->masterKey());

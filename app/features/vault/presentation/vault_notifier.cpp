@@ -64,8 +64,14 @@ void VaultNotifier::touch()
 void VaultNotifier::armIdleTimer()
 {
     m_idle = m_services.clock->callAfter(kIdleLock, this, [this] {
-        QCoro::Task<void> locking = lock();
-        Q_UNUSED(locking);
+        // From the event loop: the lock drops the very timer whose expiry is being delivered.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QCoro::Task<void> locking = lock();
+                Q_UNUSED(locking);
+            },
+            Qt::QueuedConnection);
     });
 }
 
