@@ -1,5 +1,7 @@
 #include "shell/home_header_composition.h"
 
+#include "features/vault/domain/vault_gate.h"
+
 #include "shell/controller_preset_access.h"
 
 #include "core/binaries/binary_providers.h"
@@ -141,6 +143,8 @@ AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container
         return std::make_shared<ControllerPresetAccess>(copy);
     };
     advanced.settings = [settings] { return settings->state(); };
+    if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider))
+        advanced.vaultConfigured = [vault] { return vault->isConfigured(); };
     return advanced;
 }
 

@@ -2,6 +2,8 @@
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
 
+#include "features/vault/domain/vault_gate.h"
+
 #include "features/downloads/domain/services/rating_trigger.h"
 
 #include "core/binaries/binary_providers.h"
@@ -232,6 +234,9 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
                                             std::optional<QString> uploader, QString url) {
         return queue->recordExtractionFailure(error, thumbnail, title, uploader, url);
     };
+    if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider)) {
+        start.ensureVaultUnlocked = [vault](QWidget* context) { return vault->ensureUnlocked(context); };
+    }
     return start;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/services/followed_sources.h"
+#include "features/vault/presentation/vault_providers.h"
 
 namespace tarvo {
 
@@ -52,8 +53,13 @@ void ProgramStartupSubsystems::kickClipboardRadar(ProviderContainer& container)
 QCoro::Task<> ProgramStartupSubsystems::vaultStartupMaintenance(ProviderContainer& container)
 {
     record(QStringLiteral("vault_maintenance"));
-    QCoro::Task<> maintenance = StartupSubsystems::vaultStartupMaintenance(container);
-    co_await maintenance;
+    // The vault's state holder is built here, so that it leaves its checking state right after
+    // the maintenance it waits for, before anyone asks for the vault.
+    std::shared_ptr<VaultNotifier> notifier = container.readShared(vaultNotifierProvider);
+    Q_UNUSED(notifier);
+    std::shared_ptr<VaultStartupMaintenance> maintenance = container.readShared(vaultStartupMaintenanceProvider);
+    QCoro::Task<> running = maintenance->run();
+    co_await running;
 }
 
 QCoro::Task<> ProgramStartupSubsystems::cleanupStaleInbox(ProviderContainer& container)

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
 #include "features/settings/presentation/settings_hooks.h"
+#include "features/vault/presentation/vault_gate_impl.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
 #include "startup/startup_providers.h"
@@ -70,6 +71,9 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // Start-up: the program's own steps (media engine, secondary windows, vault maintenance,
     // browser inbox, library recovery, floating capture, followed-channel poll).
     container.overrideWithValue(startupSubsystemsProvider, std::move(subsystems));
+
+    // The vault as the home start and the download queue reach it.
+    container.overrideWith(vaultGateProvider, [](ProviderRef& ref) { return std::make_shared<VaultGateImpl>(ref.container()); });
 
     // Settings rows of other subsystems; a row shows once its binding is set.
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {

@@ -601,6 +601,35 @@ TEST_F(HomeScreenRoad, AFailedRowTakesTheNamePictureAndAuthorOfAnEarlierAnalysis
     EXPECT_TRUE(HomeStartController::isFailedAnalysisRow(byUrl[gone]));
 }
 
+TEST_F(HomeScreenRoad, AStartIntoTheVaultAsksForTheVaultFirst)
+{
+    int asked = 0;
+    bool opens = false;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.ensureVaultUnlocked = [&](QWidget*) -> QCoro::Task<bool> {
+            ++asked;
+            co_return opens;
+        };
+    });
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const std::optional<QString> vault = QStringLiteral("vault://downloads");
+
+    // The vault stayed shut: nothing starts.
+    EXPECT_EQ(awaitTask(home.start().startDownloadWithQuality(info, quality, settings, vault)),
+              DownloadStartResult::cancelledStart());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(records().isEmpty());
+
+    // Open: the start goes on, and the marker never becomes a folder of its own.
+    opens = true;
+    const DownloadStartResult started = awaitTask(home.start().startDownloadWithQuality(info, quality, settings, vault));
+    ASSERT_TRUE(started.started);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(read(*started.downloadId).savePath.contains(QStringLiteral("vault:")));
+    EXPECT_EQ(HomeStartController::resolveBaseFolder(vault, settings.downloadPath), settings.downloadPath);
+}
+
 TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
 {
     HomeScreen& home = makeScreen();

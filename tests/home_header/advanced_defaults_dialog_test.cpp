@@ -137,6 +137,7 @@ protected:
             co_return std::optional<QString>(pickerAnswer);
         };
         s.desktopPath = [] { return std::optional<QString>(); };
+        s.vaultConfigured = [this] { return vaultConfigured; };
         return s;
     }
 
@@ -185,6 +186,7 @@ protected:
     std::shared_ptr<ActivePresetController> controller;
     QString downloads = env.path("downloads");
     std::optional<bool> ffmpeg = true;
+    bool vaultConfigured = false;
     std::optional<QString> pickerAnswer;
     QStringList pickerStarts;
 };
@@ -320,6 +322,27 @@ TEST_F(AdvancedDefaultsTest, TheSaveLocationChoicesAndTheMissingFolderAlert)
         QDir().mkpath(clips);
         select(dialog, "advanced-defaults-location", tr("home.advancedDefaults.chooseFolder"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLocationMissing(); }));
+        dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+}
+
+TEST_F(AdvancedDefaultsTest, OnceAVaultIsSetUpItIsOfferedAsASaveLocation)
+{
+    auto offered = [](D& dialog) {
+        auto* box = dialog.findChild<QComboBox*>("advanced-defaults-location");
+        return box->findText(tr("vault.saveLocation")) >= 0;
+    };
+    open([&](D& dialog) { EXPECT_FALSE(offered(dialog)); });
+    vaultConfigured = true;
+    open([&](D& dialog) {
+        ASSERT_TRUE(offered(dialog));
+        select(dialog, "advanced-defaults-location", tr("vault.saveLocation"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().config.saveLocation == QStringLiteral("vault://downloads"); }));
+        EXPECT_TRUE(controller->state().config.saveToVault);
+        settle();
+        // The vault is no folder that could be missing.
+        EXPECT_FALSE(dialog.isLocationMissing());
+        EXPECT_EQ(dialog.findChild<QComboBox*>("advanced-defaults-location")->currentText(), tr("vault.saveLocation"));
         dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
     });
 }

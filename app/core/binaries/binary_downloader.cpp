@@ -1,5 +1,7 @@
 #include "core/binaries/binary_downloader.h"
 
+#include "core/utils/off_event_loop.h"
+
 #include "core/errors/general_errors.h"
 #include "core/binaries/binary_archive.h"
 #include "core/binaries/binary_log.h"
@@ -116,29 +118,6 @@ class SizeRefused : public Exception {
 public:
     using Exception::Exception;
 };
-
-// Runs blocking file work (hashing, extracting) on the thread pool so that the event loop of the
-// caller, the GUI thread for an install, keeps turning; its exception reaches the awaiting caller.
-template <class R> QCoro::Task<R> offEventLoop(std::function<R()> work)
-{
-    struct Outcome {
-        std::optional<R> value;
-        std::exception_ptr error;
-    };
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)] {
-        Outcome outcome;
-        try {
-            outcome.value = work();
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
-}
 
 } // namespace
 
@@ -360,7 +339,7 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
         }
         if (!failure) {
             std::function<QString()> hashing = [downloadPath] { return sha256OfFile(downloadPath); };
-            const QString actual = co_await offEventLoop(std::move(hashing));
+            const QString actual = co_await runOffEventLoop(std::move(hashing));
             if (actual != info.sha256AfterSigning.toLower()) {
                 QFile::remove(downloadPath);
                 failure = QStringLiteral("Integrity verification failed for %1. Pinned SHA-256 expected %2, downloaded "
@@ -389,7 +368,7 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
                 extractBinaryFromArchive(downloadPath, pending, entry, candidateUrl);
                 return true;
             };
-            co_await offEventLoop(std::move(extracting));
+            co_await runOffEventLoop(std::move(extracting));
             if (check) {
                 if (auto verdict = co_await check(pending)) {
                     QFile::remove(pending);
@@ -410,7 +389,7 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
                         extractBinaryFromArchive(downloadPath, ffprobePending, entry, candidateUrl);
                         return true;
                     };
-                    co_await offEventLoop(std::move(extractingFfprobe));
+                    co_await runOffEventLoop(std::move(extractingFfprobe));
                 } catch (const std::exception& e) {
                     ffprobeFailure = errorText(e);
                 }

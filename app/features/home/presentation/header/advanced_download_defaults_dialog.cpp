@@ -1,5 +1,7 @@
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 
+#include "features/vault/domain/vault_download_destination.h"
+
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -175,6 +177,8 @@ QString AdvancedDownloadDefaultsDialog::audioCodecLabel(const QString& codec)
 QString AdvancedDownloadDefaultsDialog::locationChoice(const FormatPresetExtended& config, const QString& downloadPath,
                                                        const std::optional<QString>& desktopPath)
 {
+    if (VaultDownloadDestination::isMarker(config.saveLocation))
+        return QStringLiteral("vault");
     if (!config.saveLocation || *config.saveLocation == downloadPath)
         return QStringLiteral("downloads");
     if (desktopPath && *config.saveLocation == *desktopPath)
@@ -421,6 +425,8 @@ QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view,
     QStringList locations{"downloads", "desktop"};
     if (choice == QLatin1String("previous"))
         locations << "previous";
+    if (choice == QLatin1String("vault") || (m_services.vaultConfigured && m_services.vaultConfigured()))
+        locations << "vault";
     locations << "choose";
     QStringList locationLabels;
     for (const QString& entry : locations) {
@@ -430,6 +436,8 @@ QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view,
             locationLabels << t("folderDesktop");
         else if (entry == QLatin1String("choose"))
             locationLabels << t("chooseFolder");
+        else if (entry == QLatin1String("vault"))
+            locationLabels << l10n(QStringLiteral("vault.saveLocation"));
         else
             locationLabels << lastSegment(config.saveLocation.value_or(QString())).value_or(t("previousFolder"));
     }
@@ -693,6 +701,8 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& vi
         saveAt = t("folderDownloads");
     else if (choice == QLatin1String("desktop"))
         saveAt = t("folderDesktop");
+    else if (choice == QLatin1String("vault"))
+        saveAt = l10n(QStringLiteral("vault.saveLocation"));
     else if (effective.isEmpty())
         saveAt = QStringLiteral("Downloads");
     else
@@ -735,6 +745,14 @@ QCoro::Task<> AdvancedDownloadDefaultsDialog::chooseLocation(QString choice)
     const FormatPresetExtended config = m_preset->view().config;
     const QString downloadPath = m_services.settings ? m_services.settings().downloadPath : QString();
     std::optional<QString> target;
+    if (choice == QLatin1String("vault")) {
+        update([](FormatPresetExtended& c) {
+            c.saveLocation = VaultDownloadDestination::kMarker;
+            c.saveToVault = true;
+        });
+        m_locationTestStarted = false;
+        co_return;
+    }
     if (choice == QLatin1String("downloads")) {
         target = downloadPath;
     } else if (choice == QLatin1String("desktop")) {
@@ -795,6 +813,16 @@ void AdvancedDownloadDefaultsDialog::scheduleLocationCheck(const QString& path)
 {
     if (m_locationTestStarted && m_testedLocation == path)
         return;
+    // The vault is no folder that could be missing.
+    if (VaultDownloadDestination::isMarker(path)) {
+        m_testedLocation = path;
+        m_locationTestStarted = true;
+        if (m_locationMissing) {
+            m_locationMissing = false;
+            scheduleRebuild();
+        }
+        return;
+    }
     m_testedLocation = path;
     m_locationTestStarted = true;
     const auto apply = [this, path](bool present) {

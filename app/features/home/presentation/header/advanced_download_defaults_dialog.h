@@ -32,6 +32,8 @@ struct AdvancedDefaultsServices {
     std::function<std::optional<QString>()> desktopPath;
     // By default a test off the UI thread.
     std::function<QFuture<bool>(QString path)> directoryExists;
+    // Whether a vault is set up: only then is it offered as a save location. None: never.
+    std::function<bool()> vaultConfigured;
 };
 
 // Edits a download configuration in full. In the application's holder every change applies and

@@ -1,5 +1,7 @@
 #include "features/home/presentation/header/command_bar_automation_row.h"
 
+#include "features/vault/domain/vault_download_destination.h"
+
 #include "core/utils/platform_detector.h"
 
 #include "core/l10n/localization.h"
@@ -668,7 +670,8 @@ void CommandBarAutomationRow::rebuild()
     m_quality->setOptions(qualityValues, qualityLabels, currentQuality);
 
     const QString locationPath = config.saveLocation ? *config.saveLocation : m_inputs.downloadPath;
-    m_locationText->setText(PresetDisplay::popoverSaveLocation(locationPath));
+    m_locationText->setText(VaultDownloadDestination::isMarker(locationPath) ? l10n(QStringLiteral("vault.saveLocation"))
+                                                                             : PresetDisplay::popoverSaveLocation(locationPath));
     m_location->setAccessibleName(m_locationText->text());
     refreshLocationLook();
     // Watched whether or not the options show, so the warning is ready when they do.
@@ -772,7 +775,8 @@ void CommandBarAutomationRow::probe(const QString& path)
             refreshLocationLook();
         }
     };
-    if (path.trimmed().isEmpty()) {
+    // The vault is no folder that could be missing.
+    if (path.trimmed().isEmpty() || VaultDownloadDestination::isMarker(path)) {
         apply(true);
         return;
     }

@@ -1,6 +1,8 @@
 // The home screen's start road.
 #include "features/home/presentation/home/home_start_controller.h"
 
+#include "features/vault/domain/vault_download_destination.h"
+
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
@@ -465,6 +467,18 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
                                                                       std::optional<DownloadConfig> config)
 {
     QPointer<HomeStartController> self(this);
+    // A download into the vault asks for the vault first; closing its dialog starts nothing.
+    const bool intoVault = VaultDownloadDestination::isMarker(basePathOverride)
+                           || (config && VaultDownloadDestination::isMarker(config->savePathOverride));
+    if (intoVault && m_services.ensureVaultUnlocked) {
+        QCoro::Task<bool> asking = m_services.ensureVaultUnlocked(&m_screen);
+        const bool open = co_await asking;
+        if (!self || !open)
+            co_return DownloadStartResult::cancelledStart();
+    }
+    basePathOverride = VaultDownloadDestination::normalizeRuntimeOverride(basePathOverride);
+    if (config)
+        config->savePathOverride = VaultDownloadDestination::normalizeRuntimeOverride(config->savePathOverride);
     if (settings.wifiOnlyMode && m_services.isWifi) {
         QCoro::Task<bool> probe = m_services.isWifi();
         const bool onWifi = co_await probe;
@@ -717,7 +731,8 @@ std::optional<HomePresetChoice> HomeStartController::websiteDownloadPresetOverri
 
 QString HomeStartController::resolveBaseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath)
 {
-    if (basePathOverride && !basePathOverride->trimmed().isEmpty())
+    // The vault destination names no folder; it never becomes a relative path on disk.
+    if (basePathOverride && !basePathOverride->trimmed().isEmpty() && !VaultDownloadDestination::isMarker(basePathOverride))
         return expandHome(basePathOverride->trimmed());
     if (!downloadPath.trimmed().isEmpty())
         return expandHome(downloadPath.trimmed());

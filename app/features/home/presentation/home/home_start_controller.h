@@ -51,6 +51,9 @@ struct HomeStartServices {
     std::function<QCoro::Task<std::optional<DownloadEntity>>(QString, std::optional<QString>, std::optional<QString>,
                                                              std::optional<QString>, QString)>
         recordExtractionFailure;
+    // Opens the vault's setup or unlock dialog over the context as needed; true when the vault is
+    // open afterwards. None: this build has no vault, and the vault destination counts as none.
+    std::function<QCoro::Task<bool>(QWidget* context)> ensureVaultUnlocked;
 };
 
 // The start road of the home screen: a link from the field, a website or the clipboard history

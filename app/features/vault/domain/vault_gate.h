@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <memory>
+
+namespace tarvo {
+
+// A counter raised by one on every successful unlock and setup: whatever waited for the vault
+// (downloads into it) listens and goes on.
+class VaultUnlockSignal : public QObject {
+    Q_OBJECT
+public:
+    int value() const { return m_value; }
+    void raise()
+    {
+        ++m_value;
+        Q_EMIT changed(m_value);
+    }
+
+Q_SIGNALS:
+    void changed(int value);
+
+private:
+    int m_value = 0;
+};
+
+inline const Provider<VaultUnlockSignal> vaultUnlockSignalProvider{
+    [](ProviderRef&) { return std::make_shared<VaultUnlockSignal>(); }, "vaultUnlockSignalProvider"};
+
+// What other features may ask of the vault without reaching its screens.
+class VaultGate {
+public:
+    virtual ~VaultGate() = default;
+    // A vault exists (locked or open).
+    virtual bool isConfigured() const = 0;
+    virtual bool isUnlocked() const = 0;
+    // Vault work is going on: keeps an open vault from its idle lock.
+    virtual void touch() = 0;
+    // Opens whichever of the setup and unlock dialogs is needed over `context` (a widget); true when
+    // the vault is open afterwards. False at once while the vault is still being checked.
+    virtual QCoro::Task<bool> ensureUnlocked(QObject* context) = 0;
+};
+
+// Bound by the composition root; null in a build (or a window) without the vault.
+inline const Provider<VaultGate> vaultGateProvider{[](ProviderRef&) { return std::shared_ptr<VaultGate>(); },
+                                                   "vaultGateProvider"};
+
+} // namespace tarvo

@@ -1,0 +1,162 @@
+// The vault as a user meets it in the real `tarvo`, in a display and session bus of its own (no
+// Secret Service there): a vault exists and the save location is the vault; a link typed into the
+// home field asks for the vault first, once start-up maintenance has let the vault's state settle.
+// A wrong passphrase keeps the dialog with its message, the right one opens the vault and the
+// download goes on. The dialogs are grabbed from the screen; the keystore is read after the quit.
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/storage/preferences_store.h"
+#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/presentation/active_preset_controller.h"
+#include "features/vault/data/default_vault_crypto_service.h"
+#include "features/vault/data/vault_key_service_impl.h"
+#include "features/vault/data/vault_path_resolver.h"
+#include "support/await.h"
+#include "support/inner_session.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+const QString kTarvoProgram = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
+const QString kPassphrase = QStringLiteral("correct horse battery");
+
+class VaultProgram : public TempEnvTest {
+protected:
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
+        return s;
+    }
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        if (insideInnerSession())
+            return;
+        const QString unavailable = innerSessionUnavailable(session());
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+    bool runInside() { return runCurrentTestInside(session()); }
+    QString home() const { return env.path(QStringLiteral("home")); }
+    QString support() const { return home() + QStringLiteral("/.local/share/") + BrandConfig::current().displayName(); }
+    QProcessEnvironment programEnvironment() const { return programEnvironmentInside(home()); }
+    QString tool(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment());
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
+    QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
+    void type(const QString& text)
+    {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    }
+    void screenshot(const QString& step)
+    {
+        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/vault_program");
+        QDir().mkpath(folder);
+        tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
+                                        qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                        folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+    }
+    QJsonObject keystore()
+    {
+        QFile file(support() + QStringLiteral("/Vault/keystore.json"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+};
+
+TEST_F(VaultProgram, AStartIntoTheVaultAsksForItsPassphraseAndGoesOnOnceItOpens)
+{
+    if (runInside())
+        return;
+
+    // An existing passphrase vault, and the vault as the save location of the working preset.
+    {
+        auto paths = std::make_shared<VaultPathResolver>(support() + QStringLiteral("/Vault"));
+        VaultKeyServiceImpl keys(std::make_shared<DefaultVaultCryptoService>(), paths, nullptr);
+        awaitTask(keys.setup(VaultUnlockMode::passphrase, kPassphrase));
+        keys.lock();
+        PreferencesStore preferences(support() + QStringLiteral("/preferences.json"));
+        FormatPresetExtended preset;
+        preset.saveLocation = QStringLiteral("vault://downloads");
+        preset.saveToVault = true;
+        ASSERT_TRUE(preferences.setString(ActivePresetController::currentConfigKey,
+                                          QString::fromUtf8(QJsonDocument(preset.toJson()).toJson(QJsonDocument::Compact))));
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    const QString unlockLabel = l10n(QStringLiteral("vault.unlock"));
+    const QString wrongSecret = l10n(QStringLiteral("vault.wrongSecret"));
+    const QString lockedMessage = l10n(QStringLiteral("vault.lockedMessage"));
+
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    media.routeFile(QStringLiteral("/kept.mp4"), TestMedia::mp4(2), "video/mp4");
+
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(programEnvironment());
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(kTarvoProgram, {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0) << tarvo.readAll().toStdString();
+
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+    type(media.url(QStringLiteral("/kept.mp4")).toString());
+    ASSERT_EQ(drive({QStringLiteral("wait"), unlockLabel, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+    EXPECT_TRUE(shownTexts().contains(lockedMessage));
+    screenshot(QStringLiteral("1-unlock"));
+
+    type(QStringLiteral("not the passphrase"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts().contains(wrongSecret); }, 30000)) << shownTexts().toStdString();
+    screenshot(QStringLiteral("2-wrong-secret"));
+    EXPECT_EQ(keystore().value(QStringLiteral("failedAttempts")).toInt(), 1);
+
+    type(kPassphrase);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTexts().contains(lockedMessage); }, 30000)) << shownTexts().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
+            .output.contains(QStringLiteral("Completed"));
+    }, 90000));
+    screenshot(QStringLiteral("3-opened"));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!tarvo.waitForFinished(30000)) {
+        tarvo.terminate();
+        tarvo.waitForFinished(10000);
+    }
+    if (tarvo.exitStatus() != QProcess::NormalExit)
+        std::cerr << tarvo.readAll().toStdString();
+    EXPECT_EQ(tarvo.exitStatus(), QProcess::NormalExit);
+    // The right passphrase reset the count of wrong ones.
+    EXPECT_EQ(keystore().value(QStringLiteral("failedAttempts")).toInt(), 0);
+    EXPECT_TRUE(keystore().value(QStringLiteral("lastFailedAtMs")).isNull());
+    for (const QString& dir : {QStringLiteral("objects"), QStringLiteral("tmp"), QStringLiteral("inbox")})
+        EXPECT_TRUE(QFileInfo(support() + QStringLiteral("/Vault/") + dir).isDir()) << dir.toStdString();
+}
+
+} // namespace
