@@ -1,0 +1,145 @@
+#pragma once
+
+// The media library's tables: collections, their assignments, the file-operation journal and the
+// paged media lists. Functions taking a SqliteConnection run in the caller's job (and its
+// transaction, when it has one); the watch queries send their own jobs.
+
+#include "core/database/app_database.h"
+#include "core/database/schema_tables.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvo::db {
+
+// ---- the media lists ---------------------------------------------------------------------
+
+// Order of a media list; the media item id is always the last key, in the same direction.
+enum class LibrarySort { modifiedNewest, nameAscending, sizeLargest };
+// Restriction of a media list by extension or availability.
+enum class LibraryMediaFilter { all, video, audio, image, available, missing };
+
+// The scope and conditions of one media list or count.
+struct LibraryMediaQuery {
+    // No limit: every matching row, and the offset is not used.
+    std::optional<qint64> limit;
+    LibrarySort sort = LibrarySort::modifiedNewest;
+    std::optional<QString> collectionId;
+    // Given: the collections to list; an empty list matches nothing, whatever else is set.
+    std::optional<QList<QString>> collectionIds;
+    LibraryMediaFilter filter = LibraryMediaFilter::all;
+    qint64 offset = 0;
+    // Items changed at or after this moment; none: no such condition.
+    std::optional<QDateTime> changedSince;
+    QString search;
+    bool unsorted = false;
+};
+
+// One listed media item: the item, its file and the download it came from, if any.
+struct LibraryMediaRecord {
+    MediaItemRow media;
+    PhysicalAssetRow asset;
+    std::optional<Download> download;
+    bool operator==(const LibraryMediaRecord&) const = default;
+};
+using LibraryMediaRecords = std::vector<LibraryMediaRecord>;
+
+LibraryMediaRecords selectLibraryMedia(SqliteConnection& c, const LibraryMediaQuery& query);
+qint64 countLibraryMedia(SqliteConnection& c, const LibraryMediaQuery& query);
+// Emit LibraryMediaRecords and a qint64 when started and after each change of the tables they read.
+std::unique_ptr<WatchQuery> watchLibraryMedia(AppDatabase& db, const LibraryMediaQuery& query);
+std::unique_ptr<WatchQuery> watchLibraryMediaCount(AppDatabase& db, LibraryMediaQuery query);
+
+// ---- collections -------------------------------------------------------------------------
+
+using LibraryCollectionRows = std::vector<LibraryCollectionRow>;
+// Every collection, by parent (top level first), position, id.
+LibraryCollectionRows selectLibraryCollections(SqliteConnection& c);
+// Emits LibraryCollectionRows.
+std::unique_ptr<WatchQuery> watchLibraryCollections(AppDatabase& db);
+std::optional<LibraryCollectionRow> selectLibraryCollection(SqliteConnection& c, const QString& id);
+// One more than the largest position under the parent; 0 without children.
+qint64 nextCollectionSiblingPosition(SqliteConnection& c, const std::optional<QString>& parentId);
+void insertLibraryCollection(SqliteConnection& c, const LibraryCollectionRow& row);
+void updateLibraryCollection(SqliteConnection& c, const QString& id, const LibraryCollectionsCompanion& values);
+void deleteLibraryCollection(SqliteConnection& c, const QString& id);
+qint64 countCollectionChildren(SqliteConnection& c, const QString& id);
+
+// ---- assignments -------------------------------------------------------------------------
+
+qint64 countCollectionAssignments(SqliteConnection& c, const QString& collectionId);
+// Puts the download's media item (created when it has none) into the collection, replacing the
+// collection it was in.
+void upsertCollectionAssignment(SqliteConnection& c, const QString& collectionId, qint64 downloadId);
+void deleteCollectionAssignmentsOfDownload(SqliteConnection& c, qint64 downloadId);
+// Emits a QHash<QString, qint64>: collection id to the number of its assignments.
+std::unique_ptr<WatchQuery> watchCollectionDirectCounts(AppDatabase& db);
+
+// ---- downloads the library moves ---------------------------------------------------------
+
+// The download with that id unless it is in the vault.
+std::optional<Download> selectLibraryDownload(SqliteConnection& c, qint64 downloadId);
+// Whether a download assigned into one of the collections is queued, running or paused.
+bool collectionsHaveBusyDownload(SqliteConnection& c, const QList<QString>& collectionIds);
+// The non-vaulted downloads assigned into the collections; with completedOnly the completed ones.
+std::vector<Download> downloadsInCollections(SqliteConnection& c, const QList<QString>& collectionIds,
+                                             bool completedOnly);
+// The same for the collection and everything below it, found through the parent links.
+std::vector<Download> downloadsInCollectionSubtree(SqliteConnection& c, const QString& collectionId);
+std::vector<PhysicalAssetRow> selectAllPhysicalAssets(SqliteConnection& c);
+void updatePhysicalAssetFolder(SqliteConnection& c, const QString& assetId, const QString& folder);
+
+// ---- conversion jobs that read or wrote a download's file -------------------------------
+
+// The jobs of the download, and every job whose input or output is not empty (the caller compares
+// the paths by its own rules).
+std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, qint64 downloadId);
+void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const QString& inputPath,
+                              const QString& inputFilename);
+
+// ---- the file-operation journal ----------------------------------------------------------
+
+namespace library_operation {
+inline const QString collectionCreate = QStringLiteral("collection_create");
+inline const QString organizationCollectionPrepare = QStringLiteral("organization_collection_prepare");
+inline const QString collectionRename = QStringLiteral("collection_rename");
+inline const QString collectionReparent = QStringLiteral("collection_reparent");
+inline const QString collectionDelete = QStringLiteral("collection_delete");
+inline const QString downloadMove = QStringLiteral("download_move");
+inline const QString prepared = QStringLiteral("prepared");
+inline const QString filesystemApplied = QStringLiteral("filesystem_applied");
+inline const QString databaseCommitted = QStringLiteral("database_committed");
+} // namespace library_operation
+
+// One journal row before it is written: exactly one of the two targets is set.
+struct LibraryFileOperationInsert {
+    QString id;
+    QString kind;
+    std::optional<qint64> downloadId;
+    std::optional<QString> collectionId;
+    std::optional<QString> oldPath;
+    std::optional<QString> newPath;
+};
+// Written at "prepared", with both times left to their defaults.
+void insertLibraryFileOperation(SqliteConnection& c, const LibraryFileOperationInsert& row);
+void markLibraryFileOperation(SqliteConnection& c, const QString& id, const QString& phase);
+// A download move whose chosen name was taken in the meantime goes to another one.
+void updateLibraryFileOperationTarget(SqliteConnection& c, const QString& id, const QString& newPath);
+void deleteLibraryFileOperation(SqliteConnection& c, const QString& id);
+// Oldest first.
+std::vector<LibraryFileOperationRow> selectLibraryFileOperations(SqliteConnection& c);
+std::optional<LibraryFileOperationRow> selectLibraryFileOperation(SqliteConnection& c, const QString& id);
+std::optional<LibraryFileOperationRow> selectProvisionalCollectionOperation(SqliteConnection& c,
+                                                                            const QString& collectionId);
+qint64 countLibraryFileOperations(SqliteConnection& c);
+
+} // namespace tarvo::db
+
+Q_DECLARE_METATYPE(tarvo::db::LibraryMediaRecords)
+Q_DECLARE_METATYPE(tarvo::db::LibraryCollectionRows)

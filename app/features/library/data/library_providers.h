@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/database/app_database.h"
+#include "core/providers/provider_container.h"
+#include "features/library/data/datasources/library_local_datasource.h"
+#include "features/library/data/repositories/library_repository_impl.h"
+#include "features/library/data/services/library_file_operation_recovery_service.h"
+#include "features/library/data/services/library_file_usage_policy.h"
+#include "features/library/data/services/library_root_service.h"
+
+namespace tarvo {
+
+inline const Provider<LibraryLocalDatasource> libraryLocalDatasourceProvider{
+    [](ProviderRef& ref) { return std::make_shared<LibraryLocalDatasource>(ref.readShared(db::databaseProvider)); },
+    "libraryLocalDatasourceProvider"};
+
+// The path of the media the player has open; the composition root binds it to the playback core
+// once there is one, and until then nothing counts as open.
+inline const Provider<LibraryFileUsagePolicy::CurrentMedia> libraryCurrentMediaProvider{
+    [](ProviderRef&) { return std::make_shared<LibraryFileUsagePolicy::CurrentMedia>(); },
+    "libraryCurrentMediaProvider"};
+
+inline const Provider<LibraryRepository> libraryRepositoryProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<LibraryRepository> {
+        auto currentMedia = ref.readShared(libraryCurrentMediaProvider);
+        return std::make_shared<LibraryRepositoryImpl>(
+            ref.readShared(libraryLocalDatasourceProvider),
+            std::make_shared<LibraryFileUsagePolicy>([currentMedia]() -> std::optional<QString> {
+                return *currentMedia ? (*currentMedia)() : std::nullopt;
+            }));
+    },
+    "libraryRepositoryProvider"};
+
+inline const Provider<LibraryRootService> libraryRootServiceProvider{
+    [](ProviderRef& ref) { return std::make_shared<LibraryRootService>(ref.readShared(libraryLocalDatasourceProvider)); },
+    "libraryRootServiceProvider"};
+
+// The recovery reads no player: at start-up nothing plays yet.
+inline const Provider<LibraryFileOperationRecoveryService> libraryRecoveryServiceProvider{
+    [](ProviderRef& ref) {
+        return std::make_shared<LibraryFileOperationRecoveryService>(ref.readShared(libraryLocalDatasourceProvider),
+                                                                     std::make_shared<LibraryFileUsagePolicy>());
+    },
+    "libraryRecoveryServiceProvider"};
+
+} // namespace tarvo
