@@ -19,7 +19,12 @@ public:
     explicit LibraryLocalDatasource(std::shared_ptr<db::AppDatabase> database, TimeSource clock = {});
 
     db::AppDatabase& database() { return *m_database; }
-    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    // Whole seconds, as the database keeps them, so a value handed back equals the one stored.
+    QDateTime now() const
+    {
+        const QDateTime t = m_clock ? m_clock() : QDateTime::currentDateTime();
+        return QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch());
+    }
 
     template <class T> QCoro::Task<T> run(std::function<T(db::SqliteConnection&)> job)
     {
