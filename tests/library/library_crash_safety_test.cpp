@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "library/library_test_support.h"
+#include "support/test_paths.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+#include <csignal>
+
+using namespace tarvo;
+using tarvo::test::LibraryTest;
+using tarvo::test::text;
+
+namespace {
+
+// Kills the driver at every step of one operation in turn and replays the journal after each.
+class LibraryCrashSafetyTest : public LibraryTest {
+protected:
+    QString databaseFile() const { return env.path(QStringLiteral("library.db")); }
+
+    // Runs the driver; answers its first line of output (after it stopped, it has been killed).
+    QString drive(const QStringList& args)
+    {
+        QProcess driver;
+        driver.start(tarvo::test::programsDir() + QStringLiteral("/library_crash_driver"),
+                     QStringList{databaseFile(), root} + args);
+        EXPECT_TRUE(driver.waitForStarted(20000));
+        QString line;
+        while (line.isEmpty() && driver.state() != QProcess::NotRunning) {
+            driver.waitForReadyRead(1000);
+            if (driver.canReadLine())
+                line = QString::fromUtf8(driver.readLine()).trimmed();
+        }
+        if (line.isEmpty())
+            line = QString::fromUtf8(driver.readAllStandardOutput()).trimmed();
+        if (line.startsWith(QLatin1String("STOPPED"))) {
+            ::kill(pid_t(driver.processId()), SIGKILL);
+        }
+        driver.waitForFinished(20000);
+        return line;
+    }
+
+    // Every regular file under the root, relative to it, with its content.
+    QMap<QString, QByteArray> filesOnDisk()
+    {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out.insert(QDir(root).relativeFilePath(path), readFile(path));
+        }
+        return out;
+    }
+    QStringList folders()
+    {
+        QStringList out;
+        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(root).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+    QString databaseState()
+    {
+        return onConnection([](db::SqliteConnection& c) {
+            QStringList parts;
+            for (const auto& row : c.select(QStringLiteral(
+                     "SELECT d.save_path || '/' || d.filename || '=' || coalesce(a.path || '/' || a.filename, '-') || '@' || "
+                     "coalesce(x.collection_id, 'root') AS v FROM downloads d LEFT JOIN physical_assets a ON "
+                     "a.media_item_id = d.media_item_id LEFT JOIN library_collection_assignments x ON x.download_id = d.id "
+                     "ORDER BY d.id")))
+                parts << text(row.value(QStringLiteral("v")));
+            for (const auto& row : c.select(QStringLiteral(
+                     "SELECT id || ':' || coalesce(parent_id, '-') || ':' || name AS v FROM library_collections ORDER BY id")))
+                parts << text(row.value(QStringLiteral("v")));
+            return parts.join(QLatin1Char('\n'));
+        });
+    }
+
+    // After the replay: each of the three files once, where the database says it is, the
+    // database's collection folders on disk, and no journal row left.
+    void expectConsistent(const QString& context)
+    {
+        const auto files = filesOnDisk();
+        EXPECT_EQ(files.size(), 3) << context.toStdString();
+        QStringList contents;
+        for (const QByteArray& c : files)
+            contents << QString::fromUtf8(c);
+        contents.sort();
+        EXPECT_EQ(contents, (QStringList{"one.mp4", "three.mp4", "two.mp4"})) << context.toStdString();
+        onConnection([&](db::SqliteConnection& c) {
+            for (const auto& row : c.select(QStringLiteral("SELECT d.save_path AS p, d.filename AS f, a.path AS ap, "
+                                                           "a.filename AS af FROM downloads d JOIN physical_assets a "
+                                                           "ON a.media_item_id = d.media_item_id"))) {
+                const QString path = text(row.value(QStringLiteral("p"))) + QLatin1Char('/') + text(row.value(QStringLiteral("f")));
+                EXPECT_TRUE(QFileInfo(path).isFile()) << context.toStdString() << " " << path.toStdString();
+                EXPECT_EQ(text(row.value(QStringLiteral("ap"))) + QLatin1Char('/') + text(row.value(QStringLiteral("af"))), path)
+                    << context.toStdString();
+            }
+            return 0;
+        });
+        for (const auto& c : ok(repository->getCollections()))
+            EXPECT_TRUE(ok(repository->isCollectionDirectoryAvailable(c.id, root))) << context.toStdString() << " " << c.name.toStdString();
+        EXPECT_EQ(journalRows(), 0) << context.toStdString();
+    }
+
+    void crashAtEveryStep(const QString& scenario)
+    {
+        for (int stopAt = 1; stopAt < 40; ++stopAt) {
+            // A fresh library for each step.
+            database->close();
+            QFile::remove(databaseFile());
+            QDir(root).removeRecursively();
+            database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
+            datasource = std::make_shared<LibraryLocalDatasource>(database);
+            repository = std::make_shared<LibraryRepositoryImpl>(datasource, usage);
+            recovery = LibraryFileOperationRecoveryService(datasource, std::make_shared<LibraryFileUsagePolicy>());
+            database->close();
+            database.reset();
+            ASSERT_EQ(drive({QStringLiteral("prepare")}), QStringLiteral("DONE"));
+            const QString outcome = drive({scenario, QString::number(stopAt)});
+            database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
+            datasource = std::make_shared<LibraryLocalDatasource>(database);
+            repository = std::make_shared<LibraryRepositoryImpl>(datasource, usage);
+            recovery = LibraryFileOperationRecoveryService(datasource, std::make_shared<LibraryFileUsagePolicy>());
+            const QString context = scenario + QStringLiteral(" ") + outcome;
+            ASSERT_TRUE(outcome == QLatin1String("DONE") || outcome.startsWith(QLatin1String("STOPPED"))) << context.toStdString();
+
+            const LibraryRecoveryReport report = recover();
+            EXPECT_EQ(report.unresolved, 0) << context.toStdString();
+            expectConsistent(context);
+            // A second replay changes nothing.
+            const QString state = databaseState();
+            const auto files = filesOnDisk();
+            const QStringList dirs = folders();
+            EXPECT_EQ(recover(), LibraryRecoveryReport{}) << context.toStdString();
+            EXPECT_EQ(databaseState(), state) << context.toStdString();
+            EXPECT_EQ(filesOnDisk(), files) << context.toStdString();
+            EXPECT_EQ(folders(), dirs) << context.toStdString();
+            if (outcome == QLatin1String("DONE"))
+                return;
+        }
+        ADD_FAILURE() << "the operation never finished";
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryCrashSafetyTest, AThreeFileDownloadMoveKilledAtAnyStep) { crashAtEveryStep(QStringLiteral("move")); }
+
+TEST_F(LibraryCrashSafetyTest, ARenameKilledAtAnyStep) { crashAtEveryStep(QStringLiteral("rename")); }
+
+TEST_F(LibraryCrashSafetyTest, AReparentKilledAtAnyStep) { crashAtEveryStep(QStringLiteral("reparent")); }
+
+TEST_F(LibraryCrashSafetyTest, AProvisionalCreateKilledAtAnyStep) { crashAtEveryStep(QStringLiteral("provisional")); }
