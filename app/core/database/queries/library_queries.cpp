@@ -114,27 +114,37 @@ LibraryMediaRecords selectLibraryMedia(SqliteConnection& c, const LibraryMediaQu
     SqliteConnection::Binds binds;
     if (!appendMediaPredicate(q, where, binds))
         return {};
-    QString sql = QStringLiteral("SELECT %1, %2, %3")
-                      .arg(prefixedColumns(MediaItemRow::table(), QStringLiteral("media_items")),
-                           prefixedColumns(PhysicalAssetRow::table(), QStringLiteral("physical_assets")),
-                           prefixedColumns(Download::table(), QStringLiteral("downloads")))
-                  + mediaJoins() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
-                  + QStringLiteral(" ORDER BY ") + orderOf(q.sort);
+    // The order is found on the ids alone and the wide rows are read for the page only: sorting
+    // every matching row with all its columns would carry them all through the sorter.
+    QString sql = QStringLiteral("SELECT media_items.id AS id") + mediaJoins() + QStringLiteral(" WHERE ")
+                  + where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + orderOf(q.sort);
     if (q.limit) {
         sql += QStringLiteral(" LIMIT ? OFFSET ?");
         binds.push_back(*q.limit);
         binds.push_back(q.offset);
     }
-    LibraryMediaRecords out;
-    const std::vector<ResultRow> rows = c.select(sql, binds);
-    out.reserve(rows.size());
-    for (const ResultRow& row : rows) {
-        LibraryMediaRecord record;
-        record.media = MediaItemRow::map(row, QStringLiteral("media_items"));
-        record.asset = PhysicalAssetRow::map(row, QStringLiteral("physical_assets"));
-        if (!isNull(row.value(QStringLiteral("downloads.id"))))
-            record.download = Download::map(row, QStringLiteral("downloads"));
-        out.push_back(std::move(record));
+    QList<QString> ids;
+    for (const ResultRow& row : c.select(sql, binds))
+        ids << textOf(row.value(QStringLiteral("id")));
+    QHash<QString, qsizetype> place;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        place.insert(ids[i], i);
+    LibraryMediaRecords out(size_t(ids.size()));
+    const QString columns = QStringLiteral("SELECT %1, %2, %3")
+                                .arg(prefixedColumns(MediaItemRow::table(), QStringLiteral("media_items")),
+                                     prefixedColumns(PhysicalAssetRow::table(), QStringLiteral("physical_assets")),
+                                     prefixedColumns(Download::table(), QStringLiteral("downloads")))
+                            + mediaJoins();
+    for (const QList<QString>& chunk : chunked(ids)) {
+        for (const ResultRow& row : c.select(columns + QStringLiteral(" WHERE media_items.id IN (%1)").arg(bindMarks(chunk.size())),
+                                             bindsOf(chunk))) {
+            LibraryMediaRecord record;
+            record.media = MediaItemRow::map(row, QStringLiteral("media_items"));
+            record.asset = PhysicalAssetRow::map(row, QStringLiteral("physical_assets"));
+            if (!isNull(row.value(QStringLiteral("downloads.id"))))
+                record.download = Download::map(row, QStringLiteral("downloads"));
+            out[size_t(place.value(record.media.id))] = std::move(record);
+        }
     }
     return out;
 }
@@ -265,6 +275,23 @@ std::optional<Download> selectLibraryDownload(SqliteConnection& c, qint64 downlo
     return Download::map(rows.front());
 }
 
+std::vector<std::optional<Download>> selectLibraryDownloads(SqliteConnection& c, const QList<qint64>& ids)
+{
+    QHash<qint64, Download> found;
+    for (const QList<qint64>& chunk : chunked(ids))
+        for (const ResultRow& row : c.select(
+                 QStringLiteral("SELECT * FROM downloads WHERE is_vaulted = 0 AND id IN (%1)").arg(bindMarks(chunk.size())),
+                 bindsOf(chunk))) {
+            Download download = Download::map(row);
+            found.insert(download.id, std::move(download));
+        }
+    std::vector<std::optional<Download>> out;
+    out.reserve(size_t(ids.size()));
+    for (qint64 id : ids)
+        out.push_back(found.contains(id) ? std::optional<Download>(found.value(id)) : std::nullopt);
+    return out;
+}
+
 bool collectionsHaveBusyDownload(SqliteConnection& c, const QList<QString>& collectionIds)
 {
     if (collectionIds.isEmpty())
@@ -345,15 +372,10 @@ void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const Q
 
 void insertLibraryFileOperation(SqliteConnection& c, const LibraryFileOperationInsert& row)
 {
-    LibraryFileOperationsCompanion values;
-    values.id = row.id;
-    values.kind = row.kind;
-    values.downloadId = row.downloadId;
-    values.collectionId = row.collectionId;
-    values.oldPath = row.oldPath;
-    values.newPath = row.newPath;
-    values.phase = library_operation::prepared;
-    insertInto(c, values);
+    c.execute(QStringLiteral("INSERT INTO library_file_operations (id, kind, download_id, collection_id, old_path, "
+                             "new_path, phase) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+              {row.id, row.kind, row.downloadId ? SqlValue(*row.downloadId) : SqlValue{}, textOrNull(row.collectionId),
+               textOrNull(row.oldPath), textOrNull(row.newPath), library_operation::prepared});
 }
 
 void markLibraryFileOperation(SqliteConnection& c, const QString& id, const QString& phase)

@@ -85,6 +85,8 @@ std::unique_ptr<WatchQuery> watchCollectionDirectCounts(AppDatabase& db);
 
 // The download with that id unless it is in the vault.
 std::optional<Download> selectLibraryDownload(SqliteConnection& c, qint64 downloadId);
+// The same for many, in the order of the ids.
+std::vector<std::optional<Download>> selectLibraryDownloads(SqliteConnection& c, const QList<qint64>& ids);
 // Whether a download assigned into one of the collections is queued, running or paused.
 bool collectionsHaveBusyDownload(SqliteConnection& c, const QList<QString>& collectionIds);
 // The non-vaulted downloads assigned into the collections; with completedOnly the completed ones.

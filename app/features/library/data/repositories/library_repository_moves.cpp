@@ -383,8 +383,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
     QCoro::Task<std::vector<db::Download>> read =
         m_datasource->run<std::vector<db::Download>>([ids, targetFolder, usage, currentMedia](db::SqliteConnection& c) {
             std::vector<db::Download> rows;
-            for (qint64 id : ids) {
-                const auto download = db::selectLibraryDownload(c, id);
+            for (const std::optional<db::Download>& download : db::selectLibraryDownloads(c, ids)) {
                 if (!download)
                     throwLibraryValidation(QStringLiteral("A selected file no longer exists"));
                 if (downloadStatusFromDbString(download->status) != DownloadStatus::completed)
@@ -424,15 +423,17 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
     QList<Plan> applied;
     std::exception_ptr failure;
     try {
+        // Every row is written before its file moves; a row whose file never moved is dropped by
+        // the recovery, so the batch writes them all in one job rather than one job per file.
+        const QList<Plan> journaled = plans;
+        QCoro::Task<void> journal = m_datasource->transactionVoid([journaled](db::SqliteConnection& c) {
+            for (const Plan& plan : journaled)
+                db::insertLibraryFileOperation(c, {plan.operationId, db::library_operation::downloadMove,
+                                                   plan.download.id, std::nullopt, plan.sourcePath, plan.targetPath});
+        });
+        co_await journal;
+        m_files->step(QStringLiteral("download_move:journaled"));
         for (Plan& plan : plans) {
-            const Plan journaled = plan;
-            QCoro::Task<void> journal = m_datasource->runVoid([journaled](db::SqliteConnection& c) {
-                db::insertLibraryFileOperation(c, {journaled.operationId, db::library_operation::downloadMove,
-                                                   journaled.download.id, std::nullopt, journaled.sourcePath,
-                                                   journaled.targetPath});
-            });
-            co_await journal;
-            m_files->step(QStringLiteral("download_move:journaled"));
             if (!plan.sameDirectory) {
                 // A name taken since it was chosen is never replaced: the next free number is.
                 while (!m_files->moveFile(plan.sourcePath, plan.targetPath)) {
@@ -450,14 +451,17 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
                 }
                 m_files->step(QStringLiteral("download_move:moved"));
             }
-            const QString operationId = plan.operationId;
-            QCoro::Task<void> marked = m_datasource->runVoid([operationId](db::SqliteConnection& c) {
-                db::markLibraryFileOperation(c, operationId, db::library_operation::filesystemApplied);
-            });
-            co_await marked;
             applied.append(plan);
-            m_files->step(QStringLiteral("download_move:applied"));
         }
+        QStringList appliedIds;
+        for (const Plan& plan : applied)
+            appliedIds << plan.operationId;
+        QCoro::Task<void> marked = m_datasource->transactionVoid([appliedIds](db::SqliteConnection& c) {
+            for (const QString& id : appliedIds)
+                db::markLibraryFileOperation(c, id, db::library_operation::filesystemApplied);
+        });
+        co_await marked;
+        m_files->step(QStringLiteral("download_move:applied"));
         const QList<Plan> committed = plans;
         QCoro::Task<void> commit = m_datasource->transactionVoid([committed, targetId, targetFolder, usage](db::SqliteConnection& c) {
             for (const Plan& plan : committed) {
@@ -493,7 +497,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
             if (back)
                 settled << it->operationId;
         }
-        QCoro::Task<void> close = m_datasource->runVoid([settled](db::SqliteConnection& c) {
+        QCoro::Task<void> close = m_datasource->transactionVoid([settled](db::SqliteConnection& c) {
             for (const QString& id : settled)
                 db::deleteLibraryFileOperation(c, id);
         });
@@ -503,7 +507,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
     QStringList done;
     for (const Plan& plan : plans)
         done << plan.operationId;
-    QCoro::Task<void> close = m_datasource->runVoid([done](db::SqliteConnection& c) {
+    QCoro::Task<void> close = m_datasource->transactionVoid([done](db::SqliteConnection& c) {
         for (const QString& id : done)
             db::deleteLibraryFileOperation(c, id);
     });
