@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "library/library_test_support.h"
+#include "support/stopping_driver.h"
 #include "support/test_paths.h"
 
 #include <QDirIterator>
-#include <QProcess>
 
-#include <csignal>
 
 using namespace tarvo;
 using tarvo::test::LibraryTest;
@@ -19,26 +18,10 @@ class LibraryCrashSafetyTest : public LibraryTest {
 protected:
     QString databaseFile() const { return env.path(QStringLiteral("library.db")); }
 
-    // Runs the driver; answers its first line of output (after it stopped, it has been killed).
     QString drive(const QStringList& args)
     {
-        QProcess driver;
-        driver.start(tarvo::test::programsDir() + QStringLiteral("/library_crash_driver"),
-                     QStringList{databaseFile(), root} + args);
-        EXPECT_TRUE(driver.waitForStarted(20000));
-        QString line;
-        while (line.isEmpty() && driver.state() != QProcess::NotRunning) {
-            driver.waitForReadyRead(1000);
-            if (driver.canReadLine())
-                line = QString::fromUtf8(driver.readLine()).trimmed();
-        }
-        if (line.isEmpty())
-            line = QString::fromUtf8(driver.readAllStandardOutput()).trimmed();
-        if (line.startsWith(QLatin1String("STOPPED"))) {
-            ::kill(pid_t(driver.processId()), SIGKILL);
-        }
-        driver.waitForFinished(20000);
-        return line;
+        return tarvo::test::runUntilStopped(tarvo::test::programsDir() + QStringLiteral("/library_crash_driver"),
+                                            QStringList{databaseFile(), root} + args);
     }
 
     // Every regular file under the root, relative to it, with its content.

@@ -44,6 +44,31 @@ TEST_F(LibraryDownloadMovesTest, TwoClipsOfOneNameGetTheNextFreeNumbersAndNothin
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE download_id = ?"), {first}), 0);
 }
 
+TEST_F(LibraryDownloadMovesTest, ANameTakenAfterItWasChosenIsNeverReplaced)
+{
+    // Another program drops a file of the chosen name into the folder between the journal and the
+    // rename.
+    class Racing : public LibraryFileOperations {
+    public:
+        QString intruder;
+        void step(const QString& name) override
+        {
+            if (name == QLatin1String("download_move:journaled"))
+                LibraryTest::writeFile(intruder, QByteArrayLiteral("intruder"));
+        }
+    };
+    auto racing = std::make_shared<Racing>();
+    racing->intruder = root + QStringLiteral("/Target/clip.mp4");
+    repository = std::make_shared<LibraryRepositoryImpl>(datasource, usage, racing);
+    const LibraryCollection target = create(QStringLiteral("Target"));
+    const qint64 id = completedDownload(root + QStringLiteral("/a"), QStringLiteral("clip.mp4"));
+    ok(repository->moveCompletedDownloads(target.id, {id}, root));
+    EXPECT_EQ(readFile(root + QStringLiteral("/Target/clip.mp4")), QByteArrayLiteral("intruder"));
+    EXPECT_EQ(downloadPath(id), root + QStringLiteral("/Target/clip (1).mp4"));
+    EXPECT_EQ(readFile(root + QStringLiteral("/Target/clip (1).mp4")), QByteArrayLiteral("clip.mp4"));
+    EXPECT_EQ(journalRows(), 0);
+}
+
 TEST_F(LibraryDownloadMovesTest, AFileAlreadyInTheTargetStaysAndIsOnlyReassigned)
 {
     const LibraryCollection target = create(QStringLiteral("Here"));

@@ -6,6 +6,7 @@
 
 #include "support/program_environment.h"
 #include "support/temp_environment.h"
+#include "support/stopping_driver.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 namespace {
 
@@ -42,25 +42,10 @@ protected:
     QString databaseFile() const { return home() + QStringLiteral("/Documents/pelkin.db"); }
     QString root() const { return home() + QStringLiteral("/Videos/Library"); }
 
-    // Runs the crash driver; kills it where it stopped.
     QString drive(const QStringList& args)
     {
-        QProcess driver;
-        driver.start(tarvo::test::programsDir() + QStringLiteral("/library_crash_driver"),
-                     QStringList{databaseFile(), root()} + args);
-        driver.waitForStarted(20000);
-        QString line;
-        while (line.isEmpty() && driver.state() != QProcess::NotRunning) {
-            driver.waitForReadyRead(1000);
-            if (driver.canReadLine())
-                line = QString::fromUtf8(driver.readLine()).trimmed();
-        }
-        if (line.isEmpty())
-            line = QString::fromUtf8(driver.readAllStandardOutput()).trimmed();
-        if (line.startsWith(QLatin1String("STOPPED")))
-            ::kill(pid_t(driver.processId()), SIGKILL);
-        driver.waitForFinished(20000);
-        return line;
+        return tarvo::test::runUntilStopped(tarvo::test::programsDir() + QStringLiteral("/library_crash_driver"),
+                                            QStringList{databaseFile(), root()} + args);
     }
 
     QString value(const QString& sql)

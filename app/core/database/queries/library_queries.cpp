@@ -3,6 +3,7 @@
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/query_support.h"
 #include "core/database/table_writes.h"
+#include "core/database/transaction.h"
 
 #include <QHash>
 #include <QStringList>
@@ -366,6 +367,24 @@ void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const Q
 {
     c.execute(QStringLiteral("UPDATE conversion_jobs SET input_path = ?, input_filename = ? WHERE id = ?"),
               {inputPath, inputFilename, jobId});
+}
+
+// ---- metadata
+
+std::optional<LibraryMediaMetadataRow> selectLibraryMediaMetadata(SqliteConnection& c, const QString& mediaItemId)
+{
+    const auto rows = c.select(QStringLiteral("SELECT * FROM library_media_metadata WHERE media_item_id = ?"), {mediaItemId});
+    if (rows.empty())
+        return std::nullopt;
+    return LibraryMediaMetadataRow::map(rows.front());
+}
+
+void upsertLibraryMediaMetadata(SqliteConnection& c, const LibraryMediaMetadataRow& row)
+{
+    Transaction unit(c);
+    c.execute(QStringLiteral("DELETE FROM library_media_metadata WHERE media_item_id = ?"), {row.mediaItemId});
+    insertInto(c, row);
+    unit.commit();
 }
 
 // ---- journal

@@ -105,6 +105,12 @@ std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, q
 void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const QString& inputPath,
                               const QString& inputFilename);
 
+// ---- probed facts of media files ----------------------------------------------------------
+
+std::optional<LibraryMediaMetadataRow> selectLibraryMediaMetadata(SqliteConnection& c, const QString& mediaItemId);
+// Inserts the row or overwrites every column of the item's row.
+void upsertLibraryMediaMetadata(SqliteConnection& c, const LibraryMediaMetadataRow& row);
+
 // ---- the file-operation journal ----------------------------------------------------------
 
 namespace library_operation {

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "core/binaries/binary_providers.h"
+#include "core/binaries/binary_type.h"
 #include "core/database/app_database.h"
 #include "core/providers/provider_container.h"
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/repositories/library_repository_impl.h"
 #include "features/library/data/services/library_file_operation_recovery_service.h"
 #include "features/library/data/services/library_file_usage_policy.h"
+#include "features/library/data/services/library_media_metadata_service.h"
 #include "features/library/data/services/library_root_service.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace tarvo {
 
@@ -42,5 +48,20 @@ inline const Provider<LibraryFileOperationRecoveryService> libraryRecoveryServic
                                                                      std::make_shared<LibraryFileUsagePolicy>());
     },
     "libraryRecoveryServiceProvider"};
+
+// ffprobe is the one beside the ffmpeg the tool manager uses.
+inline const Provider<LibraryMediaMetadataService> libraryMediaMetadataServiceProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<BinaryManager> binaries = ref.readShared(binaryManagerProvider);
+        auto locate = [binaries]() -> QCoro::Task<std::optional<QString>> {
+            QCoro::Task<std::optional<QString>> finding = binaries->getBinaryPath(BinaryType::ffmpeg);
+            const std::optional<QString> ffmpeg = co_await finding;
+            if (!ffmpeg)
+                co_return std::nullopt;
+            co_return QFileInfo(*ffmpeg).dir().filePath(ffprobeExecutableName());
+        };
+        return std::make_shared<LibraryMediaMetadataService>(ref.readShared(libraryLocalDatasourceProvider), locate);
+    },
+    "libraryMediaMetadataServiceProvider"};
 
 } // namespace tarvo

@@ -299,8 +299,7 @@ QCoro::Task<void> LibraryRepositoryImpl::discard(QString collectionId, QString r
         co_return;
     const QString operationId = state.operation->id;
     if (state.assignments > 0) {
-        QCoro::Task<void> keep = m_datasource->runVoid(
-            [operationId](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, operationId); });
+        QCoro::Task<void> keep = closeOperation(operationId);
         co_await keep;
         co_return;
     }
@@ -369,14 +368,12 @@ QCoro::Task<void> LibraryRepositoryImpl::deleteEmpty(QString collectionId, QStri
     }
     if (failure) {
         m_files->createDirectory(folder);
-        QCoro::Task<void> close = m_datasource->runVoid(
-            [operationId](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, operationId); });
+        QCoro::Task<void> close = closeOperation(operationId);
         co_await close;
         std::rethrow_exception(failure);
     }
     m_files->step(QStringLiteral("collection_delete:committed"));
-    QCoro::Task<void> close = m_datasource->runVoid(
-        [operationId](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, operationId); });
+    QCoro::Task<void> close = closeOperation(operationId);
     co_await close;
 }
 
@@ -401,8 +398,10 @@ std::unique_ptr<LibraryWatch> LibraryRepositoryImpl::mediaPage(db::LibraryMediaQ
                                           [](const QVariant& value) { return QVariant::fromValue(itemsOf(value)); });
 }
 
-std::unique_ptr<LibraryWatch> LibraryRepositoryImpl::watchAllFiles(qint64 pageSize, LibraryMediaFilter filter,
-                                                                   qint64 offset, QString search, LibrarySort sort)
+namespace {
+
+db::LibraryMediaQuery pageQuery(qint64 pageSize, LibraryMediaFilter filter, qint64 offset, const QString& search,
+                                LibrarySort sort)
 {
     db::LibraryMediaQuery q;
     q.limit = pageSize;
@@ -410,30 +409,27 @@ std::unique_ptr<LibraryWatch> LibraryRepositoryImpl::watchAllFiles(qint64 pageSi
     q.filter = filter;
     q.offset = offset;
     q.search = search;
-    return mediaPage(q, false);
+    return q;
+}
+
+} // namespace
+
+std::unique_ptr<LibraryWatch> LibraryRepositoryImpl::watchAllFiles(qint64 pageSize, LibraryMediaFilter filter,
+                                                                   qint64 offset, QString search, LibrarySort sort)
+{
+    return mediaPage(pageQuery(pageSize, filter, offset, search, sort), false);
 }
 
 std::unique_ptr<LibraryWatch> LibraryRepositoryImpl::watchRecent(qint64 pageSize, LibraryMediaFilter filter,
                                                                  qint64 offset, QString search, LibrarySort sort)
 {
-    db::LibraryMediaQuery q;
-    q.limit = pageSize;
-    q.sort = sort;
-    q.filter = filter;
-    q.offset = offset;
-    q.search = search;
-    return mediaPage(q, true);
+    return mediaPage(pageQuery(pageSize, filter, offset, search, sort), true);
 }
 
 std::unique_ptr<LibraryWatch> LibraryRepositoryImpl::watchUnsorted(qint64 pageSize, LibraryMediaFilter filter,
                                                                    qint64 offset, QString search, LibrarySort sort)
 {
-    db::LibraryMediaQuery q;
-    q.limit = pageSize;
-    q.sort = sort;
-    q.filter = filter;
-    q.offset = offset;
-    q.search = search;
+    db::LibraryMediaQuery q = pageQuery(pageSize, filter, offset, search, sort);
     q.unsorted = true;
     return mediaPage(q, false);
 }
@@ -442,11 +438,8 @@ std::unique_ptr<LibraryWatch> LibraryRepositoryImpl::watchCollectionItems(QStrin
                                                                           LibraryMediaFilter filter, qint64 offset,
                                                                           QString, LibrarySort sort)
 {
-    db::LibraryMediaQuery q;
-    q.limit = pageSize;
-    q.sort = sort;
-    q.filter = filter;
-    q.offset = offset;
+    // A collection's own list is not searched: a search covers its subtree instead.
+    db::LibraryMediaQuery q = pageQuery(pageSize, filter, offset, QString(), sort);
     q.collectionId = collectionId;
     return mediaPage(q, false);
 }
@@ -456,12 +449,7 @@ std::unique_ptr<LibraryWatch> LibraryRepositoryImpl::watchCollectionTreeItems(QL
                                                                               LibraryMediaFilter filter, qint64 offset,
                                                                               QString search, LibrarySort sort)
 {
-    db::LibraryMediaQuery q;
-    q.limit = pageSize;
-    q.sort = sort;
-    q.filter = filter;
-    q.offset = offset;
-    q.search = search;
+    db::LibraryMediaQuery q = pageQuery(pageSize, filter, offset, search, sort);
     q.collectionIds = collectionIds;
     return mediaPage(q, false);
 }

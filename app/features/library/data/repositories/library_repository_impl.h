@@ -91,6 +91,10 @@ private:
                                         std::optional<qint64> siblingPosition);
     QCoro::Task<void> moveDownloads(std::optional<QString> targetId, QList<qint64> downloadIds, QString root);
 
+    QCoro::Task<void> renameFolderJournaled(QString kind, QString operationId, QString collectionId,
+                                            QString oldFolder, QString newFolder);
+    QCoro::Task<void> undoFolderRename(QString operationId, QString oldFolder, QString newFolder);
+    QCoro::Task<void> closeOperation(QString operationId);
     QCoro::Task<void> ensureSubtreeIdle(QList<QString> subtreeIds);
     void ensureSubtreePathBudget(const QString& collectionId, const QList<LibraryCollection>& collections,
                                  const QString& newFolder, const QString& oldFolder) const;

@@ -115,6 +115,40 @@ void LibraryRepositoryImpl::rewriteSubtreeDownloadPaths(db::SqliteConnection& c,
     }
 }
 
+QCoro::Task<void> LibraryRepositoryImpl::renameFolderJournaled(QString kind, QString operationId, QString collectionId,
+                                                               QString oldFolder, QString newFolder)
+{
+    QCoro::Task<void> journal = m_datasource->runVoid([=](db::SqliteConnection& c) {
+        db::insertLibraryFileOperation(c, {operationId, kind, std::nullopt, collectionId, oldFolder, newFolder});
+    });
+    co_await journal;
+    m_files->step(kind + QStringLiteral(":journaled"));
+    m_files->renameDirectory(oldFolder, newFolder);
+    m_files->step(kind + QStringLiteral(":renamed"));
+    QCoro::Task<void> applied = m_datasource->runVoid([operationId](db::SqliteConnection& c) {
+        db::markLibraryFileOperation(c, operationId, db::library_operation::filesystemApplied);
+    });
+    co_await applied;
+    m_files->step(kind + QStringLiteral(":applied"));
+}
+
+QCoro::Task<void> LibraryRepositoryImpl::undoFolderRename(QString operationId, QString oldFolder, QString newFolder)
+{
+    // Back to the old place when that is still possible; otherwise the row stays for recovery.
+    if (!LibraryFileOperations::isDirectory(newFolder) || LibraryFileOperations::exists(oldFolder))
+        co_return;
+    m_files->renameDirectory(newFolder, oldFolder);
+    QCoro::Task<void> close = closeOperation(operationId);
+    co_await close;
+}
+
+QCoro::Task<void> LibraryRepositoryImpl::closeOperation(QString operationId)
+{
+    QCoro::Task<void> close = m_datasource->runVoid(
+        [operationId](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, operationId); });
+    co_await close;
+}
+
 // ---- rename
 
 QCoro::Task<Result<LibraryCollection>> LibraryRepositoryImpl::renameCollection(QString collectionId,
@@ -152,19 +186,9 @@ QCoro::Task<LibraryCollection> LibraryRepositoryImpl::rename(QString collectionI
     co_await idle;
 
     const QString operationId = newUuid();
-    QCoro::Task<void> journal = m_datasource->runVoid([operationId, collectionId, oldFolder, newFolder](db::SqliteConnection& c) {
-        db::insertLibraryFileOperation(c, {operationId, db::library_operation::collectionRename, std::nullopt,
-                                           collectionId, oldFolder, newFolder});
-    });
-    co_await journal;
-    m_files->step(QStringLiteral("collection_rename:journaled"));
-    m_files->renameDirectory(oldFolder, newFolder);
-    m_files->step(QStringLiteral("collection_rename:renamed"));
-    QCoro::Task<void> applied = m_datasource->runVoid([operationId](db::SqliteConnection& c) {
-        db::markLibraryFileOperation(c, operationId, db::library_operation::filesystemApplied);
-    });
-    co_await applied;
-    m_files->step(QStringLiteral("collection_rename:applied"));
+    QCoro::Task<void> renaming =
+        renameFolderJournaled(db::library_operation::collectionRename, operationId, collectionId, oldFolder, newFolder);
+    co_await renaming;
 
     const QDateTime now = m_datasource->now();
     LibraryCollection renamed = collection;
@@ -188,18 +212,12 @@ QCoro::Task<LibraryCollection> LibraryRepositoryImpl::rename(QString collectionI
         failure = std::current_exception();
     }
     if (failure) {
-        // Back to the old name when that is still possible; otherwise the row stays for recovery.
-        if (LibraryFileOperations::isDirectory(newFolder) && !LibraryFileOperations::exists(oldFolder)) {
-            m_files->renameDirectory(newFolder, oldFolder);
-            QCoro::Task<void> close = m_datasource->runVoid(
-                [operationId](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, operationId); });
-            co_await close;
-        }
+        QCoro::Task<void> undo = undoFolderRename(operationId, oldFolder, newFolder);
+        co_await undo;
         std::rethrow_exception(failure);
     }
     m_files->step(QStringLiteral("collection_rename:committed"));
-    QCoro::Task<void> close = m_datasource->runVoid(
-        [operationId](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, operationId); });
+    QCoro::Task<void> close = closeOperation(operationId);
     co_await close;
     co_return renamed;
 }
@@ -266,20 +284,9 @@ QCoro::Task<LibraryCollection> LibraryRepositoryImpl::move(QString collectionId,
 
     const QString operationId = newUuid();
     if (parentChanged) {
-        QCoro::Task<void> journal =
-            m_datasource->runVoid([operationId, collectionId, oldFolder, newFolder](db::SqliteConnection& c) {
-                db::insertLibraryFileOperation(c, {operationId, db::library_operation::collectionReparent,
-                                                   std::nullopt, collectionId, oldFolder, newFolder});
-            });
-        co_await journal;
-        m_files->step(QStringLiteral("collection_reparent:journaled"));
-        m_files->renameDirectory(oldFolder, newFolder);
-        m_files->step(QStringLiteral("collection_reparent:renamed"));
-        QCoro::Task<void> applied = m_datasource->runVoid([operationId](db::SqliteConnection& c) {
-            db::markLibraryFileOperation(c, operationId, db::library_operation::filesystemApplied);
-        });
-        co_await applied;
-        m_files->step(QStringLiteral("collection_reparent:applied"));
+        QCoro::Task<void> renaming = renameFolderJournaled(db::library_operation::collectionReparent, operationId,
+                                                           collectionId, oldFolder, newFolder);
+        co_await renaming;
     }
 
     QList<QString> newOrder;
@@ -317,18 +324,15 @@ QCoro::Task<LibraryCollection> LibraryRepositoryImpl::move(QString collectionId,
         failure = std::current_exception();
     }
     if (failure) {
-        if (parentChanged && LibraryFileOperations::isDirectory(newFolder) && !LibraryFileOperations::exists(oldFolder)) {
-            m_files->renameDirectory(newFolder, oldFolder);
-            QCoro::Task<void> close = m_datasource->runVoid(
-                [operationId](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, operationId); });
-            co_await close;
+        if (parentChanged) {
+            QCoro::Task<void> undo = undoFolderRename(operationId, oldFolder, newFolder);
+            co_await undo;
         }
         std::rethrow_exception(failure);
     }
     if (parentChanged) {
         m_files->step(QStringLiteral("collection_reparent:committed"));
-        QCoro::Task<void> close = m_datasource->runVoid(
-            [operationId](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, operationId); });
+        QCoro::Task<void> close = closeOperation(operationId);
         co_await close;
     }
     LibraryCollection moved = collection;

@@ -160,10 +160,12 @@ LibraryFileOperationRecoveryService::recoverRow(QString root, db::LibraryFileOpe
     co_return Outcome::unresolved;
 }
 
-QCoro::Task<void> LibraryFileOperationRecoveryService::deleteOperation(QString id)
+QCoro::Task<LibraryFileOperationRecoveryService::Outcome>
+LibraryFileOperationRecoveryService::dropOperation(QString id, Outcome outcome)
 {
     QCoro::Task<void> t = m_datasource->runVoid([id](db::SqliteConnection& c) { db::deleteLibraryFileOperation(c, id); });
     co_await t;
+    co_return outcome;
 }
 
 QCoro::Task<LibraryFileOperationRecoveryService::Outcome>
@@ -181,9 +183,8 @@ LibraryFileOperationRecoveryService::downloadMove(QString root, db::LibraryFileO
     });
     const State state = co_await read;
     if (!state.download) {
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return Outcome::discarded;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::discarded);
+        co_return co_await dropped;
     }
     const QString oldPath = *row.oldPath;
     const QString newPath = *row.newPath;
@@ -192,14 +193,12 @@ LibraryFileOperationRecoveryService::downloadMove(QString root, db::LibraryFileO
     const bool atNew = LibraryFileOperations::isFile(newPath);
     const QString recorded = LibraryPathPolicy::join(state.download->savePath, state.download->filename);
     if (LibraryPathPolicy::samePath(recorded, newPath) && atNew) {
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return Outcome::recovered;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::recovered);
+        co_return co_await dropped;
     }
     if (!samePaths && atOld && !atNew) {
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return Outcome::discarded;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::discarded);
+        co_return co_await dropped;
     }
     if (!atNew || (!samePaths && atOld))
         co_return Outcome::unresolved;
@@ -219,9 +218,8 @@ LibraryFileOperationRecoveryService::downloadMove(QString root, db::LibraryFileO
         db::markLibraryFileOperation(c, operationId, db::library_operation::databaseCommitted);
     });
     co_await finish;
-    QCoro::Task<void> drop = deleteOperation(row.id);
-    co_await drop;
-    co_return Outcome::recovered;
+    QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::recovered);
+    co_return co_await dropped;
 }
 
 QCoro::Task<LibraryFileOperationRecoveryService::Outcome>
@@ -234,9 +232,8 @@ LibraryFileOperationRecoveryService::collectionCreate(db::LibraryFileOperationRo
         [collectionId](db::SqliteConnection& c) { return db::selectLibraryCollection(c, collectionId); });
     const auto collection = co_await read;
     if (!collection) {
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return Outcome::discarded;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::discarded);
+        co_return co_await dropped;
     }
     m_files->createDirectories(*row.newPath);
     const QString operationId = row.id;
@@ -264,14 +261,12 @@ LibraryFileOperationRecoveryService::provisionalCollection(db::LibraryFileOperat
     });
     const State state = co_await read;
     if (!state.exists) {
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return Outcome::discarded;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::discarded);
+        co_return co_await dropped;
     }
     if (state.assignments > 0) {
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return Outcome::recovered;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::recovered);
+        co_return co_await dropped;
     }
     const QString folder = *row.newPath;
     if (LibraryFileOperations::isDirectory(folder) && LibraryFileOperations::hasEntries(folder))
@@ -298,9 +293,8 @@ LibraryFileOperationRecoveryService::collectionDelete(db::LibraryFileOperationRo
     const bool rowExists = co_await read;
     const bool folderExists = LibraryFileOperations::isDirectory(*row.oldPath);
     if (rowExists == folderExists) {
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return rowExists ? Outcome::discarded : Outcome::recovered;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, rowExists ? Outcome::discarded : Outcome::recovered);
+        co_return co_await dropped;
     }
     if (!rowExists)
         co_return Outcome::unresolved;
@@ -310,9 +304,8 @@ LibraryFileOperationRecoveryService::collectionDelete(db::LibraryFileOperationRo
         db::markLibraryFileOperation(c, operationId, db::library_operation::databaseCommitted);
     });
     co_await finish;
-    QCoro::Task<void> drop = deleteOperation(row.id);
-    co_await drop;
-    co_return Outcome::recovered;
+    QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::recovered);
+    co_return co_await dropped;
 }
 
 QCoro::Task<LibraryFileOperationRecoveryService::Outcome>
@@ -334,18 +327,16 @@ LibraryFileOperationRecoveryService::collectionRenameOrReparent(QString root, db
     const bool atOld = LibraryFileOperations::isDirectory(oldPath);
     const bool atNew = LibraryFileOperations::isDirectory(newPath);
     if (atOld && !atNew) {
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return Outcome::discarded;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::discarded);
+        co_return co_await dropped;
     }
     if (!atOld && !atNew)
         co_return Outcome::unresolved;
     if (atOld && atNew) {
         if (folderOf(root, collections, collectionId) != LibraryPathPolicy::resolve(newPath))
             co_return Outcome::unresolved;
-        QCoro::Task<void> drop = deleteOperation(row.id);
-        co_await drop;
-        co_return Outcome::recovered;
+        QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::recovered);
+        co_return co_await dropped;
     }
 
     std::shared_ptr<LibraryFileUsagePolicy> usage = m_usage;
@@ -379,9 +370,8 @@ LibraryFileOperationRecoveryService::collectionRenameOrReparent(QString root, db
         });
         co_await finish;
     }
-    QCoro::Task<void> drop = deleteOperation(row.id);
-    co_await drop;
-    co_return Outcome::recovered;
+    QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::recovered);
+    co_return co_await dropped;
 }
 
 } // namespace tarvo

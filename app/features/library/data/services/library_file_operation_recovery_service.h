@@ -34,7 +34,8 @@ private:
     QCoro::Task<Outcome> provisionalCollection(db::LibraryFileOperationRow row);
     QCoro::Task<Outcome> collectionDelete(db::LibraryFileOperationRow row);
     QCoro::Task<Outcome> collectionRenameOrReparent(QString root, db::LibraryFileOperationRow row);
-    QCoro::Task<void> deleteOperation(QString id);
+    // Deletes the row and answers the outcome it stands for.
+    QCoro::Task<Outcome> dropOperation(QString id, Outcome outcome);
 
     std::shared_ptr<LibraryLocalDatasource> m_datasource;
     std::shared_ptr<LibraryFileUsagePolicy> m_usage;
