@@ -1,6 +1,7 @@
 #include "core/database/queries/library_queries.h"
 
 #include "core/database/queries/media_identity_queries.h"
+#include "core/database/queries/query_errors.h"
 #include "core/database/queries/query_support.h"
 #include "core/database/table_writes.h"
 #include "core/database/transaction.h"
@@ -253,6 +254,20 @@ void deleteCollectionAssignmentsOfDownload(SqliteConnection& c, qint64 downloadI
     c.execute(QStringLiteral("DELETE FROM library_collection_assignments WHERE download_id = ?"), {downloadId});
 }
 
+void setMediaItemAssignment(SqliteConnection& c, const QString& mediaItemId, const std::optional<QString>& collectionId)
+{
+    if (!collectionId) {
+        c.execute(QStringLiteral("DELETE FROM library_collection_assignments WHERE media_item_id = ?"), {mediaItemId});
+        return;
+    }
+    const qint64 now = nowSeconds();
+    c.execute(QStringLiteral("INSERT INTO library_collection_assignments (media_item_id, collection_id, assigned_at, "
+                             "updated_at) VALUES (?, ?, ?, ?) ON CONFLICT (media_item_id) DO UPDATE SET "
+                             "collection_id = excluded.collection_id, assigned_at = excluded.assigned_at, "
+                             "updated_at = excluded.updated_at"),
+              {mediaItemId, *collectionId, now, now});
+}
+
 std::unique_ptr<WatchQuery> watchCollectionDirectCounts(AppDatabase& db)
 {
     return std::make_unique<WatchQuery>(
@@ -348,6 +363,15 @@ void updatePhysicalAssetFolder(SqliteConnection& c, const QString& assetId, cons
 {
     c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, updated_at = ? WHERE id = ?"),
               {folder, nowSeconds(), assetId});
+}
+
+void updateMediaAssetLocation(SqliteConnection& c, const QString& mediaItemId, const QString& folder,
+                              const QString& filename)
+{
+    if (c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, filename = ?, updated_at = ? WHERE media_item_id = ?"),
+                  {folder, filename, nowSeconds(), mediaItemId})
+        != 1)
+        throw StateError(QStringLiteral("library_media_asset_not_found"));
 }
 
 // ---- conversion jobs

@@ -78,6 +78,8 @@ qint64 countCollectionAssignments(SqliteConnection& c, const QString& collection
 // collection it was in.
 void upsertCollectionAssignment(SqliteConnection& c, const QString& collectionId, qint64 downloadId);
 void deleteCollectionAssignmentsOfDownload(SqliteConnection& c, qint64 downloadId);
+// Files the media item (one without a download) into the collection; none takes it out of every one.
+void setMediaItemAssignment(SqliteConnection& c, const QString& mediaItemId, const std::optional<QString>& collectionId);
 // Emits a QHash<QString, qint64>: collection id to the number of its assignments.
 std::unique_ptr<WatchQuery> watchCollectionDirectCounts(AppDatabase& db);
 
@@ -96,6 +98,10 @@ std::vector<Download> downloadsInCollections(SqliteConnection& c, const QList<QS
 std::vector<Download> downloadsInCollectionSubtree(SqliteConnection& c, const QString& collectionId);
 std::vector<PhysicalAssetRow> selectAllPhysicalAssets(SqliteConnection& c);
 void updatePhysicalAssetFolder(SqliteConnection& c, const QString& assetId, const QString& folder);
+// The media item's file now lies at folder/filename; StateError "library_media_asset_not_found"
+// when the item has no file row.
+void updateMediaAssetLocation(SqliteConnection& c, const QString& mediaItemId, const QString& folder,
+                              const QString& filename);
 
 // ---- conversion jobs that read or wrote a download's file -------------------------------
 

@@ -9,6 +9,7 @@
 #include "features/library/data/services/library_file_operation_recovery_service.h"
 #include "features/library/data/services/library_file_usage_policy.h"
 #include "features/library/data/services/library_media_metadata_service.h"
+#include "features/library/data/services/library_media_move_service.h"
 #include "features/library/data/services/library_root_service.h"
 
 #include <QDir>
@@ -48,6 +49,13 @@ inline const Provider<LibraryFileOperationRecoveryService> libraryRecoveryServic
                                                                      std::make_shared<LibraryFileUsagePolicy>());
     },
     "libraryRecoveryServiceProvider"};
+
+inline const Provider<LibraryMediaMoveService> libraryMediaMoveServiceProvider{
+    [](ProviderRef& ref) {
+        return std::make_shared<LibraryMediaMoveService>(ref.readShared(libraryLocalDatasourceProvider),
+                                                         ref.readShared(libraryRepositoryProvider));
+    },
+    "libraryMediaMoveServiceProvider"};
 
 // ffprobe is the one beside the ffmpeg the tool manager uses.
 inline const Provider<LibraryMediaMetadataService> libraryMediaMetadataServiceProvider{
