@@ -359,6 +359,33 @@ std::vector<PhysicalAssetRow> selectAllPhysicalAssets(SqliteConnection& c)
     return out;
 }
 
+void setPhysicalAssetAvailability(SqliteConnection& c, const QString& assetId, const QString& availability)
+{
+    c.execute(QStringLiteral("UPDATE physical_assets SET availability = ? WHERE id = ?"), {availability, assetId});
+}
+
+std::vector<DownloadPlace> selectDownloadPlaces(SqliteConnection& c)
+{
+    std::vector<DownloadPlace> out;
+    for (const ResultRow& row : c.select(QStringLiteral("SELECT id, status, save_path, filename, is_vaulted FROM downloads ORDER BY id")))
+        out.push_back({integerOf(row.value(QStringLiteral("id"))), textOf(row.value(QStringLiteral("status"))),
+                       textOf(row.value(QStringLiteral("save_path"))), textOf(row.value(QStringLiteral("filename"))),
+                       integerOf(row.value(QStringLiteral("is_vaulted"))) != 0});
+    return out;
+}
+
+void rewriteRootPaths(SqliteConnection& c, const QList<std::pair<qint64, QString>>& downloadFolders,
+                      const QList<std::pair<QString, QString>>& assetFolders)
+{
+    const qint64 now = nowSeconds();
+    for (const auto& [id, folder] : downloadFolders)
+        c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, updated_at = ? WHERE id = ? "
+                                 "AND status IN ('completed', 'failed', 'cancelled')"),
+                  {folder, now, id});
+    for (const auto& [id, folder] : assetFolders)
+        c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, updated_at = ? WHERE id = ?"), {folder, now, id});
+}
+
 void updatePhysicalAssetFolder(SqliteConnection& c, const QString& assetId, const QString& folder)
 {
     c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, updated_at = ? WHERE id = ?"),

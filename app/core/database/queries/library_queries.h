@@ -97,6 +97,21 @@ std::vector<Download> downloadsInCollections(SqliteConnection& c, const QList<QS
 // The same for the collection and everything below it, found through the parent links.
 std::vector<Download> downloadsInCollectionSubtree(SqliteConnection& c, const QString& collectionId);
 std::vector<PhysicalAssetRow> selectAllPhysicalAssets(SqliteConnection& c);
+void setPhysicalAssetAvailability(SqliteConnection& c, const QString& assetId, const QString& availability);
+
+// Where each download saves, vaulted ones included: what a change of the Library Root reads.
+struct DownloadPlace {
+    qint64 id = 0;
+    QString status;
+    QString savePath;
+    QString filename;
+    bool isVaulted = false;
+};
+std::vector<DownloadPlace> selectDownloadPlaces(SqliteConnection& c);
+// One change of the Library Root: each download (still finished) and each file row to its new
+// folder.
+void rewriteRootPaths(SqliteConnection& c, const QList<std::pair<qint64, QString>>& downloadFolders,
+                      const QList<std::pair<QString, QString>>& assetFolders);
 void updatePhysicalAssetFolder(SqliteConnection& c, const QString& assetId, const QString& folder);
 // The media item's file now lies at folder/filename; StateError "library_media_asset_not_found"
 // when the item has no file row.

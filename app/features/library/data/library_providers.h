@@ -38,8 +38,13 @@ inline const Provider<LibraryRepository> libraryRepositoryProvider{
     },
     "libraryRepositoryProvider"};
 
+// A root change holds the gate's install lease, so no download, conversion or update runs meanwhile.
 inline const Provider<LibraryRootService> libraryRootServiceProvider{
-    [](ProviderRef& ref) { return std::make_shared<LibraryRootService>(ref.readShared(libraryLocalDatasourceProvider)); },
+    [](ProviderRef& ref) {
+        std::shared_ptr<ProcessWorkAdmissionGate> gate = ref.readShared(processWorkAdmissionGateProvider);
+        return std::make_shared<LibraryRootService>(ref.readShared(libraryLocalDatasourceProvider),
+                                                    [gate] { return gate->tryAcquireInstall(); });
+    },
     "libraryRootServiceProvider"};
 
 // The recovery reads no player: at start-up nothing plays yet.
