@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "features/library/data/services/library_folder_deletion_service.h"
 #include "library/library_test_support.h"
 #include "support/stopping_driver.h"
 #include "support/test_paths.h"
@@ -129,6 +130,40 @@ protected:
 };
 
 } // namespace
+
+TEST_F(LibraryCrashSafetyTest, ADeletionOfEverythingKilledAtAnyStepIsUndoneOrFinished)
+{
+    for (int stopAt = 1; stopAt < 20; ++stopAt) {
+        database->close();
+        database.reset();
+        QFile::remove(databaseFile());
+        QDir(root).removeRecursively();
+        ASSERT_EQ(drive({QStringLiteral("prepare")}), QStringLiteral("DONE"));
+        const QString outcome = drive({QStringLiteral("delete"), QString::number(stopAt)});
+        database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
+        datasource = std::make_shared<LibraryLocalDatasource>(database);
+        repository = std::make_shared<LibraryRepositoryImpl>(datasource, usage);
+        LibraryFolderDeletionService deletions(datasource, repository);
+        tarvo::test::awaitTask(deletions.recoverPendingDelete());
+        const std::string context = outcome.toStdString();
+        EXPECT_FALSE(tarvo::test::awaitTask(deletions.recoverPendingDelete())) << context;
+        QStringList staging = QDir(root).entryList({QStringLiteral(".pelkin-trash-*")}, QDir::AllEntries | QDir::Hidden);
+        EXPECT_TRUE(staging.isEmpty()) << context;
+        const bool kept = count(QStringLiteral("SELECT COUNT(*) FROM library_collections WHERE name = 'A'")) == 1;
+        const auto files = filesOnDisk();
+        if (kept) {
+            EXPECT_EQ(files.size(), 3) << context;
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM physical_assets")), 3) << context;
+        } else {
+            EXPECT_TRUE(files.isEmpty()) << context;
+            EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/A"))) << context;
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM physical_assets")), 0) << context;
+        }
+        if (outcome == QLatin1String("DONE"))
+            return;
+    }
+    ADD_FAILURE() << "the deletion never finished";
+}
 
 TEST_F(LibraryCrashSafetyTest, AThreeFileDownloadMoveKilledAtAnyStep) { crashAtEveryStep(QStringLiteral("move")); }
 

@@ -4,7 +4,8 @@
 //       two collections "A" and "B" with three completed downloads in "A", and "C" for the rest
 //   library_crash_driver <database> <root> <scenario> <stop-at>
 //       scenario: move (the three downloads to "B"), rename ("A" to "A2"), reparent ("A" under
-//       "B"), provisional (a provisional collection "P" under the root)
+//       "B"), provisional (a provisional collection "P" under the root), delete ("A" with
+//       everything in it)
 // At the stop-at'th step it prints "STOPPED <step>" and waits to be killed; an operation with
 // fewer steps prints "DONE" and exits 0. A failure prints "FAILED <message>" and exits 1.
 #include "core/database/app_database.h"
@@ -13,6 +14,7 @@
 #include "core/database/table_writes.h"
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/repositories/library_repository_impl.h"
+#include "features/library/data/services/library_folder_deletion_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,7 +70,8 @@ QCoro::Task<void> run(QStringList args)
     auto database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databasePath, {}});
     auto datasource = std::make_shared<LibraryLocalDatasource>(database);
     auto files = std::make_shared<StoppingFileOperations>(args.value(4).toInt());
-    LibraryRepositoryImpl repository(datasource, std::make_shared<LibraryFileUsagePolicy>(), files);
+    auto shared = std::make_shared<LibraryRepositoryImpl>(datasource, std::make_shared<LibraryFileUsagePolicy>(), files);
+    LibraryRepositoryImpl& repository = *shared;
 
     if (scenario == QLatin1String("prepare")) {
         QCoro::Task<Result<LibraryCollection>> a = repository.createCollection(root, QStringLiteral("A"), std::nullopt);
@@ -119,6 +122,12 @@ QCoro::Task<void> run(QStringList args)
         QCoro::Task<Result<LibraryCollection>> create = repository.createProvisionalCollection(
             QStringLiteral("col_exec_crash"), root, QStringLiteral("P"), std::nullopt);
         check(co_await create);
+    } else if (scenario == QLatin1String("delete")) {
+        LibraryFolderDeletionService deletions(datasource, shared, files);
+        LibraryCollection a;
+        a.id = idOf(*database, QStringLiteral("A"));
+        QCoro::Task<Result<void>> deleting = deletions.deleteCollection(a, root, LibraryFolderDeleteMode::deleteContents);
+        check(co_await deleting);
     } else {
         throw std::runtime_error("unknown scenario");
     }

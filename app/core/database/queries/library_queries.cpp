@@ -420,6 +420,48 @@ void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const Q
               {inputPath, inputFilename, jobId});
 }
 
+// ---- folder deletion
+
+void deleteMediaItemsAndCollections(SqliteConnection& c, const QList<QString>& mediaItemIds,
+                                    const QList<QString>& collectionIds)
+{
+    for (const QString& id : mediaItemIds)
+        c.execute(QStringLiteral("DELETE FROM media_items WHERE id = ?"), {id});
+    QList<QString> remaining = collectionIds;
+    while (!remaining.isEmpty()) {
+        QList<QString> leaves;
+        for (const QString& id : remaining)
+            if (c.select(QStringLiteral("SELECT 1 FROM library_collections WHERE parent_id = ? LIMIT 1"), {id}).empty())
+                leaves << id;
+        if (leaves.isEmpty())
+            break;
+        for (const QString& id : leaves) {
+            deleteLibraryCollection(c, id);
+            remaining.removeAll(id);
+        }
+    }
+}
+
+void dissolveCollection(SqliteConnection& c, const QString& collectionId, const std::optional<QString>& parentId,
+                        const QList<std::tuple<QString, QString, QString>>& assetFolders)
+{
+    const qint64 now = nowSeconds();
+    for (const auto& [assetId, mediaItemId, folder] : assetFolders) {
+        c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, updated_at = ? WHERE id = ?"), {folder, now, assetId});
+        c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, updated_at = ? WHERE media_item_id = ?"),
+                  {folder, now, mediaItemId});
+    }
+    c.execute(QStringLiteral("UPDATE library_collections SET parent_id = ?, updated_at = ? WHERE parent_id = ?"),
+              {parentId ? SqlValue(*parentId) : SqlValue{}, now, collectionId});
+    if (parentId)
+        c.execute(QStringLiteral("UPDATE library_collection_assignments SET collection_id = ?, updated_at = ? "
+                                 "WHERE collection_id = ?"),
+                  {*parentId, now, collectionId});
+    else
+        c.execute(QStringLiteral("DELETE FROM library_collection_assignments WHERE collection_id = ?"), {collectionId});
+    deleteLibraryCollection(c, collectionId);
+}
+
 // ---- metadata
 
 std::optional<LibraryMediaMetadataRow> selectLibraryMediaMetadata(SqliteConnection& c, const QString& mediaItemId)

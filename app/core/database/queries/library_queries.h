@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace tarvo::db {
@@ -125,6 +126,17 @@ void updateMediaAssetLocation(SqliteConnection& c, const QString& mediaItemId, c
 std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, qint64 downloadId);
 void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const QString& inputPath,
                               const QString& inputFilename);
+
+// ---- folder deletion -----------------------------------------------------------------------
+
+// Deletes the media items (their files, assignments, playlist entries, facts, tags and notes go
+// with them) and then the collections, children before parents.
+void deleteMediaItemsAndCollections(SqliteConnection& c, const QList<QString>& mediaItemIds,
+                                    const QList<QString>& collectionIds);
+// A dissolved collection: its file rows and their downloads' folders moved, its children and
+// items handed to its parent (none: to the top level and out of every collection), its row gone.
+void dissolveCollection(SqliteConnection& c, const QString& collectionId, const std::optional<QString>& parentId,
+                        const QList<std::tuple<QString, QString, QString>>& assetFolders);
 
 // ---- probed facts of media files ----------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "features/library/data/repositories/library_repository_impl.h"
 #include "features/library/data/services/library_file_operation_recovery_service.h"
 #include "features/library/data/services/library_file_usage_policy.h"
+#include "features/library/data/services/library_folder_deletion_service.h"
 #include "features/library/data/services/library_media_metadata_service.h"
 #include "features/library/data/services/library_media_move_service.h"
 #include "features/library/data/services/library_root_service.h"
@@ -54,6 +55,13 @@ inline const Provider<LibraryFileOperationRecoveryService> libraryRecoveryServic
                                                                      std::make_shared<LibraryFileUsagePolicy>());
     },
     "libraryRecoveryServiceProvider"};
+
+inline const Provider<LibraryFolderDeletionService> libraryFolderDeletionServiceProvider{
+    [](ProviderRef& ref) {
+        return std::make_shared<LibraryFolderDeletionService>(ref.readShared(libraryLocalDatasourceProvider),
+                                                              ref.readShared(libraryRepositoryProvider));
+    },
+    "libraryFolderDeletionServiceProvider"};
 
 inline const Provider<LibraryMediaMoveService> libraryMediaMoveServiceProvider{
     [](ProviderRef& ref) {

@@ -66,6 +66,17 @@ void LibraryFileOperations::removeEmptyDirectory(const QString& path)
         failOn(QStringLiteral("Deletion failed"), path, errno);
 }
 
+void LibraryFileOperations::removeTree(const QString& path)
+{
+    if (!QDir(path).removeRecursively())
+        failOn(QStringLiteral("Deletion failed"), path, errno ? errno : EIO);
+}
+
+QStringList LibraryFileOperations::entriesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 bool LibraryFileOperations::exists(const QString& path)
 {
     struct stat st;

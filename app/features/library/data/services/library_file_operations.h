@@ -20,12 +20,14 @@ public:
     virtual void createDirectory(const QString& path);
     // Creates the folder with every missing parent; an existing folder is fine.
     virtual void createDirectories(const QString& path);
-    // Renames a folder without ever replacing what is at the target.
+    // Renames a folder (or any entry) without ever replacing what is at the target.
     virtual void renameDirectory(const QString& from, const QString& to);
     // Moves a file to exactly `to` without replacing anything; false when that name is taken.
     virtual bool moveFile(const QString& from, const QString& to);
     // Removes an empty folder.
     virtual void removeEmptyDirectory(const QString& path);
+    // Removes a folder with everything in it (links are removed, never followed).
+    virtual void removeTree(const QString& path);
 
     // Reads (no changes; links are not followed).
     static bool exists(const QString& path);
@@ -34,6 +36,8 @@ public:
     static bool hasEntries(const QString& folder);
     // Every entry below the folder, relative to it.
     static QStringList entriesBelow(const QString& folder);
+    // The names directly in the folder.
+    static QStringList entriesIn(const QString& folder);
 };
 
 } // namespace tarvo
