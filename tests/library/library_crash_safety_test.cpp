@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/library/data/services/library_folder_deletion_service.h"
+#include "features/library/data/services/library_root_service.h"
 #include "library/library_test_support.h"
 #include "support/stopping_driver.h"
 #include "support/test_paths.h"
@@ -163,6 +164,43 @@ TEST_F(LibraryCrashSafetyTest, ADeletionOfEverythingKilledAtAnyStepIsUndoneOrFin
             return;
     }
     ADD_FAILURE() << "the deletion never finished";
+}
+
+TEST_F(LibraryCrashSafetyTest, ARootChangeKilledAtAnyStepIsFinishedByAskingForItAgain)
+{
+    const QString target = env.path(QStringLiteral("NewLibrary"));
+    for (int stopAt = 1; stopAt < 10; ++stopAt) {
+        database->close();
+        database.reset();
+        QFile::remove(databaseFile());
+        QDir(root).removeRecursively();
+        QDir(target).removeRecursively();
+        ASSERT_EQ(drive({QStringLiteral("prepare")}), QStringLiteral("DONE"));
+        const QString outcome = drive({QStringLiteral("root"), QString::number(stopAt), target});
+        database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
+        datasource = std::make_shared<LibraryLocalDatasource>(database);
+        LibraryRootService roots(datasource, {}, std::nullopt);
+        const std::string context = outcome.toStdString();
+        ASSERT_TRUE(outcome == QLatin1String("DONE") || outcome.startsWith(QLatin1String("STOPPED"))) << context;
+        if (outcome != QLatin1String("DONE") && !tarvo::test::awaitTask(roots.isConfirmed(target))) {
+            const Result<void> again = tarvo::test::awaitTask(roots.changeRoot(true, target));
+            EXPECT_TRUE(again.isSuccess()) << context << " " << (again.isFailure() ? again.exceptionOrNull()->toString().toStdString() : "");
+        }
+        EXPECT_TRUE(tarvo::test::awaitTask(roots.isConfirmed(target))) << context;
+        for (const char* name : {"one.mp4", "two.mp4", "three.mp4"}) {
+            const QString moved = target + QStringLiteral("/A/") + QString::fromLatin1(name);
+            EXPECT_EQ(readFile(moved), QByteArray(name)) << context;
+            EXPECT_EQ(textValue(QStringLiteral("SELECT save_path || '/' || filename FROM downloads WHERE filename = ?"),
+                                {QString::fromLatin1(name)}),
+                      moved)
+                << context;
+        }
+        // The old tree is never deleted.
+        EXPECT_TRUE(QFileInfo(root + QStringLiteral("/A/one.mp4")).isFile()) << context;
+        if (outcome == QLatin1String("DONE"))
+            return;
+    }
+    ADD_FAILURE() << "the change never finished";
 }
 
 TEST_F(LibraryCrashSafetyTest, AThreeFileDownloadMoveKilledAtAnyStep) { crashAtEveryStep(QStringLiteral("move")); }

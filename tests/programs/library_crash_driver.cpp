@@ -5,7 +5,7 @@
 //   library_crash_driver <database> <root> <scenario> <stop-at>
 //       scenario: move (the three downloads to "B"), rename ("A" to "A2"), reparent ("A" under
 //       "B"), provisional (a provisional collection "P" under the root), delete ("A" with
-//       everything in it)
+//       everything in it), root <new root> (a copying change of the confirmed Library Root)
 // At the stop-at'th step it prints "STOPPED <step>" and waits to be killed; an operation with
 // fewer steps prints "DONE" and exits 0. A failure prints "FAILED <message>" and exits 1.
 #include "core/database/app_database.h"
@@ -15,6 +15,7 @@
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/repositories/library_repository_impl.h"
 #include "features/library/data/services/library_folder_deletion_service.h"
+#include "features/library/data/services/library_root_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,6 +123,12 @@ QCoro::Task<void> run(QStringList args)
         QCoro::Task<Result<LibraryCollection>> create = repository.createProvisionalCollection(
             QStringLiteral("col_exec_crash"), root, QStringLiteral("P"), std::nullopt);
         check(co_await create);
+    } else if (scenario == QLatin1String("root")) {
+        LibraryRootService roots(datasource, {}, std::nullopt, files);
+        QCoro::Task<Result<void>> confirming = roots.confirm(root);
+        check(co_await confirming);
+        QCoro::Task<Result<void>> changing = roots.changeRoot(true, args.value(5));
+        check(co_await changing);
     } else if (scenario == QLatin1String("delete")) {
         LibraryFolderDeletionService deletions(datasource, shared, files);
         LibraryCollection a;

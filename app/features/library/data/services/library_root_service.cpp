@@ -22,8 +22,9 @@
 namespace tarvo {
 
 LibraryRootService::LibraryRootService(std::shared_ptr<LibraryLocalDatasource> datasource, InstallLease lease,
-                                       std::optional<QString> homeDirectory)
-    : m_datasource(std::move(datasource)), m_lease(std::move(lease)), m_home(std::move(homeDirectory))
+                                       std::optional<QString> homeDirectory, std::shared_ptr<LibraryFileOperations> steps)
+    : m_datasource(std::move(datasource)), m_lease(std::move(lease)), m_home(std::move(homeDirectory)),
+      m_steps(std::move(steps))
 {
 }
 
@@ -201,6 +202,7 @@ QCoro::Task<void> LibraryRootService::writeRecord(QString oldRoot, QString newRo
         {{QStringLiteral("oldRoot"), oldRoot}, {QStringLiteral("newRoot"), newRoot}, {QStringLiteral("phase"), phase}}));
     QCoro::Task<void> write = m_datasource->runVoid([record](db::SqliteConnection& c) { db::setSetting(c, kRootOperationSetting, record); });
     co_await write;
+    m_steps->step(QStringLiteral("root_change:") + phase);
 }
 
 QCoro::Task<void> LibraryRootService::clearRecord()
@@ -477,6 +479,7 @@ QCoro::Task<void> LibraryRootService::rewriteRootPaths(QString oldRoot, QString 
         db::rewriteRootPaths(c, downloadPlans, assetPlans);
     });
     co_await write;
+    m_steps->step(QStringLiteral("root_change:rewritten"));
 }
 
 QCoro::Task<void> LibraryRootService::retainOldLibrary(QString oldRoot)

@@ -3,6 +3,7 @@
 #include "core/errors/result.h"
 #include "core/services/process_work_admission_gate.h"
 #include "features/library/data/datasources/library_local_datasource.h"
+#include "features/library/data/services/library_file_operations.h"
 
 #include <QCoroTask>
 
@@ -23,7 +24,8 @@ public:
     using InstallLease = std::function<ProcessWorkAdmissionGate::Lease()>;
 
     LibraryRootService(std::shared_ptr<LibraryLocalDatasource> datasource, InstallLease lease = {},
-                       std::optional<QString> homeDirectory = qEnvironmentVariable("HOME"));
+                       std::optional<QString> homeDirectory = qEnvironmentVariable("HOME"),
+                       std::shared_ptr<LibraryFileOperations> steps = std::make_shared<LibraryFileOperations>());
 
     // Confirms a first root, or the confirmed one again.
     QCoro::Task<Result<void>> confirm(QString path);
@@ -60,6 +62,7 @@ private:
     std::shared_ptr<LibraryLocalDatasource> m_datasource;
     InstallLease m_lease;
     std::optional<QString> m_home;
+    std::shared_ptr<LibraryFileOperations> m_steps;
 };
 
 } // namespace tarvo
