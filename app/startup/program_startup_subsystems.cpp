@@ -1,8 +1,12 @@
 #include "startup/program_startup_subsystems.h"
 
+#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
+#include "core/providers/provider_container.h"
 #include "core/services/followed_sources.h"
 #include "features/vault/presentation/vault_providers.h"
+#include "features/library/data/library_providers.h"
+#include "features/settings/presentation/settings_providers.h"
 
 namespace tarvo {
 
@@ -72,8 +76,20 @@ QCoro::Task<> ProgramStartupSubsystems::cleanupStaleInbox(ProviderContainer& con
 QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::libraryRecovery(ProviderContainer& container)
 {
     record(QStringLiteral("library_recovery"));
-    QCoro::Task<LibraryRecoveryReport> recovery = StartupSubsystems::libraryRecovery(container);
-    co_return co_await recovery;
+    // The library is the Pelkin build's; elsewhere the download folder is no library.
+    if (BrandConfig::current().brand() != Brand::pelkin)
+        co_return LibraryRecoveryReport{};
+    // The journal is replayed for the confirmed root only: while the root is unconfirmed or a
+    // change of it is pending, the rows stay untouched.
+    const QString root = container.read(settingsProvider).state().downloadPath;
+    auto rootService = container.readShared(libraryRootServiceProvider);
+    QCoro::Task<bool> confirming = rootService->isConfirmed(root);
+    if (!co_await confirming)
+        co_return LibraryRecoveryReport{};
+    auto recoveryService = container.readShared(libraryRecoveryServiceProvider);
+    QCoro::Task<tarvo::LibraryRecoveryReport> recovery = recoveryService->recover(root);
+    const tarvo::LibraryRecoveryReport report = co_await recovery;
+    co_return LibraryRecoveryReport{report.recovered, report.discarded, report.unresolved};
 }
 
 QCoro::Task<> ProgramStartupSubsystems::bootFloatingCapture(ProviderContainer& container)

@@ -3,6 +3,8 @@
 #include "core/database/queries/query_errors.h"
 #include "core/database/queries/query_support.h"
 
+#include "core/database/transaction.h"
+
 #include <QSet>
 
 namespace tarvo::db {
@@ -60,27 +62,33 @@ QFuture<void> relinkMediaAsset(AppDatabase& db, const QString& mediaItemId, cons
     });
 }
 
+void updateDownloadAndMediaAssetLocation(SqliteConnection& c, qint64 downloadId, const QString& filename,
+                                         const QString& savePath)
+{
+    Transaction unit(c);
+    const qint64 now = nowSeconds();
+    const auto rows = c.select(QStringLiteral("SELECT media_item_id FROM downloads WHERE id = ?"), {downloadId});
+    if (rows.empty())
+        throw StateError(QStringLiteral("download_not_found"));
+    if (c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, filename = ?, updated_at = ? WHERE id = ?"),
+                  {savePath, filename, now, downloadId})
+        != 1)
+        throw StateError(QStringLiteral("download_location_update_failed"));
+    const SqlValue mediaItemId = rows.front().value(QStringLiteral("media_item_id"));
+    if (!isNull(mediaItemId)
+        && c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, filename = ?, updated_at = ? "
+                                    "WHERE media_item_id = ?"),
+                     {savePath, filename, now, mediaItemId})
+               != 1)
+        throw StateError(QStringLiteral("physical_asset_location_update_failed"));
+    unit.commit();
+}
+
 QFuture<void> updateDownloadAndMediaAssetLocation(AppDatabase& db, qint64 downloadId, const QString& filename,
                                                   const QString& savePath)
 {
-    return db.transaction<void>([=](SqliteConnection& c) {
-        const qint64 now = nowSeconds();
-        const auto rows = c.select(QStringLiteral("SELECT media_item_id FROM downloads WHERE id = ?"), {downloadId});
-        if (rows.empty())
-            throw StateError(QStringLiteral("download_not_found"));
-        if (c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, filename = ?, updated_at = ? WHERE id = ?"),
-                      {savePath, filename, now, downloadId})
-            != 1)
-            throw StateError(QStringLiteral("download_location_update_failed"));
-        const SqlValue mediaItemId = rows.front().value(QStringLiteral("media_item_id"));
-        if (isNull(mediaItemId))
-            return;
-        if (c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, filename = ?, updated_at = ? "
-                                     "WHERE media_item_id = ?"),
-                      {savePath, filename, now, mediaItemId})
-            != 1)
-            throw StateError(QStringLiteral("physical_asset_location_update_failed"));
-    });
+    return db.run<void>(
+        [=](SqliteConnection& c) { updateDownloadAndMediaAssetLocation(c, downloadId, filename, savePath); });
 }
 
 } // namespace tarvo::db

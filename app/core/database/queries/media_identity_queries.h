@@ -34,7 +34,10 @@ QFuture<void> deleteDurableMediaAndDownload(AppDatabase& db, qint64 downloadId, 
 QFuture<void> relinkMediaAsset(AppDatabase& db, const QString& mediaItemId, const QString& path,
                                const QString& filename, qint64 sizeBytes);
 // Moves or renames a download's file in the rows: StateError "download_not_found",
-// "download_location_update_failed" or "physical_asset_location_update_failed".
+// "download_location_update_failed" or "physical_asset_location_update_failed". The connection
+// form runs in the caller's transaction (all or nothing inside it only when the caller has one).
+void updateDownloadAndMediaAssetLocation(SqliteConnection& c, qint64 downloadId, const QString& filename,
+                                         const QString& savePath);
 QFuture<void> updateDownloadAndMediaAssetLocation(AppDatabase& db, qint64 downloadId, const QString& filename,
                                                   const QString& savePath);
 

@@ -1,0 +1,102 @@
+#include "features/library/data/services/library_file_usage_policy.h"
+
+#include "core/database/queries/library_queries.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/gallery_download_plan.h"
+#include "features/downloads/domain/entities/retry_download_plan.h"
+#include "features/library/domain/services/library_errors.h"
+#include "features/library/domain/services/library_path_policy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tarvo {
+
+namespace {
+
+std::optional<QString> comparablePath(const QString& raw)
+{
+    const QString trimmed = raw.trimmed();
+    if (trimmed.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        const QUrl url(trimmed, QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile())
+            return std::nullopt;
+        return LibraryPathPolicy::resolve(url.toLocalFile());
+    }
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return LibraryPathPolicy::resolve(trimmed);
+}
+
+bool movableWithoutPlan(const QString& method)
+{
+    return method == download_method::native || method == download_method::nativePostOnce
+           || method == QLatin1String("api");
+}
+
+} // namespace
+
+bool LibraryFileUsagePolicy::samePath(const QString& a, const QString& b)
+{
+    const auto left = comparablePath(a);
+    const auto right = comparablePath(b);
+    return left && right && *left == *right;
+}
+
+bool LibraryFileUsagePolicy::isInactiveConversionStatus(const QString& status)
+{
+    return status == QLatin1String("completed") || status == QLatin1String("failed")
+           || status == QLatin1String("cancelled");
+}
+
+std::optional<QString> LibraryFileUsagePolicy::currentMediaPath() const
+{
+    return m_currentMedia ? m_currentMedia() : std::nullopt;
+}
+
+void LibraryFileUsagePolicy::ensureMoveAllowed(db::SqliteConnection& c, const db::Download& download,
+                                               bool requireSingleOutput,
+                                               const std::optional<QString>& currentMedia) const
+{
+    const QString file = LibraryPathPolicy::join(download.savePath, download.filename);
+    if (currentMedia && samePath(*currentMedia, file))
+        throwLibraryValidation(QStringLiteral("Move unavailable while this file is open in the player"));
+    for (const db::ConversionJob& job : db::conversionJobsPossiblyLinkedTo(c, download.id)) {
+        const bool linked = job.downloadId == download.id || samePath(job.inputPath, file)
+                            || samePath(job.outputPath, file);
+        if (linked && !isInactiveConversionStatus(job.status))
+            throwLibraryValidation(
+                QStringLiteral("Move unavailable while a linked Conversion job is queued, active, or paused"));
+    }
+    if (!requireSingleOutput)
+        return;
+    if (GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson))
+        return;
+    const auto plan = RetryDownloadPlan::tryFromJsonString(download.executionPlanJson);
+    if (!plan) {
+        if (movableWithoutPlan(download.downloadMethod))
+            return;
+        throwLibraryValidation(QStringLiteral("Move unavailable because this older download has no output manifest"));
+    }
+    const bool manyOutputs = (plan->subtitlesEnabled && !plan->embedSubtitles)
+                             || (plan->writeThumbnail && !plan->embedThumbnail) || plan->splitChapters
+                             || (plan->selectedChapterRanges && plan->selectedChapterRanges->size() > 1)
+                             || !plan->customPostprocessorArgs.trimmed().isEmpty();
+    if (manyOutputs)
+        throwLibraryValidation(
+            QStringLiteral("Move unavailable because this download may own sidecar or multiple output files"));
+}
+
+void LibraryFileUsagePolicy::rewriteInactiveConversionInputs(db::SqliteConnection& c, qint64 downloadId,
+                                                             const QString& newPath, const QString& oldPath) const
+{
+    for (const db::ConversionJob& job : db::conversionJobsPossiblyLinkedTo(c, downloadId)) {
+        const bool linked = job.downloadId == downloadId || samePath(job.inputPath, oldPath)
+                            || samePath(job.outputPath, oldPath);
+        if (linked && isInactiveConversionStatus(job.status) && samePath(job.inputPath, oldPath))
+            db::updateConversionJobInput(c, job.id, newPath, QFileInfo(newPath).fileName());
+    }
+}
+
+} // namespace tarvo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/errors/app_exception.h"
+
+namespace tarvo {
+
+// The library's refusals: fixed English texts, shown as they are.
+[[noreturn]] inline void throwLibraryValidation(const QString& message)
+{
+    throw ValidationException(AppException::validation(message));
+}
+
+[[noreturn]] inline void throwLibraryStorage(const QString& message, const QString& path)
+{
+    throw StorageException(AppException::storage(message, path));
+}
+
+} // namespace tarvo

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "core/database/queries/settings_queries.h"
+#include "features/library/data/services/library_root_service.h"
+#include "library/library_test_support.h"
+
+#include <QFileInfo>
+
+using namespace tarvo;
+using tarvo::test::LibraryTest;
+
+namespace {
+
+class LibraryRootServiceTest : public LibraryTest {
+protected:
+    bool leaseGranted = true;
+    std::shared_ptr<ProcessWorkAdmissionGate> gate = std::make_shared<ProcessWorkAdmissionGate>();
+    LibraryRootService roots{datasource,
+                             [this]() -> ProcessWorkAdmissionGate::Lease {
+                                 return leaseGranted ? gate->tryAcquireInstall() : nullptr;
+                             },
+                             env.path(QStringLiteral("home"))};
+    QString target = env.path(QStringLiteral("home/Moved"));
+
+    QString setting(const QString& key)
+    {
+        return onConnection([key](db::SqliteConnection& c) { return db::getSetting(c, key).value_or(QStringLiteral("-")); });
+    }
+    bool confirmed(const QString& path) { return tarvo::test::awaitTask(roots.isConfirmed(path)); }
+};
+
+} // namespace
+
+TEST_F(LibraryRootServiceTest, ConfirmingRefusesUnsafeFoldersAndStoresTheRootsIdentity)
+{
+    EXPECT_EQ(failure(roots.confirm(QStringLiteral("  "))), QStringLiteral("Choose a Library Root before continuing"));
+    EXPECT_EQ(failure(roots.confirm(QStringLiteral("/"))), QStringLiteral("Choose a folder instead of a drive or filesystem root"));
+    EXPECT_EQ(failure(roots.confirm(env.path(QStringLiteral("home")) + QLatin1Char('/'))),
+              QStringLiteral("Choose a folder inside your home directory, not home itself"));
+    EXPECT_FALSE(confirmed(root));
+    ok(roots.confirm(root + QStringLiteral("/")));
+    EXPECT_EQ(setting(kConfirmedRootSetting), root);
+    EXPECT_TRUE(confirmed(root));
+    EXPECT_FALSE(confirmed(root.toUpper()));
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+
+    // Another root while collections exist is refused; the same root again is fine.
+    create(QStringLiteral("Music"));
+    EXPECT_EQ(failure(roots.confirm(target)), QStringLiteral("Library Root cannot change while Collections exist"));
+    ok(roots.confirm(root));
+}
+
+TEST_F(LibraryRootServiceTest, ACopyingChangeMovesTheTreeAndTheRowsThatHaveAVerifiedCopy)
+{
+    ok(roots.confirm(root));
+    const LibraryCollection music = create(QStringLiteral("Music"));
+    const qint64 song = completedDownload(root + QStringLiteral("/Music"), QStringLiteral("song.mp3"), music.id);
+    const qint64 vaulted = completedDownload(root, QStringLiteral("secret.mp4"), std::nullopt, {.isVaulted = true});
+
+    for (const QString& bad : {root, root + QStringLiteral("/Music"), env.path(QStringLiteral("."))})
+        EXPECT_EQ(failure(roots.changeRoot(true, bad)),
+                  QStringLiteral("Choose a folder outside the current Library Root to avoid losing files"))
+            << bad.toStdString();
+    writeFile(target + QStringLiteral("/occupied.txt"));
+    EXPECT_EQ(failure(roots.changeRoot(true, target)), QStringLiteral("Choose an empty folder when moving the Library"));
+    EXPECT_EQ(setting(kRootOperationSetting), QStringLiteral("-"));
+    QFile::remove(target + QStringLiteral("/occupied.txt"));
+
+    // A paused download saving into the new root blocks the change, and the record is cleared.
+    const qint64 paused = completedDownload(target, QStringLiteral("p.mp4"), std::nullopt, {.status = QStringLiteral("paused")});
+    QFile::remove(target + QStringLiteral("/p.mp4"));
+    EXPECT_EQ(failure(roots.changeRoot(true, target)),
+              QStringLiteral("Finish or cancel active downloads before changing the Library Root"));
+    EXPECT_EQ(setting(kRootOperationSetting), QString());
+    execute(QStringLiteral("UPDATE downloads SET status = 'cancelled' WHERE id = ?"), {paused});
+
+    leaseGranted = false;
+    EXPECT_EQ(failure(roots.changeRoot(true, target)),
+              QStringLiteral("Wait for the current download action before changing the Library Root"));
+    leaseGranted = true;
+
+    ok(roots.changeRoot(true, target));
+    EXPECT_EQ(readFile(target + QStringLiteral("/Music/song.mp3")), QByteArrayLiteral("song.mp3"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Music/song.mp3")).isFile());
+    EXPECT_EQ(downloadPath(song), target + QStringLiteral("/Music/song.mp3"));
+    EXPECT_EQ(assetPath(song), target + QStringLiteral("/Music/song.mp3"));
+    EXPECT_EQ(downloadPath(vaulted), root + QStringLiteral("/secret.mp4"));
+    EXPECT_EQ(setting(kConfirmedRootSetting), target);
+    EXPECT_EQ(setting(kRootOperationSetting), QString());
+    EXPECT_TRUE(confirmed(target));
+    EXPECT_TRUE(gate->tryAcquireInstall()) << "the lease was given back";
+}
+
+TEST_F(LibraryRootServiceTest, ALinkBelowTheOldRootRefusesBeforeCopyingAndAStaleRecordClears)
+{
+    ok(roots.confirm(root));
+    writeFile(root + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/a.txt"), root + QStringLiteral("/link.txt")));
+    EXPECT_EQ(failure(roots.changeRoot(true, target)),
+              QStringLiteral("Library Root contains a symbolic link or reparse point that cannot be copied safely"));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/a.txt")));
+    EXPECT_EQ(setting(kRootOperationSetting), QString());
+
+    // A fresh start keeps the old files listed where they are.
+    ok(roots.changeRoot(false, target));
+    EXPECT_TRUE(confirmed(target));
+
+    // A record whose change already finished (its new root is the confirmed one) is cleared.
+    execute(QStringLiteral("INSERT OR REPLACE INTO app_settings (key, value) VALUES (?, ?)"),
+            {kRootOperationSetting, QStringLiteral(R"({"oldRoot":"%1","newRoot":"%2","phase":"copied"})").arg(root, target)});
+    EXPECT_TRUE(confirmed(target));
+    EXPECT_EQ(setting(kRootOperationSetting), QString());
+}
