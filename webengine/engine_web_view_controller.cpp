@@ -135,6 +135,11 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
     stack->setStackingMode(QStackedLayout::StackAll);
     m_view = new QWebEngineView(host);
     m_page = new HostedPage(m_profile, this, m_callbacks.onNavigationRequest);
+    // The view exists once its renderer runs; the engine may start it as soon as the page is shown.
+    connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+        if (pid != 0 && !m_created)
+            handleCreated();
+    });
     m_page->setParent(m_view);
     m_view->setPage(m_page);
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -182,6 +187,9 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
             m_callbacks.onProgress(percent);
     });
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // The engine does not always tell of its renderer's start; a load under way means it runs.
+        if (!m_created)
+            handleCreated();
         const QString url = info.url().toString(QUrl::FullyEncoded);
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus: handleLoadStart(url); break;
@@ -204,10 +212,6 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
                 emitWebViewEvent(QStringLiteral("process_failed"), data);
                 appLogger().error(QStringLiteral("WebView2 process failed"));
             });
-    connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
-        if (pid != 0 && !m_created)
-            handleCreated();
-    });
 
     // The watchdog: a view that is not up within ten seconds gets the recovery notice.
     emitWebViewEvent(QStringLiteral("creation_attempt"), {{QStringLiteral("attempt"), 0}});
@@ -223,6 +227,11 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
     notice->setProperty("tarvoWatchdog", true);
 
     m_page->load(QUrl(*m_mountedUrl));
+    if (m_page->renderProcessPid() != 0 && !m_created)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_created)
+                handleCreated();
+        });
     return host;
 }
 

@@ -1,0 +1,129 @@
+// The hosted web view and the profile's cookie store on the real engine: a page's HttpOnly cookie
+// is read back for its host, an address set before the view exists is requested once, pausing
+// and resuming ends in the last state, a blocked frame is never requested, and a sign-in view
+// has no script bridge.
+#include "core/auth/data/native_cookie_extractor.h"
+#include "core/errors/general_errors.h"
+#include "core/services/web_view_environment_service.h"
+#include "core/services/web_view_factory.h"
+#include "features/browser/domain/content_filters.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_paths.h"
+
+#include <QFileInfo>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+[[maybe_unused]] const bool kHostedSandboxOff = [] {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+const QString kHostedEngine = tarvo::test::buildDir() + QStringLiteral("/bin/libtarvo_webengine.so");
+
+class HostedWebViewTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(kHostedEngine))
+            GTEST_SKIP() << "the web engine's library was not built";
+    }
+};
+
+int requestsTo(const TestHttpServer& site, const QString& path)
+{
+    int count = 0;
+    for (const HttpRequest& request : site.requests())
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST_F(HostedWebViewTest, CookiesDeferredLoadsPauseFramesAndTheSignInMode)
+{
+    TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    site.route("GET", QStringLiteral("/first"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<title>first</title>", "text/html");
+    });
+    site.route("GET", QStringLiteral("/second"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<title>second</title><iframe src=\"http://localhost:1/ad\"></iframe>"
+                                       "<iframe src=\"/frame\"></iframe>", "text/html")
+            .withHeader("Set-Cookie", "tarvo_session=signed-in; Max-Age=3600; Path=/; HttpOnly");
+    });
+    site.route("GET", QStringLiteral("/frame"), [](const HttpRequest&) { return HttpResponse::text(200, "frame", "text/html"); });
+
+    WebViewEnvironmentService service(
+        [this] {
+            return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),
+                                                      QStringLiteral("tarvo")};
+        },
+        WebViewEnvironmentService::engineFactory(kHostedEngine));
+    awaitTask(service.init());
+    WebViewFactory* factory = service.environment()->viewFactory();
+    ASSERT_NE(factory, nullptr);
+
+    QStringList finished;
+    QStringList frames;
+    WebViewNavigationCallbacks callbacks;
+    callbacks.onPageFinished = [&finished](QString url) { finished << url; };
+    callbacks.onNavigationRequest = [&frames](QString url, bool mainFrame) {
+        if (!mainFrame)
+            frames << url;
+        // The browser refuses what its filters block; localhost:1 stands for an ad host here.
+        return mainFrame || !url.contains(QLatin1String("localhost:1"));
+    };
+    AppWebViewOptions options;
+    options.initialUrl = site.url(QStringLiteral("/first")).toString();
+    QWidget window;
+    AppWebViewController* view = factory->createController(options, callbacks, &window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isNativeViewCreationPending());
+    EXPECT_FALSE(view->canGoBack());
+    view->loadUrl(site.url(QStringLiteral("/second")).toString());
+    view->buildWidget(&window)->resize(400, 300);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() >= 1; }, 60000)) << finished.join(u' ').toStdString();
+    EXPECT_FALSE(view->isNativeViewCreationPending());
+    EXPECT_EQ(requestsTo(site, QStringLiteral("/second")), 1);
+    EXPECT_EQ(requestsTo(site, QStringLiteral("/first")), 0);
+    view->pause();
+    view->resume();
+    view->pause();
+    EXPECT_TRUE(view->isPaused());
+    view->resume();
+    EXPECT_FALSE(view->isPaused());
+    EXPECT_EQ(view->mediaScriptsInstalled(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(site, QStringLiteral("/frame")) == 1; }, 30000));
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QString& f) { return f.contains(QLatin1String("localhost:1")); }));
+
+    // The page's HttpOnly cookie, read as downloads read it.
+    NativeCookieExtractor extractor(service);
+    const QList<NativeCookie> cookies = awaitTask(extractor.getCookiesForDomain(QStringLiteral("127.0.0.1")));
+    const auto found = std::find_if(cookies.begin(), cookies.end(), [](const NativeCookie& c) { return c.name == u"tarvo_session"; });
+    ASSERT_NE(found, cookies.end());
+    EXPECT_TRUE(found->httpOnly);
+    EXPECT_EQ(found->value, QStringLiteral("signed-in"));
+    EXPECT_TRUE(awaitTask(extractor.clearCookies()));
+    EXPECT_TRUE(awaitTask(extractor.getCookiesForDomain(QStringLiteral("127.0.0.1"))).isEmpty());
+
+    // A sign-in view has no bridge.
+    AppWebViewOptions signIn;
+    signIn.initialUrl = site.url(QStringLiteral("/first")).toString();
+    signIn.mode = AppWebViewMode::authentication;
+    AppWebViewController* login = factory->createController(signIn, {}, &window);
+    EXPECT_FALSE(login->mediaBridgeToken().has_value());
+    EXPECT_EQ(login->mediaScriptsInstalled(), false);
+    EXPECT_THROW(login->addJavaScriptChannel(QStringLiteral("x"), [](std::optional<QString>) {}), StateError);
+}
