@@ -1,6 +1,8 @@
 #include "startup/subsystem_bindings.h"
 
+#include "core/auth/presentation/cookie_management_screen.h"
 #include "core/auth/presentation/platform_login_dialog.h"
+#include "core/navigation/full_page_navigator.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/data/browser_data_providers.h"
@@ -106,7 +108,8 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             [bookmarks] {
                 if (const auto list = bookmarks.lock())
                     list->clearAll();
-            }});
+            },
+            [pages = ref.readShared(fullPageNavigatorProvider)] { pages->push(new CookieManagementScreen); }});
         return rows;
     });
 

@@ -35,14 +35,18 @@ QString NativeCookie::toString() const
 QString NativeCookie::toNetscapeLine() const
 {
     const qint64 expiry = expires ? expires->toMSecsSinceEpoch() / 1000 : 0;
-    return QStringList{domain,
-                       domain.startsWith(u'.') ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
-                       path,
-                       secure ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
-                       QString::number(expiry),
-                       name,
-                       value}
-        .join(u'\t');
+    QString line;
+    line.reserve(domain.size() + path.size() + name.size() + value.size() + 32);
+    line += domain;
+    line += domain.startsWith(u'.') ? QLatin1String("\tTRUE\t") : QLatin1String("\tFALSE\t");
+    line += path;
+    line += secure ? QLatin1String("\tTRUE\t") : QLatin1String("\tFALSE\t");
+    line += QString::number(expiry);
+    line += u'\t';
+    line += name;
+    line += u'\t';
+    line += value;
+    return line;
 }
 
 std::optional<QDateTime> nativeCookieExpiry(double storeValue)

@@ -1,6 +1,7 @@
 #include "features/browser/domain/address_bar.h"
 
 #include <QSet>
+#include <QStringMatcher>
 #include <QUrl>
 
 #include <algorithm>
@@ -9,26 +10,35 @@ namespace tarvo {
 
 namespace {
 
-int suggestionScore(const AutocompleteSuggestion& suggestion, const QString& query)
+// Case-insensitive tests instead of lower-cased copies: the ranking runs on every keystroke over
+// the whole list, and a copy of every address and title per keystroke costs more than the scan.
+// One matcher per query keeps its skip table across the whole list.
+int suggestionScore(const QString& url, const QString& title, const QStringMatcher& query)
 {
-    const QString url = suggestion.url.toLower();
-    const QString title = suggestion.title.toLower();
-    if (url.startsWith(query))
+    const qsizetype inUrl = query.indexIn(url);
+    if (inUrl == 0)
         return 4;
-    if (url.contains(query))
+    if (inUrl > 0)
         return 3;
-    if (title.startsWith(query))
+    const qsizetype inTitle = query.indexIn(title);
+    if (inTitle == 0)
         return 2;
-    if (title.contains(query))
-        return 1;
-    return 0;
+    return inTitle > 0 ? 1 : 0;
 }
 
-void sortByRelevance(QList<AutocompleteSuggestion>& list, const QString& query)
+struct Scored {
+    int score;
+    AutocompleteSuggestion suggestion;
+};
+
+// Highest score first, the source order kept among equals; stops once enough are known.
+QList<AutocompleteSuggestion> bestOf(QList<Scored>& scored, qsizetype wanted)
 {
-    std::stable_sort(list.begin(), list.end(), [&query](const AutocompleteSuggestion& a, const AutocompleteSuggestion& b) {
-        return suggestionScore(a, query) > suggestionScore(b, query);
-    });
+    std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    QList<AutocompleteSuggestion> best;
+    for (qsizetype i = 0; i < scored.size() && best.size() < wanted; ++i)
+        best.append(scored[i].suggestion);
+    return best;
 }
 
 } // namespace
@@ -38,27 +48,29 @@ QList<AutocompleteSuggestion> AddressBarAutocompleteService::suggest(const QStri
 {
     if (query.size() < 2)
         return {};
-    const QString lower = query.toLower();
-    const auto matches = [&lower](const QString& url, const QString& title) {
-        return url.toLower().contains(lower) || title.toLower().contains(lower);
-    };
-    QList<AutocompleteSuggestion> marked;
+    const QStringMatcher matcher(query, Qt::CaseInsensitive);
+    QList<Scored> marked;
     QSet<QString> bookmarkUrls;
+    bookmarkUrls.reserve(bookmarks.size());
     for (const BrowserBookmark& bookmark : bookmarks) {
         bookmarkUrls.insert(bookmark.url);
-        if (matches(bookmark.url, bookmark.title))
-            marked.append({bookmark.url, bookmark.title, true});
+        const int score = suggestionScore(bookmark.url, bookmark.title, matcher);
+        if (score > 0)
+            marked.append({score, {bookmark.url, bookmark.title, true}});
     }
-    sortByRelevance(marked, lower);
-    if (marked.size() >= kMaxSuggestions)
-        return marked.mid(0, kMaxSuggestions);
-    QList<AutocompleteSuggestion> visited;
-    for (const BrowserHistoryEntry& entry : history)
-        if (!bookmarkUrls.contains(entry.url) && matches(entry.url, entry.title))
-            visited.append({entry.url, entry.title, false});
-    sortByRelevance(visited, lower);
-    marked.append(visited);
-    return marked.mid(0, kMaxSuggestions);
+    QList<AutocompleteSuggestion> result = bestOf(marked, kMaxSuggestions);
+    if (result.size() >= kMaxSuggestions)
+        return result;
+    QList<Scored> visited;
+    for (const BrowserHistoryEntry& entry : history) {
+        if (bookmarkUrls.contains(entry.url))
+            continue;
+        const int score = suggestionScore(entry.url, entry.title, matcher);
+        if (score > 0)
+            visited.append({score, {entry.url, entry.title, false}});
+    }
+    result.append(bestOf(visited, kMaxSuggestions - result.size()));
+    return result;
 }
 
 QString searchUrlFor(SearchEngine engine, const QString& query)

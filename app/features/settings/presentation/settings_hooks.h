@@ -47,6 +47,8 @@ public:
 struct SettingsBrowsingData {
     std::function<void()> clearHistory;
     std::function<void()> clearBookmarks;
+    // Opens the sign-in management page; none hides its row.
+    std::function<void()> openSignIns;
 };
 
 struct SettingsExtensions {

@@ -535,13 +535,26 @@ void SettingsSectionView::buildBrowser(QVBoxLayout* column)
         row->setObjectName(key);
         return row;
     };
-    column->addWidget(cardOf({clearRow(QStringLiteral("clear_history_setting"), QStringLiteral("history"), l10n("browser.clearHistory"),
+    QList<QWidget*> dataRows;
+    if (data->openSignIns) {
+        auto* open = new QPushButton(QStringLiteral("›"));
+        open->setObjectName(QStringLiteral("sign_ins_setting_button"));
+        open->setFlat(true);
+        open->setCursor(Qt::PointingHandCursor);
+        open->setToolTip(l10n("browser.cookieManagementTitle"));
+        QObject::connect(open, &QPushButton::clicked, open, data->openSignIns);
+        auto* row = new SettingsRow(QStringLiteral("cookie"), l10n("browser.cookieManagementTitle"), {}, open);
+        row->setObjectName(QStringLiteral("sign_ins_setting"));
+        dataRows.append(row);
+    }
+    dataRows.append({clearRow(QStringLiteral("clear_history_setting"), QStringLiteral("history"), l10n("browser.clearHistory"),
                                        l10n("browser.clearHistory"), l10n("browser.clearHistoryConfirm"),
                                        l10n("browserSettings.historyCleared"), data->clearHistory),
                               clearRow(QStringLiteral("clear_bookmarks_setting"), QStringLiteral("bookmark_remove"),
                                        l10n("browserSettings.clearBookmarks"), l10n("browserSettings.clearBookmarks"),
                                        l10n("browserSettings.clearBookmarksConfirm"), l10n("browserSettings.bookmarksCleared"),
-                                       data->clearBookmarks)}));
+                                       data->clearBookmarks)});
+    column->addWidget(cardOf(dataRows));
 }
 
 void SettingsSectionView::buildAdvanced(QVBoxLayout* column)
