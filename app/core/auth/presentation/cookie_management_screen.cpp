@@ -6,6 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 
 #include <QHBoxLayout>
@@ -79,7 +80,9 @@ CookieManagementScreen::CookieManagementScreen(QWidget* parent) : QWidget(parent
     heading.setPointSizeF(heading.pointSizeF() * 1.3);
     heading.setBold(true);
     title->setFont(heading);
-    auto* clear = new QPushButton(QStringLiteral("🧹"), this);
+    const QColor iconColor = palette().color(QPalette::ButtonText);
+    auto* clear = new QPushButton(this);
+    clear->setIcon(AppIcon::icon(QStringLiteral("delete_outline"), iconColor, 20));
     clear->setObjectName(QStringLiteral("cookie_management_clear_all"));
     clear->setToolTip(l10n(QStringLiteral("browser.cookieManagementClearAll")));
     bar->addWidget(back);
@@ -89,10 +92,14 @@ CookieManagementScreen::CookieManagementScreen(QWidget* parent) : QWidget(parent
     QPointer<CookieManagementScreen> self(this);
     for (const PlatformRow& platform : platforms()) {
         auto* row = new QHBoxLayout;
-        auto* name = new QLabel(QStringLiteral("🌐  ") + QLatin1String(platform.name), this);
-        auto* signIn = new QPushButton(QStringLiteral("↪"), this);
+        auto* globe = new QLabel(this);
+        globe->setPixmap(AppIcon::icon(QStringLiteral("public"), iconColor, 20).pixmap(20, 20));
+        auto* name = new QLabel(QLatin1String(platform.name), this);
+        auto* signIn = new QPushButton(this);
+        signIn->setIcon(AppIcon::icon(QStringLiteral("login"), iconColor, 20));
         signIn->setObjectName(QStringLiteral("cookie_management_relogin_") + QLatin1String(platform.key));
         signIn->setToolTip(l10n(QStringLiteral("browser.cookieManagementRelogin")));
+        row->addWidget(globe);
         row->addWidget(name, 1);
         row->addWidget(signIn);
         column->addLayout(row);

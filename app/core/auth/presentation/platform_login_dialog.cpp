@@ -429,9 +429,9 @@ LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* par
     why->setWordWrap(true);
     why->setMaximumWidth(460);
     column->addWidget(why);
-    for (const auto& [icon, key] : {std::pair{"🔑", "platformLogin.rationalePassword"}, std::pair{"🍪", "platformLogin.rationaleCookie"},
-                                    std::pair{"☁", "platformLogin.rationaleNoUpload"}, std::pair{"🗑", "platformLogin.rationaleRemove"}}) {
-        auto* point = new QLabel(QString::fromUtf8(icon) + u' ' + l10n(QLatin1String(key), args), this);
+    for (const char* key : {"platformLogin.rationalePassword", "platformLogin.rationaleCookie", "platformLogin.rationaleNoUpload",
+                            "platformLogin.rationaleRemove"}) {
+        auto* point = new QLabel(QStringLiteral("•  ") + l10n(QLatin1String(key), args), this);
         point->setWordWrap(true);
         point->setMaximumWidth(460);
         column->addWidget(point);
