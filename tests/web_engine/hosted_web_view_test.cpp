@@ -3,16 +3,21 @@
 // and resuming ends in the last state, a blocked frame is never requested, and a sign-in view
 // has no script bridge.
 #include "core/auth/data/native_cookie_extractor.h"
+#include "core/auth/data/web_view_cookie_snapshot_service.h"
 #include "core/errors/general_errors.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
 #include "features/browser/domain/content_filters.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
+#include "support/test_media.h"
 #include "support/test_http_server.h"
 #include "support/test_paths.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
@@ -115,6 +120,39 @@ TEST_F(HostedWebViewTest, CookiesDeferredLoadsPauseFramesAndTheSignInMode)
     ASSERT_NE(found, cookies.end());
     EXPECT_TRUE(found->httpOnly);
     EXPECT_EQ(found->value, QStringLiteral("signed-in"));
+    // The request-URL snapshot of the page lets yt-dlp fetch a file that is refused without it.
+    const QString media = TestMedia::mp4(1);
+    ASSERT_FALSE(media.isEmpty());
+    QFile mediaFile(media);
+    ASSERT_TRUE(mediaFile.open(QIODevice::ReadOnly));
+    const QByteArray mediaBytes = mediaFile.readAll();
+    site.route("GET", QStringLiteral("/media/clip.mp4"), [mediaBytes](const HttpRequest& request) {
+        if (!request.header("Cookie").contains("tarvo_session=signed-in"))
+            return HttpResponse::text(403, "signed-in users only", "text/plain");
+        HttpResponse response = HttpResponse::text(200, QByteArray(), "video/mp4");
+        response.body = mediaBytes;
+        return response;
+    });
+    WebViewCookieSnapshotService snapshots([&extractor](QString domain) { return extractor.getCookiesForDomain(std::move(domain)); });
+    const std::optional<QString> text =
+        awaitTask(snapshots.netscapeForRequestUrls({site.url(QStringLiteral("/second")).toString()}));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(text->contains(QStringLiteral("\ttarvo_session\tsigned-in")));
+    const QString ytDlp = QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));
+    if (!ytDlp.isEmpty()) {
+        const QString cookieFile = env.writeFile(QStringLiteral("cookies.txt"), text->toUtf8());
+        const auto fetch = [&](const QStringList& extra, const QString& out) {
+            QProcess run;
+            run.start(ytDlp, QStringList{QStringLiteral("--no-config"), QStringLiteral("--no-playlist"), QStringLiteral("-o"), out} +
+                                 extra + QStringList{site.url(QStringLiteral("/media/clip.mp4")).toString()});
+            EXPECT_TRUE(run.waitForFinished(120000));
+            return run.exitCode();
+        };
+        EXPECT_NE(fetch({}, env.path(QStringLiteral("without.mp4"))), 0);
+        EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("without.mp4"))));
+        EXPECT_EQ(fetch({QStringLiteral("--cookies"), cookieFile}, env.path(QStringLiteral("with.mp4"))), 0);
+        EXPECT_EQ(QFileInfo(env.path(QStringLiteral("with.mp4"))).size(), mediaBytes.size());
+    }
     EXPECT_TRUE(awaitTask(extractor.clearCookies()));
     EXPECT_TRUE(awaitTask(extractor.getCookiesForDomain(QStringLiteral("127.0.0.1"))).isEmpty());
 

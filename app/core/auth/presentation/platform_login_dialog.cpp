@@ -450,15 +450,25 @@ LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* par
     connect(proceed, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-QCoro::Task<bool> LoginRationaleDialog::show(QWidget* context, QString platform)
+namespace {
+
+// Opens the dialog and answers whether it was accepted; the dialog goes afterwards.
+QCoro::Task<bool> acceptedAfterOpening(QPointer<QDialog> dialog)
 {
-    QPointer<LoginRationaleDialog> dialog = new LoginRationaleDialog(platform, context ? context->window() : nullptr);
     dialog->open();
-    DialogFinished finished{QPointer<QDialog>(dialog.data())};
+    DialogFinished finished{dialog};
     const int result = co_await finished;
     if (dialog)
         dialog->deleteLater();
     co_return result == QDialog::Accepted;
+}
+
+} // namespace
+
+QCoro::Task<bool> LoginRationaleDialog::show(QWidget* context, QString platform)
+{
+    QCoro::Task<bool> answer = acceptedAfterOpening(new LoginRationaleDialog(platform, context ? context->window() : nullptr));
+    co_return co_await answer;
 }
 
 QCoro::Task<bool> showPlatformLoginDialog(QWidget* context, QString platform, QString loginUrl, bool explainFirst)
@@ -480,15 +490,10 @@ QCoro::Task<bool> showPlatformLoginDialog(QWidget* context, QString platform, QS
     if (!factory)
         throw WebViewEnvironmentInitializationException(QStringLiteral("The persistent WebView2 environment is not initialized"));
     auto extractor = std::make_shared<NativeCookieExtractor>(environments);
-    QPointer<PlatformLoginDialog> dialog = new PlatformLoginDialog(
+    QCoro::Task<bool> answer = acceptedAfterOpening(new PlatformLoginDialog(
         platform, loginUrl, *factory, [extractor](QString domain) { return extractor->getCookiesForDomain(std::move(domain)); },
-        caller ? caller->window() : nullptr);
-    dialog->open();
-    DialogFinished finished{QPointer<QDialog>(dialog.data())};
-    const int result = co_await finished;
-    if (dialog)
-        dialog->deleteLater();
-    co_return result == QDialog::Accepted;
+        caller ? caller->window() : nullptr));
+    co_return co_await answer;
 }
 
 } // namespace tarvo
