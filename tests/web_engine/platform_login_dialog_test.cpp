@@ -4,6 +4,7 @@
 #include "core/auth/data/native_cookie_extractor.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
 #include "support/await.h"
@@ -132,4 +133,8 @@ TEST_F(PlatformLoginDialogTest, ASignedInFlowAnswersTrueOnceAndOthersStayOpen)
     QTest::qWait(1000);
     EXPECT_EQ(results.size(), 1);
     delete signing;
+    // The log tells of the sign-in by cookie names and counts, never by a value.
+    const QString log = appLogger().getRecentLogs(5000);
+    EXPECT_TRUE(log.contains(QStringLiteral("[Login] No auth cookies found!"))) << log.right(2000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("secret-session-value")));
 }
