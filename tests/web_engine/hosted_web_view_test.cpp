@@ -156,6 +156,26 @@ TEST_F(HostedWebViewTest, CookiesDeferredLoadsPauseFramesAndTheSignInMode)
     EXPECT_TRUE(awaitTask(extractor.clearCookies()));
     EXPECT_TRUE(awaitTask(extractor.getCookiesForDomain(QStringLiteral("127.0.0.1"))).isEmpty());
 
+    // The one bridge: a channel added before the view exists hears the page; a message over
+    // 512 KiB is dropped, one without arguments arrives as none.
+    QList<std::optional<QString>> heard;
+    AppWebViewOptions bridged;
+    bridged.initialUrl = site.url(QStringLiteral("/first")).toString();
+    QStringList bridgedLoads;
+    WebViewNavigationCallbacks bridgedCallbacks;
+    bridgedCallbacks.onPageFinished = [&bridgedLoads](QString url) { bridgedLoads << url; };
+    AppWebViewController* page = factory->createController(bridged, bridgedCallbacks, &window);
+    page->addJavaScriptChannel(QStringLiteral("spaUrlChange"), [](std::optional<QString>) {});
+    page->addJavaScriptChannel(QStringLiteral("spaUrlChange"), [&heard](std::optional<QString> text) { heard << text; });
+    page->buildWidget(&window)->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bridgedLoads.isEmpty(); }, 60000));
+    page->runJavaScript(QStringLiteral("window.spaUrlChange.postMessage('x'.repeat(600 * 1024));"
+                                       "window.spaUrlChange.postMessage('small');"
+                                       "window.spaUrlChange.postMessage();"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() >= 2; }, 30000)) << heard.size();
+    QTest::qWait(200);
+    EXPECT_EQ(heard, (QList<std::optional<QString>>{QStringLiteral("small"), std::nullopt}));
+
     // A sign-in view has no bridge.
     AppWebViewOptions signIn;
     signIn.initialUrl = site.url(QStringLiteral("/first")).toString();
