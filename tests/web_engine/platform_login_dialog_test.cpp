@@ -12,6 +12,7 @@
 #include "support/test_http_server.h"
 #include "support/test_paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <arpa/inet.h>
@@ -112,6 +113,9 @@ TEST_F(PlatformLoginDialogTest, ASignedInFlowAnswersTrueOnceAndOthersStayOpen)
     QTest::qWait(300);
     waiting->donePressed();
     EXPECT_NE(waiting->status(), LoginStatus::extractingCookies);
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(waiting->grab().save(folder + QStringLiteral("/platform_login_dialog.png")));
     EXPECT_TRUE(results.isEmpty());
 
     // Reaches the feed without any cookie: Done fails, the dialog stays.
