@@ -2,6 +2,10 @@
 // cache all live in the folder it is given.
 #include "core/services/web_view_environment.h"
 #include "core/services/web_view_factory.h"
+#include "engine_cookie_store.h"
+#include "engine_web_view_controller.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,17 +69,29 @@ private:
 
 class EngineEnvironment : public tarvo::WebViewEnvironment, public tarvo::WebViewFactory {
 public:
-    explicit EngineEnvironment(QWebEngineProfile* profile) : m_profile(profile) {}
+    explicit EngineEnvironment(QWebEngineProfile* profile)
+        : m_profile(profile), m_cookies(new tarvo::engine::EngineCookieStore(profile->cookieStore(), profile))
+    {
+    }
     ~EngineEnvironment() override { delete m_profile; }
     QString userDataFolder() const override { return m_profile->persistentStoragePath(); }
     QObject* profile() const override { return m_profile; }
     tarvo::WebViewFactory* viewFactory() override { return this; }
+    tarvo::WebViewCookieStore* cookieStore() override { return m_cookies; }
 
     tarvo::WebPage* createPage(QObject* parent) override { return new EnginePage(m_profile, parent); }
     tarvo::WebView* createView(QWidget* parent) override { return new EngineView(m_profile, parent); }
+    tarvo::AppWebViewController* createController(tarvo::AppWebViewOptions options, tarvo::WebViewNavigationCallbacks callbacks,
+                                                  QObject* parent) override
+    {
+        // The media agent's page scripts ship beside the program when they ship at all.
+        const QString assets = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets"));
+        return new tarvo::engine::EngineWebViewController(m_profile, std::move(options), std::move(callbacks), assets, parent);
+    }
 
 private:
     QWebEngineProfile* m_profile;
+    tarvo::engine::EngineCookieStore* m_cookies;
 };
 
 // The engine makes its profile whatever the folder and says nothing when it cannot use it, so the

@@ -1,5 +1,7 @@
 #include "shell/app_scaffold.h"
 
+#include "core/navigation/full_page_navigator.h"
+
 #include "core/desktop/window_service.h"
 #include "core/services/due_work_wake.h"
 #include "core/l10n/localization.h"
@@ -97,6 +99,18 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     // the open screens again. Queued, so that the rail that asked is not deleted inside its click.
     connect(&theme, &AppThemeController::themeChanged, this, &AppScaffold::scheduleChromeRebuild);
     connect(&Localization::instance(), &Localization::languageChanged, this, &AppScaffold::scheduleChromeRebuild);
+    // Full pages that features push lie over the whole shell until they close.
+    connect(&container.read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested, this, [this](QWidget* page) {
+        if (!page)
+            return;
+        page->setParent(this);
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->setAutoFillBackground(true);
+        page->setGeometry(rect());
+        m_fullPages.append(page);
+        page->show();
+        page->raise();
+    });
 
     // The history drawer lies over everything below the strip, the rail included; its entries go to
     // the home screen, which asks for it with its header.
@@ -877,6 +891,9 @@ void AppScaffold::resizeEvent(QResizeEvent* event)
     placeBanners();
     if (m_dropOverlay)
         m_dropOverlay->setGeometry(rect());
+    m_fullPages.removeAll(nullptr);
+    for (const QPointer<QWidget>& page : std::as_const(m_fullPages))
+        page->setGeometry(rect());
     applyWindowSize();
 }
 

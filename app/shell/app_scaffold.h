@@ -7,6 +7,7 @@
 #include "core/theme/color_scheme.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +59,8 @@ public:
     RightPanelDock* panelDock() const { return m_panelDock; }
     WindowTopStrip* strip() const { return m_strip; }
     QWidget* transientDestination() const { return m_transient; }
+    // The pages pushed over the shell that are still open, the top one last.
+    QList<QPointer<QWidget>> fullPages() const { return m_fullPages; }
     bool browserMounted() const { return m_browser != nullptr; }
     Brightness brightness() const { return m_brightness; }
     void setBrightness(Brightness brightness);
@@ -142,6 +145,7 @@ private:
     WebsiteDeepLinkQueue* m_deepLinks = nullptr;
     QPointer<QWidget> m_browser;
     QPointer<QWidget> m_transient;
+    QList<QPointer<QWidget>> m_fullPages;
     QPointer<QWidget> m_trackedWindow;
     std::unique_ptr<ShellQuit> m_quit;
     int m_liveDownloadCount = -1;

@@ -17,7 +17,9 @@
 #include "core/services/notification_center_service.h"
 #include "core/services/backend_providers.h"
 #include "core/utils/platform_detector.h"
+#include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/link_analysis_providers.h"
+#include "features/home/presentation/header/download_login_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
@@ -37,6 +39,7 @@
 #include "shell/home_data_providers.h"
 #include "shell/home_header_composition.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -291,12 +294,36 @@ HomeBatchServices homeBatchServicesOf(ProviderContainer& container, const QuickS
     return batch;
 }
 
-// The recovery road: the queue's retries and failed analysis rows, and the JavaScript runtime's
-// repair. No signed-in session can be exported and no login dialog exists yet: a login wall ends
-// in the sign-in hint under the field.
+namespace {
+
+// A cookie file for the link made anew from the signed-in sessions; the lease goes at once, the
+// answer only says whether a session could be exported.
+QCoro::Task<std::optional<QString>> freshCookieFileOf(std::weak_ptr<CookieFilesForUrls> weak, QString url)
+{
+    const std::shared_ptr<CookieFilesForUrls> files = weak.lock();
+    if (!files)
+        co_return std::nullopt;
+    files->invalidate(url);
+    QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = files->read(url);
+    const std::shared_ptr<const CookieFileLease> lease = co_await reading;
+    if (!lease)
+        co_return std::nullopt;
+    co_return lease->path();
+}
+
+} // namespace
+
+// The recovery road: the queue's retries and failed analysis rows, the JavaScript runtime's
+// repair, and a login wall's fresh cookies or the platform's login dialog.
 HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container)
 {
     HomeRecoveryServices recovery;
+    std::weak_ptr<CookieFilesForUrls> cookieFiles = container.readShared(cookiesFileForUrlProvider);
+    recovery.freshCookiesFileForUrl = [cookieFiles](QString url) { return freshCookieFileOf(cookieFiles, std::move(url)); };
+    std::shared_ptr<DownloadLoginDialog> dialog = container.readShared(downloadLoginDialogProvider);
+    recovery.showLoginDialog = [dialog](VideoPlatform platform, QString loginUrl) {
+        return (*dialog)(QApplication::activeWindow(), std::move(loginUrl), platform);
+    };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     recovery.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retryDownload(id), queue.get(), [] {}); };
     recovery.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };

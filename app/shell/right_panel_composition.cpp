@@ -1,5 +1,6 @@
 #include "shell/right_panel_composition.h"
 
+#include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/navigation/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -11,7 +12,35 @@
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "shell/right_panel_dock.h"
 
+#include <QPointer>
+#include <QTimer>
+
 namespace tarvo {
+
+namespace {
+
+// The platforms signed in now, for the failure cards' sign-in offer. Without a profile on disk
+// nobody has signed in, and the web engine stays closed.
+QCoro::Task<> publishSavedCookiePlatforms(ProviderContainer& container, QPointer<RightPanelContext> context)
+{
+    if (!WebViewEnvironmentService::instance().hasProfile()) {
+        context->setSavedCookiePlatforms(QStringList{});
+        co_return;
+    }
+    std::shared_ptr<AsyncValue<QList<PlatformCookie>>> platforms = container.readShared(allPlatformCookiesProvider);
+    QStringList names;
+    try {
+        QCoro::Task<QList<PlatformCookie>> reading = platforms->get();
+        for (const PlatformCookie& cookie : co_await reading)
+            names << cookie.platform;
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (context)
+        context->setSavedCookiePlatforms(names);
+}
+
+} // namespace
 
 RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination* home, QWidget* page, QWidget* parent)
 {
@@ -30,6 +59,10 @@ RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination*
     }
     auto* context = new RightPanelContext(notifier, *actions, parent);
     context->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
+    // After the first frame: reading the sessions may open the web engine.
+    QPointer<RightPanelContext> guard(context);
+    ProviderContainer* root = &container;
+    QTimer::singleShot(0, context, [root, guard] { QCoro::connect(publishSavedCookiePlatforms(*root, guard), guard.data(), [] {}); });
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, context,
                      [context](const DownloadsState& state) { context->setQueueState(state.downloads, state.fileMissingIds); });

@@ -1,5 +1,8 @@
 #include "startup/application_startup.h"
 
+#include "core/errors/error_reporter.h"
+#include "core/services/web_view_host.h"
+
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
@@ -317,6 +320,11 @@ void ApplicationStartup::runPostFrameStartupWork()
     const auto reporter = [self]() -> std::shared_ptr<ErrorReporter> {
         return self ? self->m_container->readShared(errorReporterServiceProvider) : nullptr;
     };
+    // Web-view lifecycle events go to the reporter's breadcrumbs as well as the log.
+    setWebViewBreadcrumbSink([reporter](const QString& message, const QVariantMap& data) {
+        const std::shared_ptr<ErrorReporter> sink = reporter();
+        safeBreadcrumb(sink.get(), message, data);
+    });
     QCoro::Task<> background = reportUnhandledErrors(runPhasedBackgroundStartup(), reporter);
     QCoro::Task<> integrations = reportUnhandledErrors(initializeDesktopIntegrations(), reporter);
     Q_UNUSED(background);

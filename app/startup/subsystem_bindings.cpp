@@ -1,6 +1,12 @@
 #include "startup/subsystem_bindings.h"
 
+#include "core/auth/presentation/cookie_management_screen.h"
+#include "core/auth/presentation/platform_login_dialog.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
+#include "features/browser/data/browser_data_providers.h"
+#include "features/home/presentation/header/download_login_providers.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/vault/presentation/vault_gate_impl.h"
@@ -64,6 +70,18 @@ private:
     ProviderContainer& m_container;
 };
 
+// The engine may be unable to open (no display, a broken profile): then nobody signed in.
+QCoro::Task<bool> signInForDownload(QWidget* context, QString loginUrl, VideoPlatform platform)
+{
+    try {
+        QCoro::Task<bool> dialog = showPlatformLoginDialog(context, videoPlatformName(platform).toLower(), std::move(loginUrl));
+        co_return co_await dialog;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Login] The sign-in dialog could not open: ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
 } // namespace
 
 void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsystems> subsystems)
@@ -84,8 +102,24 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         rows->qualityFallback = nullBinding<SettingsToggleBinding>();     // the settings screen keeps its own row
         rows->studioOutput = nullBinding<SettingsFolderBinding>();        // the studio
         rows->analysisCache = std::make_shared<AnalysisCacheSettings>(ref.container());
+        std::weak_ptr<BrowserHistoryService> history = ref.readShared(browserHistoryServiceProvider);
+        std::weak_ptr<BrowserBookmarkService> bookmarks = ref.readShared(browserBookmarkServiceProvider);
+        rows->browsingData = std::make_shared<SettingsBrowsingData>(SettingsBrowsingData{
+            [history] {
+                if (const auto list = history.lock())
+                    list->clearAll();
+            },
+            [bookmarks] {
+                if (const auto list = bookmarks.lock())
+                    list->clearAll();
+            },
+            [pages = ref.readShared(fullPageNavigatorProvider)] { pages->push(new CookieManagementScreen); }});
         return rows;
     });
+
+    // A sign-in for a download opens the platform's login dialog in the shared web-view profile.
+    container.overrideWithValue(downloadLoginDialogProvider,
+                                std::make_shared<DownloadLoginDialog>(&signInForDownload));
     // The about screen's manual update check runs the application's own check.
     ProviderContainer* root = &container;
     container.overrideWithValue(settingsUpdateCheckProvider,

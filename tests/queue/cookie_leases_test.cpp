@@ -1,5 +1,6 @@
 // Cookie files lent to engine runs, on real files: private folder and files, a lease that takes its
 // file with it, the day-old sweep, and the per-link cache over a recording snapshot source.
+#include "support/signed_out_sessions.h"
 #include "core/utils/file_system_exception.h"
 #include "features/downloads/data/services/cookie_lease_files.h"
 #include "support/await.h"
@@ -133,7 +134,7 @@ TEST_F(CookieLeaseFolderTest, TheSweepRemovesDayOldLeaseFilesOnly)
 }
 
 // Cookie text by link, counting the reads; "timeout" and "broken" links fail.
-class RecordingSnapshots : public NoWebViewCookieSnapshots {
+class RecordingSnapshots : public tarvo::test::SignedOutSessions {
 public:
     QCoro::Task<std::optional<QString>> netscapeForDownloadUrlOrThrow(QString url) override
     {

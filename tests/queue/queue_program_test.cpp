@@ -1,6 +1,7 @@
 // The queue as the running program composes it: the root container's own providers over a real
 // database file in a temporary home, Debian's yt-dlp fetching an ffmpeg-made MP4 trickled from
 // 127.0.0.1, and DownloadQueueStartup, which creates the holder and its due-work scheduler.
+#include "support/signed_out_sessions.h"
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "core/binaries/binary_providers.h"
@@ -130,7 +131,7 @@ protected:
 
 // The in-app browser's sign-in as the engines get it: one cookie for the test host, and every
 // link it was asked about.
-class SignedInPages : public NoWebViewCookieSnapshots {
+class SignedInPages : public tarvo::test::SignedOutSessions {
 public:
     QCoro::Task<std::optional<QString>> netscapeForDownloadUrlOrThrow(QString url) override
     {

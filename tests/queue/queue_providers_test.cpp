@@ -98,6 +98,11 @@ public:
         asked << QStringLiteral("together ") + urls.join(QLatin1Char(' '));
         co_return QStringLiteral("together");
     }
+    QCoro::Task<std::optional<QString>> netscapeForUrl(QString url) override
+    {
+        asked << QStringLiteral("session ") + url;
+        co_return std::nullopt;
+    }
     QStringList asked;
 };
 

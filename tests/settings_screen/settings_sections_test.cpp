@@ -6,7 +6,11 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/network/telemetry_policy.h"
+#include "core/auth/presentation/cookie_management_screen.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "features/browser/domain/browser_bookmark_service.h"
+#include "features/browser/domain/browser_history_service.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
@@ -16,6 +20,7 @@
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/presentation/settings_search.h"
 #include "settings_screen/settings_screen_support.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -567,3 +572,67 @@ TEST_F(SettingsSectionsTest, ARowWithoutAnActionKeepsTheBasicPointerAndItsContro
 }
 
 } // namespace
+
+// The browser section's browsing-data card clears the real history and bookmarks only after a
+// confirmation, and opens the sign-ins page; the page is pictured per brand in light and dark.
+TEST_F(SettingsSectionsTest, BrowsingDataIsClearedOnlyWhenConfirmedAndTheSignInsPageOpens)
+{
+    auto history = std::make_shared<BrowserHistoryService>(preferences);
+    auto bookmarks = std::make_shared<BrowserBookmarkService>(preferences);
+    history->addEntry(QStringLiteral("https://a.test/"), QStringLiteral("A"));
+    bookmarks->add(QStringLiteral("https://b.test/"), QStringLiteral("B"));
+    int opened = 0;
+    extensions().browsingData = std::make_shared<SettingsBrowsingData>(
+        SettingsBrowsingData{[history] { history->clearAll(); }, [bookmarks] { bookmarks->clearAll(); }, [&opened] { ++opened; }});
+    auto screen = makeScreen(Brand::tarvo, S::browser);
+    const auto answer = [&](const char* button, bool confirm) {
+        auto* clear = screen->findChild<QPushButton*>(QLatin1String(button));
+        ASSERT_TRUE(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        AppConfirmDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<AppConfirmDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }, 2000));
+        QTest::mouseClick(confirm ? dialog->confirmButton() : dialog->cancelButton(), Qt::LeftButton);
+        QTest::qWait(50);
+    };
+    answer("clear_history_setting_button", false);
+    EXPECT_EQ(history->entries().size(), 1);
+    answer("clear_history_setting_button", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history->entries().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices(screen.get()).contains(QStringLiteral("History cleared")); }, 2000));
+    answer("clear_bookmarks_setting_button", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bookmarks->bookmarks().isEmpty(); }, 2000));
+    EXPECT_EQ(preferences->getString(QStringLiteral("browser_bookmarks_data")), QStringLiteral("[]"));
+    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("sign_ins_setting_button")), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+            setThemeBrandOverride(brand);
+            AppTheme::install(*qApp, brightness == Brightness::dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            CookieManagementScreen page;
+            page.resize(720, 480);
+            page.show();
+            EXPECT_EQ(page.findChildren<QPushButton*>().size(), 2 + CookieManagementScreen::platforms().size());
+            ASSERT_TRUE(page.grab().save(folder + QStringLiteral("/sign_ins_%1_%2.png")
+                                                      .arg(brandName(brand), brightness == Brightness::dark ? "dark" : "light")));
+        }
+    }
+    // The same page in Arabic: the texts follow a live language switch.
+    Localization::instance().load(QStringLiteral("ar"));
+    CookieManagementScreen arabic;
+    arabic.setLayoutDirection(Qt::RightToLeft);
+    arabic.resize(720, 480);
+    arabic.show();
+    EXPECT_NE(arabic.findChild<QLabel*>(QStringLiteral("cookie_management_title"))->text(), QStringLiteral("Sign-ins"));
+    ASSERT_TRUE(arabic.grab().save(folder + QStringLiteral("/sign_ins_tarvo_ar.png")));
+    setThemeBrandOverride(std::nullopt);
+    AppTheme::resetInstalled();
+    Localization::instance().load(QStringLiteral("en"));
+}

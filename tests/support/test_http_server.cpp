@@ -109,7 +109,7 @@ class TestHttpServerCore : public QObject {
 public:
     TestHttpServerCore(TestHttpServer* owner, TestHttpServer::Scheme scheme) : m_owner(owner), m_scheme(scheme) {}
 
-    quint16 listen()
+    quint16 listen(quint16 port = 0)
     {
         if (m_scheme == TestHttpServer::Scheme::https) {
             auto* ssl = new QSslServer(this);
@@ -123,7 +123,7 @@ public:
             m_server = new QTcpServer(this);
         }
         QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptPending(); });
-        if (!m_server->listen(QHostAddress::LocalHost, 0))
+        if (!m_server->listen(QHostAddress::LocalHost, port))
             return 0;
         return m_server->serverPort();
     }
@@ -262,7 +262,9 @@ TestHttpServer::~TestHttpServer()
     delete m_thread;
 }
 
-bool TestHttpServer::start()
+bool TestHttpServer::start() { return start(0); }
+
+bool TestHttpServer::start(quint16 wantedPort)
 {
     if (m_thread)
         return m_port != 0;
@@ -272,7 +274,7 @@ bool TestHttpServer::start()
     m_core->moveToThread(m_thread);
     m_thread->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(m_core, [this, &port] { port = m_core->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_core, [this, &port, wantedPort] { port = m_core->listen(wantedPort); }, Qt::BlockingQueuedConnection);
     m_port = port;
     if (m_port == 0)
         ADD_FAILURE() << "the test HTTP server could not listen on 127.0.0.1";

@@ -76,6 +76,8 @@ public:
 
     // Listens on a free port; false (with a recorded test failure) when it cannot.
     bool start();
+    // On this port (0: any free one).
+    bool start(quint16 port);
     quint16 port() const { return m_port; }
     Scheme scheme() const { return m_scheme; }
     // "http(s)://127.0.0.1:<port>" + pathAndQuery.

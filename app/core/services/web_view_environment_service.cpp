@@ -198,6 +198,17 @@ WebViewEnvironmentService::WebViewEnvironmentService(std::function<Folders()> fo
 {
 }
 
+bool WebViewEnvironmentService::hasProfile() const
+{
+    if (m_environment)
+        return true;
+    const Folders folders = m_folders();
+    const WebViewProfileLayout layout = WebViewProfileLayout::forFolders(
+        folders.applicationSupport, folders.localData.value_or(QString()), folders.brand);
+    return (folders.localData && !folders.localData->trimmed().isEmpty() && QFileInfo(layout.targetPath).isDir()) ||
+           QFileInfo(layout.legacyPath).isDir();
+}
+
 QCoro::Task<> WebViewEnvironmentService::init()
 {
     if (m_environment)

@@ -91,6 +91,9 @@ public:
     // Throws WebViewEnvironmentInitializationException; a failed run is not retried.
     QCoro::Task<> init();
     std::shared_ptr<WebViewEnvironment> environment() const { return m_environment; }
+    // Whether a profile exists to open: the environment is open, or a profile folder of this or an
+    // older build is on disk. Without one nobody has signed in yet.
+    bool hasProfile() const;
 
 private:
     QCoro::Task<> initialize();

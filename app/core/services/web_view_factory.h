@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/app_web_view_controller.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -46,6 +48,9 @@ public:
     // A page without a view (for work in the background).
     virtual WebPage* createPage(QObject* parent) = 0;
     virtual WebView* createView(QWidget* parent) = 0;
+    // A hosted web view with its owner's callbacks; its view is made by buildWidget.
+    virtual AppWebViewController* createController(AppWebViewOptions options, WebViewNavigationCallbacks callbacks,
+                                                   QObject* parent) = 0;
 };
 
 } // namespace tarvo

@@ -13,7 +13,7 @@ namespace tarvo {
 
 namespace {
 
-QColor qc(QRgb c)
+QColor shimmerRgba(QRgb c)
 {
     return QColor::fromRgba(c);
 }
@@ -86,7 +86,7 @@ void Shimmer::paintEvent(QPaintEvent*)
         mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
         QLinearGradient gradient(QPointF(0, 0), QPointF(width() * 1.5, 0));
         for (const auto& [stop, color] : stopsFor(m_phase))
-            gradient.setColorAt(stop, qc(color));
+            gradient.setColorAt(stop, shimmerRgba(color));
         mask.fillRect(QRectF(0, 0, width(), height()), gradient);
     }
     QPainter p(this);
@@ -107,7 +107,7 @@ void SkeletonLine::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(qc(ShimmerColors::bone()));
+    p.setBrush(shimmerRgba(ShimmerColors::bone()));
     p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
 }
 
@@ -121,7 +121,7 @@ void SkeletonCircle::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(qc(ShimmerColors::bone()));
+    p.setBrush(shimmerRgba(ShimmerColors::bone()));
     p.drawEllipse(rect());
 }
 
@@ -135,7 +135,7 @@ void SkeletonBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(qc(ShimmerColors::bone()));
+    p.setBrush(shimmerRgba(ShimmerColors::bone()));
     p.drawRoundedRect(rect(), m_radius, m_radius);
 }
 

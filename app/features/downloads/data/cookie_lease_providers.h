@@ -3,14 +3,9 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/services/cookie_lease_files.h"
-#include "features/downloads/domain/services/web_view_cookie_snapshots.h"
+#include "core/auth/data/cookie_snapshot_providers.h"
 
 namespace tarvo {
-
-// The in-app browser's signed-in sessions; this build has none.
-inline const Provider<WebViewCookieSnapshots> webViewCookieSnapshotServiceProvider{
-    [](ProviderRef&) -> std::shared_ptr<WebViewCookieSnapshots> { return std::make_shared<NoWebViewCookieSnapshots>(); },
-    "webViewCookieSnapshotServiceProvider"};
 
 // The private folder of the cookie files lent to engine runs.
 inline const Provider<CookieLeaseFolder> cookieLeaseDirectoryProvider{

@@ -43,6 +43,14 @@ public:
 };
 
 // The rows of subsystems that are built elsewhere; each stays hidden while its binding is none.
+// The browser's data the browser section can clear; each completes once cleared.
+struct SettingsBrowsingData {
+    std::function<void()> clearHistory;
+    std::function<void()> clearBookmarks;
+    // Opens the sign-in management page; none hides its row.
+    std::function<void()> openSignIns;
+};
+
 struct SettingsExtensions {
     std::shared_ptr<SettingsToggleBinding> hardwareDecode;
     std::shared_ptr<SettingsToggleBinding> floatingCapture;
@@ -51,6 +59,8 @@ struct SettingsExtensions {
     std::shared_ptr<SettingsFolderBinding> studioOutput;
     // None hides the cache card.
     std::shared_ptr<SettingsCacheBinding> analysisCache;
+    // None hides the browsing-data card.
+    std::shared_ptr<SettingsBrowsingData> browsingData;
 };
 
 inline const Provider<SettingsExtensions> settingsExtensionsProvider{

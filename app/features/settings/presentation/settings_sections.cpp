@@ -504,6 +504,57 @@ void SettingsSectionView::buildBrowser(QVBoxLayout* column)
     column->addWidget(cardOf({toggleRow(QStringLiteral("https_setting"), QStringLiteral("lock"), l10n("https.toggle"),
                                         L::httpsDescription(), container.readShared(httpsEnforcementEnabledProvider))},
                              L::browserSettingsSecuritySection()));
+
+    const std::shared_ptr<SettingsBrowsingData> data = m_context.extensions().browsingData;
+    if (!data)
+        return;
+    // A confirmation first; the notice shows only while the section is still there.
+    QPointer<SettingsSectionView> self(this);
+    auto clearRow = [self](const QString& key, const QString& icon, const QString& title, const QString& confirmTitle,
+                           const QString& message, const QString& notice, std::function<void()> clear) {
+        auto* button = new QPushButton(l10n("browserSettings.clearDataAction"));
+        button->setObjectName(key + QStringLiteral("_button"));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::dangerText(AppTheme::installed().brightness))));
+        QObject::connect(button, &QPushButton::clicked, button, [self, confirmTitle, message, notice, clear] {
+            auto run = [](QPointer<SettingsSectionView> self, QString confirmTitle, QString message, QString notice,
+                          std::function<void()> clear) -> QCoro::Task<void> {
+                QCoro::Task<bool> asking =
+                    AppConfirmDialog::show(self, confirmTitle, message, l10n("browserSettings.clearDataAction"));
+                const bool confirmed = co_await asking;
+                if (!confirmed || !self)
+                    co_return;
+                clear();
+                if (self)
+                    AppSnackBar::success(self, notice);
+            };
+            detachTask(run(self, confirmTitle, message, notice, clear));
+        });
+        auto* row = new SettingsRow(icon, title, {}, button);
+        row->setObjectName(key);
+        return row;
+    };
+    QList<QWidget*> dataRows;
+    if (data->openSignIns) {
+        auto* open = new QPushButton(QStringLiteral("›"));
+        open->setObjectName(QStringLiteral("sign_ins_setting_button"));
+        open->setFlat(true);
+        open->setCursor(Qt::PointingHandCursor);
+        open->setToolTip(l10n("browser.cookieManagementTitle"));
+        QObject::connect(open, &QPushButton::clicked, open, data->openSignIns);
+        auto* row = new SettingsRow(QStringLiteral("cookie"), l10n("browser.cookieManagementTitle"), {}, open);
+        row->setObjectName(QStringLiteral("sign_ins_setting"));
+        dataRows.append(row);
+    }
+    dataRows.append({clearRow(QStringLiteral("clear_history_setting"), QStringLiteral("history"), l10n("browser.clearHistory"),
+                                       l10n("browser.clearHistory"), l10n("browser.clearHistoryConfirm"),
+                                       l10n("browserSettings.historyCleared"), data->clearHistory),
+                              clearRow(QStringLiteral("clear_bookmarks_setting"), QStringLiteral("bookmark_remove"),
+                                       l10n("browserSettings.clearBookmarks"), l10n("browserSettings.clearBookmarks"),
+                                       l10n("browserSettings.clearBookmarksConfirm"), l10n("browserSettings.bookmarksCleared"),
+                                       data->clearBookmarks)});
+    column->addWidget(cardOf(dataRows));
 }
 
 void SettingsSectionView::buildAdvanced(QVBoxLayout* column)

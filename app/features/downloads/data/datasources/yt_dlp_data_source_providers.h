@@ -6,7 +6,7 @@
 #include "core/network/backend_records.h"
 #include "core/services/notification_center_service.h"
 #include "core/storage/preferences_store.h"
-#include "features/downloads/domain/services/web_view_cookie_snapshots.h"
+#include "core/auth/domain/web_view_cookie_snapshots.h"
 
 #include <functional>
 #include <memory>

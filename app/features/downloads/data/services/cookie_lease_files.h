@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/cookie_file_lease.h"
-#include "features/downloads/domain/services/web_view_cookie_snapshots.h"
+#include "core/auth/domain/web_view_cookie_snapshots.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/domain/web_view_cookie_snapshots.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_entity.h"
@@ -20,18 +21,6 @@ public:
     std::shared_ptr<const Exception> clone() const override
     {
         return std::make_shared<IncompatibleSavedPlanException>(*this);
-    }
-    [[noreturn]] void raise() const override { throw *this; }
-};
-
-// The browser sign-in a download needs could not be refreshed in time.
-class WebViewCookieSnapshotTimeoutException : public Exception {
-public:
-    using Exception::Exception;
-    QString toString() const override { return QStringLiteral("WebViewCookieSnapshotTimeoutException: ") + message(); }
-    std::shared_ptr<const Exception> clone() const override
-    {
-        return std::make_shared<WebViewCookieSnapshotTimeoutException>(*this);
     }
     [[noreturn]] void raise() const override { throw *this; }
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tarvo {
+
+// The platforms one can be signed in to, each with a sign-in again, and a sign-out everywhere that
+// deletes every cookie of the shared web-view profile. It shows no cookie and no session state.
+class CookieManagementScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CookieManagementScreen(QWidget* parent = nullptr);
+
+    struct PlatformRow {
+        const char* key;
+        const char* name;
+        const char* signInPage;
+    };
+    static const QList<PlatformRow>& platforms();
+};
+
+} // namespace tarvo

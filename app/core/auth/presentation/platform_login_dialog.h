@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/auth/domain/native_cookie.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace tarvo {
+
+class AppWebViewController;
+class WebViewFactory;
+
+enum class LoginStatus { waitingForLogin, loginDetected, extractingCookies, success, failed };
+
+// The platform's own sign-in page in a web view of the shared profile. It stores nothing: the
+// session stays in the profile's cookies. Accepted once the platform's sign-in cookies are there.
+class PlatformLoginDialog : public QDialog {
+    Q_OBJECT
+public:
+    using CookieReader = std::function<QCoro::Task<QList<NativeCookie>>(QString domain)>;
+
+    PlatformLoginDialog(QString platform, QString loginUrl, WebViewFactory& factory, CookieReader readCookies, QWidget* parent);
+    ~PlatformLoginDialog() override;
+
+    LoginStatus status() const { return m_status; }
+    AppWebViewController* webView() const { return m_webView; }
+    // The Done button's action: validates unless the page is still a sign-in page.
+    void donePressed();
+
+private:
+    void checkLoginStatus(const QString& url);
+    void markLoginDetected();
+    void scheduleCompletionCheck();
+    void startYouTubePoll();
+    QCoro::Task<> pollYouTube();
+    QCoro::Task<> validateAndFinish();
+    QCoro::Task<QString> readDocumentCookie();
+    void showSuccessAndClose();
+    void setStatus(LoginStatus status);
+    void setError(const QString& message);
+    void reloadPage();
+
+    QString m_platform;
+    QString m_key;
+    CookieReader m_readCookies;
+    AppWebViewController* m_webView = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_error = nullptr;
+    QPushButton* m_done = nullptr;
+    LoginStatus m_status = LoginStatus::waitingForLogin;
+    bool m_isLoading = true;
+    bool m_isFinishing = false;
+    bool m_completionCheckScheduled = false;
+    bool m_pollInFlight = false;
+    QTimer* m_pollTimer = nullptr;
+    qint64 m_pollDeadlineMs = 0;
+};
+
+// The explanation before a sign-in; true only when the user continues.
+class LoginRationaleDialog : public QDialog {
+    Q_OBJECT
+public:
+    LoginRationaleDialog(const QString& platform, QWidget* parent);
+    static QCoro::Task<bool> show(QWidget* context, QString platform);
+};
+
+// Opens the sign-in for a platform over the context (the explanation first unless told not to)
+// and answers whether the user signed in. Throws when the shared web-view profile cannot open.
+QCoro::Task<bool> showPlatformLoginDialog(QWidget* context, QString platform, QString loginUrl, bool explainFirst = true);
+
+} // namespace tarvo

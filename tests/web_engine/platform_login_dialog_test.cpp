@@ -1,0 +1,144 @@
+// The sign-in dialog on a fake sign-in flow served from 127.0.0.1 under the platform's host name
+// (the server stands as the engine's proxy): a flow that ends signed in with the platform's cookie
+// closes with true once; one that leaves no cookie, or stays on the sign-in page, does not.
+#include "core/auth/data/native_cookie_extractor.h"
+#include "core/auth/presentation/platform_login_dialog.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/services/web_view_environment_service.h"
+#include "core/services/web_view_factory.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+// The engine reads its flags when the application starts, before any test runs: the sign-in
+// host goes to a port picked now, on which the test's server then listens.
+quint16 pickFreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    quint16 port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+const quint16 kSignInPort = [] {
+    const quint16 port = pickFreePort();
+    // The engine splits its flags at spaces, so a resolver rule cannot be written here: the
+    // sign-in hosts reach this server as a proxy instead (loopback addresses bypass it).
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--proxy-server=http://127.0.0.1:") + QByteArray::number(port));
+    return port;
+}();
+
+const QString kLoginEngine = tarvo::test::buildDir() + QStringLiteral("/bin/libtarvo_webengine.so");
+
+class PlatformLoginDialogTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(kLoginEngine))
+            GTEST_SKIP() << "the web engine's library was not built";
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        Localization::instance().load(QStringLiteral("en"));
+        ASSERT_NE(kSignInPort, 0);
+        ASSERT_TRUE(site.start(kSignInPort));
+        site.route("GET", QStringLiteral("/passport"), [](const HttpRequest&) {
+            return HttpResponse::text(200, "<title>sign in</title><p>sign in here</p>", "text/html");
+        });
+        site.route("GET", QStringLiteral("/signed-in"), [](const HttpRequest&) {
+            return HttpResponse::text(200, "<script>location.href = '/recommend';</script>", "text/html")
+                .withHeader("Set-Cookie", "s_v_web_id=secret-session-value; Domain=.douyin.com; Path=/; Max-Age=3600; HttpOnly");
+        });
+        site.route("GET", QStringLiteral("/recommend"), [](const HttpRequest&) {
+            return HttpResponse::text(200, "<title>feed</title>", "text/html");
+        });
+        service = std::make_unique<WebViewEnvironmentService>(
+            [this] {
+                return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),
+                                                          QStringLiteral("tarvo")};
+            },
+            WebViewEnvironmentService::engineFactory(kLoginEngine));
+        awaitTask(service->init());
+        extractor = std::make_unique<NativeCookieExtractor>(*service);
+    }
+
+    PlatformLoginDialog* open(const QString& path)
+    {
+        auto* dialog = new PlatformLoginDialog(
+            QStringLiteral("douyin"), QStringLiteral("http://www.douyin.com") + path, *service->environment()->viewFactory(),
+            [this](QString domain) { return extractor->getCookiesForDomain(std::move(domain)); }, nullptr);
+        QObject::connect(dialog, &QDialog::finished, dialog, [this](int result) { results << result; });
+        dialog->open();
+        return dialog;
+    }
+
+    TestHttpServer site;
+    std::unique_ptr<WebViewEnvironmentService> service;
+    std::unique_ptr<NativeCookieExtractor> extractor;
+    QList<int> results;
+};
+
+} // namespace
+
+TEST_F(PlatformLoginDialogTest, ASignedInFlowAnswersTrueOnceAndOthersStayOpen)
+{
+    // Stays on the sign-in page: Done only warns.
+    QPointer<PlatformLoginDialog> waiting = open(QStringLiteral("/passport"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.requestCount(QStringLiteral("/passport")) == 1; }, 20000)) << waiting->webView()->currentUrl().value_or("none").toStdString() << " " << site.requests().size() << " " << waiting->findChild<QLabel*>(QStringLiteral("platform_login_error"))->text().toStdString();
+    QTest::qWait(300);
+    waiting->donePressed();
+    EXPECT_NE(waiting->status(), LoginStatus::extractingCookies);
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(waiting->grab().save(folder + QStringLiteral("/platform_login_dialog.png")));
+    EXPECT_TRUE(results.isEmpty());
+
+    // Reaches the feed without any cookie: Done fails, the dialog stays.
+    waiting->webView()->loadUrl(QStringLiteral("http://www.douyin.com/recommend"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting->status() == LoginStatus::failed; }, 60000));
+    EXPECT_TRUE(results.isEmpty());
+    delete waiting;
+
+    // Signs in: detected from the feed page, validated from the cookie, closed with true; the
+    // second Done press while validating starts nothing more.
+    QPointer<PlatformLoginDialog> signing = open(QStringLiteral("/signed-in"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signing->status() == LoginStatus::loginDetected ||
+                                             signing->status() == LoginStatus::extractingCookies || !results.isEmpty(); },
+                                60000));
+    signing->donePressed();
+    signing->donePressed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 60000));
+    EXPECT_EQ(results, QList<int>{QDialog::Accepted});
+    QTest::qWait(1000);
+    EXPECT_EQ(results.size(), 1);
+    delete signing;
+    // The log tells of the sign-in by cookie names and counts, never by a value.
+    const QString log = appLogger().getRecentLogs(5000);
+    EXPECT_TRUE(log.contains(QStringLiteral("[Login] No auth cookies found!"))) << log.right(2000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("secret-session-value")));
+}
