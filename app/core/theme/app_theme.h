@@ -110,4 +110,7 @@ private:
     static void setRadii(AppThemeData& t);
 };
 
+// One semantic colour of the installed theme.
+inline QRgb installedRole(QRgb AppSemanticColors::*member) { return AppTheme::installed().roles.*member; }
+
 } // namespace tarvo

@@ -27,7 +27,6 @@ namespace tarvo {
 namespace {
 
 
-QRgb roleColor(QRgb AppSemanticColors::*member) { return AppTheme::installed().roles.*member; }
 AppColorScheme scheme() { return AppTheme::installed().scheme; }
 
 QString versionOf(const UpdateCheckResponse& offer) { return offer.latestVersion.value_or(QString()); }
@@ -38,7 +37,7 @@ QToolButton* closeButton(QWidget* parent)
     button->setObjectName(QStringLiteral("banner-dismiss"));
     button->setFixedSize(32, 32);
     button->setIconSize(QSize(17, 17));
-    button->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(roleColor(&AppSemanticColors::textMuted)), 17));
+    button->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(installedRole(&AppSemanticColors::textMuted)), 17));
     button->setToolTip(l10n(QStringLiteral("common.close")));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -201,10 +200,10 @@ void UpdateBanner::refresh()
     }
 
     const bool failed = state.status == UpdateStatus::failed;
-    const QRgb accent = roleColor(&AppSemanticColors::accent);
+    const QRgb accent = installedRole(&AppSemanticColors::accent);
     const QRgb error = scheme().error;
     m_title->setFullText(l10n(updateBannerTitleKey(state.status, offer->isMandatory), {{QStringLiteral("version"), version}}));
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(failed ? error : roleColor(&AppSemanticColors::textPrimary))));
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(failed ? error : installedRole(&AppSemanticColors::textPrimary))));
 
     const std::optional<QString> subtitle = updateBannerSubtitle(state, *offer, Localization::instance().language());
     m_subtitle->setVisible(subtitle.has_value());
@@ -265,7 +264,7 @@ void UpdateBanner::refresh()
 
     setCursor(state.status == UpdateStatus::idle ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setStyleSheet(QStringLiteral("QFrame#update-banner { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(AppColors::css(roleColor(&AppSemanticColors::surface2)), AppColors::css(roleColor(&AppSemanticColors::border))));
+                      .arg(AppColors::css(installedRole(&AppSemanticColors::surface2)), AppColors::css(installedRole(&AppSemanticColors::border))));
     m_title->setMaxLines(m_compact ? 2 : 1);
     show();
 }

@@ -21,7 +21,6 @@ namespace tarvo {
 
 namespace {
 
-QRgb role(QRgb AppSemanticColors::*member) { return AppTheme::installed().roles.*member; }
 
 QLabel* iconLabel(const QString& name, QRgb color, int size, QWidget* parent)
 {
@@ -62,8 +61,8 @@ public:
 
     void setHighlighted(bool on)
     {
-        const QRgb accent = role(&AppSemanticColors::accent);
-        const QRgb muted = role(&AppSemanticColors::textMuted);
+        const QRgb accent = installedRole(&AppSemanticColors::accent);
+        const QRgb muted = installedRole(&AppSemanticColors::textMuted);
         const QString name = m_row.isRecent ? QStringLiteral("history_rounded") : QStringLiteral("search_rounded");
         m_icon->setPixmap(AppIcon::icon(name, QColor::fromRgba(on ? accent : muted), 18).pixmap(18, 18));
         m_arrow->setPixmap(AppIcon::icon(QStringLiteral("north_west_rounded"),
@@ -74,7 +73,7 @@ public:
         m_text->setFont(font);
         m_text->setText(m_text->fontMetrics().elidedText(m_row.text, Qt::ElideRight, qMax(40, m_text->width())));
         setStyleSheet(on ? QStringLiteral("QFrame#%1 { background: %2; border-left: 2px solid %3; }")
-                               .arg(objectName(), AppColors::css(role(&AppSemanticColors::selectionBg)), AppColors::css(accent))
+                               .arg(objectName(), AppColors::css(installedRole(&AppSemanticColors::selectionBg)), AppColors::css(accent))
                          : QStringLiteral("QFrame#%1 { background: transparent; border-left: 2px solid transparent; }")
                                .arg(objectName()));
         m_on = on;
@@ -252,7 +251,7 @@ void UrlSuggestionsOverlay::rebuild()
     const bool dark = AppTheme::installed().brightness == Brightness::dark;
     panel->setStyleSheet(QStringLiteral("QFrame#home-search-suggestions-surface { background: %1; border: 1px solid %2;"
                                         " border-radius: 12px; }")
-                             .arg(AppColors::css(role(&AppSemanticColors::surface1)), AppColors::css(role(&AppSemanticColors::border))));
+                             .arg(AppColors::css(installedRole(&AppSemanticColors::surface1)), AppColors::css(installedRole(&AppSemanticColors::border))));
     auto* shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setBlurRadius(dark ? 18 : 10);
     shadow->setOffset(0, 2);
@@ -261,7 +260,7 @@ void UrlSuggestionsOverlay::rebuild()
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(0);
-    const QRgb muted = role(&AppSemanticColors::textMuted);
+    const QRgb muted = installedRole(&AppSemanticColors::textMuted);
     if (!state.isLoading || !rows.isEmpty()) {
         auto* header = new QWidget(panel);
         header->setObjectName(QStringLiteral("home-search-suggestions-header"));
