@@ -2,7 +2,9 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
+#include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/settings_hooks.h"
+#include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
 #include "startup/startup_providers.h"
@@ -107,6 +109,11 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         auto progress = std::make_shared<WatchProgressBinding>();
         progress->idsWithProgress = nullEntry<DownloadHistoryQuerySource::DownloadIdsWithProgress>(); // the player
         return progress;
+    });
+
+    // Playlist listings read the browser cookies the settings name.
+    container.overrideWith(playlistListingCookiesFromBrowserProvider, [](ProviderRef& ref) {
+        return std::make_shared<std::optional<QString>>(ref.read(cookiesFromBrowserProvider));
     });
 
     // Bound where their screens are composed, and null there until their owners arrive: the
