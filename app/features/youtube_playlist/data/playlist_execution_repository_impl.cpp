@@ -336,6 +336,20 @@ QFuture<int> PlaylistExecutionRepositoryImpl::countItems(QString executionId)
     return m_database->run<int>([executionId](SqliteConnection& c) { return peCountItems(c, executionId); });
 }
 
+QFuture<std::optional<PlaylistExecutionItem>> PlaylistExecutionRepositoryImpl::getItem(QString executionId,
+                                                                                     QString videoId)
+{
+    return m_database->run<std::optional<PlaylistExecutionItem>>(
+        [=](SqliteConnection& c) -> std::optional<PlaylistExecutionItem> {
+            const QList<PlaylistExecutionItem> items =
+                peItems(c, QStringLiteral("SELECT * FROM playlist_execution_items WHERE execution_id = ? AND video_id = ?"),
+                        {executionId, videoId});
+            if (items.isEmpty())
+                return std::nullopt;
+            return items.first();
+        });
+}
+
 QFuture<bool> PlaylistExecutionRepositoryImpl::materializeItems(QString executionId,
                                                                 QList<PlaylistExecutionItemSeed> seeds,
                                                                 int warningCount)

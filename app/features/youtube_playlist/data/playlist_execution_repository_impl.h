@@ -24,6 +24,7 @@ public:
     QFuture<QHash<QString, PlaylistExecutionSession>> getSessionsByIds(QSet<QString> ids) override;
     QFuture<QList<PlaylistExecutionItem>> getItemsPage(QString executionId, int offset, int limit) override;
     QFuture<int> countItems(QString executionId) override;
+    QFuture<std::optional<PlaylistExecutionItem>> getItem(QString executionId, QString videoId) override;
     QFuture<bool> materializeItems(QString executionId, QList<PlaylistExecutionItemSeed> seeds,
                                    int warningCount) override;
     QFuture<bool> failEnumeration(QString executionId, QString error) override;

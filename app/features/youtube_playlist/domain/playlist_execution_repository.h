@@ -38,6 +38,8 @@ public:
     virtual QFuture<QHash<QString, PlaylistExecutionSession>> getSessionsByIds(QSet<QString> ids) = 0;
     virtual QFuture<QList<PlaylistExecutionItem>> getItemsPage(QString executionId, int offset, int limit) = 0;
     virtual QFuture<int> countItems(QString executionId) = 0;
+    // The item (executionId, videoId), or none.
+    virtual QFuture<std::optional<PlaylistExecutionItem>> getItem(QString executionId, QString videoId) = 0;
     virtual QFuture<bool> materializeItems(QString executionId, QList<PlaylistExecutionItemSeed> seeds,
                                            int warningCount) = 0;
     virtual QFuture<bool> failEnumeration(QString executionId, QString error) = 0;
