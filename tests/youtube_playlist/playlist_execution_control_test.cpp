@@ -265,6 +265,17 @@ TEST_F(ExecutionReconcileTest, ItemsFollowTheirDownloadsAndSessionsCloseWithThei
         EXPECT_GT(number("SELECT terminal_at FROM playlist_execution_sessions WHERE id = ?", {id}), 0);
     }
 
+    // A queue longer than SQLite has variables for is still one reconciliation.
+    const qint64 late = insertDownload("queued");
+    seedSession("long", "active");
+    seedItems("long", {{"x", "queued", late}});
+    QHash<qint64, I> queue;
+    for (qint64 id = 100000; id < 140000; ++id)
+        queue.insert(id, I::queued);
+    queue.insert(late, I::completed);
+    awaitFuture(repository.reconcileDownloadStates(queue));
+    EXPECT_EQ(sessionState("long"), "completed");
+
     // Nothing changed: nothing written, no table change announced.
     QSignalSpy committed(database.get(), &db::AppDatabase::tablesChanged);
     awaitFuture(repository.reconcileDownloadStates({{d1, I::completed}, {d2, I::completed}, {999, I::failed}}));

@@ -9,6 +9,8 @@
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/youtube_playlist/domain/playlist_execution_rows.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QVariant>
 
 namespace tarvo {
@@ -946,17 +948,20 @@ QFuture<void> PlaylistExecutionRepositoryImpl::reconcileDownloadStates(QHash<qin
     const TimeSource clock = m_now;
     return m_database->transaction<void>([=](SqliteConnection& c) {
         const qint64 now = peSecs(clock());
-        Binds binds;
-        for (auto it = states.constBegin(); it != states.constEnd(); ++it)
-            binds.emplace_back(it.key());
-        const QList<db::PlaylistExecutionItemRow> rows =
-            peItemRows(c,
-                       QStringLiteral("SELECT * FROM playlist_execution_items WHERE download_id IN (") +
-                           pePlaceholders(states.size()) + QStringLiteral(") OR download_ids_json IS NOT NULL"),
-                       binds);
+        // Every linked item is read and matched against the map here rather than in SQL: a bind per
+        // download would run out of SQLite's variables for a long queue, and an item that links none
+        // of the map's downloads is skipped below anyway. Only the columns the derivation needs are
+        // read: this runs on every change of the queue.
+        const std::vector<ResultRow> rows =
+            c.select(QStringLiteral("SELECT execution_id, video_id, state, trigger_kind, download_id, "
+                                    "download_ids_json FROM playlist_execution_items WHERE download_id IS NOT NULL "
+                                    "OR download_ids_json IS NOT NULL"));
         QStringList noted;
-        for (const auto& row : rows) {
-            const QList<qint64> ids = peDownloadIds(row);
+        for (const ResultRow& row : rows) {
+            const SqlValue own = row.at(4);
+            const std::optional<qint64> downloadId =
+                db::isNull(own) ? std::nullopt : std::optional<qint64>(peInteger(own));
+            const QList<qint64> ids = decodePlaylistExecutionDownloadIds(downloadId, peOptText(row.at(5)));
             QList<PlaylistExecutionItemState> known;
             for (const qint64 id : ids) {
                 const auto found = states.constFind(id);
@@ -965,18 +970,20 @@ QFuture<void> PlaylistExecutionRepositoryImpl::reconcileDownloadStates(QHash<qin
             }
             if (known.isEmpty())
                 continue;
-            if (row.triggerKind == QStringLiteral("liveWatch") && row.state == QLatin1String("skeleton"))
+            const QString stored = peOptText(row.at(2)).value_or(QString());
+            if (peOptText(row.at(3)) == QStringLiteral("liveWatch") && stored == QLatin1String("skeleton"))
                 continue;
             if (known.size() < ids.size())
-                known << playlistExecutionItemStateFromName(row.state);
+                known << playlistExecutionItemStateFromName(stored);
             const QString derived = playlistExecutionItemStateName(deriveAggregateDownloadState(known));
-            if (derived == row.state)
+            if (derived == stored)
                 continue;
+            const QString executionId = peOptText(row.at(0)).value_or(QString());
             c.execute(QStringLiteral("UPDATE playlist_execution_items SET state = ?, updated_at = ? WHERE "
                                      "execution_id = ? AND video_id = ?"),
-                      {derived, now, row.executionId, row.videoId});
-            if (!noted.contains(row.executionId))
-                noted << row.executionId;
+                      {derived, now, executionId, peOptText(row.at(1)).value_or(QString())});
+            if (!noted.contains(executionId))
+                noted << executionId;
         }
         for (const QString& id : noted) {
             const auto session = peSessionRow(c, id);
@@ -992,6 +999,11 @@ QFuture<void> PlaylistExecutionRepositoryImpl::reconcileDownloadStates(QHash<qin
                       {playlistExecutionStateName(deriveTerminalExecutionState(itemStates)), now, now, id});
         }
     });
+}
+
+QHash<QString, PlaylistExecutionHistorySummary> PlaylistExecutionRepositoryImpl::historySummaries(SqliteConnection& c)
+{
+    return peHistorySummaries(c);
 }
 
 std::unique_ptr<db::WatchQuery> PlaylistExecutionRepositoryImpl::watchHistorySummaries(QObject* parent)

@@ -9,6 +9,7 @@ namespace tarvo {
 
 namespace db {
 class AppDatabase;
+class SqliteConnection;
 }
 
 class PlaylistExecutionRepositoryImpl : public PlaylistExecutionRepository {
@@ -66,6 +67,8 @@ public:
 
     QFuture<void> reconcileDownloadStates(QHash<qint64, PlaylistExecutionItemState> states) override;
     std::unique_ptr<db::WatchQuery> watchHistorySummaries(QObject* parent = nullptr) override;
+    // One run of the history projection's query.
+    static QHash<QString, PlaylistExecutionHistorySummary> historySummaries(db::SqliteConnection& connection);
     QFuture<QList<DownloadEntity>> getItemDeletionDownloads(QString executionId, QSet<QString> videoIds,
                                                             QSet<qint64> candidateDownloadIds) override;
     QFuture<PlaylistExecutionItemRemovalResult>

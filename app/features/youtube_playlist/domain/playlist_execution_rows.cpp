@@ -33,17 +33,39 @@ std::optional<QString> encodePlaylistExecutionIdList(const QStringList& ids)
 QList<qint64> decodePlaylistExecutionDownloadIds(const std::optional<qint64>& downloadId,
                                                  const std::optional<QString>& downloadIdsJson)
 {
+    // An item links one download, rarely a few: a list search beats a set.
     QList<qint64> ids;
-    QSet<qint64> seen;
     const auto add = [&](qint64 id) {
-        if (id > 0 && !seen.contains(id)) {
-            seen.insert(id);
+        if (id > 0 && !ids.contains(id))
             ids << id;
-        }
     };
     if (downloadId)
         add(*downloadId);
     if (downloadIdsJson && !downloadIdsJson->isEmpty()) {
+        // The form this program writes ("[12,15]") is read without a JSON parser: it is read for
+        // every linked item on every change of the download queue.
+        const QString& text = *downloadIdsJson;
+        if (text.size() >= 2 && text.front() == QLatin1Char('[') && text.back() == QLatin1Char(']')) {
+            bool plain = true;
+            QList<qint64> parsed;
+            const QStringView body = QStringView(text).mid(1, text.size() - 2);
+            if (!body.isEmpty()) {
+                for (const QStringView part : body.split(QLatin1Char(','))) {
+                    bool ok = false;
+                    const qint64 v = part.toLongLong(&ok);
+                    if (!ok || part.isEmpty() || !part.front().isDigit()) {
+                        plain = false;
+                        break;
+                    }
+                    parsed << v;
+                }
+            }
+            if (plain) {
+                for (const qint64 v : parsed)
+                    add(v);
+                return ids;
+            }
+        }
         const QJsonDocument doc = QJsonDocument::fromJson(downloadIdsJson->toUtf8());
         for (const QJsonValue& v : doc.array()) {
             if (!v.isDouble())
