@@ -2,7 +2,9 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
+#include "core/database/app_database.h"
 #include "features/settings/data/browser_cookie_import_service.h"
+#include "features/source_execution/data/source_execution_repository.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
@@ -109,6 +111,11 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         auto progress = std::make_shared<WatchProgressBinding>();
         progress->idsWithProgress = nullEntry<DownloadHistoryQuerySource::DownloadIdsWithProgress>(); // the player
         return progress;
+    });
+
+    // The updater and the window's install consent read the executions through their repository.
+    container.overrideWith(sourceExecutionActivityProvider, [](ProviderRef& ref) {
+        return std::make_shared<SourceExecutionRepository>(ref.readShared(db::databaseProvider));
     });
 
     // Playlist listings read the browser cookies the settings name.
