@@ -4,6 +4,7 @@
 #include "core/database/sqlite_connection.h"
 #include "core/errors/general_errors.h"
 
+#include <QPromise>
 #include <QVariant>
 
 #include <QDateTime>
@@ -63,6 +64,219 @@ QStringList activeIds(db::SqliteConnection& c)
 SourceExecutionRepository::SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database)
     : m_database(std::move(database))
 {
+}
+
+namespace {
+
+constexpr qint64 kWatchWindowSeconds = 604800;
+
+db::SqlValue seText(const std::optional<QString>& v) { return v ? db::SqlValue(*v) : db::SqlValue{}; }
+db::SqlValue seText(const QString& v) { return v.isNull() ? db::SqlValue{} : db::SqlValue(v); }
+bool seBlank(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
+QString seCanonicalUrl(const SourceExecutionAcceptedItem& item) { return item.canonicalUrl.value_or(item.rawUrl); }
+QString seSourceUrl(const SourceExecutionAcceptance& a) { return a.canonicalSourceUrl.value_or(a.sourceUrl); }
+
+void seValidate(const SourceExecutionAcceptance& a)
+{
+    if (a.executionId.trimmed().isEmpty() || a.submissionId.trimmed().isEmpty())
+        throw SourceExecutionAcceptanceConflict(QStringLiteral("execution_and_submission_ids_are_required"));
+    if (a.items.isEmpty())
+        throw SourceExecutionAcceptanceConflict(QStringLiteral("empty_selection"));
+    QSet<QString> identities;
+    QSet<qint64> positions;
+    for (const SourceExecutionAcceptedItem& item : a.items) {
+        if (item.canonicalMediaId.trimmed().isEmpty() || item.rawUrl.trimmed().isEmpty())
+            throw SourceExecutionAcceptanceConflict(QStringLiteral("item_identity_and_url_are_required"));
+        const QString identity = videoPlatformName(item.platform) + QLatin1Char('\n') + item.canonicalMediaId;
+        if (identities.contains(identity))
+            throw SourceExecutionAcceptanceConflict(QStringLiteral("duplicate_item_identity"));
+        identities.insert(identity);
+        if (item.position < 0 || positions.contains(item.position))
+            throw SourceExecutionAcceptanceConflict(QStringLiteral("invalid_or_duplicate_item_position"));
+        positions.insert(item.position);
+    }
+}
+
+QStringList seMediaIds(const SourceExecutionAcceptance& a)
+{
+    QStringList ids;
+    for (const auto& item : a.items)
+        ids << item.canonicalMediaId;
+    return ids;
+}
+
+std::optional<QString> seOptText(const db::SqlValue& v)
+{
+    if (const auto* s = std::get_if<QString>(&v))
+        return *s;
+    return std::nullopt;
+}
+
+std::optional<qint64> seOptInt(const db::SqlValue& v)
+{
+    if (const auto* i = std::get_if<qint64>(&v))
+        return *i;
+    return std::nullopt;
+}
+
+QStringList seStoredIds(const db::SqlValue& v)
+{
+    QStringList ids;
+    const auto text = seOptText(v);
+    if (!text)
+        return ids;
+    for (const QJsonValue& e : QJsonDocument::fromJson(text->toUtf8()).array())
+        if (e.isString())
+            ids << e.toString();
+    return ids;
+}
+
+bool seSessionMatches(const db::ResultRow& row, const SourceExecutionAcceptance& a)
+{
+    const auto t = [&](const char* c) { return seOptText(row.value(QString::fromLatin1(c))); };
+    const auto opt = [](const QString& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v); };
+    return t("id") == a.executionId && t("batch_submission_id") == a.batchSubmissionId &&
+           t("source_kind") == sourceKindStoredName(a.sourceKind) &&
+           t("source_platform") == videoPlatformName(a.sourcePlatform) &&
+           t("canonical_source_id") == a.canonicalSourceId && t("canonical_source_url") == seSourceUrl(a) &&
+           t("source_url") == a.sourceUrl && t("default_preset_json") == a.defaultPresetJson &&
+           seOptInt(row.value(QStringLiteral("accepted_item_count"))) == qint64(a.items.size()) &&
+           t("destination_path") == opt(a.organization.destinationPath) &&
+           t("requested_collection_name") == a.organization.libraryFolderName &&
+           t("requested_player_playlist_name") == a.organization.playerPlaylistName &&
+           seStoredIds(row.value(QStringLiteral("selected_video_ids_json"))) == seMediaIds(a);
+}
+
+bool seItemMatches(const db::ResultRow& row, const SourceExecutionAcceptedItem& item)
+{
+    const auto t = [&](const char* c) { return seOptText(row.value(QString::fromLatin1(c))); };
+    const auto n = [&](const char* c) { return seOptInt(row.value(QString::fromLatin1(c))); };
+    const std::optional<qint64> created = n("created_at");
+    const bool live = item.triggerKind == SourceExecutionTriggerKind::liveWatch;
+    const std::optional<qint64> scheduled =
+        item.scheduledStartAt ? std::optional<qint64>(item.scheduledStartAt->toSecsSinceEpoch()) : std::nullopt;
+    return n("position") == item.position && t("source_platform") == videoPlatformName(item.platform) &&
+           (t("canonical_media_id") ? t("canonical_media_id") : t("video_id")) == item.canonicalMediaId &&
+           (t("raw_url") ? t("raw_url") : t("canonical_url")) == item.rawUrl &&
+           t("canonical_url") == seCanonicalUrl(item) && t("title") == item.title && t("author") == item.author &&
+           t("thumbnail") == item.thumbnail && !t("flat_metadata_json") &&
+           t("requested_preset_json") == item.requestedPresetJson &&
+           t("trigger_kind") == sourceExecutionTriggerKindName(item.triggerKind) &&
+           t("live_status") == item.liveStatus && n("scheduled_start_at") == scheduled &&
+           n("next_probe_at") == (live ? created : std::nullopt) &&
+           n("watch_deadline_at") == (live && created ? std::optional<qint64>(*created + kWatchWindowSeconds)
+                                                      : std::nullopt) &&
+           !n("archive_deadline_at");
+}
+
+SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, const SourceExecutionAcceptance& a)
+{
+    const std::vector<db::ResultRow> found =
+        c.select(QStringLiteral("SELECT * FROM playlist_execution_sessions WHERE submission_id = ?"), {a.submissionId});
+    if (!found.empty()) {
+        const QString storedId = seOptText(found.front().value(QStringLiteral("id"))).value_or(QString());
+        const std::vector<db::ResultRow> items = c.select(
+            QStringLiteral("SELECT * FROM playlist_execution_items WHERE execution_id = ? ORDER BY position ASC"),
+            {storedId});
+        bool same = seSessionMatches(found.front(), a) && items.size() == size_t(a.items.size());
+        for (qsizetype i = 0; same && i < a.items.size(); ++i)
+            same = seItemMatches(items[size_t(i)], a.items[i]);
+        if (!same)
+            throw SourceExecutionAcceptanceConflict(QStringLiteral("submission_id_reused_with_different_payload"));
+        return {storedId, true};
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 count = a.items.size();
+    c.execute(QStringLiteral(
+                  "INSERT INTO playlist_execution_sessions (id, source_kind, source_platform, canonical_source_id, "
+                  "canonical_source_url, submission_id, batch_submission_id, source_playlist_id, source_url, title, "
+                  "thumbnail, uploader, reported_total, resolved_total, state, selection_mode, "
+                  "selected_video_ids_json, default_preset_json, create_folder, create_player_playlist, "
+                  "accepted_item_count, history_projection, requested_action, control_intent, destination_path, "
+                  "requested_collection_name, requested_player_playlist_name, organization_state, created_at, "
+                  "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'preparing', 'explicit', ?, ?, ?, ?, "
+                  "?, ?, ?, 'run', ?, ?, ?, 'pending', ?, ?)"),
+              {a.executionId, sourceKindStoredName(a.sourceKind), videoPlatformName(a.sourcePlatform),
+               seText(a.canonicalSourceId), seSourceUrl(a), a.submissionId, seText(a.batchSubmissionId),
+               seText(a.canonicalSourceId), a.sourceUrl, a.title, seText(a.thumbnail), seText(a.uploader),
+               a.reportedTotal ? db::SqlValue(*a.reportedTotal) : db::SqlValue{}, count,
+               QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seMediaIds(a))).toJson(QJsonDocument::Compact)),
+               a.defaultPresetJson, qint64(!seBlank(a.organization.libraryFolderName)),
+               qint64(!seBlank(a.organization.playerPlaylistName)), count,
+               a.historyProjection() == SourceExecutionHistoryProjection::item ? QStringLiteral("item")
+                                                                               : QStringLiteral("group"),
+               sourceExecutionRequestedActionWire(a.requestedAction), seText(a.organization.destinationPath),
+               seText(a.organization.libraryFolderName), seText(a.organization.playerPlaylistName), now, now});
+    for (const SourceExecutionAcceptedItem& item : a.items) {
+        const bool live = item.triggerKind == SourceExecutionTriggerKind::liveWatch;
+        c.execute(QStringLiteral(
+                      "INSERT INTO playlist_execution_items (execution_id, video_id, source_platform, "
+                      "canonical_media_id, raw_url, canonical_url, position, state, title, author, thumbnail, "
+                      "requested_preset_json, trigger_kind, live_status, scheduled_start_at, next_probe_at, "
+                      "watch_deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'skeleton', ?, ?, ?, ?, "
+                      "?, ?, ?, ?, ?, ?, ?)"),
+                  {a.executionId, item.canonicalMediaId, videoPlatformName(item.platform), item.canonicalMediaId,
+                   item.rawUrl, seCanonicalUrl(item), item.position, seText(item.title), seText(item.author),
+                   seText(item.thumbnail), seText(item.requestedPresetJson),
+                   sourceExecutionTriggerKindName(item.triggerKind), seText(item.liveStatus),
+                   item.scheduledStartAt ? db::SqlValue(item.scheduledStartAt->toSecsSinceEpoch()) : db::SqlValue{},
+                   live ? db::SqlValue(now) : db::SqlValue{},
+                   live ? db::SqlValue(now + kWatchWindowSeconds) : db::SqlValue{}, now, now});
+    }
+    return {a.executionId, false};
+}
+
+template <class T> QFuture<T> seRefused(std::exception_ptr error)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.setException(error);
+    promise.finish();
+    return promise.future();
+}
+
+} // namespace
+
+QFuture<SourceExecutionAcceptanceResult> SourceExecutionRepository::acceptExplicit(SourceExecutionAcceptance acceptance)
+{
+    try {
+        seValidate(acceptance);
+    } catch (...) {
+        return seRefused<SourceExecutionAcceptanceResult>(std::current_exception());
+    }
+    return m_database->transaction<SourceExecutionAcceptanceResult>(
+        [acceptance](db::SqliteConnection& c) { return seAcceptInTransaction(c, acceptance); });
+}
+
+QFuture<QList<SourceExecutionAcceptanceResult>>
+SourceExecutionRepository::acceptExplicitBatch(QList<SourceExecutionAcceptance> acceptances)
+{
+    try {
+        if (acceptances.isEmpty())
+            throw SourceExecutionAcceptanceConflict(QStringLiteral("empty_batch"));
+        for (const auto& a : acceptances)
+            seValidate(a);
+        QSet<QString> executions;
+        QSet<QString> submissions;
+        for (const auto& a : acceptances) {
+            if (executions.contains(a.executionId) || submissions.contains(a.submissionId))
+                throw SourceExecutionAcceptanceConflict(QStringLiteral("duplicate_batch_execution_or_submission_id"));
+            executions.insert(a.executionId);
+            submissions.insert(a.submissionId);
+        }
+        const std::optional<QString> shared = acceptances.first().batchSubmissionId;
+        for (const auto& a : acceptances)
+            if (seBlank(a.batchSubmissionId) || a.batchSubmissionId->trimmed() != shared->trimmed())
+                throw SourceExecutionAcceptanceConflict(QStringLiteral("batch_submission_id_must_be_shared"));
+    } catch (...) {
+        return seRefused<QList<SourceExecutionAcceptanceResult>>(std::current_exception());
+    }
+    return m_database->transaction<QList<SourceExecutionAcceptanceResult>>([acceptances](db::SqliteConnection& c) {
+        QList<SourceExecutionAcceptanceResult> results;
+        for (const auto& a : acceptances)
+            results << seAcceptInTransaction(c, a);
+        return results;
+    });
 }
 
 QFuture<SourceExecutionActivitySnapshot> SourceExecutionRepository::getActivitySnapshot(QSet<qint64> activeDownloadIds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/update/source_execution_activity.h"
+#include "features/source_execution/domain/source_execution_acceptance.h"
 
 #include <QFuture>
 #include <QString>
@@ -21,6 +22,12 @@ class WatchQuery;
 class SourceExecutionRepository : public SourceExecutionActivity {
 public:
     explicit SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database);
+
+    // Validates, then stores the execution in one transaction; a re-submission of the same payload
+    // answers the stored execution (replayed). Fails with SourceExecutionAcceptanceConflict.
+    QFuture<SourceExecutionAcceptanceResult> acceptExplicit(SourceExecutionAcceptance acceptance);
+    // All acceptances of one batch, stored completely or not at all.
+    QFuture<QList<SourceExecutionAcceptanceResult>> acceptExplicitBatch(QList<SourceExecutionAcceptance> acceptances);
 
     QFuture<SourceExecutionActivitySnapshot> getActivitySnapshot(QSet<qint64> activeDownloadIds = {}) override;
     QFuture<QStringList> activeExecutionIds() override;

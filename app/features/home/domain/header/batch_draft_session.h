@@ -2,6 +2,7 @@
 
 #include "core/utils/source_input_hint.h"
 #include "core/utils/video_platform.h"
+#include "features/source_execution/domain/source_execution_acceptance.h"
 #include "features/settings/domain/format_preset_extended.h"
 
 #include <QCoroTask>
@@ -35,15 +36,6 @@ struct SourceSelectedEntry {
     std::optional<QString> uploader;
     SourceInputScope scope = SourceInputScope::defaultScope;
     bool operator==(const SourceSelectedEntry&) const = default;
-};
-
-// Where a source's downloads go and how they are gathered: a library folder and a player
-// playlist, each only when named.
-struct SourceExecutionOrganizationRequest {
-    QString destinationPath;
-    std::optional<QString> libraryFolderName;
-    std::optional<QString> playerPlaylistName;
-    bool operator==(const SourceExecutionOrganizationRequest&) const = default;
 };
 
 // The user's choice for a source of the draft.
