@@ -1,6 +1,7 @@
 #include "features/youtube_playlist/data/youtube_playlist_repository.h"
 
 #include "bridge/native_download_operations.h"
+#include "core/errors/caught_error_text.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 
@@ -45,19 +46,6 @@ QCoro::Task<> ytplRunNative(std::shared_ptr<ListingRace> race,
         race->settle(std::move(value), nullptr);
     } catch (...) {
         race->settle(std::nullopt, std::current_exception());
-    }
-}
-
-QString ytplErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
@@ -115,7 +103,7 @@ QCoro::Task<Result<PlaylistListing>> YouTubePlaylistRepository::getPlaylistInfo(
                              .arg(stopwatch.elapsed()));
         co_return Result<PlaylistListing>::success(std::move(listing));
     } catch (...) {
-        const QString text = ytplErrorText(std::current_exception());
+        const QString text = caughtErrorText(std::current_exception());
         appLogger().error(QStringLiteral("[YouTube Playlist] Fetch failed"), text);
         co_return Result<PlaylistListing>::failure(Exception(QStringLiteral("Playlist fetch failed: ") + text));
     }

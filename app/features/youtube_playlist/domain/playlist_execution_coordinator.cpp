@@ -1,5 +1,6 @@
 #include "features/youtube_playlist/domain/playlist_execution_coordinator.h"
 
+#include "core/errors/caught_error_text.h"
 #include "core/errors/app_exception.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/platform_detector.h"
@@ -17,19 +18,6 @@ namespace {
 using Outcome = SourcePreparationStepOutcome;
 
 QString pcUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-QString pcErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 std::optional<QString> pcTrimmed(const std::optional<QString>& text)
 {
@@ -116,7 +104,7 @@ QCoro::Task<SourcePreparationStepOutcome> PlaylistExecutionCoordinator::prepareO
             failure = std::current_exception();
         }
         if (failure) {
-            QFuture<bool> failing = m_repository->failEnumeration(executionId, pcErrorText(failure));
+            QFuture<bool> failing = m_repository->failEnumeration(executionId, caughtErrorText(failure));
             co_await failing;
             co_return Outcome::drained;
         }
@@ -327,7 +315,7 @@ QCoro::Task<bool> PlaylistExecutionCoordinator::prepareItem(PlaylistExecutionSes
     } catch (...) {
         failure = std::current_exception();
     }
-    QFuture<bool> failing = itemState(PlaylistExecutionItemState::failed, pcErrorText(failure));
+    QFuture<bool> failing = itemState(PlaylistExecutionItemState::failed, caughtErrorText(failure));
     co_await failing;
     co_return false;
 }
