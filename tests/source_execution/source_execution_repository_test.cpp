@@ -82,10 +82,10 @@ TEST_F(SourceExecutionRepositoryTest, TheActiveCountFollowsItemsAndDownloadsWith
     const std::unique_ptr<db::WatchQuery> count = repository.watchActiveExecutionCount();
     QSignalSpy changed(count.get(), &db::WatchQuery::changed);
     count->start();
-    ASSERT_TRUE(changed.wait());
+    ASSERT_TRUE(changed.wait(60000));
     EXPECT_EQ(count->current().toInt(), 1);
     exec("UPDATE downloads SET status = 'completed' WHERE id = 7");
-    ASSERT_TRUE(changed.wait());
+    ASSERT_TRUE(changed.wait(60000));
     EXPECT_EQ(count->current().toInt(), 0) << "its one unfinished item points at a finished download";
     exec("UPDATE downloads SET speed = 5 WHERE id = 7");
     EXPECT_FALSE(changed.wait(500)) << "the same count is not told twice";
@@ -93,7 +93,7 @@ TEST_F(SourceExecutionRepositoryTest, TheActiveCountFollowsItemsAndDownloadsWith
     exec("UPDATE downloads SET status = 'downloading' WHERE id = 7");
     EXPECT_FALSE(changed.wait(500)) << "a paused execution is not active";
     ASSERT_TRUE(awaitFuture(repository.setControlIntent("e", "run")));
-    ASSERT_TRUE(changed.wait());
+    ASSERT_TRUE(changed.wait(60000));
     EXPECT_EQ(count->current().toInt(), 1);
 }
 

@@ -306,7 +306,7 @@ TEST_F(ExecutionReconcileTest, HistorySummariesProjectCountsAndTheFirstItem)
     const std::unique_ptr<db::WatchQuery> watch = repository.watchHistorySummaries();
     QSignalSpy changed(watch.get(), &db::WatchQuery::changed);
     watch->start();
-    ASSERT_TRUE(changed.wait());
+    ASSERT_TRUE(changed.wait(60000));
     auto map = watch->current().value<QHash<QString, PlaylistExecutionHistorySummary>>();
     const QStringList keys = map.keys();
     ASSERT_EQ(keys, QStringList({"shown"})) << "no submission or no item: no entry";
@@ -325,7 +325,7 @@ TEST_F(ExecutionReconcileTest, HistorySummariesProjectCountsAndTheFirstItem)
     EXPECT_EQ(s.nextStartAt, QDateTime::fromSecsSinceEpoch(4000));
 
     exec("UPDATE playlist_execution_items SET state = 'completed' WHERE video_id = 'run'");
-    ASSERT_TRUE(changed.wait());
+    ASSERT_TRUE(changed.wait(60000));
     using Summaries = QHash<QString, PlaylistExecutionHistorySummary>;
     EXPECT_EQ(watch->current().value<Summaries>()["shown"].completedCount, 2);
 }

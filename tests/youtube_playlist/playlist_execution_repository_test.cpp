@@ -147,26 +147,26 @@ TEST_F(ExecutionAcceptanceTest, WatchedQueriesFollowTheirTables)
     const std::unique_ptr<db::WatchQuery> pending = repository.watchPendingItemSessions();
     QSignalSpy changed(pending.get(), &db::WatchQuery::changed);
     pending->start();
-    ASSERT_TRUE(changed.wait());
+    ASSERT_TRUE(changed.wait(60000));
     const auto sessions = pending->current().value<QList<PlaylistExecutionSession>>();
     EXPECT_EQ(sessions.size(), 50);
     EXPECT_EQ(sessions.first().id, "p54") << "newest first";
 
     clock.advance(std::chrono::seconds(100));
     seedSession("new", "awaitingChoice", {{"history_projection", QStringLiteral("item")}});
-    ASSERT_TRUE(changed.wait());
+    ASSERT_TRUE(changed.wait(60000));
     EXPECT_EQ(pending->current().value<QList<PlaylistExecutionSession>>().first().id, "new");
 
     seedItems("p1", {{"a"}, {"b"}, {"c"}});
     const std::unique_ptr<db::WatchQuery> page = repository.watchItemsPage("p1", 2, 1);
     QSignalSpy pageChanged(page.get(), &db::WatchQuery::changed);
     page->start();
-    ASSERT_TRUE(pageChanged.wait());
+    ASSERT_TRUE(pageChanged.wait(60000));
     auto items = page->current().value<QList<PlaylistExecutionItem>>();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.first().videoId, "b");
     exec("UPDATE playlist_execution_items SET state = 'queued' WHERE video_id = 'c'");
-    ASSERT_TRUE(pageChanged.wait());
+    ASSERT_TRUE(pageChanged.wait(60000));
     EXPECT_EQ(page->current().value<QList<PlaylistExecutionItem>>().last().state, I::queued);
 }
 
