@@ -59,6 +59,7 @@ UpdateInstallWorkDependencies UpdateInstallWorkDependencies::fromContainer(Provi
     deps.repository = container.readShared(downloadRepositoryProvider);
     deps.ytdlp = container.readShared(ytdlpDataSourceProvider);
     deps.database = container.readShared(db::databaseProvider);
+    deps.executions = container.readShared(sourceExecutionActivityProvider);
     deps.tray = &TrayService::instance();
     deps.notifications = &NotificationService::instance();
     deps.showWindow = [] { WindowService::show(); };
@@ -68,8 +69,7 @@ UpdateInstallWorkDependencies UpdateInstallWorkDependencies::fromContainer(Provi
 UpdateInstallWork::UpdateInstallWork(UpdateInstallWorkDependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {
-    if (m_deps.database)
-        m_executions = std::make_unique<SourceExecutionRepository>(m_deps.database);
+    m_executions = m_deps.executions;
 }
 
 UpdateInstallWork::~UpdateInstallWork()

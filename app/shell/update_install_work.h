@@ -20,7 +20,7 @@ class DownloadsNotifier;
 class NotificationService;
 class PreferencesStore;
 class ProviderContainer;
-class SourceExecutionRepository;
+class SourceExecutionActivity;
 class TrayService;
 class YtDlpDataSource;
 struct DownloadEntity;
@@ -42,6 +42,8 @@ struct UpdateInstallWorkDependencies {
     std::shared_ptr<DownloadRepository> repository;
     std::shared_ptr<YtDlpDataSource> ytdlp;
     std::shared_ptr<db::AppDatabase> database;
+    // The executions' activity and control intent; none leaves them out of the install's checks.
+    std::shared_ptr<SourceExecutionActivity> executions;
     // An immediate update check, so that the offer an install stands on is current.
     std::function<QCoro::Task<bool>()> checkForUpdatesNow;
     TrayService* tray = nullptr;
@@ -94,7 +96,7 @@ private:
     static bool isLiveDownload(const DownloadEntity& download);
 
     UpdateInstallWorkDependencies m_deps;
-    std::unique_ptr<SourceExecutionRepository> m_executions;
+    std::shared_ptr<SourceExecutionActivity> m_executions;
     bool m_mounted = true;
     bool m_attached = false;
     int m_lastKnownExecutions = 0;

@@ -8,8 +8,12 @@
 #include "features/browser/data/browser_data_providers.h"
 #include "features/home/presentation/header/download_login_providers.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
+#include "core/database/app_database.h"
+#include "features/settings/data/browser_cookie_import_service.h"
+#include "features/source_execution/data/source_execution_repository.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/vault/presentation/vault_gate_impl.h"
+#include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
 #include "startup/startup_providers.h"
@@ -145,6 +149,16 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         auto progress = std::make_shared<WatchProgressBinding>();
         progress->idsWithProgress = nullEntry<DownloadHistoryQuerySource::DownloadIdsWithProgress>(); // the player
         return progress;
+    });
+
+    // The updater and the window's install consent read the executions through their repository.
+    container.overrideWith(sourceExecutionActivityProvider, [](ProviderRef& ref) {
+        return std::make_shared<SourceExecutionRepository>(ref.readShared(db::databaseProvider));
+    });
+
+    // Playlist listings read the browser cookies the settings name.
+    container.overrideWith(playlistListingCookiesFromBrowserProvider, [](ProviderRef& ref) {
+        return std::make_shared<std::optional<QString>>(ref.read(cookiesFromBrowserProvider));
     });
 
     // Bound where their screens are composed, and null there until their owners arrive: the

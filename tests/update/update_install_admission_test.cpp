@@ -9,7 +9,7 @@
 #include "core/services/backend_providers.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/update/auto_update_providers.h"
-#include "core/update/source_execution_activity.h"
+#include "features/source_execution/data/source_execution_repository.h"
 #include "core/update/update_smoke_handoff.h"
 #include "update/release_fixture.h"
 
@@ -268,6 +268,10 @@ TEST_F(InstallAdmissionTest, TheStrandedProfileDoesNotHoldTheInstallBackButRunni
         started.clear();
         ended = 0;
         ProviderContainer container;
+        // As the composition root binds it.
+        container.overrideWith(sourceExecutionActivityProvider, [](ProviderRef& ref) {
+            return std::make_shared<SourceExecutionRepository>(ref.readShared(db::databaseProvider));
+        });
         auto database = container.readShared(db::databaseProvider);
         awaitFuture(database->run<void>([](db::SqliteConnection& c) {
             c.execute(QStringLiteral("DELETE FROM playlist_execution_sessions"));

@@ -1,6 +1,7 @@
 // The window's consent to an update install against the queue as the program composes it: a real
 // database file, Debian's yt-dlp fetching an ffmpeg-made clip trickled from 127.0.0.1, a real
 // update notifier with a ready, signed package, and the pause journal in the real preferences file.
+#include "features/source_execution/data/source_execution_repository.h"
 #include "bridge/bridge_test_support.h"
 #include "queue/queue_program_fixture.h"
 #include "core/config/brand_config.h"
@@ -73,6 +74,10 @@ protected:
         queue->start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return queue->holder()->pending().startupRecoveryDone; }, 60000));
 
+        // As the composition root binds it.
+        container.overrideWith(sourceExecutionActivityProvider, [](ProviderRef& ref) {
+            return std::make_shared<SourceExecutionRepository>(ref.readShared(db::databaseProvider));
+        });
         UpdateInstallWorkDependencies deps = UpdateInstallWorkDependencies::fromContainer(container);
         deps.brandWord = QStringLiteral("tarvo");
         // No backend here: the offer the test publishes is the current one.
@@ -336,6 +341,7 @@ protected:
         deps.updater = updater;
         deps.offers = offers;
         deps.database = container.readShared(db::databaseProvider);
+        deps.executions = std::make_shared<SourceExecutionRepository>(deps.database);
         deps.tray = tray.get();
         deps.notifications = notifications.get();
         work = std::make_unique<UpdateInstallWork>(deps);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
+
 #include <QFuture>
 #include <QSet>
 #include <QString>
@@ -8,10 +10,6 @@
 #include <memory>
 
 namespace tarvo {
-
-namespace db {
-class AppDatabase;
-}
 
 // What the durable records say runs in playlist and source executions, read in one transaction.
 struct SourceExecutionActivitySnapshot {
@@ -28,18 +26,19 @@ struct SourceExecutionActivitySnapshot {
 // user's attention, and has an item still in work: one that is not yet queued, or one queued or
 // running whose download has not finished. An execution whose queued items all point at finished
 // downloads is a leftover and counts as idle.
-class SourceExecutionRepository {
+class SourceExecutionActivity {
 public:
-    explicit SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database);
+    virtual ~SourceExecutionActivity() = default;
 
-    QFuture<SourceExecutionActivitySnapshot> getActivitySnapshot(QSet<qint64> activeDownloadIds = {});
+    virtual QFuture<SourceExecutionActivitySnapshot> getActivitySnapshot(QSet<qint64> activeDownloadIds = {}) = 0;
     // The active executions, oldest first.
-    QFuture<QStringList> activeExecutionIds();
-    // "run", "pause" or "cancel"; false when no execution has the id.
-    QFuture<bool> setControlIntent(QString executionId, QString intent);
-
-private:
-    std::shared_ptr<db::AppDatabase> m_database;
+    virtual QFuture<QStringList> activeExecutionIds() = 0;
+    // "run" or "pause"; false when no execution that may still run has the id.
+    virtual QFuture<bool> setControlIntent(QString executionId, QString intent) = 0;
 };
+
+// Bound by the composition root to the source execution repository; none until then.
+inline const Provider<SourceExecutionActivity> sourceExecutionActivityProvider{
+    [](ProviderRef&) { return std::shared_ptr<SourceExecutionActivity>(); }, "sourceExecutionActivityProvider"};
 
 } // namespace tarvo

@@ -40,11 +40,12 @@ QString sha256OfFile(const QString& path)
 const QString kStrandedExecutionId = QStringLiteral("update-smoke-stranded");
 
 // Admits the install only while no execution counts as active; the seeded leftover must not.
-QCoro::Task<ProcessWorkAdmissionGate::Lease> smokeAdmission(std::shared_ptr<db::AppDatabase> database,
+QCoro::Task<ProcessWorkAdmissionGate::Lease> smokeAdmission(std::shared_ptr<SourceExecutionActivity> executions,
                                                             std::shared_ptr<ProcessWorkAdmissionGate> gate)
 {
-    SourceExecutionRepository executions(database);
-    QFuture<SourceExecutionActivitySnapshot> reading = executions.getActivitySnapshot();
+    if (!executions)
+        co_return gate->tryAcquireInstall();
+    QFuture<SourceExecutionActivitySnapshot> reading = executions->getActivitySnapshot();
     const SourceExecutionActivitySnapshot snapshot = co_await reading;
     if (snapshot.activeExecutionCount == 0)
         co_return gate->tryAcquireInstall();
@@ -153,7 +154,8 @@ QCoro::Task<void> UpdateSmokeHandoff::run(ProviderContainer& container, UpdateSm
             throw;
         }
         std::shared_ptr<ProcessWorkAdmissionGate> gate = container.readShared(processWorkAdmissionGateProvider);
-        notifier.setInstallAdmission([database, gate] { return smokeAdmission(database, gate); });
+        std::shared_ptr<SourceExecutionActivity> executions = container.readShared(sourceExecutionActivityProvider);
+        notifier.setInstallAdmission([executions, gate] { return smokeAdmission(executions, gate); });
     } else {
         // Without the profile running work does not hold the install back.
         notifier.setInstallAdmission({});

@@ -45,6 +45,16 @@ bool isTerminal(PlaylistExecutionState state)
            state == S::cancelled || state == S::failed;
 }
 
+QString playlistExecutionControlIntentName(PlaylistExecutionControlIntent intent)
+{
+    switch (intent) {
+    case PlaylistExecutionControlIntent::run: return QStringLiteral("run");
+    case PlaylistExecutionControlIntent::pause: return QStringLiteral("pause");
+    case PlaylistExecutionControlIntent::cancel: return QStringLiteral("cancel");
+    }
+    return QStringLiteral("run");
+}
+
 PlaylistExecutionControlIntent playlistExecutionControlIntentFromName(const QString& name)
 {
     if (name == QLatin1String("pause"))
@@ -54,9 +64,35 @@ PlaylistExecutionControlIntent playlistExecutionControlIntentFromName(const QStr
     return PlaylistExecutionControlIntent::run;
 }
 
+QString playlistExecutionSelectionModeName(PlaylistExecutionSelectionMode mode)
+{
+    return mode == PlaylistExecutionSelectionMode::entirePlaylist ? QStringLiteral("entire_playlist")
+                                                                  : QStringLiteral("explicit");
+}
+
+PlaylistExecutionSelectionMode playlistExecutionSelectionModeFromName(const QString& name)
+{
+    return name == QLatin1String("entire_playlist") ? PlaylistExecutionSelectionMode::entirePlaylist
+                                                    : PlaylistExecutionSelectionMode::explicitIds;
+}
+
+bool PlaylistExecutionSession::isHeroSingleRequest() const
+{
+    return sourceKind == QLatin1String("single_media") && id.startsWith(QLatin1String("hero-"));
+}
+
+PlaylistExecutionRetryTarget PlaylistExecutionSession::retryTarget() const
+{
+    if (organizationState == QLatin1String("needs_attention"))
+        return PlaylistExecutionRetryTarget::organization;
+    if (state == S::cancelled)
+        return PlaylistExecutionRetryTarget::cancelledItems;
+    return PlaylistExecutionRetryTarget::failedItems;
+}
+
 QString PlaylistExecutionSession::downloadGroupId() const
 {
-    if (sourceKind == QLatin1String("single_media") && id.startsWith(QLatin1String("hero-")))
+    if (isHeroSingleRequest())
         return QStringLiteral("single_") + id;
     const QString playlist = sourcePlaylistId.value_or(QString());
     if (playlist.trimmed().isEmpty())
@@ -65,28 +101,29 @@ QString PlaylistExecutionSession::downloadGroupId() const
     for (const QChar c : id) {
         if (digits.size() == 16)
             break;
-        if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+            (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
             digits += c.toLower();
     }
-    return playlist + QStringLiteral("__sel_") + digits.rightJustified(16, QLatin1Char('0'));
+    return playlist + QStringLiteral("__sel_") + digits.leftJustified(16, QLatin1Char('0'));
 }
 
-bool PlaylistExecutionSession::shouldOfferRetry(bool hasFailures) const
+bool PlaylistExecutionSession::shouldOfferRetry(bool hasRetryableItems) const
 {
     if (organizationState == QLatin1String("needs_attention"))
         return true;
     if (!isTerminal(state))
         return false;
-    return hasFailures || state == S::cancelled || state == S::completedWithErrors || state == S::needsAttention ||
+    return hasRetryableItems || state == S::cancelled || state == S::completedWithErrors || state == S::needsAttention ||
            state == S::failed;
 }
 
 QString playlistExecutionActionName(PlaylistExecutionAction action)
 {
     switch (action) {
+    case PlaylistExecutionAction::retryFailed: return QStringLiteral("retryFailed");
     case PlaylistExecutionAction::pause: return QStringLiteral("pause");
     case PlaylistExecutionAction::resume: return QStringLiteral("resume");
-    case PlaylistExecutionAction::retryFailed: return QStringLiteral("retryFailed");
     case PlaylistExecutionAction::play: return QStringLiteral("play");
     case PlaylistExecutionAction::openFolder: return QStringLiteral("openFolder");
     case PlaylistExecutionAction::copyUrl: return QStringLiteral("copyUrl");

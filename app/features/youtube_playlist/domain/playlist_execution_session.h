@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,13 +28,22 @@ PlaylistExecutionState playlistExecutionStateFromName(const QString& name);
 bool isTerminal(PlaylistExecutionState state);
 
 enum class PlaylistExecutionControlIntent { run, pause, cancel };
+QString playlistExecutionControlIntentName(PlaylistExecutionControlIntent intent);
 PlaylistExecutionControlIntent playlistExecutionControlIntentFromName(const QString& name);
+
+enum class PlaylistExecutionSelectionMode { explicitIds, entirePlaylist };
+// "explicit" and "entire_playlist"; anything else reads as explicit.
+QString playlistExecutionSelectionModeName(PlaylistExecutionSelectionMode mode);
+PlaylistExecutionSelectionMode playlistExecutionSelectionModeFromName(const QString& name);
+
+// What a retry of the whole execution re-runs.
+enum class PlaylistExecutionRetryTarget { failedItems, cancelledItems, organization };
 
 // What the execution menus offer; the home screen carries each out.
 enum class PlaylistExecutionAction {
+    retryFailed,
     pause,
     resume,
-    retryFailed,
     play,
     openFolder,
     copyUrl,
@@ -44,34 +54,50 @@ enum class PlaylistExecutionAction {
 };
 QString playlistExecutionActionName(PlaylistExecutionAction action);
 
-// One playlist or source execution, as the history and the list read it.
+// One playlist or source execution as its session row holds it.
 struct PlaylistExecutionSession {
     QString id;
-    QString title;
-    std::optional<QString> uploader;
-    std::optional<QString> thumbnail;
-    QString sourceKind;
-    QString sourcePlatform;
     std::optional<QString> sourcePlaylistId;
     QString sourceUrl;
-    std::optional<QString> canonicalSourceUrl;
+    QString title;
+    std::optional<QString> thumbnail;
+    std::optional<QString> uploader;
     std::optional<qint64> reportedTotal;
     std::optional<qint64> resolvedTotal;
     PlaylistExecutionState state = PlaylistExecutionState::enumerating;
-    PlaylistExecutionControlIntent controlIntent = PlaylistExecutionControlIntent::run;
-    QString historyProjection = QStringLiteral("group");
-    QString organizationState = QStringLiteral("pending");
-    std::optional<QString> errorSummary;
+    PlaylistExecutionSelectionMode selectionMode = PlaylistExecutionSelectionMode::explicitIds;
+    QStringList selectedVideoIds;
+    QStringList excludedVideoIds;
+    QString defaultPresetJson;
+    std::optional<QString> presetByVideoIdJson;
+    bool createFolder = false;
+    bool createPlayerPlaylist = false;
+    std::optional<qint64> acceptedItemLimit;
+    std::optional<QString> resolvedCollectionId;
     std::optional<QString> resolvedCollectionPath;
+    std::optional<QString> resolvedPlayerPlaylistId;
+    std::optional<QString> destinationPath;
+    std::optional<QString> requestedCollectionName;
+    std::optional<QString> requestedPlayerPlaylistName;
+    QString organizationState = QStringLiteral("pending");
+    PlaylistExecutionControlIntent controlIntent = PlaylistExecutionControlIntent::run;
+    QString sourceKind = QStringLiteral("fixed_collection");
+    QString sourcePlatform = QStringLiteral("youtube");
+    std::optional<QString> canonicalSourceUrl;
+    QString historyProjection = QStringLiteral("group");
+    std::optional<QString> errorSummary;
     QDateTime createdAt;
 
     bool operator==(const PlaylistExecutionSession&) const = default;
 
+    // A single-media source execution accepted without clearing the address input.
+    bool isHeroSingleRequest() const;
     // The playlist id the execution's downloads carry.
     QString downloadGroupId() const;
+    PlaylistExecutionRetryTarget retryTarget() const;
     bool projectsAsHistoryGroup() const { return historyProjection != QLatin1String("item"); }
     bool projectsAsHistoryItem() const { return historyProjection == QLatin1String("item"); }
-    bool shouldOfferRetry(bool hasFailures) const;
+    bool shouldOfferRetry(bool hasRetryableItems) const;
 };
 
 // The item counts of one execution, and its first item, as the history shows them.

@@ -2,7 +2,7 @@
 
 #include "bridge/bridge_errors.h"
 #include "core/logging/app_logger.h"
-#include "features/downloads/data/datasources/caught_error_text.h"
+#include "core/errors/caught_error_text.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QCoroFuture>

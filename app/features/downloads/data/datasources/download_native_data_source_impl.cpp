@@ -2,7 +2,7 @@
 
 #include "bridge/native_download_operations.h"
 #include "core/logging/app_logger.h"
-#include "features/downloads/data/datasources/caught_error_text.h"
+#include "core/errors/caught_error_text.h"
 
 #include <QCoroTimer>
 

@@ -3,7 +3,7 @@
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
 
 #include "core/logging/app_logger.h"
-#include "features/downloads/data/datasources/caught_error_text.h"
+#include "core/errors/caught_error_text.h"
 #include "core/network/proxy_configuration.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/no_replace_promotion.h"

@@ -6,6 +6,7 @@
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/home/data/history/download_history_sql.h"
 #include "features/home/data/history/download_history_statements.h"
+#include "features/youtube_playlist/domain/playlist_execution_rows.h"
 
 #include <QHash>
 #include <QPointer>
@@ -146,30 +147,6 @@ QHash<qint64, DownloadEntity> loadDownloadsByIds(db::SqliteConnection& connectio
     return byId;
 }
 
-PlaylistExecutionSession sessionFromRow(const db::PlaylistExecutionSessionRow& row)
-{
-    PlaylistExecutionSession s;
-    s.id = row.id;
-    s.title = row.title;
-    s.uploader = row.uploader;
-    s.thumbnail = row.thumbnail;
-    s.sourceKind = row.sourceKind;
-    s.sourcePlatform = row.sourcePlatform;
-    s.sourcePlaylistId = row.sourcePlaylistId;
-    s.sourceUrl = row.sourceUrl;
-    s.canonicalSourceUrl = row.canonicalSourceUrl;
-    s.reportedTotal = row.reportedTotal;
-    s.resolvedTotal = row.resolvedTotal;
-    s.state = playlistExecutionStateFromName(row.state);
-    s.controlIntent = playlistExecutionControlIntentFromName(row.controlIntent);
-    s.historyProjection = row.historyProjection;
-    s.organizationState = row.organizationState;
-    s.errorSummary = row.errorSummary;
-    s.resolvedCollectionPath = row.resolvedCollectionPath;
-    s.createdAt = row.createdAt;
-    return s;
-}
-
 QHash<QString, PlaylistExecutionSession> loadSessionsByIds(db::SqliteConnection& connection, const QStringList& ids)
 {
     QHash<QString, PlaylistExecutionSession> byId;
@@ -183,7 +160,7 @@ QHash<QString, PlaylistExecutionSession> loadSessionsByIds(db::SqliteConnection&
             QLatin1Char(')'),
         binds);
     for (const ResultRow& row : rows) {
-        const PlaylistExecutionSession session = sessionFromRow(db::PlaylistExecutionSessionRow::map(row));
+        const PlaylistExecutionSession session = playlistExecutionSessionFromRow(db::PlaylistExecutionSessionRow::map(row));
         byId.insert(session.id, session);
     }
     return byId;

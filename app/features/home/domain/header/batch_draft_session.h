@@ -2,6 +2,7 @@
 
 #include "core/utils/source_input_hint.h"
 #include "core/utils/video_platform.h"
+#include "features/source_execution/domain/source_execution_acceptance.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/source_analysis/domain/entities/source_browse_submission.h"
 
@@ -15,15 +16,6 @@
 #include <optional>
 
 namespace tarvo {
-
-// Where a source's downloads go and how they are gathered: a library folder and a player
-// playlist, each only when named.
-struct SourceExecutionOrganizationRequest {
-    QString destinationPath;
-    std::optional<QString> libraryFolderName;
-    std::optional<QString> playerPlaylistName;
-    bool operator==(const SourceExecutionOrganizationRequest&) const = default;
-};
 
 // The user's choice for a source of the draft.
 struct BatchSourceResolution {

@@ -1,4 +1,4 @@
-#include "features/downloads/data/datasources/caught_error_text.h"
+#include "core/errors/caught_error_text.h"
 
 #include <QRegularExpression>
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "features/settings/domain/format_preset_extended.h"
+#include "features/youtube_playlist/domain/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/playlist_execution_session.h"
+
+namespace tarvo {
+
+// The format preset of one item: its own, else the session's for its video id, else the session's
+// default. Throws FormatException when no usable preset is found.
+class PlaylistExecutionPresetResolver {
+public:
+    static FormatPresetExtended resolve(const PlaylistExecutionItem& item, const PlaylistExecutionSession& session);
+};
+
+} // namespace tarvo
