@@ -202,8 +202,9 @@ bool readMovie(Payload moov, MovieFacts& movie)
 
 bool isKnownVideoCodec(const QByteArray& entry)
 {
+    // Not "mp4v": its object type (in a box this reader skips) may as well name a still picture.
     static const QList<QByteArray> codecs{"avc1", "avc3", "hvc1", "hev1", "av01", "vp09", "vp08",
-                                          "mp4v", "dvh1", "dvhe", "dva1", "dvav"};
+                                          "dvh1", "dvhe", "dva1", "dvav"};
     return codecs.contains(entry);
 }
 
@@ -219,6 +220,40 @@ bool chunksInside(const TrackFacts& track, const QList<ByteRange>& media)
     return true;
 }
 
+struct TopLevelBox {
+    QByteArray type;
+    ByteRange payload;
+};
+
+// The top-level boxes of the file in order, or none when one does not fit the file.
+std::optional<QList<TopLevelBox>> topLevelBoxes(QFile& file)
+{
+    const qint64 size = file.size();
+    QList<TopLevelBox> boxes;
+    for (qint64 offset = 0; offset < size;) {
+        if (!file.seek(offset))
+            return std::nullopt;
+        const QByteArray header = file.read(16);
+        if (header.size() < 8)
+            return std::nullopt;
+        quint64 boxSize = qFromBigEndian<quint32>(header.constData());
+        qint64 headerSize = 8;
+        if (boxSize == 1) {
+            if (header.size() < 16)
+                return std::nullopt;
+            boxSize = qFromBigEndian<quint64>(header.constData() + 8);
+            headerSize = 16;
+        } else if (boxSize == 0) {
+            boxSize = quint64(size - offset); // to the end of the file
+        }
+        if (boxSize < quint64(headerSize) || boxSize > quint64(size - offset))
+            return std::nullopt;
+        boxes << TopLevelBox{header.mid(4, 4), {offset + headerSize, offset + qint64(boxSize)}};
+        offset += qint64(boxSize);
+    }
+    return boxes;
+}
+
 } // namespace iso_header
 
 } // namespace
@@ -230,29 +265,8 @@ bool FileIntegrityServiceImpl::isoBoxesComplete(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = file.size();
-    qint64 offset = 0;
-    int boxes = 0;
-    while (offset < size) {
-        if (!file.seek(offset))
-            return false;
-        const QByteArray header = file.read(16);
-        if (header.size() < 8)
-            return false;
-        quint64 boxSize = qFromBigEndian<quint32>(header.constData());
-        if (boxSize == 1) {
-            if (header.size() < 16)
-                return false;
-            boxSize = qFromBigEndian<quint64>(header.constData() + 8);
-        } else if (boxSize == 0) {
-            boxSize = quint64(size - offset); // to the end of the file
-        }
-        if (boxSize < 8 || boxSize > quint64(size - offset))
-            return false;
-        offset += qint64(boxSize);
-        ++boxes;
-    }
-    return boxes > 0;
+    const std::optional<QList<iso_header::TopLevelBox>> boxes = iso_header::topLevelBoxes(file);
+    return boxes && !boxes->isEmpty();
 }
 
 bool FileIntegrityServiceImpl::hasAudioHeader(const QString& path)
@@ -280,37 +294,19 @@ bool FileIntegrityServiceImpl::isoHeaderConfirmsPlayable(const QString& path, bo
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = file.size();
+    const std::optional<QList<iso_header::TopLevelBox>> boxes = iso_header::topLevelBoxes(file);
+    if (!boxes)
+        return false;
     std::optional<iso_header::ByteRange> movieBox;
     QList<iso_header::ByteRange> media;
-    for (qint64 offset = 0; offset < size;) {
-        if (!file.seek(offset))
-            return false;
-        const QByteArray header = file.read(16);
-        if (header.size() < 8)
-            return false;
-        quint64 boxSize = qFromBigEndian<quint32>(header.constData());
-        qint64 headerSize = 8;
-        if (boxSize == 1) {
-            if (header.size() < 16)
-                return false;
-            boxSize = qFromBigEndian<quint64>(header.constData() + 8);
-            headerSize = 16;
-        } else if (boxSize == 0) {
-            boxSize = quint64(size - offset);
-        }
-        if (boxSize < quint64(headerSize) || boxSize > quint64(size - offset))
-            return false;
-        const QByteArrayView type(header.constData() + 4, 4);
-        const iso_header::ByteRange payload{offset + headerSize, offset + qint64(boxSize)};
-        if (type == "moov") {
+    for (const iso_header::TopLevelBox& box : *boxes) {
+        if (box.type == "moov") {
             if (movieBox)
                 return false;
-            movieBox = payload;
-        } else if (type == "mdat") {
-            media << payload;
+            movieBox = box.payload;
+        } else if (box.type == "mdat") {
+            media << box.payload;
         }
-        offset += qint64(boxSize);
     }
     if (!movieBox || movieBox->end - movieBox->begin > iso_header::kMaxMovieHeaderBytes)
         return false;
