@@ -87,7 +87,10 @@ void installQuitOnSignals(QApplication& app)
 
 } // namespace
 
-void prepareProcessBeforeApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+void prepareProcessBeforeApplication()
+{
+    // Nothing yet: the contexts the web engine shares are made when it is first opened.
+}
 
 void prepareProcessAfterApplication() { std::setlocale(LC_NUMERIC, "C"); }
 

@@ -18,11 +18,11 @@ struct RunnerHooks {
     std::function<void()> eventLoopFinished;
 };
 
-// What the process needs around the creation of its application object: the player's video surface
-// and the browser's web views share OpenGL contexts only when asked before the object exists, and
-// the media engine reads numbers with the C locale's decimal point, which the object's creation
-// resets from the environment. runApplication calls both; a program that makes its own
-// application object calls them around it.
+// What the process needs around the creation of its application object: the media engine reads
+// numbers with the C locale's decimal point, which the object's creation resets from the
+// environment. (OpenGL contexts are not shared from the start: that would load the OpenGL driver
+// at start-up; the web engine's loader makes the shared context when it is first opened.)
+// runApplication calls both; a program that makes its own application object calls them around it.
 void prepareProcessBeforeApplication();
 void prepareProcessAfterApplication();
 

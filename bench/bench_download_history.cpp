@@ -118,6 +118,8 @@ DownloadHistoryQuery deep(const QString& sort)
     cursor.entryKey = downloadHistoryEntryKeyForDownload(kDownloads / 2);
     if (sort == QLatin1String("nameAZ"))
         cursor.sortText = QStringLiteral("title 2000");
+    else if (sort == QLatin1String("sizeLargest"))
+        cursor.sortNumber = qint64(kDownloads - 1000) * 1000;
     else
         cursor.sortDate = QDateTime::fromSecsSinceEpoch(1700000000 + 1700);
     q.cursor = cursor;
@@ -128,6 +130,8 @@ void FirstHomePage(benchmark::State& state) { page(state, {}); }
 void FirstDateOldestPage(benchmark::State& state) { page(state, sorted("dateOldest")); }
 void DeepDateOldestPage(benchmark::State& state) { page(state, deep("dateOldest"), false); }
 void DeepNameAZPage(benchmark::State& state) { page(state, deep("nameAZ"), false); }
+void FirstNameAZPage(benchmark::State& state) { page(state, sorted("nameAZ")); }
+void DeepSizeLargestPage(benchmark::State& state) { page(state, deep("sizeLargest"), false); }
 void FilteredPage(benchmark::State& state)
 {
     DownloadHistoryQuery q;
@@ -205,6 +209,7 @@ void RankingHome(benchmark::State& state) { ranking(state, {}); }
 void RankingFirstDateOldest(benchmark::State& state) { ranking(state, sorted("dateOldest")); }
 void RankingDeepDateOldest(benchmark::State& state) { ranking(state, deep("dateOldest")); }
 void RankingDeepNameAZ(benchmark::State& state) { ranking(state, deep("nameAZ")); }
+void RankingDeepSizeLargest(benchmark::State& state) { ranking(state, deep("sizeLargest")); }
 
 // The statement with its values written in (they are the bench's own numbers and words).
 QString inlined(const QString& text, const download_history_sql::Binds& binds)
@@ -241,7 +246,9 @@ void writeStatements()
     const std::pair<const char*, DownloadHistoryQuery> cases[] = {{"home", {}},
                                                                   {"first_date_oldest", sorted("dateOldest")},
                                                                   {"deep_date_oldest", deep("dateOldest")},
-                                                                  {"deep_name_az", deep("nameAZ")}};
+                                                                  {"deep_name_az", deep("nameAZ")},
+                                                                  {"first_name_az", sorted("nameAZ")},
+                                                                  {"deep_size_largest", deep("sizeLargest")}};
     for (const auto& [name, query] : cases) {
         download_history_sql::Binds binds;
         const QString text = download_history_sql::pageStatement(query, binds);
@@ -300,10 +307,13 @@ BENCHMARK(RankingHome)->Unit(benchmark::kMillisecond);
 BENCHMARK(RankingFirstDateOldest)->Unit(benchmark::kMillisecond);
 BENCHMARK(RankingDeepDateOldest)->Unit(benchmark::kMillisecond);
 BENCHMARK(RankingDeepNameAZ)->Unit(benchmark::kMillisecond);
+BENCHMARK(RankingDeepSizeLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstHomePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstDateOldestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeepDateOldestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeepNameAZPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstNameAZPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(DeepSizeLargestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilteredPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColdCount)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 # that passes it over) until the download's record reads completed, for a short clip and a 100 MB
 # file that ffmpeg makes and a plain HTTP server serves on 127.0.0.1; and, in the same run, the two
 # yt-dlp runs the program makes for such a link (the analysis, then the download with the very
-# arguments the program gave it) timed alone. Prints the medians of each and their ratio.
+# arguments the program gave it) timed alone. Prints the medians of each and their ratio, and the
+# program's resident memory at rest after its downloads beside an empty Qt window's.
 #
 # yt-dlp is reached through a small wrapper first on PATH that notes each run's arguments before it
 # hands over to the real one; the runs timed alone replay those arguments in a fresh folder.
@@ -178,6 +179,22 @@ try:
                  "download run", "download end to completed record")
         print(f"{label}: timeline (medians, ms): " +
               ", ".join(f"{k} {statistics.median(m[i] for m in marks):.0f}" for i, k in enumerate(names)))
+
+    # At rest after its downloads: the program's resident memory beside an empty Qt window's peak on
+    # the same display (three runs, the median).
+    time.sleep(2)
+    with open(f"/proc/{program.pid}/status") as f:
+        resident = int(next(l for l in f if l.startswith("VmRSS")).split()[1]) / 1024
+    empty = os.path.join(os.path.dirname(os.path.dirname(tarvo)), "bench", "bench_empty_window")
+    peaks = []
+    for _ in range(3):
+        window = subprocess.Popen([empty], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  env=dict(os.environ, TARVO_SMOKE_QUIT="1"))
+        _, _, usage = os.wait4(window.pid, 0)
+        peaks.append(usage.ru_maxrss / 1024)
+    bare = statistics.median(peaks)
+    print(f"resident after {n} downloads: {resident:.1f} MiB; empty window: {bare:.1f} MiB; "
+          f"ratio {resident / bare:.2f}x (goal: at most 2.5x)")
 finally:
     program.terminate()
     try:

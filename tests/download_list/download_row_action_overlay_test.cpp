@@ -164,7 +164,7 @@ TEST_F(RowActionOverlay, TabWalksTheFocusedRowsButtonsAndEnterOrSpacePressesThem
     QTest::keyClick(first, Qt::Key_Return);
     ASSERT_EQ(clicks.size(), 1);
     EXPECT_EQ(clicks.last().part, DownloadRowPart::primaryAction);
-    EXPECT_EQ(std::get<SingleItem>(clicks.last().item).download.id, 2);
+    EXPECT_EQ(std::get<SingleItem>(clicks.last().item).download().id, 2);
 
     QTest::keyClick(first, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), button(DownloadRowPart::more));

@@ -84,6 +84,55 @@ TEST_F(FileIntegrityTest, ChecksFilesAsTheyAre)
         EXPECT_EQ(test::awaitTask(service.verifyFile(c.path, c.requireAudio)), c.expected) << c.what;
 }
 
+// The movie header read in-process only ever confirms: whatever it cannot vouch for goes to
+// ffprobe, whose verdict then stands.
+TEST_F(FileIntegrityTest, TheMovieHeaderVouchesOnlyForWhatTheProberWouldPass)
+{
+    if (!ffmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString mp4 = test::TestMedia::mp4(2);
+    const QString silent = test::TestMedia::make(
+        QStringLiteral("silent.mp4"), {"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=25", "-c:v", "libx264",
+                                       "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-an", "-movflags", "+faststart"});
+    const QString fragmented = test::TestMedia::make(
+        QStringLiteral("fragmented.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=25", "-f", "lavfi", "-i", "sine=duration=2",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags",
+         "frag_keyframe+empty_moov"});
+    const QString m4a = test::TestMedia::m4a(2);
+    ASSERT_FALSE(mp4.isEmpty() || silent.isEmpty() || fragmented.isEmpty() || m4a.isEmpty());
+    // The first chunk of a track moved past the media data: the boxes still fill the file.
+    QFile source(mp4);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    const qsizetype table = bytes.indexOf("stco");
+    ASSERT_GT(table, 0);
+    const QByteArray beyond("\x7f\xff\xff\xf0", 4);
+    bytes.replace(table + 12, 4, beyond);
+    const QString strayChunk = env.writeFile(QStringLiteral("stray.mp4"), bytes);
+    ASSERT_TRUE(FileIntegrityServiceImpl::isoBoxesComplete(strayChunk));
+
+    const struct {
+        const char* what;
+        QString path;
+        bool requireAudio;
+        bool vouched;
+    } cases[] = {
+        {"a good MP4", mp4, true, true},
+        {"a silent MP4 where audio is needed", silent, true, false},
+        {"a silent MP4 where it is not", silent, false, true},
+        {"a fragmented MP4 (its samples are outside the movie header)", fragmented, true, false},
+        {"audio without a picture", m4a, false, false},
+        {"a chunk outside the media data", strayChunk, true, false},
+        {"a cut-off MP4", copyWithSize(mp4, QStringLiteral("cut.mp4"), QFileInfo(mp4).size() / 2), true, false},
+        {"garbage named MP4", env.writeFile(QStringLiteral("junk.mp4"), QByteArray(4096, 'j')), true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileIntegrityServiceImpl::isoHeaderConfirmsPlayable(c.path, c.requireAudio), c.vouched) << c.what;
+    // Unvouched, the prober still passes what it passed before.
+    EXPECT_EQ(test::awaitTask(service.verifyFile(fragmented, true)), FileIntegrityResult{});
+}
+
 TEST_F(FileIntegrityTest, AMissingAudioStreamIsFineWhenTheSourceHasNone)
 {
     if (!ffmpeg())

@@ -145,7 +145,13 @@ TEST_F(RestartRecoveryTest, AProgramKilledAfterItsFileReachedTheSaveFolderIsComp
 {
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     ASSERT_FALSE(ffprobe.isEmpty());
-    const QString clip = test::TestMedia::mp4(4, QSize(320, 240));
+    // MPEG-4 Part 2 pictures: a movie header the program does not vouch for by itself, so that it
+    // asks ffprobe, which holds it between the move into the save folder and the record.
+    const QString clip = test::TestMedia::make(
+        QStringLiteral("finished-part2.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=duration=4:size=320x240:rate=25", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=4", "-c:v", "mpeg4", "-c:a", "aac", "-shortest", "-movflags", "+faststart"});
+    ASSERT_FALSE(clip.isEmpty());
     const QString path = QStringLiteral("/media/finished-%1.mp4").arg(QCoreApplication::applicationPid());
     server.routeFile(path, clip, "video/mp4");
 

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/schema_migrator.h"
 #include "core/database/schema_tables.h"
 #include "core/database/table_writes.h"
 #include "features/home/data/history/download_history_repository_impl.h"
@@ -302,7 +303,7 @@ TEST_F(DownloadHistoryRepositoryTest, EverySortWalksEachEntryOnceAndCountsWhatIt
 // A generated file of 3,000 downloads of every kind (single downloads, source groups, TikTok posts,
 // gallery groups, downloads of executions; 5% hidden, 1% vaulted) and 60 executions, with ties on
 // every sort value. Every sort, filtered or not, walks each entry once, page by page in the general
-// statement's order (the date statements must give its rows exactly), and the first page's count
+// statement's order (the date and keyed statements must give its rows exactly), and the first page's count
 // is what the walk found.
 TEST_F(DownloadHistoryRepositoryTest, OnAGeneratedFileEveryQueryWalksTheGeneralStatementsRowsOnce)
 {
@@ -377,10 +378,8 @@ TEST_F(DownloadHistoryRepositoryTest, OnAGeneratedFileEveryQueryWalksTheGeneralS
             std::optional<DownloadHistoryCursor> cursor;
             for (int pageNo = 0;; ++pageNo) {
                 const QStringList keys = keysOf(p);
-                // Other sorts page through the general statement itself.
-                if (sort.startsWith("date")) {
-                    ASSERT_EQ(keys, generalKeys(query.copyWith(cursor))) << name << " page " << pageNo;
-                }
+                // Whichever statement the page takes, it lists the general statement's rows.
+                ASSERT_EQ(keys, generalKeys(query.copyWith(cursor))) << name << " page " << pageNo;
                 walked << keys;
                 if (!p.hasMore)
                     break;
@@ -391,6 +390,81 @@ TEST_F(DownloadHistoryRepositoryTest, OnAGeneratedFileEveryQueryWalksTheGeneralS
             EXPECT_EQ(walked.size(), matching) << name;
             EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size()) << name;
         }
+    }
+}
+
+// The per-entry sort keys follow every kind of write to downloads: after each, the kept rows are
+// those made afresh from the downloads, and a name page lists the general statement's rows.
+TEST_F(DownloadHistoryRepositoryTest, TheSortKeysOfEachEntryFollowEveryWrite)
+{
+    for (int i = 0; i < 40; ++i) {
+        Row r{.title = QString("t%1").arg(i % 7), .minutes = i % 9, .bytes = i * 100};
+        if (i % 4 == 0)
+            r.playlistId = QString("yt_g%1").arg(i % 3);
+        if (i % 10 == 3) {
+            r.method = "gallerydl";
+            r.filename = QString("p%1.jpg").arg(i);
+            r.url = "https://img.test/album";
+        }
+        add(r);
+    }
+    const auto rows = [this] {
+        return awaitFuture(db.run<QStringList>([](db::SqliteConnection& c) {
+            QStringList out;
+            for (const db::ResultRow& row : c.select("SELECT * FROM download_history_sort_keys ORDER BY entry_key")) {
+                QStringList values;
+                for (const char* column : {"entry_key", "entry_kind", "group_id", "sort_date", "sort_name", "sort_size",
+                                              "sort_status", "sort_duration", "sort_views", "sort_uploader"})
+                    values << db::sqlValueDebugText(row.value(QString::fromLatin1(column)));
+                out << values.join('|');
+            }
+            return out;
+        }));
+    };
+    // The rows made afresh: without their triggers, the table is filled again at the next open.
+    const auto fresh = [this] {
+        return awaitFuture(db.run<void>([](db::SqliteConnection& c) {
+            c.execute("DROP TRIGGER trg_history_sort_keys_update");
+            db::SchemaMigrator::ensureHistorySortKeys(c);
+        }));
+    };
+    const struct {
+        const char* what;
+        QString sql;
+    } writes[] = {
+        {"a title", "UPDATE downloads SET title = 'zz' WHERE id = 5"},
+        {"a playlist title", "UPDATE downloads SET playlist_title = 'Aa list' WHERE id = 1"},
+        {"a status", "UPDATE downloads SET status = 'failed' WHERE id = 9"},
+        {"sizes, durations, views, uploaders", "UPDATE downloads SET total_bytes = 7, duration = 3, view_count = 9, "
+                                               "uploader = 'Up' WHERE id IN (1, 2, 4)"},
+        {"a date", "UPDATE downloads SET created_at = created_at - 3600 WHERE id = 13"},
+        {"a move to another group", "UPDATE downloads SET playlist_id = 'yt_g1' WHERE id = 1"},
+        {"a group left", "UPDATE downloads SET playlist_id = NULL WHERE id = 5"},
+        {"a hidden download", "UPDATE downloads SET history_visible = 0 WHERE id = 8"},
+        {"a vaulted group member", "UPDATE downloads SET is_vaulted = 1 WHERE playlist_id = 'yt_g2'"},
+        {"a shown one again", "UPDATE downloads SET history_visible = 1 WHERE id = 8"},
+        {"an image renamed out of its gallery", "UPDATE downloads SET filename = 'p.mp4' WHERE id = 4"},
+        {"a deletion", "DELETE FROM downloads WHERE id IN (2, 17, 25)"},
+        {"an insertion", "INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at, title, "
+                         "playlist_id) VALUES ('https://site.test/new', 'n.mp4', '/media', 'queued', 1, 0, 'New', "
+                         "'yt_g0')"},
+    };
+    for (const auto& w : writes) {
+        exec(w.sql);
+        const QStringList kept = rows();
+        EXPECT_FALSE(kept.isEmpty()) << w.what;
+        DownloadHistoryQuery byName;
+        byName.sort = "nameZA";
+        const QStringList listed = keysOf(page(byName));
+        fresh();
+        EXPECT_EQ(kept, rows()) << w.what;
+        QStringList general;
+        awaitFuture(db.run<void>([&](db::SqliteConnection& c) {
+            download_history_sql::Binds binds;
+            for (const db::ResultRow& row : c.select(download_history_sql::mainStatement(byName, binds), binds))
+                general << std::get<QString>(row.value("entry_key"));
+        }));
+        EXPECT_EQ(listed, general.mid(0, DownloadHistoryQuery::kPageSize)) << w.what;
     }
 }
 

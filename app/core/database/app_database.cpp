@@ -105,6 +105,7 @@ private:
             // the file stays readable by builds that know only that version.
             for (const QString& index : SchemaMigrator::historyLookupIndexSql())
                 m_connection.execute(index);
+            SchemaMigrator::ensureHistorySortKeys(m_connection);
             m_connection.setChangeHook([this](int op, const QString& table, qint64 rowid) {
                 m_changed.insert(table);
                 if (!m_rowsUntold.contains(table)) {

@@ -258,7 +258,142 @@ QStringList SchemaMigrator::historyLookupIndexSql()
             .arg(historyExecutionGroupIdSql()),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_playlist_execution_sessions_created ON "
                        "playlist_execution_sessions (created_at, id)"),
+        // Executions by name and by status: a page of either order walks them and stops.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_playlist_execution_sessions_history_name ON "
+                       "playlist_execution_sessions (LOWER(COALESCE(title, '')), id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_playlist_execution_sessions_history_status ON "
+                       "playlist_execution_sessions (%1, id)")
+            .arg(historyExecutionStatusRankSql(QStringLiteral("state"))),
     };
+}
+
+QString SchemaMigrator::historyDownloadStatusRankSql(const QString& e)
+{
+    return QStringLiteral("CASE %1 WHEN 'downloading' THEN 0 WHEN 'postProcessing' THEN 1 WHEN 'merging' THEN 1 "
+                          "WHEN 'remuxing' THEN 1 WHEN 'converting' THEN 1 WHEN 'pending' THEN 2 WHEN 'queued' THEN 2 "
+                          "WHEN 'waitingForNetwork' THEN 3 WHEN 'paused' THEN 4 WHEN 'failed' THEN 5 "
+                          "WHEN 'completed' THEN 6 WHEN 'cancelled' THEN 7 ELSE 8 END")
+        .arg(e);
+}
+
+QString SchemaMigrator::historyExecutionStatusRankSql(const QString& e)
+{
+    return QStringLiteral("CASE %1 WHEN 'active' THEN 0 WHEN 'preparing' THEN 2 WHEN 'queueing' THEN 2 "
+                          "WHEN 'enumerating' THEN 2 WHEN 'needs_attention' THEN 5 WHEN 'completed_with_errors' THEN 5 "
+                          "WHEN 'failed' THEN 5 WHEN 'completed' THEN 6 WHEN 'cancelled' THEN 7 ELSE 8 END")
+        .arg(e);
+}
+
+QString SchemaMigrator::historySortAggregateSql(const QString& column)
+{
+    if (column == QLatin1String("sort_name"))
+        return QStringLiteral("LOWER(COALESCE(MAX(vd.playlist_title), MIN(vd.title), MIN(vd.filename)))");
+    if (column == QLatin1String("sort_size"))
+        return QStringLiteral("COALESCE(SUM(vd.total_bytes), 0)");
+    if (column == QLatin1String("sort_status"))
+        return QStringLiteral("MIN(") + historyDownloadStatusRankSql(QStringLiteral("vd.status")) + QLatin1Char(')');
+    if (column == QLatin1String("sort_duration"))
+        return QStringLiteral("COALESCE(SUM(vd.duration), 0)");
+    if (column == QLatin1String("sort_views"))
+        return QStringLiteral("COALESCE(SUM(vd.view_count), 0)");
+    if (column == QLatin1String("sort_uploader"))
+        return QStringLiteral("LOWER(COALESCE(MIN(vd.uploader), ''))");
+    return QStringLiteral("MIN(vd.created_at)");
+}
+
+namespace {
+
+const QStringList kHistorySortKeyColumns{QStringLiteral("sort_name"),     QStringLiteral("sort_size"),
+                                         QStringLiteral("sort_status"),   QStringLiteral("sort_duration"),
+                                         QStringLiteral("sort_views"),    QStringLiteral("sort_uploader")};
+const QStringList kHistorySortKeyTriggers{QStringLiteral("trg_history_sort_keys_insert"),
+                                          QStringLiteral("trg_history_sort_keys_delete"),
+                                          QStringLiteral("trg_history_sort_keys_update")};
+// What an entry's key, membership, visibility or sort values are made of.
+const QStringList kHistorySortKeyInputs{
+    QStringLiteral("id"),          QStringLiteral("url"),         QStringLiteral("filename"),
+    QStringLiteral("playlist_id"), QStringLiteral("source_kind"), QStringLiteral("source_selection_id"),
+    QStringLiteral("download_method"), QStringLiteral("is_vaulted"), QStringLiteral("history_visible"),
+    QStringLiteral("created_at"),  QStringLiteral("title"),       QStringLiteral("playlist_title"),
+    QStringLiteral("total_bytes"), QStringLiteral("status"),      QStringLiteral("duration"),
+    QStringLiteral("view_count"),  QStringLiteral("uploader")};
+
+// The entry key of the trigger's OLD or NEW row: the key expression over a one-row table of that
+// row's columns under their own names.
+QString entryKeyOfRow(const QString& row)
+{
+    QStringList columns;
+    for (const char* c : {"id", "url", "filename", "playlist_id", "source_kind", "source_selection_id", "download_method"})
+        columns << QStringLiteral("%1.%2 AS %2").arg(row, QLatin1String(c));
+    return QStringLiteral("(SELECT %1 FROM (SELECT %2))").arg(historyEntryKey(), columns.join(QStringLiteral(", ")));
+}
+
+// The row of every entry with a visible download among those the condition keeps, grouped by key.
+QString sortKeyRowsSql(const QString& condition)
+{
+    QStringList values;
+    for (const QString& c : kHistorySortKeyColumns)
+        values << SchemaMigrator::historySortAggregateSql(c);
+    return QStringLiteral("INSERT INTO download_history_sort_keys (entry_key, entry_kind, group_id, sort_date, %1) "
+                          "SELECT %2, MIN(%3), MIN(%4), MIN(vd.created_at), %5 FROM downloads vd WHERE vd.is_vaulted = "
+                          "0 AND vd.history_visible = 1%6 GROUP BY 1")
+        .arg(kHistorySortKeyColumns.join(QStringLiteral(", ")), historyEntryKey(), SchemaMigrator::historyEntryKindSql(),
+             SchemaMigrator::historyGroupIdSql(), values.join(QStringLiteral(", ")),
+             condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+}
+
+// Makes the entry's row again from its downloads (none when it has no visible download left).
+QString refreshSortKeySql(const QString& key, const QString& when = {})
+{
+    const QString guard = when.isEmpty() ? QString() : QStringLiteral(" AND ") + when;
+    return QStringLiteral("DELETE FROM download_history_sort_keys WHERE entry_key = %1%2; %3;")
+        .arg(key, guard, sortKeyRowsSql(historyEntryKey() + QStringLiteral(" = ") + key + guard));
+}
+
+} // namespace
+
+void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
+{
+    QStringList missing;
+    for (const QString& name : kHistorySortKeyTriggers)
+        if (connection.select(QStringLiteral("SELECT 1 AS found FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                              {name})
+                .empty())
+            missing << name;
+    if (missing.isEmpty())
+        return;
+    QStringList columns;
+    for (const QString& c : kHistorySortKeyColumns)
+        columns << c + (c == QLatin1String("sort_name") || c == QLatin1String("sort_uploader") ? QStringLiteral(" TEXT")
+                                                                                                : QStringLiteral(" INTEGER"));
+    const QString oldVisible = visibleDownload(QStringLiteral("OLD"));
+    const QString newVisible = visibleDownload(QStringLiteral("NEW"));
+    const QString oldKey = entryKeyOfRow(QStringLiteral("OLD"));
+    const QString newKey = entryKeyOfRow(QStringLiteral("NEW"));
+    QStringList script{QStringLiteral("CREATE TABLE IF NOT EXISTS download_history_sort_keys (entry_key TEXT PRIMARY "
+                                      "KEY NOT NULL, entry_kind TEXT NOT NULL, group_id TEXT, sort_date INTEGER, %1) "
+                                      "WITHOUT ROWID")
+                           .arg(columns.join(QStringLiteral(", ")))};
+    for (const QString& c : kHistorySortKeyColumns)
+        script << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_%1 ON "
+                                 "download_history_sort_keys (%2, entry_key)")
+                      .arg(c.mid(5), c);
+    script << trigger(kHistorySortKeyTriggers[0], "INSERT", QStringLiteral("downloads"), newVisible,
+                      refreshSortKeySql(newKey))
+           << trigger(kHistorySortKeyTriggers[1], "DELETE", QStringLiteral("downloads"), oldVisible,
+                      refreshSortKeySql(oldKey))
+           << trigger(kHistorySortKeyTriggers[2], "UPDATE", QStringLiteral("downloads"),
+                      QStringLiteral("(%1 OR %2) AND %3").arg(oldVisible, newVisible, changedAny(kHistorySortKeyInputs)),
+                      refreshSortKeySql(oldKey) + QLatin1Char(' ') +
+                          refreshSortKeySql(newKey, newKey + QStringLiteral(" IS NOT ") + oldKey));
+    // Whatever rows there are were kept by no trigger since some change: all are made again.
+    script << QStringLiteral("DELETE FROM download_history_sort_keys") << sortKeyRowsSql({});
+    Transaction::run(connection, [&] {
+        for (const QString& name : kHistorySortKeyTriggers)
+            connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+        for (const QString& statement : script)
+            connection.execute(statement);
+    });
 }
 
 SchemaMigrator::SchemaMigrator(SqliteConnection& connection, Hooks hooks)

@@ -52,6 +52,19 @@ public:
     // The indexes the history pages seek by. They are made at open beside the schema rather than by
     // a migration, so the file keeps a version older builds still read.
     static QStringList historyLookupIndexSql();
+    // A history entry's sort value over the visible downloads of its group under alias vd, for
+    // sort_name, sort_size, sort_status, sort_duration, sort_views, sort_uploader (else sort_date);
+    // the rank of a download status expression for the status sort.
+    static QString historySortAggregateSql(const QString& column);
+    static QString historyDownloadStatusRankSql(const QString& expression);
+    // The rank of an execution state expression for the status sort, beside a download's.
+    static QString historyExecutionStatusRankSql(const QString& expression);
+    // The sort values of every history entry with a visible download, one row per entry key in the
+    // table download_history_sort_keys, with an index per sort value, so that any sort order is a
+    // walk of an index. Triggers on downloads keep each entry's row up to date as its downloads
+    // change. Made at open beside the schema like the lookup indexes; the table is filled anew
+    // when its triggers were missing (a new file, or one whose downloads table was rebuilt).
+    static void ensureHistorySortKeys(SqliteConnection& connection);
 
     static bool isAlreadyAppliedDdlError(const QString& errorText);
     // "sourceKind" -> "source_kind".

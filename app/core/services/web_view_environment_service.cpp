@@ -6,17 +6,36 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QDir>
+#include <QOpenGLContext>
 #include <QFileInfo>
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
+// Qt's own setter of the context every context made with Qt::AA_ShareOpenGLContexts shares with.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace tarvo {
 
 namespace {
+
+// The web engine draws through the context that all of the process's contexts share (the one
+// Qt::AA_ShareOpenGLContexts would make with the application object). Made when the engine is first
+// opened instead: making one loads the OpenGL driver (tens of MiB resident with a software
+// renderer), which a program that never opens a web view has no use for. The windows' contexts
+// made from then on share with it.
+void shareOpenGLContextsFromNow()
+{
+    if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 // A file-system step that failed, with the entry it failed on.
 struct FileSystemError {
@@ -180,6 +199,7 @@ WebViewEnvironmentService::Factory WebViewEnvironmentService::engineFactory(QStr
         const QString path = libraryPath.isEmpty()
                                  ? QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kWebEngineLibraryFile))
                                  : libraryPath;
+        shareOpenGLContextsFromNow();
         // Opened once and kept for the life of the process: the environments it makes run its code.
         QLibrary library(path);
         const auto open = reinterpret_cast<OpenWebViewEnvironment>(library.resolve(kOpenWebViewEnvironmentSymbol));

@@ -319,39 +319,11 @@ HistorySortOrder sortOrder(const QString& sort)
     return {QStringLiteral("sort_date"), QStringLiteral("DESC"), K::date};
 }
 
-QString downloadStatusRankSql(const QString& e)
-{
-    return QStringLiteral("CASE %1 WHEN 'downloading' THEN 0 WHEN 'postProcessing' THEN 1 WHEN 'merging' THEN 1 "
-                          "WHEN 'remuxing' THEN 1 WHEN 'converting' THEN 1 WHEN 'pending' THEN 2 WHEN 'queued' THEN 2 "
-                          "WHEN 'waitingForNetwork' THEN 3 WHEN 'paused' THEN 4 WHEN 'failed' THEN 5 "
-                          "WHEN 'completed' THEN 6 WHEN 'cancelled' THEN 7 ELSE 8 END")
-        .arg(e);
-}
+QString downloadStatusRankSql(const QString& e) { return db::SchemaMigrator::historyDownloadStatusRankSql(e); }
 
-QString executionStatusRankSql(const QString& e)
-{
-    return QStringLiteral("CASE %1 WHEN 'active' THEN 0 WHEN 'preparing' THEN 2 WHEN 'queueing' THEN 2 "
-                          "WHEN 'enumerating' THEN 2 WHEN 'needs_attention' THEN 5 WHEN 'completed_with_errors' THEN 5 "
-                          "WHEN 'failed' THEN 5 WHEN 'completed' THEN 6 WHEN 'cancelled' THEN 7 ELSE 8 END")
-        .arg(e);
-}
+QString executionStatusRankSql(const QString& e) { return db::SchemaMigrator::historyExecutionStatusRankSql(e); }
 
-QString downloadCandidateSortSql(const QString& column)
-{
-    if (column == QLatin1String("sort_name"))
-        return QStringLiteral("LOWER(COALESCE(MAX(vd.playlist_title), MIN(vd.title), MIN(vd.filename)))");
-    if (column == QLatin1String("sort_size"))
-        return QStringLiteral("COALESCE(SUM(vd.total_bytes), 0)");
-    if (column == QLatin1String("sort_status"))
-        return QStringLiteral("MIN(") + downloadStatusRankSql(QStringLiteral("vd.status")) + QLatin1Char(')');
-    if (column == QLatin1String("sort_duration"))
-        return QStringLiteral("COALESCE(SUM(vd.duration), 0)");
-    if (column == QLatin1String("sort_views"))
-        return QStringLiteral("COALESCE(SUM(vd.view_count), 0)");
-    if (column == QLatin1String("sort_uploader"))
-        return QStringLiteral("LOWER(COALESCE(MIN(vd.uploader), ''))");
-    return QStringLiteral("MIN(vd.created_at)");
-}
+QString downloadCandidateSortSql(const QString& column) { return db::SchemaMigrator::historySortAggregateSql(column); }
 
 QString executionCandidateSortSql(const QString& column)
 {

@@ -1,5 +1,6 @@
 #include "features/home/data/history/download_history_statements.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace tarvo::download_history_sql {
@@ -160,6 +161,51 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
                     order.direction);
 }
 
+QString keyedSortStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    const HistorySortOrder order = sortOrder(query.sort);
+    const QString groupId = executionGroupIdSql();
+    QStringList ctes;
+    const QString downloadCursor = cursorWhere(query.cursor, order, binds, QStringLiteral("k"));
+    binds.emplace_back(kPageRows);
+    ctes << QStringLiteral("download_entries AS (SELECT k.entry_key, k.entry_key AS download_entry_key, k.entry_kind, "
+                           "k.group_id, k.sort_date, k.%1 AS %1, NULL AS matched_count FROM "
+                           "download_history_sort_keys k WHERE NOT %2 AND %3 ORDER BY k.%1 %4, k.entry_key %4 LIMIT ?)")
+                .arg(order.column, shownByExecutionSql(QStringLiteral("k.entry_key")), downloadCursor, order.direction);
+    // An execution's sort value over the downloads of its group is that group's own row.
+    const QString executionSort =
+        executionCandidateSortSql(order.column)
+            .replace(QStringLiteral("adc.") + order.column,
+                     QStringLiteral("(SELECT gk.%1 FROM download_history_sort_keys gk WHERE gk.entry_key = 'source:' "
+                                    "|| %2)")
+                         .arg(order.column, groupId));
+    // The executions in the page's order after the cursor (by name and status an index walk), then
+    // the first of them that pass the filters. The limit keeps the ordered executions a subquery of
+    // their own, so that the filters run on them in order and stop with the page instead of
+    // running on every execution before the sort.
+    ctes << QStringLiteral("execution_values AS (SELECT s.*, 'execution:' || s.id AS entry_key, %1 AS %2 FROM "
+                           "playlist_execution_sessions s)")
+                .arg(executionSort, order.column);
+    const QString executionCursor = cursorWhere(query.cursor, order, binds, QStringLiteral("ev"));
+    binds.emplace_back(std::numeric_limits<qint64>::max());
+    ctes << QStringLiteral("execution_ordered AS (SELECT * FROM execution_values ev WHERE %1 ORDER BY ev.%2 %3, ev.id "
+                           "%3 LIMIT ?)")
+                .arg(executionCursor, order.column, order.direction);
+    const QString executionFilter = executionWhere(query, binds, groupId);
+    binds.emplace_back(kPageRows);
+    ctes << QStringLiteral("execution_entries AS (SELECT s.entry_key, 'source:' || %1 AS download_entry_key, "
+                           "'execution' AS entry_kind, s.id AS group_id, s.created_at AS sort_date, s.%2 AS %2, NULL "
+                           "AS matched_count FROM execution_ordered s WHERE %3 AND %4 LIMIT ?)")
+                .arg(groupId, order.column, executionUsesHistoryRowSql(groupId), executionFilter);
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
+                           "execution_entries)");
+    binds.emplace_back(kPageRows);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
+           QStringLiteral(" SELECT history_candidates.*, NULL AS matching_count_total FROM history_candidates ORDER "
+                          "BY %1 %2, entry_key %2 LIMIT ?")
+               .arg(order.column, order.direction);
+}
+
 QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     if (query.usesBoundedHomeProjection())
@@ -255,9 +301,12 @@ QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds)
 QString pageStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const bool dateSort = query.sort == QLatin1String("dateNewest") || query.sort == QLatin1String("dateOldest");
-    if (dateSort && !query.hasDownloadFilters())
+    if (query.hasDownloadFilters())
+        return mainStatement(query, binds);
+    if (dateSort)
         return fastDateStatement(query, binds);
-    return mainStatement(query, binds);
+    return sortOrder(query.sort).column == QLatin1String("sort_date") ? mainStatement(query, binds)
+                                                                      : keyedSortStatement(query, binds);
 }
 
 QString countStatement(const DownloadHistoryQuery& query, Binds& binds)

@@ -119,7 +119,7 @@ QString sourceUrlOf(const DownloadListItem& item)
 QString tileTitle(const DownloadListItem& item)
 {
     if (const auto* single = std::get_if<SingleItem>(&item))
-        return downloadRowDisplayTitle(single->download);
+        return downloadRowDisplayTitle(single->download());
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
         if (!execution->session.title.trimmed().isEmpty())
             return execution->session.title.trimmed();
@@ -288,7 +288,7 @@ DownloadRowLayout DownloadGridCardPainter::layout(const QRectF& rect, const Down
     }
     l.title = QRectF(rect.left() + 8, l.thumbnail.bottom() + 8, rect.width() - 16, DownloadListStyle::gridTitleExtent());
     l.metadata = QRectF(l.title.left(), l.title.bottom() + 4, l.title.width(), std::ceil(14 * 1.2));
-    if (single && single->download.isActive())
+    if (single && single->download().isActive())
         l.progress = QRectF(l.thumbnail.left(), l.thumbnail.bottom() - 3, l.thumbnail.width(), 3);
     else if (!single && !provisional) {
         const TileCounts c = countsOf(item);
@@ -314,7 +314,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (single && single->download.status == DownloadStatus::cancelled)
+    if (single && single->download().status == DownloadStatus::cancelled)
         p.setOpacity(0.32);
 
     // Surface and its border: selected, focused, hovered, resting.
@@ -341,7 +341,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     p.setClipPath(clip);
     const QRectF thumb = l.thumbnail;
     if (single) {
-        const DownloadEntity& d = single->download;
+        const DownloadEntity& d = single->download();
         const QColor typeColor = getFileTypeColor(b, d).value_or(muted);
         p.fillRect(thumb, withAlpha(typeColor, dark ? 0.12 : 0.08));
         const double before = p.opacity();
@@ -390,8 +390,8 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         double value = 0;
         QColor fill = QColor::fromRgba(AppColors::statusActive(b));
         if (single) {
-            value = determinateDownloadProgress(single->download).value_or(0);
-            fill = getDownloadStatusColor(b, single->download).value_or(fill);
+            value = determinateDownloadProgress(single->download()).value_or(0);
+            fill = getDownloadStatusColor(b, single->download()).value_or(fill);
         } else {
             const TileCounts c = countsOf(item);
             value = c.total < 1 ? 0 : std::clamp(double(c.processed) / c.total, 0.0, 1.0);
@@ -431,7 +431,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     double x = l.metadata.left();
     const double right = l.metadata.right();
     if (single) {
-        const DownloadEntity& d = single->download;
+        const DownloadEntity& d = single->download();
         const QColor statusColor = getDownloadStatusColor(b, d).value_or(muted);
         paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7, 14, 14), getDownloadStatusIcon(d), statusColor);
         x += 14 + 4;

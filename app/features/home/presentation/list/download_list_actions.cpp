@@ -645,7 +645,7 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          const auto* single = std::get_if<SingleItem>(&item);
                          if (!single)
                              return;
-                         const DownloadEntity& d = single->download;
+                         const DownloadEntity& d = single->download();
                          const bool missing = target->model()->isFileMissing(d.id);
                          switch (part) {
                          case DownloadRowPart::primaryAction:
@@ -689,18 +689,18 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          const auto* single = std::get_if<SingleItem>(&item);
                          if (!single)
                              return;
-                         QMenu* menu = guard->buildMenu(single->download, target->model()->isFileMissing(single->download.id),
-                                                        menuShapeOf(*target), playlistCallbacksFor(*target, single->download), target);
+                         QMenu* menu = guard->buildMenu(single->download(), target->model()->isFileMissing(single->download().id),
+                                                        menuShapeOf(*target), playlistCallbacksFor(*target, single->download()), target);
                          menu->setAttribute(Qt::WA_DeleteOnClose);
                          menu->popup(global);
                      });
     // A finished single tile opens its file on a double click; groups and work without a file do not.
     QObject::connect(&list, &DownloadsList::tileDoubleClicked, &actions, [guard, target](const DownloadListItem& item) {
         const auto* single = std::get_if<SingleItem>(&item);
-        if (!guard || !single || single->download.status != DownloadStatus::completed ||
-            target->model()->isFileMissing(single->download.id))
+        if (!guard || !single || single->download().status != DownloadStatus::completed ||
+            target->model()->isFileMissing(single->download().id))
             return;
-        QCoro::connect(guard->openDownload(single->download), guard.data(), [] {});
+        QCoro::connect(guard->openDownload(single->download()), guard.data(), [] {});
     });
     DownloadsList::Callbacks callbacks = list.callbacks();
     callbacks.openDownload = [guard](const DownloadEntity& d) {

@@ -41,7 +41,7 @@ bool isGalleryImage(const DownloadEntity& d)
 
 } // namespace
 
-QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& downloads,
+QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
                                                const std::optional<PlaylistSession>& session, bool groupSourcePlaylists)
 {
     QHash<QString, QList<DownloadEntity>> sources, posts, galleries;
@@ -97,7 +97,8 @@ QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& down
         emitAll(members);
         doneSources.insert(key);
     }
-    for (const DownloadEntity& d : downloads) {
+    for (auto at = downloads.begin(); at != downloads.end(); ++at) {
+        const DownloadEntity& d = *at;
         if (const std::optional<QString> key = sourceGroupOf(d)) {
             if (doneSources.contains(*key))
                 continue;
@@ -132,7 +133,7 @@ QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& down
             continue;
         if (d.playlistId.value_or(QString()).isEmpty() && !isGalleryImage(d)) {
             // Nothing groups it: a row of its own.
-            rows.append(SingleItem{d});
+            rows.append(SingleItem{at.record()});
             emitted.insert(d.id);
             continue;
         }
@@ -150,7 +151,7 @@ QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& down
             }
             continue;
         }
-        rows.append(SingleItem{d});
+        rows.append(SingleItem{at.record()});
         emitted.insert(d.id);
     }
     return rows;

@@ -15,7 +15,8 @@ enum class GroupedPrimaryAction { cancelSession, openCarousel, retry, resume, pa
 // The rows of a plain list of downloads: source playlists and batches (grouped or pulled together),
 // TikTok posts and galleries as groups, and the running session first. A download never gets two
 // single rows. User playlists are not listed by this system yet.
-QList<DownloadListItem> buildDownloadListItems(const QList<DownloadEntity>& downloads,
+// A single row holds the list's own shared record.
+QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
                                                const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
 // The queue's current records a group action applies to; the group's own when none match.
 QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const DownloadList& queue);

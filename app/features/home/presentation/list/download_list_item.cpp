@@ -158,7 +158,7 @@ QString downloadListItemIdentity(const DownloadListItem& item)
     struct Visitor {
         QString operator()(const SingleItem& row) const
         {
-            return QStringLiteral("download_") + QString::number(row.download.id);
+            return QStringLiteral("download_") + QString::number(row.download().id);
         }
         QString operator()(const GroupedItem& row) const
         {
@@ -182,7 +182,7 @@ QString downloadListItemIdentity(const DownloadListItem& item)
 QList<DownloadEntity> downloadListItemDownloads(const DownloadListItem& item)
 {
     if (const auto* single = std::get_if<SingleItem>(&item))
-        return {single->download};
+        return {single->download()};
     if (const auto* group = std::get_if<GroupedItem>(&item))
         return group->downloads;
     if (const auto* session = std::get_if<PlaylistSessionItem>(&item))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/playlist_session.h"
 #include "features/home/domain/history/download_history_entry.h"
 #include "features/youtube_playlist/domain/playlist_execution_session.h"
@@ -22,9 +23,16 @@ QString groupedItemKindName(GroupedItemKind kind);
 enum class ExtractionProvisionalPhase { resolving, extracting, handoff };
 QString extractionProvisionalPhaseName(ExtractionProvisionalPhase phase);
 
+// One download: the record the queue shares, never a copy of it (a list of 100,000 rows is rebuilt
+// on every filter change).
 struct SingleItem {
-    DownloadEntity download;
-    bool operator==(const SingleItem&) const = default;
+    SingleItem() : record(std::make_shared<const DownloadEntity>()) {}
+    SingleItem(DownloadList::Record shared) : record(std::move(shared)) {} // NOLINT(google-explicit-constructor)
+    SingleItem(DownloadEntity d) : record(std::make_shared<const DownloadEntity>(std::move(d))) {} // NOLINT
+    const DownloadEntity& download() const { return *record; }
+    bool operator==(const SingleItem& other) const { return record == other.record || *record == *other.record; }
+
+    DownloadList::Record record;
 };
 
 // Several downloads shown as one row. A row from a history page holds only the entry's

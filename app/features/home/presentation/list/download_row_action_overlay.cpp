@@ -164,7 +164,7 @@ void DownloadRowActionOverlay::refresh()
         button->setCheckable(selection);
         if (selection) {
             const auto* single = std::get_if<SingleItem>(&item);
-            button->setChecked(single && model->selectedIds().contains(single->download.id));
+            button->setChecked(single && model->selectedIds().contains(single->download().id));
         }
         button->show();
         shownArea += button->geometry();

@@ -144,7 +144,7 @@ DownloadEntity statusCarrier(DownloadStatus status)
 std::optional<DownloadEntity> singleDownload(const DownloadListItem& item)
 {
     if (const auto* single = std::get_if<SingleItem>(&item))
-        return single->download;
+        return single->download();
     return std::nullopt;
 }
 

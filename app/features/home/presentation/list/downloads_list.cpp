@@ -85,8 +85,8 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
         state.signingIn = m_model->isExecutionSigningIn(execution->session.id);
     if (const auto* single = std::get_if<SingleItem>(&item)) {
-        state.selected = m_model->selectedIds().contains(single->download.id);
-        state.fileMissing = m_model->isFileMissing(single->download.id);
+        state.selected = m_model->selectedIds().contains(single->download().id);
+        state.fileMissing = m_model->isFileMissing(single->download().id);
     } else if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
         state.fileMissing = std::any_of(group->downloads.begin(), group->downloads.end(),
                                         [this](const DownloadEntity& d) { return m_model->isFileMissing(d.id); });
@@ -156,7 +156,7 @@ QString DownloadRowDelegate::partLabel(const DownloadListItem& item, const Downl
     switch (part) {
     case DownloadRowPart::primaryAction:
         if (single)
-            return DownloadRowPainter::primaryActionLabel(layout.primary, single->download);
+            return DownloadRowPainter::primaryActionLabel(layout.primary, single->download());
         if (std::holds_alternative<PlaylistExecutionListItem>(item))
             return l10n(layout.primary == DownloadPrimaryAction::startNow ? QStringLiteral("qualityDialog.chooseDownloadOptions")
                                                                           : QStringLiteral("common.retry"));
@@ -308,8 +308,8 @@ void DownloadsList::activatePart(int row, DownloadRowPart part, const QPoint& gl
     if (part == DownloadRowPart::selection || (part != DownloadRowPart::none && m_model->selectionMode())) {
         if (const auto* single = std::get_if<SingleItem>(&item)) {
             QSet<qint64> next = m_model->selectedIds();
-            if (!next.remove(single->download.id))
-                next.insert(single->download.id);
+            if (!next.remove(single->download().id))
+                next.insert(single->download().id);
             m_model->setSelectedIds(next);
         }
         return;
@@ -478,7 +478,8 @@ void DownloadsList::setHasPendingResults(bool pending)
 void DownloadsList::rebuild()
 {
     QList<DownloadListItem> rows;
-    QList<DownloadEntity> shown;
+    // The downloads the rows show: the queue's own shared records in live mode, never copies.
+    DownloadList shown;
     if (m_items) {
         // A history row that holds a download being deleted disappears until the page reloads.
         for (const DownloadListItem& item : *m_items) {
@@ -487,17 +488,20 @@ void DownloadsList::rebuild()
                                               [this](const DownloadEntity& d) { return m_pendingDeletions.contains(d.id); });
             if (!deleting) {
                 rows.append(item);
-                shown.append(downloads);
+                for (const DownloadEntity& d : downloads)
+                    shown.append(d);
             }
         }
     } else {
-        QList<DownloadEntity> visible;
-        visible.reserve(m_downloads.size());
-        for (const DownloadEntity& d : std::as_const(m_downloads))
-            if (!m_pendingDeletions.contains(d.id))
-                visible.append(d);
-        rows = buildDownloadListItems(visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
-        shown = visible;
+        if (m_pendingDeletions.isEmpty()) {
+            shown = m_downloads;
+        } else {
+            shown.reserve(m_downloads.size());
+            for (auto at = m_downloads.begin(); at != m_downloads.end(); ++at)
+                if (!m_pendingDeletions.contains(at->id))
+                    shown.append(at.record());
+        }
+        rows = buildDownloadListItems(shown, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
     }
     if (m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
         std::none_of(shown.begin(), shown.end(),
@@ -629,8 +633,8 @@ bool DownloadsList::handleKey(int key, Qt::KeyboardModifiers modifiers)
         if (!single)
             return false;
         QSet<qint64> next = m_model->selectedIds();
-        if (!next.remove(single->download.id))
-            next.insert(single->download.id);
+        if (!next.remove(single->download().id))
+            next.insert(single->download().id);
         m_model->setSelectedIds(next);
         return true;
     }

@@ -31,11 +31,11 @@ QVariant DownloadsListModel::data(const QModelIndex& index, int role) const
     case IdentityRole: return m_identities.at(row);
     case DownloadIdRole:
         if (const auto* single = std::get_if<SingleItem>(&itemAt(row)))
-            return single->download.id;
+            return single->download().id;
         return {};
     case SelectedRole:
         if (const auto* single = std::get_if<SingleItem>(&itemAt(row)))
-            return m_selected.contains(single->download.id);
+            return m_selected.contains(single->download().id);
         return false;
     case FocusedRole: return m_focused && *m_focused == m_identities.at(row);
     default: return {};
@@ -211,7 +211,7 @@ void DownloadsListModel::reindex()
         // By reference: copying every row's downloads would double the cost of a reset.
         const DownloadListItem& item = m_items.at(i);
         if (const auto* single = std::get_if<SingleItem>(&item)) {
-            m_rowsByDownload.insert(single->download.id, i);
+            m_rowsByDownload.insert(single->download().id, i);
             continue;
         }
         const QList<DownloadEntity>* members = nullptr;
@@ -251,7 +251,7 @@ DownloadListItem DownloadsListModel::liveItem(int row) const
             d = liveDownload(d);
     };
     if (auto* single = std::get_if<SingleItem>(&item))
-        single->download = liveDownload(single->download);
+        *single = SingleItem(liveDownload(single->download()));
     else if (auto* group = std::get_if<GroupedItem>(&item))
         refresh(group->downloads);
     else if (auto* session = std::get_if<PlaylistSessionItem>(&item))
