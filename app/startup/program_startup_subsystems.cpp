@@ -1,6 +1,7 @@
 #include "startup/program_startup_subsystems.h"
 
 #include "core/logging/app_logger.h"
+#include "core/platform/mpv_player.h"
 #include "core/services/followed_sources.h"
 
 namespace tarvo {
@@ -34,7 +35,9 @@ QCoro::Task<> ProgramStartupSubsystems::purgeExpiredBrowserVaults()
 QString ProgramStartupSubsystems::initializeMediaEngine()
 {
     record(QStringLiteral("media_engine"));
-    return StartupSubsystems::initializeMediaEngine();
+    // Each player makes its own engine; here the linked library is checked once, so a missing or
+    // mismatched one shows in the start-up log rather than at the first play.
+    return QStringLiteral("libmpv (client API ") + MpvPlayer::clientApiVersion() + QLatin1Char(')');
 }
 
 void ProgramStartupSubsystems::kickExtractionHistory(ProviderContainer& container)
