@@ -28,8 +28,8 @@ struct ObservedProperty {
 constexpr ObservedProperty kObserved[] = {
     {"pause", MPV_FORMAT_FLAG},          {"idle-active", MPV_FORMAT_FLAG}, {"eof-reached", MPV_FORMAT_FLAG},
     {"paused-for-cache", MPV_FORMAT_FLAG}, {"time-pos", MPV_FORMAT_DOUBLE}, {"duration", MPV_FORMAT_DOUBLE},
-    {"volume", MPV_FORMAT_DOUBLE},       {"speed", MPV_FORMAT_DOUBLE},     {"dwidth", MPV_FORMAT_INT64},
-    {"dheight", MPV_FORMAT_INT64},       {"aid", MPV_FORMAT_STRING},       {"sid", MPV_FORMAT_STRING},
+    {"volume", MPV_FORMAT_DOUBLE},       {"speed", MPV_FORMAT_DOUBLE},     {"width", MPV_FORMAT_INT64},
+    {"height", MPV_FORMAT_INT64},       {"aid", MPV_FORMAT_STRING},       {"sid", MPV_FORMAT_STRING},
     {"vid", MPV_FORMAT_STRING},          {"track-list", MPV_FORMAT_NODE},  {"chapter-list", MPV_FORMAT_NODE},
 };
 
@@ -515,13 +515,13 @@ void MpvPlayer::onProperty(const QString& name, const mpv_node* value)
             m_rate = nodeNumber(value);
             Q_EMIT rateChanged(m_rate);
         }
-    } else if (name == QLatin1String("dwidth")) {
+    } else if (name == QLatin1String("width")) {
         const int width = value ? int(nodeNumber(value)) : 0;
         if (width != m_width) {
             m_width = width;
             Q_EMIT videoWidthChanged(width);
         }
-    } else if (name == QLatin1String("dheight")) {
+    } else if (name == QLatin1String("height")) {
         const int height = value ? int(nodeNumber(value)) : 0;
         if (height != m_height) {
             m_height = height;
