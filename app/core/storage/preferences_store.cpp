@@ -349,8 +349,10 @@ void PreferencesStore::writerLoop()
         if (m_writerStop)
             break;
         // At most one write per interval: changes arriving meanwhile join the next one.
-        const auto due = m_lastCoalescedWrite + m_interval;
-        m_writerWake.wait_until(lock, due, [this] { return m_writerStop; });
+        if (m_lastCoalescedWrite) {
+            const auto due = *m_lastCoalescedWrite + m_interval;
+            m_writerWake.wait_until(lock, due, [this] { return m_writerStop; });
+        }
         if (m_writerStop)
             break;
         m_writeRequested = false;

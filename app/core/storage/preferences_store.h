@@ -138,7 +138,7 @@ private:
     bool m_writerStop = false;
     bool m_writeRequested = false;
     std::chrono::milliseconds m_interval = kDefaultCoalesceInterval;
-    std::chrono::steady_clock::time_point m_lastCoalescedWrite{};
+    std::optional<std::chrono::steady_clock::time_point> m_lastCoalescedWrite;
 };
 
 } // namespace tarvo
