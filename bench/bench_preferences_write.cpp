@@ -62,9 +62,8 @@ void BM_ResumePointCoalescedSet(benchmark::State& state)
             store->setStringCoalesced(QStringLiteral("watch_progress_%1").arg(player + 1), progressEntry(position += 5000));
     }
     state.SetItemsProcessed(state.iterations() * kPlayers);
-    state.PauseTiming();
+    // Outside the timed loop: what is left pending reaches the file.
     store->flushPendingWrites();
-    state.ResumeTiming();
 }
 BENCHMARK(BM_ResumePointCoalescedSet)->Unit(benchmark::kMicrosecond);
 

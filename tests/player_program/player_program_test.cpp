@@ -131,13 +131,18 @@ TEST_F(PlayerProgram, SettingsShowTheHardwareDecodeRowAndItsSwitchSurvivesAResta
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), playerSection, QStringLiteral("30")}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), playerSection}), 0);
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), row, QStringLiteral("30")}), 0)
-            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        const bool shown = drive(environment, {QStringLiteral("wait"), row, QStringLiteral("30")}) == 0;
+        if (!shown)
+            screenshot(environment, brand + QStringLiteral("-0-row-missing"));
+        ASSERT_TRUE(shown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
         QTest::qWait(500);
         screenshot(environment, brand + QStringLiteral("-1-light"));
         const bool startsDark = drive(environment, {QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
+        // The screen is built anew in the other theme, on its first section.
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), playerSection, QStringLiteral("30")}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), playerSection}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), row, QStringLiteral("30")}), 0);
         QTest::qWait(500);
         screenshot(environment, brand + QStringLiteral("-2-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
