@@ -7,7 +7,10 @@
 #include "player/player_test_media.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/test_paths.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,34 @@ TEST(SoftwareVideoOutput, DrawsARedClipRed)
     EXPECT_LT(shown.green(), 60);
     // The player goes first: the controller lets its render context go in time.
     player->dispose();
+}
+
+} // namespace
+
+namespace {
+
+TEST(OpenGlVideoOutput, DrawsARedClipRedUnderXvfb)
+{
+    for (const char* tool : {"xvfb-run", "xauth"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    const QString clip = tarvo::test::playerRedClip();
+    ASSERT_FALSE(clip.isEmpty());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral("xvfb-run"),
+                  {QStringLiteral("-a"), tarvo::test::programsDir() + QStringLiteral("/gl_video_output"), clip});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString output = QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+    ASSERT_EQ(program.exitCode(), 0) << output.toStdString() << program.readAllStandardError().toStdString();
+    const QStringList rgb = output.split(QLatin1Char(' '));
+    ASSERT_EQ(rgb.size(), 3) << output.toStdString();
+    EXPECT_GT(rgb.at(0).toInt(), 200) << output.toStdString();
+    EXPECT_LT(rgb.at(1).toInt(), 60) << output.toStdString();
+    EXPECT_LT(rgb.at(2).toInt(), 60) << output.toStdString();
 }
 
 } // namespace

@@ -85,10 +85,8 @@ protected:
         if (!m_controller || !m_controller->m_mpv || !m_controller->m_mpv->handle())
             return;
         mpv_opengl_init_params gl{glProcAddress, nullptr};
-        int advanced = 1;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-                                     {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (mpv_render_context_create(&m_controller->m_render, m_controller->m_mpv->handle(), params) < 0) {
             m_controller->m_render = nullptr;
