@@ -272,7 +272,9 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
             return;
         m_windowBlurred = true;
         const bool pipActive = m_pipWindow && m_pipWindow->phase() != DesktopPipSessionPhase::idle;
-        const bool backgroundAudio = m_container.read(settingsProvider).state().backgroundAudioEnabled;
+        // Read only once the settings exist: a blur must not start their loading.
+        const bool backgroundAudio =
+            !m_container.exists(settingsProvider) || m_container.read(settingsProvider).state().backgroundAudioEnabled;
         PlayerManager& players = m_container.read(playerManagerProvider);
         players.setBackgroundAudio(pipActive || backgroundAudio);
         QCoro::Task<> blurring = players.onWindowBlurred();

@@ -80,6 +80,20 @@ private:
     std::shared_ptr<HardwareDecodeNotifier> m_notifier;
 };
 
+// The player's watch fractions, read from its service when first asked, so that binding them does
+// not open the download repository the service marks watched downloads in.
+class LazyWatchFractions : public WatchProgressSource {
+public:
+    explicit LazyWatchFractions(ProviderContainer& container) : m_container(container) {}
+    double watchFraction(qint64 downloadId) const override
+    {
+        return m_container.read(watchProgressServiceProvider).watchFraction(downloadId);
+    }
+
+private:
+    ProviderContainer& m_container;
+};
+
 } // namespace
 
 void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsystems> subsystems)
@@ -125,9 +139,9 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
                            [](ProviderRef& ref) { return ref.readShared(downloadRepositoryProvider); });
     container.overrideWith(watchProgressProvider, [](ProviderRef& ref) {
         auto progress = std::make_shared<WatchProgressBinding>();
-        std::shared_ptr<WatchProgressService> watch = ref.readShared(watchProgressServiceProvider);
-        progress->idsWithProgress = [watch] { return watch->downloadIdsWithProgress(); };
-        progress->fractions = watch;
+        ProviderContainer* root = &ref.container();
+        progress->idsWithProgress = [root] { return root->read(watchProgressServiceProvider).downloadIdsWithProgress(); };
+        progress->fractions = std::make_shared<LazyWatchFractions>(*root);
         return progress;
     });
 

@@ -27,6 +27,8 @@ PlatformSecureCredentialStore::PlatformSecureCredentialStore(std::shared_ptr<Pre
 
 QCoro::Task<bool> PlatformSecureCredentialStore::isSecureAvailable()
 {
+    // A keychain reply may come after the container let the store go: it stays until this ends.
+    const auto keepAlive = weak_from_this().lock();
     if (m_available)
         co_return *m_available;
     if (!m_secure) {
@@ -64,6 +66,7 @@ QCoro::Task<bool> PlatformSecureCredentialStore::isSecureAvailable()
 
 QCoro::Task<std::optional<QString>> PlatformSecureCredentialStore::read(const QString& key)
 {
+    const auto keepAlive = weak_from_this().lock();
     const QString k = key;
     if (co_await isSecureAvailable()) {
         try {
@@ -79,6 +82,7 @@ QCoro::Task<std::optional<QString>> PlatformSecureCredentialStore::read(const QS
 
 QCoro::Task<void> PlatformSecureCredentialStore::write(const QString& key, const QString& value)
 {
+    const auto keepAlive = weak_from_this().lock();
     const QString k = key;
     const QString v = value;
     if (co_await isSecureAvailable()) {
@@ -96,6 +100,7 @@ QCoro::Task<void> PlatformSecureCredentialStore::write(const QString& key, const
 
 QCoro::Task<void> PlatformSecureCredentialStore::remove(const QString& key)
 {
+    const auto keepAlive = weak_from_this().lock();
     const QString k = key;
     if (co_await isSecureAvailable()) {
         try {
@@ -109,6 +114,7 @@ QCoro::Task<void> PlatformSecureCredentialStore::remove(const QString& key)
 
 QCoro::Task<bool> PlatformSecureCredentialStore::containsKey(const QString& key)
 {
+    const auto keepAlive = weak_from_this().lock();
     const QString k = key;
     if (co_await isSecureAvailable()) {
         try {
@@ -123,6 +129,7 @@ QCoro::Task<bool> PlatformSecureCredentialStore::containsKey(const QString& key)
 
 QCoro::Task<void> PlatformSecureCredentialStore::writeVerified(const QString& key, const QString& value)
 {
+    const auto keepAlive = weak_from_this().lock();
     const QString k = key;
     const QString v = value;
     if (co_await isSecureAvailable()) {
@@ -145,6 +152,7 @@ QCoro::Task<void> PlatformSecureCredentialStore::writeVerified(const QString& ke
 
 QCoro::Task<void> PlatformSecureCredentialStore::removeVerified(const QString& key)
 {
+    const auto keepAlive = weak_from_this().lock();
     const QString k = key;
     if (co_await isSecureAvailable())
         co_await m_secure->remove(k);
@@ -157,6 +165,7 @@ QCoro::Task<void> PlatformSecureCredentialStore::removeVerified(const QString& k
 
 QCoro::Task<void> PlatformSecureCredentialStore::migrateIfNeeded()
 {
+    const auto keepAlive = weak_from_this().lock();
     const QString migratedKey = QString::fromLatin1(kMigratedKey);
     if (m_preferences->getBool(migratedKey).value_or(false))
         co_return;

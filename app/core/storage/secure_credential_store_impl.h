@@ -16,7 +16,8 @@ class ErrorReporter;
 // (0600) when the secret service does not work; after a failed probe it stays on the file for 24
 // hours, across launches too ("secure_storage_unavailable_until" in the preferences). Credentials
 // that older versions kept in the preferences file are moved out once by migrateIfNeeded.
-class PlatformSecureCredentialStore : public SecureCredentialStore {
+class PlatformSecureCredentialStore : public SecureCredentialStore,
+                                      public std::enable_shared_from_this<PlatformSecureCredentialStore> {
 public:
     // secure may be null (no secret service on this platform); reporter may be null.
     PlatformSecureCredentialStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecretBackend> secure,
