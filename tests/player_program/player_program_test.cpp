@@ -151,13 +151,18 @@ TEST_F(PlayerProgram, SettingsShowTheHardwareDecodeRowAndItsSwitchSurvivesAResta
 
     // Switched off, it stays off after a restart.
     const QProcessEnvironment environment = programEnvironment(QStringLiteral("home"));
+    // The rail's settings, then the player's section, until the row shows.
+    auto openPlayerSettings = [&] {
+        return drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}) == 0 &&
+               drive(environment, {QStringLiteral("click"), settings}) == 0 &&
+               drive(environment, {QStringLiteral("wait"), playerSection, QStringLiteral("30")}) == 0 &&
+               drive(environment, {QStringLiteral("click"), playerSection}) == 0 &&
+               drive(environment, {QStringLiteral("wait"), row, QStringLiteral("30")}) == 0;
+    };
     {
         QProcess program;
         ASSERT_TRUE(start(program, bin + QStringLiteral("tarvo"), environment));
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0);
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), playerSection}), 0);
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), row, QStringLiteral("30")}), 0);
+        ASSERT_TRUE(openPlayerSettings());
         EXPECT_FALSE(storedSwitch(QStringLiteral("home")).has_value()); // on by default, nothing stored yet
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), row}), 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return storedSwitch(QStringLiteral("home")) == false; }, 10000));
@@ -166,10 +171,7 @@ TEST_F(PlayerProgram, SettingsShowTheHardwareDecodeRowAndItsSwitchSurvivesAResta
     }
     QProcess program;
     ASSERT_TRUE(start(program, bin + QStringLiteral("tarvo"), environment));
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0);
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), playerSection}), 0);
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), row, QStringLiteral("30")}), 0);
+    ASSERT_TRUE(openPlayerSettings());
     screenshot(environment, QStringLiteral("restart-2-still-off"));
     // Clicking it again turns it on: it was read as off.
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), row}), 0);

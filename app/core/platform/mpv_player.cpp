@@ -374,27 +374,19 @@ QStringList MpvPlayer::trackIds(TrackKind kind) const
 QList<MediaTrack> MpvPlayer::tracks(TrackKind kind) const { return m_tracks.value(kind); }
 QList<MediaChapter> MpvPlayer::chapters() const { return m_chapters; }
 
-QVariantMap MpvPlayer::videoParameters() const
+QVariantMap MpvPlayer::nodeProperty(const char* name) const
 {
     checkAlive();
     mpv_node node;
-    if (mpv_get_property(m_handle, "video-params", MPV_FORMAT_NODE, &node) < 0)
+    if (mpv_get_property(m_handle, name, MPV_FORMAT_NODE, &node) < 0)
         return {};
     const QVariantMap map = nodeToVariant(node).toMap();
     mpv_free_node_contents(&node);
     return map;
 }
 
-QVariantMap MpvPlayer::audioParameters() const
-{
-    checkAlive();
-    mpv_node node;
-    if (mpv_get_property(m_handle, "audio-params", MPV_FORMAT_NODE, &node) < 0)
-        return {};
-    const QVariantMap map = nodeToVariant(node).toMap();
-    mpv_free_node_contents(&node);
-    return map;
-}
+QVariantMap MpvPlayer::videoParameters() const { return nodeProperty("video-params"); }
+QVariantMap MpvPlayer::audioParameters() const { return nodeProperty("audio-params"); }
 
 void MpvPlayer::drainEvents()
 {

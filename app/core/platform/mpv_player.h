@@ -79,6 +79,7 @@ Q_SIGNALS:
 private:
     struct PendingOpen;
     void checkAlive() const;
+    QVariantMap nodeProperty(const char* name) const;
     void command(const QStringList& args);
     void setFlag(const char* name, bool value);
     void setDouble(const char* name, double value);
