@@ -3,6 +3,7 @@
 #include "core/storage/preferences_store.h"
 #include "downloads_repository/repository_fixture.h"
 #include "features/player/data/player_prefs_service.h"
+#include "features/downloads/domain/services/download_list_filter.h"
 #include "features/player/data/watch_progress_service.h"
 
 #include <QCryptographicHash>
@@ -65,6 +66,27 @@ TEST_F(WatchProgressTest, AnEndClearsTheResumePointAndMarksTheDownloadWatchedInT
         return std::get<qint64>(c.selectValue(QStringLiteral("SELECT is_watched FROM downloads WHERE id = ?"), {id}));
     }));
     EXPECT_EQ(watched, 1);
+}
+
+TEST_F(WatchProgressTest, TheWatchFilterNarrowsTheListByProgressAndTheWatchedMark)
+{
+    const DownloadEntity fresh = create(download_method::ytdlp, QStringLiteral("fresh.mp4"));
+    const DownloadEntity started = create(download_method::ytdlp, QStringLiteral("started.mp4"));
+    const DownloadEntity finished = create(download_method::ytdlp, QStringLiteral("finished.mp4"));
+    watch.savePosition(started.id, 10000ms, 60000ms);
+    watch.savePosition(finished.id, 59000ms, 60000ms);
+    ASSERT_TRUE(waitUntil([&] { return read(finished.id).isWatched; }));
+    const DownloadList all{read(fresh.id), read(started.id), read(finished.id)};
+    const std::pair<WatchFilter, qint64> cases[] = {
+        {WatchFilter::watched, finished.id}, {WatchFilter::watching, started.id}, {WatchFilter::unwatched, fresh.id}};
+    for (const auto& [choice, only] : cases) {
+        FilterState filter;
+        filter.selectedTab = FilterTab::all;
+        filter.watchFilter = choice;
+        const QList<DownloadEntity> shown = DownloadListFilter::filterAndSort(all, filter, {}, &watch);
+        ASSERT_EQ(shown.size(), 1) << int(choice);
+        EXPECT_EQ(shown.first().id, only) << int(choice);
+    }
 }
 
 TEST_F(WatchProgressTest, ProgressSurvivesARestartOfTheStore)
