@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/storage/preferences_providers.h"
 #include "shell/app_theme_controller_provider.h"
+#include "features/player/presentation/player_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/home_screen_composition.h"
 #include "shell/history_drawer_wrapper.h"
@@ -270,10 +271,28 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         co_return;
     });
 
-    // Back in front after a while away: scheduled downloads may have fallen due meanwhile.
+    // Back in front after a while away: scheduled downloads may have fallen due meanwhile. Players
+    // follow the window: a blur applies the background-audio rule, a focus ends the background.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
+        if (state == Qt::ApplicationActive) {
             m_container.read(dueWorkWakeProvider).wake();
+            if (m_windowBlurred) {
+                m_windowBlurred = false;
+                m_container.read(playerManagerProvider).onWindowFocused();
+            }
+            return;
+        }
+        if (m_windowBlurred)
+            return;
+        m_windowBlurred = true;
+        const bool pipActive = m_pipWindow && m_pipWindow->phase() != DesktopPipSessionPhase::idle;
+        // Read only once the settings exist: a blur must not start their loading.
+        const bool backgroundAudio =
+            !m_container.exists(settingsProvider) || m_container.read(settingsProvider).state().backgroundAudioEnabled;
+        PlayerManager& players = m_container.read(playerManagerProvider);
+        players.setBackgroundAudio(pipActive || backgroundAudio);
+        QCoro::Task<> blurring = players.onWindowBlurred();
+        Q_UNUSED(blurring);
     });
 
     // Requests parked before the shell existed are taken once; later ones as they arrive. Each
@@ -301,6 +320,9 @@ AppScaffold::~AppScaffold()
     KeyboardService::onTogglePip = {};
     m_pip.reset();
     m_playback.reset();
+    // The shell going takes every player with it.
+    if (m_container.exists(playerManagerProvider))
+        m_container.read(playerManagerProvider).disposeAll();
     TrayService& tray = TrayService::instance();
     tray.onQuit = {};
     tray.onShowDownloads = {};
@@ -325,13 +347,22 @@ void AppScaffold::handlePowerEvent(PowerEvent event)
         m_container.read(dueWorkWakeProvider).wake();
         return;
     }
-    // Before the system sleeps, video surfaces are let go; the players are a later step, so
-    // there is nothing to pause yet beyond saying so.
-    QElapsedTimer watch;
-    watch.start();
-    appLogger().warning(QStringLiteral("Quiescing video surfaces: system suspend"));
-    appLogger().info(QStringLiteral("Video surface quiesce completed: reason=system suspend duration_ms=%1 close_overlays=true")
-                         .arg(watch.elapsed()));
+    // Before the system sleeps, video surfaces are let go and every video player pauses; audio
+    // plays on.
+    QPointer<AppScaffold> self(this);
+    auto quiesce = [](QPointer<AppScaffold> self) -> QCoro::Task<> {
+        QElapsedTimer watch;
+        watch.start();
+        appLogger().warning(QStringLiteral("Quiescing video surfaces: system suspend"));
+        if (!self)
+            co_return;
+        QCoro::Task<> pausing = self->m_container.read(playerManagerProvider).pauseVideoPlayers();
+        co_await pausing;
+        appLogger().info(QStringLiteral("Video surface quiesce completed: reason=system suspend duration_ms=%1 close_overlays=true")
+                             .arg(watch.elapsed()));
+    };
+    QCoro::Task<> quiescing = quiesce(self);
+    Q_UNUSED(quiescing);
 }
 
 void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkDependencies dependencies)
@@ -377,6 +408,10 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
     m_pip.reset();
     m_playback = std::make_unique<PersistentPlayback>(std::move(core), std::move(hooks));
     m_playback->setupPlayerStateListeners();
+    // Without a picture-in-picture window in this build, the overlays stay in the main window.
+    m_pipWindow = window;
+    if (!window)
+        return;
     DesktopPipHandoff::Hooks pipHooks;
     pipHooks.showMainWindow = []() -> QCoro::Task<> {
         QCoro::Task<> showing = WindowService::show();

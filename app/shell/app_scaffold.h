@@ -154,6 +154,9 @@ private:
     std::unique_ptr<UpdateInstallWork> m_updateWork;
     std::unique_ptr<PersistentPlayback> m_playback;
     std::unique_ptr<DesktopPipHandoff> m_pip;
+    std::shared_ptr<DesktopPipWindow> m_pipWindow;
+    // Between a blur of the application and its next focus.
+    bool m_windowBlurred = false;
     QWidget* m_dropOverlay = nullptr;
     QLabel* m_dropCard = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;

@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/navigation/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
+#include "shell/subsystem_slots.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
@@ -48,6 +49,10 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     std::shared_ptr<DownloadListNotifier> list = container.readShared(downloadListProvider);
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
+    // The player's watch progress narrows the list under the watch filter.
+    std::shared_ptr<const WatchProgressSource> watchProgress = container.read(watchProgressProvider).fractions;
+    if (watchProgress)
+        list->setWatchProgress(watchProgress);
     const DownloadManagerLayout layout = downloadManagerLayoutFor(BrandConfig::current().brand());
 
     std::weak_ptr<FilterNotifier> weakFilter = filter;
@@ -161,7 +166,7 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
 
     QPointer<DownloadManagerPanel> target(panel);
     DownloadListNotifier* derived = list.get();
-    auto push = [target, derived, weakQueue, weakSettings, weakExtraction, historyGuard, layout] {
+    auto push = [target, derived, weakQueue, weakSettings, weakExtraction, historyGuard, layout, watchProgress] {
         const auto queue = weakQueue.lock();
         if (!target || !queue)
             return;
@@ -172,6 +177,7 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         in.activePlaylistRunning = queue->state().activePlaylist.has_value();
         in.filteredDownloads = derived->filteredDownloads();
         in.playlistLibrary = derived->playlistLibrary();
+        in.watch = watchProgress.get();
         if (const auto holder = weakExtraction.lock())
             in.extractionBusy = holder->state().isBusy();
         if (const auto holder = weakSettings.lock())

@@ -1,5 +1,8 @@
 #include "shell/shell_quit.h"
 
+#include "core/storage/preferences_providers.h"
+#include "features/player/presentation/player_providers.h"
+
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
 #include "core/desktop/notification_service.h"
@@ -200,6 +203,13 @@ QCoro::Task<> ShellQuit::flushBeforeQuit()
         }
     }
     appLogger().warning(QStringLiteral("Quit: closing desktop PiP"));
+    // Players go before the preferences are flushed, so that nothing plays into a closing process.
+    if (m_container.exists(playerManagerProvider))
+        m_container.read(playerManagerProvider).disposeAll();
+    if (m_container.exists(sharedPreferencesProvider)) {
+        if (!m_container.read(sharedPreferencesProvider).flushPendingWrites())
+            appLogger().warning(QStringLiteral("Quit: pending preferences could not be written"));
+    }
     appLogger().warning(QStringLiteral("Quit: saving window state"));
     {
         QCoro::Task<> save = WindowService::saveWindowState();

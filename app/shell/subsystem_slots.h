@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/home/presentation/history/download_history_query_provider.h"
+#include "features/downloads/domain/services/download_list_filter.h"
 #include "features/home/presentation/list/download_list_actions.h"
 
 #include <memory>
@@ -22,6 +23,8 @@ inline const Provider<DownloadItemMenuServices> downloadMenuEntriesProvider{
 // with a resume point. Unset, no download counts as watched.
 struct WatchProgressBinding {
     DownloadHistoryQuerySource::DownloadIdsWithProgress idsWithProgress;
+    // How far each download was watched, for the download list's watch filter.
+    std::shared_ptr<const WatchProgressSource> fractions;
 };
 inline const Provider<WatchProgressBinding> watchProgressProvider{
     [](ProviderRef&) { return std::make_shared<WatchProgressBinding>(); }, "watchProgressProvider"};

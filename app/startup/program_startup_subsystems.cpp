@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
+#include "core/platform/mpv_player.h"
 #include "core/services/followed_sources.h"
 #include "features/vault/presentation/vault_providers.h"
 #include "features/library/data/library_providers.h"
@@ -39,7 +40,9 @@ QCoro::Task<> ProgramStartupSubsystems::purgeExpiredBrowserVaults()
 QString ProgramStartupSubsystems::initializeMediaEngine()
 {
     record(QStringLiteral("media_engine"));
-    return StartupSubsystems::initializeMediaEngine();
+    // Each player makes its own engine; here the linked library is checked once, so a missing or
+    // mismatched one shows in the start-up log rather than at the first play.
+    return QStringLiteral("libmpv (client API ") + MpvPlayer::clientApiVersion() + QLatin1Char(')');
 }
 
 void ProgramStartupSubsystems::kickExtractionHistory(ProviderContainer& container)

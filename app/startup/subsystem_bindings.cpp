@@ -11,6 +11,8 @@
 #include "core/database/app_database.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/source_execution/data/source_execution_repository.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/player/presentation/player_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/vault/presentation/vault_gate_impl.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
@@ -86,6 +88,35 @@ QCoro::Task<bool> signInForDownload(QWidget* context, QString loginUrl, VideoPla
     co_return false;
 }
 
+// The player's hardware-decoding switch as the settings screen's player row shows it.
+class HardwareDecodeSettings : public SettingsToggleBinding {
+public:
+    explicit HardwareDecodeSettings(std::shared_ptr<HardwareDecodeNotifier> notifier) : m_notifier(std::move(notifier)) {}
+    bool value() const override { return m_notifier->state(); }
+    QCoro::Task<void> setValue(bool value) override
+    {
+        QCoro::Task<> setting = m_notifier->set(value);
+        co_await setting;
+    }
+
+private:
+    std::shared_ptr<HardwareDecodeNotifier> m_notifier;
+};
+
+// The player's watch fractions, read from its service when first asked, so that binding them does
+// not open the download repository the service marks watched downloads in.
+class LazyWatchFractions : public WatchProgressSource {
+public:
+    explicit LazyWatchFractions(ProviderContainer& container) : m_container(container) {}
+    double watchFraction(qint64 downloadId) const override
+    {
+        return m_container.read(watchProgressServiceProvider).watchFraction(downloadId);
+    }
+
+private:
+    ProviderContainer& m_container;
+};
+
 } // namespace
 
 void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsystems> subsystems)
@@ -100,7 +131,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // Settings rows of other subsystems; a row shows once its binding is set.
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
         auto rows = std::make_shared<SettingsExtensions>();
-        rows->hardwareDecode = nullBinding<SettingsToggleBinding>();      // the player
+        rows->hardwareDecode = std::make_shared<HardwareDecodeSettings>(ref.readShared(hardwareDecodeEnabledProvider));
         rows->floatingCapture = nullBinding<SettingsToggleBinding>();     // the floating capture
         rows->playlistSuggestions = nullBinding<SettingsToggleBinding>(); // the playlists
         rows->qualityFallback = nullBinding<SettingsToggleBinding>();     // the settings screen keeps its own row
@@ -132,10 +163,11 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // Row menus of the download list and grid: the entries of other subsystems. (The home
     // feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
-    container.overrideWith(downloadMenuEntriesProvider, [](ProviderRef&) {
+    container.overrideWith(downloadMenuEntriesProvider, [](ProviderRef& ref) {
         auto entries = std::make_shared<DownloadItemMenuServices>();
-        entries->playNext = nullEntry<std::function<void(DownloadEntity)>>();               // the player's queue
-        entries->addToQueue = nullEntry<std::function<void(DownloadEntity)>>();             // the player's queue
+        std::shared_ptr<PlaybackQueueNotifier> queue = ref.readShared(playbackQueueProvider);
+        entries->playNext = [queue](DownloadEntity download) { queue->playNext(download); };
+        entries->addToQueue = [queue](DownloadEntity download) { queue->addToQueue(download); };
         entries->convert = nullEntry<std::function<void(QString)>>();                       // the converter
         entries->reportError = nullEntry<std::function<void(DownloadEntity)>>();            // support
         entries->openInBrowser = nullEntry<std::function<void(QString)>>();                 // the in-app browser
@@ -145,9 +177,13 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     });
 
     // The download list and history: the watch filter's progress comes from the player.
-    container.overrideWith(watchProgressProvider, [](ProviderRef&) {
+    container.overrideWith(playerDownloadRepositoryProvider,
+                           [](ProviderRef& ref) { return ref.readShared(downloadRepositoryProvider); });
+    container.overrideWith(watchProgressProvider, [](ProviderRef& ref) {
         auto progress = std::make_shared<WatchProgressBinding>();
-        progress->idsWithProgress = nullEntry<DownloadHistoryQuerySource::DownloadIdsWithProgress>(); // the player
+        ProviderContainer* root = &ref.container();
+        progress->idsWithProgress = [root] { return root->read(watchProgressServiceProvider).downloadIdsWithProgress(); };
+        progress->fractions = std::make_shared<LazyWatchFractions>(*root);
         return progress;
     });
 
@@ -164,8 +200,8 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // Bound where their screens are composed, and null there until their owners arrive: the
     // header's TikTok download profile (home_header_composition.cpp opens the advanced defaults
     // instead), the header's mixed batch draft (mixedBatchServicesOf), the rating prompt
-    // (home_screen_composition.cpp lowers the flag) and the playback core with its picture-in-picture
-    // window (AppScaffold::mountPlayback, which nothing calls while no playback core exists).
+    // (home_screen_composition.cpp lowers the flag) and the desktop picture-in-picture window
+    // (AppScaffold::mountPlayback gets the playback core and no window yet).
 }
 
 } // namespace tarvo

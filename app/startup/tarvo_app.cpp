@@ -23,6 +23,8 @@
 #include "core/widgets/turning_ring.h"
 #include "core/services/backend_providers.h"
 #include "core/widgets/update_dialog.h"
+#include "features/player/presentation/playback_core_impl.h"
+#include "features/player/presentation/player_providers.h"
 #include "shell/app_scaffold.h"
 #include "startup/app_update_checks.h"
 #include "startup/binary_setup_screen.h"
@@ -324,6 +326,11 @@ void TarvoApp::showShell()
             shell->mountUpdateInstallWork(std::move(deps));
         } catch (const std::exception& e) {
             appLogger().warning(QStringLiteral("Update install consent unavailable: ") + QString::fromUtf8(e.what()));
+        }
+        try {
+            shell->mountPlayback(m_container.readShared(playbackCoreProvider), nullptr);
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Playback core unavailable: ") + QString::fromUtf8(e.what()));
         }
     } catch (const std::exception& e) {
         content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, this);

@@ -1,6 +1,6 @@
-// The composition root's bindings of what other subsystems fill: alone, every interface no owner
-// fills is null (so its row or entry stays out), and an owner bound in the root reaches the
-// screens that read it.
+// The composition root's bindings of what other subsystems fill: every interface no owner fills is
+// null (so its row or entry stays out), those of the subsystems in the program are theirs, and an
+// owner bound in the root reaches the screens that read it.
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
@@ -28,14 +28,19 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     EXPECT_TRUE(container.read(settingsUpdateCheckProvider).checkNow);
     const SettingsExtensions& rows = container.read(settingsExtensionsProvider);
     EXPECT_NE(rows.analysisCache, nullptr);
-    EXPECT_EQ(rows.hardwareDecode, nullptr);
+    // The player's row, on until switched off.
+    ASSERT_NE(rows.hardwareDecode, nullptr);
+    EXPECT_TRUE(rows.hardwareDecode->value());
     EXPECT_EQ(rows.floatingCapture, nullptr);
     EXPECT_EQ(rows.playlistSuggestions, nullptr);
     EXPECT_EQ(rows.studioOutput, nullptr);
     const DownloadItemMenuServices& entries = container.read(downloadMenuEntriesProvider);
-    EXPECT_FALSE(entries.playNext || entries.addToQueue || entries.convert || entries.reportError || entries.openInBrowser ||
-                 entries.youtubeBrowserRecovery || entries.sendToDevice);
-    EXPECT_FALSE(container.read(watchProgressProvider).idsWithProgress);
+    // The play queue's two entries are the player's; the others have no owner yet.
+    EXPECT_TRUE(entries.playNext && entries.addToQueue);
+    EXPECT_FALSE(entries.convert || entries.reportError || entries.openInBrowser || entries.youtubeBrowserRecovery ||
+                 entries.sendToDevice);
+    EXPECT_TRUE(container.read(watchProgressProvider).idsWithProgress);
+    EXPECT_TRUE(container.read(watchProgressProvider).fractions);
     // The history asks for no download with progress.
     EXPECT_TRUE(container.read(downloadHistoryQueryProvider).query().downloadIdsWithProgress.isEmpty());
 }

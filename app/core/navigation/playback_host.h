@@ -20,10 +20,25 @@ namespace tarvo {
 
 enum class PlaybackSurfaceKind { none, expanded, miniPlayer, pictureInPicture, rightPanel };
 
+// ownerId is the media id: the download id as decimal text.
 struct PlaybackSurfaceSession {
     PlaybackSurfaceKind kind = PlaybackSurfaceKind::none;
     QString ownerId;
     int generation = 0;
+
+    bool operator==(const PlaybackSurfaceSession&) const = default;
+    bool owns(PlaybackSurfaceKind surface, const QString& mediaId) const { return kind == surface && ownerId == mediaId; }
+};
+
+class VideoOutputController;
+
+// What a full player screen answers its opener when it closes: where it stood, whether it played,
+// and whether the opener should resume (false when the screen handed its player to another surface).
+struct PlayerHandoffResult {
+    qint64 positionMs = 0;
+    bool playing = false;
+    bool resume = true;
+    bool operator==(const PlayerHandoffResult&) const = default;
 };
 
 enum class PlaybackSurfaceRouteOutcome { routed, superseded, unavailable, failed };
@@ -33,6 +48,8 @@ QString playbackSurfaceRouteOutcomeName(PlaybackSurfaceRouteOutcome outcome);
 // plays in the desktop picture-in-picture window.
 struct MiniVideoPlayerState {
     std::shared_ptr<ShellMediaPlayer> player;
+    // The video output bound to the player, shared like the player.
+    std::shared_ptr<VideoOutputController> videoController;
     QString displayName;
     DownloadEntity download;
     QString playerId;

@@ -202,6 +202,11 @@ bool PreferencesStore::loadLocked()
     return true;
 }
 
+PreferencesStore::Snapshot PreferencesStore::snapshotLocked()
+{
+    return Snapshot{m_values, m_unread, m_otherRootKeys, m_fileVersion, ++m_generation};
+}
+
 bool PreferencesStore::writeLocked(const QMap<QString, Value>& values, const QJsonObject& unread)
 {
     if (m_unreadable) {
@@ -209,8 +214,34 @@ bool PreferencesStore::writeLocked(const QMap<QString, Value>& values, const QJs
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
         return false;
     }
-    QJsonObject out = unread;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    // The write carries every coalesced change made so far, since they are in the values.
+    const bool wasDirty = std::exchange(m_dirty, false);
+    const Snapshot snapshot{values, unread, m_otherRootKeys, m_fileVersion, ++m_generation};
+    QString error;
+    {
+        std::lock_guard fileLock(m_fileMutex);
+        error = writeSnapshot(snapshot);
+    }
+    if (!error.isEmpty()) {
+        m_dirty = wasDirty;
+        m_lastError = error;
+        appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
+
+QString PreferencesStore::writeSnapshot(const Snapshot& snapshot)
+{
+    // A write that waited behind a newer one has nothing left to say.
+    if (snapshot.generation <= m_writtenGeneration) {
+        m_attemptedGeneration = std::max(m_attemptedGeneration, snapshot.generation);
+        m_fileDone.notify_all();
+        return {};
+    }
+    QJsonObject out = snapshot.unread;
+    for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it) {
         QJsonObject entry{{QStringLiteral("type"), QLatin1String(typeName(it->type))}};
         const QVariant& v = it->value;
         switch (it->type) {
@@ -239,21 +270,143 @@ bool PreferencesStore::writeLocked(const QMap<QString, Value>& values, const QJs
         }
         out.insert(it.key(), entry);
     }
-    QJsonObject root = m_otherRootKeys;
-    root.insert(QStringLiteral("version"), std::max(kFormatVersion, m_fileVersion));
+    QJsonObject root = snapshot.otherRootKeys;
+    root.insert(QStringLiteral("version"), std::max(kFormatVersion, snapshot.fileVersion));
     root.insert(QStringLiteral("values"), out);
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
+    QString error;
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 ||
         !file.commit()) {
-        m_lastError = QStringLiteral("Cannot write preferences file: ") + file.errorString();
+        error = QStringLiteral("Cannot write preferences file: ") + file.errorString();
+    } else {
+        QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_writtenGeneration = snapshot.generation;
+    }
+    m_attemptedGeneration = std::max(m_attemptedGeneration, snapshot.generation);
+    m_fileDone.notify_all();
+    return error;
+}
+
+bool PreferencesStore::writePending()
+{
+    Snapshot snapshot;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_dirty)
+            return true;
+        m_dirty = false;
+        if (m_unreadable) {
+            m_lastError = QStringLiteral("Preferences file could not be read; not overwriting it");
+            appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
+            return false;
+        }
+        snapshot = snapshotLocked();
+    }
+    QString error;
+    {
+        std::lock_guard fileLock(m_fileMutex);
+        error = writeSnapshot(snapshot);
+    }
+    QMutexLocker lock(&m_mutex);
+    if (!error.isEmpty()) {
+        m_lastError = error;
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
         return false;
     }
-    QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    m_lastError.clear();
     return true;
+}
+
+void PreferencesStore::putCoalesced(const QString& key, std::optional<Value> value)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_pending) {
+            lock.unlock();
+            put(key, std::move(value));
+            return;
+        }
+        if (value)
+            m_values.insert(key, *value);
+        else
+            m_values.remove(key);
+        m_unread.remove(key);
+        m_dirty = true;
+    }
+    std::lock_guard writerLock(m_writerMutex);
+    m_writeRequested = true;
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { writerLoop(); });
+    m_writerWake.notify_all();
+}
+
+void PreferencesStore::writerLoop()
+{
+    std::unique_lock lock(m_writerMutex);
+    while (!m_writerStop) {
+        m_writerWake.wait(lock, [this] { return m_writerStop || m_writeRequested; });
+        if (m_writerStop)
+            break;
+        // At most one write per interval: changes arriving meanwhile join the next one.
+        if (m_lastCoalescedWrite) {
+            const auto due = *m_lastCoalescedWrite + m_interval;
+            m_writerWake.wait_until(lock, due, [this] { return m_writerStop; });
+        }
+        if (m_writerStop)
+            break;
+        m_writeRequested = false;
+        lock.unlock();
+        writePending();
+        lock.lock();
+        m_lastCoalescedWrite = std::chrono::steady_clock::now();
+    }
+}
+
+void PreferencesStore::setStringCoalesced(const QString& key, const QString& value)
+{
+    putCoalesced(key, Value{Type::string, value});
+}
+
+void PreferencesStore::removeCoalesced(const QString& key) { putCoalesced(key, std::nullopt); }
+
+bool PreferencesStore::flushPendingWrites()
+{
+    const bool written = writePending();
+    quint64 taken = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        taken = m_generation;
+    }
+    // A snapshot the writer took before this call is written (or refused) before it returns.
+    std::unique_lock fileLock(m_fileMutex);
+    m_fileDone.wait(fileLock, [this, taken] { return m_attemptedGeneration >= taken; });
+    return written;
+}
+
+bool PreferencesStore::hasPendingWrites() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_dirty;
+}
+
+void PreferencesStore::setCoalesceInterval(std::chrono::milliseconds interval)
+{
+    std::lock_guard writerLock(m_writerMutex);
+    m_interval = interval;
+    m_writerWake.notify_all();
+}
+
+PreferencesStore::~PreferencesStore()
+{
+    {
+        std::lock_guard writerLock(m_writerMutex);
+        m_writerStop = true;
+        m_writerWake.notify_all();
+    }
+    if (m_writer.joinable())
+        m_writer.join();
+    writePending();
 }
 
 bool PreferencesStore::commitLocked(QMap<QString, Value> next, const QSet<QString>& dropped)
@@ -304,6 +457,8 @@ bool PreferencesStore::batch(const std::function<void(PreferencesStore&)>& chang
 
 bool PreferencesStore::reload()
 {
+    // Coalesced changes not yet written would be lost to the file's older values.
+    flushPendingWrites();
     QMutexLocker lock(&m_mutex);
     return loadLocked();
 }

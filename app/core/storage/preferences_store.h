@@ -8,9 +8,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tarvo {
 
@@ -25,6 +29,8 @@ public:
     enum class Type { none, boolean, integer, real, string, stringList };
 
     explicit PreferencesStore(QString filePath);
+    // Writes what a coalesced set left pending.
+    ~PreferencesStore();
     PreferencesStore(const PreferencesStore&) = delete;
     PreferencesStore& operator=(const PreferencesStore&) = delete;
 
@@ -58,6 +64,19 @@ public:
     bool remove(const QString& key);
     bool clear();
 
+    // Coalesced sets, for values that change often (a player's resume point every few seconds):
+    // the value is in memory at once and readable at once; the file is written off the calling
+    // thread, at most once per coalescing interval, with every change made meanwhile. A plain set
+    // or remove writes them too. Inside batch() they are part of the batch.
+    void setStringCoalesced(const QString& key, const QString& value);
+    void removeCoalesced(const QString& key);
+    // Writes what coalesced sets left pending now, on the calling thread, after a write already
+    // under way; true when nothing is pending afterwards. The quit calls it.
+    bool flushPendingWrites();
+    bool hasPendingWrites() const;
+    void setCoalesceInterval(std::chrono::milliseconds interval);
+    static constexpr std::chrono::milliseconds kDefaultCoalesceInterval{1000};
+
     // Several changes written in one file write; all of them land or none.
     bool batch(const std::function<void(PreferencesStore& store)>& changes);
 
@@ -71,8 +90,22 @@ private:
         bool operator==(const Value&) const = default;
     };
     bool put(const QString& key, std::optional<Value> value);
+    void putCoalesced(const QString& key, std::optional<Value> value);
     // Writes values over the entries it could not read (unread), and the file's other root keys.
     bool writeLocked(const QMap<QString, Value>& values, const QJsonObject& unread);
+    // The file write itself, under m_fileMutex; empty on success, else why it failed.
+    struct Snapshot {
+        QMap<QString, Value> values;
+        QJsonObject unread;
+        QJsonObject otherRootKeys;
+        int fileVersion = 0;
+        quint64 generation = 0;
+    };
+    Snapshot snapshotLocked();
+    QString writeSnapshot(const Snapshot& snapshot);
+    // Writes the pending snapshot, if any (m_mutex not held).
+    bool writePending();
+    void writerLoop();
     // Replaces values (and unread) by next (and unread minus dropped), writing the file when
     // anything changed.
     bool commitLocked(QMap<QString, Value> next, const QSet<QString>& dropped);
@@ -91,6 +124,21 @@ private:
     int m_fileVersion = 0;
     QString m_lastError;
     bool m_unreadable = false;
+
+    // Coalesced writes: one writer thread, started by the first coalesced set.
+    std::mutex m_fileMutex; // one file write at a time; taken after m_mutex, never before
+    quint64 m_generation = 0;        // under m_mutex: of the latest snapshot taken
+    quint64 m_writtenGeneration = 0; // under m_fileMutex: of the newest snapshot on disk
+    quint64 m_attemptedGeneration = 0; // under m_fileMutex: newest snapshot whose write has ended
+    std::condition_variable m_fileDone;
+    bool m_dirty = false;            // under m_mutex: coalesced changes not yet in a snapshot
+    std::mutex m_writerMutex;
+    std::condition_variable m_writerWake;
+    std::thread m_writer;
+    bool m_writerStop = false;
+    bool m_writeRequested = false;
+    std::chrono::milliseconds m_interval = kDefaultCoalesceInterval;
+    std::optional<std::chrono::steady_clock::time_point> m_lastCoalescedWrite;
 };
 
 } // namespace tarvo

@@ -40,6 +40,11 @@ public:
     }
 
     int size() const { return int(m_order.size()); }
+    void clear()
+    {
+        m_order.clear();
+        m_index.clear();
+    }
     bool contains(const K& key) const { return m_index.contains(key); }
 
 private:

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/platform/shell_media_player.h"
+#include "core/platform/video_output_configuration.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+struct mpv_render_context;
+
+namespace tarvo {
+
+class MpvPlayer;
+
+// Draws one player's video: with hardware output through OpenGL in a QOpenGLWidget, without it
+// through the engine's software renderer into an image. The texture is rendered at the size last
+// asked for (none: the video's own size) and drawn scaled into the view. The render context goes
+// before the player's engine does.
+class VideoOutputController : public QObject {
+    Q_OBJECT
+public:
+    VideoOutputController(std::shared_ptr<ShellMediaPlayer> player, VideoOutputConfiguration configuration, QObject* parent = nullptr);
+    ~VideoOutputController() override;
+
+    std::shared_ptr<ShellMediaPlayer> player() const { return m_player; }
+    const VideoOutputConfiguration& configuration() const { return m_configuration; }
+
+    // The render size in pixels; none returns to the video's own size. Fails once the player is
+    // disposed.
+    virtual QCoro::Task<> setSize(std::optional<QSize> size);
+    std::optional<QSize> requestedSize() const { return m_size; }
+    // The size frames are rendered at now.
+    QSize renderSize() const;
+
+    // The view that shows the video; one per controller, owned by the parent given.
+    QWidget* createView(QWidget* parent);
+    QWidget* view() const { return m_view; }
+    bool hasFirstFrame() const { return m_firstFrame; }
+    // The last frame of the software output (null with OpenGL output).
+    const QImage& softwareFrame() const { return m_frame; }
+
+Q_SIGNALS:
+    void firstFrameRendered();
+    void frameRendered();
+
+private:
+    friend class MpvOpenGlView;
+    friend class MpvSoftwareView;
+    void releaseRenderContext();
+    void renderSoftwareFrame();
+    void noteFrame();
+
+    std::shared_ptr<ShellMediaPlayer> m_player;
+    MpvPlayer* m_mpv = nullptr;
+    VideoOutputConfiguration m_configuration;
+    std::optional<QSize> m_size;
+    QPointer<QWidget> m_view;
+    mpv_render_context* m_render = nullptr;
+    QImage m_frame;
+    bool m_firstFrame = false;
+    bool m_renderQueued = false;
+};
+
+} // namespace tarvo

@@ -1,0 +1,213 @@
+#include "features/player/presentation/playback_core_impl.h"
+
+#include "core/logging/app_logger.h"
+#include "core/platform/mpv_player.h"
+#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "features/player/presentation/player_providers.h"
+
+#include <QPointer>
+
+namespace tarvo {
+
+namespace {
+
+QCoro::Task<> applyHardwareDecodeLater(std::shared_ptr<ShellMediaPlayer> player, bool enabled)
+{
+    QCoro::Task<> applying = PlayerHardwareDecodeService::apply(std::move(player), enabled);
+    co_await applying;
+}
+
+} // namespace
+
+MediaPlayerFactory defaultMediaPlayerFactory()
+{
+    return [] { return std::make_shared<MpvPlayer>(); };
+}
+
+const Provider<DownloadRepository> playerDownloadRepositoryProvider{
+    [](ProviderRef&) -> std::shared_ptr<DownloadRepository> {
+        throw std::runtime_error("the player's download repository is not bound");
+    },
+    "playerDownloadRepositoryProvider"};
+
+const Provider<ValueHolder<SubtitleViewConfiguration>> subtitleViewConfigProvider{
+    [](ProviderRef& ref) {
+        auto text = ref.readShared(subtitleTextColorProvider);
+        auto background = ref.readShared(subtitleBackgroundColorProvider);
+        auto enabled = ref.readShared(subtitleBackgroundEnabledProvider);
+        auto size = ref.readShared(subtitleFontSizeProvider);
+        auto padding = ref.readShared(subtitleBottomPaddingProvider);
+        auto build = [text, background, enabled, size, padding] {
+            SubtitleViewConfiguration configuration;
+            configuration.textColor = text->value();
+            configuration.backgroundColor = enabled->value() ? background->value() : QColor(Qt::transparent);
+            configuration.fontSize = size->value();
+            configuration.margins[3] = padding->value();
+            return configuration;
+        };
+        auto holder = std::make_shared<ValueHolder<SubtitleViewConfiguration>>(build());
+        ValueHolder<SubtitleViewConfiguration>* raw = holder.get();
+        for (ValueHolderBase* cell : std::initializer_list<ValueHolderBase*>{text.get(), background.get(), enabled.get(), size.get(), padding.get()})
+            QObject::connect(cell, &ValueHolderBase::changed, raw, [raw, build] { raw->set(build()); });
+        return holder;
+    },
+    "subtitleViewConfigProvider"};
+
+const Provider<ValueHolder<std::optional<std::chrono::milliseconds>>> trimDurationProvider{
+    [](ProviderRef& ref) {
+        auto start = ref.readShared(trimStartProvider);
+        auto end = ref.readShared(trimEndProvider);
+        auto holder = std::make_shared<ValueHolder<std::optional<std::chrono::milliseconds>>>(
+            trimSelectionDuration(start->value(), end->value()));
+        auto* raw = holder.get();
+        auto update = [raw, start, end] { raw->set(trimSelectionDuration(start->value(), end->value())); };
+        QObject::connect(start.get(), &ValueHolderBase::changed, raw, update);
+        QObject::connect(end.get(), &ValueHolderBase::changed, raw, update);
+        return holder;
+    },
+    "trimDurationProvider"};
+
+const Provider<ValueHolder<bool>> canExportTrimProvider{
+    [](ProviderRef& ref) {
+        auto start = ref.readShared(trimStartProvider);
+        auto end = ref.readShared(trimEndProvider);
+        auto holder = std::make_shared<ValueHolder<bool>>(canExportTrimSelection(start->value(), end->value()));
+        auto* raw = holder.get();
+        auto update = [raw, start, end] { raw->set(canExportTrimSelection(start->value(), end->value())); };
+        QObject::connect(start.get(), &ValueHolderBase::changed, raw, update);
+        QObject::connect(end.get(), &ValueHolderBase::changed, raw, update);
+        return holder;
+    },
+    "canExportTrimProvider"};
+
+const Provider<PlaybackCoreImpl> playbackCoreProvider{[](ProviderRef& ref) { return std::make_shared<PlaybackCoreImpl>(ref.container()); },
+                                                      "playbackCoreProvider"};
+
+PlaybackCoreImpl::PlaybackCoreImpl(ProviderContainer& container) : m_container(container)
+{
+    connect(&m_container.read(miniVideoPlayerStateProvider), &OptionalCellBase::changed, this, &PlaybackCore::videoOverlayChanged);
+    connect(&m_container.read(miniPlayerStateProvider), &OptionalCellBase::changed, this, &PlaybackCore::audioOverlayChanged);
+}
+
+std::optional<MiniVideoPlayerState> PlaybackCoreImpl::videoOverlay() const { return m_container.read(miniVideoPlayerStateProvider).value(); }
+void PlaybackCoreImpl::setVideoOverlay(std::optional<MiniVideoPlayerState> state) { m_container.read(miniVideoPlayerStateProvider).set(std::move(state)); }
+std::optional<MiniPlayerState> PlaybackCoreImpl::audioOverlay() const { return m_container.read(miniPlayerStateProvider).value(); }
+void PlaybackCoreImpl::setAudioOverlay(std::optional<MiniPlayerState> state) { m_container.read(miniPlayerStateProvider).set(std::move(state)); }
+
+PlaybackSurfaceSession PlaybackCoreImpl::surfaceSession() const { return m_container.read(playbackSurfaceSessionProvider).state(); }
+void PlaybackCoreImpl::claimSurface(PlaybackSurfaceKind kind, const QString& ownerId) { m_container.read(playbackSurfaceSessionProvider).claim(kind, ownerId); }
+void PlaybackCoreImpl::releaseSurface(PlaybackSurfaceKind kind, const QString& ownerId)
+{
+    m_container.read(playbackSurfaceSessionProvider).release(kind, ownerId);
+}
+
+std::optional<DownloadEntity> PlaybackCoreImpl::queueCurrent() const { return m_container.read(playbackQueueProvider).service().current(); }
+
+QList<qint64> PlaybackCoreImpl::queueIds() const
+{
+    QList<qint64> ids;
+    for (const DownloadEntity& item : m_container.read(playbackQueueProvider).state().items)
+        ids << item.id;
+    return ids;
+}
+
+std::optional<DownloadEntity> PlaybackCoreImpl::queueNext() { return m_container.read(playbackQueueProvider).next(); }
+void PlaybackCoreImpl::queueJumpTo(int index) { m_container.read(playbackQueueProvider).jumpTo(index); }
+
+QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackCoreImpl::routeToActiveOverlay(DownloadEntity item, bool restartIfSame)
+{
+    // The overlay that owns playback plays the item in its own player; without one the caller
+    // opens a surface of its own.
+    const QString mediaId = QString::number(item.id);
+    const auto video = videoOverlay();
+    const auto audio = audioOverlay();
+    const PlaybackSurfaceSession session = surfaceSession();
+    const bool videoActive = video && video->player && session.owns(PlaybackSurfaceKind::miniPlayer, video->playerId);
+    const bool audioActive = audio && audio->player && session.owns(PlaybackSurfaceKind::miniPlayer, audio->playerId);
+    if (item.status != DownloadStatus::completed || (!videoActive && !audioActive))
+        co_return PlaybackSurfaceRouteOutcome::unavailable;
+    std::shared_ptr<ShellMediaPlayer> player = videoActive ? video->player : audio->player;
+    const DownloadEntity previous = videoActive ? video->download : audio->download;
+    if (previous.id == item.id && !restartIfSame)
+        co_return PlaybackSurfaceRouteOutcome::routed;
+    QPointer<PlaybackCoreImpl> self(this);
+    try {
+        saveResumePoint(*player, previous);
+        QCoro::Task<> opening = player->open(item.savePath + QLatin1Char('/') + item.filename);
+        co_await opening;
+        if (!self)
+            co_return PlaybackSurfaceRouteOutcome::superseded;
+        const auto resume = m_container.read(watchProgressServiceProvider).getProgress(item.id);
+        if (resume && resume->positionMs > 0) {
+            QCoro::Task<> seeking = player->seek(resume->positionMs);
+            co_await seeking;
+        }
+        QCoro::Task<> playing = player->play();
+        co_await playing;
+        if (!self)
+            co_return PlaybackSurfaceRouteOutcome::superseded;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Overlay route failed: ") + QString::fromUtf8(e.what()));
+        co_return PlaybackSurfaceRouteOutcome::failed;
+    }
+    m_container.read(currentMediaProvider).set(item.savePath + QLatin1Char('/') + item.filename);
+    if (videoActive) {
+        MiniVideoPlayerState next = *video;
+        next.download = item;
+        next.displayName = item.filename;
+        next.playerId = mediaId;
+        next.startPositionMs = 0;
+        PlayerManager& registry = m_container.read(playerManagerProvider);
+        registry.unregisterPlayer(videoOverlayRegistryId(video->playerId), false, player);
+        registry.registerPlayer(videoOverlayRegistryId(mediaId), player);
+        setVideoOverlay(next);
+    } else {
+        MiniPlayerState next = *audio;
+        next.download = item;
+        next.playerId = mediaId;
+        PlayerManager& registry = m_container.read(playerManagerProvider);
+        registry.unregisterPlayer(audioOverlayRegistryId(audio->playerId), false, player);
+        registry.registerPlayer(audioOverlayRegistryId(mediaId), player);
+        setAudioOverlay(next);
+    }
+    claimSurface(PlaybackSurfaceKind::miniPlayer, mediaId);
+    co_return PlaybackSurfaceRouteOutcome::routed;
+}
+
+void PlaybackCoreImpl::recordPlaybackEnd(qint64 downloadId) { m_container.read(watchProgressServiceProvider).onPlaybackEnd(downloadId); }
+
+void PlaybackCoreImpl::saveResumePoint(ShellMediaPlayer& player, const DownloadEntity& download)
+{
+    const qint64 duration = player.durationMs();
+    if (duration < 1)
+        return;
+    m_container.read(watchProgressServiceProvider)
+        .savePosition(download.id, std::chrono::milliseconds(player.positionMs()), std::chrono::milliseconds(duration));
+}
+
+std::shared_ptr<ShellMediaPlayer> PlaybackCoreImpl::registeredPlayer(const QString& registryId) const
+{
+    return m_container.read(playerManagerProvider).player(registryId);
+}
+
+void PlaybackCoreImpl::registerPlayer(const QString& registryId, std::shared_ptr<ShellMediaPlayer> player)
+{
+    m_container.read(playerManagerProvider).registerPlayer(registryId, std::move(player));
+}
+
+void PlaybackCoreImpl::unregisterPlayer(const QString& registryId, bool dispose)
+{
+    m_container.read(playerManagerProvider).unregisterPlayer(registryId, dispose);
+}
+
+std::shared_ptr<ShellMediaPlayer> PlaybackCoreImpl::createPlayer()
+{
+    std::shared_ptr<ShellMediaPlayer> player = m_container.read(mediaPlayerFactoryProvider)();
+    QCoro::Task<> applying = applyHardwareDecodeLater(player, hardwareDecodeEnabled());
+    Q_UNUSED(applying);
+    return player;
+}
+
+bool PlaybackCoreImpl::hardwareDecodeEnabled() const { return m_container.read(hardwareDecodeEnabledProvider).state(); }
+
+} // namespace tarvo

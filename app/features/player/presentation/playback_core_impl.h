@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/navigation/playback_host.h"
+
+namespace tarvo {
+
+class ProviderContainer;
+
+// The player feature's playback core as the shell steers it: the two overlay records, the surface
+// session, the play queue, watch progress and the registry, over the feature's providers.
+class PlaybackCoreImpl final : public PlaybackCore {
+    Q_OBJECT
+public:
+    explicit PlaybackCoreImpl(ProviderContainer& container);
+
+    std::optional<MiniVideoPlayerState> videoOverlay() const override;
+    void setVideoOverlay(std::optional<MiniVideoPlayerState> state) override;
+    std::optional<MiniPlayerState> audioOverlay() const override;
+    void setAudioOverlay(std::optional<MiniPlayerState> state) override;
+
+    PlaybackSurfaceSession surfaceSession() const override;
+    void claimSurface(PlaybackSurfaceKind kind, const QString& ownerId) override;
+    void releaseSurface(PlaybackSurfaceKind kind, const QString& ownerId) override;
+
+    std::optional<DownloadEntity> queueCurrent() const override;
+    QList<qint64> queueIds() const override;
+    std::optional<DownloadEntity> queueNext() override;
+    void queueJumpTo(int index) override;
+    QCoro::Task<PlaybackSurfaceRouteOutcome> routeToActiveOverlay(DownloadEntity item, bool restartIfSame) override;
+    void recordPlaybackEnd(qint64 downloadId) override;
+    void saveResumePoint(ShellMediaPlayer& player, const DownloadEntity& download) override;
+
+    std::shared_ptr<ShellMediaPlayer> registeredPlayer(const QString& registryId) const override;
+    void registerPlayer(const QString& registryId, std::shared_ptr<ShellMediaPlayer> player) override;
+    void unregisterPlayer(const QString& registryId, bool dispose) override;
+    std::shared_ptr<ShellMediaPlayer> createPlayer() override;
+    bool hardwareDecodeEnabled() const override;
+
+private:
+    ProviderContainer& m_container;
+};
+
+} // namespace tarvo

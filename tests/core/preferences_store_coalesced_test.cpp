@@ -1,0 +1,101 @@
+// The preferences store's coalesced set: in memory at once, in the file soon after, a burst of
+// changes in few writes, and nothing lost at a flush or when the store goes.
+#include "core/storage/preferences_store.h"
+#include "support/temp_environment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace std::chrono_literals;
+
+class CoalescedPreferencesTest : public TempEnvTest {
+protected:
+    QString path() const { return env.path(QStringLiteral("prefs.json")); }
+    QJsonObject fileValues() const
+    {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("values")).toObject();
+    }
+    QString fileString(const QString& key) const
+    {
+        return fileValues().value(key).toObject().value(QStringLiteral("value")).toString();
+    }
+};
+
+TEST_F(CoalescedPreferencesTest, AValueIsReadableAtOnceAndReachesTheFileOffTheCallingThread)
+{
+    PreferencesStore store(path());
+    store.setCoalesceInterval(50ms);
+    store.setStringCoalesced(QStringLiteral("watch_progress_1"), QStringLiteral("a"));
+    EXPECT_EQ(store.getString(QStringLiteral("watch_progress_1")), QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileString(QStringLiteral("watch_progress_1")) == QLatin1String("a"); }, 5000));
+    EXPECT_FALSE(store.hasPendingWrites());
+
+    store.removeCoalesced(QStringLiteral("watch_progress_1"));
+    EXPECT_FALSE(store.containsKey(QStringLiteral("watch_progress_1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fileValues().contains(QStringLiteral("watch_progress_1")); }, 5000));
+}
+
+TEST_F(CoalescedPreferencesTest, ABurstWithinTheIntervalLandsWholeAndAFlushWritesWhatIsPending)
+{
+    PreferencesStore store(path());
+    store.setCoalesceInterval(std::chrono::hours(1));
+    // The first change is written at once (no write came before it); the rest wait their turn.
+    store.setStringCoalesced(QStringLiteral("k0"), QStringLiteral("v"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileValues().contains(QStringLiteral("k0")); }, 5000));
+    for (int i = 1; i <= 200; ++i)
+        store.setStringCoalesced(QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i));
+    QTest::qWait(100);
+    EXPECT_FALSE(fileValues().contains(QStringLiteral("k200")));
+    EXPECT_TRUE(store.hasPendingWrites());
+    ASSERT_TRUE(store.flushPendingWrites());
+    EXPECT_EQ(fileString(QStringLiteral("k200")), QStringLiteral("v200"));
+    EXPECT_EQ(fileValues().size(), 201);
+}
+
+TEST_F(CoalescedPreferencesTest, APlainSetCarriesThePendingValuesAndTheStoreWritesThemWhenItGoes)
+{
+    {
+        PreferencesStore store(path());
+        store.setCoalesceInterval(std::chrono::hours(1));
+        store.setStringCoalesced(QStringLiteral("first"), QStringLiteral("1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileValues().contains(QStringLiteral("first")); }, 5000));
+        store.setStringCoalesced(QStringLiteral("pending"), QStringLiteral("2"));
+        ASSERT_TRUE(store.setBool(QStringLiteral("plain"), true));
+        EXPECT_EQ(fileString(QStringLiteral("pending")), QStringLiteral("2"));
+        EXPECT_FALSE(store.hasPendingWrites());
+        store.setStringCoalesced(QStringLiteral("last"), QStringLiteral("3"));
+    }
+    PreferencesStore reopened(path());
+    EXPECT_EQ(reopened.getString(QStringLiteral("last")), QStringLiteral("3"));
+    EXPECT_EQ(reopened.getBool(QStringLiteral("plain")), true);
+}
+
+TEST_F(CoalescedPreferencesTest, AnUnreadableFileIsNeverOverwrittenByACoalescedWrite)
+{
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"values\": {\"kept\": {\"type\": \"string\", \"value\": \"yes\"}}}");
+    file.close();
+    QFile::setPermissions(path(), QFileDevice::WriteOwner); // not readable
+    if (QFile(path()).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running as a user who reads every file";
+    PreferencesStore store(path());
+    store.setStringCoalesced(QStringLiteral("new"), QStringLiteral("x"));
+    EXPECT_FALSE(store.flushPendingWrites());
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(fileString(QStringLiteral("kept")), QStringLiteral("yes"));
+}
+
+} // namespace
