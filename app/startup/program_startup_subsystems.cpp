@@ -16,6 +16,8 @@ QStringList& steps()
 
 } // namespace
 
+ProgramStartupSubsystems::ProgramStartupSubsystems(SecondaryWindowEntries entries) : m_entries(std::move(entries)) {}
+
 QStringList ProgramStartupSubsystems::recordedSteps() { return steps(); }
 
 void ProgramStartupSubsystems::record(const QString& step)
@@ -83,17 +85,22 @@ std::shared_ptr<FollowedSources> ProgramStartupSubsystems::followedSources()
     return StartupSubsystems::followedSources();
 }
 
-QCoro::Task<bool> ProgramStartupSubsystems::runFloatingWindow(QJsonObject args)
+QCoro::Task<bool> ProgramStartupSubsystems::runFloatingWindow(QJsonObject args, SecondaryWindowContext context)
 {
     record(QStringLiteral("floating_capture_window"));
-    QCoro::Task<bool> run = StartupSubsystems::runFloatingWindow(std::move(args));
-    co_return co_await run;
+    if (!m_entries.floatingCapture) {
+        QCoro::Task<bool> base = StartupSubsystems::runFloatingWindow(std::move(args), std::move(context));
+        co_return co_await base;
+    }
+    QCoro::Task<> run = m_entries.floatingCapture(std::move(args), std::move(context));
+    co_await run;
+    co_return true;
 }
 
-QCoro::Task<bool> ProgramStartupSubsystems::runPictureInPictureWindow(QJsonObject args)
+QCoro::Task<bool> ProgramStartupSubsystems::runPictureInPictureWindow(QJsonObject args, SecondaryWindowContext context)
 {
     record(QStringLiteral("picture_in_picture_window"));
-    QCoro::Task<bool> run = StartupSubsystems::runPictureInPictureWindow(std::move(args));
+    QCoro::Task<bool> run = StartupSubsystems::runPictureInPictureWindow(std::move(args), std::move(context));
     co_return co_await run;
 }
 
