@@ -29,6 +29,7 @@ namespace tarvo {
 namespace {
 
 constexpr int kPopupRadius = 14;
+constexpr int kScreenWidth = 300;
 
 // The countdown: a thin bar filled to the state's fraction in the accent colour.
 class PopupCountdownBar : public QWidget {
@@ -372,13 +373,17 @@ void FloatingCaptureScreen::buildBody(QVBoxLayout* root)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
-    body->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
+    body->setObjectName(QStringLiteral("popupBody"));
+    body->setStyleSheet(QStringLiteral("#popupBody{background:transparent;}"));
+    scroll->viewport()->setObjectName(QStringLiteral("popupViewport"));
+    scroll->viewport()->setStyleSheet(QStringLiteral("#popupViewport{background:transparent;}"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(12, 8, 12, 4);
     column->setSpacing(8);
 
     m_thumbnail = new PopupThumbnail(m_network, m_palette, body);
+    // 16:9 of the body's width.
+    m_thumbnail->setFixedHeight((kScreenWidth - 24) * 9 / 16);
     connect(m_thumbnail, &PopupThumbnail::clicked, this, [this] {
         if (m_state)
             run(m_state->emitThumbnailClick());
@@ -648,11 +653,19 @@ void FloatingCaptureScreen::refreshResultArea()
         return;
     m_resultKey = key;
     QLayout* old = m_resultArea->layout();
-    while (QLayoutItem* item = old->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    // Hidden at once, deleted later: this may run inside one of those widgets' own click.
+    const auto clear = [](QLayout* layout, auto& self) -> void {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            } else if (QLayout* inner = item->layout()) {
+                self(inner, self);
+            }
+            delete item;
+        }
+    };
+    clear(old, clear);
     auto* column = static_cast<QVBoxLayout*>(old);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(8);
@@ -670,9 +683,11 @@ void FloatingCaptureScreen::refreshResultArea()
         glyph->setAlignment(Qt::AlignTop);
         row->addWidget(glyph);
         auto* texts = new QVBoxLayout();
-        auto* head = new QLabel(title, box);
-        head->setStyleSheet(QStringLiteral("font-weight:600;color:%1;").arg(cssColour(tone)));
-        texts->addWidget(head);
+        if (!title.isEmpty()) {
+            auto* head = new QLabel(title, box);
+            head->setStyleSheet(QStringLiteral("font-weight:600;color:%1;").arg(cssColour(tone)));
+            texts->addWidget(head);
+        }
         if (!line.isEmpty()) {
             auto* body = new ElidedLabel(line, lines, box);
             body->setTextFormat(Qt::PlainText);
