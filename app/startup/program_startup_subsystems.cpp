@@ -1,6 +1,8 @@
 #include "startup/program_startup_subsystems.h"
 
 #include "core/logging/app_logger.h"
+#include "core/providers/provider_container.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "core/services/followed_sources.h"
 
 namespace tarvo {
@@ -75,8 +77,12 @@ QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::
 QCoro::Task<> ProgramStartupSubsystems::bootFloatingCapture(ProviderContainer& container)
 {
     record(QStringLiteral("floating_capture"));
-    QCoro::Task<> boot = StartupSubsystems::bootFloatingCapture(container);
-    co_await boot;
+    if (!container.read(capturePreferencesStoreProvider).read().enabled) {
+        appLogger().info(QStringLiteral("[Boot] floating capture disabled by user preference"));
+        co_return;
+    }
+    QCoro::Task<> starting = container.read(captureLifecycleControllerProvider).start();
+    co_await starting;
 }
 
 std::shared_ptr<FollowedSources> ProgramStartupSubsystems::followedSources()

@@ -34,6 +34,7 @@ public:
     QCoro::Task<> show() override;
     QCoro::Task<> hide() override;
     bool isVisible() const override;
+    bool isSpawned() const override { return m_window.has_value() && !m_disposed; }
     QCoro::Task<> showPreview(VideoPreview preview) override;
     QCoro::Task<> pushQueue(VideoPreview preview) override;
     QCoro::Task<> setActionResult(PopupActionResult result) override;

@@ -19,6 +19,8 @@ public:
     virtual QCoro::Task<> show() = 0;
     virtual QCoro::Task<> hide() = 0;
     virtual bool isVisible() const = 0;
+    // A popup window is held (spawned, not disposed).
+    virtual bool isSpawned() const = 0;
     virtual QCoro::Task<> showPreview(VideoPreview preview) = 0;
     virtual QCoro::Task<> pushQueue(VideoPreview preview) = 0;
     // Fails only after dispose; any other failure is logged and dropped.

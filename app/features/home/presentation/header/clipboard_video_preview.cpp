@@ -23,7 +23,7 @@ QString& youTubeThumbnailOrigin()
     return origin;
 }
 
-QRgb role(QRgb AppSemanticColors::*member) { return AppTheme::installed().roles.*member; }
+QRgb previewRole(QRgb AppSemanticColors::*member) { return AppTheme::installed().roles.*member; }
 
 // The platform's icon on a surface-coloured box.
 QWidget* platformPlaceholder(VideoPlatform platform, int width, int height)
@@ -33,10 +33,10 @@ QWidget* platformPlaceholder(VideoPlatform platform, int width, int height)
     box->setFixedSize(width, height);
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("QWidget#home-clipboard-video-preview-placeholder { background: %1; border-radius: 4px; }")
-                           .arg(AppColors::css(role(&AppSemanticColors::surface2))));
+                           .arg(AppColors::css(previewRole(&AppSemanticColors::surface2))));
     auto* center = new QVBoxLayout(box);
     center->setContentsMargins(0, 0, 0, 0);
-    center->addWidget(new PlatformIcon(videoPlatformName(platform), 22, QColor::fromRgba(role(&AppSemanticColors::textMuted)), box),
+    center->addWidget(new PlatformIcon(videoPlatformName(platform), 22, QColor::fromRgba(previewRole(&AppSemanticColors::textMuted)), box),
                       0, Qt::AlignCenter);
     return box;
 }
@@ -86,7 +86,7 @@ ClipboardVideoPreview::ClipboardVideoPreview(VideoPreview preview, int height, s
     const Brightness brightness = AppTheme::installed().brightness;
     const QRgb background = brightness == Brightness::dark ? AppColors::darkBg() : AppColors::surfaceLowest(brightness);
     setStyleSheet(QStringLiteral("QFrame#home-clipboard-video-preview { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(AppColors::css(background), AppColors::css(role(&AppSemanticColors::border))));
+                      .arg(AppColors::css(background), AppColors::css(previewRole(&AppSemanticColors::border))));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(5, 4, 4, 4);
@@ -126,7 +126,7 @@ ClipboardVideoPreview::ClipboardVideoPreview(VideoPreview preview, int height, s
     m_detail->setObjectName(QStringLiteral("home-clipboard-video-preview-detail"));
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(role(&AppSemanticColors::textMuted))));
+    m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(previewRole(&AppSemanticColors::textMuted))));
     column->addWidget(m_title);
     column->addWidget(m_detail);
     column->addStretch(1);
@@ -138,7 +138,7 @@ ClipboardVideoPreview::ClipboardVideoPreview(VideoPreview preview, int height, s
     m_clear->setFixedSize(36, 36);
     m_clear->setIconSize(QSize(18, 18));
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(role(&AppSemanticColors::textMuted)), 18));
+    m_clear->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(previewRole(&AppSemanticColors::textMuted)), 18));
     m_clear->setToolTip(Localization::instance().tr(QStringLiteral("home.clear")));
     m_clear->setCursor(Qt::PointingHandCursor);
     connect(m_clear, &QToolButton::clicked, this, [onClear] {
