@@ -349,11 +349,8 @@ QCoro::Task<> DefaultCaptureService::processUrl(QString url, quint64 generation)
         co_return;
     }
     UrlClassification classification = UrlPatternService::classify(url);
-    bool promoted = false;
-    if (classification.urlType == UrlType::unknown && m_monitor->normalizeEligibleMediaUrl(url)) {
+    if (classification.urlType == UrlType::unknown && m_monitor->normalizeEligibleMediaUrl(url))
         classification.urlType = UrlType::video;
-        promoted = true;
-    }
     if (classification.urlType == UrlType::notUrl || classification.urlType == UrlType::unknown) {
         appLogger().info(QStringLiteral("[Capture] dropped (not a known URL): ") + url);
         co_return;
@@ -375,8 +372,10 @@ QCoro::Task<> DefaultCaptureService::processUrl(QString url, quint64 generation)
         preview = classification.toPreview();
         preview.rawUrl = url;
     }
-    if (promoted && preview.urlType == UrlType::unknown)
-        preview.urlType = UrlType::video;
+    // A preview that does not know the link's kind takes the classification's (video when the
+    // link was taken as one for its media host).
+    if (preview.urlType == UrlType::unknown)
+        preview.urlType = classification.urlType;
     if (invalidated() || m_recent.isRecentlyActioned(url)) {
         appLogger().info(QStringLiteral("[Capture] dropped post-fetch (work invalidated): ") + url);
         co_return;
