@@ -29,7 +29,9 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     const SettingsExtensions& rows = container.read(settingsExtensionsProvider);
     EXPECT_NE(rows.analysisCache, nullptr);
     EXPECT_EQ(rows.hardwareDecode, nullptr);
-    EXPECT_EQ(rows.floatingCapture, nullptr);
+    // The floating capture's switch follows its stored preference, on by default.
+    ASSERT_NE(rows.floatingCapture, nullptr);
+    EXPECT_TRUE(rows.floatingCapture->value());
     EXPECT_EQ(rows.playlistSuggestions, nullptr);
     EXPECT_EQ(rows.studioOutput, nullptr);
     const DownloadItemMenuServices& entries = container.read(downloadMenuEntriesProvider);

@@ -1,6 +1,7 @@
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 
 #include "core/errors/general_errors.h"
+#include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/platform_channels.h"
 #include "core/platform/platform_exception.h"
@@ -18,13 +19,6 @@ const QString kClipboardMethods = QStringLiteral("tarvo.clipboard_monitor/method
 const QString kClipboardEvents = QStringLiteral("tarvo.clipboard_monitor/events");
 
 MethodChannel clipboardMethods() { return MethodChannel(kClipboardMethods); }
-
-QString watcherErrorText(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->toString();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -196,7 +190,7 @@ QCoro::Task<> ClipboardMonitorService::startSource()
         try {
             processClipboardChange(text);
         } catch (const std::exception& e) {
-            appLogger().error(QStringLiteral("[ClipboardMonitor] handler error"), watcherErrorText(e));
+            appLogger().error(QStringLiteral("[ClipboardMonitor] handler error"), exceptionText(e));
         }
     });
     m_running = true;
@@ -225,7 +219,7 @@ QCoro::Task<> ClipboardMonitorService::startSource()
             QCoro::Task<> stopping = m_source->stop();
             co_await stopping;
         } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("[ClipboardMonitor] cleanup after start failure failed"), watcherErrorText(e));
+            appLogger().warning(QStringLiteral("[ClipboardMonitor] cleanup after start failure failed"), exceptionText(e));
         }
         std::rethrow_exception(failure);
     }

@@ -1,6 +1,7 @@
 #include "features/floating_capture/data/default_capture_service.h"
 
 #include "core/errors/general_errors.h"
+#include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "features/floating_capture/domain/url_pattern_service.h"
 
@@ -12,13 +13,6 @@ namespace tarvo {
 namespace {
 
 constexpr int kShownPreviewLimit = 32;
-
-QString engineErrorText(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->toString();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -116,7 +110,7 @@ QCoro::Task<> DefaultCaptureService::stop()
         QFuture<void> releasing = m_monitor->release(ClipboardMonitorConsumer::floatingCapture);
         co_await releasing;
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[Capture] clipboard monitor stop failed"), engineErrorText(e));
+        appLogger().error(QStringLiteral("[Capture] clipboard monitor stop failed"), exceptionText(e));
     }
     if (!self)
         co_return;
@@ -127,7 +121,7 @@ QCoro::Task<> DefaultCaptureService::stop()
             QCoro::Task<> hiding = m_window->hide();
             co_await hiding;
         } catch (const std::exception& e) {
-            appLogger().error(QStringLiteral("[Capture] hide on stop failed"), engineErrorText(e));
+            appLogger().error(QStringLiteral("[Capture] hide on stop failed"), exceptionText(e));
         }
     }
     appLogger().info(QStringLiteral("[Capture] stopped"));
@@ -151,7 +145,7 @@ QCoro::Task<> DefaultCaptureService::dispose()
         QCoro::Task<> disposing = m_window->dispose();
         co_await disposing;
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[Capture] floatingWindow.dispose failed"), engineErrorText(e));
+        appLogger().error(QStringLiteral("[Capture] floatingWindow.dispose failed"), exceptionText(e));
     }
 }
 
@@ -166,7 +160,7 @@ QCoro::Task<> DefaultCaptureService::snoozeFor(SnoozeDuration duration)
             QCoro::Task<> hiding = m_window->hide();
             co_await hiding;
         } catch (const std::exception& e) {
-            appLogger().error(QStringLiteral("[Capture] hide on snooze failed"), engineErrorText(e));
+            appLogger().error(QStringLiteral("[Capture] hide on snooze failed"), exceptionText(e));
         }
     }
     if (duration == SnoozeDuration::untilManuallyResumed)
@@ -238,7 +232,7 @@ void DefaultCaptureService::hidePopup()
             QCoro::Task<> h = window->hide();
             co_await h;
         } catch (const std::exception& e) {
-            appLogger().error(QStringLiteral("[Capture] hide failed"), engineErrorText(e));
+            appLogger().error(QStringLiteral("[Capture] hide failed"), exceptionText(e));
         }
     }(m_window);
     Q_UNUSED(hiding);
@@ -312,7 +306,7 @@ void DefaultCaptureService::processSerialized(const QString& url)
                 QCoro::Task<> processing = engine->processUrl(link, gen);
                 co_await processing;
             } catch (const std::exception& e) {
-                appLogger().error(QStringLiteral("[Capture] processUrl failed for ") + link, engineErrorText(e));
+                appLogger().error(QStringLiteral("[Capture] processUrl failed for ") + link, exceptionText(e));
             }
         }
         after->complete(true);
@@ -324,7 +318,7 @@ bool DefaultCaptureService::foregroundBlocksCapture() const
     try {
         return !m_focused || m_focused();
     } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] main-window focus unavailable"), engineErrorText(e));
+        appLogger().warning(QStringLiteral("[Capture] main-window focus unavailable"), exceptionText(e));
         return true;
     }
 }
@@ -363,7 +357,7 @@ QCoro::Task<> DefaultCaptureService::processUrl(QString url, quint64 generation)
             preview = co_await resolving;
             fetched = true;
         } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("[Capture] preview fetch failed; using fallback"), engineErrorText(e));
+            appLogger().warning(QStringLiteral("[Capture] preview fetch failed; using fallback"), exceptionText(e));
         }
     }
     if (!self)
@@ -420,7 +414,7 @@ QCoro::Task<> DefaultCaptureService::processUrl(QString url, quint64 generation)
         while (m_shownOrder.size() > kShownPreviewLimit)
             m_shownPreviews.remove(m_shownOrder.takeFirst());
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[Capture] failed to update popup"), engineErrorText(e));
+        appLogger().error(QStringLiteral("[Capture] failed to update popup"), exceptionText(e));
     }
 }
 
@@ -452,7 +446,7 @@ void DefaultCaptureService::onWindowEvent(const FloatingWindowEvent& event)
                             co_await s;
                         }
                     } catch (const std::exception& err) {
-                        appLogger().error(QStringLiteral("[Capture] snoozeFor from event failed"), engineErrorText(err));
+                        appLogger().error(QStringLiteral("[Capture] snoozeFor from event failed"), exceptionText(err));
                     }
                 }(QPointer<DefaultCaptureService>(this), e.duration);
                 Q_UNUSED(snoozing);

@@ -1,5 +1,6 @@
 #include "features/floating_capture/data/desktop_multi_window_floating_window.h"
 
+#include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/platform_channels.h"
 #include "features/floating_capture/domain/floating_capture_launch.h"
@@ -13,19 +14,12 @@ namespace {
 
 MethodChannel hostChannel() { return MethodChannel(kFloatingCaptureChannel, ChannelSide::mainWindow); }
 
-QString hostErrorText(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->toString();
-    return QString::fromUtf8(e.what());
-}
-
 QString hostErrorText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return hostErrorText(e);
+        return exceptionText(e);
     } catch (...) {
         return QStringLiteral("unknown failure");
     }
@@ -95,7 +89,7 @@ QCoro::Task<QVariant> DesktopMultiWindowFloatingWindow::send(QString method, QVa
         QVariant reply = co_await call;
         co_return reply;
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[FloatingWindow] ") + method + QStringLiteral(" failed"), hostErrorText(e));
+        appLogger().error(QStringLiteral("[FloatingWindow] ") + method + QStringLiteral(" failed"), exceptionText(e));
         throw;
     }
 }
@@ -115,7 +109,7 @@ QCoro::Task<QVariant> DesktopMultiWindowFloatingWindow::handleIncoming(const QSt
     try {
         read = readFloatingWindowEvent(method, argument);
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[FloatingWindow] failed to parse event ") + method, hostErrorText(e));
+        appLogger().error(QStringLiteral("[FloatingWindow] failed to parse event ") + method, exceptionText(e));
         co_return QVariant();
     }
     if (!read) {
@@ -130,7 +124,7 @@ QCoro::Task<QVariant> DesktopMultiWindowFloatingWindow::handleIncoming(const QSt
                 m_windows->hide(*m_window);
             } catch (const std::exception& e) {
                 appLogger().error(QStringLiteral("[FloatingWindow] defensive hide on terminal event failed"),
-                                  hostErrorText(e));
+                                  exceptionText(e));
             }
         }
     }
@@ -209,7 +203,7 @@ QCoro::Task<> DesktopMultiWindowFloatingWindow::spawn(VideoPreview preview)
         if (m_channelHeld)
             removeHandler();
     } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[FloatingWindow] spawn cleanup failed"), hostErrorText(e));
+        appLogger().warning(QStringLiteral("[FloatingWindow] spawn cleanup failed"), exceptionText(e));
     }
     // The window stays: the next spawn finds it again by its launch JSON.
     m_window.reset();
@@ -296,12 +290,10 @@ QCoro::Task<> DesktopMultiWindowFloatingWindow::showPreview(VideoPreview preview
         throw StateError(QStringLiteral("DesktopMultiWindowFloatingWindow.showPreview() called before spawn()"));
     QPointer<DesktopMultiWindowFloatingWindow> self(this);
     if (!m_visible) {
-        QCoro::Task<> placing = applyPlacement();
-        co_await placing;
-        if (!self || !m_window)
+        QCoro::Task<> showing = show();
+        co_await showing;
+        if (!self)
             co_return;
-        m_windows->show(*m_window);
-        m_visible = true;
     }
     QCoro::Task<QVariant> sending = send(QStringLiteral("showPreview"), previewArgument(preview));
     co_await sending;
@@ -341,12 +333,12 @@ QCoro::Task<> DesktopMultiWindowFloatingWindow::dispose()
             if (!self)
                 co_return;
             appLogger().warning(QStringLiteral("[FloatingWindow] disposeForQuit IPC did not complete; hiding fallback"),
-                                hostErrorText(e));
+                                exceptionText(e));
             try {
                 if (m_window)
                     m_windows->hide(*m_window);
             } catch (const std::exception& hideError) {
-                appLogger().error(QStringLiteral("[FloatingWindow] hide on dispose failed"), hostErrorText(hideError));
+                appLogger().error(QStringLiteral("[FloatingWindow] hide on dispose failed"), exceptionText(hideError));
             }
         }
         if (!self)
@@ -356,7 +348,7 @@ QCoro::Task<> DesktopMultiWindowFloatingWindow::dispose()
         try {
             removeHandler();
         } catch (const std::exception& e) {
-            appLogger().error(QStringLiteral("[FloatingWindow] handler unregister failed"), hostErrorText(e));
+            appLogger().error(QStringLiteral("[FloatingWindow] handler unregister failed"), exceptionText(e));
         }
     }
     m_window.reset();

@@ -2,6 +2,7 @@
 
 #include "core/desktop/window_service.h"
 #include "core/errors/general_errors.h"
+#include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "features/floating_capture/domain/url_pattern_service.h"
 
@@ -12,13 +13,6 @@
 namespace tarvo {
 
 namespace {
-
-QString routerErrorText(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->toString();
-    return QString::fromUtf8(e.what());
-}
 
 // Runs a handler, or says that none is wired.
 template <class Handler, class... Args>
@@ -33,7 +27,7 @@ QCoro::Task<> dispatchTo(const Handler& handler, QString label, QString details,
         QCoro::Task<> running = handler(args...);
         co_await running;
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[CaptureRouter] ") + label + QStringLiteral(" handler threw"), routerErrorText(e));
+        appLogger().error(QStringLiteral("[CaptureRouter] ") + label + QStringLiteral(" handler threw"), exceptionText(e));
     }
 }
 
@@ -135,7 +129,7 @@ QCoro::Task<> CaptureSideEffectRouter::handle(CaptureSideEffect effect)
             co_await t;
         }
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[CaptureRouter] dispatch failed"), routerErrorText(e));
+        appLogger().error(QStringLiteral("[CaptureRouter] dispatch failed"), exceptionText(e));
     }
 }
 
@@ -171,7 +165,7 @@ QCoro::Task<> CaptureLifecycleController::start()
             m_started = false;
             QObject::disconnect(m_subscription);
         }
-        appLogger().error(QStringLiteral("[CaptureLifecycle] service start failed"), routerErrorText(e));
+        appLogger().error(QStringLiteral("[CaptureLifecycle] service start failed"), exceptionText(e));
     }
 }
 
@@ -187,7 +181,7 @@ QCoro::Task<> CaptureLifecycleController::pause()
         QCoro::Task<> stopping = m_service->stop();
         co_await stopping;
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[CaptureLifecycle] service stop failed"), routerErrorText(e));
+        appLogger().error(QStringLiteral("[CaptureLifecycle] service stop failed"), exceptionText(e));
     }
     appLogger().info(QStringLiteral("[CaptureLifecycle] paused"));
 }
@@ -202,7 +196,7 @@ QCoro::Task<> CaptureLifecycleController::dispose()
         QCoro::Task<> disposing = m_service->dispose();
         co_await disposing;
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[CaptureLifecycle] service dispose failed"), routerErrorText(e));
+        appLogger().error(QStringLiteral("[CaptureLifecycle] service dispose failed"), exceptionText(e));
     }
     appLogger().info(QStringLiteral("[CaptureLifecycle] disposed"));
 }

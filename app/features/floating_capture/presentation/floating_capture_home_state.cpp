@@ -282,35 +282,31 @@ void FloatingCaptureHomeState::syncResultTimersForSelection()
 
 void FloatingCaptureHomeState::scheduleIdleAutoClose(std::chrono::milliseconds duration, bool resetVisual)
 {
-    m_idleTimer.reset();
-    if (!canAutoHide() || phase() != PopupPhase::idle)
-        return;
-    if (duration.count() <= 0) {
-        stopCountdownVisual();
-        hideIdleViaAutoClose();
-        return;
-    }
-    if (resetVisual || m_countdownTotal.count() <= 0)
-        startCountdownVisual(duration);
-    else
-        resumeCountdownVisual(duration);
-    QPointer<FloatingCaptureHomeState> self(this);
-    m_idleTimer = m_clock->callAfter(duration, this, [self] {
-        if (!self || self->phase() != PopupPhase::idle || !self->canAutoHide())
-            return;
-        self->stopCountdownVisual();
-        self->hideIdleViaAutoClose();
-    });
+    scheduleAutoClose(PopupPhase::idle, m_idleTimer, duration, resetVisual);
 }
 
 void FloatingCaptureHomeState::scheduleResultAutoClose(std::chrono::milliseconds duration, bool resetVisual)
 {
-    m_resultTimer.reset();
-    if (!canAutoHide())
+    scheduleAutoClose(PopupPhase::resultCompleted, m_resultTimer, duration, resetVisual);
+}
+
+void FloatingCaptureHomeState::scheduleAutoClose(PopupPhase closing, std::unique_ptr<ScheduledCall>& timer,
+                                                 std::chrono::milliseconds duration, bool resetVisual)
+{
+    timer.reset();
+    const bool idle = closing == PopupPhase::idle;
+    if (!canAutoHide() || (idle && phase() != PopupPhase::idle))
         return;
-    if (duration.count() <= 0) {
+    // An idle link closes without counting as dealt with; a completed one is done.
+    const auto close = [this, idle] {
         stopCountdownVisual();
-        hideViaAutoClose();
+        if (idle)
+            hideIdleViaAutoClose();
+        else
+            hideViaAutoClose();
+    };
+    if (duration.count() <= 0) {
+        close();
         return;
     }
     if (resetVisual || m_countdownTotal.count() <= 0)
@@ -318,10 +314,10 @@ void FloatingCaptureHomeState::scheduleResultAutoClose(std::chrono::milliseconds
     else
         resumeCountdownVisual(duration);
     QPointer<FloatingCaptureHomeState> self(this);
-    m_resultTimer = m_clock->callAfter(duration, this, [self] {
-        if (!self || self->phase() != PopupPhase::resultCompleted || !self->canAutoHide())
+    timer = m_clock->callAfter(duration, this, [self, closing, close] {
+        if (!self || self->phase() != closing || !self->canAutoHide())
             return;
-        self->hideViaAutoClose();
+        close();
     });
 }
 

@@ -120,6 +120,8 @@ private:
     void resetIdleTimer() { scheduleIdleAutoClose(kIdleClose, true); }
     void scheduleIdleAutoClose(std::chrono::milliseconds duration, bool resetVisual);
     void scheduleResultAutoClose(std::chrono::milliseconds duration, bool resetVisual);
+    void scheduleAutoClose(PopupPhase closing, std::unique_ptr<ScheduledCall>& timer, std::chrono::milliseconds duration,
+                           bool resetVisual);
     bool resumePausedAutoCloseIfPossible();
     void startCountdownVisual(std::chrono::milliseconds duration);
     void resumeCountdownVisual(std::chrono::milliseconds duration);
