@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "floating_window_main.h"
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/logging/startup_profiler.h"
@@ -15,7 +16,9 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -112,18 +115,34 @@ int runApplication(int argc, char** argv, const RunnerHooks& hooks)
 
     // One implementation point for both kinds of process: the main window's start and a secondary
     // window's entry run their steps through the same subsystems.
-    auto subsystems = std::make_shared<ProgramStartupSubsystems>();
+    ProgramStartupSubsystems::SecondaryWindowEntries entries;
+    entries.floatingCapture = &runFloatingWindow;
+    auto subsystems = std::make_shared<ProgramStartupSubsystems>(std::move(entries));
     const QStringList arguments = QApplication::arguments().mid(1);
     if (isDesktopMultiWindowEngine(arguments)) {
         // A secondary window started as a program of its own: its window entry and nothing else.
-        QCoro::Task<> open = openSecondaryWindow(arguments.at(2), subsystems);
+        SecondaryWindowContext context;
+        context.windowId = arguments.at(1).toLongLong();
+        context.attachWindow = [&hooks, id = context.windowId](QWidget* window) {
+            if (hooks.secondaryWindowReady)
+                hooks.secondaryWindowReady(window, id);
+        };
+        QCoro::Task<bool> open = openSecondaryWindow(arguments.at(2), subsystems, std::move(context));
         Q_UNUSED(open);
-        if (QApplication::topLevelWidgets().isEmpty())
+        // Its window starts hidden and only a main window shows it: a process of its own without
+        // a shown window has nothing to do.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool shown = std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
+        if (!shown) {
+            for (QWidget* window : windows)
+                if (!window->parentWidget())
+                    delete window;
             return 0;
+        }
         return app.exec();
     }
 
-    ApplicationStartup startup({arguments, QString(), subsystems});
+    ApplicationStartup startup({arguments, QString(), subsystems, hooks.secondaryWindowReady});
     QPointer<ApplicationStartup> guard(&startup);
     app.reporter = [guard]() -> std::shared_ptr<ErrorReporterService> {
         return guard ? guard->container().readShared(errorReporterServiceProvider) : nullptr;

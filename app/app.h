@@ -14,6 +14,9 @@ struct RunnerHooks {
     std::function<void()> applicationReady;
     // The main window exists (it may not show yet).
     std::function<void(QWidget* window)> mainWindowReady;
+    // A secondary window's top-level widget exists, hidden, before its entry sets it up; windowId
+    // scopes the window's platform channels.
+    std::function<void(QWidget* window, qint64 windowId)> secondaryWindowReady;
     // The event loop has ended; the application object still exists.
     std::function<void()> eventLoopFinished;
 };

@@ -36,9 +36,10 @@ QPoint clampToWorkArea(const QRect& frame, const QRect& workArea, double scale)
             clampAxis(frame.height(), workArea.y(), workArea.y() + workArea.height(), frame.y(), margin)};
 }
 
-FloatingCapturePanelPlugin::FloatingCapturePanelPlugin(QWidget* window) : m_window(window)
+FloatingCapturePanelPlugin::FloatingCapturePanelPlugin(QWidget* window, qint64 windowId)
+    : m_window(window), m_windowId(windowId)
 {
-    MethodChannel channel(kChannel, ChannelSide::platform);
+    MethodChannel channel(kChannel, ChannelSide::platform, m_windowId);
     channel.setMethodCallHandler([this](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
         if (method == QLatin1String("configurePanel"))
             co_return configurePanel();
@@ -50,7 +51,15 @@ FloatingCapturePanelPlugin::FloatingCapturePanelPlugin(QWidget* window) : m_wind
 
 FloatingCapturePanelPlugin::~FloatingCapturePanelPlugin()
 {
-    MethodChannel(kChannel, ChannelSide::platform).setMethodCallHandler({});
+    MethodChannel(kChannel, ChannelSide::platform, m_windowId).setMethodCallHandler({});
+}
+
+void FloatingCapturePanelPlugin::attach(QWidget* window, qint64 windowId)
+{
+    if (!window)
+        return;
+    auto* plugin = new FloatingCapturePanelPlugin(window, windowId);
+    QObject::connect(window, &QObject::destroyed, [plugin] { delete plugin; });
 }
 
 QVariant FloatingCapturePanelPlugin::configurePanel()

@@ -15,18 +15,23 @@ int panelMargin(double scale);
 // margin when the window fits with it, else flush, and the start edge when it is wider than the area.
 QPoint clampToWorkArea(const QRect& frame, const QRect& workArea, double scale);
 
-// The native side of a secondary window ("tarvo.floating_capture.native"): makes the window a
-// floating tool panel and keeps it inside its screen's work area.
+// The native side of a secondary window ("tarvo.floating_capture.native" of that window): makes the
+// window a floating tool panel and keeps it inside its screen's work area. One per secondary
+// window, living as long as its window.
 class FloatingCapturePanelPlugin {
 public:
-    explicit FloatingCapturePanelPlugin(QWidget* window);
+    FloatingCapturePanelPlugin(QWidget* window, qint64 windowId);
     ~FloatingCapturePanelPlugin();
 
     QVariant configurePanel();
     QVariant clampToWorkArea();
 
+    // Attaches a plug-in to the window for as long as the window lives.
+    static void attach(QWidget* window, qint64 windowId);
+
 private:
     QPointer<QWidget> m_window;
+    qint64 m_windowId;
 };
 
 } // namespace tarvo

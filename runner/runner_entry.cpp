@@ -5,6 +5,7 @@
 #include "core/config/brand_config.h"
 #include "core/desktop/window_service.h"
 #include "engine_host.h"
+#include "floating_capture_panel.h"
 #include "power_event_source.h"
 #include "startup/app_launch_intent.h"
 #include "single_instance.h"
@@ -74,6 +75,7 @@ int runOwner(int argc, char** argv, const std::optional<QString>& folder)
         QObject::connect(plugins.power.get(), &PowerEventSource::powerEvent, host,
                          [host](const QString& event) { host->sendPowerEvent(event); });
     };
+    hooks.secondaryWindowReady = &FloatingCapturePanelPlugin::attach;
     hooks.mainWindowReady = [&](QWidget* window) {
         if (plugins.host)
             plugins.host->setWindow(window);
@@ -103,8 +105,11 @@ int runRunner(int argc, char** argv)
     for (const QByteArray& argument : arguments)
         texts << QString::fromUtf8(argument);
     // A secondary window's own process is never the instance that takes links.
-    if (isDesktopMultiWindowEngine(texts))
-        return runApplication(argc, argv);
+    if (isDesktopMultiWindowEngine(texts)) {
+        RunnerHooks hooks;
+        hooks.secondaryWindowReady = &FloatingCapturePanelPlugin::attach;
+        return runApplication(argc, argv, hooks);
+    }
 
     const std::optional<QString> folder = instanceFolder(brand.applicationId());
     if (!folder)

@@ -26,6 +26,7 @@
 #include "features/settings/data/migrations/clear_hidden_download_filters.h"
 #include "features/settings/data/migrations/v2_format_preset_migration.h"
 #include "features/settings/data/migrations/v2_saved_pref_to_preset_importer.h"
+#include "startup/desktop_secondary_windows.h"
 #include "startup/native_bridge_startup.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_service.h"
@@ -103,6 +104,10 @@ QCoro::Task<> ApplicationStartup::run()
     std::shared_ptr<PreferencesStore> preferences = PreferencesStore::instance();
     m_container->overrideWithValue(sharedPreferencesProvider, preferences);
     bindSubsystems(*m_container, m_options.subsystems);
+    m_container->overrideWith(secondaryWindowsProvider, [subsystems = m_options.subsystems,
+                                                         attached = m_options.secondaryWindowAttached](ProviderRef&) {
+        return std::make_shared<DesktopSecondaryWindows>(subsystems, attached);
+    });
     WindowService::setPreferences(preferences);
     installTelemetry(*m_container, preferences);
     auto policy = m_container->readShared(telemetryPolicyProvider);
@@ -441,25 +446,28 @@ QCoro::Task<> ApplicationStartup::bootFloatingCapture()
     }
 }
 
-QCoro::Task<> openSecondaryWindow(QString launchJson, std::shared_ptr<StartupSubsystems> subsystems)
+QCoro::Task<bool> openSecondaryWindow(QString launchJson, std::shared_ptr<StartupSubsystems> subsystems,
+                                      SecondaryWindowContext context)
 {
+    bool opened = false;
     try {
         const QJsonDocument document = QJsonDocument::fromJson(launchJson.toUtf8());
         const QJsonObject args = document.isObject() ? document.object() : QJsonObject();
         const QString type = args.value(QStringLiteral("windowType")).toString();
-        bool opened = false;
         if (type == QLatin1String("floating_capture")) {
-            QCoro::Task<bool> run = subsystems->runFloatingWindow(args);
+            QCoro::Task<bool> run = subsystems->runFloatingWindow(args, std::move(context));
             opened = co_await run;
         } else if (type == QLatin1String("picture_in_picture")) {
-            QCoro::Task<bool> run = subsystems->runPictureInPictureWindow(args);
+            QCoro::Task<bool> run = subsystems->runPictureInPictureWindow(args, std::move(context));
             opened = co_await run;
         }
         if (!opened && type != QLatin1String("floating_capture") && type != QLatin1String("picture_in_picture"))
             std::fprintf(stderr, "[MultiWindow] Unknown child arguments: %s\n", qPrintable(launchJson));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[MultiWindow] Child bootstrap failed: %s\n", e.what());
+        opened = false;
     }
+    co_return opened;
 }
 
 } // namespace tarvo

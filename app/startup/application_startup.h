@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tarvo {
@@ -33,6 +34,8 @@ public:
         // Empty: the library file beside the executable.
         QString nativeLibraryPath;
         std::shared_ptr<StartupSubsystems> subsystems;
+        // Told of each secondary window once it exists (the runner attaches its plug-ins).
+        std::function<void(QWidget* window, qint64 windowId)> secondaryWindowAttached;
     };
 
     explicit ApplicationStartup(Options options, QObject* parent = nullptr);
@@ -87,7 +90,9 @@ private:
 };
 
 // A secondary window's start (floating capture, picture-in-picture) from its launch JSON; the
-// runner calls it for each window it opens. Never fails: problems are printed to the console.
-QCoro::Task<> openSecondaryWindow(QString launchJson, std::shared_ptr<StartupSubsystems> subsystems);
+// secondary-window facility calls it for each window it creates. Answers whether an entry took the
+// window. Never fails: problems are printed to the console.
+QCoro::Task<bool> openSecondaryWindow(QString launchJson, std::shared_ptr<StartupSubsystems> subsystems,
+                                      SecondaryWindowContext context);
 
 } // namespace tarvo

@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "core/platform/mpv_player.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "core/services/followed_sources.h"
 #include "features/vault/presentation/vault_providers.h"
 #include "features/library/data/library_providers.h"
@@ -21,6 +22,8 @@ QStringList& steps()
 }
 
 } // namespace
+
+ProgramStartupSubsystems::ProgramStartupSubsystems(SecondaryWindowEntries entries) : m_entries(std::move(entries)) {}
 
 QStringList ProgramStartupSubsystems::recordedSteps() { return steps(); }
 
@@ -98,8 +101,12 @@ QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::
 QCoro::Task<> ProgramStartupSubsystems::bootFloatingCapture(ProviderContainer& container)
 {
     record(QStringLiteral("floating_capture"));
-    QCoro::Task<> boot = StartupSubsystems::bootFloatingCapture(container);
-    co_await boot;
+    if (!container.read(capturePreferencesStoreProvider).read().enabled) {
+        appLogger().info(QStringLiteral("[Boot] floating capture disabled by user preference"));
+        co_return;
+    }
+    QCoro::Task<> starting = container.read(captureLifecycleControllerProvider).start();
+    co_await starting;
 }
 
 std::shared_ptr<FollowedSources> ProgramStartupSubsystems::followedSources()
@@ -108,17 +115,22 @@ std::shared_ptr<FollowedSources> ProgramStartupSubsystems::followedSources()
     return StartupSubsystems::followedSources();
 }
 
-QCoro::Task<bool> ProgramStartupSubsystems::runFloatingWindow(QJsonObject args)
+QCoro::Task<bool> ProgramStartupSubsystems::runFloatingWindow(QJsonObject args, SecondaryWindowContext context)
 {
     record(QStringLiteral("floating_capture_window"));
-    QCoro::Task<bool> run = StartupSubsystems::runFloatingWindow(std::move(args));
-    co_return co_await run;
+    if (!m_entries.floatingCapture) {
+        QCoro::Task<bool> base = StartupSubsystems::runFloatingWindow(std::move(args), std::move(context));
+        co_return co_await base;
+    }
+    QCoro::Task<> run = m_entries.floatingCapture(std::move(args), std::move(context));
+    co_await run;
+    co_return true;
 }
 
-QCoro::Task<bool> ProgramStartupSubsystems::runPictureInPictureWindow(QJsonObject args)
+QCoro::Task<bool> ProgramStartupSubsystems::runPictureInPictureWindow(QJsonObject args, SecondaryWindowContext context)
 {
     record(QStringLiteral("picture_in_picture_window"));
-    QCoro::Task<bool> run = StartupSubsystems::runPictureInPictureWindow(std::move(args));
+    QCoro::Task<bool> run = StartupSubsystems::runPictureInPictureWindow(std::move(args), std::move(context));
     co_return co_await run;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace tarvo {
 
 // The program's own start-up subsystems: the one implementation point the entry point hands to the
@@ -15,6 +17,13 @@ namespace tarvo {
 // start-up; the browser's subsystem fills them here too.)
 class ProgramStartupSubsystems : public StartupSubsystems {
 public:
+    // The windows' entries, which live beside the program's entry point.
+    using SecondaryWindowEntry = std::function<QCoro::Task<>(QJsonObject arguments, SecondaryWindowContext context)>;
+    struct SecondaryWindowEntries {
+        SecondaryWindowEntry floatingCapture;
+    };
+    explicit ProgramStartupSubsystems(SecondaryWindowEntries entries = {});
+
     // The names of the steps this process has run, in order.
     static QStringList recordedSteps();
 
@@ -27,11 +36,12 @@ public:
     QCoro::Task<LibraryRecoveryReport> libraryRecovery(ProviderContainer& container) override;
     QCoro::Task<> bootFloatingCapture(ProviderContainer& container) override;
     std::shared_ptr<FollowedSources> followedSources() override;
-    QCoro::Task<bool> runFloatingWindow(QJsonObject args) override;
-    QCoro::Task<bool> runPictureInPictureWindow(QJsonObject args) override;
+    QCoro::Task<bool> runFloatingWindow(QJsonObject args, SecondaryWindowContext context) override;
+    QCoro::Task<bool> runPictureInPictureWindow(QJsonObject args, SecondaryWindowContext context) override;
 
 private:
     static void record(const QString& step);
+    SecondaryWindowEntries m_entries;
 };
 
 } // namespace tarvo

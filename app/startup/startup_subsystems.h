@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/secondary_windows.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QUrl>
@@ -47,9 +49,10 @@ public:
     // The followed-channels feature the background poll works through; none when not built.
     virtual std::shared_ptr<FollowedSources> followedSources() { return nullptr; }
 
-    // Secondary windows; false when the window type is not built.
-    virtual QCoro::Task<bool> runFloatingWindow(QJsonObject) { co_return false; }
-    virtual QCoro::Task<bool> runPictureInPictureWindow(QJsonObject) { co_return false; }
+    // Secondary windows; false when the window type is not built. The entry builds its window
+    // hidden and hands it over through the context before it sets it up.
+    virtual QCoro::Task<bool> runFloatingWindow(QJsonObject, SecondaryWindowContext) { co_return false; }
+    virtual QCoro::Task<bool> runPictureInPictureWindow(QJsonObject, SecondaryWindowContext) { co_return false; }
 };
 
 } // namespace tarvo

@@ -7,6 +7,10 @@
 #include "core/providers/provider_container.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "features/home/presentation/header/download_login_providers.h"
+#include "core/desktop/window_service.h"
+#include "core/navigation/navigation_notifier.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/home/presentation/header/home_header_providers.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
 #include "core/database/app_database.h"
 #include "features/settings/data/browser_cookie_import_service.h"
@@ -20,6 +24,8 @@
 #include "startup/app_update_checks.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
+
+#include <QWidget>
 
 namespace tarvo {
 
@@ -117,6 +123,23 @@ private:
     ProviderContainer& m_container;
 };
 
+// The floating capture's switch: the stored preference, and the engine started or paused with it.
+class FloatingCaptureSwitch : public SettingsToggleBinding {
+public:
+    explicit FloatingCaptureSwitch(ProviderContainer& container) : m_container(container) {}
+    bool value() const override { return m_container.read(capturePreferencesStoreProvider).read().enabled; }
+    QCoro::Task<void> setValue(bool value) override
+    {
+        m_container.read(capturePreferencesStoreProvider).write(CapturePreferences{value});
+        auto controller = m_container.readShared(captureLifecycleControllerProvider);
+        QCoro::Task<> change = value ? controller->start() : controller->pause();
+        co_await change;
+    }
+
+private:
+    ProviderContainer& m_container;
+};
+
 } // namespace
 
 void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsystems> subsystems)
@@ -128,11 +151,48 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // The vault as the home start and the download queue reach it.
     container.overrideWith(vaultGateProvider, [](ProviderRef& ref) { return std::make_shared<VaultGateImpl>(ref.container()); });
 
+    // The floating capture: the runner's clipboard watcher for every consumer (the home screen's
+    // radar too), the home screen's link previews for the popup, and the main window's answers to
+    // the popup's actions.
+    container.overrideWith(clipboardMonitorServiceProvider, [](ProviderRef& ref) -> std::shared_ptr<ClipboardMonitor> {
+        return ref.readShared(nativeClipboardMonitorProvider);
+    });
+    container.overrideWith(capturePreviewResolverProvider, [](ProviderRef& ref) {
+        std::shared_ptr<ClipboardPreviewResolver> previews = ref.readShared(clipboardPreviewCoordinatorProvider);
+        return std::make_shared<DefaultCaptureService::PreviewResolver>(
+            [previews](const QString& url) { return previews->resolve(url); });
+    });
+    container.overrideWith(captureSideEffectRouterProvider, [](ProviderRef& ref) {
+        ProviderContainer* root = &ref.container();
+        CaptureSideEffectRouter::Handlers handlers;
+        handlers.onOpenSettings = [root]() -> QCoro::Task<> {
+            if (QWidget* window = WindowService::window()) {
+                window->showNormal();
+                window->raise();
+                window->activateWindow();
+            }
+            NavigationNotifier& navigation = root->read(navigationProvider);
+            if (navigation.state() != destination::settings)
+                navigation.navigateToTab(destination::settings);
+            QCoro::Task<> hiding = root->read(floatingWindowProvider).hide();
+            co_await hiding;
+        };
+        handlers.onOpenInApp = [](QString) -> QCoro::Task<> {
+            if (QWidget* window = WindowService::window()) {
+                window->showNormal();
+                window->raise();
+                window->activateWindow();
+            }
+            co_return;
+        };
+        return std::make_shared<CaptureSideEffectRouter>(handlers);
+    });
+
     // Settings rows of other subsystems; a row shows once its binding is set.
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
         auto rows = std::make_shared<SettingsExtensions>();
         rows->hardwareDecode = std::make_shared<HardwareDecodeSettings>(ref.readShared(hardwareDecodeEnabledProvider));
-        rows->floatingCapture = nullBinding<SettingsToggleBinding>();     // the floating capture
+        rows->floatingCapture = std::make_shared<FloatingCaptureSwitch>(ref.container());
         rows->playlistSuggestions = nullBinding<SettingsToggleBinding>(); // the playlists
         rows->qualityFallback = nullBinding<SettingsToggleBinding>();     // the settings screen keeps its own row
         rows->studioOutput = nullBinding<SettingsFolderBinding>();        // the studio

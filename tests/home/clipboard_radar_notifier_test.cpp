@@ -34,6 +34,8 @@ public:
     {
         return text.startsWith("https://") ? std::optional(text) : std::nullopt;
     }
+    void allowRetry(const QString&) override {}
+    void resetDedup() override {}
     void copy(const QString& text)
     {
         Q_EMIT textCopied(text);

@@ -1,9 +1,10 @@
 // The clipboard watcher and the light link previews under the clipboard radar: the watcher over
 // a clipboard the test writes, the previews over pages served from 127.0.0.1.
-#include "features/home/data/history/clipboard_monitor_service.h"
+#include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "features/home/data/history/lightweight_preview_service.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/test_clipboard_source.h"
 #include "support/test_http_server.h"
 
 #include <QNetworkAccessManager>
@@ -16,40 +17,10 @@
 namespace tarvo::test {
 namespace {
 
-// A clipboard the test copies to; it can refuse to be watched.
-struct TestClipboard {
-    QString text;
-    bool refuses = false;
-    int starts = 0;
-    int stops = 0;
-    std::function<void()> changed;
-
-    ClipboardSource source()
-    {
-        ClipboardSource source;
-        source.start = [this](QObject*, std::function<void()> onChange) {
-            if (refuses)
-                return false;
-            ++starts;
-            changed = std::move(onChange);
-            return true;
-        };
-        source.stop = [this] { ++stops; };
-        source.read = [this] { return text; };
-        return source;
-    }
-    void copy(const QString& copied)
-    {
-        text = copied;
-        if (changed)
-            changed();
-    }
-};
-
 std::string failureOf(QFuture<void> future)
 {
     try {
-        future.waitForFinished();
+        awaitFuture(std::move(future));
         return {};
     } catch (const std::exception& e) {
         return e.what();
@@ -58,9 +29,10 @@ std::string failureOf(QFuture<void> future)
 
 TEST(ClipboardWatcher, AnnouncesCopiesWhileHeldAndEachLinkOnceAMinute)
 {
-    TestClipboard clipboard;
+    auto source = std::make_shared<TestClipboardSource>();
+    TestClipboardSource& clipboard = *source;
     FakeClock clock;
-    ClipboardMonitorService monitor(clipboard.source(), clock.timeSource());
+    ClipboardMonitorService monitor(source, clock.timeSource());
     QSignalSpy texts(&monitor, &ClipboardMonitor::textCopied);
     QSignalSpy links(&monitor, &ClipboardMonitor::urlCopied);
 
@@ -112,29 +84,28 @@ TEST(ClipboardWatcher, AnnouncesCopiesWhileHeldAndEachLinkOnceAMinute)
     }
 
     // Released, it stops; a change the old watch still reports is not announced.
-    const std::function<void()> stale = clipboard.changed;
     EXPECT_EQ(failureOf(monitor.release(ClipboardMonitorConsumer::radar)), "");
     EXPECT_EQ(clipboard.stops, 1);
     texts.clear();
-    clipboard.text = QStringLiteral("https://vimeo.com/2");
-    stale();
+    clipboard.report(QStringLiteral("https://vimeo.com/2"));
     EXPECT_EQ(texts.count(), 0);
 }
 
 TEST(ClipboardWatcher, AFailedStartOrADisposedWatcherRefusesTheConsumer)
 {
-    TestClipboard clipboard;
+    auto source = std::make_shared<TestClipboardSource>();
+    TestClipboardSource& clipboard = *source;
     clipboard.refuses = true;
-    ClipboardMonitorService monitor(clipboard.source());
+    ClipboardMonitorService monitor(source);
     EXPECT_FALSE(failureOf(monitor.acquire(ClipboardMonitorConsumer::radar)).empty());
-    EXPECT_FALSE(monitor.isWatching());
+    EXPECT_FALSE(monitor.isRunning());
     // The failed consumer was not kept: a later try starts the watch anew.
     clipboard.refuses = false;
     EXPECT_EQ(failureOf(monitor.acquire(ClipboardMonitorConsumer::radar)), "");
-    EXPECT_TRUE(monitor.isWatching());
+    EXPECT_TRUE(monitor.isRunning());
 
-    monitor.dispose();
-    EXPECT_FALSE(monitor.isWatching());
+    EXPECT_EQ(failureOf(monitor.dispose()), "");
+    EXPECT_FALSE(monitor.isRunning());
     EXPECT_EQ(clipboard.stops, 1);
     EXPECT_EQ(failureOf(monitor.acquire(ClipboardMonitorConsumer::radar)), "ClipboardMonitorService has been disposed");
 }

@@ -16,7 +16,8 @@
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/fake_clock.h"
-#include "features/home/data/history/clipboard_monitor_service.h"
+#include "features/floating_capture/data/clipboard_monitor_service.h"
+#include "support/test_clipboard_source.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
 #include "core/utils/platform_detector.h"
 #include "features/home/data/history/lightweight_preview_service.h"
@@ -1050,14 +1051,7 @@ TEST_F(HomeScreenRoad, TheClipboardRadarPastesPreviewsAndNamesFailedRows)
     });
     settings.autoClipboardDetection = true;
     QString copied;
-    std::function<void()> clipboardChanged;
-    ClipboardSource source;
-    source.start = [&](QObject*, std::function<void()> changed) {
-        clipboardChanged = std::move(changed);
-        return true;
-    };
-    source.stop = [] {};
-    source.read = [&] { return copied; };
+    auto source = std::make_shared<TestClipboardSource>();
     ClipboardMonitorService monitor(source);
     QNetworkAccessManager network;
     LightweightPreviewService pages([&](QNetworkRequest request) {
@@ -1088,9 +1082,9 @@ TEST_F(HomeScreenRoad, TheClipboardRadarPastesPreviewsAndNamesFailedRows)
         deps.clipboard.clipboardText = [&] { return copied; };
     });
     QTest::qWait(0);
-    ASSERT_TRUE(clipboardChanged);
+    ASSERT_TRUE(source->started);
     copied = link;
-    clipboardChanged();
+    source->copy(link);
     EXPECT_EQ(home.urlField()->text(), link);
     ASSERT_TRUE(QTest::qWaitFor([&] { return home.header()->inputs().clipboardPreview.has_value(); }, 10000));
     EXPECT_EQ(home.header()->inputs().clipboardPreview->title, QStringLiteral("A Radar Film"));

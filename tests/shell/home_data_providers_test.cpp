@@ -9,8 +9,10 @@
 #include "features/settings/data/settings_keys.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/home_data_providers.h"
+#include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "startup/startup_subsystems.h"
 #include "support/temp_environment.h"
+#include "support/test_clipboard_source.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +38,8 @@ public:
         return QtFuture::makeReadyFuture();
     }
     std::optional<QString> normalizeEligibleMediaUrl(const QString&) const override { return std::nullopt; }
+    void allowRetry(const QString&) override {}
+    void resetDedup() override {}
 
     QStringList calls;
 
@@ -116,6 +120,9 @@ TEST_F(HomeDataProviders, TurningTheSettingOffAndOnReleasesAndTakesTheWatcherAga
 TEST_F(HomeDataProviders, WithoutTheFloatingCaptureTheRadarStaysOnAndPreviewsWithoutPageInformation)
 {
     ProviderContainer container;
+    // The program's watcher over a clipboard of the test's own (the runner's monitor is not here).
+    container.overrideWithValue<ClipboardMonitor>(
+        clipboardMonitorServiceProvider, std::make_shared<ClipboardMonitorService>(std::make_shared<TestClipboardSource>()));
     SettingsNotifier& settings = settingsOf(container);
     ClipboardRadarNotifier& radar = container.read(clipboardRadarProvider);
     ASSERT_TRUE(QTest::qWaitFor([&] { return radar.state().isEnabled; }, 5000));

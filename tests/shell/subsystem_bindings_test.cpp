@@ -31,7 +31,9 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     // The player's row, on until switched off.
     ASSERT_NE(rows.hardwareDecode, nullptr);
     EXPECT_TRUE(rows.hardwareDecode->value());
-    EXPECT_EQ(rows.floatingCapture, nullptr);
+    // The floating capture's switch follows its stored preference, on by default.
+    ASSERT_NE(rows.floatingCapture, nullptr);
+    EXPECT_TRUE(rows.floatingCapture->value());
     EXPECT_EQ(rows.playlistSuggestions, nullptr);
     EXPECT_EQ(rows.studioOutput, nullptr);
     const DownloadItemMenuServices& entries = container.read(downloadMenuEntriesProvider);

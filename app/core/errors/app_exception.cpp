@@ -251,6 +251,13 @@ QString readableMessage(const Exception& error)
     return readableMessageFromText(error.toString());
 }
 
+QString exceptionText(const std::exception& error)
+{
+    if (auto* own = dynamic_cast<const Exception*>(&error))
+        return own->toString();
+    return QString::fromUtf8(error.what());
+}
+
 QString readableMessage(const std::exception& error)
 {
     if (auto* own = dynamic_cast<const Exception*>(&error))

@@ -149,6 +149,8 @@ QString variantText(const QVariant& value);
 // otherwise the text form without its leading "SomethingException: " prefix; "Instance of ..."
 // texts become "An unexpected error occurred".
 QString readableMessage(const std::exception& error);
+// The text form of any error, for log lines: our own errors' toString(), else what().
+QString exceptionText(const std::exception& error);
 QString readableMessage(const Exception& error);
 QString readableMessageFromText(const QString& textForm);
 

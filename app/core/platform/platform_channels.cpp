@@ -1,6 +1,9 @@
 #include "core/platform/platform_channels.h"
 
 #include <QMutex>
+#include <QTimer>
+
+#include <coroutine>
 
 namespace tarvo {
 
@@ -8,7 +11,7 @@ namespace {
 
 struct Registry {
     QMutex mutex;
-    QHash<QString, std::shared_ptr<MethodChannel::Handler>> handlers[2];
+    QHash<QString, std::shared_ptr<MethodChannel::Handler>> handlers[4];
 };
 
 Registry& registry()
@@ -17,11 +20,33 @@ Registry& registry()
     return instance;
 }
 
-int slot(ChannelSide side) { return side == ChannelSide::application ? 0 : 1; }
+int slot(ChannelSide side) { return int(side); }
 ChannelSide other(ChannelSide side)
 {
-    return side == ChannelSide::application ? ChannelSide::platform : ChannelSide::application;
+    switch (side) {
+    case ChannelSide::application:
+        return ChannelSide::platform;
+    case ChannelSide::platform:
+        return ChannelSide::application;
+    case ChannelSide::mainWindow:
+        return ChannelSide::secondaryWindow;
+    case ChannelSide::secondaryWindow:
+        break;
+    }
+    return ChannelSide::mainWindow;
 }
+
+bool interWindow(ChannelSide side) { return side == ChannelSide::mainWindow || side == ChannelSide::secondaryWindow; }
+
+// Resumes the awaiting call from the event loop.
+struct EventLoopHop {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QTimer::singleShot(0, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
 
 std::shared_ptr<MethodChannel::Handler> handlerFor(const QString& name, ChannelSide side)
 {
@@ -41,27 +66,40 @@ MissingPluginException::MissingPluginException(QString channel, QString method)
 {
 }
 
+QString MethodChannel::key() const
+{
+    return m_window == 0 ? m_name : m_name + QLatin1Char('#') + QString::number(m_window);
+}
+
 void MethodChannel::setMethodCallHandler(Handler handler) const
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     if (handler)
-        r.handlers[slot(m_side)].insert(m_name, std::make_shared<Handler>(std::move(handler)));
+        r.handlers[slot(m_side)].insert(key(), std::make_shared<Handler>(std::move(handler)));
     else
-        r.handlers[slot(m_side)].remove(m_name);
+        r.handlers[slot(m_side)].remove(key());
 }
 
-bool MethodChannel::hasHandler() const { return handlerFor(m_name, m_side) != nullptr; }
+bool MethodChannel::hasHandler() const { return handlerFor(key(), m_side) != nullptr; }
 
 QVariant MethodChannel::notImplemented() { return QVariant(QString::fromLatin1(kNotImplementedMarker)); }
 
 QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant arguments) const
 {
-    // The handler is held for the whole call: replacing it meanwhile must not destroy it mid-call.
-    const auto handler = handlerFor(m_name, other(m_side));
-    if (!handler)
-        throw MissingPluginException(m_name, method);
+    // Copies first: the channel object may be gone once the call resumes from the event loop.
+    const QString key = this->key();
     const QString channel = m_name;
+    const ChannelSide target = other(m_side);
+    if (interWindow(m_side)) {
+        // The other window takes the call on its own turn of the event loop.
+        EventLoopHop hop;
+        co_await hop;
+    }
+    // The handler is held for the whole call: replacing it meanwhile must not destroy it mid-call.
+    const auto handler = handlerFor(key, target);
+    if (!handler)
+        throw MissingPluginException(channel, method);
     QCoro::Task<QVariant> call = (*handler)(method, arguments);
     QVariant reply = co_await call;
     if (reply.typeId() == QMetaType::QString && reply.toString() == QLatin1String(kNotImplementedMarker))
@@ -73,8 +111,8 @@ void MethodChannel::resetAll()
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
-    r.handlers[0].clear();
-    r.handlers[1].clear();
+    for (auto& handlers : r.handlers)
+        handlers.clear();
 }
 
 EventChannelHub& EventChannelHub::instance()

@@ -4,7 +4,6 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_classifier_service.h"
-#include "features/home/data/history/clipboard_monitor_service.h"
 #include "features/home/data/history/lightweight_preview_service.h"
 #include "features/home/domain/history/clipboard_radar_ports.h"
 #include "features/home/presentation/history/home_search_suggestions_notifier.h"
@@ -12,17 +11,6 @@
 #include <QFuture>
 
 namespace tarvo {
-
-// The one clipboard watcher, held by whoever wants to hear of copies (the radar while clipboard
-// detection is on).
-inline const Provider<ClipboardMonitor> clipboardMonitorServiceProvider{
-    [](ProviderRef& ref) {
-        auto monitor = std::make_shared<ClipboardMonitorService>();
-        ClipboardMonitorService* raw = monitor.get();
-        ref.onDispose([raw] { raw->dispose(); });
-        return monitor;
-    },
-    "clipboardMonitorServiceProvider"};
 
 inline const Provider<LightweightPreviewService> lightweightPreviewServiceProvider{
     [](ProviderRef&) { return std::make_shared<LightweightPreviewService>(); }, "lightweightPreviewServiceProvider"};

@@ -1,0 +1,120 @@
+#include "features/floating_capture/presentation/floating_capture_providers.h"
+
+#include "core/desktop/window_service.h"
+#include "core/storage/preferences_store.h"
+#include "core/utils/clock_provider.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+namespace tarvo {
+
+QString captureLocaleCode(const QString& localeName)
+{
+    static const QStringList known = {"en", "vi", "es", "pt", "ja", "ko", "zh", "de", "fr", "ru", "ar", "hi", "id", "th", "tr"};
+    QString code = localeName;
+    const qsizetype cut = code.indexOf(QRegularExpression(QStringLiteral("[_-]")));
+    if (cut >= 0)
+        code = code.left(cut);
+    code = code.toLower();
+    return known.contains(code) ? code : QStringLiteral("en");
+}
+
+bool mainWindowHasFocus()
+{
+    QWidget* main = WindowService::window();
+    QWindow* focus = QGuiApplication::focusWindow();
+    return main && focus && main->windowHandle() == focus;
+}
+
+const Provider<NativeClipboardSource> clipboardSourceProvider{
+    [](ProviderRef& ref) {
+        auto source = std::make_shared<NativeClipboardSource>();
+        NativeClipboardSource* raw = source.get();
+        ref.onDispose([raw] { raw->dispose(); });
+        return source;
+    },
+    "clipboardSourceProvider"};
+
+const Provider<ClipboardMonitorService> nativeClipboardMonitorProvider{
+    [](ProviderRef& ref) {
+        auto monitor = std::make_shared<ClipboardMonitorService>(ref.readShared(clipboardSourceProvider));
+        ClipboardMonitorService* raw = monitor.get();
+        ref.onDispose([raw] {
+            QFuture<void> disposing = raw->dispose();
+            Q_UNUSED(disposing);
+        });
+        return monitor;
+    },
+    "nativeClipboardMonitorProvider"};
+
+const Provider<SnoozeStore> snoozeStoreProvider{
+    [](ProviderRef&) -> std::shared_ptr<SnoozeStore> {
+        return std::make_shared<SharedPreferencesSnoozeStore>(PreferencesStore::instance());
+    },
+    "snoozeStoreProvider"};
+
+const Provider<CapturePreferencesStore> capturePreferencesStoreProvider{
+    [](ProviderRef&) -> std::shared_ptr<CapturePreferencesStore> {
+        return std::make_shared<SharedPreferencesCapturePreferencesStore>(PreferencesStore::instance());
+    },
+    "capturePreferencesStoreProvider"};
+
+const Provider<DefaultCaptureService::PreviewResolver> capturePreviewResolverProvider{
+    [](ProviderRef&) { return std::make_shared<DefaultCaptureService::PreviewResolver>(); },
+    "capturePreviewResolverProvider"};
+
+const Provider<DesktopMultiWindowFloatingWindow> floatingWindowProvider{
+    [](ProviderRef& ref) {
+        // The picture-in-picture window reports no bounds in this build: nothing to keep clear of.
+        auto host = std::make_shared<DesktopMultiWindowFloatingWindow>(ref.readShared(secondaryWindowsProvider),
+                                                                       ref.readShared(clockProvider));
+        host->setLocaleCode(captureLocaleCode(QLocale::system().name()));
+        DesktopMultiWindowFloatingWindow* raw = host.get();
+        ref.onDispose([raw] {
+            QCoro::Task<> disposing = raw->dispose();
+            Q_UNUSED(disposing);
+        });
+        return host;
+    },
+    "floatingWindowProvider"};
+
+const Provider<DefaultCaptureService> captureServiceProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DefaultCaptureService::PreviewResolver> previews = ref.readShared(capturePreviewResolverProvider);
+        auto service = std::make_shared<DefaultCaptureService>(
+            ref.readShared(clipboardMonitorServiceProvider), ref.readShared(floatingWindowProvider),
+            *previews ? *previews : DefaultCaptureService::PreviewResolver(), ref.readShared(snoozeStoreProvider),
+            &mainWindowHasFocus, ref.readShared(clockProvider));
+        // The main window in front hides the popup and holds back capture; leaving it lets it go on.
+        DefaultCaptureService* raw = service.get();
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, raw,
+                         [raw](QWindow*) { raw->setMainWindowForeground(mainWindowHasFocus()); });
+        ref.onDispose([raw] {
+            QCoro::Task<> disposing = raw->dispose();
+            Q_UNUSED(disposing);
+        });
+        return service;
+    },
+    "captureServiceProvider"};
+
+const Provider<CaptureSideEffectRouter> captureSideEffectRouterProvider{
+    [](ProviderRef&) { return std::make_shared<CaptureSideEffectRouter>(); }, "captureSideEffectRouterProvider"};
+
+const Provider<CaptureLifecycleController> captureLifecycleControllerProvider{
+    [](ProviderRef& ref) {
+        auto controller = std::make_shared<CaptureLifecycleController>(ref.readShared(captureServiceProvider),
+                                                                       ref.readShared(captureSideEffectRouterProvider));
+        CaptureLifecycleController* raw = controller.get();
+        ref.onDispose([raw] {
+            QCoro::Task<> disposing = raw->dispose();
+            Q_UNUSED(disposing);
+        });
+        return controller;
+    },
+    "captureLifecycleControllerProvider"};
+
+} // namespace tarvo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/platform/secondary_windows.h"
+#include "core/providers/provider_container.h"
+#include "features/floating_capture/data/capture_stores.h"
+#include "features/floating_capture/data/clipboard_monitor_service.h"
+#include "features/floating_capture/data/default_capture_service.h"
+#include "features/floating_capture/data/desktop_multi_window_floating_window.h"
+#include "features/floating_capture/presentation/capture_lifecycle.h"
+
+#include <QFuture>
+
+namespace tarvo {
+
+// The UI language code the popup is started with: the platform locale's language when the popup
+// has texts for it, else "en".
+QString captureLocaleCode(const QString& localeName);
+
+// Whether the main window is the window with the focus.
+bool mainWindowHasFocus();
+
+// The runner's clipboard monitor and the watcher over it, which the composition root binds as the
+// program's one clipboard watcher.
+extern const Provider<NativeClipboardSource> clipboardSourceProvider;
+extern const Provider<ClipboardMonitorService> nativeClipboardMonitorProvider;
+extern const Provider<SnoozeStore> snoozeStoreProvider;
+extern const Provider<CapturePreferencesStore> capturePreferencesStoreProvider;
+// The link preview the popup shows first; none (a preview made from the link alone) until bound.
+extern const Provider<DefaultCaptureService::PreviewResolver> capturePreviewResolverProvider;
+extern const Provider<DesktopMultiWindowFloatingWindow> floatingWindowProvider;
+extern const Provider<DefaultCaptureService> captureServiceProvider;
+// A router without the application's handlers; the composition root replaces it.
+extern const Provider<CaptureSideEffectRouter> captureSideEffectRouterProvider;
+extern const Provider<CaptureLifecycleController> captureLifecycleControllerProvider;
+
+} // namespace tarvo

@@ -1,0 +1,195 @@
+#include "core/config/brand_config.h"
+#include "core/theme/brand_colors.h"
+#include "features/floating_capture/presentation/floating_capture_home_state.h"
+#include "features/floating_capture/presentation/floating_capture_screen.h"
+
+#include "popup_test_support.h"
+#include "support/fake_clock.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tarvo {
+namespace {
+
+using test::drainEvents;
+using test::previewJson;
+
+TEST(PopupStringsTest, LanguagesFallBackToEnglishAndOnlyArabicCodesTurnTheLayout)
+{
+    BrandConfig::setCurrentOverride(Brand::tarvo);
+    EXPECT_EQ(PopupStrings("pt").lookup("actionDownloadNow"), "Baixar agora");
+    EXPECT_EQ(PopupStrings("pt_BR").lookup("actionDownloadNow"), "Download now");
+    EXPECT_EQ(PopupStrings("ar").lookup("actionClose"), QString::fromUtf8("إغلاق"));
+    EXPECT_EQ(PopupStrings("AR").lookup("actionClose"), "Close");
+    EXPECT_TRUE(PopupStrings::isRtlLocale("AR"));
+    EXPECT_FALSE(PopupStrings::isRtlLocale("de"));
+    EXPECT_EQ(PopupStrings("de").lookup("menuOpenApp"), QString::fromUtf8("Tarvo öffnen"));
+    EXPECT_EQ(PopupStrings("en").lookup("noSuchKey"), "noSuchKey");
+    EXPECT_EQ(PopupStrings("en").queuePosition(2, 3), "2 of 3");
+    EXPECT_EQ(PopupStrings::windowTitle(), "Tarvo Floating Capture");
+    // Every language has every key of the English table, as a text of its own for most.
+    const QStringList languages = {"vi", "es", "pt", "ja", "ko", "zh", "de", "fr", "ru", "ar", "hi", "id", "th", "tr"};
+    const QStringList keys = {"menuOpenApp", "actionDownloadNow", "stateAuthRequiredSubtitle", "snoozeManual", "queuePosition"};
+    for (const QString& language : languages)
+        for (const QString& key : keys)
+            EXPECT_NE(PopupStrings(language).lookup(key), PopupStrings("en").lookup(key)) << language.toStdString() << " " << key.toStdString();
+    BrandConfig::setCurrentOverride(std::nullopt);
+}
+
+TEST(PopupScreenLabelsTest, PlatformChipsLinkTypesHintsAndTheYoutubeFallback)
+{
+    EXPECT_EQ(FloatingCaptureScreen::platformLabel("twitter"), "X / Twitter");
+    EXPECT_EQ(FloatingCaptureScreen::platformLabel("bilibili"), "BILIBILI");
+    EXPECT_EQ(FloatingCaptureScreen::platformLabel(""), "Link");
+    EXPECT_EQ(FloatingCaptureScreen::urlTypeLabel("channel"), QString("Channel"));
+    EXPECT_FALSE(FloatingCaptureScreen::urlTypeLabel("video"));
+    EXPECT_EQ(FloatingCaptureScreen::failureHint(QString("rateLimited")),
+              QString("Rate limited. Wait a few minutes before retrying."));
+    EXPECT_FALSE(FloatingCaptureScreen::failureHint(QString("somethingElse")));
+    EXPECT_EQ(PopupThumbnail::youtubeFallback("https://i.ytimg.com/vi/abc_DEF-1/maxresdefault.jpg"),
+              QString("https://i.ytimg.com/vi/abc_DEF-1/hqdefault.jpg"));
+    EXPECT_FALSE(PopupThumbnail::youtubeFallback("https://i.ytimg.com/vi/abc/maxresdefault.jpg?x=1"));
+    EXPECT_FALSE(PopupThumbnail::youtubeFallback("https://i.ytimg.com/vi/a/b/maxresdefault.jpg"));
+    EXPECT_FALSE(PopupThumbnail::youtubeFallback("https://I.YTIMG.COM/vi/abc/maxresdefault.jpg"));
+}
+
+class PopupScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override { MethodChannel::resetAll(); }
+    void TearDown() override
+    {
+        screen.reset();
+        state.reset();
+        MethodChannel::resetAll();
+        BrandConfig::setCurrentOverride(std::nullopt);
+        setThemeBrandOverride(std::nullopt);
+    }
+    void build(const QJsonObject& preview, const QString& locale = QStringLiteral("en"))
+    {
+        screen.reset();
+        state.reset();
+        FloatingCaptureHomeState::WindowControl control;
+        control.hide = [] {};
+        state = std::make_unique<FloatingCaptureHomeState>(preview, clock, control);
+        screen = std::make_unique<FloatingCaptureScreen>(state.get(), PopupStrings(locale));
+        screen->resize(300, 420);
+        screen->show();
+        state->connectChannel();
+        drainEvents();
+    }
+    QVariant command(const QString& method, const QVariant& argument)
+    {
+        QCoro::Task<QVariant> handling = state->handleCommand(method, argument);
+        Q_UNUSED(handling);
+        drainEvents();
+        return {};
+    }
+    QString operationId()
+    {
+        QString id;
+        MethodChannel(kFloatingCaptureChannel, ChannelSide::mainWindow)
+            .setMethodCallHandler([&id](const QString& method, const QVariant& argument) -> QCoro::Task<QVariant> {
+                if (method == QLatin1String("onDownloadClicked"))
+                    id = argument.toMap().value("operationId").toString();
+                co_return QVariant();
+            });
+        screen->primaryButton()->click();
+        drainEvents();
+        return id;
+    }
+    void save(const QString& folder, const QString& name)
+    {
+        drainEvents();
+        EXPECT_TRUE(screen->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    QStringList visibleTexts() const
+    {
+        QStringList texts;
+        for (auto* label : screen->findChildren<QLabel*>())
+            if (label->isVisibleTo(screen.get()) && !label->text().isEmpty())
+                texts << label->text();
+        for (auto* button : screen->findChildren<QPushButton*>())
+            if (button->isVisibleTo(screen.get()))
+                texts << button->text();
+        return texts;
+    }
+
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::unique_ptr<FloatingCaptureHomeState> state;
+    std::unique_ptr<FloatingCaptureScreen> screen;
+};
+
+TEST_F(PopupScreenTest, TheScreenFollowsEachPhaseAndLocksItsButtonsWhilePending)
+{
+    BrandConfig::setCurrentOverride(Brand::tarvo);
+    build(previewJson("https://vimeo.com/1", "channel", "Staff picks"));
+    EXPECT_TRUE(screen->primaryButton()->text().contains("Open in Tarvo"));
+    EXPECT_FALSE(screen->moreOptionsButton()->isVisibleTo(screen.get()));
+    EXPECT_TRUE(visibleTexts().contains(QString::fromUtf8("VIMEO · Channel")) || visibleTexts().contains("Vimeo · Channel"));
+
+    build(previewJson("https://vimeo.com/1", "video", "A <b>title</b>"));
+    EXPECT_TRUE(screen->countdownBar()->isVisibleTo(screen.get()));
+    EXPECT_FALSE(screen->queueStrip()->isVisibleTo(screen.get()));
+    const QString id = operationId();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_FALSE(screen->primaryButton()->isEnabled());
+    EXPECT_FALSE(screen->snoozeButton()->isEnabled());
+    EXPECT_TRUE(visibleTexts().contains(QString::fromUtf8("Working…")));
+    EXPECT_FALSE(screen->countdownBar()->isVisibleTo(screen.get()));
+
+    command("setActionResult", PopupActionResult::failed(id, std::nullopt, "boom", "rateLimited").toJson().toVariantMap());
+    EXPECT_TRUE(screen->resultArea()->isVisibleTo(screen.get()));
+    const QString texts = visibleTexts().join('\n');
+    EXPECT_TRUE(texts.contains("Couldn't download")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("Rate limited.")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("Open Tarvo for details")) << texts.toStdString();
+    EXPECT_FALSE(texts.contains("A <b>title</b>"));
+}
+
+TEST_F(PopupScreenTest, EveryPhaseIsDrawnPerBrandAndInArabic)
+{
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/floating_capture");
+    QDir().mkpath(folder);
+    for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        BrandConfig::setCurrentOverride(brand);
+        setThemeBrandOverride(brand);
+        for (const QString& locale : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            const QString prefix = brandName(brand) + QLatin1Char('_') + locale + QLatin1Char('_');
+            build(previewJson("https://vimeo.com/76979871", "video", "The New Vimeo Player (You Know, For Videos)"),
+                  locale);
+            save(folder, prefix + "idle");
+            command("pushQueue", previewJson("https://vimeo.com/2", "playlist", "Second").toVariantMap());
+            save(folder, prefix + "queue");
+            state->selectQueueItem(0);
+            const QString id = operationId();
+            save(folder, prefix + "pending");
+            command("setActionResult",
+                    PopupActionResult::started(id, std::nullopt, "The New Vimeo Player.mp4", "Saved as MKV to keep the audio")
+                        .toJson()
+                        .toVariantMap());
+            save(folder, prefix + "started");
+            command("setActionResult",
+                    PopupActionResult::completed(id, std::nullopt, "The New Vimeo Player.mp4", "/d/a.mp4").toJson().toVariantMap());
+            save(folder, prefix + "completed");
+            build(previewJson("https://vimeo.com/3"), locale);
+            const QString failedId = operationId();
+            command("setActionResult", PopupActionResult::failed(failedId, std::nullopt, "boom", "accessDenied").toJson().toVariantMap());
+            save(folder, prefix + "failed");
+            build(previewJson("https://vimeo.com/4"), locale);
+            const QString authId = operationId();
+            command("setActionResult", PopupActionResult::authRequired(authId, std::nullopt).toJson().toVariantMap());
+            save(folder, prefix + "auth");
+            EXPECT_EQ(screen->layoutDirection(), locale == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvo
