@@ -239,6 +239,8 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
     };
     if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider)) {
         start.ensureVaultUnlocked = [vault](QWidget* context) { return vault->ensureUnlocked(context); };
+        start.reserveVaultInbox = [vault] { return vault->reserveDownloadInbox(); };
+        start.releaseVaultInbox = [vault](QString reservationId) { return vault->releaseDownloadInbox(std::move(reservationId)); };
     }
     return start;
 }

@@ -22,6 +22,8 @@
 #include "core/utils/platform_detector.h"
 #include "features/home/data/history/lightweight_preview_service.h"
 #include "features/downloads/domain/repositories/download_repository.h"
+#include "features/vault/data/vault_capacity_repository_impl.h"
+#include "features/vault/data/vault_path_resolver.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -34,6 +36,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include <QListView>
 #include <QPromise>
+#include <QUuid>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -622,13 +625,49 @@ TEST_F(HomeScreenRoad, AStartIntoTheVaultAsksForTheVaultFirst)
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(records().isEmpty());
 
-    // Open: the start goes on, and the marker never becomes a folder of its own.
+    // Open but no reservation to be had: nothing starts, and nothing goes to the public folder.
     opens = true;
+    EXPECT_FALSE(awaitTask(home.start().startDownloadWithQuality(info, quality, settings, vault)).started);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(HomeStartController::resolveBaseFolder(vault, settings.downloadPath), settings.downloadPath);
+}
+
+TEST_F(HomeScreenRoad, AStartIntoTheOpenVaultWritesIntoItsReservationsInbox)
+{
+    VaultCapacityRepositoryImpl capacity(*database);
+    VaultPathResolver paths(env.path(QStringLiteral("Vault")));
+    paths.ensureLayout();
+    QStringList released;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.ensureVaultUnlocked = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+        deps.start.reserveVaultInbox = [&]() -> QCoro::Task<std::optional<VaultInboxReservation>> {
+            QList<VaultCapacityReservationRequest> requests{{QUuid::createUuid().toString(), QStringLiteral("home")}};
+            QCoro::Task<VaultCapacityResult> reserving = capacity.tryReserveDirect(requests);
+            const VaultCapacityResult result = co_await reserving;
+            const QString id = grantedTokens(result)->front().id;
+            QDir().mkpath(paths.reservationInboxDir(id));
+            co_return VaultInboxReservation{id, paths.reservationInboxDir(id)};
+        };
+        deps.start.releaseVaultInbox = [&](QString id) -> QCoro::Task<void> {
+            released << id;
+            QCoro::Task<bool> releasing = capacity.releaseUnboundDirectReservation(id);
+            co_await releasing;
+        };
+    });
+    settings.usePlatformSubfolders = true;
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const std::optional<QString> vault = QStringLiteral("vault://downloads");
+
     const DownloadStartResult started = awaitTask(home.start().startDownloadWithQuality(info, quality, settings, vault));
     ASSERT_TRUE(started.started);
-    EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(read(*started.downloadId).savePath.contains(QStringLiteral("vault:")));
-    EXPECT_EQ(HomeStartController::resolveBaseFolder(vault, settings.downloadPath), settings.downloadPath);
+    const std::optional<VaultCapacityToken> token = awaitTask(capacity.tokenForDownload(*started.downloadId));
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->kind, VaultReservationKind::directDownload);
+    EXPECT_EQ(QDir::cleanPath(read(*started.downloadId).savePath), QDir::cleanPath(paths.reservationInboxDir(token->id)));
+    EXPECT_TRUE(released.isEmpty());
+    EXPECT_TRUE(QDir(settings.downloadPath).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)

@@ -5,7 +5,10 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace tarvo {
 
@@ -31,6 +34,12 @@ private:
 inline const Provider<VaultUnlockSignal> vaultUnlockSignalProvider{
     [](ProviderRef&) { return std::make_shared<VaultUnlockSignal>(); }, "vaultUnlockSignalProvider"};
 
+// A direct-download reservation with the folder that download writes into until it is moved in.
+struct VaultInboxReservation {
+    QString reservationId;
+    QString inboxDir;
+};
+
 // What other features may ask of the vault without reaching its screens.
 class VaultGate {
 public:
@@ -43,6 +52,11 @@ public:
     // Opens whichever of the setup and unlock dialogs is needed over `context` (a widget); true when
     // the vault is open afterwards. False at once while the vault is still being checked.
     virtual QCoro::Task<bool> ensureUnlocked(QObject* context) = 0;
+    // Sets capacity aside for one download into the vault and makes its inbox folder; none when
+    // the reservation or the folder could not be made.
+    virtual QCoro::Task<std::optional<VaultInboxReservation>> reserveDownloadInbox() = 0;
+    // Gives back a reservation no download took, with its inbox folder.
+    virtual QCoro::Task<void> releaseDownloadInbox(QString reservationId) = 0;
 };
 
 // Bound by the composition root; null in a build (or a window) without the vault.

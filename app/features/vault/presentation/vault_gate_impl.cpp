@@ -3,6 +3,12 @@
 #include "features/vault/presentation/ensure_vault_unlocked.h"
 #include "features/vault/presentation/vault_providers.h"
 
+#include "core/logging/app_logger.h"
+#include "features/vault/data/vault_path_resolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
 #include <QWidget>
 
 namespace tarvo {
@@ -27,6 +33,46 @@ QCoro::Task<bool> VaultGateImpl::ensureUnlocked(QObject* context)
     QCoro::Task<std::optional<VaultUnlocked>> asking = ensureVaultUnlocked(qobject_cast<QWidget*>(context), *notifier);
     const std::optional<VaultUnlocked> open = co_await asking;
     co_return open.has_value();
+}
+
+QCoro::Task<std::optional<VaultInboxReservation>> VaultGateImpl::reserveDownloadInbox()
+{
+    std::shared_ptr<VaultCapacityRepository> capacity = m_container.readShared(vaultCapacityRepositoryProvider);
+    std::shared_ptr<VaultPathResolver> paths = m_container.readShared(vaultPathsProvider);
+    // Each start asks once: its own command key and lease.
+    const QString command = QStringLiteral("home-start:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QList<VaultCapacityReservationRequest> requests{{command, command}};
+    QCoro::Task<VaultCapacityResult> reserving = capacity->tryReserveDirect(std::move(requests));
+    const VaultCapacityResult result = co_await reserving;
+    const QList<VaultCapacityToken>* tokens = grantedTokens(result);
+    if (!tokens || tokens->isEmpty()) {
+        appLogger().warning(QStringLiteral("[Vault] Inbox reservation refused: ") + capacityResultCode(result));
+        co_return std::nullopt;
+    }
+    const QString reservationId = tokens->front().id;
+    try {
+        paths->ensureLayout();
+        const QString inbox = paths->reservationInboxDir(reservationId);
+        if (QDir().mkpath(inbox)) {
+            QFile::setPermissions(inbox, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            co_return VaultInboxReservation{reservationId, inbox};
+        }
+    } catch (const std::exception&) {
+    }
+    appLogger().warning(QStringLiteral("[Vault] Inbox folder could not be made"));
+    QCoro::Task<void> releasing = releaseDownloadInbox(reservationId);
+    co_await releasing;
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> VaultGateImpl::releaseDownloadInbox(QString reservationId)
+{
+    std::shared_ptr<VaultCapacityRepository> capacity = m_container.readShared(vaultCapacityRepositoryProvider);
+    std::shared_ptr<VaultPathResolver> paths = m_container.readShared(vaultPathsProvider);
+    QCoro::Task<bool> releasing = capacity->releaseUnboundDirectReservation(reservationId);
+    // A reservation a download took keeps its inbox: that download still writes there.
+    if (co_await releasing)
+        paths->deleteReservationInbox(reservationId);
 }
 
 } // namespace tarvo

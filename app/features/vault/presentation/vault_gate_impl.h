@@ -14,6 +14,8 @@ public:
     bool isUnlocked() const override;
     void touch() override;
     QCoro::Task<bool> ensureUnlocked(QObject* context) override;
+    QCoro::Task<std::optional<VaultInboxReservation>> reserveDownloadInbox() override;
+    QCoro::Task<void> releaseDownloadInbox(QString reservationId) override;
 
 private:
     ProviderContainer& m_container;

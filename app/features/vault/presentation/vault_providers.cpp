@@ -2,7 +2,10 @@
 
 #include "core/storage/secure_credential_store.h"
 #include "core/utils/clock_provider.h"
+#include "core/database/app_database.h"
 #include "features/vault/data/default_vault_crypto_service.h"
+#include "features/vault/data/vault_capacity_repository_impl.h"
+#include "features/vault/data/vault_repository_impl.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/domain/vault_gate.h"
 
@@ -58,6 +61,24 @@ const Provider<VaultKeyService> vaultKeyServiceProvider{
                                                      [clock] { return clock->now(); });
     },
     "vaultKeyServiceProvider"};
+
+const Provider<VaultRepository> vaultRepositoryProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<VaultRepository> {
+        std::shared_ptr<db::AppDatabase> database = ref.readShared(db::databaseProvider);
+        // Each repository keeps the database it works on alive as long as itself.
+        return std::shared_ptr<VaultRepository>(
+            new VaultRepositoryImpl(*database, std::make_shared<DefaultVaultCryptoService>()),
+            [database](VaultRepository* p) { delete p; });
+    },
+    "vaultRepositoryProvider"};
+
+const Provider<VaultCapacityRepository> vaultCapacityRepositoryProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<VaultCapacityRepository> {
+        std::shared_ptr<db::AppDatabase> database = ref.readShared(db::databaseProvider);
+        return std::shared_ptr<VaultCapacityRepository>(new VaultCapacityRepositoryImpl(*database),
+                                                        [database](VaultCapacityRepository* p) { delete p; });
+    },
+    "vaultCapacityRepositoryProvider"};
 
 const Provider<VaultStartupMaintenance> vaultStartupMaintenanceProvider{
     [](ProviderRef& ref) {

@@ -2,7 +2,9 @@
 
 #include "core/providers/provider_container.h"
 #include "features/vault/data/vault_path_resolver.h"
+#include "features/vault/domain/vault_capacity.h"
 #include "features/vault/domain/vault_key_service.h"
+#include "features/vault/domain/vault_repository.h"
 #include "features/vault/presentation/vault_notifier.h"
 
 #include <QCoroTask>
@@ -31,6 +33,9 @@ private:
 extern const Provider<VaultPathResolver> vaultPathsProvider;
 // The key service with its own crypto service and the desktop's Secret Service.
 extern const Provider<VaultKeyService> vaultKeyServiceProvider;
+// The stored items and the operation journal, and the capacity reservations, over the program's database.
+extern const Provider<VaultRepository> vaultRepositoryProvider;
+extern const Provider<VaultCapacityRepository> vaultCapacityRepositoryProvider;
 extern const Provider<VaultStartupMaintenance> vaultStartupMaintenanceProvider;
 extern const Provider<VaultNotifier> vaultNotifierProvider;
 

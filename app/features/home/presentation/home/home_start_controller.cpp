@@ -490,19 +490,55 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
             co_return DownloadStartResult::failed(message);
         }
     }
+    // A download into the vault writes into its reservation's inbox, never into a public folder;
+    // the reservation goes back when the start does not create the download.
+    std::optional<VaultInboxReservation> inbox;
+    if (intoVault && m_services.ensureVaultUnlocked) {
+        if (m_services.reserveVaultInbox) {
+            QCoro::Task<std::optional<VaultInboxReservation>> reserving = m_services.reserveVaultInbox();
+            inbox = co_await reserving;
+        }
+        if (self && !inbox) {
+            const QString message = l10n(QStringLiteral("downloads.startFailedGeneric"));
+            AppSnackBar::error(&m_screen, message);
+            co_return DownloadStartResult::failed(message);
+        }
+        if (inbox) {
+            basePathOverride = inbox->inboxDir;
+            if (config)
+                config->savePathOverride.reset();
+        }
+    }
+    const auto giveInboxBack = [release = m_services.releaseVaultInbox, inbox]() -> QCoro::Task<void> {
+        if (inbox && release) {
+            QCoro::Task<void> releasing = release(inbox->reservationId);
+            co_await releasing;
+        }
+    };
+    if (!self) {
+        QCoro::Task<void> back = giveInboxBack();
+        co_await back;
+        co_return DownloadStartResult::cancelledStart();
+    }
     const QString baseFolder = QDir::cleanPath(resolveBaseFolder(basePathOverride, settings.downloadPath));
     // Platform subfolders file each platform's media apart; the library brand files by collection.
-    const bool platformSubfolders = settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin;
+    const bool platformSubfolders =
+        settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin && !inbox;
     QString savePath;
+    std::optional<QString> folderFailure;
     try {
         savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
             baseFolder,
             DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
             platformSubfolders));
     } catch (const Exception& e) {
-        const QString message = QStringLiteral("%1: %2").arg(l10n(QStringLiteral("common.error")), e.message());
-        AppSnackBar::error(&m_screen, message);
-        co_return DownloadStartResult::failed(message);
+        folderFailure = QStringLiteral("%1: %2").arg(l10n(QStringLiteral("common.error")), e.message());
+    }
+    if (folderFailure) {
+        AppSnackBar::error(&m_screen, *folderFailure);
+        QCoro::Task<void> back = giveInboxBack();
+        co_await back;
+        co_return DownloadStartResult::failed(*folderFailure);
     }
 
     // A second copy of the same output into the same folder is refused; another quality, kind of
@@ -519,12 +555,16 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     }
     if (duplicate) {
         AppSnackBar::info(&m_screen, l10n(QStringLiteral("downloads.existingCopyRunning")));
+        QCoro::Task<void> back = giveInboxBack();
+        co_await back;
         co_return DownloadStartResult::refused();
     }
 
     const std::optional<qint64> speedLimit = m_services.speedLimitBytes ? m_services.speedLimitBytes() : std::nullopt;
     StartDownloadRequest request = buildStartRequest(info, quality, savePath, settings,
                                                      forceStartPaused || !settings.autoStartDownloads, speedLimit);
+    if (inbox)
+        request.vaultReservationId = inbox->reservationId;
     request.numSegments =
         AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_screen.downloads());
     if (config)
@@ -556,6 +596,8 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         lower.contains(QStringLiteral("unable to open database file")))
         message = l10n(QStringLiteral("downloads.databaseUnavailable"));
     appLogger().error(QStringLiteral("Download start failed"));
+    QCoro::Task<void> back = giveInboxBack();
+    co_await back;
     if (self)
         AppSnackBar::error(&m_screen, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + message);
     co_return DownloadStartResult::failed(message);

@@ -12,6 +12,8 @@
 #include "core/navigation/home_destination_interface.h"
 #include "features/settings/domain/settings_state.h"
 
+#include "features/vault/domain/vault_gate.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -55,6 +57,10 @@ struct HomeStartServices {
     // Opens the vault's setup or unlock dialog over the context as needed; true when the vault is
     // open afterwards. None: this build has no vault, and the vault destination counts as none.
     std::function<QCoro::Task<bool>(QWidget* context)> ensureVaultUnlocked;
+    // A reservation and its inbox folder for one download into the vault, and the giving back of
+    // one no download took. None: downloads into the vault are refused.
+    std::function<QCoro::Task<std::optional<VaultInboxReservation>>()> reserveVaultInbox;
+    std::function<QCoro::Task<void>(QString reservationId)> releaseVaultInbox;
 };
 
 // The start road of the home screen: a link from the field, a website or the clipboard history
