@@ -1,5 +1,6 @@
 #include "features/settings/data/format_preset_list.h"
 
+#include "features/settings/domain/format_preset_extended.h"
 #include "core/logging/app_logger.h"
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "core/utils/json_fields.h"
@@ -15,9 +16,6 @@
 namespace tarvo {
 
 namespace {
-
-const QStringList audioContainers{QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("opus"),
-                                  QStringLiteral("wav"), QStringLiteral("flac")};
 
 QString textForm(const QJsonValue& value)
 {
@@ -75,7 +73,7 @@ FormatPresetExtended presetFromPrefsRecord(const QJsonObject& record)
     p.audioCodec = r.text(QStringLiteral("audioCodec"), QStringLiteral("auto"));
     p.fpsPreference = r.text(QStringLiteral("fpsPreference"), QStringLiteral("auto"));
     p.containerFormat = r.text(QStringLiteral("containerFormat"), QStringLiteral("mp4"));
-    p.audioOnly = audioContainers.contains(p.containerFormat.trimmed().toLower());
+    p.audioOnly = isAudioContainerFormat(p.containerFormat);
     // A creation time that does not parse is replaced by now; one that is not a text fails.
     if (const auto created = r.optText(QStringLiteral("createdAt"))) {
         const QDateTime parsed = QDateTime::fromString(*created, Qt::ISODateWithMs);

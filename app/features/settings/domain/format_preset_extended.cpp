@@ -254,4 +254,11 @@ AudioQualityChoice FormatPresetExtended::audioQualityChoice() const
     return {AudioQualityIntent::explicitBitrate, audioBitrate};
 }
 
+bool isAudioContainerFormat(const QString& format)
+{
+    static const QStringList audio{QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("opus"),
+                                   QStringLiteral("wav"), QStringLiteral("flac")};
+    return audio.contains(format.trimmed().toLower());
+}
+
 } // namespace tarvo

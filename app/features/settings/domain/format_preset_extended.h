@@ -178,4 +178,7 @@ struct FormatPresetPatch {
     std::optional<int> schemaVersion;
 };
 
+// Whether a container format holds sound only ("mp3", "m4a", "opus", "wav", "flac", any case).
+bool isAudioContainerFormat(const QString& format);
+
 } // namespace tarvo

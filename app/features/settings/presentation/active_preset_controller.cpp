@@ -1,5 +1,6 @@
 #include "features/settings/presentation/active_preset_controller.h"
 
+#include "features/settings/domain/format_preset_extended.h"
 #include "core/logging/app_logger.h"
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "features/settings/data/format_preset_list.h"
@@ -10,13 +11,6 @@
 #include <stdexcept>
 
 namespace tarvo {
-
-namespace {
-
-const QStringList audioContainers{QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("opus"),
-                                  QStringLiteral("wav"), QStringLiteral("flac")};
-
-} // namespace
 
 bool ActivePresetState::isModified() const
 {
@@ -176,7 +170,7 @@ QCoro::Task<bool> ActivePresetController::setMediaType(bool audioOnly)
         patch.subtitlesEnabled = snapshot->subtitlesEnabled;
         patch.autoUseMkvForHighResolution = snapshot->autoUseMkvForHighResolution;
     } else {
-        const bool audioContainer = audioContainers.contains(working.containerFormat.toLower());
+        const bool audioContainer = isAudioContainerFormat(working.containerFormat);
         if (audioOnly) {
             patch.containerFormat = audioContainer ? working.containerFormat : QStringLiteral("mp3");
             patch.playbackTarget = std::optional<PlaybackPlatformTarget>();

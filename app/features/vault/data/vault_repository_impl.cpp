@@ -7,6 +7,7 @@
 #include "core/database/schema_tables.h"
 #include "core/database/table_writes.h"
 
+#include <QCoroFuture>
 #include <QUuid>
 
 namespace tarvo {

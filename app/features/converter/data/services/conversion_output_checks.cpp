@@ -1,6 +1,7 @@
 #include "features/converter/data/services/conversion_output_checks.h"
 
 #include "core/errors/app_exception.h"
+#include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
 #include "core/utils/file_utils.h"
