@@ -82,12 +82,13 @@ QFuture<bool> hasSubscriptionItemsMissingPublishedDate(AppDatabase& db, const QS
     });
 }
 
-QFuture<void> markSubscriptionItemsSeenByIds(AppDatabase& db, const QList<qint64>& itemIds)
+QFuture<void> markSubscriptionItemsSeenByIds(AppDatabase& db, const QList<qint64>& itemIds, const QDateTime& seenAt)
 {
     const QList<qint64> ids = distinctInOrder(itemIds);
     if (ids.isEmpty())
         return readyFuture();
-    return db.transaction<void>([ids](SqliteConnection& c) {
+    const qint64 now = secondsOf(seenAt);
+    return db.transaction<void>([ids, now](SqliteConnection& c) {
         QList<qint64> sources;
         for (const QList<qint64>& chunk : chunked(ids))
             for (const ResultRow& row : c.select(QStringLiteral("SELECT DISTINCT subscription_id FROM "
@@ -97,7 +98,6 @@ QFuture<void> markSubscriptionItemsSeenByIds(AppDatabase& db, const QList<qint64
                 sources.append(std::get<qint64>(row.value(QStringLiteral("subscription_id"))));
         if (sources.isEmpty())
             return;
-        const qint64 now = nowSeconds();
         for (const QList<qint64>& chunk : chunked(ids)) {
             SqliteConnection::Binds binds{now, now};
             for (qint64 id : chunk)

@@ -44,6 +44,7 @@ QFuture<QList<SubscriptionDiscoveredItem>> reconcileSubscriptionDiscovery(
     const SubscriptionCheckOutcome& outcome);
 QFuture<bool> hasSubscriptionItemsMissingPublishedDate(AppDatabase& db, const QString& channelId);
 // Marks the items seen and recomputes has_new_videos of their sources; no ids: no job.
-QFuture<void> markSubscriptionItemsSeenByIds(AppDatabase& db, const QList<qint64>& itemIds);
+QFuture<void> markSubscriptionItemsSeenByIds(AppDatabase& db, const QList<qint64>& itemIds,
+                                             const QDateTime& seenAt = QDateTime::currentDateTimeUtc());
 
 } // namespace tarvo::db

@@ -91,11 +91,12 @@ QFuture<void> recordSubscriptionCheckFailure(AppDatabase& db, const QDateTime& c
     });
 }
 
-QFuture<void> setSubscriptionPaused(AppDatabase& db, const QString& channelId, bool paused)
+QFuture<void> setSubscriptionPaused(AppDatabase& db, const QString& channelId, bool paused, const QDateTime& now)
 {
+    const qint64 at = secondsOf(now);
     return db.run<void>([=](SqliteConnection& c) {
         c.execute(QStringLiteral("UPDATE subscribed_channels SET is_paused = ?, next_check_at = ? WHERE channel_id = ?"),
-                  {qint64(paused ? 1 : 0), paused ? SqlValue{} : SqlValue(nowSeconds()), channelId});
+                  {qint64(paused ? 1 : 0), paused ? SqlValue{} : SqlValue(at), channelId});
     });
 }
 

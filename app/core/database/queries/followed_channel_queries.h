@@ -31,8 +31,9 @@ std::unique_ptr<WatchQuery> watchSubscribedChannels(AppDatabase& db);
 QFuture<QList<SubscribedChannel>> getDueSubscribedChannels(AppDatabase& db, const QDateTime& now);
 QFuture<void> recordSubscriptionCheckFailure(AppDatabase& db, const QDateTime& checkedAt, const QString& channelId,
                                              const QString& errorCode, const std::optional<QDateTime>& nextCheckAt);
-// Pausing clears next_check_at; resuming makes the source due now.
-QFuture<void> setSubscriptionPaused(AppDatabase& db, const QString& channelId, bool paused);
+// Pausing clears next_check_at; resuming makes the source due at `now`.
+QFuture<void> setSubscriptionPaused(AppDatabase& db, const QString& channelId, bool paused,
+                                    const QDateTime& now = QDateTime::currentDateTimeUtc());
 QFuture<void> setSubscriptionWatchConfiguration(AppDatabase& db, const QString& channelId,
                                                 const std::optional<QDateTime>& enabledAt, qint64 lookbackHours,
                                                 const std::optional<QString>& optionsJson, const QString& watchMode);

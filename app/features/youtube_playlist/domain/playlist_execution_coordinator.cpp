@@ -2,6 +2,7 @@
 
 #include "core/errors/caught_error_text.h"
 #include "core/errors/app_exception.h"
+#include "core/errors/general_errors.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/platform_detector.h"
 #include "features/youtube_playlist/domain/youtube_hosts.h"
