@@ -2,6 +2,7 @@
 
 #include "features/vault/domain/vault_gate.h"
 
+#include "features/library/data/library_providers.h"
 #include "shell/controller_preset_access.h"
 
 #include "core/binaries/binary_providers.h"
@@ -148,6 +149,15 @@ AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container
     return advanced;
 }
 
+// A collection's folder for a batch; the repository's failure is thrown as it is.
+QCoro::Task<QString> resolvedCollectionFolder(std::shared_ptr<LibraryRepository> library, QString collectionId,
+                                              QString root)
+{
+    QCoro::Task<Result<QString>> resolving = library->resolveCollectionPath(collectionId, root);
+    const Result<QString> folder = co_await resolving;
+    co_return QString(folder.dataOrThrow());
+}
+
 MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
 {
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
@@ -165,6 +175,12 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
         return showB1AdvancedDownloadDefaults(context, advanced, std::move(config));
     };
     services.libraryRoot = [settings] { return settings->state().downloadPath; };
+    if (BrandConfig::current().brand() == Brand::pelkin) {
+        std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
+        services.resolveCollectionPath = [library](QString collectionId, QString root) {
+            return resolvedCollectionFolder(library, std::move(collectionId), std::move(root));
+        };
+    }
     services.collectionDestinationLabel = [settings] {
         const QString root = QDir::cleanPath(settings->state().downloadPath);
         const QString segment = root.section(QLatin1Char('/'), -1);

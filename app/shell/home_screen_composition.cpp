@@ -28,6 +28,7 @@
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/header/home_header_providers.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/library/data/library_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"
@@ -202,6 +203,22 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
     deps.urlFieldError = container.readShared(urlFieldErrorProvider);
 }
 
+// The library's answer in the start road's terms; a free coroutine, so that it owns what it reads.
+QCoro::Task<Result<std::optional<HomeStartDestination>>> libraryStartDestination(
+    std::shared_ptr<LibraryDownloadDestinations> library, QString downloadPath, std::optional<QString> requestedFolder)
+{
+    using Answer = Result<std::optional<HomeStartDestination>>;
+    QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =
+        library->forStart(downloadPath, requestedFolder, DownloadCallContext{});
+    const Result<std::optional<LibraryStartDestination>> resolved = co_await resolving;
+    if (resolved.isFailure())
+        co_return Answer::failure(resolved.exceptionPtr());
+    const std::optional<LibraryStartDestination>& found = resolved.dataOrThrow();
+    if (!found)
+        co_return Answer::success(std::nullopt);
+    co_return Answer::success(HomeStartDestination{found->folder, found->context});
+}
+
 // The start road: the start use case, usage events, bandwidth and Wi-Fi, the quick download
 // sheet, the platforms' remembered choices, and the queue's record of a failed analysis.
 HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickSheetServices& sheetServices)
@@ -241,6 +258,12 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
         start.ensureVaultUnlocked = [vault](QWidget* context) { return vault->ensureUnlocked(context); };
         start.reserveVaultInbox = [vault] { return vault->reserveDownloadInbox(); };
         start.releaseVaultInbox = [vault](QString reservationId) { return vault->releaseDownloadInbox(std::move(reservationId)); };
+    }
+    if (BrandConfig::current().brand() == Brand::pelkin) {
+        std::shared_ptr<LibraryDownloadDestinations> library = container.readShared(libraryDownloadDestinationsProvider);
+        start.destination = [library](QString downloadPath, std::optional<QString> requestedFolder) {
+            return libraryStartDestination(library, std::move(downloadPath), std::move(requestedFolder));
+        };
     }
     return start;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/queries/settings_queries.h"
+#include "core/database/table_family.h"
 #include "features/library/data/services/library_root_service.h"
 #include "library/library_test_support.h"
 
@@ -110,4 +111,43 @@ TEST_F(LibraryRootServiceTest, ALinkBelowTheOldRootRefusesBeforeCopyingAndAStale
             {kRootOperationSetting, QStringLiteral(R"({"oldRoot":"%1","newRoot":"%2","phase":"copied"})").arg(root, target)});
     EXPECT_TRUE(confirmed(target));
     EXPECT_EQ(setting(kRootOperationSetting), QString());
+}
+
+namespace {
+// Shortens one file of the copy once the copy has been verified, as a disk fault or another
+// program would before the stored paths are rewritten.
+class ShortenAfterCopy : public LibraryFileOperations {
+public:
+    QString file;
+    void step(const QString& name) override
+    {
+        if (name != QLatin1String("root_change:copied"))
+            return;
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write("chan");
+    }
+};
+} // namespace
+
+TEST_F(LibraryRootServiceTest, HomeIsRefusedAsANewRootAndACopyOfAnotherLengthKeepsItsOldPath)
+{
+    ok(roots.confirm(root));
+    EXPECT_EQ(failure(roots.changeRoot(true, env.path(QStringLiteral("home")))),
+              QStringLiteral("Choose a folder inside your home directory, not home itself"));
+    EXPECT_EQ(failure(roots.changeRoot(false, QStringLiteral("/"))),
+              QStringLiteral("Choose a folder instead of a drive or filesystem root"));
+    EXPECT_EQ(setting(kRootOperationSetting), QStringLiteral("-"));
+
+    const qint64 same = completedDownload(root, QStringLiteral("same.mp4"));
+    const qint64 changed = completedDownload(root, QStringLiteral("changed.mp4"));
+    auto steps = std::make_shared<ShortenAfterCopy>();
+    steps->file = target + QStringLiteral("/changed.mp4");
+    LibraryRootService shortening{datasource, {}, env.path(QStringLiteral("home")), steps};
+    ok(shortening.changeRoot(true, target));
+    EXPECT_EQ(downloadPath(same), target + QStringLiteral("/same.mp4"));
+    EXPECT_EQ(assetPath(same), target + QStringLiteral("/same.mp4"));
+    EXPECT_EQ(downloadPath(changed), root + QStringLiteral("/changed.mp4"));
+    EXPECT_EQ(assetPath(changed), root + QStringLiteral("/changed.mp4"));
+    EXPECT_EQ(setting(kConfirmedRootSetting), target);
 }

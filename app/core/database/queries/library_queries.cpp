@@ -249,6 +249,13 @@ void upsertCollectionAssignment(SqliteConnection& c, const QString& collectionId
               {mediaItemId, downloadId, collectionId, now, now});
 }
 
+void assignNewDownloadToCollection(SqliteConnection& c, const QString& collectionId, qint64 downloadId)
+{
+    upsertCollectionAssignment(c, collectionId, downloadId);
+    c.execute(QStringLiteral("DELETE FROM library_file_operations WHERE kind = ? AND collection_id = ?"),
+              {library_operation::organizationCollectionPrepare, collectionId});
+}
+
 void deleteCollectionAssignmentsOfDownload(SqliteConnection& c, qint64 downloadId)
 {
     c.execute(QStringLiteral("DELETE FROM library_collection_assignments WHERE download_id = ?"), {downloadId});

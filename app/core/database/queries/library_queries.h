@@ -78,6 +78,9 @@ qint64 countCollectionAssignments(SqliteConnection& c, const QString& collection
 // Puts the download's media item (created when it has none) into the collection, replacing the
 // collection it was in.
 void upsertCollectionAssignment(SqliteConnection& c, const QString& collectionId, qint64 downloadId);
+// A new download filed into the collection: assigned, and the collection no longer waits for its
+// first download (its provisional-creation journal rows go).
+void assignNewDownloadToCollection(SqliteConnection& c, const QString& collectionId, qint64 downloadId);
 void deleteCollectionAssignmentsOfDownload(SqliteConnection& c, qint64 downloadId);
 // Files the media item (one without a download) into the collection; none takes it out of every one.
 void setMediaItemAssignment(SqliteConnection& c, const QString& mediaItemId, const std::optional<QString>& collectionId);

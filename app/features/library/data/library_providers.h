@@ -7,6 +7,7 @@
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/repositories/library_repository_impl.h"
 #include "features/library/data/services/library_file_operation_recovery_service.h"
+#include "features/library/data/services/library_download_destinations.h"
 #include "features/library/data/services/library_file_usage_policy.h"
 #include "features/library/data/services/library_folder_deletion_service.h"
 #include "features/library/data/services/library_media_metadata_service.h"
@@ -47,6 +48,15 @@ inline const Provider<LibraryRootService> libraryRootServiceProvider{
                                                     [gate] { return gate->tryAcquireInstall(); });
     },
     "libraryRootServiceProvider"};
+
+// The destination popover's last choice is read once the library screens bind it; until then
+// every download without a scope goes to the root.
+inline const Provider<LibraryDownloadDestinations> libraryDownloadDestinationsProvider{
+    [](ProviderRef& ref) {
+        return std::make_shared<LibraryDownloadDestinations>(ref.readShared(libraryRootServiceProvider),
+                                                             ref.readShared(libraryRepositoryProvider));
+    },
+    "libraryDownloadDestinationsProvider"};
 
 // The recovery reads no player: at start-up nothing plays yet.
 inline const Provider<LibraryFileOperationRecoveryService> libraryRecoveryServiceProvider{

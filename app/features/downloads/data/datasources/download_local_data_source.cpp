@@ -4,6 +4,7 @@
 #include "core/database/queries/download_state_writes.h"
 #include "core/database/queries/download_tag_queries.h"
 #include "core/database/queries/engine_link_queries.h"
+#include "core/database/queries/library_queries.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/media_notes_queries.h"
 #include "core/database/queries/query_errors.h"
@@ -218,10 +219,14 @@ QFuture<qint64> DownloadLocalDataSource::insertDownload(const NewDownloadRow& ro
     if (row.vaultReservationId)
         return db::insertDownloadAndBindVaultReservation(store(), values, *row.vaultReservationId);
     const std::optional<QString> playlistTarget = row.userPlaylistId ? row.userPlaylistId : row.newUserPlaylistId;
-    if (!playlistTarget)
+    if (!playlistTarget && !row.collectionId)
         return db::insertDownload(store(), values);
     return store().transaction<qint64>([=](SqliteConnection& c) {
         const qint64 id = db::insertDownload(c, values);
+        if (row.collectionId)
+            db::assignNewDownloadToCollection(c, *row.collectionId, id);
+        if (!playlistTarget)
+            return id;
         if (row.newUserPlaylistId) {
             const QString title = row.newUserPlaylistTitle.value_or(QString()).trimmed();
             if (title.isEmpty())

@@ -27,6 +27,8 @@ struct NewDownloadRow : CreateDownloadRequest {
     std::optional<QString> userPlaylistId;
     std::optional<QString> newUserPlaylistId;
     std::optional<QString> newUserPlaylistTitle;
+    // The library collection the new row is assigned to in its insert.
+    std::optional<QString> collectionId;
     // The source a batch or playlist group names, used when the request's chain names none.
     std::optional<QString> groupSourceKind;
     std::optional<QString> groupSourceId;

@@ -287,6 +287,12 @@ QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadReq
             .raise();
 
     NewDownloadRow row{request};
+    if (request.organization && !vault) {
+        row.collectionId = request.organization->collectionId();
+        row.userPlaylistId = request.organization->userPlaylistId();
+        row.newUserPlaylistId = request.organization->newUserPlaylistId();
+        row.newUserPlaylistTitle = request.organization->newUserPlaylistTitle();
+    }
     const std::optional<PlaylistContextEntry> group =
         m_deps.playlistContext ? m_deps.playlistContext->peek(request.url, request.playlistScope) : std::nullopt;
     if (group) {

@@ -4,9 +4,26 @@
 #include "features/downloads/domain/entities/playlist_context_entry.h"
 #include "features/downloads/domain/entities/sniff_context.h"
 
+#include <QString>
+
+#include <memory>
 #include <optional>
 
 namespace tarvo {
+
+// The organisation a chain files its downloads under: the collection each new record is
+// assigned to and the user playlist it joins. The library owns it; the record layer only reads it
+// when it inserts a row outside the vault.
+class DownloadOrganizationScope {
+public:
+    virtual ~DownloadOrganizationScope() = default;
+    // The collection the new record goes into; none: the library root.
+    virtual std::optional<QString> collectionId() const = 0;
+    virtual std::optional<QString> userPlaylistId() const = 0;
+    // A user playlist to create with the first download, and its title.
+    virtual std::optional<QString> newUserPlaylistId() const = 0;
+    virtual std::optional<QString> newUserPlaylistTitle() const = 0;
+};
 
 // What one download request carries from where it was asked for down to the engine that runs it:
 // the browser's view of the media URL the chain works on, and the TikTok post identity of the
@@ -17,6 +34,9 @@ struct DownloadCallContext {
     std::optional<DownloadSourceIdentityScope> sourceIdentity;
     // The group of the download this chain creates for one URL; an inner one hides an outer one.
     std::optional<ScopedPlaylistContext> playlist;
+    // The organisation in force; an inner one hides an outer one. Shared by every download the
+    // chain starts, so a batch creates its new collection once.
+    std::shared_ptr<DownloadOrganizationScope> organization;
 
     bool operator==(const DownloadCallContext&) const = default;
 
@@ -47,6 +67,13 @@ struct DownloadCallContext {
     {
         DownloadCallContext next = *this;
         next.playlist = ScopedPlaylistContext{url, entry};
+        return next;
+    }
+
+    DownloadCallContext withOrganization(std::shared_ptr<DownloadOrganizationScope> scope) const
+    {
+        DownloadCallContext next = *this;
+        next.organization = std::move(scope);
         return next;
     }
 

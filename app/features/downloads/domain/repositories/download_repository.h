@@ -2,6 +2,7 @@
 
 #include "core/database/queries/user_playlist_queries.h"
 #include "core/errors/result.h"
+#include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/playlist_context_entry.h"
@@ -73,6 +74,8 @@ struct CreateDownloadRequest {
     std::optional<DownloadSourceIdentityScope> sourceIdentity;
     // The group entry the request chain carries for its URL, seen before any pending one.
     std::optional<ScopedPlaylistContext> playlistScope;
+    // The chain's organisation: read when the row is inserted, never for a vault download.
+    std::shared_ptr<DownloadOrganizationScope> organization;
 };
 
 // The metadata fields to store; a field left empty keeps its stored value.

@@ -842,6 +842,7 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
     create.executionPlanJson = plan.toJsonString();
     create.vaultReservationId = request.vaultReservationId;
     create.sourceIdentity = request.callContext.sourceIdentity;
+    create.organization = request.callContext.organization;
     const Result<DownloadEntity> created = co_await m_deps->repository->createDownload(std::move(create));
     if (created.isFailure())
         co_return created;

@@ -520,10 +520,26 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         co_await back;
         co_return DownloadStartResult::cancelledStart();
     }
-    const QString baseFolder = QDir::cleanPath(resolveBaseFolder(basePathOverride, settings.downloadPath));
+    std::optional<HomeStartDestination> destination;
+    // A download into the vault is never filed into the library.
+    if (!inbox && m_services.destination) {
+        QCoro::Task<Result<std::optional<HomeStartDestination>>> resolving =
+            m_services.destination(settings.downloadPath, basePathOverride);
+        const Result<std::optional<HomeStartDestination>> resolved = co_await resolving;
+        if (!self)
+            co_return DownloadStartResult::cancelledStart();
+        if (const Exception* failure = resolved.exceptionOrNull()) {
+            const QString message = failure->message();
+            AppSnackBar::error(&m_screen, message);
+            co_return DownloadStartResult::failed(message);
+        }
+        destination = resolved.dataOrThrow();
+    }
+    const QString baseFolder =
+        QDir::cleanPath(destination ? destination->folder : resolveBaseFolder(basePathOverride, settings.downloadPath));
     // Platform subfolders file each platform's media apart; the library brand files by collection.
     const bool platformSubfolders =
-        settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin && !inbox;
+        settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin && !inbox && !destination;
     QString savePath;
     std::optional<QString> folderFailure;
     try {
@@ -569,6 +585,8 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_screen.downloads());
     if (config)
         applyDownloadConfig(request, *config);
+    if (destination)
+        request.callContext.organization = destination->context.organization;
     auto warning = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
     // The key stays reserved until the use case answers, so that an identical start made

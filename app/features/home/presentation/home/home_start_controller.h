@@ -9,7 +9,9 @@
 #include "features/downloads/domain/usecases/start_download_request.h"
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_road_types.h"
+#include "core/errors/result.h"
 #include "core/navigation/home_destination_interface.h"
+#include "features/downloads/domain/entities/download_call_context.h"
 #include "features/settings/domain/settings_state.h"
 
 #include "features/vault/domain/vault_gate.h"
@@ -32,6 +34,12 @@ class StartDownloadUseCase;
 
 // The classes of text the home field can hold, as the start road dispatches on them.
 enum class HomeInputClass { empty, multipleUrls, singleUrl, searchKeyword };
+
+// The folder a start saves into and the call context its record is created under.
+struct HomeStartDestination {
+    QString folder;
+    DownloadCallContext context;
+};
 
 // What the start road starts downloads with besides the screen's shared services. The start use
 // case is required; the rest may be left empty.
@@ -61,6 +69,13 @@ struct HomeStartServices {
     // one no download took. None: downloads into the vault are refused.
     std::function<QCoro::Task<std::optional<VaultInboxReservation>>()> reserveVaultInbox;
     std::function<QCoro::Task<void>(QString reservationId)> releaseVaultInbox;
+
+    // Where a start saves and what it files its record under, from the settings' folder and the
+    // folder asked for, if any (the library brand). A failure is shown and nothing starts; none
+    // (or no service): the folder the start takes by itself.
+    std::function<QCoro::Task<Result<std::optional<HomeStartDestination>>>(QString downloadPath,
+                                                                            std::optional<QString> requestedFolder)>
+        destination;
 };
 
 // The start road of the home screen: a link from the field, a website or the clipboard history
