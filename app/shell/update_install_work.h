@@ -13,6 +13,7 @@
 
 namespace tarvo {
 
+class ConversionQueueNotifier;
 class AppUpdateOfferHolder;
 class AutoUpdateNotifier;
 class DownloadRepository;
@@ -42,6 +43,8 @@ struct UpdateInstallWorkDependencies {
     std::shared_ptr<DownloadRepository> repository;
     std::shared_ptr<YtDlpDataSource> ytdlp;
     std::shared_ptr<db::AppDatabase> database;
+    // Its list counts the unfinished conversions.
+    std::shared_ptr<ConversionQueueNotifier> conversions;
     // An immediate update check, so that the offer an install stands on is current.
     std::function<QCoro::Task<bool>()> checkForUpdatesNow;
     TrayService* tray = nullptr;

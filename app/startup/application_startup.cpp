@@ -1,5 +1,7 @@
 #include "startup/application_startup.h"
 
+#include "features/converter/presentation/providers/conversion_queue_provider.h"
+
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
@@ -333,6 +335,13 @@ void ApplicationStartup::startDownloadQueue()
         m_downloadQueue->start();
     } catch (const std::exception& e) {
         appLogger().error(QStringLiteral("Download queue failed to start"), errorText(e));
+    }
+    // The conversion queue reads its jobs back, settles those a previous run left running and
+    // starts the queued ones.
+    try {
+        m_container->read(conversionQueueProvider);
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Conversion queue failed to start"), errorText(e));
     }
 }
 

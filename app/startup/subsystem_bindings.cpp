@@ -1,7 +1,9 @@
 #include "startup/subsystem_bindings.h"
 
 #include "core/providers/provider_container.h"
+#include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
+#include "features/settings/presentation/settings_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
@@ -70,6 +72,14 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // Start-up: the program's own steps (media engine, secondary windows, vault maintenance,
     // browser inbox, library recovery, floating capture, followed-channel poll).
     container.overrideWithValue(startupSubsystemsProvider, std::move(subsystems));
+
+    // The conversion queue asks for the notification switch each time a job ends.
+    container.overrideWith(conversionQueueSettingsProvider, [](ProviderRef& ref) {
+        auto settings = std::make_shared<ConversionQueueSettings>();
+        const std::shared_ptr<SettingsNotifier> notifier = ref.readShared(settingsProvider);
+        settings->notificationsEnabled = [notifier] { return notifier->state().notificationsEnabled; };
+        return settings;
+    });
 
     // Settings rows of other subsystems; a row shows once its binding is set.
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
