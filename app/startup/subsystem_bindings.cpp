@@ -1,5 +1,7 @@
 #include "startup/subsystem_bindings.h"
 
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/studio_launch_request.h"
 #include "core/providers/provider_container.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
@@ -9,6 +11,8 @@
 #include "startup/app_update_checks.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
+
+#include <QFileInfo>
 
 namespace tarvo {
 
@@ -100,11 +104,17 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // Row menus of the download list and grid: the entries of other subsystems. (The home
     // feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
-    container.overrideWith(downloadMenuEntriesProvider, [](ProviderRef&) {
+    container.overrideWith(downloadMenuEntriesProvider, [root](ProviderRef&) {
         auto entries = std::make_shared<DownloadItemMenuServices>();
         entries->playNext = nullEntry<std::function<void(DownloadEntity)>>();               // the player's queue
         entries->addToQueue = nullEntry<std::function<void(DownloadEntity)>>();             // the player's queue
-        entries->convert = nullEntry<std::function<void(QString)>>();                       // the converter
+        // A finished download opens in the converter: the request first, then the destination.
+        entries->convert = [root](QString path) {
+            if (!QFileInfo(path).isFile())
+                return;
+            root->read(studioLaunchRequestProvider).set(StudioLaunchRequest{path});
+            root->read(navigationProvider).navigateToTab(destination::converter);
+        };
         entries->reportError = nullEntry<std::function<void(DownloadEntity)>>();            // support
         entries->openInBrowser = nullEntry<std::function<void(QString)>>();                 // the in-app browser
         entries->youtubeBrowserRecovery = nullEntry<std::function<void(DownloadEntity)>>(); // the in-app browser
