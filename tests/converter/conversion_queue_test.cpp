@@ -140,12 +140,14 @@ TEST_F(ConversionQueueTest, CancelRetryAndRemove)
     EXPECT_TRUE(repository->runs.first()->isCancelled()) << "the abandoned run ended";
     EXPECT_EQ(row(running.id).id, QString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return repository->runs.size() == 2; }, 10000));
-    // A completed job is not the cancel's: its output stays.
     awaitTask(queue->cancelJob(waiting.id));
+    // A retry of a job whose input went away is refused with the key the job views translate.
     EXPECT_EQ(queue->jobs().at(0).status, ConversionStatus::cancelled);
-    const QString gone = input(QStringLiteral("gone.mp4"));
-    QFile::remove(gone);
-    Q_UNUSED(gone);
+    QFile::remove(waiting.inputPath);
+    awaitTask(queue->retryJob(waiting.id));
+    EXPECT_EQ(queue->jobs().at(0).status, ConversionStatus::failed);
+    EXPECT_EQ(queue->jobs().at(0).errorMessage, QStringLiteral("converter.errors.inputMissing"));
+    EXPECT_EQ(row(waiting.id).errorMessage, QStringLiteral("converter.errors.inputMissing"));
 }
 
 TEST_F(ConversionQueueTest, ReadableFailures)
@@ -188,8 +190,7 @@ TEST_F(ConversionQueueTest, ProgressIsStoredOncePerTwentieth)
         shown << std::chrono::duration_cast<std::chrono::seconds>(*queue->jobs().first().eta).count();
     }
     EXPECT_EQ(shown, (QList<qint64>{100, 90, 90}));
-    QTest::qWait(50);
-    EXPECT_DOUBLE_EQ(row(job.id).progress, 0.06) << "written at 0.06 (5 % step), not at 0.02 or 0.024";
+    EXPECT_DOUBLE_EQ(row(job.id).progress, 0.06) << "written at 0.06 (5 % step), not at 0.02 or 0.024; the read queues behind the write";
 }
 
 TEST_F(ConversionQueueTest, RestartSettlesInterruptedJobs)
