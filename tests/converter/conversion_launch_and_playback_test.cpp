@@ -1,5 +1,6 @@
 #include "core/navigation/studio_launch_request.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"
+#include "features/converter/presentation/providers/converter_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,19 @@ TEST(StudioLaunchRequest, IsTakenOnce)
     holder.set(StudioLaunchRequest{QStringLiteral("/a.mp4")});
     EXPECT_EQ(takeStudioLaunchRequest(holder)->filePath, QStringLiteral("/a.mp4"));
     EXPECT_FALSE(takeStudioLaunchRequest(holder));
+}
+
+
+TEST(ConversionConfigProvider, StartsAtTheDefaultsAndKeepsWhatAQuickEditSet)
+{
+    ProviderContainer container;
+    ConversionConfigNotifier& config = container.read(conversionConfigProvider);
+    EXPECT_EQ(config.value(), ConversionConfig{});
+    EXPECT_EQ(config.value().outputFormat, OutputFormat::mp4);
+    ConversionConfig edited = config.value();
+    edited.volumeDb = -3.0;
+    config.set(edited);
+    EXPECT_EQ(container.read(conversionConfigProvider).value().volumeDb, -3.0);
 }
 
 } // namespace
