@@ -1,6 +1,7 @@
 #include "shell/app_scaffold.h"
 
 #include "core/navigation/full_page_navigator.h"
+#include "features/converter/presentation/providers/conversion_queue_provider.h"
 
 #include "core/desktop/window_service.h"
 #include "core/services/due_work_wake.h"
@@ -473,18 +474,10 @@ QCoro::Task<int> AppScaffold::activeWorkCount()
 
 QCoro::Task<int> AppScaffold::runningConversionCount()
 {
-    QPointer<AppScaffold> self(this);
-    if (!m_container.exists(db::databaseProvider))
+    // The queue's own list: it is what runs, and it knows jobs its rows have not caught up with.
+    if (!m_container.exists(conversionQueueProvider))
         co_return 0;
-    QFuture<db::ConversionJobs> reading = db::getAllConversionJobs(m_container.read(db::databaseProvider));
-    const db::ConversionJobs jobs = co_await reading;
-    if (!self)
-        co_return 0;
-    int running = 0;
-    for (const auto& job : jobs)
-        if (job.status == QLatin1String("probing") || job.status == QLatin1String("converting"))
-            ++running;
-    co_return running;
+    co_return m_container.read(conversionQueueProvider).activeCount();
 }
 
 QCoro::Task<> AppScaffold::refreshTrayStatus()

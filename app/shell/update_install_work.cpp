@@ -2,7 +2,6 @@
 
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
-#include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/notification_service.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/window_service.h"
@@ -13,6 +12,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/update/auto_update_providers.h"
 #include "core/update/source_execution_activity.h"
+#include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 #include "features/downloads/domain/services/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -38,11 +38,10 @@ QString failureText(std::exception_ptr failure)
     }
 }
 
-bool conversionUnfinished(const QString& status)
+bool conversionUnfinished(ConversionStatus status)
 {
-    // A stored status that names nothing known reads as queued, which is unfinished.
-    return status != QLatin1String("completed") && status != QLatin1String("failed") &&
-           status != QLatin1String("cancelled");
+    return status != ConversionStatus::completed && status != ConversionStatus::failed &&
+           status != ConversionStatus::cancelled;
 }
 
 } // namespace
@@ -60,6 +59,8 @@ UpdateInstallWorkDependencies UpdateInstallWorkDependencies::fromContainer(Provi
     deps.ytdlp = container.readShared(ytdlpDataSourceProvider);
     deps.database = container.readShared(db::databaseProvider);
     deps.executions = container.readShared(sourceExecutionActivityProvider);
+
+    deps.conversions = container.readShared(conversionQueueProvider);
     deps.tray = &TrayService::instance();
     deps.notifications = &NotificationService::instance();
     deps.showWindow = [] { WindowService::show(); };
@@ -194,21 +195,10 @@ QCoro::Task<ActiveWorkActivity> UpdateInstallWork::activeWorkActivity(bool requi
         co_return summarizeActiveWork(0, live, m_lastKnownExecutions, 0, native, {}, 0);
 
     int conversions = 0;
-    if (m_deps.database) {
-        try {
-            QFuture<db::ConversionJobs> reading = db::getAllConversionJobs(*m_deps.database);
-            const db::ConversionJobs jobs = co_await reading;
-            for (const auto& job : jobs)
-                if (conversionUnfinished(job.status))
-                    ++conversions;
-        } catch (...) {
-            if (requireAuthoritative)
-                throw;
-            appLogger().warning(QStringLiteral("Could not read conversion jobs: ") + failureText(std::current_exception()));
-        }
-        if (alive.expired())
-            co_return ActiveWorkActivity{};
-    }
+    if (m_deps.conversions)
+        for (const ConversionJob& job : m_deps.conversions->jobs())
+            if (conversionUnfinished(job.status))
+                ++conversions;
 
     if (!m_executions)
         co_return summarizeActiveWork(conversions, live, m_lastKnownExecutions, 0, native, {}, unpausable);

@@ -13,6 +13,7 @@
 
 namespace tarvo {
 
+class ConversionQueueNotifier;
 class AppUpdateOfferHolder;
 class AutoUpdateNotifier;
 class DownloadRepository;
@@ -44,6 +45,9 @@ struct UpdateInstallWorkDependencies {
     std::shared_ptr<db::AppDatabase> database;
     // The executions' activity and control intent; none leaves them out of the install's checks.
     std::shared_ptr<SourceExecutionActivity> executions;
+
+    // Its list counts the unfinished conversions.
+    std::shared_ptr<ConversionQueueNotifier> conversions;
     // An immediate update check, so that the offer an install stands on is current.
     std::function<QCoro::Task<bool>()> checkForUpdatesNow;
     TrayService* tray = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/errors/error_reporter.h"
 #include "core/services/web_view_host.h"
+#include "features/converter/presentation/providers/conversion_queue_provider.h"
 
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
@@ -346,6 +347,13 @@ void ApplicationStartup::startDownloadQueue()
         m_downloadQueue->start();
     } catch (const std::exception& e) {
         appLogger().error(QStringLiteral("Download queue failed to start"), errorText(e));
+    }
+    // The conversion queue reads its jobs back, settles those a previous run left running and
+    // starts the queued ones.
+    try {
+        m_container->read(conversionQueueProvider);
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Conversion queue failed to start"), errorText(e));
     }
 }
 

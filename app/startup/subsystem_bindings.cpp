@@ -17,6 +17,9 @@
 #include "features/source_execution/data/source_execution_repository.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/player/presentation/player_providers.h"
+#include "core/navigation/studio_launch_request.h"
+#include "features/converter/presentation/providers/conversion_queue_provider.h"
+#include "features/settings/presentation/settings_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/vault/presentation/vault_gate_impl.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
@@ -26,6 +29,7 @@
 #include "startup/startup_subsystems.h"
 
 #include <QWidget>
+#include <QFileInfo>
 
 namespace tarvo {
 
@@ -188,6 +192,14 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         return std::make_shared<CaptureSideEffectRouter>(handlers);
     });
 
+    // The conversion queue asks for the notification switch each time a job ends.
+    container.overrideWith(conversionQueueSettingsProvider, [](ProviderRef& ref) {
+        auto settings = std::make_shared<ConversionQueueSettings>();
+        const std::shared_ptr<SettingsNotifier> notifier = ref.readShared(settingsProvider);
+        settings->notificationsEnabled = [notifier] { return notifier->state().notificationsEnabled; };
+        return settings;
+    });
+
     // Settings rows of other subsystems; a row shows once its binding is set.
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
         auto rows = std::make_shared<SettingsExtensions>();
@@ -223,12 +235,18 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // Row menus of the download list and grid: the entries of other subsystems. (The home
     // feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
-    container.overrideWith(downloadMenuEntriesProvider, [](ProviderRef& ref) {
+    container.overrideWith(downloadMenuEntriesProvider, [root](ProviderRef& ref) {
         auto entries = std::make_shared<DownloadItemMenuServices>();
         std::shared_ptr<PlaybackQueueNotifier> queue = ref.readShared(playbackQueueProvider);
         entries->playNext = [queue](DownloadEntity download) { queue->playNext(download); };
         entries->addToQueue = [queue](DownloadEntity download) { queue->addToQueue(download); };
-        entries->convert = nullEntry<std::function<void(QString)>>();                       // the converter
+        // A finished download opens in the converter: the request first, then the destination.
+        entries->convert = [root](QString path) {
+            if (!QFileInfo(path).isFile())
+                return;
+            root->read(studioLaunchRequestProvider).set(StudioLaunchRequest{path});
+            root->read(navigationProvider).navigateToTab(destination::converter);
+        };
         entries->reportError = nullEntry<std::function<void(DownloadEntity)>>();            // support
         entries->openInBrowser = nullEntry<std::function<void(QString)>>();                 // the in-app browser
         entries->youtubeBrowserRecovery = nullEntry<std::function<void(DownloadEntity)>>(); // the in-app browser

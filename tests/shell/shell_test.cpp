@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/sqlite_connection.h"
 #include "core/database/queries/conversion_job_queries.h"
+#include "support/conversion_queue_fakes.h"
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/window_service.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
@@ -41,6 +42,7 @@
 #include <QThread>
 #include <QTest>
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
 
@@ -366,20 +368,13 @@ TEST_F(Shell, ConversionsProbingOrConvertingAreWhatTheSecondQuestionCounts)
 {
     ProviderContainer container;
     usePlaceholderHome(container);
-    auto& database = container.read(db::databaseProvider);
-    int n = 0;
-    for (const char* status : {"queued", "probing", "converting", "completed", "failed", "converting"}) {
-        QFuture<void> inserting = db::insertConversionJob(
-            database, db::ConversionJobsCompanion{.id = QString::number(++n),
-                                                  .inputPath = QStringLiteral("/in.mp4"),
-                                                  .outputPath = QStringLiteral("/out.mp3"),
-                                                  .inputFilename = QStringLiteral("in.mp4"),
-                                                  .outputFilename = QStringLiteral("out.mp3"),
-                                                  .status = QString::fromLatin1(status),
-                                                  .configJson = QStringLiteral("{}"),
-                                                  .createdAt = QDateTime::currentDateTime()});
-        test::awaitFuture(inserting);
-    }
+    // Three jobs run; a fourth was cancelled and no longer counts.
+    QTemporaryDir inputs;
+    const std::shared_ptr<ConversionQueueNotifier> queue = test::holdingConversionQueue(container);
+    for (int i = 0; i < 3; ++i)
+        test::holdConversion(*queue, inputs.path());
+    const ConversionJob stopped = test::holdConversion(*queue, inputs.path());
+    test::awaitTask(queue->cancelJob(stopped.id));
     AppScaffold shell(container, Brand::tarvo);
     QCoro::Task<int> counting = shell.runningConversionCount();
     EXPECT_EQ(test::awaitTask(std::move(counting)), 3);

@@ -1,6 +1,8 @@
 // The composition root's bindings of what other subsystems fill: every interface no owner fills is
 // null (so its row or entry stays out), those of the subsystems in the program are theirs, and an
 // owner bound in the root reaches the screens that read it.
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/studio_launch_request.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
@@ -39,8 +41,16 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     const DownloadItemMenuServices& entries = container.read(downloadMenuEntriesProvider);
     // The play queue's two entries are the player's; the others have no owner yet.
     EXPECT_TRUE(entries.playNext && entries.addToQueue);
-    EXPECT_FALSE(entries.convert || entries.reportError || entries.openInBrowser || entries.youtubeBrowserRecovery ||
-                 entries.sendToDevice);
+    EXPECT_FALSE(entries.reportError || entries.openInBrowser || entries.youtubeBrowserRecovery || entries.sendToDevice);
+    // Convert opens the converter on an existing file only, with the request written first.
+    ASSERT_TRUE(entries.convert);
+    entries.convert(env.path(QStringLiteral("gone.mp4")));
+    EXPECT_FALSE(container.read(studioLaunchRequestProvider).value());
+    EXPECT_EQ(container.read(navigationProvider).state(), destination::home);
+    const QString file = env.writeFile(QStringLiteral("clip.mp4"), "media");
+    entries.convert(file);
+    EXPECT_EQ(container.read(studioLaunchRequestProvider).value(), StudioLaunchRequest{file});
+    EXPECT_EQ(container.read(navigationProvider).state(), destination::converter);
     EXPECT_TRUE(container.read(watchProgressProvider).idsWithProgress);
     EXPECT_TRUE(container.read(watchProgressProvider).fractions);
     // The history asks for no download with progress.

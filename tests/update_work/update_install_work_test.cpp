@@ -20,6 +20,7 @@
 #include "shell/update_install_work.h"
 #include "update/release_fixture.h"
 #include "desktop/session_bus_fixture.h"
+#include "support/conversion_queue_fakes.h"
 #include "support/test_media.h"
 
 #include <QDir>
@@ -78,6 +79,7 @@ protected:
         container.overrideWith(sourceExecutionActivityProvider, [](ProviderRef& ref) {
             return std::make_shared<SourceExecutionRepository>(ref.readShared(db::databaseProvider));
         });
+        conversions = holdingConversionQueue(container);
         UpdateInstallWorkDependencies deps = UpdateInstallWorkDependencies::fromContainer(container);
         deps.brandWord = QStringLiteral("tarvo");
         // No backend here: the offer the test publishes is the current one.
@@ -177,6 +179,7 @@ protected:
     KeyPair maker = KeyPair::make();
     std::shared_ptr<AutoUpdateNotifier> updater;
     std::unique_ptr<UpdateInstallWork> work;
+    std::shared_ptr<ConversionQueueNotifier> conversions;
 };
 
 // Without running work the lease is answered and nothing is paused or written; with a download
@@ -201,11 +204,9 @@ TEST_F(UpdateInstallWorkTest, WhatRunsDecidesWhetherTheInstallMayGoAhead)
     EXPECT_EQ(listed(id), DownloadStatus::downloading) << "nothing paused for an optional update";
     EXPECT_FALSE(journal());
 
+    // Queued before the mandatory offer closes the gate to new work.
+    holdConversion(*conversions, env.path(QStringLiteral("conversions")));
     offerReadyUpdate(true);
-    awaitFuture(container.read(db::databaseProvider).run<void>([](db::SqliteConnection& c) {
-        c.execute(QStringLiteral("INSERT INTO conversion_jobs (id, input_path, output_path, input_filename, output_filename, status, "
-                                 "config_json, created_at) VALUES ('job', '/tmp/in.mkv', '/tmp', 'in.mkv', 'out.mp4', 'converting', '{}', 0)"));
-    }));
     EXPECT_FALSE(awaitTask(work->updateInstallAdmission())) << "a conversion blocks a mandatory install";
     EXPECT_FALSE(gate.installHeld());
     EXPECT_EQ(read(id).status, DownloadStatus::downloading);
@@ -342,6 +343,8 @@ protected:
         deps.offers = offers;
         deps.database = container.readShared(db::databaseProvider);
         deps.executions = std::make_shared<SourceExecutionRepository>(deps.database);
+        conversions = holdingConversionQueue(container);
+        deps.conversions = conversions;
         deps.tray = tray.get();
         deps.notifications = notifications.get();
         work = std::make_unique<UpdateInstallWork>(deps);
@@ -364,14 +367,14 @@ protected:
         offers->setOffer(offer);
     }
     size_t shown() { return notification_daemon::callsNamed(session.bus(), QStringLiteral("Notify")).size(); }
+    // One running conversion, or none once it is over.
     void conversion(const QString& status)
     {
-        awaitFuture(container.read(db::databaseProvider).run<void>([status](db::SqliteConnection& c) {
-            c.execute(QStringLiteral("INSERT OR REPLACE INTO conversion_jobs (id, input_path, output_path, input_filename, "
-                                     "output_filename, status, config_json, created_at) VALUES ('job', '/tmp/in.mkv', '/tmp', "
-                                     "'in.mkv', 'out.mp4', ?, '{}', 0)"),
-                      {status});
-        }));
+        if (status == QLatin1String("converting")) {
+            held = holdConversion(*conversions, folder.filePath(QStringLiteral("conversions")));
+            return;
+        }
+        awaitTask(conversions->cancelJob(held.id));
     }
 
     PrivateSessionBus session;
@@ -384,6 +387,8 @@ protected:
     std::shared_ptr<AutoUpdateNotifier> updater;
     std::shared_ptr<AppUpdateOfferHolder> offers = std::make_shared<AppUpdateOfferHolder>();
     std::unique_ptr<UpdateInstallWork> work;
+    std::shared_ptr<ConversionQueueNotifier> conversions;
+    ConversionJob held;
     QStringList events;
 };
 
