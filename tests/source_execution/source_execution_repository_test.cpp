@@ -81,19 +81,26 @@ TEST_F(SourceExecutionRepositoryTest, TheActiveCountFollowsItemsAndDownloadsWith
          "VALUES ('e', 'v', 'u', 0, 'downloading', 7)");
     const std::unique_ptr<db::WatchQuery> count = repository.watchActiveExecutionCount();
     QSignalSpy changed(count.get(), &db::WatchQuery::changed);
+    // An answer may already have come while an earlier step waited on the event loop.
+    const auto changedSince = [&changed](qsizetype before) { return changed.size() > before || changed.wait(60000); };
+    qsizetype before = changed.size();
     count->start();
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(changedSince(before));
     EXPECT_EQ(count->current().toInt(), 1);
+    before = changed.size();
     exec("UPDATE downloads SET status = 'completed' WHERE id = 7");
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(changedSince(before));
     EXPECT_EQ(count->current().toInt(), 0) << "its one unfinished item points at a finished download";
+    before = changed.size();
     exec("UPDATE downloads SET speed = 5 WHERE id = 7");
-    EXPECT_FALSE(changed.wait(500)) << "the same count is not told twice";
+    changed.wait(500);
+    EXPECT_EQ(changed.size(), before) << "the same count is not told twice";
     ASSERT_TRUE(awaitFuture(repository.setControlIntent("e", "pause")));
     exec("UPDATE downloads SET status = 'downloading' WHERE id = 7");
-    EXPECT_FALSE(changed.wait(500)) << "a paused execution is not active";
+    changed.wait(500);
+    EXPECT_EQ(changed.size(), before) << "a paused execution is not active";
     ASSERT_TRUE(awaitFuture(repository.setControlIntent("e", "run")));
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(changedSince(before));
     EXPECT_EQ(count->current().toInt(), 1);
 }
 

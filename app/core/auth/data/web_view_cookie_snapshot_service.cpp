@@ -170,9 +170,11 @@ QCoro::Task<std::optional<QString>> WebViewCookieSnapshotService::platformSnapsh
     // A Google timestamp cookie means nothing without its session cookie.
     const QList<QPair<QString, QString>> pairs{{QStringLiteral("__Secure-1PSIDTS"), QStringLiteral("__Secure-1PSID")},
                                                {QStringLiteral("__Secure-3PSIDTS"), QStringLiteral("__Secure-3PSID")}};
-    for (const auto& [stamp, partner] : pairs)
-        if (!names.contains(partner))
+    for (const auto& pair : pairs) {
+        const QString& stamp = pair.first;
+        if (!names.contains(pair.second))
             cookies.removeIf([&stamp](const NativeCookie& c) { return c.name == stamp; });
+    }
     if (cookies.isEmpty())
         co_return std::nullopt;
     names.clear();

@@ -368,8 +368,10 @@ QFuture<bool> PlaylistExecutionRepositoryImpl::materializeItems(QString executio
         const QString insert = QStringLiteral(
             "INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state, "
             "flat_metadata_json, created_at, updated_at) VALUES (?, ?, ?, ?, 'skeleton', ?, ?, ?)");
-        for (const auto& [begin, end] : materializationChunks(seeds.size())) {
+        for (const auto& chunk : materializationChunks(seeds.size())) {
             // One chunk is one nested unit, so that a failing chunk undoes itself before the whole.
+            const qsizetype begin = chunk.first;
+            const qsizetype end = chunk.second;
             db::Transaction::run(c, [&] {
                 for (qsizetype i = begin; i < end; ++i) {
                     const PlaylistExecutionItemSeed& seed = seeds[i];
