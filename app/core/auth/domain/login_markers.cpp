@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvo {
 
@@ -14,32 +15,32 @@ QString markerKey(const QString& platform)
     return key == u"twitter" ? QStringLiteral("x") : key;
 }
 
-struct AuthSpec {
+// The cookies that prove a platform's session is signed in: one of anyOf (when it names any) and
+// every one of allOf.
+struct SignedInCookies {
     QStringList anyOf;
     QStringList allOf;
 };
 
-bool authSpecOf(const QString& platform, AuthSpec* spec)
+std::optional<SignedInCookies> signedInCookiesOf(const QString& platform)
 {
     const QString key = platform.trimmed().toLower();
     if (key == u"youtube")
-        *spec = {{QStringLiteral("SAPISID"), QStringLiteral("__Secure-1PAPISID"), QStringLiteral("__Secure-3PAPISID")},
-                 {QStringLiteral("LOGIN_INFO")}};
-    else if (key == u"facebook")
-        *spec = {{}, {QStringLiteral("c_user"), QStringLiteral("xs")}};
-    else if (key == u"instagram" || key == u"tiktok")
-        *spec = {{}, {QStringLiteral("sessionid")}};
-    else if (key == u"twitter" || key == u"x")
-        *spec = {{}, {QStringLiteral("auth_token")}};
-    else if (key == u"reddit")
-        *spec = {{}, {QStringLiteral("reddit_session")}};
-    else if (key == u"pinterest")
-        *spec = {{}, {QStringLiteral("_pinterest_sess")}};
-    else if (key == u"douyin")
-        *spec = {{}, {QStringLiteral("s_v_web_id")}};
-    else
-        return false;
-    return true;
+        return SignedInCookies{{QStringLiteral("SAPISID"), QStringLiteral("__Secure-1PAPISID"), QStringLiteral("__Secure-3PAPISID")},
+                               {QStringLiteral("LOGIN_INFO")}};
+    if (key == u"facebook")
+        return SignedInCookies{{}, {QStringLiteral("c_user"), QStringLiteral("xs")}};
+    if (key == u"instagram" || key == u"tiktok")
+        return SignedInCookies{{}, {QStringLiteral("sessionid")}};
+    if (key == u"twitter" || key == u"x")
+        return SignedInCookies{{}, {QStringLiteral("auth_token")}};
+    if (key == u"reddit")
+        return SignedInCookies{{}, {QStringLiteral("reddit_session")}};
+    if (key == u"pinterest")
+        return SignedInCookies{{}, {QStringLiteral("_pinterest_sess")}};
+    if (key == u"douyin")
+        return SignedInCookies{{}, {QStringLiteral("s_v_web_id")}};
+    return std::nullopt;
 }
 
 QStringList loginPageMarkers(const QString& key)
@@ -119,22 +120,22 @@ bool isYouTubeUrl(const QString& url)
 
 bool LoginMarkers::hasRequiredAuthMarker(const QString& platform, const QSet<QString>& names)
 {
-    AuthSpec spec;
-    if (!authSpecOf(platform, &spec))
+    const std::optional<SignedInCookies> cookies = signedInCookiesOf(platform);
+    if (!cookies)
         return false;
-    const bool any = spec.anyOf.isEmpty() ||
-                     std::any_of(spec.anyOf.begin(), spec.anyOf.end(), [&names](const QString& n) { return names.contains(n); });
-    const bool all = std::all_of(spec.allOf.begin(), spec.allOf.end(), [&names](const QString& n) { return names.contains(n); });
+    const auto held = [&names](const QString& n) { return names.contains(n); };
+    const bool any = cookies->anyOf.isEmpty() || std::any_of(cookies->anyOf.begin(), cookies->anyOf.end(), held);
+    const bool all = std::all_of(cookies->allOf.begin(), cookies->allOf.end(), held);
     return any && all;
 }
 
 QStringList LoginMarkers::missingAuthMarkers(const QString& platform, const QSet<QString>& names)
 {
-    AuthSpec spec;
-    if (!authSpecOf(platform, &spec))
+    const std::optional<SignedInCookies> cookies = signedInCookiesOf(platform);
+    if (!cookies)
         return {};
     QStringList missing;
-    for (const QString& name : std::as_const(spec.allOf))
+    for (const QString& name : std::as_const(cookies->allOf))
         if (!names.contains(name))
             missing << name;
     missing.sort();
