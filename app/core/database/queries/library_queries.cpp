@@ -106,7 +106,6 @@ qint64 integerOf(const SqlValue& v)
     return 0;
 }
 
-QString downloadIdList(const QList<QString>& collectionIds) { return bindMarks(collectionIds.size()); }
 
 } // namespace
 
@@ -324,7 +323,7 @@ bool collectionsHaveBusyDownload(SqliteConnection& c, const QList<QString>& coll
                        "WHERE a.collection_id IN (%1) AND d.is_vaulted = 0 AND d.status IN ('pending','queued',"
                        "'downloading','paused','waitingForNetwork','postProcessing','merging','remuxing','converting') "
                        "LIMIT 1")
-            .arg(downloadIdList(collectionIds)),
+            .arg(bindMarks(collectionIds.size())),
         bindsOf(collectionIds));
     return !rows.empty();
 }
@@ -339,7 +338,7 @@ std::vector<Download> downloadsInCollections(SqliteConnection& c, const QList<QS
     for (const ResultRow& row : c.select(
              QStringLiteral("SELECT d.* FROM downloads d JOIN library_collection_assignments a ON a.download_id = d.id "
                             "WHERE a.collection_id IN (%1) AND d.is_vaulted = 0%2 ORDER BY d.id")
-                 .arg(downloadIdList(collectionIds), status),
+                 .arg(bindMarks(collectionIds.size()), status),
              bindsOf(collectionIds)))
         out.push_back(Download::map(row));
     return out;

@@ -1,5 +1,6 @@
 #include "features/library/data/repositories/library_repository_impl.h"
 
+#include "core/database/queries/query_support.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "features/downloads/domain/download_status.h"
 #include "features/library/domain/services/library_errors.h"
@@ -375,13 +376,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
     };
     // Reading every download first, then deciding on the GUI thread: nothing is touched until
     // every download of the batch may move.
-    QList<qint64> ids;
-    QSet<qint64> seen;
-    for (qint64 id : downloadIds)
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            ids.append(id);
-        }
+    const QList<qint64> ids = db::distinctInOrder(downloadIds);
     const std::optional<QString> currentMedia = m_usage->currentMediaPath();
     std::shared_ptr<LibraryFileUsagePolicy> usage = m_usage;
     QCoro::Task<std::vector<db::Download>> read =

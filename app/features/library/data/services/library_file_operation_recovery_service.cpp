@@ -1,5 +1,6 @@
 #include "features/library/data/services/library_file_operation_recovery_service.h"
 
+#include "core/errors/caught_error_text.h"
 #include "core/database/queries/library_queries.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/errors/app_exception.h"
@@ -81,19 +82,6 @@ void rewriteDownloadPaths(db::SqliteConnection& c, const LibraryFileUsagePolicy&
     }
 }
 
-QString errorTextOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 LibraryFileOperationRecoveryService::LibraryFileOperationRecoveryService(
@@ -121,7 +109,7 @@ QCoro::Task<LibraryRecoveryReport> LibraryFileOperationRecoveryService::recover(
         }
         if (failure) {
             appLogger().error(QStringLiteral("Library recovery failed for ") + row.kind + QLatin1Char('/') + row.id,
-                              errorTextOf(failure));
+                              caughtErrorText(failure));
             outcome = Outcome::unresolved;
         }
         switch (outcome) {

@@ -92,9 +92,7 @@ void LibraryFileUsagePolicy::rewriteInactiveConversionInputs(db::SqliteConnectio
                                                              const QString& newPath, const QString& oldPath) const
 {
     for (const db::ConversionJob& job : db::conversionJobsPossiblyLinkedTo(c, downloadId)) {
-        const bool linked = job.downloadId == downloadId || samePath(job.inputPath, oldPath)
-                            || samePath(job.outputPath, oldPath);
-        if (linked && isInactiveConversionStatus(job.status) && samePath(job.inputPath, oldPath))
+        if (isInactiveConversionStatus(job.status) && samePath(job.inputPath, oldPath))
             db::updateConversionJobInput(c, job.id, newPath, QFileInfo(newPath).fileName());
     }
 }
