@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/lru_cache.h"
 #include "features/source_analysis/domain/entities/source_browse_contract.h"
 
 #include <QHash>
@@ -48,7 +49,7 @@ class RangeLookaheadPager {
     };
 
     struct Shared {
-        QList<std::pair<QString, CursorState>> states; // least recently used first
+        LruCache<QString, CursorState> states{kMaxCursors};
         quint64 issued = 0;
     };
 
@@ -109,9 +110,7 @@ public:
         QString store(const PositionedValue<T>& lookahead)
         {
             const QString token = QStringLiteral("range-%1").arg(++m_shared->issued);
-            m_shared->states.append({token, CursorState{m_key, m_pageNumber + 1, m_ledger, lookahead}});
-            while (m_shared->states.size() > kMaxCursors)
-                m_shared->states.removeFirst();
+            m_shared->states.put(token, CursorState{m_key, m_pageNumber + 1, m_ledger, lookahead});
             return token;
         }
 
@@ -135,19 +134,11 @@ public:
         window.m_pageNumber = request.pageNumber;
         window.m_firstPosition = request.pageNumber * kPageSize - (kPageSize - 1);
         std::optional<CursorState> state;
-        if (request.cursor) {
-            auto& states = m_shared->states;
-            for (qsizetype i = 0; i < states.size(); ++i) {
-                if (states.at(i).first != *request.cursor)
-                    continue;
-                // A lookup counts as use, whatever it is then used for.
-                auto entry = states.takeAt(i);
-                states.append(entry);
-                if (entry.second.key == key && entry.second.pageNumber == request.pageNumber)
-                    state = entry.second;
-                break;
-            }
-        }
+        // A lookup counts as use, whatever it is then used for.
+        if (request.cursor)
+            state = m_shared->states.get(*request.cursor);
+        if (state && (state->key != key || state->pageNumber != request.pageNumber))
+            state.reset();
         window.m_ledger = state ? state->ledger : std::make_shared<QHash<QString, int>>();
         if (state && state->lookahead.position == window.m_firstPosition)
             window.m_carried = state->lookahead;
