@@ -9,16 +9,6 @@
 
 namespace tarvo {
 
-std::optional<QJsonObject> parseFloatingWindowLaunchArgs(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 QCoro::Task<> runFloatingWindow(QJsonObject arguments, SecondaryWindowContext context)
 {
     const QJsonValue preview = arguments.value(QStringLiteral("initialPreview"));

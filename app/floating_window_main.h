@@ -10,10 +10,6 @@
 
 namespace tarvo {
 
-// The decoded launch JSON of a secondary window; none for empty text, text that is not JSON and
-// JSON that is not an object.
-std::optional<QJsonObject> parseFloatingWindowLaunchArgs(const QString& text);
-
 // The floating capture popup's entry: builds its window hidden, hands it over, sets it up (tool
 // panel on top, placed at its remembered or default spot) and starts the popup with the launch
 // JSON's first preview and language. Completes once the popup runs.

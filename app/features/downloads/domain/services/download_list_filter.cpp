@@ -138,20 +138,6 @@ bool DownloadListFilter::matchesDownloadSearch(const DownloadEntity& download, c
     return Localization::instance().tr(displayLabelKey(download.status)).contains(wanted, Qt::CaseInsensitive);
 }
 
-void DownloadListFilter::sort(QList<DownloadEntity>& downloads, SortOption option)
-{
-    const DownloadList shared(downloads);
-    std::vector<qsizetype> order(size_t(shared.size()));
-    for (qsizetype i = 0; i < shared.size(); ++i)
-        order[size_t(i)] = i;
-    sortRecordIndexes(shared, order, option, nullptr);
-    QList<DownloadEntity> sorted;
-    sorted.reserve(downloads.size());
-    for (qsizetype i : order)
-        sorted.append(std::move(downloads[i]));
-    downloads = std::move(sorted);
-}
-
 DownloadList DownloadListFilter::filterAndSortRecords(const DownloadList& downloads, const FilterState& filter,
                                                    const QSet<qint64>& memberIds, const WatchProgressSource* watch,
                                                    const QDateTime& now, const DownloadCreationKeys* created)

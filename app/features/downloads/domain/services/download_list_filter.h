@@ -42,7 +42,6 @@ public:
     static QList<DownloadEntity> filterAndSort(const DownloadList& downloads, const FilterState& filter,
                                                const QSet<qint64>& memberIds, const WatchProgressSource* watch,
                                                const QDateTime& now = QDateTime::currentDateTime());
-    static void sort(QList<DownloadEntity>& downloads, SortOption option);
     // membershipPlaylistIds: the playlist id of every membership; userPlaylistIds: every user playlist.
     static QMap<FilterTab, int> downloadCounts(const DownloadList& downloads,
                                                const QStringList& membershipPlaylistIds,
