@@ -1,6 +1,7 @@
 // The download services that need the whole application to be put together: the repository over
 // every engine, the settings as the queue follows them, the engine start of a record, and the
 // start of a new download.
+#include "features/vault/presentation/vault_providers.h"
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
@@ -143,6 +144,8 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.diskProbe = [](QString path, qint64 bytes) { return DiskSpaceService::hasEnoughSpace(path, bytes); };
         deps.qualityFallbackEnabled = qualityFallbackPreference(ref);
         deps.playlistContext = ref.readShared(playlistContextHolderProvider);
+        deps.vaultAdmission = ref.readShared(vaultDirectDownloadAdmissionProvider);
+        deps.vaultCleanup = ref.readShared(vaultDirectDownloadCleanupProvider);
         return std::make_shared<DownloadRepositoryImpl>(std::move(deps));
     },
     "downloadRepositoryProvider"};

@@ -22,6 +22,8 @@
 #include "features/settings/presentation/settings_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/vault/presentation/vault_gate_impl.h"
+#include "features/vault/presentation/vault_providers.h"
+#include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
@@ -154,6 +156,21 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // The vault as the home start and the download queue reach it.
     container.overrideWith(vaultGateProvider, [](ProviderRef& ref) { return std::make_shared<VaultGateImpl>(ref.container()); });
+    // The engines' workspaces the vault may clear, and the cancel its reset stops downloads with.
+    // No browser secret is kept for a download yet, so there is none to delete.
+    container.overrideWith(vaultEnvironmentProvider, [](ProviderRef& ref) {
+        ProviderContainer* root = &ref.container();
+        auto environment = std::make_shared<VaultEnvironment>();
+        environment->engineTempRoot = YtDlpWorkspace::root();
+        environment->stopDownload = [root](qint64 downloadId) -> QCoro::Task<bool> {
+            QCoro::Task<Result<void>> cancelling = root->read(downloadRepositoryProvider).cancelDownload(downloadId);
+            const Result<void> cancelled = co_await cancelling;
+            co_return cancelled.isSuccess();
+        };
+        environment->deleteDirectRequestSecrets = [](qint64) -> QCoro::Task<bool> { co_return true; };
+        environment->deleteIntentSecrets = [](QString) -> QCoro::Task<bool> { co_return true; };
+        return environment;
+    });
 
     // The floating capture: the runner's clipboard watcher for every consumer (the home screen's
     // radar too), the home screen's link previews for the popup, and the main window's answers to

@@ -138,10 +138,15 @@ TEST_F(VaultProgram, AStartIntoTheVaultAsksForItsPassphraseAndGoesOnOnceItOpens)
 
     type(kPassphrase);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTexts().contains(lockedMessage); }, 30000)) << shownTexts().toStdString();
+    // The finished download goes into the open vault: one sealed object, an empty inbox, and no
+    // row left in the list.
+    const QString vault = support() + QStringLiteral("/Vault/");
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
-            .output.contains(QStringLiteral("Completed"));
-    }, 90000));
+        return QDir(vault + QStringLiteral("objects")).entryList({QStringLiteral("*.vlt")}, QDir::Files).size() == 1
+            && QDir(vault + QStringLiteral("inbox")).isEmpty();
+    }, 90000)) << shownTexts().toStdString();
+    EXPECT_FALSE(runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
+                     .output.contains(QStringLiteral("kept")));
     screenshot(QStringLiteral("3-opened"));
 
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});

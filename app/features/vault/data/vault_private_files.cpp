@@ -55,11 +55,17 @@ void writeVaultFileAtomically(const QString& path, const QByteArray& bytes)
         vaultFileError(QStringLiteral("Cannot replace the file"), path, error);
     }
     // The rename is durable only once the folder's entry is on disk.
+    syncVaultFolder(folder);
+}
+
+bool syncVaultFolder(const QString& folder)
+{
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (dir < 0)
+        return false;
+    const bool synced = ::fsync(dir) == 0;
+    ::close(dir);
+    return synced;
 }
 
 void ensureVaultPrivateDir(const QString& path)

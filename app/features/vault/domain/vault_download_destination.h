@@ -19,6 +19,19 @@ inline std::optional<QString> normalizeRuntimeOverride(const std::optional<QStri
     return isMarker(path) ? std::nullopt : path;
 }
 
+inline std::optional<QString> forNullablePreset(const std::optional<QString>& presetSaveLocation)
+{
+    return presetSaveLocation;
+}
+
+// The path is the inbox folder or lies inside it. Paths written the Windows way (a drive letter,
+// or any backslash) compare with either separator and without regard to case; others as POSIX.
+bool isInboxPath(const QString& path, const QString& inboxDir);
+
+// A cheap test where no resolver is at hand: some component "vault" is directly followed by
+// "inbox", in any case. It does not test the vault's real place.
+bool looksLikeInboxPath(const QString& path);
+
 } // namespace VaultDownloadDestination
 
 } // namespace tarvo

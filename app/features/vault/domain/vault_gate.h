@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "features/vault/domain/vault_move.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -57,6 +58,17 @@ public:
     virtual QCoro::Task<std::optional<VaultInboxReservation>> reserveDownloadInbox() = 0;
     // Gives back a reservation no download took, with its inbox folder.
     virtual QCoro::Task<void> releaseDownloadInbox(QString reservationId) = 0;
+
+    // The path lies in the vault's real inbox, not only in a folder that looks like one.
+    virtual bool isInboxPath(const QString& path) const = 0;
+    // Moves a completed inbox download in with the open vault's key, keeping the vault awake while
+    // it runs; none while the vault is not open (the file waits in the inbox for the next unlock).
+    virtual QCoro::Task<std::optional<VaultMoveOutcome>> moveCompletedDownload(qint64 downloadId) = 0;
+    // A direct download stopped for good: its reservation and files go. True when nothing is left.
+    virtual QCoro::Task<bool> releaseAfterFinalStop(qint64 downloadId) = 0;
+    // Before a retry of a download into the vault: none when it may run again into its
+    // reservation (a manual retry takes a released one back), else the refusal's code.
+    virtual QCoro::Task<std::optional<QString>> reacquireForRetry(qint64 downloadId, bool manual) = 0;
 };
 
 // Bound by the composition root; null in a build (or a window) without the vault.

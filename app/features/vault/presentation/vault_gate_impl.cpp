@@ -5,6 +5,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/vault/data/vault_path_resolver.h"
+#include "features/vault/domain/vault_download_destination.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,63 @@ QCoro::Task<void> VaultGateImpl::releaseDownloadInbox(QString reservationId)
     // A reservation a download took keeps its inbox: that download still writes there.
     if (co_await releasing)
         paths->deleteReservationInbox(reservationId);
+}
+
+bool VaultGateImpl::isInboxPath(const QString& path) const
+{
+    return VaultDownloadDestination::isInboxPath(path, m_container.read(vaultPathsProvider).inboxDir());
+}
+
+QCoro::Task<std::optional<VaultMoveOutcome>> VaultGateImpl::moveCompletedDownload(qint64 downloadId)
+{
+    std::shared_ptr<VaultNotifier> notifier = m_container.readShared(vaultNotifierProvider);
+    const auto* open = std::get_if<VaultUnlocked>(&notifier->state());
+    if (!open || !open->masterKey)
+        co_return std::nullopt;
+    // A copy of its own: an idle lock during the move wipes the notifier's key, not this one.
+    auto key = std::make_shared<SecureBytes>(open->masterKey->clone());
+    std::weak_ptr<VaultNotifier> weak = notifier;
+    VaultMoveService::Progress touch = [weak](int, int) {
+        if (auto holder = weak.lock())
+            holder->touch();
+    };
+    std::shared_ptr<VaultMoveService> moves = m_container.readShared(vaultMoveServiceProvider);
+    QCoro::Task<VaultMoveOutcome> moving = moves->moveToVault(downloadId, *key, touch);
+    std::optional<VaultMoveOutcome> outcome;
+    std::exception_ptr failure;
+    try {
+        outcome = co_await moving;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    key->wipe();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return outcome;
+}
+
+QCoro::Task<bool> VaultGateImpl::releaseAfterFinalStop(qint64 downloadId)
+{
+    std::shared_ptr<VaultDirectDownloadCleanupService> cleanup = m_container.readShared(vaultDirectDownloadCleanupProvider);
+    QCoro::Task<bool> releasing = cleanup->releaseAfterFinalStop(downloadId);
+    co_return co_await releasing;
+}
+
+QCoro::Task<std::optional<QString>> VaultGateImpl::reacquireForRetry(qint64 downloadId, bool manual)
+{
+    std::shared_ptr<VaultCapacityRepository> capacity = m_container.readShared(vaultCapacityRepositoryProvider);
+    QCoro::Task<std::optional<VaultCapacityToken>> reading = capacity->tokenForDownload(downloadId);
+    const std::optional<VaultCapacityToken> token = co_await reading;
+    if (!token || token->kind != VaultReservationKind::directDownload || token->phase == VaultReservationPhase::reserved)
+        co_return std::nullopt;
+    if (token->phase == VaultReservationPhase::released && manual) {
+        QCoro::Task<VaultCapacityResult> taking = capacity->reacquireDirectDownload(downloadId);
+        const VaultCapacityResult result = co_await taking;
+        if (grantedTokens(result))
+            co_return std::nullopt;
+        co_return capacityResultCode(result);
+    }
+    co_return QStringLiteral("vault_reservation_not_retryable");
 }
 
 } // namespace tarvo

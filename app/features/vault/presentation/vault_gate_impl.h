@@ -16,6 +16,10 @@ public:
     QCoro::Task<bool> ensureUnlocked(QObject* context) override;
     QCoro::Task<std::optional<VaultInboxReservation>> reserveDownloadInbox() override;
     QCoro::Task<void> releaseDownloadInbox(QString reservationId) override;
+    bool isInboxPath(const QString& path) const override;
+    QCoro::Task<std::optional<VaultMoveOutcome>> moveCompletedDownload(qint64 downloadId) override;
+    QCoro::Task<bool> releaseAfterFinalStop(qint64 downloadId) override;
+    QCoro::Task<std::optional<QString>> reacquireForRetry(qint64 downloadId, bool manual) override;
 
 private:
     ProviderContainer& m_container;

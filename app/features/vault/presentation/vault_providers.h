@@ -4,6 +4,7 @@
 #include "features/vault/data/vault_path_resolver.h"
 #include "features/vault/domain/vault_capacity.h"
 #include "features/vault/domain/vault_key_service.h"
+#include "features/vault/domain/vault_move.h"
 #include "features/vault/domain/vault_repository.h"
 #include "features/vault/presentation/vault_notifier.h"
 
@@ -29,6 +30,20 @@ private:
     std::optional<QFuture<void>> m_outcome;
 };
 
+// What the vault needs of the program around it; the composition root binds it.
+struct VaultEnvironment {
+    // The download engines' temporary root: only a download's own folder in it is ever deleted.
+    QString engineTempRoot;
+    // The download repository's cancel; true when the download stopped.
+    std::function<QCoro::Task<bool>(qint64 downloadId)> stopDownload;
+    // The stored browser secrets of a download and of a browser intent; true when none is left.
+    std::function<QCoro::Task<bool>(qint64 downloadId)> deleteDirectRequestSecrets;
+    std::function<QCoro::Task<bool>(QString intentId)> deleteIntentSecrets;
+};
+
+class VaultReconciliationService;
+class VaultResetCoordinator;
+
 // The vault root below the application-support folder, its folders created.
 extern const Provider<VaultPathResolver> vaultPathsProvider;
 // The key service with its own crypto service and the desktop's Secret Service.
@@ -36,6 +51,13 @@ extern const Provider<VaultKeyService> vaultKeyServiceProvider;
 // The stored items and the operation journal, and the capacity reservations, over the program's database.
 extern const Provider<VaultRepository> vaultRepositoryProvider;
 extern const Provider<VaultCapacityRepository> vaultCapacityRepositoryProvider;
+extern const Provider<VaultEnvironment> vaultEnvironmentProvider;
+extern const Provider<VaultMoveService> vaultMoveServiceProvider;
+extern const Provider<VaultDirectDownloadAdmission> vaultDirectDownloadAdmissionProvider;
+extern const Provider<VaultDirectDownloadCleanupService> vaultDirectDownloadCleanupProvider;
+extern const Provider<VaultReconciliationService> vaultReconciliationProvider;
+extern const Provider<VaultResetCoordinator> vaultResetProvider;
+// The reset when a reset is pending, else the reconciliation.
 extern const Provider<VaultStartupMaintenance> vaultStartupMaintenanceProvider;
 extern const Provider<VaultNotifier> vaultNotifierProvider;
 

@@ -471,6 +471,7 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool del
 {
     if (const std::optional<DownloadEntity> download = co_await findDownload(downloadId)) {
         co_await releaseDaemonOwnershipForDelete(*download);
+        co_await releaseVaultReservationForDelete(downloadId);
         if (deleteFile)
             deleteOwnedDownloadFile(*download);
         if (download->tempDirPath && QFileInfo(*download->tempDirPath).isDir()) {
@@ -491,6 +492,21 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool del
     else
         co_await m_local.hideDownloadFromHistory(downloadId, removeHistoryProjection);
     appLogger().info(QStringLiteral("Download %1 deleted").arg(downloadId));
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::releaseVaultReservationForDelete(qint64 downloadId)
+{
+    if (!m_deps.vaultAdmission || !m_deps.vaultCleanup)
+        co_return;
+    QCoro::Task<bool> binding = m_deps.vaultAdmission->hasDirectBinding(downloadId);
+    if (!co_await binding)
+        co_return;
+    // The download stops before its inbox and workspace go; a cancel of one already ended is a no-op.
+    QCoro::Task<Result<void>> cancelling = cancelDownload(downloadId);
+    co_await cancelling;
+    QCoro::Task<bool> releasing = m_deps.vaultCleanup->releaseAfterFinalStop(downloadId);
+    if (!co_await releasing)
+        downloadFailure(QStringLiteral("vault_cleanup_required"));
 }
 
 QCoro::Task<Result<qint64>> DownloadRepositoryImpl::deleteFailedDownloads(bool deleteFiles)

@@ -272,6 +272,10 @@ QCoro::Task<Result<DownloadEntity>> DownloadRepositoryImpl::createDownload(Creat
 QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadRequest request)
 {
     const bool vault = request.vaultReservationId.has_value();
+    if (m_deps.vaultAdmission) {
+        QCoro::Task<void> admitting = m_deps.vaultAdmission->validate(request.vaultReservationId, request.savePath);
+        co_await admitting;
+    }
     try {
         FileUtils::ensureDirectoryExists(request.savePath);
     } catch (const FileSystemException& e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/vault/domain/vault_move.h"
+
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/domain/engines/daemon_download_ownership_service.h"
 #include "features/downloads/domain/engines/download_native_data_source.h"
@@ -64,6 +66,10 @@ struct DownloadRepositoryDependencies {
     std::function<bool()> qualityFallbackEnabled;
     // Which batch or playlist each new row belongs to; none: rows join no group.
     std::shared_ptr<PlaylistContextHolder> playlistContext;
+    // The checks of downloads whose folder is a vault reservation's inbox, and the release of such
+    // a download's reservation when it is deleted; none: nothing is checked or released.
+    std::shared_ptr<VaultDirectDownloadAdmission> vaultAdmission;
+    std::shared_ptr<VaultDirectDownloadCleanupService> vaultCleanup;
     // Whether new native direct downloads may be handed to the download daemon (with `daemon`).
     bool daemonDirectEngineEnabled = false;
 };
@@ -247,6 +253,7 @@ private:
     QCoro::Task<void> failGallery(DownloadEntity download, QString latest);
     QCoro::Task<void> pauseGalleryDownload(DownloadEntity download);
     QCoro::Task<void> releaseDaemonOwnershipForDelete(const DownloadEntity& download);
+    QCoro::Task<void> releaseVaultReservationForDelete(qint64 downloadId);
     void deleteOwnedDownloadFile(const DownloadEntity& download);
     void deleteCancelledOperationOutput(const DownloadEntity& snapshot, const QString& outputPath);
 

@@ -130,6 +130,10 @@ QCoro::Task<void> DownloadRepositoryImpl::startAdmitted(qint64 downloadId, Downl
 {
     const DownloadEntity download = co_await requireDownload(downloadId);
     const bool vault = dc::looksLikeVaultInboxPath(download.savePath);
+    if (m_deps.vaultAdmission) {
+        QCoro::Task<void> admitting = m_deps.vaultAdmission->validateBound(downloadId, download.savePath);
+        co_await admitting;
+    }
     QFuture<std::optional<db::DownloadEngineLink>> linkRead = m_local.getDaemonOwnership(downloadId);
     const std::optional<db::DownloadEngineLink> link = co_await linkRead;
     if (link) {

@@ -1,5 +1,7 @@
 #include "features/downloads/domain/services/download_control_rules.h"
 
+#include "features/vault/domain/vault_download_destination.h"
+
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QDir>
@@ -69,12 +71,7 @@ QList<DownloadStatus> completableStatuses()
 
 bool looksLikeVaultInboxPath(const QString& path)
 {
-    const QStringList parts = QDir::cleanPath(QDir::fromNativeSeparators(path)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-        if (parts[i].compare(QLatin1String("vault"), Qt::CaseInsensitive) == 0
-            && parts[i + 1].compare(QLatin1String("inbox"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return VaultDownloadDestination::looksLikeInboxPath(path);
 }
 
 int daemonPriorityFor(int priority) { return priority > 0 ? 90 : priority < 0 ? 10 : 50; }

@@ -198,6 +198,8 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.errorReporter = ref.readShared(errorReporterServiceProvider);
         deps.sortingRules = ref.readShared(sortingRulesSourceProvider);
         deps.database = ref.readShared(db::databaseProvider);
+        deps.vault = ref.readShared(vaultGateProvider);
+        deps.vaultUnlocked = ref.readShared(vaultUnlockSignalProvider);
         deps.thumbnails = ref.readShared(downloadThumbnailServiceProvider);
         deps.retryPlans = ref.readShared(retryPlanBuilderProvider);
         deps.preferences = ref.readShared(sharedPreferencesProvider);

@@ -90,6 +90,9 @@ void DownloadsNotifier::init()
                                         &DownloadsNotifier::onWorkAdmissionChanged));
     m_connections.push_back(connect(m_deps.settings.get(), &DownloadQueueSettings::changed, this,
                                     &DownloadsNotifier::onSettingsChanged));
+    if (m_deps.vaultUnlocked)
+        m_connections.push_back(connect(m_deps.vaultUnlocked.get(), &VaultUnlockSignal::changed, this,
+                                        &DownloadsNotifier::onVaultUnlocked));
     m_watch = m_deps.repository->watchAllDownloads();
     connect(m_watch.get(), &DownloadListWatch::changed, this, &DownloadsNotifier::onDownloadsChanged);
     connect(m_watch.get(), &DownloadListWatch::failed, this, [this](const QString& error) {
@@ -223,6 +226,15 @@ void DownloadsNotifier::onWorkAdmissionChanged()
         QCoro::Task<> check = runDetachedScheduledCheck(shared_from_this());
         Q_UNUSED(check);
     });
+}
+
+void DownloadsNotifier::onVaultUnlocked()
+{
+    if (m_disposed)
+        return;
+    kickQueue();
+    QCoro::Task<> check = runDetachedScheduledCheck(shared_from_this());
+    Q_UNUSED(check);
 }
 
 QCoro::Task<> DownloadsNotifier::onConnectivityChanged(bool online)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/vault/domain/vault_gate.h"
+
 #include "core/utils/clock.h"
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/batch_result.h"
@@ -93,6 +95,10 @@ struct DownloadsNotifierDependencies {
     // Fetches a fresh media link for a failed download from its page and retries it; answers
     // whether the retry was accepted. None: no link is refreshed.
     std::function<QCoro::Task<bool>(DownloadEntity)> refreshDirectLink;
+    // The vault for downloads into it: moves a finished one in, releases a stopped one's
+    // reservation, wakes the queue on unlock. None: a vault download stays in its inbox.
+    std::shared_ptr<VaultGate> vault;
+    std::shared_ptr<VaultUnlockSignal> vaultUnlocked;
     // The database the bulk move and rename keep in step with the files; none: they refuse.
     std::shared_ptr<db::AppDatabase> database;
     // Thumbnails of finished downloads; none: none are made or removed.
@@ -288,6 +294,9 @@ private:
     void scheduleStartupFileValidation();
     void onSettingsChanged(const SettingsState& previous, const SettingsState& next);
     void onWorkAdmissionChanged();
+    void onVaultUnlocked();
+    QCoro::Task<> ingestCompletedVaultDownload(DownloadEntity download);
+    QCoro::Task<> releaseFinalFailedVaultDownload(qint64 downloadId);
     QCoro::Task<> onConnectivityChanged(bool online);
     // The reaction to a changed list, before upcoming (which holds it) is published; it may mark
     // upcoming further.

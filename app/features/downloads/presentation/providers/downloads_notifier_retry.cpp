@@ -171,6 +171,17 @@ QCoro::Task<bool> DownloadsNotifier::retryDownloadOnce(qint64 id, bool manual, R
         co_return false;
     }
 
+    // A download into the vault runs again only into a reservation it still holds, or (asked for
+    // by the user) one it takes back.
+    if (m_deps.vault && download_control::looksLikeVaultInboxPath(download.savePath)) {
+        QCoro::Task<std::optional<QString>> reacquiring = m_deps.vault->reacquireForRetry(id, manual);
+        const std::optional<QString> refused = co_await reacquiring;
+        if (refused) {
+            setError(*refused);
+            co_return false;
+        }
+    }
+
     bool fallback = options.browserRecipeFallback;
     if (!fallback && manual)
         fallback = failure_recovery::shouldFallbackBrowserRecipeAfterFailure(

@@ -180,9 +180,11 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
         previousById.insert(d->id, d);
     // The ids of next that may have changed: an id outside it cannot have left the list.
     QSet<qint64> present;
+    bool vaultWorkSeen = false;
     for (const DownloadEntity* record : nextDiffering) {
         const DownloadEntity& d = *record;
         present.insert(d.id);
+        vaultWorkSeen = vaultWorkSeen || isVaultDownload(d);
         if (!isVaultDownload(d) && d.status == DownloadStatus::completed
             && d.localThumbnailPath.value_or(QString()).trimmed().isEmpty())
             requestThumbnail(d);
@@ -194,6 +196,10 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
         }
         handleTransition(*before, d, notificationsEnabled);
     }
+
+    // Vault downloads at work keep an open vault from its idle lock.
+    if (vaultWorkSeen && m_deps.vault && m_deps.vault->isUnlocked())
+        m_deps.vault->touch();
 
     // Start times live only as long as their downloads do.
     const auto left = [&](qint64 id) { return mayDiffer(id) && !present.contains(id); };
@@ -227,6 +233,10 @@ void DownloadsNotifier::handleTransition(const DownloadEntity& before, const Dow
     if (!isTerminal(before.status) && (d.status == DownloadStatus::failed || d.status == DownloadStatus::cancelled)) {
         m_downloadStartedAt.remove(id);
         m_postProcessingStartedAt.remove(id);
+        if (isVaultDownload(d) && d.status == DownloadStatus::cancelled) {
+            QCoro::Task<> releasing = releaseFinalFailedVaultDownload(id);
+            Q_UNUSED(releasing);
+        }
     }
     if (before.status != DownloadStatus::completed && d.status == DownloadStatus::completed) {
         breadcrumb(QStringLiteral("Download completed"),
@@ -259,6 +269,9 @@ void DownloadsNotifier::handleTransition(const DownloadEntity& before, const Dow
                 QStringLiteral("Completion follow-up failed"));
             Q_UNUSED(followUp);
             checkRatingTrigger();
+        } else {
+            QCoro::Task<> ingesting = ingestCompletedVaultDownload(d);
+            Q_UNUSED(ingesting);
         }
         return;
     }
@@ -396,7 +409,51 @@ void DownloadsNotifier::handleFailure(const DownloadEntity& d, bool notification
         m_retryScheduler->scheduleRetry(d.retryCount, id, minimum, [recover](qint64 downloadId) {
             recover([downloadId](DownloadsNotifier& holder) { return holder.autoRetryDownload(downloadId); });
         });
+    } else if (vault) {
+        QCoro::Task<> releasing = releaseFinalFailedVaultDownload(id);
+        Q_UNUSED(releasing);
     }
+}
+
+QCoro::Task<> DownloadsNotifier::ingestCompletedVaultDownload(DownloadEntity download)
+{
+    std::shared_ptr<DownloadsNotifier> keepAlive = shared_from_this();
+    std::shared_ptr<VaultGate> vault = m_deps.vault;
+    if (!vault)
+        co_return;
+    try {
+        if (!vault->isInboxPath(download.savePath))
+            co_return;
+        QCoro::Task<std::optional<VaultMoveOutcome>> moving = vault->moveCompletedDownload(download.id);
+        const std::optional<VaultMoveOutcome> outcome = co_await moving;
+        if (!outcome)
+            co_return;
+        if (std::holds_alternative<VaultMoveSuccess>(*outcome))
+            removeFolderLeftEmpty(download.savePath);
+        else if (const auto* blocked = std::get_if<VaultMoveBlocked>(&*outcome))
+            appLogger().warning(QStringLiteral("Vault inbox ingestion blocked: ") + blockerNames(blocked->blockers));
+        else
+            appLogger().warning(QStringLiteral("Vault inbox ingestion failed: ") + std::get<VaultMoveFailed>(*outcome).code);
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Vault inbox ingestion failed"), readableMessage(e));
+    }
+}
+
+QCoro::Task<> DownloadsNotifier::releaseFinalFailedVaultDownload(qint64 downloadId)
+{
+    std::shared_ptr<DownloadsNotifier> keepAlive = shared_from_this();
+    std::shared_ptr<VaultGate> vault = m_deps.vault;
+    if (!vault)
+        co_return;
+    bool released = false;
+    try {
+        QCoro::Task<bool> releasing = vault->releaseAfterFinalStop(downloadId);
+        released = co_await releasing;
+    } catch (const std::exception&) {
+        released = false;
+    }
+    if (!released)
+        appLogger().warning(QStringLiteral("Vault download cleanup requires attention"));
 }
 
 } // namespace tarvo

@@ -1,0 +1,42 @@
+#include "features/vault/domain/vault_move.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace tarvo {
+
+QString name(VaultBlockerReason reason)
+{
+    switch (reason) {
+    case VaultBlockerReason::primaryFileMissing:
+        return QStringLiteral("primaryFileMissing");
+    case VaultBlockerReason::galleryMultiOutput:
+        return QStringLiteral("galleryMultiOutput");
+    case VaultBlockerReason::conversionHistory:
+        return QStringLiteral("conversionHistory");
+    case VaultBlockerReason::unrecognizedCompanion:
+        return QStringLiteral("unrecognizedCompanion");
+    case VaultBlockerReason::daemonOwned:
+        return QStringLiteral("daemonOwned");
+    }
+    return QStringLiteral("unknown");
+}
+
+QString blockerNames(const QList<VaultBlocker>& blockers)
+{
+    QStringList names;
+    for (const VaultBlocker& blocker : blockers)
+        names << name(blocker.reason);
+    return names.join(QLatin1Char(','));
+}
+
+void removeFolderLeftEmpty(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QDir dir(folder);
+    if (dir.exists() && dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        dir.rmdir(dir.absolutePath());
+}
+
+} // namespace tarvo

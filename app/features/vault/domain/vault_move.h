@@ -1,0 +1,104 @@
+#pragma once
+
+// Moving a finished download into the vault, and the release of a direct download's reservation
+// once it has stopped for good. The download queue and the vault's state holder reach both
+// through these interfaces only.
+
+#include "features/vault/domain/secure_bytes.h"
+#include "features/vault/domain/vault_enums.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace tarvo {
+
+struct VaultCandidateFile {
+    QString path;
+    VaultObjectRole role = VaultObjectRole::primary;
+    bool operator==(const VaultCandidateFile&) const = default;
+};
+
+enum class VaultBlockerReason { primaryFileMissing, galleryMultiOutput, conversionHistory, unrecognizedCompanion, daemonOwned };
+
+QString name(VaultBlockerReason reason);
+
+struct VaultBlocker {
+    VaultBlockerReason reason = VaultBlockerReason::primaryFileMissing;
+    bool operator==(const VaultBlocker&) const = default;
+};
+
+// What would enter the vault (the primary file first), and what forbids it; a move may start
+// only without blockers.
+struct VaultResolution {
+    QList<VaultCandidateFile> candidates;
+    QList<VaultBlocker> blockers;
+    bool operator==(const VaultResolution&) const = default;
+};
+
+struct VaultMoveSuccess {
+    bool operator==(const VaultMoveSuccess&) const = default;
+};
+struct VaultMoveBlocked {
+    QList<VaultBlocker> blockers;
+    bool operator==(const VaultMoveBlocked&) const = default;
+};
+struct VaultMoveFailed {
+    QString code;
+    bool operator==(const VaultMoveFailed&) const = default;
+};
+using VaultMoveOutcome = std::variant<VaultMoveSuccess, VaultMoveBlocked, VaultMoveFailed>;
+
+// The blockers' names joined with ",", as the queue logs a blocked move.
+QString blockerNames(const QList<VaultBlocker>& blockers);
+
+// After a move: the download's former folder goes when it is still there and now empty.
+void removeFolderLeftEmpty(const QString& folder);
+
+// Decides which files belong to a download and what keeps them out of the vault.
+class VaultRelatedFileResolver {
+public:
+    virtual ~VaultRelatedFileResolver() = default;
+    virtual QCoro::Task<VaultResolution> resolve(qint64 downloadId, QString downloadMethod, QString filename,
+                                                 QString directory) = 0;
+};
+
+class VaultMoveService {
+public:
+    using Progress = std::function<void(int done, int total)>;
+
+    virtual ~VaultMoveService() = default;
+    // Without allowSelfReservation a download no reservation covers fails with
+    // "vault_capacity_policy_missing". A second call for a download whose move runs shares it.
+    virtual QCoro::Task<VaultMoveOutcome> moveToVault(qint64 downloadId, const SecureBytes& masterKey, Progress onProgress,
+                                                      bool allowSelfReservation = false) = 0;
+    virtual QCoro::Task<VaultResolution> resolveForConfirmation(qint64 downloadId) = 0;
+    // Refuses new moves and waits for the running ones.
+    virtual QCoro::Task<void> quiesceForReset() = 0;
+    virtual void resumeAfterReset() = 0;
+};
+
+// The checks the download repository runs before it creates, dispatches or moves a download whose
+// folder may be a reservation's inbox. Each refusal is a ValidationException whose message is its
+// code ("vault_reservation_required", "vault_reservation_invalid", "vault_reservation_path_invalid",
+// "vault_reservation_destination_mismatch").
+class VaultDirectDownloadAdmission {
+public:
+    virtual ~VaultDirectDownloadAdmission() = default;
+    virtual QCoro::Task<void> validate(std::optional<QString> reservationId, QString destination) = 0;
+    virtual QCoro::Task<void> validateBound(qint64 downloadId, QString destination) = 0;
+    virtual QCoro::Task<bool> hasDirectBinding(qint64 downloadId) = 0;
+};
+
+class VaultDirectDownloadCleanupService {
+public:
+    virtual ~VaultDirectDownloadCleanupService() = default;
+    // True when nothing of the download's direct reservation is left to clean up.
+    virtual QCoro::Task<bool> releaseAfterFinalStop(qint64 downloadId) = 0;
+};
+
+} // namespace tarvo
