@@ -4,6 +4,7 @@
 // A wrong passphrase keeps the dialog with its message, the right one opens the vault and the
 // download goes on. The dialogs are grabbed from the screen; the keystore is read after the quit.
 #include "core/config/brand_config.h"
+#include "core/database/sqlite_connection.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/settings/domain/format_preset_extended.h"
@@ -19,6 +20,7 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -82,6 +84,32 @@ protected:
                                         QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
                                         qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
                                         folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+    }
+    // A smoke run: the program quits by itself once its background start (the vault's start-up
+    // maintenance included) has finished.
+    void runToSettled()
+    {
+        QProcess process;
+        QProcessEnvironment e = programEnvironment();
+        e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
+        process.setProcessEnvironment(e);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(kTarvoProgram, {});
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    }
+    QString databaseFile()
+    {
+        QDirIterator files(home(), {BrandConfig::current().brandWord() + QStringLiteral(".db")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        return files.hasNext() ? files.next() : QString();
+    }
+    QStringList entries(const QString& dir)
+    {
+        return QDir(support() + QStringLiteral("/Vault/") + dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
     QJsonObject keystore()
     {
@@ -165,3 +193,72 @@ TEST_F(VaultProgram, AStartIntoTheVaultAsksForItsPassphraseAndGoesOnOnceItOpens)
 }
 
 } // namespace
+
+TEST_F(VaultProgram, AStartFinishesAnInterruptedMoveAndAPendingReset)
+{
+    if (runInside())
+        return;
+    // The first start lays the database and the vault's folders out.
+    runToSettled();
+    const QString database = databaseFile();
+    ASSERT_FALSE(database.isEmpty());
+    {
+        auto paths = std::make_shared<VaultPathResolver>(support() + QStringLiteral("/Vault"));
+        VaultKeyServiceImpl keys(std::make_shared<DefaultVaultCryptoService>(), paths, nullptr);
+        awaitTask(keys.setup(VaultUnlockMode::passphrase, kPassphrase));
+    }
+    // A move stopped after its first object was sealed: the plain file and the row are as before.
+    const QString media = home() + QStringLiteral("/Videos/clip.mp4");
+    QDir().mkpath(QFileInfo(media).path());
+    {
+        QFile plain(media);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write(QByteArray(4096, 'p'));
+        QFile sealed(support() + QStringLiteral("/Vault/objects/obj-a.vlt"));
+        ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+        sealed.write("sealed");
+        QFile half(support() + QStringLiteral("/Vault/tmp/obj-b.vlt.tmp"));
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write("half");
+    }
+    {
+        db::SqliteConnection c;
+        c.open(database);
+        c.execute(QStringLiteral("INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at) "
+                                 "VALUES ('https://media.test/clip', 'clip.mp4', ?, 'completed', 0, 0)"),
+                  {QFileInfo(media).path()});
+        c.execute(QStringLiteral("INSERT INTO vault_operations (id, vault_item_id, kind, phase, detail_json, created_at, "
+                                 "updated_at) VALUES ('op-1', 'item-1', 'moveToVault', 'objectsVerified', "
+                                 "'{\"objects\":[\"obj-a\",\"obj-b\"]}', 0, 0)"));
+    }
+    runToSettled();
+    EXPECT_TRUE(entries(QStringLiteral("objects")).isEmpty());
+    EXPECT_TRUE(entries(QStringLiteral("tmp")).isEmpty());
+    EXPECT_TRUE(QFile::exists(media));
+    {
+        db::SqliteConnection c;
+        c.open(database);
+        EXPECT_EQ(db::sqlValueDebugText(c.selectValue(QStringLiteral("SELECT phase FROM vault_operations WHERE id = 'op-1'"))),
+                  QStringLiteral("failedBeforeCommit"));
+        EXPECT_EQ(db::sqlValueDebugText(c.selectValue(QStringLiteral("SELECT filename FROM downloads"))), QStringLiteral("clip.mp4"));
+    }
+
+    // A reset that was under way when the program stopped runs again and ends with no vault.
+    {
+        QFile marker(support() + QStringLiteral("/Vault/.reset_pending"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write("v1");
+    }
+    ASSERT_TRUE(QFile::exists(support() + QStringLiteral("/Vault/keystore.json")));
+    runToSettled();
+    EXPECT_FALSE(QFile::exists(support() + QStringLiteral("/Vault/.reset_pending")));
+    EXPECT_FALSE(QFile::exists(support() + QStringLiteral("/Vault/keystore.json")));
+    {
+        db::SqliteConnection c;
+        c.open(database);
+        EXPECT_EQ(std::get<qint64>(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM vault_operations"))), 0);
+        // Downloads that never belonged to the vault stay.
+        EXPECT_EQ(db::sqlValueDebugText(c.selectValue(QStringLiteral("SELECT filename FROM downloads"))), QStringLiteral("clip.mp4"));
+    }
+    EXPECT_TRUE(QFile::exists(media));
+}
