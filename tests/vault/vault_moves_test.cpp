@@ -239,6 +239,46 @@ TEST_F(VaultMoveTest, TwoCallsShareOneMoveAndAResetTurnsMovesAway)
     EXPECT_TRUE(std::holds_alternative<VaultMoveSuccess>(move(other)));
 }
 
+// Seals like the real service, then lets the vault lock (and sweep its tmp folder) before the
+// sealed file is taken into objects, as a lock during a long encryption would.
+class LockingWhileSealing : public VaultCryptoService {
+public:
+    std::shared_ptr<DefaultVaultCryptoService> real = std::make_shared<DefaultVaultCryptoService>();
+    std::function<void()> lockNow;
+    SecureBytes generateMasterKey() override { return real->generateMasterKey(); }
+    QCoro::Task<QByteArray> wrapMasterKey(const SecureBytes& k, const SecureBytes& s) override { return real->wrapMasterKey(k, s); }
+    QCoro::Task<SecureBytes> unwrapMasterKey(const SecureBytes& s, QByteArray d) override { return real->unwrapMasterKey(s, d); }
+    QCoro::Task<QByteArray> encryptMetadata(const SecureBytes& k, QByteArray p) override { return real->encryptMetadata(k, p); }
+    QCoro::Task<VaultEncryptResult> encryptFile(QString source, QString destination, const SecureBytes& key,
+                                                QString objectId) override
+    {
+        QCoro::Task<VaultEncryptResult> sealing = real->encryptFile(source, destination, key, objectId);
+        const VaultEncryptResult result = co_await sealing;
+        lockNow();
+        co_return result;
+    }
+};
+
+TEST_F(VaultMoveTest, ALockDuringAMoveSparesTheFileBeingSealed)
+{
+    auto crypto = std::make_shared<LockingWhileSealing>();
+    VaultMoveServiceImpl::Dependencies deps;
+    deps.capacity = capacity;
+    deps.paths = paths;
+    deps.items = items;
+    deps.files = VaultRelatedFileResolverImpl::overDatabase(database);
+    deps.crypto = crypto;
+    auto locking = std::make_shared<VaultMoveServiceImpl>(database, std::move(deps));
+    writeFile(QDir(paths->tmpDir()).filePath(QStringLiteral("stale.vlt.tmp")), "left by a crash");
+    crypto->lockNow = [this, locking] { paths->sweepTmp(locking->temporaryFilesInUse()); };
+
+    const qint64 id = completedDownload(env.path(QStringLiteral("media/long")));
+    EXPECT_TRUE(std::holds_alternative<VaultMoveSuccess>(awaitTask(locking->moveToVault(id, masterKey, {}, true))));
+    EXPECT_EQ(rows(QStringLiteral("vault_items")), 1);
+    EXPECT_TRUE(dirEntries(paths->tmpDir()).isEmpty());
+    EXPECT_TRUE(locking->temporaryFilesInUse().isEmpty());
+}
+
 TEST_F(VaultMoveTest, APlainFileThatWillNotGoLeavesTheItemFlaggedAndTheInboxInPlace)
 {
     const VaultCapacityToken token = reserveDirect();

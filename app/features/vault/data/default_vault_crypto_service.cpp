@@ -1,3 +1,4 @@
+#include "core/utils/descriptor_writes.h"
 #include "features/vault/data/default_vault_crypto_service.h"
 
 #include "core/utils/file_system_exception.h"
@@ -83,16 +84,8 @@ size_t readChunk(int fd, uint8_t* buffer, size_t size, const QString& path)
 
 void writeAll(int fd, const uint8_t* data, size_t size, const QString& path)
 {
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, size - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fileError(QStringLiteral("Cannot write the file"), path, errno);
-        }
-        written += size_t(n);
-    }
+    if (const int error = writeAllToDescriptor(fd, reinterpret_cast<const char*>(data), size))
+        fileError(QStringLiteral("Cannot write the file"), path, error);
 }
 
 std::optional<int> jsonInteger(const QJsonValue& value)

@@ -341,8 +341,20 @@ QCoro::Task<VaultMoveOutcome> VaultMoveServiceImpl::runMove(qint64 downloadId, s
             const QString& objectId = objectIds[i];
             VaultPathResolver::validateObjectId(objectId);
             const QString tmp = m_deps.paths->objectTmpFile(objectId);
-            QCoro::Task<VaultEncryptResult> encrypting = m_deps.crypto->encryptFile(candidate.path, tmp, *key, objectId);
-            const VaultEncryptResult encrypted = co_await encrypting;
+            const QString tmpName = QFileInfo(tmp).fileName();
+            m_tmpInUse.insert(tmpName);
+            std::optional<VaultEncryptResult> sealed;
+            std::exception_ptr sealFailure;
+            try {
+                QCoro::Task<VaultEncryptResult> encrypting = m_deps.crypto->encryptFile(candidate.path, tmp, *key, objectId);
+                sealed = co_await encrypting;
+            } catch (...) {
+                sealFailure = std::current_exception();
+            }
+            m_tmpInUse.remove(tmpName);
+            if (sealFailure)
+                std::rethrow_exception(sealFailure);
+            const VaultEncryptResult encrypted = *sealed;
             if (QFileInfo(tmp).size() != encrypted.cipherSizeBytes || !QFileInfo::exists(tmp))
                 throw FileSystemException(QStringLiteral("encrypted object size mismatch"), tmp);
             VaultPathResolver::validateObjectId(objectId);

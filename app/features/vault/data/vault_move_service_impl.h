@@ -67,6 +67,7 @@ public:
     QCoro::Task<VaultResolution> resolveForConfirmation(qint64 downloadId) override;
     QCoro::Task<void> quiesceForReset() override;
     void resumeAfterReset() override { m_accepting = true; }
+    QSet<QString> temporaryFilesInUse() const override { return m_tmpInUse; }
 
 private:
     QCoro::Task<VaultMoveOutcome> runMove(qint64 downloadId, std::shared_ptr<SecureBytes> key, Progress onProgress,
@@ -78,6 +79,7 @@ private:
     Dependencies m_deps;
     bool m_accepting = true;
     QHash<qint64, QFuture<VaultMoveOutcome>> m_inFlight;
+    QSet<QString> m_tmpInUse;
 };
 
 } // namespace tarvo

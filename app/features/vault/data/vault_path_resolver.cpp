@@ -74,7 +74,7 @@ void VaultPathResolver::ensureLayout() const
         ensureVaultPrivateDir(dir);
 }
 
-int VaultPathResolver::sweepTmp() const
+int VaultPathResolver::sweepTmp(const QSet<QString>& keep) const
 {
     const QDir tmp(tmpDir());
     if (!tmp.exists())
@@ -82,7 +82,7 @@ int VaultPathResolver::sweepTmp() const
     int removed = 0;
     const QFileInfoList entries = tmp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries)
-        if (vaultRemoveEntry(entry))
+        if (!keep.contains(entry.fileName()) && vaultRemoveEntry(entry))
             ++removed;
     return removed;
 }

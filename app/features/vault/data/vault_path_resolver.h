@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -28,8 +29,9 @@ public:
 
     // Creates the root, objects, tmp and inbox (0700); existing folders stay as they are.
     void ensureLayout() const;
-    // Empties tmp; the count of entries removed (one that cannot be removed is skipped).
-    int sweepTmp() const;
+    // Empties tmp but for the files named in `keep`; the count of entries removed (one that
+    // cannot be removed is skipped).
+    int sweepTmp(const QSet<QString>& keep = {}) const;
 
     // One reservation's inbox; FormatException "invalid_vault_reservation_id" for an id that is no
     // UUID (versions 1 to 5, RFC 4122 variant, either case; kept as written).

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -80,6 +81,9 @@ public:
     // Refuses new moves and waits for the running ones.
     virtual QCoro::Task<void> quiesceForReset() = 0;
     virtual void resumeAfterReset() = 0;
+    // The names of the temporary object files moves are writing now: a lock's sweep spares them,
+    // or a file that takes longer to seal than the idle lock allows could never enter.
+    virtual QSet<QString> temporaryFilesInUse() const = 0;
 };
 
 // The checks the download repository runs before it creates, dispatches or moves a download whose

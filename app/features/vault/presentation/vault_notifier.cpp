@@ -85,7 +85,7 @@ QCoro::Task<void> VaultNotifier::lock()
     }
     setState(VaultLocked{});
     try {
-        m_services.paths()->sweepTmp();
+        m_services.paths()->sweepTmp(m_services.temporaryFilesInUse ? m_services.temporaryFilesInUse() : QSet<QString>());
     } catch (...) {
         // A leftover temporary file is swept again at the next lock or start.
     }

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -28,6 +29,8 @@ public:
         // Read when first needed, so that a failure to build them is a state, not a crash.
         std::function<std::shared_ptr<VaultKeyService>()> keyService;
         std::function<std::shared_ptr<VaultPathResolver>()> paths;
+        // The temporary files moves are writing; a lock's sweep leaves them. None: all go.
+        std::function<QSet<QString>()> temporaryFilesInUse;
         // Awaited before the first look at the keystore; shared with the start-up sequence.
         std::function<QCoro::Task<void>()> startupMaintenance;
         // Moves completed inbox downloads in with the key copy it is given; none: nothing to move.

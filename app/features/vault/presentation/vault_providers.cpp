@@ -228,6 +228,7 @@ const Provider<VaultNotifier> vaultNotifierProvider{
             QCoro::Task<void> running = maintenance->run();
             co_await running;
         };
+        services.temporaryFilesInUse = [root] { return root->read(vaultMoveServiceProvider).temporaryFilesInUse(); };
         services.drainCompletedInbox = [root](std::shared_ptr<SecureBytes> key) { return drainInbox(root, key); };
         services.unlockSignal = ref.readShared(vaultUnlockSignalProvider);
         services.clock = ref.readShared(clockProvider);
