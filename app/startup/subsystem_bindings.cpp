@@ -187,11 +187,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         ProviderContainer* root = &ref.container();
         CaptureSideEffectRouter::Handlers handlers;
         handlers.onOpenSettings = [root]() -> QCoro::Task<> {
-            if (QWidget* window = WindowService::window()) {
-                window->showNormal();
-                window->raise();
-                window->activateWindow();
-            }
+            WindowService::presentWindow();
             NavigationNotifier& navigation = root->read(navigationProvider);
             if (navigation.state() != destination::settings)
                 navigation.navigateToTab(destination::settings);
@@ -199,11 +195,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             co_await hiding;
         };
         handlers.onOpenInApp = [](QString) -> QCoro::Task<> {
-            if (QWidget* window = WindowService::window()) {
-                window->showNormal();
-                window->raise();
-                window->activateWindow();
-            }
+            WindowService::presentWindow();
             co_return;
         };
         return std::make_shared<CaptureSideEffectRouter>(handlers);

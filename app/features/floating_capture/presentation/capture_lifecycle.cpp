@@ -44,11 +44,7 @@ QCoro::Task<> openExternally(QString text)
 
 QCoro::Task<> showMainWindow()
 {
-    if (QWidget* window = WindowService::window()) {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
-    }
+    WindowService::presentWindow();
     co_return;
 }
 
