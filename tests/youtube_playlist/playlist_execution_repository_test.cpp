@@ -61,9 +61,18 @@ TEST_F(ExecutionAcceptanceTest, AcceptWritesTheCommandAndReadsItBack)
 
     EXPECT_FALSE(failureText(repository.accept(command)).isEmpty()) << "an existing id is refused";
     command.id = "e2";
-    command.acceptedItemLimit = 0;
+    command.acceptedItemLimit = -1;
     EXPECT_TRUE(failureText(repository.accept(command)).contains("acceptedItemLimit"));
     EXPECT_FALSE(awaitFuture(repository.getSession("e2")));
+    // A limit of 0 and no limit are different requests and both survive the table.
+    command.acceptedItemLimit = 0;
+    awaitFuture(repository.accept(command));
+    EXPECT_EQ(awaitFuture(repository.getSession("e2"))->acceptedItemLimit, 0);
+    command.id = "e3";
+    command.acceptedItemLimit.reset();
+    awaitFuture(repository.accept(command));
+    EXPECT_EQ(awaitFuture(repository.getSession("e3"))->acceptedItemLimit, std::nullopt);
+    EXPECT_EQ(text("SELECT accepted_item_count FROM playlist_execution_sessions WHERE id = 'e3'"), "0");
 
     exec("UPDATE playlist_execution_sessions SET selected_video_ids_json = '[\"a\", 1, \"b\", null]', "
          "excluded_video_ids_json = '{}', state = 'paused', control_intent = 'later' WHERE id = 'e1'");

@@ -1,10 +1,10 @@
 #include "features/source_execution/data/source_execution_repository.h"
 
 #include "core/database/app_database.h"
+#include "core/database/queries/query_support.h"
 #include "core/database/sqlite_connection.h"
 #include "core/errors/general_errors.h"
 
-#include <QPromise>
 #include <QVariant>
 
 #include <QDateTime>
@@ -70,8 +70,8 @@ namespace {
 
 constexpr qint64 kWatchWindowSeconds = 604800;
 
-db::SqlValue seText(const std::optional<QString>& v) { return v ? db::SqlValue(*v) : db::SqlValue{}; }
-db::SqlValue seText(const QString& v) { return v.isNull() ? db::SqlValue{} : db::SqlValue(v); }
+// A null QString is the absent destination.
+db::SqlValue seNullText(const QString& v) { return v.isNull() ? db::SqlValue{} : db::SqlValue(v); }
 bool seBlank(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
 QString seCanonicalUrl(const SourceExecutionAcceptedItem& item) { return item.canonicalUrl.value_or(item.rawUrl); }
 QString seSourceUrl(const SourceExecutionAcceptance& a) { return a.canonicalSourceUrl.value_or(a.sourceUrl); }
@@ -192,21 +192,21 @@ SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, c
                   "canonical_source_url, submission_id, batch_submission_id, source_playlist_id, source_url, title, "
                   "thumbnail, uploader, reported_total, resolved_total, state, selection_mode, "
                   "selected_video_ids_json, default_preset_json, create_folder, create_player_playlist, "
-                  "accepted_item_count, history_projection, requested_action, control_intent, destination_path, "
+                  "accepted_item_limit, accepted_item_count, history_projection, requested_action, control_intent, destination_path, "
                   "requested_collection_name, requested_player_playlist_name, organization_state, created_at, "
                   "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'preparing', 'explicit', ?, ?, ?, ?, "
-                  "?, ?, ?, 'run', ?, ?, ?, 'pending', ?, ?)"),
+                  "?, ?, ?, ?, 'run', ?, ?, ?, 'pending', ?, ?)"),
               {a.executionId, sourceKindStoredName(a.sourceKind), videoPlatformName(a.sourcePlatform),
-               seText(a.canonicalSourceId), seSourceUrl(a), a.submissionId, seText(a.batchSubmissionId),
-               seText(a.canonicalSourceId), a.sourceUrl, a.title, seText(a.thumbnail), seText(a.uploader),
+               db::textOrNull(a.canonicalSourceId), seSourceUrl(a), a.submissionId, db::textOrNull(a.batchSubmissionId),
+               db::textOrNull(a.canonicalSourceId), a.sourceUrl, a.title, db::textOrNull(a.thumbnail), db::textOrNull(a.uploader),
                a.reportedTotal ? db::SqlValue(*a.reportedTotal) : db::SqlValue{}, count,
                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seMediaIds(a))).toJson(QJsonDocument::Compact)),
                a.defaultPresetJson, qint64(!seBlank(a.organization.libraryFolderName)),
-               qint64(!seBlank(a.organization.playerPlaylistName)), count,
+               qint64(!seBlank(a.organization.playerPlaylistName)), count, count,
                a.historyProjection() == SourceExecutionHistoryProjection::item ? QStringLiteral("item")
                                                                                : QStringLiteral("group"),
-               sourceExecutionRequestedActionWire(a.requestedAction), seText(a.organization.destinationPath),
-               seText(a.organization.libraryFolderName), seText(a.organization.playerPlaylistName), now, now});
+               sourceExecutionRequestedActionWire(a.requestedAction), seNullText(a.organization.destinationPath),
+               db::textOrNull(a.organization.libraryFolderName), db::textOrNull(a.organization.playerPlaylistName), now, now});
     for (const SourceExecutionAcceptedItem& item : a.items) {
         const bool live = item.triggerKind == SourceExecutionTriggerKind::liveWatch;
         c.execute(QStringLiteral(
@@ -216,23 +216,14 @@ SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, c
                       "watch_deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'skeleton', ?, ?, ?, ?, "
                       "?, ?, ?, ?, ?, ?, ?)"),
                   {a.executionId, item.canonicalMediaId, videoPlatformName(item.platform), item.canonicalMediaId,
-                   item.rawUrl, seCanonicalUrl(item), item.position, seText(item.title), seText(item.author),
-                   seText(item.thumbnail), seText(item.requestedPresetJson),
-                   sourceExecutionTriggerKindName(item.triggerKind), seText(item.liveStatus),
+                   item.rawUrl, seCanonicalUrl(item), item.position, db::textOrNull(item.title), db::textOrNull(item.author),
+                   db::textOrNull(item.thumbnail), db::textOrNull(item.requestedPresetJson),
+                   sourceExecutionTriggerKindName(item.triggerKind), db::textOrNull(item.liveStatus),
                    item.scheduledStartAt ? db::SqlValue(item.scheduledStartAt->toSecsSinceEpoch()) : db::SqlValue{},
                    live ? db::SqlValue(now) : db::SqlValue{},
                    live ? db::SqlValue(now + kWatchWindowSeconds) : db::SqlValue{}, now, now});
     }
     return {a.executionId, false};
-}
-
-template <class T> QFuture<T> seRefused(std::exception_ptr error)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return promise.future();
 }
 
 } // namespace
@@ -241,8 +232,8 @@ QFuture<SourceExecutionAcceptanceResult> SourceExecutionRepository::acceptExplic
 {
     try {
         seValidate(acceptance);
-    } catch (...) {
-        return seRefused<SourceExecutionAcceptanceResult>(std::current_exception());
+    } catch (const SourceExecutionAcceptanceConflict& conflict) {
+        return db::failedFuture<SourceExecutionAcceptanceResult>(conflict);
     }
     return m_database->transaction<SourceExecutionAcceptanceResult>(
         [acceptance](db::SqliteConnection& c) { return seAcceptInTransaction(c, acceptance); });
@@ -268,8 +259,8 @@ SourceExecutionRepository::acceptExplicitBatch(QList<SourceExecutionAcceptance> 
         for (const auto& a : acceptances)
             if (seBlank(a.batchSubmissionId) || a.batchSubmissionId->trimmed() != shared->trimmed())
                 throw SourceExecutionAcceptanceConflict(QStringLiteral("batch_submission_id_must_be_shared"));
-    } catch (...) {
-        return seRefused<QList<SourceExecutionAcceptanceResult>>(std::current_exception());
+    } catch (const SourceExecutionAcceptanceConflict& conflict) {
+        return db::failedFuture<QList<SourceExecutionAcceptanceResult>>(conflict);
     }
     return m_database->transaction<QList<SourceExecutionAcceptanceResult>>([acceptances](db::SqliteConnection& c) {
         QList<SourceExecutionAcceptanceResult> results;
@@ -361,25 +352,19 @@ QFuture<bool> SourceExecutionRepository::completeOrganizationPreparation(QString
                                                                          std::optional<QString> collectionPath,
                                                                          std::optional<QString> playerPlaylistId)
 {
-    const auto text = [](const std::optional<QString>& v) { return v ? db::SqlValue(*v) : db::SqlValue{}; };
     return seOrganizationStep(*m_database,
                               QStringLiteral("organization_state = 'ready', resolved_collection_id = ?, "
                                              "resolved_collection_path = ?, resolved_player_playlist_id = ?"),
                               kOrganizationGuard + QStringLiteral(" AND organization_state = 'preparing'"),
-                              {text(collectionId), text(collectionPath), text(playerPlaylistId),
+                              {db::textOrNull(collectionId), db::textOrNull(collectionPath), db::textOrNull(playerPlaylistId),
                                QDateTime::currentSecsSinceEpoch(), executionId});
 }
 
 QFuture<bool> SourceExecutionRepository::failOrganizationPreparation(QString executionId, QString errorCode)
 {
-    if (errorCode.trimmed().isEmpty()) {
-        QPromise<bool> refused;
-        refused.start();
-        refused.setException(std::make_exception_ptr(
-            ArgumentError(QStringLiteral("errorCode"), QStringLiteral("must not be blank"), errorCode)));
-        refused.finish();
-        return refused.future();
-    }
+    if (errorCode.trimmed().isEmpty())
+        return db::failedFuture<bool>(
+            ArgumentError(QStringLiteral("errorCode"), QStringLiteral("must not be blank"), errorCode));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     return seOrganizationStep(*m_database,
                               QStringLiteral("state = 'needs_attention', organization_state = 'needs_attention', "
