@@ -179,7 +179,8 @@ TEST(SourcePreparationPermitPoolTest, PermitsPassInArrivalOrderAndComeBackAfterA
     bool aFailed = false;
     auto runA = [&]() -> QCoro::Task<> {
         try {
-            co_await pool->withPermit(first);
+            QCoro::Task<int> running = pool->withPermit(first);
+            co_await running;
         } catch (const std::runtime_error&) {
             aFailed = true;
         }

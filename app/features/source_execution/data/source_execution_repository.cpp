@@ -61,8 +61,9 @@ QStringList activeIds(db::SqliteConnection& c)
 
 } // namespace
 
-SourceExecutionRepository::SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database)
-    : m_database(std::move(database))
+SourceExecutionRepository::SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database, TimeSource now,
+                                                     DiscardWorkspace discardWorkspace)
+    : m_database(std::move(database)), m_now(std::move(now)), m_discardWorkspace(std::move(discardWorkspace))
 {
 }
 

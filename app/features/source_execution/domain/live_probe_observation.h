@@ -52,6 +52,27 @@ struct SourceLiveProbeClaim {
     bool operator==(const SourceLiveProbeClaim&) const = default;
 };
 
+// The probe counters after one observation, as the processor decides on them and the repository
+// stores them.
+struct SourceLiveProbeCounters {
+    int consecutiveFailures = 0;
+    int unchangedProbeCount = 0;
+    bool operator==(const SourceLiveProbeCounters&) const = default;
+
+    static SourceLiveProbeCounters after(const SourceLiveProbeClaim& claim, const LiveProbeObservation& observation)
+    {
+        const bool failed = observation.kind == LiveProbeObservationKind::transientFailure ||
+                            observation.kind == LiveProbeObservationKind::rateLimited;
+        // Compared as instants at the column's whole seconds.
+        const bool startChanged =
+            observation.scheduledStartAt &&
+            (!claim.scheduledStartAt ||
+             observation.scheduledStartAt->toSecsSinceEpoch() != claim.scheduledStartAt->toSecsSinceEpoch());
+        return {failed ? claim.consecutiveProbeFailures + 1 : 0,
+                failed || startChanged ? 0 : claim.consecutiveUnchangedProbeCount + 1};
+    }
+};
+
 class LiveMetadataProbe {
 public:
     virtual ~LiveMetadataProbe() = default;

@@ -162,7 +162,8 @@ QCoro::Task<> SourcePreparationCoordinator::recover()
         co_return;
     const std::shared_ptr<SourcePreparationCoordinator> keep = weak_from_this().lock();
     QPointer<SourcePreparationCoordinator> self(this);
-    const QStringList ids = co_await m_recoverable();
+    QCoro::Task<QStringList> reading = m_recoverable();
+    const QStringList ids = co_await reading;
     if (!self)
         co_return;
     for (const QString& id : ids)

@@ -49,7 +49,8 @@ template <class T> QCoro::Task<T> SourcePreparationPermitPool::withPermit(std::f
 {
     // A shared pool stays alive while one of its permits is out.
     const std::shared_ptr<SourcePreparationPermitPool> keep = weak_from_this().lock();
-    co_await Acquire{this};
+    Acquire acquire{this};
+    co_await acquire;
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
         try {

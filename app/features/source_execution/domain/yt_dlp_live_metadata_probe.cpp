@@ -17,7 +17,8 @@ QCoro::Task<LiveProbeObservation> YtDlpLiveMetadataProbe::probe(SourceLiveProbeC
         co_return LiveProbeObservation::of(K::unavailable);
     try {
         const QString url = claim.canonicalUrl;
-        const YtDlpVideoInfo info = co_await m_extract(url, m_timeoutSecs);
+        QCoro::Task<YtDlpVideoInfo> extracting = m_extract(url, m_timeoutSecs);
+        const YtDlpVideoInfo info = co_await extracting;
         co_return observationOf(info, claim.mediaId);
     } catch (const YtDlpException& e) {
         co_return LiveProbeObservation{observationForError(e.type()), std::nullopt, retryAfter(e.details())};
