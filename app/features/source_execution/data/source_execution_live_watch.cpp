@@ -31,26 +31,15 @@ std::optional<QDateTime> slwTime(const db::SqlValue& v)
     return std::nullopt;
 }
 
-QString slwText(const db::ResultRow& row, const char* column)
-{
-    const db::SqlValue v = row.value(QString::fromLatin1(column));
-    if (const auto* s = std::get_if<QString>(&v))
-        return *s;
-    return {};
-}
-
 int slwInt(const db::ResultRow& row, const char* column)
 {
-    const db::SqlValue v = row.value(QString::fromLatin1(column));
-    if (const auto* i = std::get_if<qint64>(&v))
-        return int(*i);
-    return 0;
+    return int(sourceExecutionColumnInteger(row, column).value_or(0));
 }
 
 QString slwMediaId(const db::ResultRow& row)
 {
-    const QString canonical = slwText(row, "canonical_media_id");
-    return canonical.isEmpty() ? slwText(row, "video_id") : canonical;
+    const QString canonical = sourceExecutionColumnText(row, "canonical_media_id");
+    return canonical.isEmpty() ? sourceExecutionColumnText(row, "video_id") : canonical;
 }
 
 } // namespace
@@ -74,8 +63,8 @@ SourceExecutionRepository::claimDueLiveProbe(QDateTime now, QString attemptId, Q
             if (rows.empty())
                 return std::nullopt;
             const db::ResultRow& row = rows.front();
-            const QString executionId = slwText(row, "execution_id");
-            const QString videoId = slwText(row, "video_id");
+            const QString executionId = sourceExecutionColumnText(row, "execution_id");
+            const QString videoId = sourceExecutionColumnText(row, "video_id");
             // The update repeats the select's conditions: another owner may have taken the item since.
             const qint64 changed = c.execute(
                 QStringLiteral("UPDATE playlist_execution_items AS i SET runtime_owner_id = ?, runtime_attempt_id = ?, "
@@ -90,9 +79,9 @@ SourceExecutionRepository::claimDueLiveProbe(QDateTime now, QString attemptId, Q
                 return std::nullopt;
             SourceLiveProbeClaim claim;
             claim.executionId = executionId;
-            claim.platform = videoPlatformFromDbString(slwText(row, "source_platform"));
+            claim.platform = videoPlatformFromDbString(sourceExecutionColumnText(row, "source_platform"));
             claim.mediaId = slwMediaId(row);
-            claim.canonicalUrl = slwText(row, "canonical_url");
+            claim.canonicalUrl = sourceExecutionColumnText(row, "canonical_url");
             claim.ownerId = runtimeOwnerId;
             claim.attemptId = attemptId;
             claim.consecutiveProbeFailures = slwInt(row, "consecutive_probe_failures");
@@ -131,8 +120,8 @@ QFuture<bool> SourceExecutionRepository::completeLiveProbe(SourceLiveProbeClaim 
         const auto sessions = c.select(
             QStringLiteral("SELECT state, control_intent FROM playlist_execution_sessions WHERE id = ?"),
             {claim.executionId});
-        if (sessions.empty() || slwText(sessions.front(), "control_intent") == QLatin1String("cancel") ||
-            isSourceExecutionTerminalSessionState(slwText(sessions.front(), "state")))
+        if (sessions.empty() || sourceExecutionColumnText(sessions.front(), "control_intent") == QLatin1String("cancel") ||
+            isSourceExecutionTerminalSessionState(sourceExecutionColumnText(sessions.front(), "state")))
             return false;
         const qint64 changed = c.execute(
             QStringLiteral("UPDATE playlist_execution_items SET state = ?, trigger_kind = ?, archive_deadline_at = ?, "
@@ -214,13 +203,13 @@ QFuture<SourceLiveRequeue> SourceExecutionRepository::requeueLiveStartupDeferred
         if (items.empty())
             return {};
         const db::ResultRow& item = items.front();
-        const QString executionId = slwText(item, "execution_id");
+        const QString executionId = sourceExecutionColumnText(item, "execution_id");
         const auto sessions = c.select(
             QStringLiteral("SELECT state, control_intent FROM playlist_execution_sessions WHERE id = ?"), {executionId});
         if (sessions.empty())
             return {};
-        const QString intent = slwText(sessions.front(), "control_intent");
-        if (intent == QLatin1String("cancel") || isSourceExecutionTerminalSessionState(slwText(sessions.front(), "state")))
+        const QString intent = sourceExecutionColumnText(sessions.front(), "control_intent");
+        if (intent == QLatin1String("cancel") || isSourceExecutionTerminalSessionState(sourceExecutionColumnText(sessions.front(), "state")))
             return {};
         const auto downloads =
             c.select(QStringLiteral("SELECT temp_dir_path FROM downloads WHERE id = ?"), {downloadId});
@@ -233,10 +222,10 @@ QFuture<SourceLiveRequeue> SourceExecutionRepository::requeueLiveStartupDeferred
                            "probe_lease_owner_id = NULL, probe_lease_expires_at = NULL, runtime_owner_id = NULL, "
                            "runtime_attempt_id = NULL, runtime_claimed_at = NULL, updated_at = ? WHERE execution_id = ? "
                            "AND video_id = ? AND download_id = ?"),
-            {retryAt.toSecsSinceEpoch(), at, executionId, slwText(item, "video_id"), downloadId});
+            {retryAt.toSecsSinceEpoch(), at, executionId, sourceExecutionColumnText(item, "video_id"), downloadId});
         if (changed != 1)
             return {};
-        const QString workspace = slwText(downloads.front(), "temp_dir_path");
+        const QString workspace = sourceExecutionColumnText(downloads.front(), "temp_dir_path");
         c.execute(QStringLiteral("UPDATE downloads SET status = 'paused', downloaded_bytes = 0, speed = 0, "
                                  "error_message = NULL, temp_dir_path = NULL, updated_at = ? WHERE id = ?"),
                   {at, downloadId});

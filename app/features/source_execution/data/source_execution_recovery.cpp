@@ -25,22 +25,6 @@ const QString kClaimCleared =
     QStringLiteral("runtime_owner_id = NULL, runtime_attempt_id = NULL, runtime_claimed_at = NULL");
 const QString kLeaseCleared = QStringLiteral("probe_lease_owner_id = NULL, probe_lease_expires_at = NULL");
 
-QString srcText(const db::ResultRow& row, const char* column)
-{
-    const db::SqlValue v = row.value(QString::fromLatin1(column));
-    if (const auto* s = std::get_if<QString>(&v))
-        return *s;
-    return {};
-}
-
-std::optional<qint64> srcInt(const db::ResultRow& row, const char* column)
-{
-    const db::SqlValue v = row.value(QString::fromLatin1(column));
-    if (const auto* i = std::get_if<qint64>(&v))
-        return *i;
-    return std::nullopt;
-}
-
 struct SrcTouched {
     QStringList order;
     void add(const QString& id)
@@ -54,9 +38,9 @@ struct SrcTouched {
 QList<qint64> srcDownloadIds(const db::ResultRow& row)
 {
     QList<qint64> ids;
-    if (const auto own = srcInt(row, "download_id"); own && *own > 0)
+    if (const auto own = sourceExecutionColumnInteger(row, "download_id"); own && *own > 0)
         ids << *own;
-    const QJsonDocument doc = QJsonDocument::fromJson(srcText(row, "download_ids_json").toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(sourceExecutionColumnText(row, "download_ids_json").toUtf8());
     for (const QJsonValue& v : doc.array()) {
         if (!v.isDouble())
             continue;
@@ -84,25 +68,25 @@ void srcLiveDownloadsWithoutData(db::SqliteConnection& c, qint64 now, SrcTouched
         "SELECT * FROM playlist_execution_items WHERE download_id IS NOT NULL AND live_status = 'is_live' AND state "
         "IN ('queued', 'downloading') ORDER BY execution_id, position"));
     for (const db::ResultRow& item : items) {
-        const QString executionId = srcText(item, "execution_id");
+        const QString executionId = sourceExecutionColumnText(item, "execution_id");
         const auto session = srcSession(c, executionId);
-        if (!session || srcText(*session, "control_intent") == QLatin1String("cancel") ||
-            isSourceExecutionTerminalSessionState(srcText(*session, "state")))
+        if (!session || sourceExecutionColumnText(*session, "control_intent") == QLatin1String("cancel") ||
+            isSourceExecutionTerminalSessionState(sourceExecutionColumnText(*session, "state")))
             continue;
-        const qint64 downloadId = *srcInt(item, "download_id");
+        const qint64 downloadId = *sourceExecutionColumnInteger(item, "download_id");
         const auto downloads = c.select(
             QStringLiteral("SELECT status, downloaded_bytes, temp_dir_path FROM downloads WHERE id = ?"), {downloadId});
-        if (downloads.empty() || srcInt(downloads.front(), "downloaded_bytes").value_or(0) > 0)
+        if (downloads.empty() || sourceExecutionColumnInteger(downloads.front(), "downloaded_bytes").value_or(0) > 0)
             continue;
-        const QString status = srcText(downloads.front(), "status");
+        const QString status = sourceExecutionColumnText(downloads.front(), "status");
         if (status != QLatin1String("pending") && status != QLatin1String("queued") &&
             status != QLatin1String("downloading"))
             continue;
-        const qint64 deaths = srcInt(item, "abnormal_death_count").value_or(0) + 1;
+        const qint64 deaths = sourceExecutionColumnInteger(item, "abnormal_death_count").value_or(0) + 1;
         const bool attention = deaths >= kAbnormalDeathLimit;
-        QString mediaId = srcText(item, "canonical_media_id");
+        QString mediaId = sourceExecutionColumnText(item, "canonical_media_id");
         if (mediaId.isEmpty())
-            mediaId = srcText(item, "video_id");
+            mediaId = sourceExecutionColumnText(item, "video_id");
         const QDateTime nowTime = QDateTime::fromSecsSinceEpoch(now, Qt::UTC);
         const qint64 changed = c.execute(
             QStringLiteral("UPDATE playlist_execution_items SET state = ?, trigger_kind = 'liveWatch', next_probe_at = ?, "
@@ -115,14 +99,14 @@ void srcLiveDownloadsWithoutData(db::SqliteConnection& c, qint64 now, SrcTouched
                        : db::SqlValue(kLiveWatchCadencePolicy.startupGraceRetryAt(mediaId, nowTime).toSecsSinceEpoch()),
              deaths,
              attention ? QStringLiteral("startup_kill_needs_attention") : QStringLiteral("startup_kill_recovery"),
-             attention ? db::SqlValue(kRepeated) : db::SqlValue{}, now, executionId, srcText(item, "video_id"),
+             attention ? db::SqlValue(kRepeated) : db::SqlValue{}, now, executionId, sourceExecutionColumnText(item, "video_id"),
              downloadId});
         if (changed != 1)
             continue;
         touched.add(executionId);
         ++report.result.items;
         ++report.result.downloads;
-        const QString workspace = srcText(downloads.front(), "temp_dir_path");
+        const QString workspace = sourceExecutionColumnText(downloads.front(), "temp_dir_path");
         if (!workspace.isEmpty())
             report.workspaces.append({downloadId, workspace});
         c.execute(QStringLiteral("UPDATE downloads SET status = 'paused', speed = 0, error_message = ?, "
@@ -141,16 +125,16 @@ void srcPreparationCutOff(db::SqliteConnection& c, const std::vector<db::ResultR
                           SrcTouched& touched, SourceExecutionRecoveryReport& report)
 {
     for (const db::ResultRow& item : items) {
-        const qint64 deaths = srcInt(item, "abnormal_death_count").value_or(0) + 1;
+        const qint64 deaths = sourceExecutionColumnInteger(item, "abnormal_death_count").value_or(0) + 1;
         const bool attention = deaths >= kAbnormalDeathLimit;
-        const QString executionId = srcText(item, "execution_id");
+        const QString executionId = sourceExecutionColumnText(item, "execution_id");
         report.result.items += int(c.execute(
             QStringLiteral("UPDATE playlist_execution_items SET state = ?, ") + kClaimCleared +
                 QStringLiteral(", abnormal_death_count = ?, error_message = ?, updated_at = ? WHERE execution_id = ? "
                                "AND video_id = ? AND runtime_owner_id = ?"),
             {attention ? QStringLiteral("needs_attention") : QStringLiteral("skeleton"), deaths,
-             attention ? db::SqlValue(kRepeated) : db::SqlValue{}, now, executionId, srcText(item, "video_id"),
-             srcText(item, "runtime_owner_id")}));
+             attention ? db::SqlValue(kRepeated) : db::SqlValue{}, now, executionId, sourceExecutionColumnText(item, "video_id"),
+             sourceExecutionColumnText(item, "runtime_owner_id")}));
         touched.add(executionId);
     }
 }
@@ -161,7 +145,7 @@ void srcProbeClaims(db::SqliteConnection& c, const std::vector<db::ResultRow>& i
         c.execute(QStringLiteral("UPDATE playlist_execution_items SET ") + kClaimCleared + QStringLiteral(", ") +
                       kLeaseCleared +
                       QStringLiteral(", updated_at = ? WHERE execution_id = ? AND video_id = ? AND runtime_owner_id = ?"),
-                  {now, srcText(item, "execution_id"), srcText(item, "video_id"), srcText(item, "runtime_owner_id")});
+                  {now, sourceExecutionColumnText(item, "execution_id"), sourceExecutionColumnText(item, "video_id"), sourceExecutionColumnText(item, "runtime_owner_id")});
 }
 
 void srcItemsInFlight(db::SqliteConnection& c, qint64 now, SrcTouched& touched, SourceExecutionRecoveryReport& report)
@@ -170,9 +154,9 @@ void srcItemsInFlight(db::SqliteConnection& c, qint64 now, SrcTouched& touched, 
         "SELECT * FROM playlist_execution_items WHERE state IN ('queued', 'downloading', 'post_processing') ORDER BY "
         "execution_id, position"));
     for (const db::ResultRow& item : items) {
-        const QString executionId = srcText(item, "execution_id");
+        const QString executionId = sourceExecutionColumnText(item, "execution_id");
         const auto session = srcSession(c, executionId);
-        if (!session || isSourceExecutionTerminalSessionState(srcText(*session, "state")))
+        if (!session || isSourceExecutionTerminalSessionState(sourceExecutionColumnText(*session, "state")))
             continue;
         const QList<qint64> ids = srcDownloadIds(item);
         QStringList statuses;
@@ -180,7 +164,7 @@ void srcItemsInFlight(db::SqliteConnection& c, qint64 now, SrcTouched& touched, 
             for (const db::ResultRow& d : c.select(QStringLiteral("SELECT status FROM downloads WHERE id IN (") +
                                                        db::bindMarks(ids.size()) + QLatin1Char(')'),
                                                    db::bindsOf(ids)))
-                statuses << srcText(d, "status");
+                statuses << sourceExecutionColumnText(d, "status");
         const bool live = std::any_of(statuses.begin(), statuses.end(), [](const QString& s) {
             return s != QLatin1String("completed") && s != QLatin1String("failed") && s != QLatin1String("cancelled");
         });
@@ -197,7 +181,7 @@ void srcItemsInFlight(db::SqliteConnection& c, qint64 now, SrcTouched& touched, 
             QStringLiteral("UPDATE playlist_execution_items SET state = ?, ") + kClaimCleared +
                 QStringLiteral(", error_message = CASE WHEN ? = 'failed' THEN 'interrupted_before_completion' ELSE "
                                "error_message END, updated_at = ? WHERE execution_id = ? AND video_id = ?"),
-            {state, state, now, executionId, srcText(item, "video_id")}));
+            {state, state, now, executionId, sourceExecutionColumnText(item, "video_id")}));
         touched.add(executionId);
     }
 }

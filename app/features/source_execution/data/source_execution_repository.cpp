@@ -170,7 +170,8 @@ bool seItemMatches(const db::ResultRow& row, const SourceExecutionAcceptedItem& 
            !n("archive_deadline_at");
 }
 
-SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, const SourceExecutionAcceptance& a)
+SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, const SourceExecutionAcceptance& a,
+                                                      qint64 now)
 {
     const std::vector<db::ResultRow> found =
         c.select(QStringLiteral("SELECT * FROM playlist_execution_sessions WHERE submission_id = ?"), {a.submissionId});
@@ -186,7 +187,6 @@ SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, c
             throw SourceExecutionAcceptanceConflict(QStringLiteral("submission_id_reused_with_different_payload"));
         return {storedId, true};
     }
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 count = a.items.size();
     c.execute(QStringLiteral(
                   "INSERT INTO playlist_execution_sessions (id, source_kind, source_platform, canonical_source_id, "
@@ -237,7 +237,9 @@ QFuture<SourceExecutionAcceptanceResult> SourceExecutionRepository::acceptExplic
         return db::failedFuture<SourceExecutionAcceptanceResult>(conflict);
     }
     return m_database->transaction<SourceExecutionAcceptanceResult>(
-        [acceptance](db::SqliteConnection& c) { return seAcceptInTransaction(c, acceptance); });
+        [acceptance, now = m_now().toSecsSinceEpoch()](db::SqliteConnection& c) {
+            return seAcceptInTransaction(c, acceptance, now);
+        });
 }
 
 QFuture<QList<SourceExecutionAcceptanceResult>>
@@ -263,10 +265,11 @@ SourceExecutionRepository::acceptExplicitBatch(QList<SourceExecutionAcceptance> 
     } catch (const SourceExecutionAcceptanceConflict& conflict) {
         return db::failedFuture<QList<SourceExecutionAcceptanceResult>>(conflict);
     }
-    return m_database->transaction<QList<SourceExecutionAcceptanceResult>>([acceptances](db::SqliteConnection& c) {
+    const qint64 now = m_now().toSecsSinceEpoch();
+    return m_database->transaction<QList<SourceExecutionAcceptanceResult>>([acceptances, now](db::SqliteConnection& c) {
         QList<SourceExecutionAcceptanceResult> results;
         for (const auto& a : acceptances)
-            results << seAcceptInTransaction(c, a);
+            results << seAcceptInTransaction(c, a, now);
         return results;
     });
 }
@@ -308,11 +311,12 @@ QFuture<bool> SourceExecutionRepository::setControlIntent(QString executionId, Q
 {
     // A pause and resume around an update must not revive a cancelled execution nor touch one that
     // has ended.
-    return m_database->run<bool>([executionId, intent](db::SqliteConnection& c) {
+    const qint64 now = m_now().toSecsSinceEpoch();
+    return m_database->run<bool>([executionId, intent, now](db::SqliteConnection& c) {
         return c.execute(QStringLiteral("UPDATE playlist_execution_sessions SET control_intent = ?, updated_at = ? "
                                         "WHERE id = ? AND control_intent <> 'cancel' AND state NOT IN ") +
                              kTerminalStates,
-                         {intent, QDateTime::currentSecsSinceEpoch(), executionId}) > 0;
+                         {intent, now, executionId}) > 0;
     });
 }
 
@@ -345,7 +349,7 @@ QFuture<bool> SourceExecutionRepository::claimOrganizationPreparation(QString ex
 {
     return seOrganizationStep(*m_database, QStringLiteral("organization_state = 'preparing'"),
                               kOrganizationGuard + QStringLiteral(" AND organization_state = 'pending'"),
-                              {QDateTime::currentSecsSinceEpoch(), executionId});
+                              {m_now().toSecsSinceEpoch(), executionId});
 }
 
 QFuture<bool> SourceExecutionRepository::completeOrganizationPreparation(QString executionId,
@@ -358,7 +362,7 @@ QFuture<bool> SourceExecutionRepository::completeOrganizationPreparation(QString
                                              "resolved_collection_path = ?, resolved_player_playlist_id = ?"),
                               kOrganizationGuard + QStringLiteral(" AND organization_state = 'preparing'"),
                               {db::textOrNull(collectionId), db::textOrNull(collectionPath), db::textOrNull(playerPlaylistId),
-                               QDateTime::currentSecsSinceEpoch(), executionId});
+                               m_now().toSecsSinceEpoch(), executionId});
 }
 
 QFuture<bool> SourceExecutionRepository::failOrganizationPreparation(QString executionId, QString errorCode)
@@ -366,7 +370,7 @@ QFuture<bool> SourceExecutionRepository::failOrganizationPreparation(QString exe
     if (errorCode.trimmed().isEmpty())
         return db::failedFuture<bool>(
             ArgumentError(QStringLiteral("errorCode"), QStringLiteral("must not be blank"), errorCode));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = m_now().toSecsSinceEpoch();
     return seOrganizationStep(*m_database,
                               QStringLiteral("state = 'needs_attention', organization_state = 'needs_attention', "
                                              "error_summary = ?, terminal_at = ?"),
@@ -383,7 +387,7 @@ QFuture<bool> SourceExecutionRepository::retryOrganizationPreparation(
         sets += QStringLiteral(", destination_path = ?");
         binds.push_back(*destinationPath ? db::SqlValue(**destinationPath) : db::SqlValue{});
     }
-    binds.emplace_back(QDateTime::currentSecsSinceEpoch());
+    binds.emplace_back(m_now().toSecsSinceEpoch());
     binds.emplace_back(executionId);
     return seOrganizationStep(*m_database, sets,
                               QStringLiteral("state = 'needs_attention' AND control_intent = 'run' AND "

@@ -4,9 +4,7 @@
 
 namespace tarvo {
 
-namespace {
-
-QString srText(const db::ResultRow& row, const char* column)
+QString sourceExecutionColumnText(const db::ResultRow& row, const char* column)
 {
     const db::SqlValue v = row.value(QString::fromLatin1(column));
     if (const auto* s = std::get_if<QString>(&v))
@@ -14,7 +12,13 @@ QString srText(const db::ResultRow& row, const char* column)
     return {};
 }
 
-} // namespace
+std::optional<qint64> sourceExecutionColumnInteger(const db::ResultRow& row, const char* column)
+{
+    const db::SqlValue v = row.value(QString::fromLatin1(column));
+    if (const auto* i = std::get_if<qint64>(&v))
+        return *i;
+    return std::nullopt;
+}
 
 const QString& sourceExecutionTerminalSessionStates()
 {
@@ -60,8 +64,8 @@ std::optional<QString> aggregateSourceExecutionTerminalError(const std::vector<d
 {
     for (const char* state : {"needs_attention", "failed", "missed"})
         for (const db::ResultRow& row : items)
-            if (srText(row, "state") == QLatin1String(state)) {
-                const QString error = srText(row, "error_message").trimmed();
+            if (sourceExecutionColumnText(row, "state") == QLatin1String(state)) {
+                const QString error = sourceExecutionColumnText(row, "error_message").trimmed();
                 if (!error.isEmpty())
                     return error;
             }
@@ -79,7 +83,7 @@ void refreshSourceExecutionSession(db::SqliteConnection& c, const QString& execu
     QStringList states;
     bool allTerminal = true;
     for (const db::ResultRow& row : items) {
-        states << srText(row, "state");
+        states << sourceExecutionColumnText(row, "state");
         allTerminal = allTerminal && isSourceExecutionTerminalItemState(states.last());
     }
     const QString state = allTerminal ? deriveSourceExecutionTerminalState(states) : QStringLiteral("active");

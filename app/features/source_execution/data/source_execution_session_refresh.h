@@ -9,6 +9,10 @@
 
 namespace tarvo {
 
+// A row's text column, empty when absent; its integer column, none when absent.
+QString sourceExecutionColumnText(const db::ResultRow& row, const char* column);
+std::optional<qint64> sourceExecutionColumnInteger(const db::ResultRow& row, const char* column);
+
 // "('completed', 'completed_with_errors', 'needs_attention', 'cancelled', 'failed')", for SQL.
 const QString& sourceExecutionTerminalSessionStates();
 bool isSourceExecutionTerminalSessionState(const QString& state);

@@ -1,6 +1,6 @@
 #include "features/source_execution/domain/source_preparation_coordinator.h"
 
-#include "core/errors/app_exception.h"
+#include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
 
@@ -10,24 +10,6 @@
 #include <QTimer>
 
 namespace tarvo {
-
-namespace {
-
-QString spcErrorText(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
-} // namespace
 
 SourcePreparationCoordinator::SourcePreparationCoordinator(StepErrorHandler onStepError,
                                                            std::shared_ptr<SourcePreparationPermitPool> permits,
@@ -126,14 +108,14 @@ void SourcePreparationCoordinator::reportStepError(const QString& idOrLabel, std
             m_onStepError(idOrLabel, error);
     } catch (...) {
         appLogger().error(QStringLiteral("[Source preparation] error handler failed for ") + idOrLabel,
-                          spcErrorText(std::current_exception()));
+                          caughtErrorText(std::current_exception()));
     }
 }
 
 void SourcePreparationCoordinator::logStepError(const QString& idOrLabel, std::exception_ptr error)
 {
     appLogger().error(QStringLiteral("[Source preparation] ") + idOrLabel + QStringLiteral(" failed"),
-                      spcErrorText(error));
+                      caughtErrorText(error));
 }
 
 QFuture<void> SourcePreparationCoordinator::whenIdle()
