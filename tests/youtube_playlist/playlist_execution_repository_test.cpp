@@ -155,27 +155,33 @@ TEST_F(ExecutionAcceptanceTest, WatchedQueriesFollowTheirTables)
     seedSession("grouped", "active");
     const std::unique_ptr<db::WatchQuery> pending = repository.watchPendingItemSessions();
     QSignalSpy changed(pending.get(), &db::WatchQuery::changed);
+    // An answer may already have come while a seeding job waited on the event loop.
+    const auto since = [](QSignalSpy& spy, qsizetype before) { return spy.size() > before || spy.wait(60000); };
+    qsizetype before = changed.size();
     pending->start();
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(since(changed, before));
     const auto sessions = pending->current().value<QList<PlaylistExecutionSession>>();
     EXPECT_EQ(sessions.size(), 50);
     EXPECT_EQ(sessions.first().id, "p54") << "newest first";
 
     clock.advance(std::chrono::seconds(100));
+    before = changed.size();
     seedSession("new", "awaitingChoice", {{"history_projection", QStringLiteral("item")}});
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(since(changed, before));
     EXPECT_EQ(pending->current().value<QList<PlaylistExecutionSession>>().first().id, "new");
 
     seedItems("p1", {{"a"}, {"b"}, {"c"}});
     const std::unique_ptr<db::WatchQuery> page = repository.watchItemsPage("p1", 2, 1);
     QSignalSpy pageChanged(page.get(), &db::WatchQuery::changed);
+    before = pageChanged.size();
     page->start();
-    ASSERT_TRUE(pageChanged.wait(60000));
+    ASSERT_TRUE(since(pageChanged, before));
     auto items = page->current().value<QList<PlaylistExecutionItem>>();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.first().videoId, "b");
+    before = pageChanged.size();
     exec("UPDATE playlist_execution_items SET state = 'queued' WHERE video_id = 'c'");
-    ASSERT_TRUE(pageChanged.wait(60000));
+    ASSERT_TRUE(since(pageChanged, before));
     EXPECT_EQ(page->current().value<QList<PlaylistExecutionItem>>().last().state, I::queued);
 }
 
