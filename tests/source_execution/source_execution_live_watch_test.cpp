@@ -5,12 +5,14 @@
 #include "core/database/app_database.h"
 #include "core/services/process_work_admission_gate.h"
 #include "features/source_execution/data/source_execution_repository.h"
+#include "features/source_execution/data/source_execution_runtime.h"
 #include "features/source_execution/data/source_execution_session_refresh.h"
 #include "features/source_execution/domain/source_live_watch_processor.h"
 #include "features/source_execution/domain/yt_dlp_live_metadata_probe.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -425,6 +427,48 @@ TEST_F(LiveWatchProcessorTest, AClosedGateACancelledSessionAndAFailingProbe)
     EXPECT_EQ(item("f", "zzz", "next_probe_at || '|' || consecutive_probe_failures || '|' || live_status"),
               QStringLiteral("%1|1|transient_failure").arg(kT + 60));
     EXPECT_EQ(tick(*live).outcome, SourceLiveWatchProcessOutcome::noWork);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the due-work runtime the composition root binds ----
+
+TEST_F(LiveWatchDbTest, TheRuntimeWakesOnLiveWorkAndHandsExecutionsOverOnceBound)
+{
+    session("run");
+    session("other");
+    exec("INSERT INTO downloads (id, url, filename, save_path, status) VALUES (3, 'u', 'f', '/m', 'downloading')");
+    exec("INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state, download_id) "
+         "VALUES ('run', 'a', 'u', 0, 'downloading', 3), ('other', 'b', 'u', 0, 'skeleton', NULL)");
+    SourceExecutionRuntime::Dependencies deps;
+    deps.repository = repository;
+    deps.probe = std::make_shared<YtDlpLiveMetadataProbe>([](QString, int) -> QCoro::Task<YtDlpVideoInfo> {
+        co_return YtDlpVideoInfo{};
+    });
+    deps.now = [this] { return now; };
+    SourceExecutionRuntime runtime(std::move(deps));
+    EXPECT_TRUE(runtime.runtimeOwnerId().startsWith(QLatin1String("app-")));
+    QSignalSpy woken(&runtime, &SourceExecutionDueWork::liveWorkChanged);
+    const auto wokenSince = [&woken](qsizetype before) { return woken.size() > before || woken.wait(60000); };
+    ASSERT_TRUE(wokenSince(0)) << "the first reading";
+
+    qsizetype before = woken.size();
+    watched("other", "live", 1, kT + 600);
+    ASSERT_TRUE(wokenSince(before));
+    EXPECT_EQ(awaitTask(runtime.earliestNextLiveProbeAt()), at(kT + 600));
+    before = woken.size();
+    exec("UPDATE playlist_execution_items SET next_probe_at = ? WHERE video_id = 'live'", {kT + 60});
+    ASSERT_TRUE(wokenSince(before)) << "a moved probe time wakes though the item count stayed";
+    EXPECT_EQ(awaitTask(runtime.processOneDueLiveProbe()), SourceLiveWatchProcessOutcome::noWork) << "not due yet";
+
+    runtime.resumeRecoveredExecutions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runtime.waitingForPreparation().size() == 2; }, 60000));
+    QStringList handed;
+    runtime.setPreparationHandOver([&handed](QString id) { handed << id; });
+    EXPECT_EQ(handed, QStringList({"other", "run"})) << "in the order they waited (oldest, then by id)";
+    EXPECT_TRUE(runtime.waitingForPreparation().isEmpty());
 }
 
 } // namespace
