@@ -30,6 +30,7 @@
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "startup/gate_work_admission.h"
+#include "startup/source_execution_composition.h"
 
 namespace tarvo {
 
@@ -146,6 +147,7 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.playlistContext = ref.readShared(playlistContextHolderProvider);
         deps.vaultAdmission = ref.readShared(vaultDirectDownloadAdmissionProvider);
         deps.vaultCleanup = ref.readShared(vaultDirectDownloadCleanupProvider);
+        deps.requeueLiveStartupDeferred = sourceExecutionLiveRequeue(ref.container());
         return std::make_shared<DownloadRepositoryImpl>(std::move(deps));
     },
     "downloadRepositoryProvider"};
@@ -175,6 +177,7 @@ const Provider<StartDownloadUseCase> startDownloadUseCaseProvider{
         deps.concurrencyLimit = [settings] { return std::min(settings->current().maxConcurrentDownloads, 10); };
         deps.clock = ref.readShared(clockProvider);
         deps.isQualityFallbackEnabled = qualityFallbackPreference(ref);
+        deps.onLiveStartupDeferred = sourceExecutionLiveRequeue(ref.container());
         return std::make_shared<StartDownloadUseCase>(std::move(deps));
     },
     "startDownloadUseCaseProvider"};

@@ -14,7 +14,6 @@
 #include "features/downloads/data/cache/extraction_cache_service.h"
 #include "core/database/app_database.h"
 #include "features/settings/data/browser_cookie_import_service.h"
-#include "features/source_execution/data/source_execution_repository.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/player/presentation/player_providers.h"
 #include "core/navigation/studio_launch_request.h"
@@ -27,6 +26,7 @@
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
+#include "startup/source_execution_composition.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
 
@@ -275,9 +275,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     });
 
     // The updater and the window's install consent read the executions through their repository.
-    container.overrideWith(sourceExecutionActivityProvider, [](ProviderRef& ref) {
-        return std::make_shared<SourceExecutionRepository>(ref.readShared(db::databaseProvider));
-    });
+    bindSourceExecutions(container);
 
     // Playlist listings read the browser cookies the settings name.
     container.overrideWith(playlistListingCookiesFromBrowserProvider, [](ProviderRef& ref) {

@@ -72,7 +72,7 @@ TEST_F(AppDatabaseTest, OpensTheBrandFileLazilyOnItsOwnThreadAndRunsJobsInOrder)
         order.push_back(2);
         return 2;
     });
-    EXPECT_EQ(awaitFuture(first), 45);
+    EXPECT_EQ(awaitFuture(first), 46);
     EXPECT_EQ(awaitFuture(second), 2);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_NE(workerThread, QThread::currentThread());
@@ -91,7 +91,7 @@ TEST_F(AppDatabaseTest, TheLegacyDoubleExtensionFileIsCopiedAndUpgraded)
     QFile(orphan + QStringLiteral("-shm")).open(QIODevice::WriteOnly);
     {
         AppDatabase db;
-        EXPECT_EQ(userVersion(db), 45);
+        EXPECT_EQ(userVersion(db), 46);
         EXPECT_EQ(awaitFuture(db.run<qint64>([](SqliteConnection& c) {
                       return std::get<qint64>(c.selectValue(QStringLiteral("SELECT count(*) FROM downloads")));
                   })),
@@ -111,7 +111,7 @@ TEST_F(AppDatabaseTest, TheLegacyDoubleExtensionFileIsCopiedAndUpgraded)
     // With both files present nothing is copied again.
     {
         AppDatabase db;
-        EXPECT_EQ(userVersion(db), 45);
+        EXPECT_EQ(userVersion(db), 46);
     }
     EXPECT_EQ(test::todaysLog().count(warning), 1);
 }
@@ -155,12 +155,12 @@ TEST_F(AppDatabaseTest, ANewerFileOpensWithItsRowsAfterACopyIsKept)
         awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); }));
         awaitFuture(db.run<void>([](SqliteConnection& c) {
             c.executeScript(QStringLiteral("CREATE TABLE future_things (x); INSERT INTO future_things VALUES (1); "
-                                           "PRAGMA user_version = 46;"));
+                                           "PRAGMA user_version = 47;"));
         }));
     }
     {
         AppDatabase db;
-        EXPECT_EQ(userVersion(db), 45);
+        EXPECT_EQ(userVersion(db), 46);
         EXPECT_EQ(awaitFuture(db.run<QString>([](SqliteConnection& c) {
                       return text(c.selectValue(QStringLiteral(
                           "SELECT (SELECT url FROM downloads) || '|' || (SELECT x FROM future_things)")));
@@ -168,8 +168,8 @@ TEST_F(AppDatabaseTest, ANewerFileOpensWithItsRowsAfterACopyIsKept)
                   QStringLiteral("https://example.test/v|1"));
     }
     SqliteConnection copy;
-    copy.open(documentsFile(QStringLiteral("tarvo.v46.bak")));
-    EXPECT_EQ(copy.userVersion(), 46);
+    copy.open(documentsFile(QStringLiteral("tarvo.v47.bak")));
+    EXPECT_EQ(copy.userVersion(), 47);
     EXPECT_EQ(text(copy.selectValue(QStringLiteral("SELECT url FROM downloads"))), QStringLiteral("https://example.test/v"));
 }
 
@@ -185,7 +185,7 @@ TEST_F(AppDatabaseTest, AnOlderFileLockedForAMomentIsWaitedFor)
         holder.executeScript(QStringLiteral("COMMIT"));
     });
     AppDatabase db;
-    EXPECT_EQ(userVersion(db), 45);
+    EXPECT_EQ(userVersion(db), 46);
     release.join();
 }
 
@@ -201,7 +201,7 @@ TEST_F(AppDatabaseTest, ALockHeldPastTheWaitFailsThatJobOnlyWhileACorruptFileFai
         const DatabaseException locked = failureOf([&] { userVersion(db); });
         EXPECT_EQ(locked.primaryCode(), 5 /* SQLITE_BUSY */) << locked.message().toStdString();
         holder.executeScript(QStringLiteral("COMMIT"));
-        EXPECT_EQ(userVersion(db), 45) << "a later job opens again";
+        EXPECT_EQ(userVersion(db), 46) << "a later job opens again";
     }
 
     const QString garbage = env.writeFile(QStringLiteral("documents/garbage.db"), QByteArray(4096, 'x'));
@@ -280,7 +280,7 @@ TEST_F(AppDatabaseTest, ADamagedFileIsKeptAsideAndAnEmptyDatabaseTakesItsPlace)
                         .hasMatch())
             << kept.toStdString();
         EXPECT_EQ(contents(kept), c.bytes) << "nothing of the damaged file is lost";
-        EXPECT_EQ(userVersion(db), 45);
+        EXPECT_EQ(userVersion(db), 46);
         EXPECT_GT(awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); })), 0);
         EXPECT_EQ(awaitFuture(db.run<qint64>([](SqliteConnection& c) { return std::get<qint64>(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM downloads"))); })), 1);
 
@@ -309,7 +309,7 @@ TEST_F(AppDatabaseTest, ASecondDamagedFileTakesTheNextNumber)
 TEST_F(AppDatabaseTest, JobsAfterCloseFailAndASecondCloseDoesNothing)
 {
     AppDatabase db;
-    EXPECT_EQ(userVersion(db), 45);
+    EXPECT_EQ(userVersion(db), 46);
     db.close();
     db.close();
     EXPECT_EQ(failureOf([&] { userVersion(db); }).kind(), DatabaseException::Kind::Closed);
@@ -317,7 +317,7 @@ TEST_F(AppDatabaseTest, JobsAfterCloseFailAndASecondCloseDoesNothing)
     // Through the provider: disposing the container closes it.
     ProviderContainer container;
     AppDatabase& provided = container.read(databaseProvider);
-    EXPECT_EQ(userVersion(provided), 45);
+    EXPECT_EQ(userVersion(provided), 46);
     auto shared = container.readShared(databaseProvider);
     container.dispose();
     EXPECT_TRUE(shared->isClosed());

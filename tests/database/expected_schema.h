@@ -242,6 +242,7 @@ inline const std::vector<ExpectedTable>& expectedTables()
           {"preset_by_video_id_json", "TEXT", 0, "", 0},
           {"create_folder", "INTEGER", 1, "0", 0},
           {"create_player_playlist", "INTEGER", 1, "0", 0},
+          {"accepted_item_limit", "INTEGER", 0, "", 0},
           {"accepted_item_count", "INTEGER", 1, "0", 0},
           {"history_projection", "TEXT", 1, "'group'", 0},
           {"requested_action", "TEXT", 1, "'run'", 0},

@@ -58,7 +58,7 @@ TEST_F(SchemaMigratorTest, NewFileGetsEveryTableIndexTriggerAndSeedRow)
     SqliteConnection c;
     c.open(env.path(QStringLiteral("new.db")));
     SchemaMigrator(c).migrate();
-    EXPECT_EQ(c.userVersion(), 45);
+    EXPECT_EQ(c.userVersion(), 46);
     EXPECT_EQ(number(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                        "'sqlite_%'")),
               26);
@@ -91,7 +91,7 @@ TEST_F(SchemaMigratorTest, EveryOlderFixtureUpgradesToTheSchemaOfANewFile)
         c.open(test::loadFixture(env.path(QStringLiteral("v%1.db").arg(version)), version));
         ASSERT_EQ(c.userVersion(), version);
         SchemaMigrator(c).migrate();
-        EXPECT_EQ(c.userVersion(), 45);
+        EXPECT_EQ(c.userVersion(), 46);
         const QStringList upgraded = test::schemaSnapshot(c);
         for (const QString& line : fresh)
             EXPECT_TRUE(upgraded.contains(line)) << "missing after upgrade: " << line.toStdString();
@@ -112,7 +112,7 @@ TEST_F(SchemaMigratorTest, EveryOlderFixtureUpgradesToTheSchemaOfANewFile)
 TEST_F(SchemaMigratorTest, AnUpgradeStoppedAfterAnyStepFinishesWhenRunAgain)
 {
     const QStringList fresh = freshSnapshot();
-    for (int stop = 2; stop <= 45; ++stop) {
+    for (int stop = 2; stop <= 46; ++stop) {
         if (stop == 43)
             continue;
         SCOPED_TRACE(stop);
@@ -130,7 +130,7 @@ TEST_F(SchemaMigratorTest, AnUpgradeStoppedAfterAnyStepFinishesWhenRunAgain)
         SqliteConnection c;
         c.open(path);
         SchemaMigrator(c).migrate();
-        EXPECT_EQ(c.userVersion(), 45);
+        EXPECT_EQ(c.userVersion(), 46);
         EXPECT_EQ(test::schemaSnapshot(c), fresh);
         EXPECT_EQ(value(c, QStringLiteral("SELECT group_concat(download_method) FROM downloads")),
                   QStringLiteral("api,api"));
@@ -155,7 +155,7 @@ TEST_F(SchemaMigratorTest, AFailedStepLeavesTheLastCompletedVersionAndARerunFini
     EXPECT_TRUE(c.hasColumn(QStringLiteral("downloads"), QStringLiteral("history_visible")));
     c.executeScript(QStringLiteral("DROP TRIGGER refuse"));
     SchemaMigrator(c).migrate();
-    EXPECT_EQ(c.userVersion(), 45);
+    EXPECT_EQ(c.userVersion(), 46);
     EXPECT_EQ(test::schemaSnapshot(c), freshSnapshot());
 }
 
@@ -170,25 +170,25 @@ TEST_F(SchemaMigratorTest, ANewerFileOpensAsTheCurrentVersionAfterKeepingACopy)
             "INSERT INTO downloads (url, filename, save_path, status) VALUES ('https://example.test/a', 'a.mp4', "
             "'/tmp', 'completed'); CREATE TABLE future_things (x); INSERT INTO future_things VALUES ('kept'); "
             "ALTER TABLE downloads ADD COLUMN future_column TEXT; UPDATE downloads SET future_column = 'f'; "
-            "PRAGMA user_version = 46;"));
+            "PRAGMA user_version = 47;"));
     }
     SqliteConnection c;
     c.open(path);
     SchemaMigrator(c).migrate();
-    EXPECT_EQ(c.userVersion(), 45);
+    EXPECT_EQ(c.userVersion(), 46);
     EXPECT_EQ(value(c, QStringLiteral("SELECT url || '|' || future_column FROM downloads")),
               QStringLiteral("https://example.test/a|f"));
     EXPECT_EQ(value(c, QStringLiteral("SELECT x FROM future_things")), QStringLiteral("kept"));
     EXPECT_EQ(number(c, QStringLiteral("PRAGMA foreign_keys")), 1) << "the pre-open pragmas ran";
 
-    const QString backup = env.path(QStringLiteral("tarvo.v46.bak"));
+    const QString backup = env.path(QStringLiteral("tarvo.v47.bak"));
     ASSERT_TRUE(QFileInfo::exists(backup));
     SqliteConnection copy;
     copy.open(backup);
-    EXPECT_EQ(copy.userVersion(), 46);
+    EXPECT_EQ(copy.userVersion(), 47);
     EXPECT_EQ(value(copy, QStringLiteral("SELECT future_column FROM downloads")), QStringLiteral("f"));
     EXPECT_EQ(value(copy, QStringLiteral("SELECT x FROM future_things")), QStringLiteral("kept"));
-    EXPECT_EQ(test::todaysLog().count(QStringLiteral("tarvo.v46.bak")), 1);
+    EXPECT_EQ(test::todaysLog().count(QStringLiteral("tarvo.v47.bak")), 1);
 
     // Opening again finds the current version: no second copy, no second warning.
     c.close();
@@ -317,6 +317,10 @@ TEST_F(SchemaMigratorTest, SourceExecutionStepsBackfillAndBaseline)
         {QStringLiteral("SELECT accepted_item_count FROM playlist_execution_sessions WHERE id = 'e-explicit'"), QStringLiteral("3")},
         {QStringLiteral("SELECT accepted_item_count FROM playlist_execution_sessions WHERE id = 'e-whole'"), QStringLiteral("4")},
         {QStringLiteral("SELECT accepted_item_count FROM playlist_execution_sessions WHERE id = 'e-none'"), QStringLiteral("0")},
+        // The limit that accepted_item_count stood for moves to its own column; 0 stood for none.
+        {QStringLiteral("SELECT accepted_item_limit FROM playlist_execution_sessions WHERE id = 'e-explicit'"), QStringLiteral("3")},
+        {QStringLiteral("SELECT accepted_item_limit FROM playlist_execution_sessions WHERE id = 'e-whole'"), QStringLiteral("4")},
+        {QStringLiteral("SELECT accepted_item_limit FROM playlist_execution_sessions WHERE id = 'e-none'"), QStringLiteral("NULL")},
         {QStringLiteral("SELECT canonical_source_id || '|' || canonical_source_url FROM playlist_execution_sessions WHERE id = 'e-explicit'"),
          QStringLiteral("PLx|https://example.test/list?PLx")},
         {QStringLiteral("SELECT canonical_media_id || '|' || raw_url FROM playlist_execution_items"),

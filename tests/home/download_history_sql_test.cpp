@@ -198,7 +198,7 @@ TEST_F(DownloadHistorySqlTest, PlaylistLookupsSeekAnIndexMadeAtOpen)
         }));
     };
     add({.title = "one"});
-    EXPECT_EQ(awaitFuture(db.run<int>([](db::SqliteConnection& c) { return c.userVersion(); })), 45);
+    EXPECT_EQ(awaitFuture(db.run<int>([](db::SqliteConnection& c) { return c.userVersion(); })), 46);
     const QString lookup = plan("SELECT 1 FROM downloads hv WHERE hv.playlist_id = ? AND hv.is_vaulted = 0 AND "
                                 "hv.history_visible = 1");
     EXPECT_TRUE(lookup.contains("USING INDEX idx_downloads_playlist_id (playlist_id=?)")) << lookup.toStdString();

@@ -52,7 +52,7 @@ public:
         }
         probes.removeFirst();
         calls << QStringLiteral("probe");
-        co_return SourceLiveWatchProcessOutcome::processed;
+        co_return SourceLiveWatchProcessOutcome::scheduled;
     }
     QCoro::Task<std::optional<QDateTime>> earliestNextLiveProbeAt() override
     {

@@ -105,7 +105,7 @@ TEST_F(RootView, ADamagedDatabaseIsSetAsideFromItsFailureScreenAndTheProgramGoes
     QDir().mkpath(QFileInfo(real).path());
     {
         db::AppDatabase made({.path = real});
-        ASSERT_EQ(userVersion(made), 45);
+        ASSERT_EQ(userVersion(made), 46);
     }
     const struct {
         const char* name;
@@ -148,7 +148,7 @@ TEST_F(RootView, ADamagedDatabaseIsSetAsideFromItsFailureScreenAndTheProgramGoes
         const QString keptPath = QFileInfo(path).dir().filePath(kept.first());
         EXPECT_EQ(contents(keptPath), c.bytes) << "the damaged file is kept whole";
         EXPECT_TRUE(view->message().contains(keptPath)) << view->message().toStdString();
-        EXPECT_EQ(userVersion(*database), 45) << "the empty database is in use";
+        EXPECT_EQ(userVersion(*database), 46) << "the empty database is in use";
 
         view->continueButton()->click();
         EXPECT_EQ(app.screen(), TarvoApp::Screen::splash);

@@ -61,9 +61,18 @@ TEST_F(ExecutionAcceptanceTest, AcceptWritesTheCommandAndReadsItBack)
 
     EXPECT_FALSE(failureText(repository.accept(command)).isEmpty()) << "an existing id is refused";
     command.id = "e2";
-    command.acceptedItemLimit = 0;
+    command.acceptedItemLimit = -1;
     EXPECT_TRUE(failureText(repository.accept(command)).contains("acceptedItemLimit"));
     EXPECT_FALSE(awaitFuture(repository.getSession("e2")));
+    // A limit of 0 and no limit are different requests and both survive the table.
+    command.acceptedItemLimit = 0;
+    awaitFuture(repository.accept(command));
+    EXPECT_EQ(awaitFuture(repository.getSession("e2"))->acceptedItemLimit, 0);
+    command.id = "e3";
+    command.acceptedItemLimit.reset();
+    awaitFuture(repository.accept(command));
+    EXPECT_EQ(awaitFuture(repository.getSession("e3"))->acceptedItemLimit, std::nullopt);
+    EXPECT_EQ(text("SELECT accepted_item_count FROM playlist_execution_sessions WHERE id = 'e3'"), "0");
 
     exec("UPDATE playlist_execution_sessions SET selected_video_ids_json = '[\"a\", 1, \"b\", null]', "
          "excluded_video_ids_json = '{}', state = 'paused', control_intent = 'later' WHERE id = 'e1'");
@@ -146,27 +155,33 @@ TEST_F(ExecutionAcceptanceTest, WatchedQueriesFollowTheirTables)
     seedSession("grouped", "active");
     const std::unique_ptr<db::WatchQuery> pending = repository.watchPendingItemSessions();
     QSignalSpy changed(pending.get(), &db::WatchQuery::changed);
+    // An answer may already have come while a seeding job waited on the event loop.
+    const auto since = [](QSignalSpy& spy, qsizetype before) { return spy.size() > before || spy.wait(60000); };
+    qsizetype before = changed.size();
     pending->start();
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(since(changed, before));
     const auto sessions = pending->current().value<QList<PlaylistExecutionSession>>();
     EXPECT_EQ(sessions.size(), 50);
     EXPECT_EQ(sessions.first().id, "p54") << "newest first";
 
     clock.advance(std::chrono::seconds(100));
+    before = changed.size();
     seedSession("new", "awaitingChoice", {{"history_projection", QStringLiteral("item")}});
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(since(changed, before));
     EXPECT_EQ(pending->current().value<QList<PlaylistExecutionSession>>().first().id, "new");
 
     seedItems("p1", {{"a"}, {"b"}, {"c"}});
     const std::unique_ptr<db::WatchQuery> page = repository.watchItemsPage("p1", 2, 1);
     QSignalSpy pageChanged(page.get(), &db::WatchQuery::changed);
+    before = pageChanged.size();
     page->start();
-    ASSERT_TRUE(pageChanged.wait(60000));
+    ASSERT_TRUE(since(pageChanged, before));
     auto items = page->current().value<QList<PlaylistExecutionItem>>();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.first().videoId, "b");
+    before = pageChanged.size();
     exec("UPDATE playlist_execution_items SET state = 'queued' WHERE video_id = 'c'");
-    ASSERT_TRUE(pageChanged.wait(60000));
+    ASSERT_TRUE(since(pageChanged, before));
     EXPECT_EQ(page->current().value<QList<PlaylistExecutionItem>>().last().state, I::queued);
 }
 

@@ -750,6 +750,9 @@ void SchemaMigrator::step(int n)
     case 45:
         ensureHistoryRevisionInfrastructure();
         break;
+    case 46:
+        addAcceptedItemLimitV46();
+        break;
     default:
         break;
     }
@@ -1120,6 +1123,17 @@ void SchemaMigrator::migrateV35SourceExecutions()
         "COALESCE(resolved_total, reported_total, 0) END"));
     exec(QStringLiteral("UPDATE playlist_execution_items SET canonical_media_id = COALESCE(canonical_media_id, "
                         "video_id), raw_url = COALESCE(raw_url, canonical_url)"));
+}
+
+// Sessions kept their enumeration limit in accepted_item_count, 0 meaning none, which could not tell a
+// limit of 0 from no limit; the limit gets its own column and those rows keep the limit they had.
+void SchemaMigrator::addAcceptedItemLimitV46()
+{
+    if (!m_db.tableExists(QStringLiteral("playlist_execution_sessions")) ||
+        m_db.hasColumn(QStringLiteral("playlist_execution_sessions"), QStringLiteral("accepted_item_limit")))
+        return;
+    safeAddColumn(QStringLiteral("v46.acceptedItemLimit"), PlaylistExecutionSessionRow::table(), "accepted_item_limit");
+    exec(QStringLiteral("UPDATE playlist_execution_sessions SET accepted_item_limit = NULLIF(accepted_item_count, 0)"));
 }
 
 void SchemaMigrator::baselineV37SourceExecutionNotifications()

@@ -13,7 +13,7 @@ namespace tarvo::db {
 // later run goes on from there.
 class SchemaMigrator {
 public:
-    static constexpr int kSchemaVersion = 45;
+    static constexpr int kSchemaVersion = 46;
 
     struct Hooks {
         // Called after each committed upgrade step (tests stop an upgrade here by throwing).
@@ -98,6 +98,7 @@ private:
     void migrateV34LibraryTimestampStorage();
     void migrateV35SourceExecutions();
     void baselineV37SourceExecutionNotifications();
+    void addAcceptedItemLimitV46();
 
     SqliteConnection& m_db;
     Hooks m_hooks;

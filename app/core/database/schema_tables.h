@@ -241,6 +241,7 @@ namespace tarvo::db {
     C(presetByVideoIdJson, "preset_by_video_id_json", Text, Nullable, none(), "") \
     C(createFolder, "create_folder", Boolean, NotNull, lit("0"), "") \
     C(createPlayerPlaylist, "create_player_playlist", Boolean, NotNull, lit("0"), "") \
+    C(acceptedItemLimit, "accepted_item_limit", Integer, Nullable, none(), "") \
     C(acceptedItemCount, "accepted_item_count", Integer, NotNull, lit("0"), "") \
     C(historyProjection, "history_projection", Text, NotNull, txt("group"), "") \
     C(requestedAction, "requested_action", Text, NotNull, txt("run"), "") \

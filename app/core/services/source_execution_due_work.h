@@ -18,13 +18,15 @@ struct SourceExecutionRecoveryResult {
     bool operator==(const SourceExecutionRecoveryResult&) const = default;
 };
 
-// What one live-watch pass did; only "nothing was due (or admitted)" matters to the scheduler.
-enum class SourceLiveWatchProcessOutcome { noWork, processed };
+// What one live-watch pass did: nothing (work not admitted, or nothing due); the stream was handed
+// to preparation; the next probe time was written; the item's watch stopped; or the outcome could
+// not be written (the claim no longer held, or the execution ended meanwhile).
+enum class SourceLiveWatchProcessOutcome { noWork, admitted, scheduled, terminal, stale };
 
 // The durable source executions as the due-work scheduler meets them: their start-up recovery, the
-// live-watch probes that fall due by time and the notifications those leave behind. The
-// executions' store and runner are not part of this program yet; until they are, the provider
-// answers that there is nothing to recover and nothing due.
+// live-watch probes that fall due by time and the notifications those leave behind. The provider
+// answers that there is nothing to recover and nothing due until the composition root binds the
+// executions' runtime.
 class SourceExecutionDueWork : public QObject {
     Q_OBJECT
 public:

@@ -1,10 +1,10 @@
 #include "features/source_execution/data/source_execution_repository.h"
 
 #include "core/database/app_database.h"
+#include "core/database/queries/query_support.h"
 #include "core/database/sqlite_connection.h"
 #include "core/errors/general_errors.h"
 
-#include <QPromise>
 #include <QVariant>
 
 #include <QDateTime>
@@ -61,8 +61,9 @@ QStringList activeIds(db::SqliteConnection& c)
 
 } // namespace
 
-SourceExecutionRepository::SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database)
-    : m_database(std::move(database))
+SourceExecutionRepository::SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database, TimeSource now,
+                                                     DiscardWorkspace discardWorkspace)
+    : m_database(std::move(database)), m_now(std::move(now)), m_discardWorkspace(std::move(discardWorkspace))
 {
 }
 
@@ -70,8 +71,8 @@ namespace {
 
 constexpr qint64 kWatchWindowSeconds = 604800;
 
-db::SqlValue seText(const std::optional<QString>& v) { return v ? db::SqlValue(*v) : db::SqlValue{}; }
-db::SqlValue seText(const QString& v) { return v.isNull() ? db::SqlValue{} : db::SqlValue(v); }
+// A null QString is the absent destination.
+db::SqlValue seNullText(const QString& v) { return v.isNull() ? db::SqlValue{} : db::SqlValue(v); }
 bool seBlank(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
 QString seCanonicalUrl(const SourceExecutionAcceptedItem& item) { return item.canonicalUrl.value_or(item.rawUrl); }
 QString seSourceUrl(const SourceExecutionAcceptance& a) { return a.canonicalSourceUrl.value_or(a.sourceUrl); }
@@ -169,7 +170,8 @@ bool seItemMatches(const db::ResultRow& row, const SourceExecutionAcceptedItem& 
            !n("archive_deadline_at");
 }
 
-SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, const SourceExecutionAcceptance& a)
+SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, const SourceExecutionAcceptance& a,
+                                                      qint64 now)
 {
     const std::vector<db::ResultRow> found =
         c.select(QStringLiteral("SELECT * FROM playlist_execution_sessions WHERE submission_id = ?"), {a.submissionId});
@@ -185,28 +187,27 @@ SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, c
             throw SourceExecutionAcceptanceConflict(QStringLiteral("submission_id_reused_with_different_payload"));
         return {storedId, true};
     }
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 count = a.items.size();
     c.execute(QStringLiteral(
                   "INSERT INTO playlist_execution_sessions (id, source_kind, source_platform, canonical_source_id, "
                   "canonical_source_url, submission_id, batch_submission_id, source_playlist_id, source_url, title, "
                   "thumbnail, uploader, reported_total, resolved_total, state, selection_mode, "
                   "selected_video_ids_json, default_preset_json, create_folder, create_player_playlist, "
-                  "accepted_item_count, history_projection, requested_action, control_intent, destination_path, "
+                  "accepted_item_limit, accepted_item_count, history_projection, requested_action, control_intent, destination_path, "
                   "requested_collection_name, requested_player_playlist_name, organization_state, created_at, "
                   "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'preparing', 'explicit', ?, ?, ?, ?, "
-                  "?, ?, ?, 'run', ?, ?, ?, 'pending', ?, ?)"),
+                  "?, ?, ?, ?, 'run', ?, ?, ?, 'pending', ?, ?)"),
               {a.executionId, sourceKindStoredName(a.sourceKind), videoPlatformName(a.sourcePlatform),
-               seText(a.canonicalSourceId), seSourceUrl(a), a.submissionId, seText(a.batchSubmissionId),
-               seText(a.canonicalSourceId), a.sourceUrl, a.title, seText(a.thumbnail), seText(a.uploader),
+               db::textOrNull(a.canonicalSourceId), seSourceUrl(a), a.submissionId, db::textOrNull(a.batchSubmissionId),
+               db::textOrNull(a.canonicalSourceId), a.sourceUrl, a.title, db::textOrNull(a.thumbnail), db::textOrNull(a.uploader),
                a.reportedTotal ? db::SqlValue(*a.reportedTotal) : db::SqlValue{}, count,
                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seMediaIds(a))).toJson(QJsonDocument::Compact)),
                a.defaultPresetJson, qint64(!seBlank(a.organization.libraryFolderName)),
-               qint64(!seBlank(a.organization.playerPlaylistName)), count,
+               qint64(!seBlank(a.organization.playerPlaylistName)), count, count,
                a.historyProjection() == SourceExecutionHistoryProjection::item ? QStringLiteral("item")
                                                                                : QStringLiteral("group"),
-               sourceExecutionRequestedActionWire(a.requestedAction), seText(a.organization.destinationPath),
-               seText(a.organization.libraryFolderName), seText(a.organization.playerPlaylistName), now, now});
+               sourceExecutionRequestedActionWire(a.requestedAction), seNullText(a.organization.destinationPath),
+               db::textOrNull(a.organization.libraryFolderName), db::textOrNull(a.organization.playerPlaylistName), now, now});
     for (const SourceExecutionAcceptedItem& item : a.items) {
         const bool live = item.triggerKind == SourceExecutionTriggerKind::liveWatch;
         c.execute(QStringLiteral(
@@ -216,23 +217,14 @@ SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, c
                       "watch_deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'skeleton', ?, ?, ?, ?, "
                       "?, ?, ?, ?, ?, ?, ?)"),
                   {a.executionId, item.canonicalMediaId, videoPlatformName(item.platform), item.canonicalMediaId,
-                   item.rawUrl, seCanonicalUrl(item), item.position, seText(item.title), seText(item.author),
-                   seText(item.thumbnail), seText(item.requestedPresetJson),
-                   sourceExecutionTriggerKindName(item.triggerKind), seText(item.liveStatus),
+                   item.rawUrl, seCanonicalUrl(item), item.position, db::textOrNull(item.title), db::textOrNull(item.author),
+                   db::textOrNull(item.thumbnail), db::textOrNull(item.requestedPresetJson),
+                   sourceExecutionTriggerKindName(item.triggerKind), db::textOrNull(item.liveStatus),
                    item.scheduledStartAt ? db::SqlValue(item.scheduledStartAt->toSecsSinceEpoch()) : db::SqlValue{},
                    live ? db::SqlValue(now) : db::SqlValue{},
                    live ? db::SqlValue(now + kWatchWindowSeconds) : db::SqlValue{}, now, now});
     }
     return {a.executionId, false};
-}
-
-template <class T> QFuture<T> seRefused(std::exception_ptr error)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return promise.future();
 }
 
 } // namespace
@@ -241,11 +233,13 @@ QFuture<SourceExecutionAcceptanceResult> SourceExecutionRepository::acceptExplic
 {
     try {
         seValidate(acceptance);
-    } catch (...) {
-        return seRefused<SourceExecutionAcceptanceResult>(std::current_exception());
+    } catch (const SourceExecutionAcceptanceConflict& conflict) {
+        return db::failedFuture<SourceExecutionAcceptanceResult>(conflict);
     }
     return m_database->transaction<SourceExecutionAcceptanceResult>(
-        [acceptance](db::SqliteConnection& c) { return seAcceptInTransaction(c, acceptance); });
+        [acceptance, now = m_now().toSecsSinceEpoch()](db::SqliteConnection& c) {
+            return seAcceptInTransaction(c, acceptance, now);
+        });
 }
 
 QFuture<QList<SourceExecutionAcceptanceResult>>
@@ -268,13 +262,14 @@ SourceExecutionRepository::acceptExplicitBatch(QList<SourceExecutionAcceptance> 
         for (const auto& a : acceptances)
             if (seBlank(a.batchSubmissionId) || a.batchSubmissionId->trimmed() != shared->trimmed())
                 throw SourceExecutionAcceptanceConflict(QStringLiteral("batch_submission_id_must_be_shared"));
-    } catch (...) {
-        return seRefused<QList<SourceExecutionAcceptanceResult>>(std::current_exception());
+    } catch (const SourceExecutionAcceptanceConflict& conflict) {
+        return db::failedFuture<QList<SourceExecutionAcceptanceResult>>(conflict);
     }
-    return m_database->transaction<QList<SourceExecutionAcceptanceResult>>([acceptances](db::SqliteConnection& c) {
+    const qint64 now = m_now().toSecsSinceEpoch();
+    return m_database->transaction<QList<SourceExecutionAcceptanceResult>>([acceptances, now](db::SqliteConnection& c) {
         QList<SourceExecutionAcceptanceResult> results;
         for (const auto& a : acceptances)
-            results << seAcceptInTransaction(c, a);
+            results << seAcceptInTransaction(c, a, now);
         return results;
     });
 }
@@ -316,11 +311,12 @@ QFuture<bool> SourceExecutionRepository::setControlIntent(QString executionId, Q
 {
     // A pause and resume around an update must not revive a cancelled execution nor touch one that
     // has ended.
-    return m_database->run<bool>([executionId, intent](db::SqliteConnection& c) {
+    const qint64 now = m_now().toSecsSinceEpoch();
+    return m_database->run<bool>([executionId, intent, now](db::SqliteConnection& c) {
         return c.execute(QStringLiteral("UPDATE playlist_execution_sessions SET control_intent = ?, updated_at = ? "
                                         "WHERE id = ? AND control_intent <> 'cancel' AND state NOT IN ") +
                              kTerminalStates,
-                         {intent, QDateTime::currentSecsSinceEpoch(), executionId}) > 0;
+                         {intent, now, executionId}) > 0;
     });
 }
 
@@ -353,7 +349,7 @@ QFuture<bool> SourceExecutionRepository::claimOrganizationPreparation(QString ex
 {
     return seOrganizationStep(*m_database, QStringLiteral("organization_state = 'preparing'"),
                               kOrganizationGuard + QStringLiteral(" AND organization_state = 'pending'"),
-                              {QDateTime::currentSecsSinceEpoch(), executionId});
+                              {m_now().toSecsSinceEpoch(), executionId});
 }
 
 QFuture<bool> SourceExecutionRepository::completeOrganizationPreparation(QString executionId,
@@ -361,26 +357,20 @@ QFuture<bool> SourceExecutionRepository::completeOrganizationPreparation(QString
                                                                          std::optional<QString> collectionPath,
                                                                          std::optional<QString> playerPlaylistId)
 {
-    const auto text = [](const std::optional<QString>& v) { return v ? db::SqlValue(*v) : db::SqlValue{}; };
     return seOrganizationStep(*m_database,
                               QStringLiteral("organization_state = 'ready', resolved_collection_id = ?, "
                                              "resolved_collection_path = ?, resolved_player_playlist_id = ?"),
                               kOrganizationGuard + QStringLiteral(" AND organization_state = 'preparing'"),
-                              {text(collectionId), text(collectionPath), text(playerPlaylistId),
-                               QDateTime::currentSecsSinceEpoch(), executionId});
+                              {db::textOrNull(collectionId), db::textOrNull(collectionPath), db::textOrNull(playerPlaylistId),
+                               m_now().toSecsSinceEpoch(), executionId});
 }
 
 QFuture<bool> SourceExecutionRepository::failOrganizationPreparation(QString executionId, QString errorCode)
 {
-    if (errorCode.trimmed().isEmpty()) {
-        QPromise<bool> refused;
-        refused.start();
-        refused.setException(std::make_exception_ptr(
-            ArgumentError(QStringLiteral("errorCode"), QStringLiteral("must not be blank"), errorCode)));
-        refused.finish();
-        return refused.future();
-    }
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (errorCode.trimmed().isEmpty())
+        return db::failedFuture<bool>(
+            ArgumentError(QStringLiteral("errorCode"), QStringLiteral("must not be blank"), errorCode));
+    const qint64 now = m_now().toSecsSinceEpoch();
     return seOrganizationStep(*m_database,
                               QStringLiteral("state = 'needs_attention', organization_state = 'needs_attention', "
                                              "error_summary = ?, terminal_at = ?"),
@@ -397,7 +387,7 @@ QFuture<bool> SourceExecutionRepository::retryOrganizationPreparation(
         sets += QStringLiteral(", destination_path = ?");
         binds.push_back(*destinationPath ? db::SqlValue(**destinationPath) : db::SqlValue{});
     }
-    binds.emplace_back(QDateTime::currentSecsSinceEpoch());
+    binds.emplace_back(m_now().toSecsSinceEpoch());
     binds.emplace_back(executionId);
     return seOrganizationStep(*m_database, sets,
                               QStringLiteral("state = 'needs_attention' AND control_intent = 'run' AND "

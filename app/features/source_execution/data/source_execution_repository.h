@@ -1,11 +1,21 @@
 #pragma once
 
+#include "core/services/source_execution_due_work.h"
 #include "core/update/source_execution_activity.h"
+#include "core/utils/clock.h"
+#include "features/source_execution/domain/live_probe_observation.h"
+#include "features/source_execution/domain/live_watch_cadence_policy.h"
 #include "features/source_execution/domain/source_execution_acceptance.h"
+#include "features/source_execution/domain/source_live_watch_processor.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
 
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,12 +26,33 @@ class AppDatabase;
 class WatchQuery;
 } // namespace db
 
+// A download's workspace that a reset left without an owner.
+struct SourceDiscardedWorkspace {
+    qint64 downloadId = 0;
+    QString tempDir;
+    bool operator==(const SourceDiscardedWorkspace&) const = default;
+};
+
+struct SourceLiveRequeue {
+    bool requeued = false;
+    QList<SourceDiscardedWorkspace> workspaces;
+};
+
+struct SourceExecutionRecoveryReport {
+    SourceExecutionRecoveryResult result;
+    QList<SourceDiscardedWorkspace> workspaces;
+};
+
 // The source executions' own gateway to the execution tables: how much durable work runs, the
 // control intent of the updater and the library organisation's claimed steps. The organisation
 // steps are compare-and-set updates, so two preparers racing for one execution see one success.
-class SourceExecutionRepository : public SourceExecutionActivity {
+class SourceExecutionRepository : public SourceExecutionActivity, public SourceLiveWatchStore {
 public:
-    explicit SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database);
+    // Deletes a download's workspace (the engine's discardTempDownload); true when it is gone.
+    using DiscardWorkspace = std::function<QCoro::Task<bool>(qint64 downloadId, QString tempDir)>;
+
+    explicit SourceExecutionRepository(std::shared_ptr<db::AppDatabase> database, TimeSource now = systemTimeSource(),
+                                       DiscardWorkspace discardWorkspace = {});
 
     // Validates, then stores the execution in one transaction; a re-submission of the same payload
     // answers the stored execution (replayed). Fails with SourceExecutionAcceptanceConflict.
@@ -48,8 +79,33 @@ public:
     QFuture<bool> retryOrganizationPreparation(QString executionId,
                                                std::optional<std::optional<QString>> destinationPath = std::nullopt);
 
+    // ---- live watch ----
+    // Leases the most overdue live-watch item of an execution open for live work for 120 s; none
+    // when nothing is due. Fails with SourceExecutionAcceptanceConflict for a blank owner or attempt.
+    QFuture<std::optional<SourceLiveProbeClaim>> claimDueLiveProbe(QDateTime now, QString attemptId,
+                                                                   QString runtimeOwnerId) override;
+    // False, writing nothing, when the claim no longer holds or the session was cancelled or ended.
+    QFuture<bool> completeLiveProbe(SourceLiveProbeClaim claim, LiveWatchDecision decision, QDateTime now,
+                                    LiveProbeObservation observation) override;
+    QFuture<std::optional<QDateTime>> earliestNextLiveProbeAt();
+    // Emits a new value whenever live work may have changed.
+    std::unique_ptr<db::WatchQuery> watchLiveWorkRevision(QObject* parent = nullptr);
+    // Puts a live item whose download started before its stream back into the watch, 30 to 60 s on;
+    // its download is paused and loses its workspace.
+    QCoro::Task<bool> requeueLiveStartupDeferred(qint64 downloadId, QDateTime now);
+    QFuture<SourceLiveRequeue> requeueLiveStartupDeferredRecord(qint64 downloadId, QDateTime now);
+
+    // ---- start-up recovery ----
+    // Repairs in one transaction what a killed run left; only sound while this run holds no claim.
+    QCoro::Task<SourceExecutionRecoveryResult> recoverAbandonedPreparation();
+    QFuture<SourceExecutionRecoveryReport> recoverAbandonedPreparationRecord();
+
 private:
+    QCoro::Task<> discardWorkspaces(QList<SourceDiscardedWorkspace> workspaces);
+
     std::shared_ptr<db::AppDatabase> m_database;
+    TimeSource m_now;
+    DiscardWorkspace m_discardWorkspace;
 };
 
 } // namespace tarvo

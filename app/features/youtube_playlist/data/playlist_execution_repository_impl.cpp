@@ -1,6 +1,7 @@
 #include "features/youtube_playlist/data/playlist_execution_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/queries/query_support.h"
 #include "core/database/queries/download_rows.h"
 #include "core/database/schema_tables.h"
 #include "core/database/sqlite_connection.h"
@@ -33,18 +34,8 @@ const QStringList kRetryableFailureStates{QStringLiteral("failed"), QStringLiter
 const QStringList kRetryableCancelledStates{QStringLiteral("cancelled")};
 constexpr int kMaterializeChunk = 250;
 
-SqlValue peText(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue{}; }
 SqlValue peInt(const std::optional<qint64>& v) { return v ? SqlValue(*v) : SqlValue{}; }
 qint64 peSecs(const QDateTime& t) { return t.toSecsSinceEpoch(); }
-
-QString pePlaceholders(qsizetype n)
-{
-    QString out;
-    out.reserve(n * 3);
-    for (qsizetype i = 0; i < n; ++i)
-        out += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    return out;
-}
 
 qint64 peInteger(const SqlValue& v)
 {
@@ -161,11 +152,9 @@ QHash<qint64, PlaylistExecutionItemState> peDownloadStates(SqliteConnection& c, 
     QHash<qint64, PlaylistExecutionItemState> out;
     if (ids.isEmpty())
         return out;
-    Binds binds;
-    for (const qint64 id : ids)
-        binds.emplace_back(id);
+    const Binds binds = db::bindsOf(ids);
     for (const ResultRow& row : c.select(QStringLiteral("SELECT id, status FROM downloads WHERE id IN (") +
-                                             pePlaceholders(qsizetype(ids.size())) + QLatin1Char(')'),
+                                             db::bindMarks(qsizetype(ids.size())) + QLatin1Char(')'),
                                          binds)) {
         const qint64 id = peInteger(row.value(QStringLiteral("id")));
         const QString status = peOptText(row.value(QStringLiteral("status"))).value_or(QString());
@@ -257,28 +246,28 @@ QFuture<void> PlaylistExecutionRepositoryImpl::accept(PlaylistExecutionCommand c
 {
     const qint64 now = peSecs(m_now());
     return m_database->run<void>([command, now](SqliteConnection& c) {
-        // The table keeps the accepted count, where 0 means "not known": a limit below one item
-        // cannot be kept, and accepting nothing is no request.
-        if (command.acceptedItemLimit && *command.acceptedItemLimit < 1)
-            throw ArgumentError(QStringLiteral("acceptedItemLimit"), QStringLiteral("must be at least 1"),
+        // A limit of 0 is kept (it enumerates nothing, and the execution then fails for want of items);
+        // a negative one is no count at all.
+        if (command.acceptedItemLimit && *command.acceptedItemLimit < 0)
+            throw ArgumentError(QStringLiteral("acceptedItemLimit"), QStringLiteral("must not be negative"),
                                 QString::number(*command.acceptedItemLimit));
         c.execute(QStringLiteral(
                       "INSERT INTO playlist_execution_sessions (id, source_url, title, state, selection_mode, "
                       "default_preset_json, created_at, updated_at, source_playlist_id, thumbnail, uploader, "
                       "reported_total, preset_by_video_id_json, create_folder, create_player_playlist, "
-                      "accepted_item_count, resolved_collection_id, destination_path, requested_collection_name, "
+                      "accepted_item_limit, resolved_collection_id, destination_path, requested_collection_name, "
                       "requested_player_playlist_name, batch_submission_id, selected_video_ids_json, "
                       "excluded_video_ids_json) VALUES (?, ?, ?, 'enumerating', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                       "?, ?, ?, ?, ?, ?, ?)"),
                   {command.id, command.sourceUrl, command.title,
                    playlistExecutionSelectionModeName(command.selectionMode), command.defaultPresetJson, now, now,
-                   peText(command.sourcePlaylistId), peText(command.thumbnail), peText(command.uploader),
-                   peInt(command.reportedTotal), peText(command.presetByVideoIdJson), qint64(command.createFolder),
-                   qint64(command.createPlayerPlaylist), command.acceptedItemLimit.value_or(0),
-                   peText(command.resolvedCollectionId), peText(command.destinationPath),
-                   peText(command.requestedCollectionName), peText(command.requestedPlayerPlaylistName),
-                   peText(command.batchSubmissionId), peText(encodePlaylistExecutionIdList(command.selectedVideoIds)),
-                   peText(encodePlaylistExecutionIdList(command.excludedVideoIds))});
+                   db::textOrNull(command.sourcePlaylistId), db::textOrNull(command.thumbnail), db::textOrNull(command.uploader),
+                   peInt(command.reportedTotal), db::textOrNull(command.presetByVideoIdJson), qint64(command.createFolder),
+                   qint64(command.createPlayerPlaylist), peInt(command.acceptedItemLimit),
+                   db::textOrNull(command.resolvedCollectionId), db::textOrNull(command.destinationPath),
+                   db::textOrNull(command.requestedCollectionName), db::textOrNull(command.requestedPlayerPlaylistName),
+                   db::textOrNull(command.batchSubmissionId), db::textOrNull(encodePlaylistExecutionIdList(command.selectedVideoIds)),
+                   db::textOrNull(encodePlaylistExecutionIdList(command.excludedVideoIds))});
     });
 }
 
@@ -290,21 +279,14 @@ QFuture<std::optional<PlaylistExecutionSession>> PlaylistExecutionRepositoryImpl
 
 QFuture<QHash<QString, PlaylistExecutionSession>> PlaylistExecutionRepositoryImpl::getSessionsByIds(QSet<QString> ids)
 {
-    if (ids.isEmpty()) {
-        QPromise<QHash<QString, PlaylistExecutionSession>> promise;
-        promise.start();
-        promise.addResult(QHash<QString, PlaylistExecutionSession>{});
-        promise.finish();
-        return promise.future();
-    }
+    if (ids.isEmpty())
+        return db::readyFuture(QHash<QString, PlaylistExecutionSession>{});
     return m_database->run<QHash<QString, PlaylistExecutionSession>>([ids](SqliteConnection& c) {
-        Binds binds;
-        for (const QString& id : ids)
-            binds.emplace_back(id);
+        const Binds binds = db::bindsOf(ids.values());
         QHash<QString, PlaylistExecutionSession> out;
         for (const PlaylistExecutionSession& s :
              peSessions(c, QStringLiteral("SELECT * FROM playlist_execution_sessions WHERE id IN (") +
-                               pePlaceholders(ids.size()) + QLatin1Char(')'),
+                               db::bindMarks(ids.size()) + QLatin1Char(')'),
                         binds))
             out.insert(s.id, s);
         return out;
@@ -376,7 +358,7 @@ QFuture<bool> PlaylistExecutionRepositoryImpl::materializeItems(QString executio
                 for (qsizetype i = begin; i < end; ++i) {
                     const PlaylistExecutionItemSeed& seed = seeds[i];
                     c.execute(insert, {executionId, seed.videoId, seed.canonicalUrl, seed.position,
-                                       peText(seed.flatMetadataJson), now, now});
+                                       db::textOrNull(seed.flatMetadataJson), now, now});
                 }
             });
         }
@@ -446,15 +428,10 @@ QFuture<std::optional<PlaylistExecutionItem>>
 PlaylistExecutionRepositoryImpl::claimNextForPreparation(QString executionId, QString runtimeAttemptId,
                                                          QString runtimeOwnerId)
 {
-    if (runtimeOwnerId.trimmed().isEmpty() || runtimeAttemptId.trimmed().isEmpty()) {
-        QPromise<std::optional<PlaylistExecutionItem>> promise;
-        promise.start();
-        promise.setException(std::make_exception_ptr(
+    if (runtimeOwnerId.trimmed().isEmpty() || runtimeAttemptId.trimmed().isEmpty())
+        return db::failedFuture<std::optional<PlaylistExecutionItem>>(
             ArgumentError(QStringLiteral("runtimeOwnerId"),
-                          QStringLiteral("runtimeOwnerId and runtimeAttemptId must be supplied together"))));
-        promise.finish();
-        return promise.future();
-    }
+                          QStringLiteral("runtimeOwnerId and runtimeAttemptId must be supplied together")));
     const qint64 now = peSecs(m_now());
     return m_database->transaction<std::optional<PlaylistExecutionItem>>(
         [=](SqliteConnection& c) -> std::optional<PlaylistExecutionItem> {
@@ -512,7 +489,7 @@ QFuture<bool> PlaylistExecutionRepositoryImpl::updatePreview(QString executionId
 {
     const qint64 now = peSecs(m_now());
     return m_database->run<bool>([=](SqliteConnection& c) {
-        Binds binds{SqlValue(QStringLiteral("extracting")), peText(title), peText(author), peText(thumbnail), now};
+        Binds binds{SqlValue(QStringLiteral("extracting")), db::textOrNull(title), db::textOrNull(author), db::textOrNull(thumbnail), now};
         const QString where = peClaimMatch(executionId, videoId, runtimeOwnerId, runtimeAttemptId, binds);
         return c.execute(QStringLiteral("UPDATE playlist_execution_items SET state = ?, title = ?, author = ?, "
                                         "thumbnail = ?, updated_at = ? WHERE ") +
@@ -526,7 +503,7 @@ bool peUpdateItemState(SqliteConnection& c, const QString& executionId, const QS
                        const std::optional<QString>& owner, const std::optional<QString>& attempt,
                        PlaylistExecutionItemState state, const std::optional<QString>& errorMessage, qint64 now)
 {
-    Binds binds{SqlValue(playlistExecutionItemStateName(state)), peText(errorMessage), now};
+    Binds binds{SqlValue(playlistExecutionItemStateName(state)), db::textOrNull(errorMessage), now};
     const QString where = peClaimMatch(executionId, videoId, owner, attempt, binds);
     return c.execute(QStringLiteral("UPDATE playlist_execution_items SET state = ?, error_message = ?, "
                                     "runtime_owner_id = NULL, runtime_attempt_id = NULL, runtime_claimed_at = NULL, "
@@ -659,7 +636,7 @@ QFuture<void> PlaylistExecutionRepositoryImpl::recoverInterruptedPreparation()
         Binds ids;
         for (const PlaylistExecutionSession& s : sessions)
             ids.emplace_back(s.id);
-        const QString in = QStringLiteral("execution_id IN (") + pePlaceholders(qsizetype(ids.size())) +
+        const QString in = QStringLiteral("execution_id IN (") + db::bindMarks(qsizetype(ids.size())) +
                            QLatin1Char(')');
         Binds first{now};
         first.insert(first.end(), ids.begin(), ids.end());
@@ -839,7 +816,7 @@ QFuture<PlaylistExecutionRetryBatch> PlaylistExecutionRepositoryImpl::prepareIte
         Binds stateBinds;
         for (const QString& s : states)
             stateBinds.emplace_back(s);
-        const QString stateIn = QStringLiteral("state IN (") + pePlaceholders(states.size()) + QLatin1Char(')');
+        const QString stateIn = QStringLiteral("state IN (") + db::bindMarks(states.size()) + QLatin1Char(')');
         Binds selectBinds{executionId};
         selectBinds.insert(selectBinds.end(), stateBinds.begin(), stateBinds.end());
         QString select = QStringLiteral("SELECT * FROM playlist_execution_items WHERE execution_id = ? AND ") +
@@ -877,7 +854,7 @@ QFuture<PlaylistExecutionRetryBatch> PlaylistExecutionRepositoryImpl::prepareIte
                 binds.emplace_back(id);
             binds.emplace_back(qualifyingStatus);
             for (const ResultRow& row :
-                 c.select(QStringLiteral("SELECT id FROM downloads WHERE id IN (") + pePlaceholders(linked.size()) +
+                 c.select(QStringLiteral("SELECT id FROM downloads WHERE id IN (") + db::bindMarks(linked.size()) +
                               QStringLiteral(") AND status IN (?)"),
                           binds))
                 qualifying.insert(peInteger(row.value(QStringLiteral("id"))));
@@ -906,7 +883,7 @@ QFuture<PlaylistExecutionRetryBatch> PlaylistExecutionRepositoryImpl::prepareIte
             c.execute(QStringLiteral("UPDATE playlist_execution_items SET state = 'queued', error_message = NULL, "
                                      "updated_at = ?") +
                           reset + QStringLiteral(" WHERE execution_id = ? AND ") + stateIn + notLive +
-                          QStringLiteral(" AND video_id IN (") + pePlaceholders(videos.size()) + QLatin1Char(')'),
+                          QStringLiteral(" AND video_id IN (") + db::bindMarks(videos.size()) + QLatin1Char(')'),
                       binds);
         }
         if (preparationCount > 0) {
@@ -941,12 +918,8 @@ QFuture<void> PlaylistExecutionRepositoryImpl::deleteExecution(QString execution
 
 QFuture<void> PlaylistExecutionRepositoryImpl::reconcileDownloadStates(QHash<qint64, PlaylistExecutionItemState> states)
 {
-    if (states.isEmpty()) {
-        QPromise<void> promise;
-        promise.start();
-        promise.finish();
-        return promise.future();
-    }
+    if (states.isEmpty())
+        return db::readyFuture();
     const TimeSource clock = m_now;
     return m_database->transaction<void>([=](SqliteConnection& c) {
         const qint64 now = peSecs(clock());
@@ -1029,7 +1002,7 @@ QFuture<QList<DownloadEntity>> PlaylistExecutionRepositoryImpl::getItemDeletionD
         for (const auto& row : peItemRows(c,
                                           QStringLiteral("SELECT * FROM playlist_execution_items WHERE "
                                                          "execution_id = ? AND video_id IN (") +
-                                              pePlaceholders(videoIds.size()) + QLatin1Char(')'),
+                                              db::bindMarks(videoIds.size()) + QLatin1Char(')'),
                                           binds))
             for (const qint64 id : peDownloadIds(row))
                 if (candidateDownloadIds.contains(id) && !ids.contains(id))
@@ -1045,9 +1018,9 @@ QFuture<QList<DownloadEntity>> PlaylistExecutionRepositoryImpl::getItemDeletionD
         for (const QString& status : known)
             idBinds.emplace_back(status);
         const db::Downloads rows = db::DownloadSelect()
-                                       .where(QStringLiteral("id IN (") + pePlaceholders(ids.size()) +
+                                       .where(QStringLiteral("id IN (") + db::bindMarks(ids.size()) +
                                                   QStringLiteral(") AND status IN (") +
-                                                  pePlaceholders(known.size()) + QLatin1Char(')'),
+                                                  db::bindMarks(known.size()) + QLatin1Char(')'),
                                               idBinds)
                                        .get(c);
         for (const db::Download& row : rows) {
@@ -1070,13 +1043,8 @@ QFuture<PlaylistExecutionItemRemovalResult> PlaylistExecutionRepositoryImpl::rem
         if (!key.isEmpty() && !keys.contains(key))
             keys << key;
     }
-    if (keys.isEmpty()) {
-        QPromise<PlaylistExecutionItemRemovalResult> promise;
-        promise.start();
-        promise.addResult(PlaylistExecutionItemRemovalResult::empty());
-        promise.finish();
-        return promise.future();
-    }
+    if (keys.isEmpty())
+        return db::readyFuture(PlaylistExecutionItemRemovalResult::empty());
     const qint64 now = peSecs(m_now());
     return m_database->transaction<PlaylistExecutionItemRemovalResult>([=](SqliteConnection& c) {
         const auto session = peSessionRow(c, executionId);
@@ -1088,7 +1056,7 @@ QFuture<PlaylistExecutionItemRemovalResult> PlaylistExecutionRepositoryImpl::rem
         const QList<db::PlaylistExecutionItemRow> chosen = peItemRows(
             c,
             QStringLiteral("SELECT * FROM playlist_execution_items WHERE execution_id = ? AND video_id IN (") +
-                pePlaceholders(keys.size()) + QStringLiteral(") ORDER BY position ASC"),
+                db::bindMarks(keys.size()) + QStringLiteral(") ORDER BY position ASC"),
             binds);
         if (chosen.isEmpty())
             return PlaylistExecutionItemRemovalResult::empty();
@@ -1173,7 +1141,7 @@ QFuture<PlaylistExecutionItemRemovalResult> PlaylistExecutionRepositoryImpl::rem
         else if (peAllTerminal(itemStates))
             next = deriveTerminalExecutionState(itemStates);
         const SqlValue errorSummary = next == PlaylistExecutionState::completed ? SqlValue{}
-                                                                                : peText(session->errorSummary);
+                                                                                : db::textOrNull(session->errorSummary);
         c.execute(QStringLiteral("UPDATE playlist_execution_sessions SET resolved_total = ?, state = ?, "
                                  "notification_state_json = NULL, error_summary = ?, updated_at = ?, terminal_at = ? "
                                  "WHERE id = ?"),

@@ -106,9 +106,7 @@ PlaylistExecutionSession playlistExecutionSessionFromRow(const db::PlaylistExecu
     s.presetByVideoIdJson = row.presetByVideoIdJson;
     s.createFolder = row.createFolder;
     s.createPlayerPlaylist = row.createPlayerPlaylist;
-    // The table keeps the accepted count, 0 when unknown; a known count is the enumeration's limit.
-    if (row.acceptedItemCount > 0)
-        s.acceptedItemLimit = row.acceptedItemCount;
+    s.acceptedItemLimit = row.acceptedItemLimit;
     s.resolvedCollectionId = row.resolvedCollectionId;
     s.resolvedCollectionPath = row.resolvedCollectionPath;
     s.resolvedPlayerPlaylistId = row.resolvedPlayerPlaylistId;
