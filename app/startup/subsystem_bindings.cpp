@@ -24,6 +24,7 @@
 #include "features/vault/presentation/vault_gate_impl.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
+#include "shell/support_composition.h"
 #include "startup/app_update_checks.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
@@ -235,6 +236,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // Row menus of the download list and grid: the entries of other subsystems. (The home
     // feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
+    bindSupport(container);
     container.overrideWith(downloadMenuEntriesProvider, [root](ProviderRef& ref) {
         auto entries = std::make_shared<DownloadItemMenuServices>();
         std::shared_ptr<PlaybackQueueNotifier> queue = ref.readShared(playbackQueueProvider);
@@ -247,7 +249,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             root->read(studioLaunchRequestProvider).set(StudioLaunchRequest{path});
             root->read(navigationProvider).navigateToTab(destination::converter);
         };
-        entries->reportError = nullEntry<std::function<void(DownloadEntity)>>();            // support
+        entries->reportError = supportReportErrorEntry(*root);
         entries->openInBrowser = nullEntry<std::function<void(QString)>>();                 // the in-app browser
         entries->youtubeBrowserRecovery = nullEntry<std::function<void(DownloadEntity)>>(); // the in-app browser
         entries->sendToDevice = nullEntry<std::function<void(QList<qint64>)>>();            // the transfer service
