@@ -202,7 +202,8 @@ void CreateTicketDialog::refreshBusy()
 
 QCoro::Task<> CreateTicketDialog::submit()
 {
-    if (m_submitting || !validate())
+    // Once the backend took the ticket, a late key press must not send a second one.
+    if (m_submitting || m_created || !validate())
         co_return;
     m_submitting = true;
     refreshBusy();
@@ -224,6 +225,8 @@ QCoro::Task<> CreateTicketDialog::submit()
         if (*alive && isVisible())
             AppSnackBar::error(host ? host.data() : this, l10n(QStringLiteral("errorFeedback.hint.unknown")));
     } else {
+        if (*alive)
+            m_created = true;
         if (onCreated)
             onCreated();
         if (*alive && isVisible())

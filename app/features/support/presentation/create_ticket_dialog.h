@@ -60,6 +60,7 @@ private:
     std::shared_ptr<BackendService> m_backend;
     std::function<void()> m_onCreated;
     bool m_submitting = false;
+    bool m_created = false;
     QLineEdit* m_subject = nullptr;
     QPlainTextEdit* m_message = nullptr;
     QLabel* m_subjectError = nullptr;

@@ -318,6 +318,9 @@ QWidget* RecentProblems::failureCard(const FailureGroup& group, const FailureGro
             QLabel* line = plainLabel(QStringLiteral("\u2022 ") + tip, card);
             line->setObjectName(QStringLiteral("support-failure-tip"));
             line->setWordWrap(true);
+            QFont small = line->font();
+            small.setPixelSize(13);
+            line->setFont(small);
             card->column()->addWidget(line);
         }
     }

@@ -269,10 +269,12 @@ void SupportScreen::rebuildTabs()
         innerRow->addWidget(strip, 0);
         innerRow->addStretch(1);
     }
+    // Centred at most 980 wide, the strip at its start.
     auto* centre = new QHBoxLayout;
-    centre->addWidget(inner, 1, Qt::AlignHCenter);
+    centre->addStretch(1);
+    centre->addWidget(inner, 1000);
+    centre->addStretch(1);
     holderColumn->addLayout(centre);
-    inner->setMinimumWidth(0);
     inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     if (m_tabs) {
