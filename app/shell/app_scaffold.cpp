@@ -688,7 +688,7 @@ QWidget* AppScaffold::makeDestination(int page)
     if (page == kAllDownloads)
         return createDownloadsHistoryScreen(m_container, m_destinations);
     if (page == destination::support)
-        return makeSupportDestination(m_container, m_destinations);
+        return makeSupportDestination(m_container, m_brand, m_destinations);
     return makePlaceholderDestination(page, m_destinations);
 }
 

@@ -140,6 +140,6 @@ std::function<void(DownloadEntity)> supportReportErrorEntry(ProviderContainer& r
     };
 }
 
-QWidget* makeSupportDestination(ProviderContainer& root, QWidget* parent) { return new SupportScreen(root, BrandConfig::current().brand(), parent); }
+QWidget* makeSupportDestination(ProviderContainer& root, Brand brand, QWidget* parent) { return new SupportScreen(root, brand, parent); }
 
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/brand_config.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
@@ -13,6 +14,6 @@ namespace tarvo {
 void bindSupport(ProviderContainer& root);
 // The download list's "Report error": the contact dialog about that download.
 std::function<void(DownloadEntity)> supportReportErrorEntry(ProviderContainer& root);
-QWidget* makeSupportDestination(ProviderContainer& root, QWidget* parent);
+QWidget* makeSupportDestination(ProviderContainer& root, Brand brand, QWidget* parent);
 
 } // namespace tarvo

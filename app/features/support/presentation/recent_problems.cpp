@@ -41,6 +41,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool bold = false)
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    // Leading edge in either direction, whatever script the text itself is in.
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
@@ -300,6 +302,10 @@ QWidget* RecentProblems::failureCard(const FailureGroup& group, const FailureGro
     QLabel* summary = supportMutedLabel(view.summaryLine, card);
     summary->setObjectName(QStringLiteral("support-failure-summary"));
     summary->setWordWrap(false);
+    // One line each, cut by the room left beside the buttons.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     titles->addWidget(summary);
     header->addLayout(titles, 1);
     QPushButton* dismiss = dismissButton(card);
@@ -340,10 +346,8 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
     auto* under = new QVBoxLayout;
     auto* row = new PelkinFailureRow(header, under, this);
     row->setObjectName(QStringLiteral("support-failure-") + QString::number(id));
-    row->setStyleSheet(QStringLiteral("QFrame#%1 { border-bottom: 1px solid %2; }")
-                           .arg(row->objectName(), QColor::fromRgba(theme.roles.border).name()));
     auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 12, 0, 12);
+    column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(0);
     header->setSpacing(10);
     header->addWidget(problemIcon(QStringLiteral("error_outline"), 0xFFDC2626, 20, row), 0, Qt::AlignTop);
@@ -355,6 +359,10 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
     QLabel* summary = supportMutedLabel(view.summaryLine, row);
     summary->setObjectName(QStringLiteral("support-failure-summary"));
     summary->setWordWrap(false);
+    // One line each, cut by the room left beside the buttons.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     titles->addWidget(summary);
     header->addLayout(titles, 1);
     auto* expand = new QPushButton(row);
@@ -401,11 +409,20 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
             QLabel* line = plainLabel(tip, details);
             line->setObjectName(QStringLiteral("support-failure-tip"));
             line->setWordWrap(true);
+            QFont small = line->font();
+            small.setPixelSize(13);
+            line->setFont(small);
             tipRow->addWidget(line, 1);
             detailColumn->addLayout(tipRow);
         }
         under->addWidget(details);
     }
+    // The divider along the row's bottom edge.
+    column->addSpacing(12);
+    auto* divider = new QWidget(row);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QColor::fromRgba(theme.roles.border).name()));
+    column->addWidget(divider);
     row->setStrip(actionButtons(group, view, true, row));
     return row;
 }

@@ -28,7 +28,18 @@ public:
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
+    // One line of every item: what the layout asks for when the room is there.
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        int height = 0;
+        for (QLayoutItem* item : m_items) {
+            const QSize hint = item->sizeHint();
+            width += hint.width() + (width > 0 ? m_gap : 0);
+            height = std::max(height, hint.height());
+        }
+        return {width, height};
+    }
     QSize minimumSize() const override
     {
         QSize size;
