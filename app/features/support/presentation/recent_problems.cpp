@@ -287,19 +287,16 @@ QWidget* RecentProblems::actionButtons(const FailureGroup& group, const FailureG
     return strip;
 }
 
-QWidget* RecentProblems::failureCard(const FailureGroup& group, const FailureGroupView& view)
+void RecentProblems::addFailureTitles(QHBoxLayout* header, const FailureGroupView& view, QWidget* parent)
 {
-    auto* card = new SupportCard(m_brand, 16, this);
-    card->setProperty("downloadId", group.latest().id);
-    auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(problemIcon(QStringLiteral("error_outline"), 0xFFDC2626, 20, card), 0, Qt::AlignTop);
+    header->addWidget(problemIcon(QStringLiteral("error_outline"), 0xFFDC2626, 20, parent), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel* title = plainLabel(view.titleLine, card, true);
+    QLabel* title = plainLabel(view.titleLine, parent, true);
     title->setObjectName(QStringLiteral("support-failure-title"));
     titles->addWidget(title);
-    QLabel* summary = supportMutedLabel(view.summaryLine, card);
+    QLabel* summary = supportMutedLabel(view.summaryLine, parent);
     summary->setObjectName(QStringLiteral("support-failure-summary"));
     summary->setWordWrap(false);
     // One line each, cut by the room left beside the buttons.
@@ -308,11 +305,24 @@ QWidget* RecentProblems::failureCard(const FailureGroup& group, const FailureGro
     summary->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     titles->addWidget(summary);
     header->addLayout(titles, 1);
-    QPushButton* dismiss = dismissButton(card);
+}
+
+QPushButton* RecentProblems::dismissButtonFor(const FailureGroup& group, QWidget* parent)
+{
+    QPushButton* dismiss = dismissButton(parent);
     const QList<qint64> ids = group.ids();
     ProviderContainer* container = &m_container;
     connect(dismiss, &QPushButton::clicked, this, [container, ids] { container->read(dismissedFailuresProvider).dismiss(ids); });
-    header->addWidget(dismiss, 0, Qt::AlignTop);
+    return dismiss;
+}
+
+QWidget* RecentProblems::failureCard(const FailureGroup& group, const FailureGroupView& view)
+{
+    auto* card = new SupportCard(m_brand, 16, this);
+    card->setProperty("downloadId", group.latest().id);
+    auto* header = new QHBoxLayout;
+    addFailureTitles(header, view, card);
+    header->addWidget(dismissButtonFor(group, card), 0, Qt::AlignTop);
     card->column()->addLayout(header);
     card->column()->addSpacing(8);
     QLabel* explanation = supportMutedLabel(view.explanation, card);
@@ -349,22 +359,7 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(0);
-    header->setSpacing(10);
-    header->addWidget(problemIcon(QStringLiteral("error_outline"), 0xFFDC2626, 20, row), 0, Qt::AlignTop);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    QLabel* title = plainLabel(view.titleLine, row, true);
-    title->setObjectName(QStringLiteral("support-failure-title"));
-    titles->addWidget(title);
-    QLabel* summary = supportMutedLabel(view.summaryLine, row);
-    summary->setObjectName(QStringLiteral("support-failure-summary"));
-    summary->setWordWrap(false);
-    // One line each, cut by the room left beside the buttons.
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    summary->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    titles->addWidget(summary);
-    header->addLayout(titles, 1);
+    addFailureTitles(header, view, row);
     auto* expand = new QPushButton(row);
     expand->setObjectName(QStringLiteral("support-failure-expand"));
     expand->setProperty("variant", QStringLiteral("text"));
@@ -383,11 +378,7 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
         });
     });
     header->addWidget(expand, 0, Qt::AlignTop);
-    QPushButton* dismiss = dismissButton(row);
-    const QList<qint64> ids = group.ids();
-    ProviderContainer* container = &m_container;
-    connect(dismiss, &QPushButton::clicked, this, [container, ids] { container->read(dismissedFailuresProvider).dismiss(ids); });
-    header->addWidget(dismiss, 0, Qt::AlignTop);
+    header->addWidget(dismissButtonFor(group, row), 0, Qt::AlignTop);
     column->addLayout(header);
     auto* indented = new QHBoxLayout;
     indented->addSpacing(30);

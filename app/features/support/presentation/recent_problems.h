@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QHBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tarvo {
@@ -58,6 +60,8 @@ private:
     void rebuild();
     QWidget* failureCard(const FailureGroup& group, const FailureGroupView& view);
     QWidget* pelkinRow(const FailureGroup& group, const FailureGroupView& view, bool initiallyExpanded);
+    void addFailureTitles(QHBoxLayout* header, const FailureGroupView& view, QWidget* parent);
+    QPushButton* dismissButtonFor(const FailureGroup& group, QWidget* parent);
     QWidget* actionButtons(const FailureGroup& group, const FailureGroupView& view, bool pelkin, QWidget* parent);
 
     ProviderContainer& m_container;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/errors/result.h"
+#include "core/providers/value_holder.h"
 
-#include <QObject>
 #include <QPointer>
 
 #include <QCoroTask>
@@ -12,23 +12,15 @@
 
 namespace tarvo {
 
-class RemoteValueSignals : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-Q_SIGNALS:
-    void changed();
-};
-
 // A value fetched from the backend by the page that shows it. The first fetch is loading; a later
 // fetch keeps what is shown until its answer replaces it (the value, or the error state).
 template <class T>
-class RemoteValue : public RemoteValueSignals {
+class RemoteValue : public ValueHolderBase {
 public:
     enum class Phase { loading, error, ready };
     using Fetch = std::function<QCoro::Task<Result<T>>()>;
 
-    explicit RemoteValue(Fetch fetch, QObject* parent = nullptr) : RemoteValueSignals(parent), m_fetch(std::move(fetch)) {}
+    explicit RemoteValue(Fetch fetch, QObject* parent = nullptr) : ValueHolderBase(parent), m_fetch(std::move(fetch)) {}
 
     Phase phase() const { return m_phase; }
     const std::optional<T>& value() const { return m_value; }

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "features/support/presentation/support_flow_layout.h"
+#include "features/support/presentation/support_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,12 +19,6 @@ namespace tarvo {
 
 namespace {
 
-QString faqCss(QRgb rgba, double opacity = 1.0)
-{
-    QColor colour = QColor::fromRgba(rgba);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF() * opacity);
-}
-
 class FaqRowWidget : public QFrame {
 public:
     FaqRowWidget(const FaqEntry& entry, bool open, std::function<void()> onClick, QWidget* parent)
@@ -33,8 +28,8 @@ public:
         setObjectName(QStringLiteral("faq-row-") + entry.id);
         setCursor(Qt::PointingHandCursor);
         setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
-                          .arg(objectName(), open ? faqCss(theme.roles.accent) : faqCss(theme.roles.border),
-                               faqCss(theme.roles.surface1)));
+                          .arg(objectName(), open ? supportCss(theme.roles.accent) : supportCss(theme.roles.border),
+                               supportCss(theme.roles.surface1)));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         auto* head = new QHBoxLayout;
@@ -64,7 +59,7 @@ public:
             answer->setText(entry.answer());
             answer->setWordWrap(true);
             answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            answer->setStyleSheet(QStringLiteral("color: %1; padding-left: 26px;").arg(faqCss(theme.roles.textMuted)));
+            answer->setStyleSheet(QStringLiteral("color: %1; padding-left: 26px;").arg(supportCss(theme.roles.textMuted)));
             column->addWidget(answer);
         }
     }
@@ -99,7 +94,7 @@ SupportFaqSection::SupportFaqSection(QWidget* parent) : QWidget(parent)
     header->addWidget(title, 1);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("faq-count"));
-    m_count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(faqCss(theme.roles.textMuted)));
+    m_count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(supportCss(theme.roles.textMuted)));
     header->addWidget(m_count);
     column->addLayout(header);
 
@@ -185,9 +180,9 @@ void SupportFaqSection::rebuild()
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(
             QStringLiteral("QPushButton { border-radius: 14px; padding: 4px 12px; background: %1; color: %2; border: 1px solid %3; }")
-                .arg(selected ? faqCss(theme.roles.accent) : faqCss(theme.roles.surface2),
-                     selected ? faqCss(theme.roles.onAccent) : faqCss(theme.roles.textPrimary, searching ? 0.5 : 1.0),
-                     selected ? faqCss(theme.roles.accent) : faqCss(theme.roles.border)));
+                .arg(selected ? supportCss(theme.roles.accent) : supportCss(theme.roles.surface2),
+                     selected ? supportCss(theme.roles.onAccent) : supportCss(theme.roles.textPrimary, searching ? 0.5 : 1.0),
+                     selected ? supportCss(theme.roles.accent) : supportCss(theme.roles.border)));
         connect(chip, &QPushButton::clicked, this, [this, category] { selectCategory(category); });
         chipLayout->addWidget(chip);
     };
@@ -239,7 +234,7 @@ void SupportFaqSection::rebuild()
                 continue;
             auto* heading = new QLabel(faqCategoryLabel(category).toUpper(), m_body);
             heading->setObjectName(QStringLiteral("faq-group-") + faqCategoryName(category));
-            heading->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(faqCss(theme.roles.textMuted)));
+            heading->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(supportCss(theme.roles.textMuted)));
             m_bodyLayout->addWidget(heading);
             m_bodyLayout->addWidget(card(rows));
         }

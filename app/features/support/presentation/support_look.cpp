@@ -13,16 +13,11 @@
 
 namespace tarvo {
 
-namespace {
-
-QString cssColour(QRgb rgba, double opacity = 1.0)
+QString supportCss(QRgb rgba, double opacity)
 {
-    QColor colour = QColor::fromRgba(rgba);
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF());
+    const QColor colour = QColor::fromRgba(rgba);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF() * opacity);
 }
-
-} // namespace
 
 int supportCardRadius(Brand brand) { return brand == Brand::tarvo ? 3 : 12; }
 
@@ -30,7 +25,7 @@ QString supportPageBackgroundCss(Brand brand)
 {
     const AppThemeData theme = AppTheme::installed();
     const BrandColors& colours = BrandColors::forBrand(brand);
-    return cssColour(theme.brightness == Brightness::dark ? colours.darkBg : colours.lightBase);
+    return supportCss(theme.brightness == Brightness::dark ? colours.darkBg : colours.lightBase);
 }
 
 QPushButton* supportCompactButton(const QString& text, SupportButtonKind kind, const QString& icon, QWidget* parent)
@@ -46,7 +41,7 @@ QPushButton* supportCompactButton(const QString& text, SupportButtonKind kind, c
         iconColour = theme.roles.onActionBg;
         break;
     case SupportButtonKind::tonal:
-        extra = QStringLiteral("background: %1; color: %2;").arg(cssColour(theme.roles.accent, 0.14), cssColour(theme.roles.accent));
+        extra = QStringLiteral("background: %1; color: %2;").arg(supportCss(theme.roles.accent, 0.14), supportCss(theme.roles.accent));
         break;
     case SupportButtonKind::outlined:
         button->setProperty("variant", QStringLiteral("outlined"));
@@ -56,7 +51,7 @@ QPushButton* supportCompactButton(const QString& text, SupportButtonKind kind, c
         break;
     case SupportButtonKind::mutedText:
         button->setProperty("variant", QStringLiteral("text"));
-        extra = QStringLiteral("color: %1;").arg(cssColour(theme.roles.textMuted));
+        extra = QStringLiteral("color: %1;").arg(supportCss(theme.roles.textMuted));
         iconColour = theme.roles.textMuted;
         break;
     }
@@ -113,7 +108,7 @@ QLabel* supportMutedLabel(const QString& text, QWidget* parent, double lineHeigh
     QFont font = label->font();
     font.setPixelSize(12);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(AppTheme::installed().roles.textMuted)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(supportCss(AppTheme::installed().roles.textMuted)));
     return label;
 }
 
@@ -121,10 +116,10 @@ SupportCard::SupportCard(Brand brand, int padding, QWidget* parent) : QFrame(par
 {
     const AppThemeData theme = AppTheme::installed();
     const bool dark = theme.brightness == Brightness::dark;
-    const QString border = dark ? cssColour(theme.roles.borderStrong) : cssColour(theme.roles.border, 0.78);
+    const QString border = dark ? supportCss(theme.roles.borderStrong) : supportCss(theme.roles.border, 0.78);
     setObjectName(QStringLiteral("support-card"));
     setStyleSheet(QStringLiteral("#support-card { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                      .arg(cssColour(theme.roles.surface2), border)
+                      .arg(supportCss(theme.roles.surface2), border)
                       .arg(supportCardRadius(brand)));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(padding, padding, padding, padding);

@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 
 #include <QFrame>
+#include <QRgb>
 #include <QString>
 
 class QPushButton;
@@ -38,6 +39,8 @@ private:
 };
 
 int supportCardRadius(Brand brand);
+// A colour for a style sheet, at the given share of its own opacity.
+QString supportCss(QRgb rgba, double opacity = 1.0);
 // The support page background of the installed theme.
 QString supportPageBackgroundCss(Brand brand);
 

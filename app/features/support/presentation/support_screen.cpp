@@ -31,12 +31,6 @@ namespace tarvo {
 
 namespace {
 
-QString screenCss(QRgb rgba, double opacity = 1.0)
-{
-    QColor colour = QColor::fromRgba(rgba);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF() * opacity);
-}
-
 // One quick-help card: the whole card is one target; hover takes the accent.
 class QuickHelpCard : public QFrame {
 public:
@@ -80,7 +74,7 @@ public:
             iconLabel->setPixmap(AppIcon::icon(icon, QColor::fromRgba(theme.roles.accent), 18).pixmap(18, 18));
             const int badgeRadius = brand == Brand::tarvo ? 3 : brand == Brand::corvanta ? 17 : 8;
             iconLabel->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                                         .arg(screenCss(theme.roles.accent, 0.12))
+                                         .arg(supportCss(theme.roles.accent, 0.12))
                                          .arg(badgeRadius));
             top->addWidget(iconLabel);
             top->addStretch(1);
@@ -120,13 +114,13 @@ private:
         const bool pelkin = supportPelkinLook(m_brand);
         const int radius = m_brand == Brand::tarvo ? 3 : pelkin ? 7 : 12;
         const QRgb accent = theme.roles.accent;
-        QString background = screenCss(theme.roles.surface2);
+        QString background = supportCss(theme.roles.surface2);
         if (hovered)
-            background = pelkin ? screenCss(theme.roles.surface3)
+            background = pelkin ? supportCss(theme.roles.surface3)
                                 : QColor(AppColors::blend(AppColors::withOpacity(accent, 0.06), theme.roles.surface2)).name();
         setObjectName(QStringLiteral("support-quick-card"));
         setStyleSheet(QStringLiteral("QFrame#support-quick-card { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(background, hovered ? screenCss(accent) : screenCss(theme.roles.border))
+                          .arg(background, hovered ? supportCss(accent) : supportCss(theme.roles.border))
                           .arg(radius));
         const int arrowSize = pelkin ? 18 : 16;
         m_arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_forward"), QColor::fromRgba(hovered ? accent : theme.roles.textMuted), arrowSize)
@@ -176,7 +170,7 @@ SupportScreen::SupportScreen(ProviderContainer& container, Brand brand, QWidget*
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("destination-bar"));
     bar->setFixedHeight(52);
-    bar->setStyleSheet(QStringLiteral("#destination-bar { border-bottom: 1px solid %1; }").arg(screenCss(theme.roles.border)));
+    bar->setStyleSheet(QStringLiteral("#destination-bar { border-bottom: 1px solid %1; }").arg(supportCss(theme.roles.border)));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 0, 24, 0);
     auto* title = new QLabel(l10n(QStringLiteral("navigation.support")), bar);
@@ -211,16 +205,15 @@ void SupportScreen::rebuildTabs()
     const int frameRadius = m_brand == Brand::tarvo ? 3 : m_brand == Brand::corvanta ? 8 : 10;
     const int segmentRadius = m_brand == Brand::tarvo ? 3 : m_brand == Brand::corvanta ? 14 : 10;
     if (pelkin) {
-        strip->setFixedHeight(48);
+        strip->setFixedHeight(47);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(24);
-        strip->setStyleSheet(QStringLiteral("#support-tabs { border-bottom: 1px solid %1; }").arg(screenCss(theme.roles.border)));
     } else {
         strip->setFixedHeight(32);
         row->setContentsMargins(2, 2, 2, 2);
         row->setSpacing(0);
         strip->setStyleSheet(QStringLiteral("#support-tabs { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                                 .arg(screenCss(theme.roles.surface2), screenCss(theme.roles.border))
+                                 .arg(supportCss(theme.roles.surface2), supportCss(theme.roles.border))
                                  .arg(frameRadius));
     }
     auto segment = [&](const QString& name, const QString& label, std::optional<int> count, bool selected, bool problems) {
@@ -229,16 +222,16 @@ void SupportScreen::rebuildTabs()
         button->setCheckable(true);
         button->setChecked(selected);
         button->setCursor(Qt::PointingHandCursor);
-        const QString colour = selected ? screenCss(pelkin ? theme.roles.textPrimary : theme.roles.onAccent) : screenCss(theme.roles.textMuted);
+        const QString colour = selected ? supportCss(pelkin ? theme.roles.textPrimary : theme.roles.onAccent) : supportCss(theme.roles.textMuted);
         const QString weight = selected ? QStringLiteral("600") : QStringLiteral("500");
         if (pelkin)
             button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-bottom: 2px solid %1; "
                                                  "border-radius: 0; color: %2; font-size: 14px; font-weight: %3; padding: 0 2px; min-height: 44px; }")
-                                      .arg(selected ? screenCss(theme.roles.accent) : QStringLiteral("transparent"), colour, weight));
+                                      .arg(selected ? supportCss(theme.roles.accent) : QStringLiteral("transparent"), colour, weight));
         else
             button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; color: %3; "
                                                  "font-size: 14px; font-weight: %4; padding: 0 14px; min-height: 26px; }")
-                                      .arg(selected ? screenCss(theme.roles.accent) : QStringLiteral("transparent"))
+                                      .arg(selected ? supportCss(theme.roles.accent) : QStringLiteral("transparent"))
                                       .arg(segmentRadius)
                                       .arg(colour, weight));
         QPointer<SupportScreen> self(this);
@@ -263,9 +256,19 @@ void SupportScreen::rebuildTabs()
     inner->setMaximumWidth(980);
     auto* innerRow = new QHBoxLayout(inner);
     innerRow->setContentsMargins(0, 0, 0, 0);
-    if (pelkin)
-        innerRow->addWidget(strip, 1);
-    else {
+    if (pelkin) {
+        // The full-width strip with its divider along the bottom edge.
+        auto* underlined = new QWidget(inner);
+        auto* stack = new QVBoxLayout(underlined);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        stack->addWidget(strip);
+        auto* divider = new QWidget(underlined);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(supportCss(theme.roles.border)));
+        stack->addWidget(divider);
+        innerRow->addWidget(underlined, 1);
+    } else {
         innerRow->addWidget(strip, 0);
         innerRow->addStretch(1);
     }

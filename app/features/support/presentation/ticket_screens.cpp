@@ -13,6 +13,7 @@
 #include "core/widgets/shimmer.h"
 #include "features/support/domain/ticket_values.h"
 #include "features/support/presentation/create_ticket_dialog.h"
+#include "features/support/presentation/support_look.h"
 #include "features/support/presentation/support_providers.h"
 
 #include <QEvent>
@@ -32,12 +33,6 @@ namespace tarvo {
 
 namespace {
 
-QString rgbaCss(QRgb rgba, double opacity = 1.0)
-{
-    QColor colour = QColor::fromRgba(rgba);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF() * opacity);
-}
-
 QLabel* ticketStatusBadge(const QString& status, const QString& label, int pixelSize, QWidget* parent)
 {
     const AppThemeData theme = AppTheme::installed();
@@ -48,7 +43,7 @@ QLabel* ticketStatusBadge(const QString& status, const QString& label, int pixel
     badge->setProperty("badgeColour", QColor::fromRgba(colour).name(QColor::HexArgb));
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 4px; "
                                         "padding: 1px 6px; font-weight: 700; font-size: %4px; }")
-                             .arg(rgbaCss(colour), rgbaCss(colour, dark ? 0.18 : 0.12), rgbaCss(colour, dark ? 0.34 : 0.26))
+                             .arg(supportCss(colour), supportCss(colour, dark ? 0.18 : 0.12), supportCss(colour, dark ? 0.34 : 0.26))
                              .arg(pixelSize));
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return badge;
@@ -61,7 +56,7 @@ QWidget* ticketHeaderBar(QWidget* page, QWidget* titleArea, QWidget* trailing)
     auto* bar = new QFrame(page);
     bar->setObjectName(QStringLiteral("ticket-header-bar"));
     bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#ticket-header-bar { border-bottom: 1px solid %1; }").arg(rgbaCss(theme.roles.border)));
+    bar->setStyleSheet(QStringLiteral("#ticket-header-bar { border-bottom: 1px solid %1; }").arg(supportCss(theme.roles.border)));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 16, 0);
     auto* back = new QPushButton(bar);
@@ -154,8 +149,8 @@ private:
     {
         const AppThemeData theme = AppTheme::installed();
         setStyleSheet(QStringLiteral("QFrame#%1 { border-bottom: 1px solid %2; background: %3; }")
-                          .arg(objectName(), rgbaCss(theme.roles.border),
-                               hovered ? rgbaCss(theme.roles.accent, 0.06) : QStringLiteral("transparent")));
+                          .arg(objectName(), supportCss(theme.roles.border),
+                               hovered ? supportCss(theme.roles.accent, 0.06) : QStringLiteral("transparent")));
     }
     std::function<void()> m_onTap;
 };
@@ -217,7 +212,7 @@ TicketsListScreen::TicketsListScreen(ProviderContainer& container, QWidget* pare
     m_contentLayout->setContentsMargins(16, 16, 16, 16);
     column->addWidget(centredColumn(m_content, 860, this), 1);
 
-    connect(m_tickets, &RemoteValueSignals::changed, this, &TicketsListScreen::rebuild);
+    connect(m_tickets, &ValueHolderBase::changed, this, &TicketsListScreen::rebuild);
     QPointer<RemoteValue<QList<TicketListResponse>>> holder(m_tickets);
     connect(&container.read(ticketsProvider), &TicketsRefresh::invalidated, this, [holder] {
         if (holder)
@@ -272,7 +267,7 @@ void TicketsListScreen::rebuild()
         const AppThemeData theme = AppTheme::installed();
         auto* header = new QFrame(area);
         header->setObjectName(QStringLiteral("tickets-table-header"));
-        header->setStyleSheet(QStringLiteral("#tickets-table-header { border-bottom: 1px solid %1; }").arg(rgbaCss(theme.roles.border)));
+        header->setStyleSheet(QStringLiteral("#tickets-table-header { border-bottom: 1px solid %1; }").arg(supportCss(theme.roles.border)));
         auto* headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(12, 8, 12, 8);
         auto headerLabel = [header](const char* text) {
@@ -357,7 +352,7 @@ TicketChatScreen::TicketChatScreen(ProviderContainer& container, QString ticketI
 
     auto* composer = new QFrame(this);
     composer->setObjectName(QStringLiteral("ticket-composer"));
-    composer->setStyleSheet(QStringLiteral("#ticket-composer { border-top: 1px solid %1; }").arg(rgbaCss(theme.roles.border)));
+    composer->setStyleSheet(QStringLiteral("#ticket-composer { border-top: 1px solid %1; }").arg(supportCss(theme.roles.border)));
     auto* composerOuter = new QHBoxLayout(composer);
     auto* composerInner = new QWidget(composer);
     auto* composerRow = new QHBoxLayout(composerInner);
@@ -382,7 +377,7 @@ TicketChatScreen::TicketChatScreen(ProviderContainer& container, QString ticketI
     column->addWidget(composer);
 
     connect(m_send, &QPushButton::clicked, this, [this] { QCoro::connect(sendMessage(), this, [] {}); });
-    connect(m_ticket, &RemoteValueSignals::changed, this, &TicketChatScreen::rebuild);
+    connect(m_ticket, &ValueHolderBase::changed, this, &TicketChatScreen::rebuild);
     m_poll = new QTimer(this);
     m_poll->setInterval(3000);
     connect(m_poll, &QTimer::timeout, m_ticket, [holder = QPointer(m_ticket)] {
@@ -449,7 +444,7 @@ void TicketChatScreen::rebuild()
         m_subtitle->setText(formatTicketCategory(ticket.category) + QStringLiteral(" · ") + ticketStatusHeaderLabel(ticket.status));
         m_subtitle->setProperty("role", QStringLiteral("muted"));
         m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
-                                      .arg(rgbaCss(ticketStatusColor(ticket.status, theme.roles.actionBg))));
+                                      .arg(supportCss(ticketStatusColor(ticket.status, theme.roles.actionBg))));
         m_subtitle->show();
     }
     if (phase == Phase::loading) {
@@ -492,7 +487,7 @@ void TicketChatScreen::rebuild()
                     italic.setItalic(true);
                     italic.setPixelSize(12);
                     line->setFont(italic);
-                    line->setStyleSheet(QStringLiteral("color: %1;").arg(rgbaCss(theme.roles.textMuted)));
+                    line->setStyleSheet(QStringLiteral("color: %1;").arg(supportCss(theme.roles.textMuted)));
                     column->addWidget(line);
                     continue;
                 }
@@ -507,7 +502,7 @@ void TicketChatScreen::rebuild()
                 caption->setTextFormat(Qt::PlainText);
                 caption->setText((own ? QStringLiteral("You") : QStringLiteral("Admin")) + QStringLiteral(" · ") +
                                  Formatters::formatTimestampTime(message.createdAt));
-                caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(rgbaCss(theme.roles.textMuted)));
+                caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(supportCss(theme.roles.textMuted)));
                 auto* bubble = new QLabel(entry);
                 bubble->setObjectName(QStringLiteral("ticket-msg-bubble"));
                 bubble->setTextFormat(Qt::PlainText);
@@ -517,9 +512,9 @@ void TicketChatScreen::rebuild()
                 bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 bubble->setStyleSheet(
                     own ? QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 10px; padding: 8px 12px; }")
-                              .arg(rgbaCss(theme.roles.brand, 0.25), rgbaCss(theme.roles.actionBg, 0.28))
+                              .arg(supportCss(theme.roles.brand, 0.25), supportCss(theme.roles.actionBg, 0.28))
                         : QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 10px; padding: 8px 12px; }")
-                              .arg(rgbaCss(theme.roles.surface2), rgbaCss(theme.roles.border)));
+                              .arg(supportCss(theme.roles.surface2), supportCss(theme.roles.border)));
                 const Qt::Alignment side = own ? Qt::AlignRight : Qt::AlignLeft;
                 entryColumn->addWidget(caption, 0, side);
                 entryColumn->addWidget(bubble, 0, side);
