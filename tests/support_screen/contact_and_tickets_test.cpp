@@ -220,7 +220,6 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
     TicketChatScreen chat(*container, QStringLiteral("t-9"));
     chat.resize(900, 700);
     chat.show();
-    chat.setPollInterval(200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("messages"); }, 30000));
     EXPECT_EQ(chat.findChild<QLabel*>(QStringLiteral("ticket-chat-subtitle"))->text(), QStringLiteral("Technical · In Progress"));
     QWidget* own = chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m1"));
@@ -253,12 +252,19 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
     EXPECT_EQ(countOf(QStringLiteral("Still slow")), 1);
     EXPECT_EQ(chat.mergedMessages().back().content, QStringLiteral("Still slow"));
 
+    // The refetch the send started has answered before support replies.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.ticket().isFetching(); }, 30000));
+    EXPECT_EQ(countOf(QStringLiteral("Still slow")), 1);
     // A reply from support that arrives between polls appears.
     QJsonArray messages = backend.tickets[0].value(QStringLiteral("messages")).toArray();
     messages.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("m9")}, {QStringLiteral("sender_type"), QStringLiteral("agent")},
                                 {QStringLiteral("content"), QStringLiteral("We are on it")},
                                 {QStringLiteral("created_at"), QStringLiteral("2026-03-10T11:05:00")}});
     backend.tickets[0].insert(QStringLiteral("messages"), messages);
+    // Within 3 seconds on the page's clock the next refresh brings it.
+    QTest::qWait(50);
+    EXPECT_EQ(chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m9")), nullptr);
+    clock->advance(std::chrono::seconds(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m9")) != nullptr; }, 30000));
     EXPECT_EQ(countOf(QStringLiteral("Still slow")), 1);
     EXPECT_EQ(chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m9"))->findChild<QLabel*>(QStringLiteral("ticket-msg-caption"))->text(),
@@ -267,8 +273,10 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
 
     // An outage turns the conversation into the error view, and it comes back by itself.
     backend.setAlways(QStringLiteral("GET"), QStringLiteral("/tickets/t-9"), FakeBackend::Scripted{503, FakeBackend::errorEnvelope(QStringLiteral("DOWN"), QStringLiteral("x"))});
+    clock->advance(std::chrono::seconds(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("error"); }, 30000));
     EXPECT_EQ(chat.findChild<QLabel*>(QStringLiteral("ticket-chat-title"))->text(), QStringLiteral("Conversation"));
     backend.setAlways(QStringLiteral("GET"), QStringLiteral("/tickets/t-9"), std::nullopt);
+    clock->advance(std::chrono::seconds(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("messages"); }, 30000));
 }

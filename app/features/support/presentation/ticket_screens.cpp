@@ -313,7 +313,8 @@ void TicketsListScreen::rebuild()
 
 TicketChatScreen::TicketChatScreen(ProviderContainer& container, QString ticketId, QWidget* parent)
     : QWidget(parent), m_container(container), m_ticketId(std::move(ticketId)),
-      m_backend(container.readShared(backendServiceProvider)), m_alive(std::make_shared<bool>(true))
+      m_backend(container.readShared(backendServiceProvider)), m_clock(container.readShared(clockProvider)),
+      m_alive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("ticket-chat-screen"));
     std::shared_ptr<BackendService> backend = m_backend;
@@ -378,20 +379,20 @@ TicketChatScreen::TicketChatScreen(ProviderContainer& container, QString ticketI
 
     connect(m_send, &QPushButton::clicked, this, [this] { QCoro::connect(sendMessage(), this, [] {}); });
     connect(m_ticket, &ValueHolderBase::changed, this, &TicketChatScreen::rebuild);
-    m_poll = new QTimer(this);
-    m_poll->setInterval(3000);
-    connect(m_poll, &QTimer::timeout, m_ticket, [holder = QPointer(m_ticket)] {
-        if (holder)
-            holder->refetch();
-    });
-    m_poll->start();
+    schedulePoll();
     m_ticket->refetch();
     rebuild();
 }
 
 TicketChatScreen::~TicketChatScreen() { *m_alive = false; }
 
-void TicketChatScreen::setPollInterval(int ms) { m_poll->setInterval(ms); }
+void TicketChatScreen::schedulePoll()
+{
+    m_poll = m_clock->callAfter(std::chrono::seconds(3), this, [this] {
+        m_ticket->refetch();
+        schedulePoll();
+    });
+}
 
 bool TicketChatScreen::eventFilter(QObject* watched, QEvent* event)
 {

@@ -24,6 +24,7 @@ namespace tarvo {
 
 class BackendService;
 class Clock;
+class ScheduledCall;
 
 // The device's tickets as a table; a row opens its conversation, the header starts a new ticket.
 class TicketsListScreen : public QWidget {
@@ -63,21 +64,22 @@ public:
     bool isSending() const { return m_sending; }
     QPlainTextEdit* replyField() const { return m_reply; }
     QCoro::Task<> sendMessage();
-    // The refresh period; tests shorten it.
-    void setPollInterval(int ms);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // The next refresh, 3 seconds on the container's clock.
+    void schedulePoll();
 
     ProviderContainer& m_container;
     QString m_ticketId;
     std::shared_ptr<BackendService> m_backend;
     RemoteValue<TicketResponse>* m_ticket = nullptr;
     QList<MessageResponse> m_sentMessages;
-    QTimer* m_poll = nullptr;
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<ScheduledCall> m_poll;
     bool m_sending = false;
     bool m_didInitialScroll = false;
     QLabel* m_title = nullptr;
