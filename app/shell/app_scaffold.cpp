@@ -1,3 +1,4 @@
+#include "shell/support_composition.h"
 #include "shell/app_scaffold.h"
 
 #include "core/navigation/full_page_navigator.h"
@@ -686,6 +687,8 @@ QWidget* AppScaffold::makeDestination(int page)
         return new SortingRulesScreen(m_container.read(sortingRulesProvider), m_destinations);
     if (page == kAllDownloads)
         return createDownloadsHistoryScreen(m_container, m_destinations);
+    if (page == destination::support)
+        return makeSupportDestination(m_container, m_brand, m_destinations);
     return makePlaceholderDestination(page, m_destinations);
 }
 

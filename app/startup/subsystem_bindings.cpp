@@ -25,6 +25,7 @@
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
+#include "shell/support_composition.h"
 #include "startup/app_update_checks.h"
 #include "startup/source_execution_composition.h"
 #include "startup/startup_providers.h"
@@ -244,6 +245,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // Row menus of the download list and grid: the entries of other subsystems. (The home
     // feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
+    bindSupport(container);
     container.overrideWith(downloadMenuEntriesProvider, [root](ProviderRef& ref) {
         auto entries = std::make_shared<DownloadItemMenuServices>();
         std::shared_ptr<PlaybackQueueNotifier> queue = ref.readShared(playbackQueueProvider);
@@ -256,7 +258,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             root->read(studioLaunchRequestProvider).set(StudioLaunchRequest{path});
             root->read(navigationProvider).navigateToTab(destination::converter);
         };
-        entries->reportError = nullEntry<std::function<void(DownloadEntity)>>();            // support
+        entries->reportError = supportReportErrorEntry(*root);
         entries->openInBrowser = nullEntry<std::function<void(QString)>>();                 // the in-app browser
         entries->youtubeBrowserRecovery = nullEntry<std::function<void(DownloadEntity)>>(); // the in-app browser
         entries->sendToDevice = nullEntry<std::function<void(QList<qint64>)>>();            // the transfer service

@@ -39,9 +39,10 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     EXPECT_EQ(rows.playlistSuggestions, nullptr);
     EXPECT_EQ(rows.studioOutput, nullptr);
     const DownloadItemMenuServices& entries = container.read(downloadMenuEntriesProvider);
-    // The play queue's two entries are the player's; the others have no owner yet.
+    // The play queue's two entries are the player's, "Report error" is support's; the others have no owner yet.
     EXPECT_TRUE(entries.playNext && entries.addToQueue);
-    EXPECT_FALSE(entries.reportError || entries.openInBrowser || entries.youtubeBrowserRecovery || entries.sendToDevice);
+    EXPECT_TRUE(entries.reportError);
+    EXPECT_FALSE(entries.openInBrowser || entries.youtubeBrowserRecovery || entries.sendToDevice);
     // Convert opens the converter on an existing file only, with the request written first.
     ASSERT_TRUE(entries.convert);
     entries.convert(env.path(QStringLiteral("gone.mp4")));

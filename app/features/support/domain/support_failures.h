@@ -1,0 +1,88 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_entity.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tarvo {
+
+class PreferencesStore;
+
+// Failed downloads that count as one problem: same platform, code and title. Newest first.
+struct FailureGroup {
+    QList<DownloadEntity> entries;
+
+    const DownloadEntity& latest() const { return entries.front(); }
+    QList<qint64> ids() const;
+    int count() const { return static_cast<int>(entries.size()); }
+    bool operator==(const FailureGroup&) const = default;
+};
+
+// The failed downloads that are not dismissed, grouped by platform, code and trimmed lower-cased
+// title (the file name without a title), groups in the order of their newest member.
+QList<FailureGroup> groupRecentFailures(const QList<DownloadEntity>& downloads, const QList<qint64>& dismissed);
+
+// The newest failed downloads, dismissed ones included, that a report describes (at most 8).
+QList<DownloadEntity> failuresForReport(const QList<DownloadEntity>& downloads);
+
+// The ids the user dismissed from the problems list, kept across runs in the preferences store.
+class DismissedFailuresNotifier : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kKey = QStringLiteral("support_dismissed_failures");
+
+    explicit DismissedFailuresNotifier(std::shared_ptr<PreferencesStore> store);
+
+    // Insertion order, each id once.
+    const QList<qint64>& state() const { return m_ids; }
+    // The state changes at once; the result says whether the store took the write.
+    bool dismiss(const QList<qint64>& ids);
+    bool restoreAll();
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    std::shared_ptr<PreferencesStore> m_store;
+    QList<qint64> m_ids;
+};
+
+// What the diagnostics report carries, a snapshot made when asked for.
+struct SupportReport {
+    QString appVersion;
+    QString osVersion;
+    QString localeKey;
+    std::vector<std::pair<QString, QString>> binaries; // "yt-dlp", "ffmpeg", "deno" in that order
+    QString engine;
+    bool proxyEnabled = false;
+    int parallelDownloads = 0;
+    QStringList recentFailures;
+
+    bool operator==(const SupportReport&) const = default;
+
+    static SupportReport build(int maxConcurrentDownloads, QString engine, const QList<DownloadEntity>& failures,
+                               QString localeKey, bool proxyEnabled, std::vector<std::pair<QString, QString>> binaries);
+    // "<platform> · <code>[ · <detail>]": the detail on one line, without credential values, at most
+    // 240 characters before the ellipsis.
+    static QString describeFailure(const DownloadEntity& download);
+    QString toPlainText() const;
+};
+
+// "linux " and the distribution's own name for itself.
+QString supportOsVersion();
+
+// The failing address as it may leave the device: no user information, and the values of query
+// keys that name credentials replaced.
+QString redactedFailingUrl(const QString& url);
+// The text with the values of cookie and authorization headers and of credential query keys
+// replaced; paths, names and everything else stay.
+QString redactCredentials(const QString& text);
+
+} // namespace tarvo

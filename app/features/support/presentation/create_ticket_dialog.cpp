@@ -1,0 +1,241 @@
+#include "features/support/presentation/create_ticket_dialog.h"
+
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/network/backend_service.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/support/presentation/support_look.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+std::function<QString()>& ticketLogReader()
+{
+    static std::function<QString()> reader = [] { return appLogger().getRecentLogs(); };
+    return reader;
+}
+
+constexpr std::pair<const char*, const char*> kTicketCategories[] = {
+    {"general", "createTicket.categoryGeneral"},
+    {"billing", "createTicket.categoryBilling"},
+    {"technical", "createTicket.categoryTechnical"},
+    {"feature_request", "createTicket.categoryFeatureRequest"},
+};
+
+QLabel* fieldError(const QString& key, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(l10n(key), parent);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+void CreateTicketDialog::setLogReader(std::function<QString()> reader)
+{
+    ticketLogReader() = reader ? std::move(reader) : [] { return appLogger().getRecentLogs(); };
+}
+
+CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, std::function<void()> onCreated,
+                                       CreateTicketPrefill prefill, QWidget* parent)
+    : QDialog(parent), m_backend(std::move(backend)), m_onCreated(std::move(onCreated)), m_alive(std::make_shared<bool>(true))
+{
+    setObjectName(QStringLiteral("create-ticket-dialog"));
+    setWindowTitle(l10n(QStringLiteral("support.newTicket")));
+    setModal(true);
+    const AppThemeData theme = AppTheme::installed();
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(12);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* tile = new QLabel(this);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(AppIcon::icon(QStringLiteral("mail"), QColor::fromRgba(theme.roles.accent), 22).pixmap(22, 22));
+    QColor tint = QColor::fromRgba(theme.roles.accent);
+    tint.setAlphaF(0.12);
+    tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 8px;")
+                            .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alphaF()));
+    titleRow->addWidget(tile);
+    auto* titles = new QVBoxLayout;
+    auto* title = new QLabel(l10n(QStringLiteral("support.newTicket")), this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(18);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    titles->addWidget(title);
+    titles->addWidget(supportMutedLabel(l10n(QStringLiteral("createTicket.subtitleDirectLine")), this));
+    titleRow->addLayout(titles, 1);
+    outer->addLayout(titleRow);
+
+    auto* form = new QWidget(this);
+    form->setMaximumWidth(520);
+    form->setMinimumWidth(440);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new QLabel(l10n(QStringLiteral("support.subject")), form));
+    m_subject = new QLineEdit(prefill.subject, form);
+    m_subject->setObjectName(QStringLiteral("create-ticket-subject"));
+    column->addWidget(m_subject);
+    m_subjectError = fieldError(QStringLiteral("support.subjectRequired"), QStringLiteral("create-ticket-subject-error"), form);
+    column->addWidget(m_subjectError);
+
+    column->addWidget(new QLabel(l10n(QStringLiteral("support.category")), form));
+    m_category = new QComboBox(form);
+    m_category->setObjectName(QStringLiteral("create-ticket-category"));
+    for (const auto& [value, key] : kTicketCategories)
+        m_category->addItem(l10n(QLatin1String(key)), QString::fromLatin1(value));
+    // A value outside the four is not offered; the menu then starts on "general".
+    const int preset = m_category->findData(prefill.category.isEmpty() ? QStringLiteral("general") : prefill.category);
+    m_category->setCurrentIndex(preset < 0 ? 0 : preset);
+    column->addWidget(m_category);
+
+    column->addWidget(new QLabel(l10n(QStringLiteral("support.message")), form));
+    m_message = new QPlainTextEdit(form);
+    m_message->setObjectName(QStringLiteral("create-ticket-message"));
+    m_message->setPlainText(prefill.message);
+    const int line = m_message->fontMetrics().lineSpacing();
+    m_message->setMinimumHeight(line * 3 + 12);
+    m_message->setMaximumHeight(line * 5 + 12);
+    column->addWidget(m_message);
+    m_messageError = fieldError(QStringLiteral("support.messageRequired"), QStringLiteral("create-ticket-message-error"), form);
+    column->addWidget(m_messageError);
+
+    m_attachLogs = new QCheckBox(l10n(QStringLiteral("bugReport.attachDiagnosticLogs")), form);
+    m_attachLogs->setObjectName(QStringLiteral("create-ticket-attach-logs"));
+    m_attachLogs->setChecked(true);
+    column->addWidget(m_attachLogs);
+    outer->addWidget(form);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), this);
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    m_submit = new QPushButton(l10n(QStringLiteral("support.submit")), this);
+    m_submit->setObjectName(QStringLiteral("create-ticket-submit"));
+    m_submit->setProperty("variant", QStringLiteral("filled"));
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_submit);
+    outer->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_submit, &QPushButton::clicked, this, [this] { QCoro::connect(submit(), this, [] {}); });
+    // Ctrl+Enter in the message field must not become a line break.
+    m_message->installEventFilter(this);
+    m_subject->installEventFilter(this);
+}
+
+CreateTicketDialog::~CreateTicketDialog() { *m_alive = false; }
+
+CreateTicketDialog* CreateTicketDialog::open(QWidget* context, std::shared_ptr<BackendService> backend,
+                                             std::function<void()> onCreated, CreateTicketPrefill prefill)
+{
+    auto* dialog = new CreateTicketDialog(std::move(backend), std::move(onCreated), std::move(prefill), context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->QDialog::open();
+    return dialog;
+}
+
+QString CreateTicketDialog::selectedCategory() const
+{
+    const QString value = m_category->currentData().toString();
+    return value.isEmpty() ? QStringLiteral("general") : value;
+}
+
+bool CreateTicketDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            if (!m_submitting)
+                QCoro::connect(submit(), this, [] {});
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CreateTicketDialog::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
+        if (!m_submitting)
+            QCoro::connect(submit(), this, [] {});
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool CreateTicketDialog::validate()
+{
+    const bool subjectOk = !m_subject->text().trimmed().isEmpty();
+    const bool messageOk = !m_message->toPlainText().trimmed().isEmpty();
+    m_subjectError->setVisible(!subjectOk);
+    m_messageError->setVisible(!messageOk);
+    m_subject->setStyleSheet(subjectOk ? QString() : QStringLiteral("border: 1px solid #DC2626;"));
+    m_message->setStyleSheet(messageOk ? QString() : QStringLiteral("border: 1px solid #DC2626;"));
+    return subjectOk && messageOk;
+}
+
+void CreateTicketDialog::refreshBusy()
+{
+    m_cancel->setEnabled(!m_submitting);
+    m_submit->setEnabled(!m_submitting);
+    m_submit->setText(m_submitting ? QStringLiteral("…") : l10n(QStringLiteral("support.submit")));
+}
+
+QCoro::Task<> CreateTicketDialog::submit()
+{
+    // Once the backend took the ticket, a late key press must not send a second one.
+    if (m_submitting || m_created || !validate())
+        co_return;
+    m_submitting = true;
+    refreshBusy();
+    std::optional<QString> log;
+    if (m_attachLogs->isChecked()) {
+        const QString lines = ticketLogReader()();
+        if (!lines.isEmpty())
+            log = lines;
+    }
+    std::shared_ptr<bool> alive = m_alive;
+    std::shared_ptr<BackendService> backend = m_backend;
+    std::function<void()> onCreated = m_onCreated;
+    QPointer<QWidget> host(parentWidget());
+    QCoro::Task<Result<TicketResponse>> creating =
+        backend->createTicket(m_subject->text().trimmed(), selectedCategory(), m_message->toPlainText().trimmed(), log);
+    const Result<TicketResponse> result = co_await creating;
+    if (result.isFailure()) {
+        appLogger().error(QStringLiteral("Create ticket submit failed"), result.exceptionOrNull()->toString());
+        if (*alive && isVisible())
+            AppSnackBar::error(host ? host.data() : this, l10n(QStringLiteral("errorFeedback.hint.unknown")));
+    } else {
+        if (*alive)
+            m_created = true;
+        if (onCreated)
+            onCreated();
+        if (*alive && isVisible())
+            accept();
+    }
+    if (*alive) {
+        m_submitting = false;
+        refreshBusy();
+    }
+}
+
+} // namespace tarvo

@@ -1,0 +1,43 @@
+#include "features/support/presentation/support_providers.h"
+
+#include "core/l10n/localization.h"
+
+namespace tarvo {
+
+RecentFailureGroups::RecentFailureGroups(std::shared_ptr<SupportHost> host, std::shared_ptr<DismissedFailuresNotifier> dismissed)
+    : m_host(std::move(host)), m_dismissed(std::move(dismissed))
+{
+    connect(m_host.get(), &SupportHost::downloadsChanged, this, &RecentFailureGroups::recompute);
+    connect(m_dismissed.get(), &DismissedFailuresNotifier::stateChanged, this, &RecentFailureGroups::recompute);
+    m_groups = groupRecentFailures(m_host->currentDownloads(), m_dismissed->state());
+}
+
+void RecentFailureGroups::recompute()
+{
+    QList<FailureGroup> next = groupRecentFailures(m_host->currentDownloads(), m_dismissed->state());
+    if (next == m_groups)
+        return;
+    m_groups = std::move(next);
+    Q_EMIT changed();
+}
+
+QString supportLocaleKey()
+{
+    const QString language = Localization::instance().language();
+    return language.isEmpty() ? QStringLiteral("en") : language;
+}
+
+SupportReport readSupportReport(ProviderContainer& container, const QString& localeKey)
+{
+    SupportHost& host = container.read(supportHostProvider);
+    const SupportReportSettings settings = host.reportSettings ? host.reportSettings() : SupportReportSettings{};
+    std::vector<std::pair<QString, QString>> tools =
+        host.toolStatuses ? host.toolStatuses()
+                          : std::vector<std::pair<QString, QString>>{{QStringLiteral("yt-dlp"), QStringLiteral("checking")},
+                                                                     {QStringLiteral("ffmpeg"), QStringLiteral("checking")},
+                                                                     {QStringLiteral("deno"), QStringLiteral("checking")}};
+    return SupportReport::build(settings.parallelDownloads, settings.engine, failuresForReport(host.currentDownloads()),
+                                localeKey, settings.proxyEnabled, std::move(tools));
+}
+
+} // namespace tarvo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/storage/preferences_providers.h"
+#include "core/utils/clock_provider.h"
+#include "features/support/domain/error_diagnostics.h"
+#include "features/support/domain/support_failures.h"
+#include "features/support/domain/support_host.h"
+
+#include <QObject>
+
+namespace tarvo {
+
+inline const Provider<ErrorDiagnosticsNotifier> errorDiagnosticsProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<PreferencesStore> store = ref.readShared(sharedPreferencesProvider);
+        std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
+        return std::make_shared<ErrorDiagnosticsNotifier>(store.get(), [clock] { return clock->now(); });
+    },
+    "errorDiagnosticsProvider"};
+
+inline const Provider<DismissedFailuresNotifier> dismissedFailuresProvider{
+    [](ProviderRef& ref) { return std::make_shared<DismissedFailuresNotifier>(ref.readShared(sharedPreferencesProvider)); },
+    "dismissedFailuresProvider"};
+
+// The failure groups, recomputed whenever the queue's list or the dismissed set changes.
+class RecentFailureGroups : public QObject {
+    Q_OBJECT
+public:
+    RecentFailureGroups(std::shared_ptr<SupportHost> host, std::shared_ptr<DismissedFailuresNotifier> dismissed);
+    const QList<FailureGroup>& groups() const { return m_groups; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void recompute();
+
+    std::shared_ptr<SupportHost> m_host;
+    std::shared_ptr<DismissedFailuresNotifier> m_dismissed;
+    QList<FailureGroup> m_groups;
+};
+
+inline const Provider<RecentFailureGroups> recentFailureGroupsProvider{
+    [](ProviderRef& ref) {
+        return std::make_shared<RecentFailureGroups>(ref.readShared(supportHostProvider), ref.readShared(dismissedFailuresProvider));
+    },
+    "recentFailureGroupsProvider"};
+
+// Ticket lists shown anywhere fetch again when a ticket was created; no list shown, nothing happens.
+class TicketsRefresh : public QObject {
+    Q_OBJECT
+public:
+    void invalidate() { Q_EMIT invalidated(); }
+Q_SIGNALS:
+    void invalidated();
+};
+inline const Provider<TicketsRefresh> ticketsProvider{[](ProviderRef&) { return std::make_shared<TicketsRefresh>(); },
+                                                      "ticketsProvider"};
+
+// The language tag the report carries: "en", "pt_BR".
+QString supportLocaleKey();
+// The report as it stands now, for the contact dialog.
+SupportReport readSupportReport(ProviderContainer& container, const QString& localeKey);
+
+} // namespace tarvo

@@ -1,0 +1,282 @@
+#include "support_screen_fixture.h"
+
+#include "features/support/presentation/contact_support_dialog.h"
+#include "features/support/presentation/create_ticket_dialog.h"
+#include "features/support/presentation/ticket_screens.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrlQuery>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QDateTime kWhen(QDate(2026, 3, 10), QTime(11, 0));
+
+QJsonObject ticketRow(const char* id, const char* subject, const char* status, QString updated, const char* category = "technical")
+{
+    QJsonObject t{{QStringLiteral("id"), QLatin1String(id)},
+                  {QStringLiteral("device_id"), QStringLiteral("dev-1")},
+                  {QStringLiteral("subject"), QLatin1String(subject)},
+                  {QStringLiteral("category"), QLatin1String(category)},
+                  {QStringLiteral("updated_at"), updated}};
+    if (status)
+        t.insert(QStringLiteral("status"), QLatin1String(status));
+    return t;
+}
+
+class SupportDialogs : public SupportScreenTest {
+protected:
+    void TearDown() override
+    {
+        ContactSupportDialog::setUrlLauncher(nullptr);
+        CreateTicketDialog::setLogReader(nullptr);
+        SupportScreenTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(SupportDialogs, NoCredentialLeavesInTheMailWhilePathsAndTheVideoIdStay)
+{
+    setDownloads({supportFailure(1, QStringLiteral("youtube"), QStringLiteral("unknown:could not write /home/alice/Videos/x.mp4"), {}, kWhen),
+                  supportFailure(2, QStringLiteral("youtube"), QStringLiteral("networkTimeout:GET https://r.example/v?token=SECRET&v=dQw4 timed out"),
+                                 {}, kWhen.addSecs(-10)),
+                  supportFailure(3, QStringLiteral("youtube"), QStringLiteral("accessDenied:403 with Cookie: SID=abc"), {}, kWhen.addSecs(-20))});
+    QList<QUrl> launched;
+    ContactSupportDialog::setUrlLauncher([&launched](const QUrl& url) {
+        launched << url;
+        return true;
+    });
+    QWidget host;
+    host.show();
+    auto* dialog = new ContactSupportDialog(readSupportReport(*container, supportLocaleKey()),
+                                            QStringLiteral("https://alice:pw@www.youtube.com/watch?v=dQw4&token=SECRET"),
+                                            QStringLiteral("youtube — networkTimeout"), &host);
+    dialog->QDialog::show();
+    // An empty description blocks the send and says so; typing clears the error.
+    awaitTask(dialog->send());
+    EXPECT_TRUE(launched.isEmpty());
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("contact-support-describe-error"))->isVisibleTo(dialog));
+    dialog->descriptionField()->setPlainText(QStringLiteral("Downloads stop halfway.\nÄrger mit Umlauten & Leerzeichen"));
+    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("contact-support-describe-error"))->isVisibleTo(dialog));
+
+    const QString body = dialog->body();
+    const QString preview = dialog->previewText();
+    EXPECT_EQ(dialog->subjectLine(), QStringLiteral("Tarvo: youtube — networkTimeout"));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("Downloads stop halfway.\nÄrger mit Umlauten & Leerzeichen\n\nURL: ")));
+    // The preview is the body without the description and its empty line.
+    EXPECT_EQ(preview, body.mid(body.indexOf(QStringLiteral("URL: "))));
+    QPointer<ContactSupportDialog> guard(dialog);
+    awaitTask(dialog->send());
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    const QUrl mail = launched[0];
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(mail.path(), BrandConfig::current().supportEmail());
+    const QByteArray encoded = mail.toEncoded();
+    EXPECT_TRUE(encoded.contains("%20")) << encoded.constData();
+    const QByteArray rawBody = encoded.mid(encoded.indexOf("&body=") + 6);
+    const QString mailBody = QString::fromUtf8(QByteArray::fromPercentEncoding(rawBody));
+    EXPECT_EQ(mailBody, body);
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    for (const QString& text : {body, preview, mailBody, clipboard}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.contains(QStringLiteral("SECRET")));
+        EXPECT_FALSE(text.contains(QStringLiteral("abc")));
+        EXPECT_FALSE(text.contains(QStringLiteral("alice:pw")));
+        EXPECT_TRUE(text.contains(QStringLiteral("/home/alice/Videos/x.mp4")));
+        EXPECT_TRUE(text.contains(QStringLiteral("v=dQw4")));
+    }
+    EXPECT_EQ(clipboard, body);
+}
+
+TEST_F(SupportDialogs, WithoutAMailProgramTheCopiedMessageStillClosesTheDialog)
+{
+    ContactSupportDialog::setUrlLauncher([](const QUrl&) { return false; });
+    QWidget host;
+    host.show();
+    QPointer<ContactSupportDialog> dialog = new ContactSupportDialog(readSupportReport(*container, QStringLiteral("en")), std::nullopt,
+                                                                    std::nullopt, &host);
+    dialog->QDialog::show();
+    EXPECT_EQ(dialog->subjectLine(), QStringLiteral("Tarvo support"));
+    EXPECT_FALSE(dialog->previewText().contains(QStringLiteral("URL: ")));
+    dialog->descriptionField()->setPlainText(QStringLiteral("It fails"));
+    awaitTask(dialog->send());
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+}
+
+TEST_F(SupportDialogs, TicketListShowsSkeletonErrorEmptyAndRowsAndRetryKeepsTheErrorUntilTheAnswer)
+{
+    backend.enqueue(QStringLiteral("GET"), QStringLiteral("/tickets"), {500, FakeBackend::errorEnvelope(QStringLiteral("BOOM"), QStringLiteral("x"))});
+    TicketsListScreen list(*container);
+    list.resize(900, 600);
+    EXPECT_EQ(list.shownState(), QStringLiteral("skeleton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.shownState() == QLatin1String("error"); }, 30000));
+
+    // Retry with the backend still answering nothing: the error view stays, no skeleton comes back.
+    backend.enqueue(QStringLiteral("GET"), QStringLiteral("/tickets"), {200, {}, "application/json", true});
+    list.findChild<QPushButton*>(QStringLiteral("tickets-retry"))->click();
+    QTest::qWait(200);
+    EXPECT_EQ(list.shownState(), QStringLiteral("error"));
+    EXPECT_TRUE(list.tickets().isFetching());
+
+    const QString recent = clock->now().addSecs(-59 * 60 - 59).toUTC().toString(Qt::ISODate);
+    backend.tickets = {ticketRow("t-1", "Downloads stop", nullptr, recent, "feature_request"),
+                       ticketRow("t-2", "Hold on", "on_hold", QStringLiteral("2025-03-09T08:00:00Z"), "")};
+    list.tickets().refetch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.shownState() == QLatin1String("rows"); }, 30000));
+    QWidget* first = list.findChild<QWidget*>(QStringLiteral("ticket_row_t-1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("ticket-row-category"))->text(), QStringLiteral("Feature Request"));
+    EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("ticket-row-updated"))->text(), QStringLiteral("59m ago"));
+    EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("ticket-status-badge"))->text(), QStringLiteral("Open"));
+    QWidget* second = list.findChild<QWidget*>(QStringLiteral("ticket_row_t-2"));
+    EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("ticket-status-badge"))->text(), QStringLiteral("on hold"));
+    EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("ticket-status-badge"))->property("badgeColour").toString(),
+              QStringLiteral("#ff64748b"));
+    EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("ticket-row-updated"))->text(), QStringLiteral("3/9/2025"));
+    list.grab().save(screenshotFolder() + QStringLiteral("/tickets-list.png"));
+
+    backend.tickets.clear();
+    container->read(ticketsProvider).invalidate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.shownState() == QLatin1String("empty"); }, 30000));
+}
+
+TEST_F(SupportDialogs, CreateTicketValidatesSendsTrimmedTextAndTheLogOnlyWhenAsked)
+{
+    QWidget host;
+    host.show();
+    int created = 0;
+    CreateTicketDialog::setLogReader([] { return QStringLiteral("line one\nuser alice@example.com token=abc"); });
+    auto* dialog = new CreateTicketDialog(backendService, [&created] { ++created; }, {}, &host);
+    dialog->QDialog::show();
+    dialog->subjectField()->setText(QStringLiteral("   "));
+    awaitTask(dialog->submit());
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("create-ticket-subject-error"))->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("create-ticket-message-error"))->isVisibleTo(dialog));
+    EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 0);
+    dialog->grab().save(screenshotFolder() + QStringLiteral("/create-ticket-errors.png"));
+
+    dialog->subjectField()->setText(QStringLiteral("  Broken  "));
+    dialog->messageField()->setPlainText(QStringLiteral("\n  It stops.  \n\n"));
+    dialog->categoryMenu()->setCurrentIndex(dialog->categoryMenu()->findData(QStringLiteral("billing")));
+    // Ctrl+Enter submits, and a second one during the submit does nothing.
+    QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created == 1; }, 30000));
+    QTest::qWait(100);
+    const QList<RecordedRequest> posts = backend.requestsTo(QStringLiteral("/tickets"), QStringLiteral("POST"));
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject sent = posts[0].json();
+    EXPECT_EQ(sent.value(QStringLiteral("subject")).toString(), QStringLiteral("Broken"));
+    EXPECT_EQ(sent.value(QStringLiteral("message")).toString(), QStringLiteral("It stops."));
+    EXPECT_EQ(sent.value(QStringLiteral("category")).toString(), QStringLiteral("billing"));
+    const QString log = sent.value(QStringLiteral("diagnostic_log")).toString();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("line one\n")));
+    EXPECT_FALSE(log.contains(QStringLiteral("alice@example.com")));
+
+    // With the box cleared, or with no log lines, no log goes.
+    for (bool attach : {false, true}) {
+        CreateTicketDialog::setLogReader([] { return QString(); });
+        auto* next = new CreateTicketDialog(backendService, [] {}, {QStringLiteral("S"), QStringLiteral("M"), {}}, &host);
+        next->show();
+        next->attachLogsBox()->setChecked(attach);
+        awaitTask(next->submit());
+        const QList<RecordedRequest> all = backend.requestsTo(QStringLiteral("/tickets"), QStringLiteral("POST"));
+        EXPECT_FALSE(all.back().json().contains(QStringLiteral("diagnostic_log")));
+        EXPECT_EQ(all.back().json().value(QStringLiteral("category")).toString(), QStringLiteral("general"));
+    }
+
+    // A failure keeps the dialog open with what was typed.
+    backend.enqueue(QStringLiteral("POST"), QStringLiteral("/tickets"), {500, FakeBackend::errorEnvelope(QStringLiteral("BOOM"), QStringLiteral("x"))});
+    QPointer<CreateTicketDialog> failing = new CreateTicketDialog(backendService, [&created] { ++created; }, {QStringLiteral("S"), QStringLiteral("M"), {}}, &host);
+    failing->show();
+    awaitTask(failing->submit());
+    ASSERT_FALSE(failing.isNull());
+    EXPECT_TRUE(failing->isVisible());
+    EXPECT_EQ(failing->subjectField()->text(), QStringLiteral("S"));
+    EXPECT_FALSE(failing->isSubmitting());
+    EXPECT_EQ(created, 1);
+}
+
+TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSupportReplies)
+{
+    QJsonObject ticket = ticketRow("t-9", "Slow downloads", "in_progress", QStringLiteral("2026-03-10T10:00:00Z"));
+    ticket.insert(QStringLiteral("messages"),
+                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("sender_type"), QStringLiteral("device")},
+                                         {QStringLiteral("content"), QStringLiteral("<b>not bold</b>")}, {QStringLiteral("created_at"), QString()}},
+                             QJsonObject{{QStringLiteral("id"), QStringLiteral("m2")}, {QStringLiteral("sender_type"), QStringLiteral("system")},
+                                         {QStringLiteral("content"), QStringLiteral("Ticket opened")}}});
+    backend.tickets = {ticket};
+    TicketChatScreen chat(*container, QStringLiteral("t-9"));
+    chat.resize(900, 700);
+    chat.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("messages"); }, 30000));
+    EXPECT_EQ(chat.findChild<QLabel*>(QStringLiteral("ticket-chat-subtitle"))->text(), QStringLiteral("Technical · In Progress"));
+    QWidget* own = chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m1"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->findChild<QLabel*>(QStringLiteral("ticket-msg-caption"))->text(), QStringLiteral("You · "));
+    EXPECT_EQ(own->findChild<QLabel*>(QStringLiteral("ticket-msg-bubble"))->textFormat(), Qt::PlainText);
+    EXPECT_NE(chat.findChild<QLabel*>(QStringLiteral("ticket_sys_m2")), nullptr);
+
+    // Blank replies send nothing.
+    chat.replyField()->setPlainText(QStringLiteral("  \n "));
+    awaitTask(chat.sendMessage());
+    EXPECT_EQ(backend.countTo(QStringLiteral("/tickets/t-9/messages"), QStringLiteral("POST")), 0);
+
+    // A failed send keeps the text.
+    backend.enqueue(QStringLiteral("POST"), QStringLiteral("/tickets/t-9/messages"), {500, FakeBackend::errorEnvelope(QStringLiteral("BOOM"), QStringLiteral("x"))});
+    chat.replyField()->setPlainText(QStringLiteral("Still slow"));
+    awaitTask(chat.sendMessage());
+    EXPECT_EQ(chat.replyField()->toPlainText(), QStringLiteral("Still slow"));
+    EXPECT_FALSE(chat.isSending());
+
+    // A sent reply shows once, at the end, before and after the refresh brings it.
+    awaitTask(chat.sendMessage());
+    EXPECT_TRUE(chat.replyField()->toPlainText().isEmpty());
+    auto countOf = [&](const QString& content) {
+        int n = 0;
+        for (const MessageResponse& m : chat.mergedMessages())
+            n += m.content == content ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(countOf(QStringLiteral("Still slow")), 1);
+    EXPECT_EQ(chat.mergedMessages().back().content, QStringLiteral("Still slow"));
+
+    // The refetch the send started has answered before support replies.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.ticket().isFetching(); }, 30000));
+    EXPECT_EQ(countOf(QStringLiteral("Still slow")), 1);
+    // A reply from support that arrives between polls appears.
+    QJsonArray messages = backend.tickets[0].value(QStringLiteral("messages")).toArray();
+    messages.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("m9")}, {QStringLiteral("sender_type"), QStringLiteral("agent")},
+                                {QStringLiteral("content"), QStringLiteral("We are on it")},
+                                {QStringLiteral("created_at"), QStringLiteral("2026-03-10T11:05:00")}});
+    backend.tickets[0].insert(QStringLiteral("messages"), messages);
+    // Within 3 seconds on the page's clock the next refresh brings it.
+    QTest::qWait(50);
+    EXPECT_EQ(chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m9")), nullptr);
+    clock->advance(std::chrono::seconds(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m9")) != nullptr; }, 30000));
+    EXPECT_EQ(countOf(QStringLiteral("Still slow")), 1);
+    EXPECT_EQ(chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m9"))->findChild<QLabel*>(QStringLiteral("ticket-msg-caption"))->text(),
+              QStringLiteral("Admin · 11:05"));
+    chat.grab().save(screenshotFolder() + QStringLiteral("/ticket-chat.png"));
+
+    // An outage turns the conversation into the error view, and it comes back by itself.
+    backend.setAlways(QStringLiteral("GET"), QStringLiteral("/tickets/t-9"), FakeBackend::Scripted{503, FakeBackend::errorEnvelope(QStringLiteral("DOWN"), QStringLiteral("x"))});
+    clock->advance(std::chrono::seconds(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("error"); }, 30000));
+    EXPECT_EQ(chat.findChild<QLabel*>(QStringLiteral("ticket-chat-title"))->text(), QStringLiteral("Conversation"));
+    backend.setAlways(QStringLiteral("GET"), QStringLiteral("/tickets/t-9"), std::nullopt);
+    clock->advance(std::chrono::seconds(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("messages"); }, 30000));
+}

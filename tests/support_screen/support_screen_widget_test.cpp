@@ -1,0 +1,219 @@
+#include "support_screen_fixture.h"
+
+#include "core/navigation/browser_open_coordinator.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/settings_initial_section.h"
+#include "features/support/presentation/create_ticket_dialog.h"
+#include "features/support/presentation/recent_problems.h"
+#include "features/support/presentation/support_faq_section.h"
+#include "features/support/presentation/support_screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QDateTime kAt(QDate(2026, 3, 10), QTime(11, 0));
+
+QStringList labelTexts(QWidget* root, const QString& name)
+{
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>(name))
+        if (label->isVisibleTo(root))
+            texts << label->text();
+    return texts;
+}
+
+QPushButton* findButton(QWidget* root, const QString& name)
+{
+    for (QPushButton* b : root->findChildren<QPushButton*>(name))
+        if (b->isVisibleTo(root))
+            return b;
+    return nullptr;
+}
+
+// The button, which the test needs: a missing one fails the test instead of crashing it.
+QPushButton* button(QWidget* root, const QString& name)
+{
+    QPushButton* found = findButton(root, name);
+    if (!found) {
+        ADD_FAILURE() << "no button " << name.toStdString() << " in " << root->objectName().toStdString();
+        static QPushButton spare;
+        return &spare;
+    }
+    return found;
+}
+
+CreateTicketDialog* openTicketDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CreateTicketDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+class SupportScreenWidgets : public SupportScreenTest {
+protected:
+    void threeGroups()
+    {
+        setDownloads({supportFailure(1, QStringLiteral("youtube"), QStringLiteral("loginRequired:Sign in to confirm your age"),
+                                     QStringLiteral("First"), kAt.addSecs(-100)),
+                      supportFailure(2, QStringLiteral("youtube"), QStringLiteral("loginRequired:again"), QStringLiteral(" first "),
+                                     kAt.addSecs(-50)),
+                      supportFailure(3, QStringLiteral("youtube"), QStringLiteral("networkOffline:no route"), QStringLiteral("Second"),
+                                     kAt.addSecs(-200)),
+                      supportFailure(4, QStringLiteral("vimeo"), QStringLiteral("diskFull:no space"), QStringLiteral("Third"),
+                                     kAt.addSecs(-300), QStringLiteral("https://vimeo.com/1"))});
+    }
+};
+
+} // namespace
+
+TEST_F(SupportScreenWidgets, OpensOnProblemsWithGroupsAndKeepsTheTabWhenTheyChange)
+{
+    {
+        SupportScreen empty(*container, Brand::tarvo);
+        EXPECT_FALSE(empty.showsProblems());
+        EXPECT_EQ(button(&empty, QStringLiteral("support-tab-problems"))->text(), QStringLiteral("Problems"));
+        EXPECT_EQ(labelTexts(&empty, QStringLiteral("support-quick-body")).value(0), QStringLiteral("Some downloads failed recently."));
+        // A failure that comes while Help shows changes the count and the card, not the tab.
+        threeGroups();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(empty.showsProblems());
+        EXPECT_EQ(button(&empty, QStringLiteral("support-tab-problems"))->text(), QStringLiteral("Problems  3"));
+        EXPECT_EQ(labelTexts(&empty, QStringLiteral("support-quick-body")).value(0), QStringLiteral("3 kinds of failure"));
+    }
+    SupportScreen screen(*container, Brand::tarvo);
+    screen.resize(1100, 800);
+    EXPECT_TRUE(screen.showsProblems());
+    ASSERT_NE(screen.recentProblems(), nullptr);
+    EXPECT_EQ(screen.recentProblems()->shownIds(), (QList<qint64>{2, 3, 4}));
+    const QStringList summaries = labelTexts(&screen, QStringLiteral("support-failure-summary"));
+    ASSERT_EQ(summaries.size(), 3);
+    // A login wall on a platform with a sign-in page takes the sign-in headline; two attempts are counted.
+    EXPECT_EQ(summaries[0], QStringLiteral("youtube · %1 · 2 attempts")
+                                .arg(Localization::instance().tr(QStringLiteral("downloads.needsSignInTitle"), {QStringLiteral("Youtube")})));
+    EXPECT_EQ(summaries[2], QStringLiteral("vimeo · Free up disk space or choose another folder."));
+
+    // Dismissing every group leaves the tab on Problems with the all-clear card and the restore count.
+    button(&screen, QStringLiteral("support-dismiss-all"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen.showsProblems());
+    EXPECT_TRUE(screen.recentProblems()->shownIds().isEmpty());
+    EXPECT_EQ(button(&screen, QStringLiteral("support-restore-dismissed"))->text(), QStringLiteral("Show 4 dismissed problems"));
+    EXPECT_EQ(preferences->getStringList(DismissedFailuresNotifier::kKey)->size(), 4);
+    button(&screen, QStringLiteral("support-restore-dismissed"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.recentProblems()->shownIds().size(), 3);
+    EXPECT_FALSE(preferences->containsKey(DismissedFailuresNotifier::kKey));
+}
+
+TEST_F(SupportScreenWidgets, EachActionReachesItsTarget)
+{
+    threeGroups();
+    SupportScreen screen(*container, Brand::tarvo);
+    screen.resize(1100, 900);
+    screen.show();
+    RecentProblems* problems = screen.recentProblems();
+    QSignalSpy opened(&container->read(browserOpenCoordinatorProvider), &BrowserOpenCoordinator::opening);
+    const QList<QWidget*> cards = problems->findChildren<QWidget*>(QStringLiteral("support-card"));
+    ASSERT_GE(cards.size(), 3);
+
+    // The sign-in failure opens its page in the browser.
+    button(cards[0], QStringLiteral("support-action-open-browser"))->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toString(), QStringLiteral("https://www.youtube.com/watch?v=v2"));
+    // Retry goes to the queue with the newest download of the group.
+    button(cards[0], QStringLiteral("support-action-retry"))->click();
+    EXPECT_EQ(retried, QList<qint64>{2});
+    // Offline points at the advanced section, a full disk at the files section.
+    EXPECT_EQ(findButton(cards[0], QStringLiteral("support-action-open-settings")), nullptr);
+    button(cards[1], QStringLiteral("support-action-open-settings"))->click();
+    EXPECT_EQ(container->read(settingsInitialSectionProvider).value(), SettingsSection::advanced);
+    EXPECT_EQ(container->read(navigationProvider).state(), destination::settings);
+    button(cards[2], QStringLiteral("support-action-open-settings"))->click();
+    EXPECT_EQ(container->read(settingsInitialSectionProvider).value(), SettingsSection::files);
+
+    // A new ticket from a failure is prefilled from it.
+    button(cards[1], QStringLiteral("support-action-new-ticket"))->click();
+    CreateTicketDialog* dialog = openTicketDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — networkOffline"));
+    EXPECT_EQ(dialog->selectedCategory(), QStringLiteral("technical"));
+    EXPECT_TRUE(dialog->messageField()->toPlainText().endsWith(QStringLiteral("\n\nhttps://www.youtube.com/watch?v=v3")));
+    dialog->reject();
+
+    // The quick-help tickets card pushes the tickets list over the shell.
+    screen.setShowProblems(false);
+    QCoreApplication::processEvents();
+    QSignalSpy pushed(&container->read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested);
+    button(&screen, QStringLiteral("support-contact-tickets"))->click();
+    ASSERT_EQ(pushed.size(), 1);
+    auto* page = pushed[0][0].value<QWidget*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), QStringLiteral("tickets-list-screen"));
+    delete page;
+}
+
+TEST_F(SupportScreenWidgets, FaqOpensOnDownloadProblemsAndSearchesEverything)
+{
+    SupportScreen screen(*container, Brand::tarvo);
+    SupportFaqSection* faq = screen.faq();
+    ASSERT_NE(faq, nullptr);
+    screen.resize(1180, 900);
+    screen.show();
+    QTest::qWait(20);
+    // On a wide page the three quick-help cards stand in one row; on a narrow one they stack.
+    QWidget* quick = screen.findChild<QWidget*>(QStringLiteral("support-quick-help"));
+    const QList<QWidget*> cards = quick->findChildren<QWidget*>(QStringLiteral("support-quick-card"), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[0]->y(), cards[2]->y());
+    screen.resize(640, 900);
+    QTest::qWait(20);
+    EXPECT_LT(cards[0]->y(), cards[2]->y());
+    screen.resize(1180, 900);
+    QTest::qWait(20);
+    EXPECT_EQ(faq->shownIds().size(), 13);
+    EXPECT_EQ(faq->findChild<QLabel*>(QStringLiteral("faq-count"))->text(), QStringLiteral("60 questions"));
+    faq->searchField()->setText(QStringLiteral("compression"));
+    EXPECT_EQ(faq->shownIds(), QStringList{QStringLiteral("compressVideo")});
+    EXPECT_EQ(faq->findChild<QLabel*>(QStringLiteral("faq-count"))->text(), QStringLiteral("1 matching questions"));
+    faq->selectCategory(FaqCategory::network);
+    EXPECT_TRUE(faq->searchField()->text().isEmpty());
+    EXPECT_EQ(faq->shownIds().size(), 3);
+    faq->toggle(QStringLiteral("useProxy"));
+    faq->toggle(QStringLiteral("limitBandwidth"));
+    EXPECT_EQ(faq->expandedId(), QStringLiteral("limitBandwidth"));
+    faq->toggle(QStringLiteral("limitBandwidth"));
+    EXPECT_FALSE(faq->expandedId().has_value());
+    faq->selectCategory(std::nullopt);
+    EXPECT_EQ(faq->shownIds().size(), 60);
+}
+
+TEST_F(SupportScreenWidgets, BothLooksAreDrawnLightAndDark)
+{
+    threeGroups();
+    const QString folder = screenshotFolder();
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        setThemeBrandOverride(brand);
+        for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+            AppTheme::install(*qApp, brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+            const char* shade = brightness == Brightness::light ? "light" : "dark";
+            SupportScreen screen(*container, brand);
+            screen.resize(1180, 900);
+            screen.show();
+            QTest::qWait(20);
+            EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-problems.png").arg(folder, brandName(brand), shade)));
+            screen.setShowProblems(false);
+            QTest::qWait(20);
+            EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-help.png").arg(folder, brandName(brand), shade)));
+        }
+    }
+}
