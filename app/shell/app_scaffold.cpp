@@ -45,6 +45,7 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/power_event_service.h"
 #include "shell/window_top_strip.h"
+#include "shell/following_composition.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/sorting_rules_notifier.h"
@@ -313,6 +314,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
             Qt::QueuedConnection);
     QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
+    publishFollowingAdmission(m_container, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
 }
 
 AppScaffold::~AppScaffold()
@@ -686,6 +688,9 @@ QWidget* AppScaffold::makeDestination(int page)
         return new SortingRulesScreen(m_container.read(sortingRulesProvider), m_destinations);
     if (page == kAllDownloads)
         return createDownloadsHistoryScreen(m_container, m_destinations);
+    if (page == destination::following)
+        if (QWidget* workspace = makeFollowingDestination(m_container, m_destinations))
+            return workspace;
     return makePlaceholderDestination(page, m_destinations);
 }
 

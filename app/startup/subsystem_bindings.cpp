@@ -23,6 +23,7 @@
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/vault/presentation/vault_gate_impl.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "shell/following_composition.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
 #include "startup/startup_providers.h"
@@ -274,6 +275,9 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     container.overrideWith(playlistListingCookiesFromBrowserProvider, [](ProviderRef& ref) {
         return std::make_shared<std::optional<QString>>(ref.read(cookiesFromBrowserProvider));
     });
+
+    // Followed channels: cookies, gallery-dl, proxy, notices and sign-in of the other subsystems.
+    bindFollowing(container);
 
     // Bound where their screens are composed, and null there until their owners arrive: the
     // header's TikTok download profile (home_header_composition.cpp opens the advanced defaults
