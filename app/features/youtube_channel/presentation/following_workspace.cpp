@@ -26,7 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QScrollArea>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -70,6 +70,42 @@ QString uploadsText(qsizetype n, const QString& tail)
 }
 
 } // namespace
+
+// A column of rows in a scroll area: the rows are real child widgets, so that assistive
+// technology reads them as it reads the rest of the screen.
+class FollowingRowList : public QScrollArea {
+public:
+    explicit FollowingRowList(QWidget* parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* content = new QWidget(this);
+        m_column = new QVBoxLayout(content);
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(0);
+        m_column->addStretch();
+        setWidget(content);
+    }
+    void clearRows()
+    {
+        while (m_column->count() > 1) {
+            QLayoutItem* item = m_column->takeAt(0);
+            if (QWidget* row = item->widget())
+                row->deleteLater();
+            delete item;
+        }
+    }
+    void addRow(QWidget* row, int height)
+    {
+        row->setParent(widget());
+        row->setMinimumHeight(height);
+        m_column->insertWidget(m_column->count() - 1, row);
+    }
+
+private:
+    QVBoxLayout* m_column;
+};
 
 FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWorkspaceHost host, QWidget* parent)
     : QWidget(parent), m_container(container), m_host(std::move(host)),
@@ -169,11 +205,8 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     connect(m_filterField, &QLineEdit::textChanged, this, &FollowingWorkspace::setSourceFilter);
 
     m_sourceStack = new QStackedWidget(m_sourcePane);
-    m_sourceList = new QListWidget(m_sourceStack);
+    m_sourceList = new FollowingRowList(m_sourceStack);
     m_sourceList->setObjectName(QStringLiteral("following-source-list"));
-    m_sourceList->setUniformItemSizes(true);
-    m_sourceList->setFrameShape(QFrame::NoFrame);
-    m_sourceList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_sourceStack->addWidget(m_sourceList);
     m_noMatch = new QLabel(QStringLiteral("No followed sources match"), m_sourceStack);
     m_noMatch->setObjectName(QStringLiteral("following-no-source-match"));
@@ -240,10 +273,8 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_feedProgress->setTextVisible(false);
     feed->addWidget(m_feedProgress);
     m_feedStack = new QStackedWidget(feedPane);
-    m_feedList = new QListWidget(m_feedStack);
+    m_feedList = new FollowingRowList(m_feedStack);
     m_feedList->setObjectName(QStringLiteral("following-feed-list"));
-    m_feedList->setFrameShape(QFrame::NoFrame);
-    m_feedList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_feedStack->addWidget(m_feedList);
     auto* emptyPage = new QWidget(m_feedStack);
     auto* emptyColumn = new QVBoxLayout(emptyPage);
@@ -651,15 +682,12 @@ void FollowingWorkspace::rebuildSources()
                                         : QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 4px 10px;")
                                               .arg(followingColour(scheme.primary), followingColour(scheme.primaryContainer)));
     const QList<SubscribedChannel> sources = visibleSources();
-    const int scroll = m_sourceList->verticalScrollBar() ? m_sourceList->verticalScrollBar()->value() : 0;
-    m_sourceList->clear();
+    m_sourceList->clearRows();
     for (const SubscribedChannel& source : sources) {
-        auto* item = new QListWidgetItem(m_sourceList);
-        item->setSizeHint(QSize(0, kSourceRowHeight));
-        m_sourceList->setItemWidget(item, makeSourceRow(source, m_unread.value(source.id, 0)));
+        QWidget* row = makeSourceRow(source, m_unread.value(source.id, 0));
+        row->setFixedHeight(kSourceRowHeight);
+        m_sourceList->addRow(row, kSourceRowHeight);
     }
-    if (m_sourceList->verticalScrollBar())
-        m_sourceList->verticalScrollBar()->setValue(scroll);
     m_sourceStack->setCurrentIndex(sources.isEmpty() ? 1 : 0);
 }
 
@@ -787,8 +815,7 @@ void FollowingWorkspace::rebuildFeed()
     m_feedProgress->setVisible(m_feedLoading && !visible.isEmpty());
 
     const bool more = hasMore();
-    const int scroll = m_feedList->verticalScrollBar() ? m_feedList->verticalScrollBar()->value() : 0;
-    m_feedList->clear();
+    m_feedList->clearRows();
     if (visible.isEmpty()) {
         m_feedStack->setCurrentIndex(1);
         m_feedEmpty->setText(m_feedLoading ? l10n(QStringLiteral("common.loading"))
@@ -800,25 +827,18 @@ void FollowingWorkspace::rebuildFeed()
         return;
     }
     m_feedStack->setCurrentIndex(0);
-    for (const SubscriptionDiscoveredItem& item : visible) {
-        auto* row = new QListWidgetItem(m_feedList);
-        row->setSizeHint(QSize(0, kFeedRowHeight));
-        m_feedList->setItemWidget(row, makeFeedRow(item));
-    }
+    for (const SubscriptionDiscoveredItem& item : visible)
+        m_feedList->addRow(makeFeedRow(item), kFeedRowHeight);
     if (more) {
-        auto* row = new QListWidgetItem(m_feedList);
-        row->setSizeHint(QSize(0, 56));
         auto* older = new QPushButton(m_feedLoading ? l10n(QStringLiteral("common.loading"))
                                                     : QStringLiteral("⌄  ") + l10n(QStringLiteral("followingWorkspace.loadOlder")));
         older->setObjectName(QStringLiteral("following-load-older"));
         older->setFlat(true);
         older->setEnabled(!m_feedLoading);
         connect(older, &QPushButton::clicked, this, &FollowingWorkspace::loadOlder);
-        m_feedList->setItemWidget(row, older);
+        m_feedList->addRow(older, 56);
     }
     Q_UNUSED(scheme);
-    if (m_feedList->verticalScrollBar())
-        m_feedList->verticalScrollBar()->setValue(scroll);
 }
 
 QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)

@@ -18,7 +18,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -28,6 +27,7 @@ class QToolButton;
 namespace tarvo {
 
 class ChannelSubscriptionNotifier;
+class FollowingRowList;
 class ChannelSubscriptionLocalDataSource;
 class ProviderContainer;
 class SubscriptionWatch;
@@ -146,7 +146,7 @@ private:
     QToolButton* m_sortButton = nullptr;
     QLineEdit* m_filterField = nullptr;
     QStackedWidget* m_sourceStack = nullptr;
-    QListWidget* m_sourceList = nullptr;
+    FollowingRowList* m_sourceList = nullptr;
     QLabel* m_noMatch = nullptr;
     QLabel* m_feedTitle = nullptr;
     QPushButton* m_allSegment = nullptr;
@@ -157,7 +157,7 @@ private:
     QPushButton* m_downloadTicked = nullptr;
     QProgressBar* m_feedProgress = nullptr;
     QStackedWidget* m_feedStack = nullptr;
-    QListWidget* m_feedList = nullptr;
+    FollowingRowList* m_feedList = nullptr;
     QLabel* m_feedEmpty = nullptr;
     QPushButton* m_searchOlder = nullptr;
 };
