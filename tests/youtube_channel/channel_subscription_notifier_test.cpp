@@ -5,6 +5,7 @@
 #include "core/database/sqlite_connection.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_channel/presentation/channel_subscription_notifier.h"
+#include "quiet_subscription_repository.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
@@ -15,25 +16,6 @@
 
 namespace tarvo::test {
 namespace {
-
-// The repository's part is not under test here: scans are the repository test's.
-class IdleRepository : public ChannelSubscriptionRepository {
-public:
-    QCoro::Task<Result<void>> subscribe(ChannelInfo) override { co_return Result<void>::success(); }
-    QCoro::Task<Result<void>> unsubscribe(QString) override { co_return Result<void>::success(); }
-    QCoro::Task<Result<bool>> isSubscribed(QString) override { co_return Result<bool>::success(false); }
-    QCoro::Task<Result<SubscriptionCheckResult>> checkChannel(QString, SubscriptionScanSchedule) override
-    {
-        co_return Result<SubscriptionCheckResult>::success(SubscriptionCheckResult{});
-    }
-    QCoro::Task<Result<int>> checkAllChannelsForNewVideos() override { co_return Result<int>::success(0); }
-    QCoro::Task<Result<void>> setPaused(QString, bool) override { co_return Result<void>::success(); }
-    QCoro::Task<Result<void>> setWatchConfiguration(QString, std::optional<SubscriptionAutoDownloadConfig>, qint64,
-                                                    SubscriptionWatchMode) override
-    {
-        co_return Result<void>::success();
-    }
-};
 
 class ChannelSubscriptionNotifierTest : public TempEnvTest {
 protected:
@@ -46,7 +28,7 @@ protected:
     {
         ChannelSubscriptionNotifier::Dependencies deps;
         deps.localDataSource = local;
-        auto repository = std::make_shared<IdleRepository>();
+        auto repository = std::make_shared<QuietSubscriptionRepository>();
         deps.repository = [repository]() -> QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> {
             co_return repository;
         };

@@ -7,6 +7,7 @@
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
 #include "features/youtube_channel/presentation/following_workspace.h"
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "quiet_subscription_repository.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
@@ -21,24 +22,6 @@
 namespace tarvo::test {
 namespace {
 
-class QuietRepository : public ChannelSubscriptionRepository {
-public:
-    QCoro::Task<Result<void>> subscribe(ChannelInfo) override { co_return Result<void>::success(); }
-    QCoro::Task<Result<void>> unsubscribe(QString) override { co_return Result<void>::success(); }
-    QCoro::Task<Result<bool>> isSubscribed(QString) override { co_return Result<bool>::success(false); }
-    QCoro::Task<Result<SubscriptionCheckResult>> checkChannel(QString, SubscriptionScanSchedule) override
-    {
-        co_return Result<SubscriptionCheckResult>::success(SubscriptionCheckResult{});
-    }
-    QCoro::Task<Result<int>> checkAllChannelsForNewVideos() override { co_return Result<int>::success(0); }
-    QCoro::Task<Result<void>> setPaused(QString, bool) override { co_return Result<void>::success(); }
-    QCoro::Task<Result<void>> setWatchConfiguration(QString, std::optional<SubscriptionAutoDownloadConfig>, qint64,
-                                                    SubscriptionWatchMode) override
-    {
-        co_return Result<void>::success();
-    }
-};
-
 class FollowingWorkspaceTest : public TempEnvTest {
 protected:
     FollowingWorkspaceTest()
@@ -52,7 +35,7 @@ protected:
             return services;
         });
         container.overrideWith(channelSubscriptionRepositoryProvider, [](ProviderRef&) {
-            auto repository = std::make_shared<QuietRepository>();
+            auto repository = std::make_shared<QuietSubscriptionRepository>();
             return std::make_shared<AsyncValue<std::shared_ptr<ChannelSubscriptionRepository>>>(
                 [repository]() -> QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> { co_return repository; });
         });

@@ -33,18 +33,22 @@ QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> ChannelSubscriptionN
     co_return co_await waiting;
 }
 
-QCoro::Task<Result<void>> ChannelSubscriptionNotifier::subscribe(ChannelInfo info)
+QCoro::Task<Result<void>> ChannelSubscriptionNotifier::underLoading(
+    std::function<QCoro::Task<Result<void>>(ChannelSubscriptionRepository&)> call)
 {
     setState(Status::loading);
+    QPointer<ChannelSubscriptionNotifier> self(this);
     Result<void> result;
     try {
         QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> waiting = repository();
         const std::shared_ptr<ChannelSubscriptionRepository> repo = co_await waiting;
-        QCoro::Task<Result<void>> following = repo->subscribe(info);
-        result = co_await following;
+        QCoro::Task<Result<void>> running = call(*repo);
+        result = co_await running;
     } catch (const Exception& e) {
         result = Result<void>::failure(e);
     }
+    if (!self)
+        co_return result;
     if (const Exception* error = result.exceptionOrNull())
         setState(Status::error, error->message());
     else
@@ -52,22 +56,18 @@ QCoro::Task<Result<void>> ChannelSubscriptionNotifier::subscribe(ChannelInfo inf
     co_return result;
 }
 
+QCoro::Task<Result<void>> ChannelSubscriptionNotifier::subscribe(ChannelInfo info)
+{
+    QCoro::Task<Result<void>> following =
+        underLoading([info](ChannelSubscriptionRepository& repo) { return repo.subscribe(info); });
+    co_return co_await following;
+}
+
 QCoro::Task<> ChannelSubscriptionNotifier::unsubscribe(QString sourceId)
 {
-    setState(Status::loading);
-    Result<void> result;
-    try {
-        QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> waiting = repository();
-        const std::shared_ptr<ChannelSubscriptionRepository> repo = co_await waiting;
-        QCoro::Task<Result<void>> leaving = repo->unsubscribe(sourceId);
-        result = co_await leaving;
-    } catch (const Exception& e) {
-        result = Result<void>::failure(e);
-    }
-    if (const Exception* error = result.exceptionOrNull())
-        setState(Status::error, error->message());
-    else
-        setState(Status::idle);
+    QCoro::Task<Result<void>> leaving =
+        underLoading([sourceId](ChannelSubscriptionRepository& repo) { return repo.unsubscribe(sourceId); });
+    co_await leaving;
 }
 
 QCoro::Task<int> ChannelSubscriptionNotifier::checkSourceNow(QString sourceId)
@@ -324,22 +324,11 @@ QCoro::Task<bool> ChannelSubscriptionNotifier::setWatchConfiguration(
     QString sourceId, std::optional<SubscriptionAutoDownloadConfig> configuration, qint64 lookbackHours,
     SubscriptionWatchMode mode)
 {
-    setState(Status::loading);
-    Result<void> result;
-    try {
-        QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> waiting = repository();
-        const std::shared_ptr<ChannelSubscriptionRepository> repo = co_await waiting;
-        QCoro::Task<Result<void>> storing = repo->setWatchConfiguration(sourceId, configuration, lookbackHours, mode);
-        result = co_await storing;
-    } catch (const Exception& e) {
-        result = Result<void>::failure(e);
-    }
-    if (const Exception* error = result.exceptionOrNull()) {
-        setState(Status::error, error->message());
-        co_return false;
-    }
-    setState(Status::idle);
-    co_return true;
+    QCoro::Task<Result<void>> storing = underLoading([=](ChannelSubscriptionRepository& repo) {
+        return repo.setWatchConfiguration(sourceId, configuration, lookbackHours, mode);
+    });
+    const Result<void> stored = co_await storing;
+    co_return stored.isSuccess();
 }
 
 } // namespace tarvo

@@ -74,6 +74,8 @@ Q_SIGNALS:
 private:
     void setState(Status status, QString error = {});
     QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> repository();
+    // Runs a repository call under the loading state; idle or error after it.
+    QCoro::Task<Result<void>> underLoading(std::function<QCoro::Task<Result<void>>(ChannelSubscriptionRepository&)> call);
     QCoro::Task<> processPersistedDiscoveries();
 
     Dependencies m_deps;

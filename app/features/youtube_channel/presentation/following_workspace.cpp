@@ -69,6 +69,30 @@ QString uploadsText(qsizetype n, const QString& tail)
     return QString::number(n) + QStringLiteral(" upload") + (n == 1 ? QString() : QStringLiteral("s")) + tail;
 }
 
+// A centred text with a flat button under it; the page, the label and the button.
+struct FollowingMessagePage {
+    QWidget* page;
+    QLabel* text;
+    QPushButton* action;
+};
+FollowingMessagePage followingMessagePage(QWidget* parent, const QString& textKey, const QString& actionText,
+                                          const QString& actionKey)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch();
+    auto* text = new QLabel(page);
+    text->setObjectName(textKey);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* action = new QPushButton(actionText, page);
+    action->setObjectName(actionKey);
+    action->setFlat(true);
+    column->addWidget(action, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return {page, text, action};
+}
+
 } // namespace
 
 // A column of rows in a scroll area: the rows are real child widgets, so that assistive
@@ -126,19 +150,12 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_area = new QStackedWidget(this);
     column->addWidget(m_area, 1);
     // 0: a message (empty, failure, loading), 1: the two panes.
-    auto* messagePage = new QWidget(m_area);
-    auto* messageColumn = new QVBoxLayout(messagePage);
-    messageColumn->addStretch();
-    m_areaMessage = new QLabel(messagePage);
-    m_areaMessage->setObjectName(QStringLiteral("following-area-message"));
-    m_areaMessage->setAlignment(Qt::AlignCenter);
-    messageColumn->addWidget(m_areaMessage);
-    m_retryLoad = new QPushButton(l10n(QStringLiteral("followingWorkspace.tryAgain")), messagePage);
-    m_retryLoad->setObjectName(QStringLiteral("following-load-retry"));
-    m_retryLoad->setFlat(true);
-    messageColumn->addWidget(m_retryLoad, 0, Qt::AlignHCenter);
-    messageColumn->addStretch();
-    m_area->addWidget(messagePage);
+    const FollowingMessagePage message =
+        followingMessagePage(m_area, QStringLiteral("following-area-message"),
+                             l10n(QStringLiteral("followingWorkspace.tryAgain")), QStringLiteral("following-load-retry"));
+    m_areaMessage = message.text;
+    m_retryLoad = message.action;
+    m_area->addWidget(message.page);
     connect(m_retryLoad, &QPushButton::clicked, this, [this] {
         if (m_sourceError)
             watchSources();
@@ -276,20 +293,13 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_feedList = new FollowingRowList(m_feedStack);
     m_feedList->setObjectName(QStringLiteral("following-feed-list"));
     m_feedStack->addWidget(m_feedList);
-    auto* emptyPage = new QWidget(m_feedStack);
-    auto* emptyColumn = new QVBoxLayout(emptyPage);
-    emptyColumn->addStretch();
-    m_feedEmpty = new QLabel(emptyPage);
-    m_feedEmpty->setObjectName(QStringLiteral("following-feed-empty"));
-    m_feedEmpty->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(m_feedEmpty);
-    m_searchOlder = new QPushButton(l10n(QStringLiteral("followingWorkspace.searchOlderUploads")), emptyPage);
-    m_searchOlder->setObjectName(QStringLiteral("following-search-older"));
-    m_searchOlder->setFlat(true);
+    const FollowingMessagePage empty = followingMessagePage(
+        m_feedStack, QStringLiteral("following-feed-empty"), l10n(QStringLiteral("followingWorkspace.searchOlderUploads")),
+        QStringLiteral("following-search-older"));
+    m_feedEmpty = empty.text;
+    m_searchOlder = empty.action;
     connect(m_searchOlder, &QPushButton::clicked, this, &FollowingWorkspace::loadOlder);
-    emptyColumn->addWidget(m_searchOlder, 0, Qt::AlignHCenter);
-    emptyColumn->addStretch();
-    m_feedStack->addWidget(emptyPage);
+    m_feedStack->addWidget(empty.page);
     feed->addWidget(m_feedStack, 1);
     m_panes->setStretchFactor(1, 1);
 
