@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -142,10 +142,14 @@ TEST_F(YouTubeSearchRepositoryTest, AHungTrendingRunIsEndedAtItsTimeOut)
     ASSERT_TRUE(hung.isFailure());
     EXPECT_TRUE(hung.exceptionOrNull()->message().contains("YouTube trending timeout"))
         << hung.exceptionOrNull()->message().toStdString();
-    QProcess pgrep;
-    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), searchFake()});
-    pgrep.waitForFinished();
-    EXPECT_TRUE(pgrep.readAllStandardOutput().trimmed().isEmpty()) << "no yt-dlp is left running";
+    // No process of this machine still runs the fake.
+    bool running = false;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(searchFake().toUtf8()))
+            running = true;
+    }
+    EXPECT_FALSE(running) << "no yt-dlp is left running";
 }
 
 } // namespace
