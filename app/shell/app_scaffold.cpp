@@ -46,6 +46,7 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/power_event_service.h"
 #include "shell/window_top_strip.h"
+#include "shell/following_composition.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/sorting_rules_notifier.h"
@@ -314,6 +315,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
             Qt::QueuedConnection);
     QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
+    publishFollowingAdmission(m_container, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
 }
 
 AppScaffold::~AppScaffold()
@@ -689,6 +691,9 @@ QWidget* AppScaffold::makeDestination(int page)
         return createDownloadsHistoryScreen(m_container, m_destinations);
     if (page == destination::support)
         return makeSupportDestination(m_container, m_brand, m_destinations);
+    if (page == destination::following)
+        if (QWidget* workspace = makeFollowingDestination(m_container, m_destinations))
+            return workspace;
     return makePlaceholderDestination(page, m_destinations);
 }
 

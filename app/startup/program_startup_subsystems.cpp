@@ -5,7 +5,9 @@
 #include "core/providers/provider_container.h"
 #include "core/platform/mpv_player.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "core/navigation/navigation_notifier.h"
 #include "core/services/followed_sources.h"
+#include "features/youtube_channel/presentation/youtube_channel_providers.h"
 #include "features/vault/presentation/vault_providers.h"
 #include "features/library/data/library_providers.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -109,10 +111,13 @@ QCoro::Task<> ProgramStartupSubsystems::bootFloatingCapture(ProviderContainer& c
     co_await starting;
 }
 
-std::shared_ptr<FollowedSources> ProgramStartupSubsystems::followedSources()
+std::shared_ptr<FollowedSources> ProgramStartupSubsystems::followedSources(ProviderContainer& container)
 {
     record(QStringLiteral("followed_channel_poll"));
-    return StartupSubsystems::followedSources();
+    // Followed channels are the Pelkin and Norpeqx builds'; elsewhere nothing is polled.
+    if (!NavigationConstants::followingEnabled() && !NavigationConstants::exploreEnabled())
+        return StartupSubsystems::followedSources(container);
+    return container.readShared(followedSourcesProvider);
 }
 
 QCoro::Task<bool> ProgramStartupSubsystems::runFloatingWindow(QJsonObject args, SecondaryWindowContext context)

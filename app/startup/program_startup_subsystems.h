@@ -35,7 +35,7 @@ public:
     QCoro::Task<> cleanupStaleInbox(ProviderContainer& container) override;
     QCoro::Task<LibraryRecoveryReport> libraryRecovery(ProviderContainer& container) override;
     QCoro::Task<> bootFloatingCapture(ProviderContainer& container) override;
-    std::shared_ptr<FollowedSources> followedSources() override;
+    std::shared_ptr<FollowedSources> followedSources(ProviderContainer& container) override;
     QCoro::Task<bool> runFloatingWindow(QJsonObject args, SecondaryWindowContext context) override;
     QCoro::Task<bool> runPictureInPictureWindow(QJsonObject args, SecondaryWindowContext context) override;
 

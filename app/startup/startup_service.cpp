@@ -294,7 +294,7 @@ QCoro::Task<> StartupService::backendStartBody()
 void StartupService::startSubscriptionPolling()
 {
     try {
-        auto sources = m_container.read(startupSubsystemsProvider).followedSources();
+        auto sources = m_container.read(startupSubsystemsProvider).followedSources(m_container);
         if (!sources)
             throw std::runtime_error("followed channels are not part of this build");
         if (!m_subscriptionPoll) {

@@ -47,7 +47,7 @@ public:
     virtual QCoro::Task<> handleBrowserUpdateInbox(ProviderContainer&, QUrl) { co_return; }
 
     // The followed-channels feature the background poll works through; none when not built.
-    virtual std::shared_ptr<FollowedSources> followedSources() { return nullptr; }
+    virtual std::shared_ptr<FollowedSources> followedSources(ProviderContainer&) { return nullptr; }
 
     // Secondary windows; false when the window type is not built. The entry builds its window
     // hidden and hands it over through the context before it sets it up.

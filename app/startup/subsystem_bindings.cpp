@@ -24,6 +24,7 @@
 #include "features/vault/presentation/vault_providers.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "shell/following_composition.h"
 #include "shell/subsystem_slots.h"
 #include "shell/support_composition.h"
 #include "startup/app_update_checks.h"
@@ -283,6 +284,9 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     container.overrideWith(playlistListingCookiesFromBrowserProvider, [](ProviderRef& ref) {
         return std::make_shared<std::optional<QString>>(ref.read(cookiesFromBrowserProvider));
     });
+
+    // Followed channels: cookies, gallery-dl, proxy, notices and sign-in of the other subsystems.
+    bindFollowing(container);
 
     // Bound where their screens are composed, and null there until their owners arrive: the
     // header's TikTok download profile (home_header_composition.cpp opens the advanced defaults

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/following_admission.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "features/downloads/domain/entities/video_info.h"
 
@@ -54,6 +55,19 @@ public:
     {
         Q_UNUSED(items);
         co_return;
+    }
+
+    // A followed item's download: the new download's id, or none when nothing was admitted. The
+    // automatic road uses the source's stored preset and folder and never asks anything.
+    virtual QCoro::Task<std::optional<qint64>> admitFollowingDownload(QString url)
+    {
+        Q_UNUSED(url);
+        co_return std::nullopt;
+    }
+    virtual QCoro::Task<std::optional<qint64>> admitFollowingDownloadAutomatically(FollowingAdmissionRequest request)
+    {
+        Q_UNUSED(request);
+        co_return std::nullopt;
     }
 
 Q_SIGNALS:

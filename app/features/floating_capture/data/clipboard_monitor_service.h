@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
-#include "features/floating_capture/data/clock_waits.h"
+#include "core/utils/clock_waits.h"
 #include "features/floating_capture/domain/clipboard_monitor.h"
 
 #include <QCoroTask>

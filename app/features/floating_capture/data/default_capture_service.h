@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "features/floating_capture/data/capture_stores.h"
-#include "features/floating_capture/data/clock_waits.h"
+#include "core/utils/clock_waits.h"
 #include "features/floating_capture/domain/capture_side_effect.h"
 #include "features/floating_capture/domain/clipboard_monitor.h"
 #include "features/floating_capture/domain/floating_window.h"

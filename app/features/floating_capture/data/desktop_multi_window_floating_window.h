@@ -2,7 +2,7 @@
 
 #include "core/platform/secondary_windows.h"
 #include "core/utils/clock.h"
-#include "features/floating_capture/data/clock_waits.h"
+#include "core/utils/clock_waits.h"
 #include "features/floating_capture/domain/floating_window.h"
 
 #include <QRectF>

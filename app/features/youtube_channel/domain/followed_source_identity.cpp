@@ -1,6 +1,7 @@
 #include "features/youtube_channel/domain/followed_source_identity.h"
 
 #include "core/errors/general_errors.h"
+#include "core/utils/url_parsing.h"
 
 #include <QUrl>
 
@@ -15,7 +16,7 @@ bool hostIsUnder(const QString& url, std::initializer_list<QString> domains)
         return false;
     const QString host = parsed.host().toLower();
     for (const QString& domain : domains)
-        if (host == domain || host.endsWith(QLatin1Char('.') + domain))
+        if (url::hostMatchesDomain(host, domain))
             return true;
     return false;
 }

@@ -4,6 +4,7 @@
 #include "core/errors/caught_error_text.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
+#include "features/youtube_playlist/domain/playlist_video_mapping.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -135,39 +136,12 @@ PlaylistInfo YouTubePlaylistRepository::mapNativePlaylistDto(const PlaylistInfoD
 
 PlaylistVideo YouTubePlaylistRepository::mapNativeVideoDto(const PlaylistVideoDto& dto)
 {
-    const auto counter = [](const std::optional<uint64_t>& v) -> std::optional<qint64> {
-        if (!v)
-            return std::nullopt;
-        if (*v > uint64_t(std::numeric_limits<qint64>::max()))
-            throw RangeError(QStringLiteral("Counter out of range: %1").arg(*v));
-        return qint64(*v);
-    };
-    PlaylistVideo video;
-    video.id = dto.id;
-    video.title = dto.title;
-    video.url = dto.url;
-    video.thumbnail = dto.thumbnail;
-    video.durationSeconds = counter(dto.durationSeconds);
-    video.channel = dto.channel;
-    video.channelId = dto.channelId;
-    video.viewCount = counter(dto.viewCount);
-    video.uploadDate = dto.uploadDate;
-    video.liveStatus = dto.liveStatus;
-    video.releaseTimestamp = timestampFromSeconds(dto.releaseTimestamp);
-    video.availability = dto.availability;
-    return video;
+    return playlistVideoFromNative(dto);
 }
 
 std::optional<QDateTime> YouTubePlaylistRepository::timestampFromSeconds(std::optional<qint64> seconds)
 {
-    if (!seconds)
-        return std::nullopt;
-    // The widest span a date-time of the listing's records covers: 100,000,000 days either side of
-    // 1970. The product is checked before it is formed, so that no value wraps into the range.
-    constexpr qint64 kLimitMs = 8'640'000'000'000'000;
-    if (*seconds > kLimitMs / 1000 || *seconds < -kLimitMs / 1000)
-        throw RangeError(QStringLiteral("Release time out of range: %1").arg(*seconds));
-    return QDateTime::fromMSecsSinceEpoch(*seconds * 1000, Qt::UTC);
+    return listingTimestampFromSeconds(seconds);
 }
 
 } // namespace tarvo

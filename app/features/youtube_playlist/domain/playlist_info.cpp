@@ -80,7 +80,7 @@ std::optional<QString> PlaylistVideo::highQualityThumbnail() const
            QStringLiteral("/hqdefault.jpg");
 }
 
-QString PlaylistVideo::formattedDuration() const
+QString formatListingDuration(const std::optional<qint64>& durationSeconds)
 {
     if (!durationSeconds)
         return {};
@@ -93,7 +93,7 @@ QString PlaylistVideo::formattedDuration() const
     return hours > 0 ? QString::number(hours) + QLatin1Char(':') + mmss : mmss;
 }
 
-QString PlaylistVideo::formattedViewCount() const
+QString formatListingViewCount(const std::optional<qint64>& viewCount)
 {
     if (!viewCount)
         return {};
@@ -106,6 +106,10 @@ QString PlaylistVideo::formattedViewCount() const
         return QString::number(double(n) / 1e3, 'f', 1) + QStringLiteral("K views");
     return QString::number(n) + QStringLiteral(" views");
 }
+
+QString PlaylistVideo::formattedDuration() const { return formatListingDuration(durationSeconds); }
+
+QString PlaylistVideo::formattedViewCount() const { return formatListingViewCount(viewCount); }
 
 size_t qHash(const PlaylistInfo& i, size_t seed)
 {

@@ -50,6 +50,11 @@ struct PlaylistVideo {
     QString formattedViewCount() const;
 };
 
+// "01:05", "1:02:05"; empty without a duration.
+QString formatListingDuration(const std::optional<qint64>& durationSeconds);
+// "999 views", "1.5K views", "1.0M views", "2.3B views"; empty without a count.
+QString formatListingViewCount(const std::optional<qint64>& viewCount);
+
 size_t qHash(const PlaylistInfo& info, size_t seed = 0);
 size_t qHash(const PlaylistVideo& video, size_t seed = 0);
 

@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/clock_waits.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
@@ -17,6 +18,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
@@ -235,6 +237,39 @@ QCoro::Task<> HomeScreen::pasteUrlAndStart()
         co_return;
     QCoro::Task<> road = m_start->startDownload();
     co_await road;
+}
+
+QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowingDownload(QString url)
+{
+    QCoro::Task<std::optional<qint64>> admitting = m_start->admitLink(url, std::nullopt);
+    co_return co_await admitting;
+}
+
+QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowingDownloadAutomatically(FollowingAdmissionRequest request)
+{
+    // Checked once more here: a stored preset that would ask, or a folder that is no absolute
+    // path, admits nothing.
+    HomePresetChoice choice;
+    try {
+        choice.config = FormatPresetExtended::fromJson(request.preset);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+    const QString folder = request.destinationPath.trimmed();
+    if (choice.config.fallbackBehavior == FormatPresetFallback::block || folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        co_return std::nullopt;
+    choice.config.saveLocation = folder;
+    choice.useManualMode = false;
+    QCoro::Task<std::optional<qint64>> admitting = m_start->admitLink(request.sourceUrl, choice);
+    auto context = std::make_shared<QObject>();
+    try {
+        QCoro::Task<std::optional<qint64>> bounded = runWithin<std::optional<qint64>>(
+            std::move(admitting), *systemClock(), context.get(), kFollowingAdmissionLimit,
+            QStringLiteral("Following admission timed out"));
+        co_return co_await bounded;
+    } catch (const TimeoutException&) {
+        co_return std::nullopt;
+    }
 }
 
 void HomeScreen::onExtractionStateChanged(const ExtractionState& state)

@@ -106,6 +106,10 @@ public:
     QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false) override;
     QCoro::Task<> downloadClipboardHistoryItems(QList<VideoInfo> items) override;
     QCoro::Task<> pasteUrlAndStart() override;
+    QCoro::Task<std::optional<qint64>> admitFollowingDownload(QString url) override;
+    QCoro::Task<std::optional<qint64>> admitFollowingDownloadAutomatically(FollowingAdmissionRequest request) override;
+    // How long an automatic admission of a followed item may take.
+    static constexpr std::chrono::seconds kFollowingAdmissionLimit{120};
 
     // The header's history action: the history is refreshed before the drawer opens.
     QCoro::Task<> toggleHistoryDrawer();

@@ -199,7 +199,19 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
     co_await single;
 }
 
-QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride)
+QCoro::Task<std::optional<qint64>> HomeStartController::admitLink(QString url, std::optional<HomePresetChoice> preset)
+{
+    QPointer<HomeStartController> self(this);
+    const bool background = preset.has_value();
+    QCoro::Task<bool> starting = startSingleLink(url.trimmed(), preset, background);
+    const bool started = co_await starting;
+    if (!self || !started || m_createdForHandoff.isEmpty())
+        co_return std::nullopt;
+    co_return m_createdForHandoff.first().id;
+}
+
+QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride,
+                                                       bool background)
 {
     if (m_screen.batches().isRunning()) {
         AppSnackBar::info(&m_screen, l10n(QStringLiteral("home.extractionInProgress")));
@@ -228,7 +240,7 @@ QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::option
     const quint64 generation = m_screen.extractionNotifier()->requestGeneration();
     std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
     QPointer<HomeStartController> self(this);
-    const Submission submission{presetOverride.value_or(m_screen.currentPreset()), m_screen.currentSettings()};
+    const Submission submission{presetOverride.value_or(m_screen.currentPreset()), m_screen.currentSettings(), background};
     if (m_services.track)
         m_services.track(QStringLiteral("url_pasted"), {{QStringLiteral("platform"), analyticsPlatformKey(text)}});
 
@@ -347,7 +359,8 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
     m_createdForHandoff.clear();
     bool started = false;
     try {
-        QCoro::Task<bool> decision = handleDownloadDecision(info, submission.preset, submission.settings);
+        QCoro::Task<bool> decision =
+            handleDownloadDecision(info, submission.preset, submission.settings, submission.background);
         started = co_await decision;
     } catch (...) {
         extraction->completeDecision(false, {});

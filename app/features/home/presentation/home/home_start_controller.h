@@ -95,6 +95,9 @@ public:
     // to choose, else the link takes the start road.
     QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false);
     QCoro::Task<> downloadClipboardHistoryItems(QList<VideoInfo> items);
+    // A followed item: the link's own road with the given preset (none: the current one), never
+    // asking for a choice when a preset is given; the id of the download it created, or none.
+    QCoro::Task<std::optional<qint64>> admitLink(QString url, std::optional<HomePresetChoice> preset);
     // Chooses the quality of an analysed link and starts it; true when a download was created.
     QCoro::Task<bool> handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
                                              bool background = false);
@@ -143,8 +146,11 @@ private:
     struct Submission {
         HomePresetChoice preset;
         SettingsState settings;
+        // Decided by the preset alone: no sheet is offered.
+        bool background = false;
     };
-    QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride);
+    QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride,
+                                      bool background = false);
     // Runs the analysis of the claimed request and decides its result, or records its failure.
     QCoro::Task<bool> analyseAndDecide(QString text, Submission submission);
     // Decides an analysis result of the request for `requestUrl` and completes the request.

@@ -1,0 +1,1251 @@
+#include "features/youtube_channel/presentation/following_workspace.h"
+
+#include "core/config/brand_config.h"
+#include "core/desktop/clipboard_service.h"
+#include "core/l10n/localization.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/color_scheme.h"
+#include "core/utils/formatters.h"
+#include "core/utils/platform_detector.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
+#include "features/youtube_channel/data/channel_subscription_local_data_source.h"
+#include "features/youtube_channel/domain/followed_source_identity.h"
+#include "features/youtube_channel/domain/subscription_auto_download_config.h"
+#include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
+#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+constexpr qint64 kAllSources = -1;
+constexpr int kSourceRowHeight = 92;
+constexpr int kFeedRowHeight = 112;
+
+const QList<SubscriptionScanSchedule>& followingSchedules()
+{
+    static const QList<SubscriptionScanSchedule> all{
+        SubscriptionScanSchedule::hourly,       SubscriptionScanSchedule::every3Hours, SubscriptionScanSchedule::every6Hours,
+        SubscriptionScanSchedule::every12Hours, SubscriptionScanSchedule::daily,       SubscriptionScanSchedule::every3Days,
+        SubscriptionScanSchedule::manual};
+    return all;
+}
+
+const AppColorScheme& followingScheme(const QWidget* widget)
+{
+    const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
+    return dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
+}
+
+QString followingColour(QRgb rgb) { return QColor::fromRgb(rgb).name(); }
+
+QString uploadsText(qsizetype n, const QString& tail)
+{
+    return QString::number(n) + QStringLiteral(" upload") + (n == 1 ? QString() : QStringLiteral("s")) + tail;
+}
+
+// A centred text with a flat button under it; the page, the label and the button.
+struct FollowingMessagePage {
+    QWidget* page;
+    QLabel* text;
+    QPushButton* action;
+};
+FollowingMessagePage followingMessagePage(QWidget* parent, const QString& textKey, const QString& actionText,
+                                          const QString& actionKey)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch();
+    auto* text = new QLabel(page);
+    text->setObjectName(textKey);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* action = new QPushButton(actionText, page);
+    action->setObjectName(actionKey);
+    action->setFlat(true);
+    column->addWidget(action, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return {page, text, action};
+}
+
+} // namespace
+
+// A column of rows in a scroll area: the rows are real child widgets, so that assistive
+// technology reads them as it reads the rest of the screen.
+class FollowingRowList : public QScrollArea {
+public:
+    explicit FollowingRowList(QWidget* parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* content = new QWidget(this);
+        m_column = new QVBoxLayout(content);
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(0);
+        m_column->addStretch();
+        setWidget(content);
+    }
+    void clearRows()
+    {
+        while (m_column->count() > 1) {
+            QLayoutItem* item = m_column->takeAt(0);
+            if (QWidget* row = item->widget())
+                row->deleteLater();
+            delete item;
+        }
+    }
+    void addRow(QWidget* row, int height)
+    {
+        row->setParent(widget());
+        row->setMinimumHeight(height);
+        m_column->insertWidget(m_column->count() - 1, row);
+    }
+
+private:
+    QVBoxLayout* m_column;
+};
+
+FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWorkspaceHost host, QWidget* parent)
+    : QWidget(parent), m_container(container), m_host(std::move(host)),
+      m_notifier(container.readShared(channelSubscriptionNotifierProvider)),
+      m_local(container.readShared(channelSubscriptionLocalDataSourceProvider)),
+      m_services(container.readShared(followingServicesProvider))
+{
+    setObjectName(QStringLiteral("following-workspace"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildToolbar();
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+
+    m_area = new QStackedWidget(this);
+    column->addWidget(m_area, 1);
+    // 0: a message (empty, failure, loading), 1: the two panes.
+    const FollowingMessagePage message =
+        followingMessagePage(m_area, QStringLiteral("following-area-message"),
+                             l10n(QStringLiteral("followingWorkspace.tryAgain")), QStringLiteral("following-load-retry"));
+    m_areaMessage = message.text;
+    m_retryLoad = message.action;
+    m_area->addWidget(message.page);
+    connect(m_retryLoad, &QPushButton::clicked, this, [this] {
+        if (m_sourceError)
+            watchSources();
+        else
+            watchFeed();
+    });
+
+    m_panes = new QSplitter(Qt::Horizontal, m_area);
+    m_panes->setObjectName(QStringLiteral("following-panes"));
+    m_panes->setChildrenCollapsible(false);
+    m_panes->setHandleWidth(1);
+    m_area->addWidget(m_panes);
+
+    // The source pane.
+    m_sourcePane = new QWidget(m_panes);
+    m_sourcePane->setObjectName(QStringLiteral("following-source-pane"));
+    auto* sources = new QVBoxLayout(m_sourcePane);
+    sources->setContentsMargins(0, 0, 0, 0);
+    sources->setSpacing(0);
+    auto* sourceHeader = new QWidget(m_sourcePane);
+    sourceHeader->setFixedHeight(58);
+    auto* sourceHeaderRow = new QHBoxLayout(sourceHeader);
+    sourceHeaderRow->setContentsMargins(16, 0, 8, 0);
+    auto* sourcesTitle = new QLabel(l10n(QStringLiteral("followingWorkspace.sources")), sourceHeader);
+    sourcesTitle->setObjectName(QStringLiteral("following-pane-title"));
+    sourceHeaderRow->addWidget(sourcesTitle, 1);
+    m_allButton = new QPushButton(QStringLiteral("All"), sourceHeader);
+    m_allButton->setObjectName(QStringLiteral("following-all-sources"));
+    m_allButton->setFlat(true);
+    sourceHeaderRow->addWidget(m_allButton);
+    connect(m_allButton, &QPushButton::clicked, this, [this] { selectSource(std::nullopt); });
+    m_sortButton = new QToolButton(sourceHeader);
+    m_sortButton->setObjectName(QStringLiteral("following-sort-sources"));
+    m_sortButton->setText(QStringLiteral("⇅"));
+    m_sortButton->setToolTip(l10n(QStringLiteral("followingWorkspace.sortSources")));
+    m_sortButton->setPopupMode(QToolButton::InstantPopup);
+    auto* sortMenu = new QMenu(m_sortButton);
+    const QList<std::pair<ChannelSort, QString>> sorts{{ChannelSort::recentActivity, QStringLiteral("home.recentActivity")},
+                                                       {ChannelSort::name, QStringLiteral("followingWorkspace.sourceName")},
+                                                       {ChannelSort::newestFollowed, QStringLiteral("followingWorkspace.recentlyFollowed")}};
+    for (const auto& [sort, key] : sorts) {
+        QAction* action = sortMenu->addAction(l10n(key));
+        action->setCheckable(true);
+        action->setData(int(sort));
+        connect(action, &QAction::triggered, this, [this, sort = sort] { setSort(sort); });
+    }
+    connect(sortMenu, &QMenu::aboutToShow, this, [this, sortMenu] {
+        for (QAction* action : sortMenu->actions())
+            action->setChecked(action->data().toInt() == int(m_sort));
+    });
+    m_sortButton->setMenu(sortMenu);
+    sourceHeaderRow->addWidget(m_sortButton);
+    sources->addWidget(sourceHeader);
+
+    m_filterField = new QLineEdit(m_sourcePane);
+    m_filterField->setObjectName(QStringLiteral("following-source-filter"));
+    m_filterField->setPlaceholderText(l10n(QStringLiteral("followingWorkspace.filterSources")));
+    m_filterField->setClearButtonEnabled(true);
+    auto* filterBox = new QWidget(m_sourcePane);
+    auto* filterRow = new QHBoxLayout(filterBox);
+    filterRow->setContentsMargins(12, 0, 12, 8);
+    filterRow->addWidget(m_filterField);
+    sources->addWidget(filterBox);
+    connect(m_filterField, &QLineEdit::textChanged, this, &FollowingWorkspace::setSourceFilter);
+
+    m_sourceStack = new QStackedWidget(m_sourcePane);
+    m_sourceList = new FollowingRowList(m_sourceStack);
+    m_sourceList->setObjectName(QStringLiteral("following-source-list"));
+    m_sourceStack->addWidget(m_sourceList);
+    m_noMatch = new QLabel(QStringLiteral("No followed sources match"), m_sourceStack);
+    m_noMatch->setObjectName(QStringLiteral("following-no-source-match"));
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_sourceStack->addWidget(m_noMatch);
+    sources->addWidget(m_sourceStack, 1);
+
+    // The feed pane.
+    auto* feedPane = new QWidget(m_panes);
+    feedPane->setObjectName(QStringLiteral("following-feed-pane"));
+    auto* feed = new QVBoxLayout(feedPane);
+    feed->setContentsMargins(0, 0, 0, 0);
+    feed->setSpacing(0);
+    auto* feedHeader = new QWidget(feedPane);
+    feedHeader->setFixedHeight(58);
+    auto* feedHeaderRow = new QHBoxLayout(feedHeader);
+    feedHeaderRow->setContentsMargins(16, 0, 8, 0);
+    m_feedTitle = new QLabel(feedHeader);
+    m_feedTitle->setObjectName(QStringLiteral("following-feed-title"));
+    feedHeaderRow->addWidget(m_feedTitle, 1);
+    m_allSegment = new QPushButton(QStringLiteral("All"), feedHeader);
+    m_allSegment->setObjectName(QStringLiteral("following-feed-all"));
+    m_allSegment->setCheckable(true);
+    m_newSegment = new QPushButton(QStringLiteral("New"), feedHeader);
+    m_newSegment->setObjectName(QStringLiteral("following-feed-new"));
+    m_newSegment->setCheckable(true);
+    feedHeaderRow->addWidget(m_allSegment);
+    feedHeaderRow->addWidget(m_newSegment);
+    connect(m_allSegment, &QPushButton::clicked, this, [this] { setNewOnly(false); });
+    connect(m_newSegment, &QPushButton::clicked, this, [this] { setNewOnly(true); });
+    m_tickAll = new QCheckBox(feedHeader);
+    m_tickAll->setObjectName(QStringLiteral("following-tick-all"));
+    m_tickAll->setTristate(true);
+    feedHeaderRow->addWidget(m_tickAll);
+    connect(m_tickAll, &QCheckBox::clicked, this, [this] {
+        // Checked or mixed asks for every visible item; unchecked for none.
+        tickAllVisible(m_tickAll->checkState() != Qt::Unchecked);
+    });
+    m_feedActions = new QToolButton(feedHeader);
+    m_feedActions->setObjectName(QStringLiteral("following-feed-actions"));
+    m_feedActions->setText(QStringLiteral("⋮"));
+    m_feedActions->setToolTip(l10n(QStringLiteral("followingWorkspace.feedActions")));
+    connect(m_feedActions, &QToolButton::clicked, this, [this] { showFeedActions(m_feedActions); });
+    feedHeaderRow->addWidget(m_feedActions);
+    m_selectedCount = new QLabel(feedHeader);
+    m_selectedCount->setObjectName(QStringLiteral("following-selected-count"));
+    feedHeaderRow->addWidget(m_selectedCount);
+    m_downloadTicked = new QPushButton(l10n(QStringLiteral("common.download")), feedHeader);
+    m_downloadTicked->setObjectName(QStringLiteral("following-download-ticked"));
+    connect(m_downloadTicked, &QPushButton::clicked, this, [this] {
+        const QSet<qint64> ticked = tickedVisibleIds();
+        QList<SubscriptionDiscoveredItem> items;
+        for (const SubscriptionDiscoveredItem& item : visibleItems())
+            if (ticked.contains(item.id))
+                items << item;
+        admitItems(items);
+    });
+    feedHeaderRow->addWidget(m_downloadTicked);
+    feed->addWidget(feedHeader);
+    m_feedProgress = new QProgressBar(feedPane);
+    m_feedProgress->setObjectName(QStringLiteral("following-feed-progress"));
+    m_feedProgress->setRange(0, 0);
+    m_feedProgress->setFixedHeight(2);
+    m_feedProgress->setTextVisible(false);
+    feed->addWidget(m_feedProgress);
+    m_feedStack = new QStackedWidget(feedPane);
+    m_feedList = new FollowingRowList(m_feedStack);
+    m_feedList->setObjectName(QStringLiteral("following-feed-list"));
+    m_feedStack->addWidget(m_feedList);
+    const FollowingMessagePage empty = followingMessagePage(
+        m_feedStack, QStringLiteral("following-feed-empty"), l10n(QStringLiteral("followingWorkspace.searchOlderUploads")),
+        QStringLiteral("following-search-older"));
+    m_feedEmpty = empty.text;
+    m_searchOlder = empty.action;
+    connect(m_searchOlder, &QPushButton::clicked, this, &FollowingWorkspace::loadOlder);
+    m_feedStack->addWidget(empty.page);
+    feed->addWidget(m_feedStack, 1);
+    m_panes->setStretchFactor(1, 1);
+
+    connect(&m_container.read(selectedSubscriptionIdProvider), &ValueHolderBase::changed, this, [this] { watchFeed(); });
+    connect(&m_container.read(subscriptionFeedLimitProvider), &ValueHolderBase::changed, this, [this] { watchFeed(); });
+
+    m_unreadWatch = m_local->watchUnreadCounts();
+    connect(m_unreadWatch.get(), &SubscriptionWatch::changed, this, [this](const QVariant& value) {
+        m_unread = value.value<QMap<qint64, qint64>>();
+        rebuild();
+    });
+    m_totalWatch = m_local->watchNewVideosCount();
+    connect(m_totalWatch.get(), &SubscriptionWatch::changed, this, [this](const QVariant& value) {
+        m_totalUnread = value.value<qint64>();
+        rebuild();
+    });
+    m_unreadWatch->start();
+    m_totalWatch->start();
+    watchSources();
+    watchFeed();
+    applyColours();
+    rebuild();
+    readStoredSchedule();
+}
+
+FollowingWorkspace::~FollowingWorkspace() = default;
+
+void FollowingWorkspace::buildToolbar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("following-toolbar"));
+    bar->setFixedHeight(60);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    m_findButton = new QPushButton(QStringLiteral("+  ") + l10n(QStringLiteral("followingWorkspace.followSource")), bar);
+    m_findButton->setObjectName(QStringLiteral("explore_find_channels_action"));
+    connect(m_findButton, &QPushButton::clicked, this, [this] {
+        if (m_host.onFindSource)
+            m_host.onFindSource(QString());
+    });
+    row->addWidget(m_findButton);
+    row->addStretch();
+    m_checkButton = new QToolButton(bar);
+    m_checkButton->setObjectName(QStringLiteral("following-check-now"));
+    m_checkButton->setText(QStringLiteral("⟳"));
+    m_checkButton->setToolTip(l10n(QStringLiteral("followingWorkspace.checkNow")));
+    connect(m_checkButton, &QToolButton::clicked, this, [this] { checkNow(); });
+    row->addWidget(m_checkButton);
+    row->addSpacing(12);
+    row->addWidget(new QLabel(QStringLiteral("Check every"), bar));
+    m_scheduleBox = new QComboBox(bar);
+    m_scheduleBox->setObjectName(QStringLiteral("following-schedule"));
+    for (SubscriptionScanSchedule schedule : followingSchedules())
+        m_scheduleBox->addItem(scheduleLabel(schedule), int(schedule));
+    connect(m_scheduleBox, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < followingSchedules().size())
+            setSchedule(followingSchedules().at(index));
+    });
+    row->addWidget(m_scheduleBox);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+}
+
+QString FollowingWorkspace::scheduleLabel(SubscriptionScanSchedule schedule)
+{
+    switch (schedule) {
+    case SubscriptionScanSchedule::hourly: return QStringLiteral("Every hour");
+    case SubscriptionScanSchedule::every3Hours: return QStringLiteral("Every 3 hours");
+    case SubscriptionScanSchedule::every6Hours: return QStringLiteral("Every 6 hours");
+    case SubscriptionScanSchedule::every12Hours: return QStringLiteral("Every 12 hours");
+    case SubscriptionScanSchedule::daily: return QStringLiteral("Every day");
+    case SubscriptionScanSchedule::every3Days: return QStringLiteral("Every 3 days");
+    case SubscriptionScanSchedule::manual: return QStringLiteral("Manual only");
+    }
+    return QStringLiteral("Every hour");
+}
+
+QCoro::Task<> FollowingWorkspace::readStoredSchedule()
+{
+    QPointer<FollowingWorkspace> self(this);
+    std::shared_ptr<ChannelSubscriptionLocalDataSource> local = m_local;
+    try {
+        QCoro::Task<SubscriptionScanSchedule> reading = local->getScanSchedule();
+        const SubscriptionScanSchedule stored = co_await reading;
+        if (!self)
+            co_return;
+        m_schedule = stored;
+        rebuild();
+    } catch (...) {
+        // The toolbar keeps showing the default.
+    }
+}
+
+void FollowingWorkspace::watchSources()
+{
+    m_sourceError = false;
+    m_sourceWatch = m_local->watchSubscriptions();
+    connect(m_sourceWatch.get(), &SubscriptionWatch::changed, this, [this](const QVariant& value) {
+        m_sourceError = false;
+        m_lastSources = value.value<QList<SubscribedChannel>>();
+        rebuild();
+    });
+    connect(m_sourceWatch.get(), &SubscriptionWatch::failed, this, [this](const QString&) {
+        m_sourceError = true;
+        rebuild();
+    });
+    m_sourceWatch->start();
+}
+
+void FollowingWorkspace::watchFeed()
+{
+    const std::optional<qint64> selected = m_container.read(selectedSubscriptionIdProvider).value();
+    const int limit = m_container.read(subscriptionFeedLimitProvider).value();
+    m_feedLoading = true;
+    m_feedError = false;
+    m_feedWatch = m_local->watchFeed(limit, selected);
+    connect(m_feedWatch.get(), &SubscriptionWatch::changed, this, [this, selected, limit](const QVariant& value) {
+        m_feedLoading = false;
+        m_feedError = false;
+        if (selected) {
+            // Only the all-sources list and the selected source's stay remembered.
+            for (auto it = m_feedCache.begin(); it != m_feedCache.end();)
+                it = (it.key() != kAllSources && it.key() != *selected) ? m_feedCache.erase(it) : std::next(it);
+            for (auto it = m_feedHasMore.begin(); it != m_feedHasMore.end();)
+                it = (it.key() != kAllSources && it.key() != *selected) ? m_feedHasMore.erase(it) : std::next(it);
+        }
+        const QList<SubscriptionDiscoveredItem> items = value.value<QList<SubscriptionDiscoveredItem>>();
+        const qint64 key = selected.value_or(kAllSources);
+        m_feedCache.insert(key, items);
+        m_feedHasMore.insert(key, items.size() >= limit && limit < kFeedMax);
+        rebuild();
+    });
+    connect(m_feedWatch.get(), &SubscriptionWatch::failed, this, [this](const QString&) {
+        m_feedLoading = false;
+        m_feedError = true;
+        rebuild();
+    });
+    m_feedWatch->start();
+    rebuild();
+}
+
+void FollowingWorkspace::setQuery(const QString& query)
+{
+    m_host.query = query;
+    rebuild();
+}
+
+void FollowingWorkspace::setSort(ChannelSort sort)
+{
+    m_sort = sort;
+    rebuild();
+}
+
+void FollowingWorkspace::setNewOnly(bool newOnly)
+{
+    m_newOnly = newOnly;
+    rebuild();
+}
+
+void FollowingWorkspace::setSourceFilter(const QString& text)
+{
+    m_filter = text;
+    if (m_filterField->text() != text)
+        m_filterField->setText(text);
+    rebuild();
+}
+
+void FollowingWorkspace::selectSource(std::optional<qint64> rowId)
+{
+    if (m_host.onClearQuery)
+        m_host.onClearQuery();
+    m_host.query.clear();
+    m_newOnly = false;
+    m_selectedItemIds.clear();
+    m_container.read(subscriptionFeedLimitProvider).set(kFeedStep);
+    m_container.read(selectedSubscriptionIdProvider).set(rowId);
+    rebuild();
+}
+
+void FollowingWorkspace::setItemTicked(qint64 itemId, bool ticked)
+{
+    if (ticked)
+        m_selectedItemIds.insert(itemId);
+    else
+        m_selectedItemIds.remove(itemId);
+    rebuild();
+}
+
+void FollowingWorkspace::tickAllVisible(bool ticked)
+{
+    for (const SubscriptionDiscoveredItem& item : visibleItems()) {
+        if (ticked)
+            m_selectedItemIds.insert(item.id);
+        else
+            m_selectedItemIds.remove(item.id);
+    }
+    rebuild();
+}
+
+void FollowingWorkspace::loadOlder()
+{
+    ValueHolder<int>& limit = m_container.read(subscriptionFeedLimitProvider);
+    limit.set(std::clamp(limit.value() + kFeedStep, kFeedStep, kFeedMax));
+}
+
+QList<SubscribedChannel> FollowingWorkspace::sortedSources(QList<SubscribedChannel> sources, ChannelSort sort,
+                                                           const QMap<qint64, qint64>& unread)
+{
+    const auto checkedAt = [](const SubscribedChannel& s) {
+        return s.lastChecked ? s.lastChecked->toMSecsSinceEpoch() : qint64(0);
+    };
+    switch (sort) {
+    case ChannelSort::recentActivity:
+        std::stable_sort(sources.begin(), sources.end(), [&](const SubscribedChannel& a, const SubscribedChannel& b) {
+            const qint64 ua = unread.value(a.id, 0);
+            const qint64 ub = unread.value(b.id, 0);
+            if (ua != ub)
+                return ua > ub;
+            return checkedAt(a) > checkedAt(b);
+        });
+        break;
+    case ChannelSort::name:
+        std::stable_sort(sources.begin(), sources.end(), [](const SubscribedChannel& a, const SubscribedChannel& b) {
+            return a.channelName.toLower() < b.channelName.toLower();
+        });
+        break;
+    case ChannelSort::newestFollowed:
+        std::stable_sort(sources.begin(), sources.end(), [](const SubscribedChannel& a, const SubscribedChannel& b) {
+            return a.subscribedAt > b.subscribedAt;
+        });
+        break;
+    }
+    return sources;
+}
+
+QList<SubscribedChannel> FollowingWorkspace::visibleSources() const
+{
+    const QString filter = m_filter.trimmed().toLower();
+    QList<SubscribedChannel> passing;
+    for (const SubscribedChannel& source : m_lastSources.value_or(QList<SubscribedChannel>{}))
+        if (filter.isEmpty() || source.channelName.toLower().contains(filter)
+            || (source.channelHandle && source.channelHandle->toLower().contains(filter)))
+            passing << source;
+    return sortedSources(passing, m_sort, m_unread);
+}
+
+QList<SubscriptionDiscoveredItem> FollowingWorkspace::visibleItems() const
+{
+    const std::optional<qint64> selected = m_container.read(selectedSubscriptionIdProvider).value();
+    const QString search = m_host.query.trimmed().toLower();
+    QList<SubscriptionDiscoveredItem> visible;
+    for (const SubscriptionDiscoveredItem& item : m_feedCache.value(selected.value_or(kAllSources)))
+        if ((!selected || item.subscriptionId == *selected)
+            && (!m_newOnly || item.readState == SubscriptionReadState::unread)
+            && (search.isEmpty() || item.title.toLower().contains(search) || item.channelName.toLower().contains(search)))
+            visible << item;
+    return visible;
+}
+
+QSet<qint64> FollowingWorkspace::tickedVisibleIds() const
+{
+    QSet<qint64> ids;
+    for (const SubscriptionDiscoveredItem& item : visibleItems())
+        if (m_selectedItemIds.contains(item.id))
+            ids.insert(item.id);
+    return ids;
+}
+
+bool FollowingWorkspace::hasMore() const
+{
+    const std::optional<qint64> selected = m_container.read(selectedSubscriptionIdProvider).value();
+    return m_feedHasMore.value(selected.value_or(kAllSources), false);
+}
+
+bool FollowingWorkspace::needsInstagramSignIn(const SubscribedChannel& source)
+{
+    return FollowedSourceIdentity::platformOf(source.channelId) == FollowedSourcePlatform::instagram
+           && source.lastCheckErrorCode == subscriptionCheckCode::authenticationRequired;
+}
+
+bool FollowingWorkspace::hasInvalidAutoDownloadConfiguration(const SubscribedChannel& source)
+{
+    if (source.watchMode != SubscriptionWatchMode::notifyAndAutoDownload)
+        return false;
+    return SubscriptionAutoDownloadPolicy::validate(SubscriptionAutoDownloadConfig::tryParse(source.autoDownloadOptionsJson),
+                                                    source.autoDownloadEnabledAt, source.autoDownloadLookbackHours)
+        .has_value();
+}
+
+QString FollowingWorkspace::statusText(const SubscribedChannel& source, qint64 unread, const QDateTime& now)
+{
+    if (source.lastCheckErrorCode == subscriptionCheckCode::boundedCursorMiss)
+        return QStringLiteral("Check incomplete");
+    if (source.isPaused)
+        return QStringLiteral("Paused");
+    if (needsInstagramSignIn(source))
+        return QStringLiteral("Needs sign-in");
+    if (source.consecutiveFailureCount > 0)
+        return QStringLiteral("Check failed");
+    if (hasInvalidAutoDownloadConfiguration(source))
+        return QStringLiteral("Review watch settings");
+    if (unread >= 1)
+        return QString::number(unread) + QStringLiteral(" new");
+    if (!source.lastChecked)
+        return QStringLiteral("Not checked yet");
+    return QStringLiteral("Checked ") + source.lastCheckedDisplay(now);
+}
+
+QString FollowingWorkspace::admissionLabel(const SubscriptionDiscoveredItem& item)
+{
+    if (item.admissionState == SubscriptionAdmissionState::admitting)
+        return QStringLiteral("Adding to downloads...");
+    if (item.admissionState == SubscriptionAdmissionState::failed)
+        return QStringLiteral("Could not add to downloads");
+    static const QMap<QString, QString> byStatus{{QStringLiteral("pending"), QStringLiteral("Queued")},
+                                                 {QStringLiteral("downloading"), QStringLiteral("Downloading")},
+                                                 {QStringLiteral("paused"), QStringLiteral("Paused")},
+                                                 {QStringLiteral("completed"), QStringLiteral("Downloaded")},
+                                                 {QStringLiteral("failed"), QStringLiteral("Download failed")},
+                                                 {QStringLiteral("cancelled"), QStringLiteral("Cancelled")}};
+    if (item.downloadStatus && byStatus.contains(*item.downloadStatus))
+        return byStatus.value(*item.downloadStatus);
+    return QStringLiteral("In Download History");
+}
+
+QDateTime FollowingWorkspace::recentCutOff(const QDateTime& now, int windowHours)
+{
+    return QDateTime(now.toUTC().addSecs(-qint64(windowHours) * 3600).date(), QTime(0, 0), Qt::UTC);
+}
+
+QDateTime FollowingWorkspace::publishedDateForDisplay(const QDateTime& publishedAt)
+{
+    const QDateTime utc = publishedAt.toUTC();
+    if (utc.time() == QTime(0, 0))
+        return QDateTime(utc.date(), QTime(0, 0), Qt::LocalTime);
+    return publishedAt.toLocalTime();
+}
+
+void FollowingWorkspace::rebuild()
+{
+    const std::optional<qint64> selected = m_container.read(selectedSubscriptionIdProvider).value();
+    m_checkButton->setEnabled(!m_checking);
+    m_checkButton->setText(m_checking ? QStringLiteral("…") : QStringLiteral("⟳"));
+    const int scheduleIndex = followingSchedules().indexOf(m_schedule);
+    if (m_scheduleBox->currentIndex() != scheduleIndex)
+        m_scheduleBox->setCurrentIndex(scheduleIndex);
+
+    if (selected && m_lastSources
+        && std::none_of(m_lastSources->begin(), m_lastSources->end(),
+                        [&](const SubscribedChannel& s) { return s.id == *selected; })) {
+        // A selected source that went away falls back to all sources once this frame is drawn.
+        QPointer<FollowingWorkspace> self(this);
+        const qint64 gone = *selected;
+        QTimer::singleShot(0, this, [self, gone] {
+            if (!self || self->m_container.read(selectedSubscriptionIdProvider).value() != gone)
+                return;
+            self->m_container.read(subscriptionFeedLimitProvider).set(kFeedStep);
+            self->m_container.read(selectedSubscriptionIdProvider).set(std::nullopt);
+        });
+    }
+
+    if (m_sourceError) {
+        m_areaMessage->setText(QString());
+        m_retryLoad->show();
+        m_area->setCurrentIndex(0);
+    } else if (!m_lastSources) {
+        m_areaMessage->setText(l10n(QStringLiteral("common.loading")));
+        m_retryLoad->hide();
+        m_area->setCurrentIndex(0);
+    } else if (m_feedError) {
+        m_areaMessage->setText(QString());
+        m_retryLoad->show();
+        m_area->setCurrentIndex(0);
+    } else if (m_lastSources->isEmpty()) {
+        m_areaMessage->setText(QStringLiteral("No followed sources"));
+        m_retryLoad->hide();
+        m_area->setCurrentIndex(0);
+    } else {
+        m_area->setCurrentIndex(1);
+        rebuildSources();
+        rebuildFeed();
+    }
+    Q_EMIT rebuilt();
+}
+
+void FollowingWorkspace::rebuildSources()
+{
+    const std::optional<qint64> selected = m_container.read(selectedSubscriptionIdProvider).value();
+    const AppColorScheme& scheme = followingScheme(this);
+    m_allButton->setStyleSheet(selected ? QStringLiteral("color: %1;").arg(followingColour(scheme.onSurfaceVariant))
+                                        : QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 4px 10px;")
+                                              .arg(followingColour(scheme.primary), followingColour(scheme.primaryContainer)));
+    const QList<SubscribedChannel> sources = visibleSources();
+    m_sourceList->clearRows();
+    for (const SubscribedChannel& source : sources) {
+        QWidget* row = makeSourceRow(source, m_unread.value(source.id, 0));
+        row->setFixedHeight(kSourceRowHeight);
+        m_sourceList->addRow(row, kSourceRowHeight);
+    }
+    m_sourceStack->setCurrentIndex(sources.isEmpty() ? 1 : 0);
+}
+
+QWidget* FollowingWorkspace::makeSourceRow(const SubscribedChannel& source, qint64 unread)
+{
+    const std::optional<qint64> selected = m_container.read(selectedSubscriptionIdProvider).value();
+    const AppColorScheme& scheme = followingScheme(this);
+    auto* row = new QPushButton;
+    row->setObjectName(QStringLiteral("following_channel_%1").arg(source.id));
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    const bool isSelected = selected == source.id;
+    row->setStyleSheet(isSelected ? QStringLiteral("QPushButton#%1 { background: %2; border-radius: 10px; text-align: left; }")
+                                        .arg(row->objectName(), followingColour(scheme.primaryContainer))
+                                  : QStringLiteral("QPushButton#%1 { text-align: left; }").arg(row->objectName()));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 8, 8, 8);
+    const double dpr = devicePixelRatioF();
+    Q_UNUSED(dpr);
+    auto* avatar = new AppCachedImage({.address = source.thumbnail.value_or(QString()),
+                                       .width = 52,
+                                       .height = 52,
+                                       .fit = ImageFit::cover,
+                                       .background = QColor::fromRgb(scheme.surfaceContainerHigh),
+                                       .radius = 26},
+                                      nullptr, row);
+    avatar->setFixedSize(52, 52);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(avatar);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new ElidedLabel(source.channelName, 1, row);
+    name->setObjectName(QStringLiteral("following-source-name"));
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    texts->addWidget(name);
+    if (source.channelHandle) {
+        QString mark;
+        switch (source.sourcePlatform()) {
+        case FollowedSourcePlatform::youtube: mark = QStringLiteral("▶ "); break;
+        case FollowedSourcePlatform::tiktok: mark = QStringLiteral("♪ "); break;
+        case FollowedSourcePlatform::instagram: mark = QStringLiteral("◎ "); break;
+        }
+        auto* handle = new ElidedLabel(mark + source.displayHandle(), 1, row);
+        handle->setStyleSheet(QStringLiteral("color: %1;").arg(followingColour(scheme.onSurfaceVariant)));
+        texts->addWidget(handle);
+    }
+    auto* status = new QLabel(statusText(source, unread, m_services->clock ? m_services->clock->now() : QDateTime::currentDateTime()), row);
+    status->setObjectName(QStringLiteral("following-source-status"));
+    QRgb colour = scheme.primary;
+    if (source.lastCheckErrorCode == subscriptionCheckCode::boundedCursorMiss) {
+        colour = scheme.error;
+        status->setToolTip(l10n(QStringLiteral("followingWorkspace.incompleteCheckTooltip")));
+    } else if (source.isPaused || source.consecutiveFailureCount == 1)
+        colour = scheme.tertiary;
+    else if (source.consecutiveFailureCount >= 2 || source.lastCheckErrorCode || hasInvalidAutoDownloadConfiguration(source))
+        colour = scheme.error;
+    else if (unread == 0)
+        colour = scheme.onSurfaceVariant;
+    status->setStyleSheet(QStringLiteral("color: %1;").arg(followingColour(colour)));
+    texts->addWidget(status);
+    line->addLayout(texts, 1);
+    auto* menu = new QToolButton(row);
+    menu->setObjectName(QStringLiteral("following-source-actions"));
+    menu->setText(QStringLiteral("⋮"));
+    menu->setToolTip(l10n(QStringLiteral("followingWorkspace.actions")));
+    connect(menu, &QToolButton::clicked, this, [this, source, menu] { showSourceMenu(source, menu); });
+    line->addWidget(menu);
+    const qint64 id = source.id;
+    connect(row, &QPushButton::clicked, this, [this, id] { selectSource(id); });
+    return row;
+}
+
+void FollowingWorkspace::showSourceMenu(const SubscribedChannel& source, QWidget* anchor)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("following-source-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.openChannel")), this, [this, source] {
+        if (m_host.onOpenSource)
+            m_host.onOpenSource(source.webpageUrl);
+    });
+    if (needsInstagramSignIn(source)) {
+        QAction* reconnect = menu->addAction(QStringLiteral("Reconnect Instagram"), this, [this, source] { reconnectSource(source); });
+        reconnect->setEnabled(!m_reconnectingIds.contains(source.channelId));
+    } else if (source.consecutiveFailureCount > 0) {
+        QAction* retry = menu->addAction(l10n(QStringLiteral("followingWorkspace.retryCheck")), this,
+                                         [this, source] { retrySource(source); });
+        retry->setEnabled(!m_retryingIds.contains(source.channelId));
+    }
+    menu->addAction(source.isPaused ? QStringLiteral("Resume") : QStringLiteral("Pause"), this,
+                    [notifier = m_notifier, source] { notifier->setPaused(source.channelId, !source.isPaused); });
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.watchSettings")), this,
+                    [this, source] { showWatchSettings(source); });
+    menu->addSeparator();
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.unfollow")), this, [this, source] { confirmUnfollow(source); });
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void FollowingWorkspace::rebuildFeed()
+{
+    const std::optional<qint64> selected = m_container.read(selectedSubscriptionIdProvider).value();
+    const AppColorScheme& scheme = followingScheme(this);
+    std::optional<SubscribedChannel> source;
+    if (selected && m_lastSources)
+        for (const SubscribedChannel& s : *m_lastSources)
+            if (s.id == *selected)
+                source = s;
+    m_feedTitle->setText(source ? source->channelName : QStringLiteral("New uploads"));
+    const qint64 newCount = selected ? m_unread.value(*selected, 0) : m_totalUnread;
+    m_allSegment->setChecked(!m_newOnly);
+    m_newSegment->setChecked(m_newOnly);
+    m_newSegment->setText(newCount == 0 ? QStringLiteral("New") : QStringLiteral("New ") + QString::number(newCount));
+
+    const QList<SubscriptionDiscoveredItem> visible = visibleItems();
+    const QSet<qint64> ticked = tickedVisibleIds();
+    m_tickAll->setEnabled(!visible.isEmpty() && !m_admitting);
+    m_tickAll->setCheckState(ticked.isEmpty() ? Qt::Unchecked
+                             : ticked.size() == visible.size() ? Qt::Checked
+                                                               : Qt::PartiallyChecked);
+    m_feedActions->setVisible(ticked.isEmpty());
+    m_selectedCount->setVisible(!ticked.isEmpty());
+    m_downloadTicked->setVisible(!ticked.isEmpty());
+    m_selectedCount->setText(QString::number(ticked.size()) + QStringLiteral(" selected"));
+    m_downloadTicked->setEnabled(!m_admitting);
+    m_feedProgress->setVisible(m_feedLoading && !visible.isEmpty());
+
+    const bool more = hasMore();
+    m_feedList->clearRows();
+    if (visible.isEmpty()) {
+        m_feedStack->setCurrentIndex(1);
+        m_feedEmpty->setText(m_feedLoading ? l10n(QStringLiteral("common.loading"))
+                             : !m_host.query.trimmed().isEmpty() ? l10n(QStringLiteral("youtubeSearch.noVideos"))
+                                                                 : l10n(QStringLiteral("followingWorkspace.noUploads")));
+        m_feedEmpty->setObjectName(m_feedLoading ? QStringLiteral("following-feed-initial-progress")
+                                                 : QStringLiteral("following-feed-empty"));
+        m_searchOlder->setVisible(!m_feedLoading && more);
+        return;
+    }
+    m_feedStack->setCurrentIndex(0);
+    for (const SubscriptionDiscoveredItem& item : visible)
+        m_feedList->addRow(makeFeedRow(item), kFeedRowHeight);
+    if (more) {
+        auto* older = new QPushButton(m_feedLoading ? l10n(QStringLiteral("common.loading"))
+                                                    : QStringLiteral("⌄  ") + l10n(QStringLiteral("followingWorkspace.loadOlder")));
+        older->setObjectName(QStringLiteral("following-load-older"));
+        older->setFlat(true);
+        older->setEnabled(!m_feedLoading);
+        connect(older, &QPushButton::clicked, this, &FollowingWorkspace::loadOlder);
+        m_feedList->addRow(older, 56);
+    }
+    Q_UNUSED(scheme);
+}
+
+QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
+{
+    const AppColorScheme& scheme = followingScheme(this);
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("following_item_%1").arg(item.id));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 8, 8, 8);
+    auto* tick = new QCheckBox(row);
+    tick->setObjectName(QStringLiteral("following-item-tick"));
+    tick->setChecked(m_selectedItemIds.contains(item.id));
+    const qint64 id = item.id;
+    connect(tick, &QCheckBox::toggled, this, [this, id](bool on) {
+        // Rebuilding inside the box's own signal would delete it there.
+        QTimer::singleShot(0, this, [this, id, on] { setItemTicked(id, on); });
+    });
+    line->addWidget(tick);
+    auto* dot = new QLabel(item.readState == SubscriptionReadState::unread ? QStringLiteral("●") : QString(), row);
+    dot->setObjectName(QStringLiteral("following-item-unread"));
+    dot->setFixedWidth(12);
+    dot->setStyleSheet(QStringLiteral("color: %1; font-size: 9px;").arg(followingColour(scheme.primary)));
+    line->addWidget(dot);
+    auto* thumbnail = new AppCachedImage({.address = item.thumbnailUrl.value_or(QString()),
+                                          .width = 142,
+                                          .height = 80,
+                                          .fit = ImageFit::cover,
+                                          .background = QColor::fromRgb(scheme.surfaceContainerHigh),
+                                          .radius = 6},
+                                         nullptr, row);
+    thumbnail->setFixedSize(142, 80);
+    line->addWidget(thumbnail);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(item.title, row);
+    title->setObjectName(QStringLiteral("following-item-title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    texts->addWidget(title);
+    QString subtitle = item.channelName;
+    if (item.publishedAt)
+        subtitle += QStringLiteral("  •  ") + Formatters::formatDate(publishedDateForDisplay(*item.publishedAt));
+    auto* sub = new ElidedLabel(subtitle, 1, row);
+    sub->setStyleSheet(QStringLiteral("color: %1;").arg(followingColour(scheme.onSurfaceVariant)));
+    texts->addWidget(sub);
+    if (item.admissionState != SubscriptionAdmissionState::notRequested) {
+        auto* admission = new QLabel(admissionLabel(item), row);
+        admission->setObjectName(QStringLiteral("following-item-admission"));
+        admission->setStyleSheet(QStringLiteral("color: %1;").arg(followingColour(
+            item.admissionState == SubscriptionAdmissionState::failed ? scheme.error : scheme.onSurfaceVariant)));
+        texts->addWidget(admission);
+    }
+    texts->addStretch();
+    line->addLayout(texts, 1);
+    auto* download = new QToolButton(row);
+    download->setObjectName(QStringLiteral("following-item-download"));
+    download->setToolTip(l10n(QStringLiteral("common.download")));
+    download->setText(item.admissionState == SubscriptionAdmissionState::admitting ? QStringLiteral("…")
+                      : item.admissionState == SubscriptionAdmissionState::admitted ? QStringLiteral("✓")
+                                                                                    : QStringLiteral("⤓"));
+    download->setEnabled(item.admissionState != SubscriptionAdmissionState::admitting
+                         && item.admissionState != SubscriptionAdmissionState::admitted);
+    connect(download, &QToolButton::clicked, this, [this, item] { admitItems({item}); });
+    line->addWidget(download);
+    auto* more = new QToolButton(row);
+    more->setObjectName(QStringLiteral("following-item-more"));
+    more->setText(QStringLiteral("⋮"));
+    more->setToolTip(l10n(QStringLiteral("followingWorkspace.moreActions")));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    const QString url = item.sourceUrl;
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.copyLink")), this, [url] { ClipboardService::setText(url); });
+    more->setMenu(menu);
+    line->addWidget(more);
+    return row;
+}
+
+void FollowingWorkspace::showFeedActions(QWidget* anchor)
+{
+    const QList<SubscriptionDiscoveredItem> visible = visibleItems();
+    const bool anyUnread = std::any_of(visible.begin(), visible.end(), [](const SubscriptionDiscoveredItem& i) {
+        return i.readState == SubscriptionReadState::unread;
+    });
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("following-feed-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadAllUnread")), this, [this] { confirmDownloadUnread(); })
+        ->setEnabled(anyUnread);
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadRecent")), this, [this] { showDownloadRecent(); });
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.markAllSeen")), this, [this, visible] {
+        QList<qint64> ids;
+        for (const SubscriptionDiscoveredItem& item : visible)
+            if (item.readState == SubscriptionReadState::unread)
+                ids << item.id;
+        m_notifier->markItemsSeen(ids);
+    })->setEnabled(anyUnread);
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+QCoro::Task<> FollowingWorkspace::admitItems(QList<SubscriptionDiscoveredItem> items)
+{
+    if (m_admitting || items.isEmpty())
+        co_return;
+    QPointer<FollowingWorkspace> self(this);
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = m_notifier;
+    const FollowingDownloadAdmission admission = m_host.onAdmitFollowingDownload;
+    m_admitting = true;
+    rebuild();
+    QList<qint64> admitted;
+    for (const SubscriptionDiscoveredItem& item : items) {
+        if (!self)
+            break;
+        ChannelSubscriptionNotifier::Admission road = [admission](QString url) -> QCoro::Task<std::optional<qint64>> {
+            if (!admission)
+                co_return std::nullopt;
+            QCoro::Task<std::optional<qint64>> admitting = admission(url);
+            co_return co_await admitting;
+        };
+        QCoro::Task<bool> admitting = notifier->admitDiscoveredItem(item, road);
+        if (co_await admitting)
+            admitted << item.id;
+    }
+    QCoro::Task<> marking = notifier->markItemsSeen(admitted);
+    co_await marking;
+    if (!self)
+        co_return;
+    m_admitting = false;
+    for (qint64 id : admitted)
+        m_selectedItemIds.remove(id);
+    rebuild();
+}
+
+QCoro::Task<> FollowingWorkspace::confirmDownloadUnread()
+{
+    QList<SubscriptionDiscoveredItem> candidates;
+    for (const SubscriptionDiscoveredItem& item : visibleItems())
+        if (item.readState == SubscriptionReadState::unread && item.admissionState != SubscriptionAdmissionState::admitted
+            && item.admissionState != SubscriptionAdmissionState::admitting)
+            candidates << item;
+    if (candidates.isEmpty())
+        co_return;
+    QPointer<FollowingWorkspace> self(this);
+    QCoro::Task<bool> asking = AppConfirmDialog::show(
+        this, l10n(QStringLiteral("followingWorkspace.downloadUnreadTitle")),
+        uploadsText(candidates.size(), QStringLiteral(" from the current view will be added to Downloads.")),
+        l10n(QStringLiteral("common.download")));
+    const bool confirmed = co_await asking;
+    if (!self || !confirmed)
+        co_return;
+    QCoro::Task<> admitting = admitItems(candidates);
+    co_await admitting;
+}
+
+QCoro::Task<> FollowingWorkspace::showDownloadRecent()
+{
+    const QList<SubscriptionDiscoveredItem> visible = visibleItems();
+    std::shared_ptr<Clock> clock = m_services->clock ? m_services->clock : systemClock();
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("following-download-recent"));
+    dialog->setWindowTitle(l10n(QStringLiteral("followingWorkspace.downloadRecentTitle")));
+    dialog->setFixedWidth(420);
+    auto* column = new QVBoxLayout(dialog);
+    column->addWidget(new QLabel(l10n(QStringLiteral("followingWorkspace.downloadRecentTitle")), dialog));
+    column->addWidget(new QLabel(l10n(QStringLiteral("followingWorkspace.published")), dialog));
+    auto* window = new QComboBox(dialog);
+    window->setObjectName(QStringLiteral("following-recent-window"));
+    window->addItem(l10n(QStringLiteral("followingWorkspace.last24Hours")), 24);
+    window->addItem(l10n(QStringLiteral("followingWorkspace.last3Days")), 72);
+    window->addItem(l10n(QStringLiteral("followingWorkspace.last7Days")), 168);
+    column->addWidget(window);
+    auto* summary = new QLabel(dialog);
+    summary->setObjectName(QStringLiteral("following-recent-summary"));
+    column->addWidget(summary);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* download = buttons->addButton(l10n(QStringLiteral("common.download")), QDialogButtonBox::AcceptRole);
+    download->setObjectName(QStringLiteral("following-recent-download"));
+    Q_UNUSED(cancel);
+    column->addWidget(buttons);
+    auto eligible = std::make_shared<QList<SubscriptionDiscoveredItem>>();
+    const auto recompute = [=] {
+        const QDateTime now = clock->now();
+        const QDateTime cutOff = recentCutOff(now, window->currentData().toInt());
+        eligible->clear();
+        for (const SubscriptionDiscoveredItem& item : visible)
+            if (item.publishedAt && *item.publishedAt > cutOff && *item.publishedAt <= now
+                && item.admissionState != SubscriptionAdmissionState::admitted
+                && item.admissionState != SubscriptionAdmissionState::admitting)
+                *eligible << item;
+        summary->setText(eligible->isEmpty() ? QStringLiteral("No uploads are ready to add.")
+                                             : uploadsText(eligible->size(), QStringLiteral(" will be added to Downloads.")));
+        download->setEnabled(!eligible->isEmpty());
+    };
+    connect(window, &QComboBox::currentIndexChanged, dialog, recompute);
+    recompute();
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QPointer<FollowingWorkspace> self(this);
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    DialogFinished finished{guard};
+    const int result = co_await finished;
+    if (guard)
+        guard->deleteLater();
+    if (!self || result != QDialog::Accepted || eligible->isEmpty())
+        co_return;
+    QCoro::Task<> admitting = admitItems(*eligible);
+    co_await admitting;
+}
+
+QCoro::Task<> FollowingWorkspace::setSchedule(SubscriptionScanSchedule schedule)
+{
+    const SubscriptionScanSchedule previous = m_schedule;
+    m_schedule = schedule;
+    rebuild();
+    QPointer<FollowingWorkspace> self(this);
+    std::shared_ptr<ChannelSubscriptionLocalDataSource> local = m_local;
+    bool stored = true;
+    try {
+        QCoro::Task<> storing = local->setScanSchedule(schedule);
+        co_await storing;
+    } catch (...) {
+        stored = false;
+    }
+    if (stored || !self)
+        co_return;
+    m_schedule = previous;
+    rebuild();
+    AppSnackBar::error(this, l10n(QStringLiteral("followingWorkspace.scanFrequencyUpdateFailed")));
+}
+
+QCoro::Task<> FollowingWorkspace::checkNow()
+{
+    if (m_checking)
+        co_return;
+    m_checking = true;
+    rebuild();
+    QPointer<FollowingWorkspace> self(this);
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = m_notifier;
+    bool failed = false;
+    try {
+        QCoro::Task<int> checking = notifier->checkAllForNewVideos();
+        co_await checking;
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        AppSnackBar::error(this, l10n(QStringLiteral("followingWorkspace.checkAllFailed")));
+    m_checking = false;
+    rebuild();
+}
+
+QCoro::Task<> FollowingWorkspace::retrySource(SubscribedChannel source)
+{
+    if (m_retryingIds.contains(source.channelId))
+        co_return;
+    m_retryingIds.insert(source.channelId);
+    QPointer<FollowingWorkspace> self(this);
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = m_notifier;
+    bool failed = false;
+    try {
+        QCoro::Task<int> checking = notifier->checkSourceNow(source.channelId);
+        co_await checking;
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        AppSnackBar::error(this, l10n(QStringLiteral("followingWorkspace.checkSourceFailed")));
+    else
+        AppSnackBar::success(this, l10n(QStringLiteral("followingWorkspace.sourceChecked")));
+    m_retryingIds.remove(source.channelId);
+}
+
+QCoro::Task<> FollowingWorkspace::reconnectSource(SubscribedChannel source)
+{
+    if (!needsInstagramSignIn(source) || m_reconnectingIds.contains(source.channelId))
+        co_return;
+    const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(VideoPlatform::instagram);
+    if (!loginUrl || !m_services->signIn)
+        co_return;
+    m_reconnectingIds.insert(source.channelId);
+    QPointer<FollowingWorkspace> self(this);
+    std::shared_ptr<FollowingServices> services = m_services;
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = m_notifier;
+    bool failed = false;
+    bool signedIn = false;
+    int found = 0;
+    try {
+        QCoro::Task<bool> signing = services->signIn(this, QStringLiteral("instagram"), *loginUrl);
+        signedIn = co_await signing;
+        if (signedIn && self) {
+            if (services->dropCookieFile)
+                services->dropCookieFile(source.webpageUrl);
+            QCoro::Task<int> checking = notifier->checkSourceNow(source.channelId);
+            found = co_await checking;
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    m_reconnectingIds.remove(source.channelId);
+    if (failed)
+        AppSnackBar::error(this, l10n(QStringLiteral("followingWorkspace.reconnectInstagramFailed")));
+    else if (signedIn)
+        AppSnackBar::success(this, found < 1 ? QStringLiteral("Instagram reconnected.")
+                                             : QStringLiteral("Instagram reconnected. %1 new post%2 found.")
+                                                   .arg(found)
+                                                   .arg(found == 1 ? QString() : QStringLiteral("s")));
+}
+
+QCoro::Task<> FollowingWorkspace::confirmUnfollow(SubscribedChannel source)
+{
+    QPointer<FollowingWorkspace> self(this);
+    QCoro::Task<bool> asking = AppConfirmDialog::show(
+        this, l10n(QStringLiteral("followingWorkspace.unfollowTitle")),
+        source.channelName + QStringLiteral(" will be removed from Following. Existing downloads are not affected."),
+        l10n(QStringLiteral("followingWorkspace.unfollow")));
+    const bool confirmed = co_await asking;
+    if (!self || !confirmed)
+        co_return;
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = m_notifier;
+    bool failed = false;
+    try {
+        QCoro::Task<> leaving = notifier->unsubscribe(source.channelId);
+        co_await leaving;
+    } catch (...) {
+        failed = true;
+    }
+    if (self && failed)
+        AppSnackBar::error(this, l10n(QStringLiteral("followingWorkspace.unfollowFailed")));
+}
+
+QCoro::Task<> FollowingWorkspace::showWatchSettings(SubscribedChannel source)
+{
+    FollowingWatchSettingsDialog::Inputs inputs;
+    inputs.source = source;
+    if (m_services->activePreset) {
+        const FollowingServices::PresetChoice active = m_services->activePreset();
+        inputs.activePresetId = active.presetId;
+        inputs.activePreset = active.preset;
+        inputs.useManualMode = active.useManualMode;
+    }
+    inputs.downloadPath = m_services->downloadPath ? m_services->downloadPath() : QString();
+    inputs.autoStartDownloads = m_services->autoStartDownloads && m_services->autoStartDownloads();
+    inputs.now = m_services->clock ? m_services->clock->now() : QDateTime::currentDateTime();
+    auto* dialog = new FollowingWatchSettingsDialog(inputs, this);
+    QPointer<FollowingWatchSettingsDialog> guard(dialog);
+    QPointer<FollowingWorkspace> self(this);
+    dialog->open();
+    DialogFinished finished{QPointer<QDialog>(dialog)};
+    co_await finished;
+    if (!guard)
+        co_return;
+    const std::optional<FollowingWatchSettingsDialog::Choice> choice = guard->choice();
+    guard->deleteLater();
+    if (!self || !choice)
+        co_return;
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = m_notifier;
+    QCoro::Task<bool> storing =
+        notifier->setWatchConfiguration(source.channelId, choice->config, choice->lookbackHours, choice->mode);
+    const bool stored = co_await storing;
+    if (self && !stored)
+        AppSnackBar::error(this, l10n(QStringLiteral("followingWorkspace.saveWatchSettingsFailed")));
+}
+
+void FollowingWorkspace::applyColours()
+{
+    const AppColorScheme& scheme = followingScheme(this);
+    m_findButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; }")
+                                    .arg(followingColour(scheme.primary), followingColour(scheme.onPrimary)));
+    for (QLabel* title : findChildren<QLabel*>(QStringLiteral("following-pane-title")))
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_feedTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_panes->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(followingColour(scheme.outlineVariant)));
+}
+
+void FollowingWorkspace::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_panes) {
+        applyColours();
+        rebuild();
+    }
+}
+
+void FollowingWorkspace::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_sourcePane)
+        m_sourcePane->setFixedWidth(width() >= 1120 ? 340 : 300);
+}
+
+} // namespace tarvo

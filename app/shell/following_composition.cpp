@@ -1,0 +1,132 @@
+#include "shell/following_composition.h"
+
+#include "core/auth/presentation/platform_login_dialog.h"
+#include "core/desktop/notification_service.h"
+#include "core/desktop/window_service.h"
+#include "core/navigation/following_admission.h"
+#include "core/navigation/home_destination_interface.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/network/proxy_configuration.h"
+#include "core/providers/provider_container.h"
+#include "core/services/notification_center_service.h"
+#include "core/utils/clock_provider.h"
+#include "features/downloads/data/cookie_lease_providers.h"
+#include "features/downloads/data/datasources/download_engine_providers.h"
+#include "features/settings/data/browser_cookie_import_service.h"
+#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "features/youtube_channel/presentation/following_workspace.h"
+#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace tarvo {
+
+namespace {
+
+bool followingInThisBuild()
+{
+    return NavigationConstants::followingEnabled() || NavigationConstants::exploreEnabled();
+}
+
+} // namespace
+
+void bindFollowing(ProviderContainer& container)
+{
+    container.overrideWith(followingServicesProvider, [](ProviderRef& ref) {
+        auto services = std::make_shared<FollowingServices>();
+        ProviderContainer* root = &ref.container();
+        services->clock = ref.readShared(clockProvider);
+        std::shared_ptr<CookieFilesForUrls> cookieFiles = ref.readShared(cookiesFileForUrlProvider);
+        services->cookies.fileForUrl = [cookieFiles](QString url) { return cookieFiles->read(url); };
+        services->cookies.browser = [root] { return root->read(cookiesFromBrowserProvider); };
+        services->dropCookieFile = [cookieFiles](QString url) { cookieFiles->invalidate(url); };
+        services->galleryDl = ref.readShared(galleryDlDataSourceProvider);
+        std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
+        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
+            const SettingsState& s = settings->state();
+            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
+        });
+        services->proxyUrl = [rotation] { return (*rotation)(); };
+        services->desktopNotificationsEnabled = [settings] { return settings->state().notificationsEnabled; };
+        services->downloadPath = [settings] { return settings->state().downloadPath; };
+        services->autoStartDownloads = [settings] { return settings->state().autoStartDownloads; };
+        services->activePreset = [root] {
+            const ActivePresetState& state = root->read(activePresetProvider).state();
+            return FollowingServices::PresetChoice{state.presetId, state.config, state.useManualMode};
+        };
+        services->showDesktopNotice = [](QString title, QString body, std::function<void()> onOpen) {
+            return NotificationService::instance().showIdentified(QStringLiteral("following-new-uploads"), title, body,
+                                                                  std::move(onOpen));
+        };
+        services->openFollowing = [root](std::optional<qint64> sourceRowId) {
+            root->read(selectedSubscriptionIdProvider).set(sourceRowId);
+            root->read(navigationProvider).navigateToTab(destination::following);
+            if (QWidget* window = WindowService::window()) {
+                window->showNormal();
+                QPointer<QWidget> shown(window);
+                QTimer::singleShot(0, window, [shown] {
+                    if (shown) {
+                        shown->raise();
+                        shown->activateWindow();
+                    }
+                });
+            }
+        };
+        services->notificationCenter = ref.readShared(notificationCenterServiceProvider);
+        services->signIn = [](QWidget* context, QString platform, QString loginUrl) {
+            return showPlatformLoginDialog(context, platform, loginUrl, false);
+        };
+        return services;
+    });
+}
+
+QWidget* makeFollowingDestination(ProviderContainer& container, QWidget* parent)
+{
+    if (!followingInThisBuild())
+        return nullptr;
+    FollowingWorkspaceHost host;
+    // Until the explore screen hosts it, a source opens in the desktop's browser and the
+    // workspace's own search text stays empty.
+    host.onOpenSource = [](QString url) {
+        const QUrl page(url);
+        if (page.isValid() && (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http")))
+            QDesktopServices::openUrl(page);
+    };
+    std::shared_ptr<FollowingAdmissionRoads> roads = container.readShared(followingAutoAdmissionProvider);
+    host.onAdmitFollowingDownload = [roads](QString url) -> QCoro::Task<std::optional<qint64>> {
+        if (!roads->manual)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<qint64>> admitting = roads->manual(url);
+        co_return co_await admitting;
+    };
+    return new FollowingWorkspace(container, std::move(host), parent);
+}
+
+void publishFollowingAdmission(ProviderContainer& container, std::function<HomeDestination*()> home)
+{
+    if (!followingInThisBuild())
+        return;
+    std::shared_ptr<FollowingAdmissionRoads> roads = container.readShared(followingAutoAdmissionProvider);
+    QTimer::singleShot(0, [roads, home] {
+        roads->manual = [home](QString url) -> QCoro::Task<std::optional<qint64>> {
+            HomeDestination* screen = home();
+            if (!screen)
+                co_return std::nullopt;
+            QCoro::Task<std::optional<qint64>> admitting = screen->admitFollowingDownload(url);
+            co_return co_await admitting;
+        };
+        roads->automatic = [home](FollowingAdmissionRequest request) -> QCoro::Task<std::optional<qint64>> {
+            HomeDestination* screen = home();
+            if (!screen)
+                co_return std::nullopt;
+            QCoro::Task<std::optional<qint64>> admitting = screen->admitFollowingDownloadAutomatically(request);
+            co_return co_await admitting;
+        };
+    });
+}
+
+} // namespace tarvo

@@ -1,0 +1,268 @@
+// The following workspace over a real SQLite file, offscreen: rows and their status lines, sort
+// and filter, the feed's new-only toggle and older pages up to 500, ticks kept by failed
+// admissions, and a schedule change that cannot be stored.
+
+#include "core/database/app_database.h"
+#include "core/database/sqlite_connection.h"
+#include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
+#include "features/youtube_channel/presentation/following_workspace.h"
+#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "quiet_subscription_repository.h"
+#include "support/await.h"
+#include "support/fake_clock.h"
+#include "support/temp_environment.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+class FollowingWorkspaceTest : public TempEnvTest {
+protected:
+    FollowingWorkspaceTest()
+        : clock(std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(1, 0), Qt::UTC))),
+          database(std::make_shared<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")}))
+    {
+        container.overrideWithValue(db::databaseProvider, database);
+        container.overrideWith(followingServicesProvider, [this](ProviderRef&) {
+            auto services = std::make_shared<FollowingServices>();
+            services->clock = clock;
+            return services;
+        });
+        container.overrideWith(channelSubscriptionRepositoryProvider, [](ProviderRef&) {
+            auto repository = std::make_shared<QuietSubscriptionRepository>();
+            return std::make_shared<AsyncValue<std::shared_ptr<ChannelSubscriptionRepository>>>(
+                [repository]() -> QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> { co_return repository; });
+        });
+        local = container.readShared(channelSubscriptionLocalDataSourceProvider);
+    }
+    ~FollowingWorkspaceTest() override
+    {
+        workspace.reset();
+        container.dispose();
+    }
+
+    void follow(const QString& id, const QString& name, int items, int unread)
+    {
+        awaitTask(local->subscribe({.id = id, .title = name, .uploaderId = "@" + id.toLower(),
+                                    .webpageUrl = "https://www.youtube.com/@" + id.toLower()}));
+        ChannelSubscriptionLocalDataSource::Discovery discovery;
+        for (int n = 0; n < items; ++n)
+            discovery.candidates << SubscriptionDiscoveryCandidate{
+                .remoteMediaId = QStringLiteral("%1-%2").arg(id).arg(n),
+                .sourceUrl = QStringLiteral("https://www.youtube.com/watch?v=%1%2").arg(id).arg(n),
+                .title = QStringLiteral("%1 upload %2").arg(name).arg(n),
+                .publishedAt = clock->now().addSecs(-60 * (n + 1)),
+                .isNew = n < unread};
+        discovery.sourceId = id;
+        discovery.now = clock->now();
+        discovery.latestVideoId = items ? QStringLiteral("%1-0").arg(id) : kEmptyChannelBaseline;
+        discovery.nextCheckAt = clock->now().addDays(1);
+        awaitTask(local->reconcileDiscovery(discovery));
+    }
+    void open()
+    {
+        workspace = std::make_unique<FollowingWorkspace>(container, FollowingWorkspaceHost{});
+        workspace->resize(1200, 800);
+        settle();
+    }
+    // Until the watches have delivered what the database holds.
+    void settle()
+    {
+        QTest::qWait(50);
+        QSignalSpy rebuilt(workspace.get(), &FollowingWorkspace::rebuilt);
+        while (rebuilt.wait(300)) {
+        }
+    }
+    QStringList sourceNames() const
+    {
+        QStringList names;
+        for (const SubscribedChannel& s : workspace->visibleSources())
+            names << s.channelName;
+        return names;
+    }
+
+    std::shared_ptr<FakeClock> clock;
+    std::shared_ptr<db::AppDatabase> database;
+    ProviderContainer container;
+    std::shared_ptr<ChannelSubscriptionLocalDataSource> local;
+    std::unique_ptr<FollowingWorkspace> workspace;
+};
+
+TEST_F(FollowingWorkspaceTest, StatusLinesFollowTheFirstRuleThatApplies)
+{
+    const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    SubscribedChannel base;
+    base.channelId = QStringLiteral("UC1");
+    base.lastChecked = now.addSecs(-3 * 3600);
+    struct Case {
+        const char* name;
+        std::function<void(SubscribedChannel&)> change;
+        qint64 unread;
+        QString text;
+    };
+    const QList<Case> cases{
+        {"checked", [](SubscribedChannel&) {}, 0, "Checked 3h ago"},
+        {"never checked", [](SubscribedChannel& s) { s.lastChecked.reset(); }, 0, "Not checked yet"},
+        {"unread", [](SubscribedChannel&) {}, 3, "3 new"},
+        {"paused and failed", [](SubscribedChannel& s) { s.isPaused = true; s.consecutiveFailureCount = 2; }, 0, "Paused"},
+        {"failed", [](SubscribedChannel& s) { s.consecutiveFailureCount = 1; }, 5, "Check failed"},
+        {"cursor miss wins", [](SubscribedChannel& s) { s.isPaused = true; s.lastCheckErrorCode = "bounded_cursor_miss"; }, 0,
+         "Check incomplete"},
+        {"instagram sign-in",
+         [](SubscribedChannel& s) {
+             s.channelId = "instagram:1";
+             s.lastCheckErrorCode = "authentication_required";
+             s.consecutiveFailureCount = 3;
+         },
+         0, "Needs sign-in"},
+        {"automatic without settings",
+         [](SubscribedChannel& s) { s.watchMode = SubscriptionWatchMode::notifyAndAutoDownload; }, 0, "Review watch settings"},
+    };
+    for (const Case& c : cases) {
+        SubscribedChannel source = base;
+        c.change(source);
+        EXPECT_EQ(FollowingWorkspace::statusText(source, c.unread, now), c.text) << c.name;
+    }
+    SubscriptionDiscoveredItem item;
+    item.admissionState = SubscriptionAdmissionState::admitted;
+    item.downloadStatus = QStringLiteral("completed");
+    EXPECT_EQ(FollowingWorkspace::admissionLabel(item), "Downloaded");
+    item.downloadStatus.reset();
+    EXPECT_EQ(FollowingWorkspace::admissionLabel(item), "In Download History");
+    EXPECT_EQ(FollowingWorkspace::recentCutOff(QDateTime(QDate(2026, 3, 10), QTime(1, 0), Qt::UTC), 24),
+              QDateTime(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC))
+        << "24 hours at 01:00 UTC reach back to the start of the previous day";
+}
+
+TEST_F(FollowingWorkspaceTest, SourcesSortAndFilterAndTheFeedFollowsTheSelection)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Zebra Talks"), 3, 1);
+    follow(QStringLiteral("UCb"), QStringLiteral("alpine news"), 4, 3);
+    follow(QStringLiteral("UCc"), QStringLiteral("Mellow"), 0, 0);
+    open();
+    EXPECT_EQ(sourceNames(), (QStringList{"alpine news", "Zebra Talks", "Mellow"})) << "most unread first";
+    workspace->setSort(FollowingWorkspace::ChannelSort::name);
+    EXPECT_EQ(sourceNames(), (QStringList{"alpine news", "Mellow", "Zebra Talks"}));
+    workspace->setSourceFilter(QStringLiteral("@uca"));
+    EXPECT_EQ(sourceNames(), (QStringList{"Zebra Talks"})) << "the handle matches";
+    workspace->setSourceFilter(QStringLiteral("nothing"));
+    EXPECT_TRUE(sourceNames().isEmpty());
+    EXPECT_TRUE(workspace->findChild<QLabel*>(QStringLiteral("following-no-source-match"))->isVisibleTo(workspace.get()));
+    workspace->setSourceFilter(QString());
+
+    EXPECT_EQ(workspace->visibleItems().size(), 7);
+    workspace->setNewOnly(true);
+    EXPECT_EQ(workspace->visibleItems().size(), 4);
+    workspace->setItemTicked(workspace->visibleItems().first().id, true);
+    const SubscribedChannel alpine = *awaitTask(local->getByChannelId(QStringLiteral("UCb")));
+    workspace->selectSource(alpine.id);
+    settle();
+    EXPECT_EQ(workspace->visibleItems().size(), 4) << "selecting turns new-only off";
+    EXPECT_TRUE(workspace->tickedVisibleIds().isEmpty()) << "and clears the ticks";
+    EXPECT_EQ(workspace->findChild<QLabel*>(QStringLiteral("following-feed-title"))->text(), "alpine news");
+    EXPECT_EQ(workspace->findChild<QPushButton*>(QStringLiteral("following-feed-new"))->text(), "New 3");
+
+    // The selected source goes away: the feed returns to all sources.
+    awaitTask(local->unsubscribe(QStringLiteral("UCb")));
+    settle();
+    EXPECT_FALSE(container.read(selectedSubscriptionIdProvider).value());
+    EXPECT_EQ(workspace->visibleItems().size(), 3);
+}
+
+TEST_F(FollowingWorkspaceTest, OlderItemsLoadInStepsOfFiftyUpTo500)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Busy"), 520, 0);
+    open();
+    EXPECT_EQ(workspace->visibleItems().size(), 50);
+    EXPECT_TRUE(workspace->hasMore());
+    for (int i = 0; i < 12; ++i) {
+        workspace->loadOlder();
+        settle();
+    }
+    EXPECT_EQ(container.read(subscriptionFeedLimitProvider).value(), 500);
+    EXPECT_EQ(workspace->visibleItems().size(), 500);
+    EXPECT_FALSE(workspace->hasMore()) << "no load-older row at the limit";
+}
+
+TEST_F(FollowingWorkspaceTest, AFailedAdmissionKeepsItsTickAndAFailedScheduleChangeRestores)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 2, 2);
+    open();
+    const QList<SubscriptionDiscoveredItem> items = workspace->visibleItems();
+    ASSERT_EQ(items.size(), 2);
+    workspace->tickAllVisible(true);
+    // No admission road: nothing is admitted, both stay ticked.
+    awaitTask(workspace->admitItems(items));
+    EXPECT_EQ(workspace->tickedVisibleIds().size(), 2);
+    EXPECT_FALSE(workspace->isAdmitting());
+
+    awaitTask(workspace->setSchedule(SubscriptionScanSchedule::daily));
+    EXPECT_EQ(workspace->shownSchedule(), SubscriptionScanSchedule::daily);
+    EXPECT_EQ(awaitTask(local->getScanSchedule()), SubscriptionScanSchedule::daily);
+    // The settings table cannot be written: the previous schedule is shown again.
+    awaitFuture(database->run<qint64>([](db::SqliteConnection& c) {
+        return c.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON app_settings BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    }));
+    awaitFuture(database->run<qint64>([](db::SqliteConnection& c) {
+        return c.execute(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON app_settings BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    }));
+    awaitTask(workspace->setSchedule(SubscriptionScanSchedule::manual));
+    EXPECT_EQ(workspace->shownSchedule(), SubscriptionScanSchedule::daily);
+}
+
+TEST_F(FollowingWorkspaceTest, WatchSettingsRefuseWhatCannotDownloadByItself)
+{
+    FollowingWatchSettingsDialog::Inputs inputs;
+    inputs.source.channelName = QStringLiteral("Alpha");
+    inputs.activePresetId = QStringLiteral("1080p_mp4");
+    inputs.activePreset.name = QStringLiteral("1080p");
+    inputs.downloadPath = QStringLiteral("relative/folder");
+    inputs.now = clock->now();
+    {
+        FollowingWatchSettingsDialog dialog(inputs);
+        EXPECT_TRUE(dialog.saveButton()->isEnabled()) << "notify only needs nothing";
+        dialog.setMode(SubscriptionWatchMode::notifyAndAutoDownload);
+        EXPECT_EQ(dialog.errorCode(), QStringLiteral("invalid_destination"));
+        EXPECT_FALSE(dialog.saveButton()->isEnabled());
+    }
+    inputs.downloadPath = env.path("Downloads");
+    inputs.useManualMode = true;
+    {
+        FollowingWatchSettingsDialog dialog(inputs);
+        dialog.setMode(SubscriptionWatchMode::notifyAndAutoDownload);
+        EXPECT_EQ(dialog.errorCode(), QStringLiteral("manual_mode_enabled"));
+    }
+    inputs.useManualMode = false;
+    inputs.activePreset.fallbackBehavior = FormatPresetFallback::block;
+    {
+        FollowingWatchSettingsDialog dialog(inputs);
+        dialog.setMode(SubscriptionWatchMode::notifyAndAutoDownload);
+        EXPECT_EQ(dialog.errorCode(), QStringLiteral("interactive_preset_fallback"));
+    }
+    inputs.activePreset.fallbackBehavior = FormatPresetFallback::nearest;
+    inputs.source.autoDownloadLookbackHours = 48;
+    {
+        FollowingWatchSettingsDialog dialog(inputs);
+        dialog.setMode(SubscriptionWatchMode::notifyAndAutoDownload);
+        EXPECT_FALSE(dialog.errorCode());
+        dialog.setAudioOnly(true);
+        EXPECT_EQ(dialog.formatValue(), "mp3");
+        EXPECT_EQ(dialog.qualityChoices(), (QList<int>{0, 320, 256, 192, 128}));
+        dialog.setAudioOnly(false);
+        EXPECT_EQ(dialog.formatValue(), "mp4");
+        EXPECT_EQ(dialog.candidate().destinationPath, env.path("Downloads"));
+        dialog.saveButton()->click();
+        ASSERT_TRUE(dialog.choice());
+        EXPECT_EQ(dialog.choice()->lookbackHours, 48);
+        EXPECT_TRUE(dialog.choice()->config);
+    }
+}
+
+} // namespace
+} // namespace tarvo::test
