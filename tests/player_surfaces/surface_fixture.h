@@ -1,6 +1,7 @@
 #pragma once
 // A container with the player feature's providers over a preferences file in a temporary folder,
 // players on the real engine without picture or sound, and completed downloads of ffmpeg-made clips.
+#include "core/l10n/localization.h"
 #include "core/platform/mpv_player.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
@@ -11,6 +12,7 @@
 #include "support/temp_environment.h"
 #include "support/test_media.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@ class SurfaceTest : public TempEnvTest {
 protected:
     SurfaceTest()
     {
+        Localization::instance().load(QStringLiteral("en"));
         container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
         container.overrideWithValue(playerDownloadRepositoryProvider, std::shared_ptr<DownloadRepository>());
         container.overrideWithValue(playerManagerProvider, registry);
@@ -34,7 +37,12 @@ protected:
             return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("null"), QStringLiteral("null")});
         }));
     }
-    ~SurfaceTest() override { registry->disposeAll(); }
+    ~SurfaceTest() override
+    {
+        // What the surfaces left for after the frame runs while their container is there.
+        QCoreApplication::processEvents();
+        registry->disposeAll();
+    }
 
     // A completed download of a copy of the clip in the test's folder.
     DownloadEntity completed(qint64 id, const QString& clip, const QString& name)

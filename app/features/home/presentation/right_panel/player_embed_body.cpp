@@ -15,6 +15,7 @@
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "features/player/domain/services/player_hardware_decode_service.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ constexpr std::chrono::milliseconds kEmbedProgressEvery{5000};
 QCoro::Task<> waitOnEmbedClock(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay)
 {
     OneShotSignal done;
-    std::unique_ptr<ScheduledCall> call = clock->callAfter(delay, nullptr, [done]() mutable { done.complete(); });
+    std::unique_ptr<ScheduledCall> call = clock->callAfter(delay, QCoreApplication::instance(), [done]() mutable { done.complete(); });
     QCoro::Task<> waiting = done.wait();
     co_await waiting;
 }
@@ -255,16 +256,22 @@ PlayerEmbedBody::~PlayerEmbedBody()
     cancelLifecycle();
     if (m_durationMs > 0 && m_player)
         m_core.saveResumePoint(*m_player, m_download);
-    if (std::shared_ptr<ShellMediaPlayer> player = std::exchange(m_player, nullptr)) {
-        m_videoController.reset();
-        m_core.unregisterPlayerInstance(registryId(), player);
-    }
+    releaseVideoOutput(false);
     m_videoController.reset();
+    if (std::shared_ptr<ShellMediaPlayer> player = std::exchange(m_player, nullptr))
+        m_core.unregisterPlayerInstance(registryId(), player);
     if (m_isVideo || m_isAudio) {
         // After the frame: a body that replaces this one may have claimed by then.
         std::shared_ptr<PlaybackCore> core = m_coreOwner;
         const QString mediaId = QString::number(m_download.id);
-        QTimer::singleShot(0, core.get(), [core, mediaId] { core->releaseSurface(PlaybackSurfaceKind::rightPanel, mediaId); });
+        QTimer::singleShot(0, core.get(), [core, mediaId] {
+            try {
+                core->releaseSurface(PlaybackSurfaceKind::rightPanel, mediaId);
+            } catch (const std::exception& e) {
+                // The application is going: nobody owns playback any more.
+                appLogger().debug(QStringLiteral("Right-panel release after shutdown: ") + QString::fromUtf8(e.what()));
+            }
+        });
     }
 }
 
@@ -401,6 +408,10 @@ QCoro::Task<> PlayerEmbedBody::initializePlayer(bool autoPlay, std::optional<qin
             // The panel draws in software: it must run wherever the window does, offscreen included.
             m_videoController = std::make_shared<VideoOutputController>(
                 created, PlayerHardwareDecodeService::createVideoControllerConfiguration(false, false));
+            // The engine's output binds to the view's render context, which must exist before the file opens.
+            m_videoOutput = new AdaptiveVideoOutput(m_videoController.get(), VideoFit::contain, true, this, m_clock);
+            m_videoOutput->setObjectName(QStringLiteral("player_embed_video"));
+            m_videoOutput->hide();
             appLogger().info(QStringLiteral("Right-panel Windows safe video output enabled for download %1").arg(id));
         }
         QCoro::Task<> decoding = PlayerHardwareDecodeService::apply(created, m_isVideo ? false : m_core.hardwareDecodeEnabled());
@@ -487,6 +498,7 @@ QCoro::Task<> PlayerEmbedBody::initializePlayer(bool autoPlay, std::optional<qin
             m_core.unregisterPlayerInstance(registryId(), created);
             if (m_player == created) {
                 m_player.reset();
+                releaseVideoOutput(false);
                 m_videoController.reset();
             }
         }
@@ -545,6 +557,19 @@ void PlayerEmbedBody::cancelLifecycle()
     m_subscriptions.clear();
 }
 
+void PlayerEmbedBody::releaseVideoOutput(bool handOver)
+{
+    if (!m_videoOutput)
+        return;
+    if (handOver && m_videoController) {
+        if (QWidget* inner = m_videoController->view()) {
+            inner->hide();
+            inner->setParent(nullptr);
+        }
+    }
+    delete m_videoOutput;
+}
+
 void PlayerEmbedBody::wirePlayerLifecycle(const std::shared_ptr<ShellMediaPlayer>& player)
 {
     cancelLifecycle();
@@ -594,6 +619,7 @@ void PlayerEmbedBody::handleStreamError(const QString& error)
     if (m_disposed || !isDisposedPlayerError(error))
         return;
     m_player.reset();
+    releaseVideoOutput(false);
     m_videoController.reset();
     cancelLifecycle();
     m_ready = false;
@@ -636,6 +662,7 @@ void PlayerEmbedBody::suspendPanelPlayer()
 {
     cancelLifecycle();
     std::shared_ptr<ShellMediaPlayer> player = std::exchange(m_player, nullptr);
+    releaseVideoOutput(false);
     m_videoController.reset();
     m_suspended = true;
     if (player)
@@ -751,6 +778,7 @@ QCoro::Task<> PlayerEmbedBody::expandFullscreen()
     cancelLifecycle();
     m_core.unregisterPlayerInstance(registryId(), player, false);
     m_player.reset();
+    releaseVideoOutput(true);
     m_videoController.reset();
     m_suspended = true;
     m_core.claimSurface(PlaybackSurfaceKind::expanded, QString::number(m_download.id));
@@ -791,6 +819,7 @@ QCoro::Task<> PlayerEmbedBody::moveToResponsivePiP()
     m_core.unregisterPlayerInstance(registryId(), player, false);
     m_core.registerPlayer(videoOverlayRegistryId(mediaId), player);
     m_player.reset();
+    releaseVideoOutput(true);
     m_videoController.reset();
     m_suspended = true;
     m_ready = false;
@@ -1012,6 +1041,10 @@ void PlayerEmbedBody::redraw()
                          next == View::elsewhere || next == View::error;
     m_view = next;
     if (rebuild) {
+        if (m_videoOutput && m_videoOutput->parentWidget() != this) {
+            m_videoOutput->hide();
+            m_videoOutput->setParent(this);
+        }
         delete m_content;
         m_controls = nullptr;
         m_card = nullptr;
@@ -1070,11 +1103,10 @@ QWidget* PlayerEmbedBody::buildPlayerView()
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     const AppColorScheme& scheme = embedScheme(this);
-    if (m_isVideo && m_videoController) {
+    if (m_isVideo && m_videoController && m_videoOutput) {
         frame->setStyleSheet(QStringLiteral("#player_embed_frame { background: black; }"));
-        auto* video = new AdaptiveVideoOutput(m_videoController.get(), VideoFit::contain, true, frame, m_clock);
-        video->setObjectName(QStringLiteral("player_embed_video"));
-        frameLayout->addWidget(video);
+        frameLayout->addWidget(m_videoOutput);
+        m_videoOutput->show();
     } else {
         frame->setStyleSheet(QStringLiteral("#player_embed_frame { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                  .arg(QColor::fromRgba(scheme.surfaceContainer).name(), QColor::fromRgba(scheme.outlineVariant).name()));
@@ -1121,6 +1153,7 @@ QWidget* PlayerEmbedBody::buildPlayerView()
     muted.setColor(QPalette::WindowText, QColor::fromRgba(scheme.onSurfaceVariant));
     name->setPalette(muted);
     column->addWidget(name);
+    column->addStretch(1);
     return content;
 }
 

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace tarvo {
 
+class AdaptiveVideoOutput;
 class PlayerScreenPort;
 class RightPanelNotifier;
 class RightPanelStatusCard;
@@ -150,6 +151,8 @@ private:
     QCoro::Task<> initializePlayer(bool autoPlay, std::optional<qint64> resumePositionMs = std::nullopt, int startupAttempt = 0);
     void wirePlayerLifecycle(const std::shared_ptr<ShellMediaPlayer>& player);
     void cancelLifecycle();
+    // Drops the video view; handing over leaves its inner view to the surface that takes the player.
+    void releaseVideoOutput(bool handOver);
     void scheduleProgressTick();
     std::optional<qint64> savedResumePosition() const;
     QCoro::Task<> seekToResumePosition(std::shared_ptr<ShellMediaPlayer> player, qint64 targetMs);
@@ -211,6 +214,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_frame;
+    QPointer<AdaptiveVideoOutput> m_videoOutput;
     PlayerEmbedControls* m_controls = nullptr;
     RightPanelStatusCard* m_card = nullptr;
 };
