@@ -63,7 +63,9 @@ RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination*
     auto* context = new RightPanelContext(notifier, *actions, parent);
     context->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     try {
-        context->setPlayback(container.readShared(playbackCoreProvider), nullptr);
+        // The full player screens and the mini players are not mounted yet: the pane keeps its
+        // player to itself.
+        context->setPlayback(container.readShared(playbackCoreProvider), nullptr, false);
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Right panel without a player: ") + QString::fromUtf8(e.what()));
     }

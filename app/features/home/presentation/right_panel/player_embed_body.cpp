@@ -155,6 +155,7 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     m_mute->setObjectName(QStringLiteral("player_embed_mute"));
     m_mute->setAutoRaise(true);
     m_mute->setToolTip(l10n(QStringLiteral("home.muteToggleTooltip")));
+    m_mute->setAccessibleName(m_mute->toolTip());
     buttons->addWidget(m_mute);
     m_volume = new QSlider(Qt::Horizontal, this);
     m_volume->setObjectName(QStringLiteral("player_embed_volume"));
@@ -164,6 +165,7 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     m_speed = new QToolButton(this);
     m_speed->setObjectName(QStringLiteral("player_embed_speed"));
     m_speed->setToolTip(l10n(QStringLiteral("rightPanel.tooltipSpeed")));
+    m_speed->setAccessibleName(m_speed->toolTip());
     m_speed->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 2px 6px; }")
                                .arg(QColor::fromRgba(scheme.outlineVariant).name()));
     buttons->addWidget(m_speed);
@@ -172,6 +174,7 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
         m_fullscreen->setObjectName(QStringLiteral("player_embed_fullscreen"));
         m_fullscreen->setAutoRaise(true);
         m_fullscreen->setToolTip(l10n(QStringLiteral("rightPanel.tooltipFullscreen")));
+        m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
         m_fullscreen->setIcon(AppIcon::icon(QStringLiteral("fullscreen"), QColor::fromRgba(scheme.onSurface), 20));
         buttons->addSpacing(4);
         buttons->addWidget(m_fullscreen);
@@ -208,6 +211,7 @@ void PlayerEmbedControls::apply(bool playing, qint64 positionMs, qint64 duration
     m_applying = true;
     m_play->setIcon(AppIcon::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), QColor::fromRgba(scheme.primary), 32));
     m_play->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
+    m_play->setAccessibleName(m_play->toolTip());
     m_play->setProperty("playing", playing);
     const auto [maximum, value] = playerEmbedSeekRange(positionMs, durationMs);
     m_seek->setRange(0, maximum);

@@ -80,10 +80,11 @@ RightPanelContext::RightPanelContext(RightPanelNotifier& panel, DownloadListActi
 {
 }
 
-void RightPanelContext::setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreenPort* screens)
+void RightPanelContext::setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreenPort* screens, bool miniPlayers)
 {
     m_playbackCore = std::move(core);
     m_playerScreens = screens;
+    m_miniPlayers = miniPlayers;
 }
 
 void RightPanelContext::setQueueState(const DownloadList& downloads, const QSet<qint64>& fileMissingIds)
@@ -537,11 +538,11 @@ RightPanelItemHeader::RightPanelItemHeader(QWidget* parent) : QWidget(parent)
     connect(m_miniPlayer, &QToolButton::clicked, this, &RightPanelItemHeader::minimizeRequested);
 }
 
-void RightPanelItemHeader::setTitle(const QString& title, bool videoReady, bool ownsPlayback)
+void RightPanelItemHeader::setTitle(const QString& title, bool videoReady, bool ownsPlayback, bool canExpand, bool canMinimize)
 {
     // A ready video shows no title beside the close button (the player stands below it).
-    m_fullscreen->setVisible(ownsPlayback);
-    m_miniPlayer->setVisible(ownsPlayback);
+    m_fullscreen->setVisible(ownsPlayback && canExpand);
+    m_miniPlayer->setVisible(ownsPlayback && canMinimize);
     m_title->setVisible(!ownsPlayback && !videoReady);
     m_title->setToolTip(title.toHtmlEscaped());
     const QFontMetrics metrics(m_title->font());
@@ -757,7 +758,7 @@ void RightPanelItemView::refreshHeader()
     const bool ownsPlayback =
         videoReady && core && core->surfaceSession().owns(PlaybackSurfaceKind::rightPanel, QString::number(m_record.id));
     const QString title = m_record.title && !m_record.title->isEmpty() ? *m_record.title : m_record.filename;
-    m_header->setTitle(title, videoReady, ownsPlayback);
+    m_header->setTitle(title, videoReady, ownsPlayback, m_context.playerScreens() != nullptr, m_context.miniPlayers());
 }
 
 void RightPanelItemView::runAction(const QString& id)

@@ -64,11 +64,13 @@ public:
     void setExecutionSummaries(QHash<QString, PlaylistExecutionHistorySummary> summaries);
     std::optional<PlaylistExecutionHistorySummary> executionSummary(const QString& id) const;
 
-    // The playback core the pane's player plays through, and the full player screens it hands its
-    // player to; without a core, a completed file opens in the desktop's program.
-    void setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreenPort* screens);
+    // The playback core the pane's player plays through, the full player screens it hands its
+    // player to (none: no fullscreen button) and whether the window shows a video mini player
+    // (else no mini-player button); without a core, a completed file opens in the desktop's program.
+    void setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreenPort* screens, bool miniPlayers);
     const std::shared_ptr<PlaybackCore>& playbackCore() const { return m_playbackCore; }
     PlayerScreenPort* playerScreens() const { return m_playerScreens; }
+    bool miniPlayers() const { return m_miniPlayers; }
 
     // The platforms with saved sign-in cookies; none while they are not loaded.
     void setSavedCookiePlatforms(std::optional<QStringList> platforms);
@@ -88,6 +90,7 @@ private:
     std::optional<QStringList> m_cookiePlatforms;
     std::shared_ptr<PlaybackCore> m_playbackCore;
     PlayerScreenPort* m_playerScreens = nullptr;
+    bool m_miniPlayers = false;
     std::optional<QList<PlaylistExecutionSession>> m_executions;
     // No execution list is loaded until its source is given.
     bool m_executionsLoading = true;
@@ -174,7 +177,8 @@ class RightPanelItemHeader : public QWidget {
     Q_OBJECT
 public:
     explicit RightPanelItemHeader(QWidget* parent = nullptr);
-    void setTitle(const QString& title, bool videoReady, bool ownsPlayback = false);
+    // canExpand and canMinimize: whether a full player screen and a mini player exist to hand over to.
+    void setTitle(const QString& title, bool videoReady, bool ownsPlayback = false, bool canExpand = true, bool canMinimize = true);
     QToolButton* closeButton() const { return m_close; }
     QToolButton* fullscreenButton() const { return m_fullscreen; }
     QToolButton* miniPlayerButton() const { return m_miniPlayer; }
