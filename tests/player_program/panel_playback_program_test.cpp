@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -36,7 +37,7 @@ protected:
         if (!unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
     }
-    QProcessEnvironment environment() const { return programEnvironmentInside(env.path(QStringLiteral("home"))); }
+    QProcessEnvironment environment() const { return programEnvironmentInside(env.path(QStringLiteral("home-") + brand)); }
     void tool(const QString& program, const QStringList& arguments)
     {
         QProcess process;
@@ -55,8 +56,12 @@ protected:
         QDir().mkpath(folder);
         tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
                                         QStringLiteral("x11grab"), QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"),
-                                        QStringLiteral("-frames:v"), QStringLiteral("1"), folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+                                        QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                        folder + QLatin1Char('/') + brand + QLatin1Char('-') + step + QStringLiteral(".png")});
     }
+    void playInThePanel(const QUrl& link);
+
+    QString brand;
 };
 
 TEST_F(PanelPlaybackProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
@@ -65,22 +70,40 @@ TEST_F(PanelPlaybackProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPane
         return;
     tarvo::Localization& l10n = tarvo::Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString play = l10n.tr(QStringLiteral("player.play"));
-    const QString pause = l10n.tr(QStringLiteral("player.pause"));
 
     TestHttpServer media;
     ASSERT_TRUE(media.start());
     media.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(20, QSize(320, 180)), "video/mp4");
 
+    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+    for (const QString& name : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
+                                QStringLiteral("tarvo-pelkin")}) {
+        if (!QFileInfo::exists(bin + name))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        brand = name;
+        playInThePanel(media.url(QStringLiteral("/clip.mp4")));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void PanelPlaybackProgram::playInThePanel(const QUrl& link)
+{
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    const QString play = l10n.tr(QStringLiteral("player.play"));
+    const QString pause = l10n.tr(QStringLiteral("player.pause"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
     QProcess tarvo;
     tarvo.setProcessEnvironment(environment());
     tarvo.setProcessChannelMode(QProcess::MergedChannels);
-    tarvo.start(tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"), {});
+    tarvo.start(tarvo::test::buildDir() + QStringLiteral("/bin/") + brand, {});
     ASSERT_TRUE(tarvo.waitForStarted(30000));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0) << tarvo.readAll().toStdString();
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
     tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
-                                     media.url(QStringLiteral("/clip.mp4")).toString()});
+                                     link.toString()});
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 
     QString row;
@@ -113,6 +136,16 @@ TEST_F(PanelPlaybackProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPane
     const bool paused = drive({QStringLiteral("wait"), play, QStringLiteral("20")}) == 0;
     screenshot(QStringLiteral("2-paused"));
     ASSERT_TRUE(paused);
+
+    // A live switch of the theme: the panel's player is drawn again in the other one.
+    const bool startsDark = drive({QStringLiteral("wait"), light, QStringLiteral("1")}) == 0;
+    ASSERT_EQ(drive({QStringLiteral("click"), startsDark ? light : dark}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), startsDark ? dark : light, QStringLiteral("20")}), 0);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    const bool redrawn = drive({QStringLiteral("wait"), play, QStringLiteral("30")}) == 0;
+    QTest::qWait(1000);
+    screenshot(startsDark ? QStringLiteral("3-light") : QStringLiteral("3-dark"));
+    EXPECT_TRUE(redrawn) << runAtspiDriver({QStringLiteral("texts")}, environment()).output.toStdString();
 
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
     if (!tarvo.waitForFinished(30000)) {
