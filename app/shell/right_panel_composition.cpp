@@ -63,9 +63,8 @@ RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination*
     auto* context = new RightPanelContext(notifier, *actions, parent);
     context->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     try {
-        // The full player screens and the mini players are not mounted yet: the pane keeps its
-        // player to itself.
-        context->setPlayback(container.readShared(playbackCoreProvider), nullptr, false);
+        // The full player screens are not mounted yet; the video mini player is (with the playback).
+        context->setPlayback(container.readShared(playbackCoreProvider), nullptr, true);
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Right panel without a player: ") + QString::fromUtf8(e.what()));
     }
