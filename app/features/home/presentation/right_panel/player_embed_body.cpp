@@ -313,35 +313,17 @@ void PlayerEmbedBody::setPosition(qint64 positionMs)
 
 qint64 PlayerEmbedBody::livePosition() const
 {
-    if (!m_player)
-        return m_positionMs;
-    try {
-        return m_player->positionMs();
-    } catch (const std::exception& e) {
-        if (PlayerSafety::isDisposedPlayerError(e))
-            return m_positionMs;
-        throw;
-    }
+    return m_player ? PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, m_positionMs) : m_positionMs;
 }
 
 qint64 PlayerEmbedBody::liveDuration() const
 {
-    if (!m_player || m_player->isDisposed())
-        return m_durationMs;
-    return m_player->durationMs();
+    return m_player ? PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.durationMs(); }, m_durationMs) : m_durationMs;
 }
 
 bool PlayerEmbedBody::livePlaying() const
 {
-    if (!m_player)
-        return m_playing;
-    try {
-        return m_player->playing();
-    } catch (const std::exception& e) {
-        if (PlayerSafety::isDisposedPlayerError(e))
-            return m_playing;
-        throw;
-    }
+    return m_player ? PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.playing(); }, m_playing) : m_playing;
 }
 
 void PlayerEmbedBody::syncPlayerSnapshot(const ShellMediaPlayer& player, std::optional<bool> playingOverride)

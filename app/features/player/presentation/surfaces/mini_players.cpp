@@ -199,26 +199,17 @@ void MiniPlayerCard::runOnPlayer(std::function<QCoro::Task<>(ShellMediaPlayer&)>
 
 qint64 MiniPlayerCard::livePosition() const
 {
-    try {
-        return m_player->isDisposed() ? 0 : m_player->positionMs();
-    } catch (const std::exception& e) {
-        if (PlayerSafety::isDisposedPlayerError(e))
-            return 0;
-        throw;
-    }
+    return PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, qint64(0));
 }
 
-qint64 MiniPlayerCard::liveDuration() const { return m_player->isDisposed() ? 0 : m_player->durationMs(); }
+qint64 MiniPlayerCard::liveDuration() const
+{
+    return PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.durationMs(); }, qint64(0));
+}
 
 bool MiniPlayerCard::livePlaying() const
 {
-    try {
-        return !m_player->isDisposed() && m_player->playing();
-    } catch (const std::exception& e) {
-        if (PlayerSafety::isDisposedPlayerError(e))
-            return false;
-        throw;
-    }
+    return PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.playing(); }, false);
 }
 
 // ---- audio
@@ -579,8 +570,8 @@ QCoro::Task<> MiniPlayersHost::expandAudio()
     const std::optional<MiniPlayerState> record = m_core->audioOverlay();
     if (!record || !m_screens)
         co_return;
-    const qint64 position = record->player->isDisposed() ? 0 : record->player->positionMs();
-    const bool playing = !record->player->isDisposed() && record->player->playing();
+    const qint64 position = PlayerSafety::readOr(*record->player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, qint64(0));
+    const bool playing = PlayerSafety::readOr(*record->player, [](const ShellMediaPlayer& p) { return p.playing(); }, false);
     appLogger().info(QStringLiteral("Expanding mini player: Capturing position at %1s").arg(position / 1000));
     m_core->unregisterPlayer(audioOverlayRegistryId(record->playerId), false);
     m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);
@@ -594,8 +585,8 @@ QCoro::Task<> MiniPlayersHost::expandVideo()
     const std::optional<MiniVideoPlayerState> record = m_core->videoOverlay();
     if (!record || !m_screens)
         co_return;
-    const qint64 position = record->player->isDisposed() ? 0 : record->player->positionMs();
-    const bool playing = !record->player->isDisposed() && record->player->playing();
+    const qint64 position = PlayerSafety::readOr(*record->player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, qint64(0));
+    const bool playing = PlayerSafety::readOr(*record->player, [](const ShellMediaPlayer& p) { return p.playing(); }, false);
     appLogger().info(QStringLiteral("Expanding miniplayer: captured position at %1s").arg(position / 1000));
     m_core->unregisterPlayer(videoOverlayRegistryId(record->playerId), false);
     m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);

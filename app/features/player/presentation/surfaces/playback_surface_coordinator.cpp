@@ -29,15 +29,9 @@ struct SurfacePlayerReading {
 
 SurfacePlayerReading readSurfacePlayer(const ShellMediaPlayer& player)
 {
-    if (player.isDisposed())
-        return {};
-    try {
-        return {player.positionMs(), player.durationMs(), player.playing()};
-    } catch (const std::exception& e) {
-        if (PlayerSafety::isDisposedPlayerError(e))
-            return {};
-        throw;
-    }
+    return {PlayerSafety::readOr(player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, qint64(0)),
+            PlayerSafety::readOr(player, [](const ShellMediaPlayer& p) { return p.durationMs(); }, qint64(0)),
+            PlayerSafety::readOr(player, [](const ShellMediaPlayer& p) { return p.playing(); }, false)};
 }
 
 } // namespace
