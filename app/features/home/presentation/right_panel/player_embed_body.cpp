@@ -859,14 +859,11 @@ QCoro::Task<> PlayerEmbedBody::savePrefs()
     co_await saving;
 }
 
-QCoro::Task<> PlayerEmbedBody::setVolume(double value)
+QCoro::Task<> PlayerEmbedBody::applyAndSavePrefs(std::function<QCoro::Task<>(ShellMediaPlayer&)> command)
 {
-    if (!m_player)
-        co_return;
-    m_volume = value;
     redraw();
     QPointer<PlayerEmbedBody> self(this);
-    QCoro::Task<> applying = safeEmbedCall(m_player, [value](ShellMediaPlayer& p) { return p.setVolume(value * 100); });
+    QCoro::Task<> applying = safeEmbedCall(m_player, std::move(command));
     co_await applying;
     if (!self)
         co_return;
@@ -874,19 +871,22 @@ QCoro::Task<> PlayerEmbedBody::setVolume(double value)
     co_await saving;
 }
 
+QCoro::Task<> PlayerEmbedBody::setVolume(double value)
+{
+    if (!m_player)
+        co_return;
+    m_volume = value;
+    QCoro::Task<> applying = applyAndSavePrefs([value](ShellMediaPlayer& p) { return p.setVolume(value * 100); });
+    co_await applying;
+}
+
 QCoro::Task<> PlayerEmbedBody::setSpeed(double rate)
 {
     if (!m_player)
         co_return;
     m_speed = rate;
-    redraw();
-    QPointer<PlayerEmbedBody> self(this);
-    QCoro::Task<> applying = safeEmbedCall(m_player, [rate](ShellMediaPlayer& p) { return p.setRate(rate); });
+    QCoro::Task<> applying = applyAndSavePrefs([rate](ShellMediaPlayer& p) { return p.setRate(rate); });
     co_await applying;
-    if (!self)
-        co_return;
-    QCoro::Task<> saving = savePrefs();
-    co_await saving;
 }
 
 QCoro::Task<> PlayerEmbedBody::toggleMute()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -169,6 +170,8 @@ private:
     void setPosition(qint64 positionMs);
     bool ownsSurface() const;
     QCoro::Task<> savePrefs();
+    // Redraws with the new value, applies it to the player and stores the source's preferences.
+    QCoro::Task<> applyAndSavePrefs(std::function<QCoro::Task<>(ShellMediaPlayer&)> command);
     void redraw();
     QWidget* buildPlayerView();
     QWidget* buildImageView();
