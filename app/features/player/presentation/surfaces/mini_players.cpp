@@ -529,6 +529,17 @@ MiniPlayersHost::~MiniPlayersHost()
     delete m_video;
 }
 
+template <class Card>
+void MiniPlayersHost::retire(QPointer<Card>& card)
+{
+    // Later, not now: the card's own close button may be what led here.
+    if (Card* gone = card.data()) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    card = nullptr;
+}
+
 void MiniPlayersHost::sync()
 {
     if (!m_window)
@@ -536,9 +547,8 @@ void MiniPlayersHost::sync()
     const PlaybackSurfaceSession session = m_core->surfaceSession();
     const std::optional<MiniPlayerState> audio = m_core->audioOverlay();
     const bool showAudio = audio && audio->player && session.owns(PlaybackSurfaceKind::miniPlayer, audio->playerId);
-    if (!showAudio || (m_audio && &m_audio->player() != audio->player.get())) {
-        delete m_audio;
-    }
+    if (!showAudio || (m_audio && &m_audio->player() != audio->player.get()))
+        retire(m_audio);
     if (showAudio && !m_audio) {
         m_audio = new AudioMiniPlayer(*audio, m_positions, m_window, m_screens != nullptr);
         const MiniPlayerState shown = *audio;
@@ -552,7 +562,7 @@ void MiniPlayersHost::sync()
     const std::optional<MiniVideoPlayerState> video = m_core->videoOverlay();
     const bool showVideo = video && video->player && !video->sessionId && session.owns(PlaybackSurfaceKind::miniPlayer, video->playerId);
     if (!showVideo || (m_video && &m_video->player() != video->player.get()))
-        delete m_video;
+        retire(m_video);
     if (showVideo && !m_video) {
         m_video = new VideoMiniPlayer(*video, m_positions, m_window, m_screens != nullptr);
         const MiniVideoPlayerState shown = *video;

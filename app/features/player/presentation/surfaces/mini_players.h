@@ -169,6 +169,8 @@ public:
 
 private:
     void sync();
+    template <class Card>
+    static void retire(QPointer<Card>& card);
 
     std::shared_ptr<PlaybackCore> m_core;
     std::shared_ptr<MiniPlayerPositionService> m_positions;
