@@ -25,6 +25,7 @@
 #include "shell/right_panel_composition.h"
 #include "shell/right_panel_dock.h"
 #include "shell/desktop_pip_handoff.h"
+#include "shell/mini_players_composition.h"
 #include "shell/persistent_playback.h"
 #include "shell/shell_banners.h"
 #include "shell/shell_layout.h"
@@ -410,8 +411,9 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
             syncVisibleRightPanelToPersistentPlayback(self->m_container.read(rightPanelProvider), download);
     };
     m_pip.reset();
-    m_playback = std::make_unique<PersistentPlayback>(std::move(core), std::move(hooks));
+    m_playback = std::make_unique<PersistentPlayback>(core, std::move(hooks));
     m_playback->setupPlayerStateListeners();
+    mountMiniPlayers(m_container, this, std::move(core), *m_playback);
     // Without a picture-in-picture window in this build, the overlays stay in the main window.
     m_pipWindow = window;
     if (!window)

@@ -1,6 +1,7 @@
 #include "shell/right_panel_composition.h"
 
 #include "core/auth/data/cookie_snapshot_providers.h"
+#include "core/logging/app_logger.h"
 #include "core/navigation/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -10,6 +11,8 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/right_panel/right_panel.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
+#include "features/player/presentation/playback_core_impl.h"
+#include "features/player/presentation/player_providers.h"
 #include "shell/right_panel_dock.h"
 
 #include <QPointer>
@@ -59,6 +62,12 @@ RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination*
     }
     auto* context = new RightPanelContext(notifier, *actions, parent);
     context->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
+    try {
+        // The full player screens are not mounted yet; the video mini player is (with the playback).
+        context->setPlayback(container.readShared(playbackCoreProvider), nullptr, true);
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Right panel without a player: ") + QString::fromUtf8(e.what()));
+    }
     // After the first frame: reading the sessions may open the web engine.
     QPointer<RightPanelContext> guard(context);
     ProviderContainer* root = &container;

@@ -1,12 +1,16 @@
 // The player's settings row as a user meets it in the real program: the settings screen, opened
 // from the rail, shows the hardware-decode row once the player is part of the program; switching it
-// off is still off after a restart. Screenshots per brand, light and dark, for a person to look at.
+// off is still off after a restart. A finished download chosen in the home list plays and pauses in
+// the right panel. Screenshots per brand, light and dark, for a person to look at.
 #include "core/l10n/localization.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -177,6 +181,82 @@ TEST_F(PlayerProgram, SettingsShowTheHardwareDecodeRowAndItsSwitchSurvivesAResta
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), row}), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedSwitch(QStringLiteral("home")) == true; }, 10000));
     quit(program, environment);
+}
+
+TEST_F(PlayerProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
+{
+    if (runInside())
+        return;
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString play = l10n.tr(QStringLiteral("player.play"));
+    const QString pause = l10n.tr(QStringLiteral("player.pause"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    media.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(20, QSize(320, 180)), "video/mp4");
+
+    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
+                                 QStringLiteral("tarvo-pelkin")}) {
+        if (!QFileInfo::exists(bin + brand))
+            continue;
+        SCOPED_TRACE(brand.toStdString());
+        const QProcessEnvironment environment = programEnvironment(QStringLiteral("panel-") + brand);
+        QProcess program;
+        ASSERT_TRUE(start(program, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), QStringLiteral("Address")}), 0);
+        tool(environment, QStringLiteral("xdotool"),
+             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), media.url(QStringLiteral("/clip.mp4")).toString()});
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        auto rows = [&] {
+            return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        QString row;
+        QElapsedTimer waited;
+        waited.start();
+        while (row.isEmpty() && waited.elapsed() < 90000) {
+            const QStringList completed = rows().filter(QStringLiteral("Completed"));
+            if (!completed.isEmpty())
+                row = completed.first();
+            else
+                QTest::qWait(500);
+        }
+        ASSERT_FALSE(row.isEmpty()) << rows().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), row}), 0) << row.toStdString();
+
+        // The panel's own player: paused or already playing, it answers its button.
+        const bool shown = drive(environment, {QStringLiteral("wait"), play, QStringLiteral("30")}) == 0 ||
+                           drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}) == 0;
+        if (!shown)
+            screenshot(environment, brand + QStringLiteral("-panel-0-no-player"));
+        ASSERT_TRUE(shown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        if (drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}) != 0) {
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), play}), 0);
+        }
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("20")}), 0) << "playing";
+        // Away from the button, so that its tooltip does not stand under the next click.
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        QTest::qWait(1500);
+        screenshot(environment, brand + QStringLiteral("-panel-1-playing"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), pause}), 0);
+        const bool paused = drive(environment, {QStringLiteral("wait"), play, QStringLiteral("20")}) == 0;
+        screenshot(environment, brand + QStringLiteral("-panel-2-paused"));
+        ASSERT_TRUE(paused);
+
+        // A live switch of the theme: the panel's player is drawn again in the other one.
+        const bool startsDark = drive(environment, {QStringLiteral("wait"), light, QStringLiteral("1")}) == 0;
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? light : dark}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? dark : light, QStringLiteral("20")}), 0);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        const bool redrawn = drive(environment, {QStringLiteral("wait"), play, QStringLiteral("30")}) == 0;
+        QTest::qWait(1000);
+        screenshot(environment, brand + (startsDark ? QStringLiteral("-panel-3-light") : QStringLiteral("-panel-3-dark")));
+        EXPECT_TRUE(redrawn) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        quit(program, environment);
+    }
 }
 
 } // namespace

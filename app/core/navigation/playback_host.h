@@ -2,6 +2,8 @@
 
 #include "core/platform/shell_media_player.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/player/domain/entities/player_prefs.h"
+#include "features/player/domain/entities/watch_progress.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -101,13 +103,39 @@ public:
     virtual void registerPlayer(const QString& registryId, std::shared_ptr<ShellMediaPlayer> player) = 0;
     // Removes the id and, when dispose is set, disposes the player that was under it.
     virtual void unregisterPlayer(const QString& registryId, bool dispose) = 0;
+    // The same, only while that very player is the one under the id.
+    void unregisterPlayerInstance(const QString& registryId, const std::shared_ptr<ShellMediaPlayer>& expected, bool dispose = true)
+    {
+        if (registeredPlayer(registryId) == expected)
+            unregisterPlayer(registryId, dispose);
+    }
     // A new player with the hardware-decode setting applied.
     virtual std::shared_ptr<ShellMediaPlayer> createPlayer() = 0;
     virtual bool hardwareDecodeEnabled() const = 0;
 
+    // Where the download's playback last stopped; none when nothing is saved.
+    virtual std::optional<WatchProgress> watchProgress(qint64 downloadId) const
+    {
+        Q_UNUSED(downloadId);
+        return std::nullopt;
+    }
+    // How the media source was last played; none when nothing is stored. Saving never fails.
+    virtual QCoro::Task<std::optional<PlayerPrefs>> playerPrefs(QString url)
+    {
+        Q_UNUSED(url);
+        co_return std::nullopt;
+    }
+    virtual QCoro::Task<> savePlayerPrefs(QString url, PlayerPrefs prefs)
+    {
+        Q_UNUSED(url);
+        Q_UNUSED(prefs);
+        co_return;
+    }
+
 Q_SIGNALS:
     void videoOverlayChanged();
     void audioOverlayChanged();
+    void surfaceSessionChanged(const tarvo::PlaybackSurfaceSession& previous, const tarvo::PlaybackSurfaceSession& next);
 };
 
 // The desktop picture-in-picture window's session, as its service runs it.

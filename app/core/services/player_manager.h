@@ -91,6 +91,21 @@ public:
     // other is thrown on (at once) or raised again where the command's task ends.
     static void safeCall(const std::function<QCoro::Task<>()>& action);
     static void safeCall(const std::function<void()>& action);
+    // A read of a player that may be disposed: a disposed one gives the fallback, any other error
+    // is thrown on.
+    template <class T, class Read>
+    static T readOr(const ShellMediaPlayer& player, Read read, T fallback)
+    {
+        if (player.isDisposed())
+            return fallback;
+        try {
+            return read(player);
+        } catch (const std::exception& e) {
+            if (isDisposedPlayerError(e))
+                return fallback;
+            throw;
+        }
+    }
 };
 
 // One start-up step of a player that took longer than allowed.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
+#include <QWidget>
 struct mpv_render_context;
 
 namespace tarvo {

@@ -4,6 +4,7 @@
 #include "core/platform/mpv_player.h"
 #include "features/player/domain/services/player_hardware_decode_service.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/surfaces/playback_surface_coordinator.h"
 
 #include <QPointer>
 
@@ -87,6 +88,13 @@ PlaybackCoreImpl::PlaybackCoreImpl(ProviderContainer& container) : m_container(c
 {
     connect(&m_container.read(miniVideoPlayerStateProvider), &OptionalCellBase::changed, this, &PlaybackCore::videoOverlayChanged);
     connect(&m_container.read(miniPlayerStateProvider), &OptionalCellBase::changed, this, &PlaybackCore::audioOverlayChanged);
+    PlaybackSurfaceSessionNotifier& session = m_container.read(playbackSurfaceSessionProvider);
+    m_lastSession = session.state();
+    connect(&session, &PlaybackSurfaceSessionNotifier::stateChanged, this, [this](const PlaybackSurfaceSession& next) {
+        const PlaybackSurfaceSession previous = m_lastSession;
+        m_lastSession = next;
+        Q_EMIT surfaceSessionChanged(previous, next);
+    });
 }
 
 std::optional<MiniVideoPlayerState> PlaybackCoreImpl::videoOverlay() const { return m_container.read(miniVideoPlayerStateProvider).value(); }
@@ -116,62 +124,9 @@ void PlaybackCoreImpl::queueJumpTo(int index) { m_container.read(playbackQueuePr
 
 QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackCoreImpl::routeToActiveOverlay(DownloadEntity item, bool restartIfSame)
 {
-    // The overlay that owns playback plays the item in its own player; without one the caller
-    // opens a surface of its own.
-    const QString mediaId = QString::number(item.id);
-    const auto video = videoOverlay();
-    const auto audio = audioOverlay();
-    const PlaybackSurfaceSession session = surfaceSession();
-    const bool videoActive = video && video->player && session.owns(PlaybackSurfaceKind::miniPlayer, video->playerId);
-    const bool audioActive = audio && audio->player && session.owns(PlaybackSurfaceKind::miniPlayer, audio->playerId);
-    if (item.status != DownloadStatus::completed || (!videoActive && !audioActive))
-        co_return PlaybackSurfaceRouteOutcome::unavailable;
-    std::shared_ptr<ShellMediaPlayer> player = videoActive ? video->player : audio->player;
-    const DownloadEntity previous = videoActive ? video->download : audio->download;
-    if (previous.id == item.id && !restartIfSame)
-        co_return PlaybackSurfaceRouteOutcome::routed;
-    QPointer<PlaybackCoreImpl> self(this);
-    try {
-        saveResumePoint(*player, previous);
-        QCoro::Task<> opening = player->open(item.savePath + QLatin1Char('/') + item.filename);
-        co_await opening;
-        if (!self)
-            co_return PlaybackSurfaceRouteOutcome::superseded;
-        const auto resume = m_container.read(watchProgressServiceProvider).getProgress(item.id);
-        if (resume && resume->positionMs > 0) {
-            QCoro::Task<> seeking = player->seek(resume->positionMs);
-            co_await seeking;
-        }
-        QCoro::Task<> playing = player->play();
-        co_await playing;
-        if (!self)
-            co_return PlaybackSurfaceRouteOutcome::superseded;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("Overlay route failed: ") + QString::fromUtf8(e.what()));
-        co_return PlaybackSurfaceRouteOutcome::failed;
-    }
-    m_container.read(currentMediaProvider).set(item.savePath + QLatin1Char('/') + item.filename);
-    if (videoActive) {
-        MiniVideoPlayerState next = *video;
-        next.download = item;
-        next.displayName = item.filename;
-        next.playerId = mediaId;
-        next.startPositionMs = 0;
-        PlayerManager& registry = m_container.read(playerManagerProvider);
-        registry.unregisterPlayer(videoOverlayRegistryId(video->playerId), false, player);
-        registry.registerPlayer(videoOverlayRegistryId(mediaId), player);
-        setVideoOverlay(next);
-    } else {
-        MiniPlayerState next = *audio;
-        next.download = item;
-        next.playerId = mediaId;
-        PlayerManager& registry = m_container.read(playerManagerProvider);
-        registry.unregisterPlayer(audioOverlayRegistryId(audio->playerId), false, player);
-        registry.registerPlayer(audioOverlayRegistryId(mediaId), player);
-        setAudioOverlay(next);
-    }
-    claimSurface(PlaybackSurfaceKind::miniPlayer, mediaId);
-    co_return PlaybackSurfaceRouteOutcome::routed;
+    std::shared_ptr<PlaybackSurfaceCoordinator> coordinator = m_container.readShared(playbackSurfaceCoordinatorProvider);
+    QCoro::Task<PlaybackSurfaceRouteOutcome> routing = coordinator->routeToActiveOverlay(std::move(item), restartIfSame);
+    co_return co_await routing;
 }
 
 void PlaybackCoreImpl::recordPlaybackEnd(qint64 downloadId) { m_container.read(watchProgressServiceProvider).onPlaybackEnd(downloadId); }
@@ -209,5 +164,24 @@ std::shared_ptr<ShellMediaPlayer> PlaybackCoreImpl::createPlayer()
 }
 
 bool PlaybackCoreImpl::hardwareDecodeEnabled() const { return m_container.read(hardwareDecodeEnabledProvider).state(); }
+
+std::optional<WatchProgress> PlaybackCoreImpl::watchProgress(qint64 downloadId) const
+{
+    return m_container.read(watchProgressServiceProvider).getProgress(downloadId);
+}
+
+QCoro::Task<std::optional<PlayerPrefs>> PlaybackCoreImpl::playerPrefs(QString url)
+{
+    std::shared_ptr<PlayerPrefsService> prefs = m_container.readShared(playerPrefsServiceProvider);
+    QCoro::Task<std::optional<PlayerPrefs>> reading = prefs->getPrefs(std::move(url));
+    co_return co_await reading;
+}
+
+QCoro::Task<> PlaybackCoreImpl::savePlayerPrefs(QString url, PlayerPrefs prefs)
+{
+    std::shared_ptr<PlayerPrefsService> service = m_container.readShared(playerPrefsServiceProvider);
+    QCoro::Task<> saving = service->savePrefs(std::move(url), std::move(prefs));
+    co_await saving;
+}
 
 } // namespace tarvo

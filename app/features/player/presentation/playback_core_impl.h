@@ -35,9 +35,13 @@ public:
     void unregisterPlayer(const QString& registryId, bool dispose) override;
     std::shared_ptr<ShellMediaPlayer> createPlayer() override;
     bool hardwareDecodeEnabled() const override;
+    std::optional<WatchProgress> watchProgress(qint64 downloadId) const override;
+    QCoro::Task<std::optional<PlayerPrefs>> playerPrefs(QString url) override;
+    QCoro::Task<> savePlayerPrefs(QString url, PlayerPrefs prefs) override;
 
 private:
     ProviderContainer& m_container;
+    PlaybackSurfaceSession m_lastSession;
 };
 
 } // namespace tarvo

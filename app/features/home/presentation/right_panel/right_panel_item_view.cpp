@@ -1,6 +1,7 @@
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 
 #include "core/l10n/localization.h"
+#include "core/navigation/playback_host.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
@@ -77,6 +78,13 @@ void clearLayout(QLayout* layout)
 RightPanelContext::RightPanelContext(RightPanelNotifier& panel, DownloadListActions& actions, QObject* parent)
     : QObject(parent), m_panel(panel), m_actions(actions)
 {
+}
+
+void RightPanelContext::setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreenPort* screens, bool miniPlayers)
+{
+    m_playbackCore = std::move(core);
+    m_playerScreens = screens;
+    m_miniPlayers = miniPlayers;
 }
 
 void RightPanelContext::setQueueState(const DownloadList& downloads, const QSet<qint64>& fileMissingIds)
@@ -499,6 +507,23 @@ RightPanelItemHeader::RightPanelItemHeader(QWidget* parent) : QWidget(parent)
     m_close->setAccessibleName(l10n(QStringLiteral("common.close")));
     m_close->setAutoRaise(true);
     row->addWidget(m_close);
+    const QColor glyph = palette().color(QPalette::WindowText);
+    m_fullscreen = new QToolButton(this);
+    m_fullscreen->setObjectName(QStringLiteral("right_panel_header_fullscreen"));
+    m_fullscreen->setIcon(AppIcon::icon(QStringLiteral("fullscreen"), glyph, 20));
+    m_fullscreen->setToolTip(l10n(QStringLiteral("rightPanel.tooltipFullscreen")));
+    m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
+    m_fullscreen->setAutoRaise(true);
+    m_fullscreen->hide();
+    row->addWidget(m_fullscreen);
+    m_miniPlayer = new QToolButton(this);
+    m_miniPlayer->setObjectName(QStringLiteral("right_panel_header_miniplayer"));
+    m_miniPlayer->setIcon(AppIcon::icon(QStringLiteral("picture_in_picture"), glyph, 20));
+    m_miniPlayer->setToolTip(l10n(QStringLiteral("player.openMiniPlayer")));
+    m_miniPlayer->setAccessibleName(m_miniPlayer->toolTip());
+    m_miniPlayer->setAutoRaise(true);
+    m_miniPlayer->hide();
+    row->addWidget(m_miniPlayer);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("right_panel_title"));
     m_title->setTextFormat(Qt::PlainText);
@@ -509,12 +534,16 @@ RightPanelItemHeader::RightPanelItemHeader(QWidget* parent) : QWidget(parent)
     row->addWidget(m_title, 1);
     row->addStretch(0);
     connect(m_close, &QToolButton::clicked, this, &RightPanelItemHeader::closeRequested);
+    connect(m_fullscreen, &QToolButton::clicked, this, &RightPanelItemHeader::expandRequested);
+    connect(m_miniPlayer, &QToolButton::clicked, this, &RightPanelItemHeader::minimizeRequested);
 }
 
-void RightPanelItemHeader::setTitle(const QString& title, bool videoReady)
+void RightPanelItemHeader::setTitle(const QString& title, bool videoReady, bool ownsPlayback, bool canExpand, bool canMinimize)
 {
     // A ready video shows no title beside the close button (the player stands below it).
-    m_title->setVisible(!videoReady);
+    m_fullscreen->setVisible(ownsPlayback && canExpand);
+    m_miniPlayer->setVisible(ownsPlayback && canMinimize);
+    m_title->setVisible(!ownsPlayback && !videoReady);
     m_title->setToolTip(title.toHtmlEscaped());
     const QFontMetrics metrics(m_title->font());
     m_title->setText(metrics.elidedText(title, Qt::ElideRight, std::max(40, m_title->width())));
@@ -531,7 +560,7 @@ RightPanelMediaBody::RightPanelMediaBody(RightPanelContext& context, QWidget* pa
     m_column->setSpacing(12);
 }
 
-QWidget* RightPanelMediaBody::mediaSlot() const { return m_slot; }
+QWidget* RightPanelMediaBody::mediaSlot() const { return m_player ? static_cast<QWidget*>(m_player) : m_slot; }
 
 bool RightPanelMediaBody::eventFilter(QObject* watched, QEvent* event)
 {
@@ -553,13 +582,23 @@ bool RightPanelMediaBody::eventFilter(QObject* watched, QEvent* event)
 void RightPanelMediaBody::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_slot)
+    if (m_slot && !m_player)
         m_slot->setFixedSize(width(), width() * 9 / 16);
 }
 
-void RightPanelMediaBody::setRecord(const DownloadEntity& record, int viewportHeight)
+void RightPanelMediaBody::setRecord(const DownloadEntity& record, int viewportHeight, PlayerEmbedInputs inputs)
 {
-    const bool slotChanged = m_slot == nullptr || m_record.id != record.id || m_record.preferredThumbnail() != record.preferredThumbnail();
+    inputs.viewportHeight = viewportHeight;
+    if (const std::shared_ptr<PlaybackCore>& core = m_context.playbackCore()) {
+        if (m_player && m_record.id == record.id) {
+            m_player->setInputs(record, inputs);
+        } else {
+            delete m_player;
+            m_player = new PlayerEmbedBody(record, core, m_context.panel(), m_context.playerScreens(), inputs, this);
+            m_column->insertWidget(0, m_player);
+        }
+    }
+    const bool slotChanged = !m_player && (m_slot == nullptr || m_record.id != record.id || m_record.preferredThumbnail() != record.preferredThumbnail());
     m_record = record;
     if (slotChanged) {
         const int index = m_slot ? m_column->indexOf(m_slot) : 0;
@@ -623,6 +662,20 @@ RightPanelItemView::RightPanelItemView(const DownloadEntity& item, RightPanelCon
     column->addWidget(m_scroll, 1);
 
     connect(m_header, &RightPanelItemHeader::closeRequested, this, [this] { m_context.panel().showQuickStart(); });
+    connect(m_header, &RightPanelItemHeader::expandRequested, this, [this] {
+        if (PlayerEmbedBody* player = m_media ? m_media->player() : nullptr)
+            QCoro::connect(player->expandFullscreen(), player, [] {});
+    });
+    connect(m_header, &RightPanelItemHeader::minimizeRequested, this, [this] {
+        if (PlayerEmbedBody* player = m_media ? m_media->player() : nullptr)
+            QCoro::connect(player->moveToResponsivePiP(), player, [] {});
+    });
+    // The header's buttons follow whether the pane owns playback, not every session change.
+    if (m_context.playbackCore())
+        connect(m_context.playbackCore().get(), &PlaybackCore::surfaceSessionChanged, this, [this] {
+            if (m_built)
+                refreshHeader();
+        });
     connect(&m_context, &RightPanelContext::queueChanged, this, &RightPanelItemView::rebuild);
     connect(&m_context, &RightPanelContext::cookiesChanged, this, &RightPanelItemView::rebuild);
     if (DownloadProgressRegistry* registry = m_context.progressRegistry())
@@ -635,11 +688,19 @@ RightPanelItemView::RightPanelItemView(const DownloadEntity& item, RightPanelCon
 
 void RightPanelItemView::setItem(const DownloadEntity& item, bool autoPlay, qint64 autoPlaySequence)
 {
-    // The player takes the request once it exists; the thumbnail stands in until then.
-    Q_UNUSED(autoPlay);
-    Q_UNUSED(autoPlaySequence);
     m_item = item;
+    m_autoPlay = autoPlay;
+    m_autoPlaySequence = autoPlaySequence;
     rebuild();
+}
+
+void RightPanelItemView::setPanelVisible(bool visible)
+{
+    if (m_panelVisible == visible)
+        return;
+    m_panelVisible = visible;
+    if (m_built)
+        rebuild();
 }
 
 Brightness RightPanelItemView::brightness() const
@@ -652,14 +713,13 @@ void RightPanelItemView::rebuild()
     m_record = resolveRightPanelRecord(m_item, m_context);
     const bool missing = m_context.isFileMissing(m_record.id);
     const RightPanelBody body = routeRightPanelBody(m_record.status, missing);
-    const bool videoReady = m_record.status == DownloadStatus::completed && !missing && FileUtils::isVideoFile(m_record.filename);
-    const QString title = m_record.title && !m_record.title->isEmpty() ? *m_record.title : m_record.filename;
-    m_header->setTitle(title, videoReady);
+    refreshHeader();
 
     if (!m_built || body != m_body) {
         clearLayout(m_bodyColumn);
         m_card = nullptr;
         m_media = nullptr;
+        m_holdWatch = false;
         if (body == RightPanelBody::player) {
             m_media = new RightPanelMediaBody(m_context, m_bodyHost);
             m_bodyColumn->addWidget(m_media);
@@ -677,8 +737,28 @@ void RightPanelItemView::rebuild()
         if (card)
             m_card->apply(*card, brightness());
     }
-    if (m_media)
-        m_media->setRecord(m_record, std::max(0, height() - m_header->height()));
+    if (m_media) {
+        PlayerEmbedInputs inputs;
+        inputs.panelVisible = m_panelVisible;
+        inputs.autoPlay = m_autoPlay;
+        inputs.sequence = m_autoPlaySequence;
+        m_media->setRecord(m_record, std::max(0, height() - m_header->height()), inputs);
+        if (m_media->player() && !m_holdWatch) {
+            m_holdWatch = true;
+            connect(m_media->player(), &PlayerEmbedBody::playbackHoldChanged, this, &RightPanelItemView::refreshHeader);
+        }
+    }
+}
+
+void RightPanelItemView::refreshHeader()
+{
+    const bool missing = m_context.isFileMissing(m_record.id);
+    const bool videoReady = m_record.status == DownloadStatus::completed && !missing && FileUtils::isVideoFile(m_record.filename);
+    const std::shared_ptr<PlaybackCore>& core = m_context.playbackCore();
+    const bool ownsPlayback =
+        videoReady && core && core->surfaceSession().owns(PlaybackSurfaceKind::rightPanel, QString::number(m_record.id));
+    const QString title = m_record.title && !m_record.title->isEmpty() ? *m_record.title : m_record.filename;
+    m_header->setTitle(title, videoReady, ownsPlayback, m_context.playerScreens() != nullptr, m_context.miniPlayers());
 }
 
 void RightPanelItemView::runAction(const QString& id)

@@ -6,6 +6,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/home/presentation/right_panel/player_embed_body.h"
 
 #include <QFrame>
 #include <QHash>
@@ -30,6 +31,8 @@ namespace tarvo {
 class AppCachedImage;
 class DownloadListActions;
 class DownloadProgressRegistry;
+class PlaybackCore;
+class PlayerScreenPort;
 class RightPanelTabs;
 
 // What the detail pane reads of the rest of the application. The composition fills it; tests
@@ -61,6 +64,14 @@ public:
     void setExecutionSummaries(QHash<QString, PlaylistExecutionHistorySummary> summaries);
     std::optional<PlaylistExecutionHistorySummary> executionSummary(const QString& id) const;
 
+    // The playback core the pane's player plays through, the full player screens it hands its
+    // player to (none: no fullscreen button) and whether the window shows a video mini player
+    // (else no mini-player button); without a core, a completed file opens in the desktop's program.
+    void setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreenPort* screens, bool miniPlayers);
+    const std::shared_ptr<PlaybackCore>& playbackCore() const { return m_playbackCore; }
+    PlayerScreenPort* playerScreens() const { return m_playerScreens; }
+    bool miniPlayers() const { return m_miniPlayers; }
+
     // The platforms with saved sign-in cookies; none while they are not loaded.
     void setSavedCookiePlatforms(std::optional<QStringList> platforms);
     const std::optional<QStringList>& savedCookiePlatforms() const { return m_cookiePlatforms; }
@@ -77,6 +88,9 @@ private:
     QSet<qint64> m_fileMissing;
     QPointer<DownloadProgressRegistry> m_registry;
     std::optional<QStringList> m_cookiePlatforms;
+    std::shared_ptr<PlaybackCore> m_playbackCore;
+    PlayerScreenPort* m_playerScreens = nullptr;
+    bool m_miniPlayers = false;
     std::optional<QList<PlaylistExecutionSession>> m_executions;
     // No execution list is loaded until its source is given.
     bool m_executionsLoading = true;
@@ -157,33 +171,42 @@ private:
     QVBoxLayout* m_column = nullptr;
 };
 
-// The pane's header: a close button, then the title (no player controls until a player exists).
+// The pane's header: a close button, then, while the pane plays the video, its fullscreen and
+// mini-player buttons, else the title (none for a ready video played elsewhere).
 class RightPanelItemHeader : public QWidget {
     Q_OBJECT
 public:
     explicit RightPanelItemHeader(QWidget* parent = nullptr);
-    void setTitle(const QString& title, bool videoReady);
+    // canExpand and canMinimize: whether a full player screen and a mini player exist to hand over to.
+    void setTitle(const QString& title, bool videoReady, bool ownsPlayback = false, bool canExpand = true, bool canMinimize = true);
     QToolButton* closeButton() const { return m_close; }
+    QToolButton* fullscreenButton() const { return m_fullscreen; }
+    QToolButton* miniPlayerButton() const { return m_miniPlayer; }
     QLabel* titleLabel() const { return m_title; }
 
 Q_SIGNALS:
     void closeRequested();
+    void expandRequested();
+    void minimizeRequested();
 
 private:
     QToolButton* m_close = nullptr;
+    QToolButton* m_fullscreen = nullptr;
+    QToolButton* m_miniPlayer = nullptr;
     QLabel* m_title = nullptr;
 };
 
-// The completed file's place: its thumbnail where the player stands once there is one (a click
-// opens the file with the desktop's program), and the tabs below it.
+// The completed file's place: the embedded player (without a playback core, the thumbnail, a click
+// on which opens the file with the desktop's program), and the tabs below it.
 class RightPanelMediaBody : public QWidget {
     Q_OBJECT
 public:
     RightPanelMediaBody(RightPanelContext& context, QWidget* parent = nullptr);
-    void setRecord(const DownloadEntity& record, int viewportHeight);
+    void setRecord(const DownloadEntity& record, int viewportHeight, PlayerEmbedInputs inputs = {});
     RightPanelTabs* tabs() const { return m_tabs; }
-    // The 16:9 place of the player: the thumbnail, or the file kind's glyph without one.
+    // The player's place: the embedded player, else the thumbnail or the file kind's glyph.
     QWidget* mediaSlot() const;
+    PlayerEmbedBody* player() const { return m_player; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -193,6 +216,7 @@ private:
     RightPanelContext& m_context;
     DownloadEntity m_record;
     AppCachedImage* m_slot = nullptr;
+    PlayerEmbedBody* m_player = nullptr;
     QVBoxLayout* m_column = nullptr;
     RightPanelTabs* m_tabs = nullptr;
 };
@@ -205,7 +229,7 @@ public:
     RightPanelItemView(const DownloadEntity& item, RightPanelContext& context, QWidget* parent = nullptr);
 
     void setItem(const DownloadEntity& item, bool autoPlay, qint64 autoPlaySequence);
-    void setPanelVisible(bool visible) { m_panelVisible = visible; }
+    void setPanelVisible(bool visible);
     qint64 downloadId() const { return m_item.id; }
     RightPanelBody body() const { return m_body; }
     const DownloadEntity& record() const { return m_record; }
@@ -222,12 +246,15 @@ protected:
 
 private:
     void rebuild();
+    void refreshHeader();
     Brightness brightness() const;
 
     RightPanelContext& m_context;
     DownloadEntity m_item;
     DownloadEntity m_record;
     bool m_panelVisible = true;
+    bool m_autoPlay = false;
+    qint64 m_autoPlaySequence = 0;
     RightPanelBody m_body = RightPanelBody::queued;
     bool m_built = false;
     RightPanelItemHeader* m_header = nullptr;
@@ -237,6 +264,7 @@ private:
     RightPanelStatusCard* m_card = nullptr;
     RightPanelMediaBody* m_media = nullptr;
     bool m_deleteWatch = false;
+    bool m_holdWatch = false;
 };
 
 } // namespace tarvo

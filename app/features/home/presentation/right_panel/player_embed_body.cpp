@@ -1,0 +1,1242 @@
+#include "features/home/presentation/right_panel/player_embed_body.h"
+
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/navigation/player_screen_port.h"
+#include "core/navigation/right_panel_notifier.h"
+#include "core/process/one_shot_signal.h"
+#include "core/services/player_manager.h"
+#include "core/theme/app_colors.h"
+#include "core/utils/file_utils.h"
+#include "core/widgets/adaptive_video_output.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/video_output_controller.h"
+#include "features/home/presentation/right_panel/right_panel_item_view.h"
+#include "features/player/domain/services/player_hardware_decode_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+constexpr std::chrono::milliseconds kEmbedRetryDelay{180};
+constexpr std::chrono::milliseconds kEmbedResumeSettle{90};
+constexpr std::chrono::milliseconds kEmbedProgressEvery{5000};
+
+QCoro::Task<> waitOnEmbedClock(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay)
+{
+    OneShotSignal done;
+    std::unique_ptr<ScheduledCall> call = clock->callAfter(delay, QCoreApplication::instance(), [done]() mutable { done.complete(); });
+    QCoro::Task<> waiting = done.wait();
+    co_await waiting;
+}
+
+QCoro::Task<> guardedEmbedStep(QCoro::Task<> step, const char* stage, std::chrono::milliseconds limit, std::shared_ptr<Clock> clock)
+{
+    QCoro::Task<> guarded = guardPlayerStartupStep(std::move(step), QString::fromLatin1(stage), limit, std::move(clock));
+    co_await guarded;
+}
+
+Brightness embedBrightness(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+const AppColorScheme& embedScheme(const QWidget* widget) { return AppColors::colorScheme(embedBrightness(widget), false); }
+
+QString embedErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Runs a control command on a player that may have gone; only a disposed player's error is swallowed.
+void runEmbedCommand(QObject* owner, QCoro::Task<> task, std::function<void()> after = {})
+{
+    QCoro::connect(std::move(task), owner, [after = std::move(after)] {
+        if (after)
+            after();
+    });
+}
+
+QCoro::Task<> safeEmbedCall(std::shared_ptr<ShellMediaPlayer> player, std::function<QCoro::Task<>(ShellMediaPlayer&)> command)
+{
+    try {
+        QCoro::Task<> running = command(*player);
+        co_await running;
+    } catch (const std::exception& e) {
+        if (!PlayerSafety::isDisposedPlayerError(e))
+            appLogger().warning(QStringLiteral("Right-panel player command failed: ") + embedErrorText(e));
+    }
+}
+
+} // namespace
+
+QString playerEmbedSpeedLabel(double rate)
+{
+    const bool whole = std::abs(rate - std::round(rate)) < 1e-9;
+    return (whole ? QString::number(qint64(std::round(rate))) : QString::number(rate, 'f', 2)) + QStringLiteral("×");
+}
+
+QList<double> playerEmbedSpeedChoices() { return {0.5, 0.75, 1.0, 1.25, 1.5, 2.0}; }
+
+QString playerEmbedSpeedChoiceLabel(double rate) { return QString::number(rate) + QStringLiteral("×"); }
+
+QString playerEmbedVolumeIcon(double volume)
+{
+    if (volume == 0.0)
+        return QStringLiteral("volume_off");
+    return volume < 0.5 ? QStringLiteral("volume_down") : QStringLiteral("volume_up");
+}
+
+std::pair<int, int> playerEmbedSeekRange(qint64 positionMs, qint64 durationMs)
+{
+    const qint64 maximum = durationMs > 0 ? durationMs : 1;
+    return {int(std::min<qint64>(maximum, std::numeric_limits<int>::max())), int(std::clamp<qint64>(positionMs, 0, maximum))};
+}
+
+// ---- controls
+
+PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("player_embed_controls"));
+    const AppColorScheme& scheme = embedScheme(parent ? parent : this);
+    setStyleSheet(QStringLiteral("#player_embed_controls { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                      .arg(QColor::fromRgba(scheme.surfaceContainer).name(), QColor::fromRgba(scheme.outlineVariant).name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+
+    auto* progress = new QHBoxLayout();
+    progress->setSpacing(8);
+    QPalette muted = palette();
+    muted.setColor(QPalette::WindowText, QColor::fromRgba(scheme.onSurfaceVariant));
+    m_position = new QLabel(this);
+    m_position->setObjectName(QStringLiteral("player_embed_position"));
+    m_position->setPalette(muted);
+    m_duration = new QLabel(this);
+    m_duration->setObjectName(QStringLiteral("player_embed_duration"));
+    m_duration->setPalette(muted);
+    m_seek = new QSlider(Qt::Horizontal, this);
+    m_seek->setObjectName(QStringLiteral("player_embed_seek"));
+    const QString active = QColor::fromRgba(scheme.primary).name();
+    m_seek->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }").arg(active));
+    progress->addWidget(m_position);
+    progress->addWidget(m_seek, 1);
+    progress->addWidget(m_duration);
+    column->addLayout(progress);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(0);
+    m_play = new QToolButton(this);
+    m_play->setObjectName(QStringLiteral("player_embed_play"));
+    m_play->setFixedSize(44, 44);
+    QColor tint = QColor::fromRgba(scheme.primary);
+    tint.setAlphaF(0.15f);
+    m_play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 8px; }").arg(tint.name(QColor::HexArgb)));
+    m_play->setIconSize(QSize(32, 32));
+    buttons->addWidget(m_play);
+    buttons->addSpacing(4);
+    m_mute = new QToolButton(this);
+    m_mute->setObjectName(QStringLiteral("player_embed_mute"));
+    m_mute->setAutoRaise(true);
+    m_mute->setToolTip(l10n(QStringLiteral("home.muteToggleTooltip")));
+    m_mute->setAccessibleName(m_mute->toolTip());
+    buttons->addWidget(m_mute);
+    m_volume = new QSlider(Qt::Horizontal, this);
+    m_volume->setObjectName(QStringLiteral("player_embed_volume"));
+    m_volume->setRange(0, 1000);
+    buttons->addWidget(m_volume, 1);
+    buttons->addSpacing(8);
+    m_speed = new QToolButton(this);
+    m_speed->setObjectName(QStringLiteral("player_embed_speed"));
+    m_speed->setToolTip(l10n(QStringLiteral("rightPanel.tooltipSpeed")));
+    m_speed->setAccessibleName(m_speed->toolTip());
+    m_speed->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 2px 6px; }")
+                               .arg(QColor::fromRgba(scheme.outlineVariant).name()));
+    buttons->addWidget(m_speed);
+    if (expandable) {
+        m_fullscreen = new QToolButton(this);
+        m_fullscreen->setObjectName(QStringLiteral("player_embed_fullscreen"));
+        m_fullscreen->setAutoRaise(true);
+        m_fullscreen->setToolTip(l10n(QStringLiteral("rightPanel.tooltipFullscreen")));
+        m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
+        m_fullscreen->setIcon(AppIcon::icon(QStringLiteral("fullscreen"), QColor::fromRgba(scheme.onSurface), 20));
+        buttons->addSpacing(4);
+        buttons->addWidget(m_fullscreen);
+        connect(m_fullscreen, &QToolButton::clicked, this, &PlayerEmbedControls::expandRequested);
+    }
+    column->addLayout(buttons);
+
+    connect(m_play, &QToolButton::clicked, this, &PlayerEmbedControls::playPauseRequested);
+    connect(m_mute, &QToolButton::clicked, this, &PlayerEmbedControls::muteRequested);
+    // Every movement seeks, not only the release.
+    connect(m_seek, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_applying)
+            Q_EMIT seekRequested(value);
+    });
+    connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_applying)
+            Q_EMIT volumeRequested(value / 1000.0);
+    });
+    connect(m_speed, &QToolButton::clicked, this, [this] {
+        QMenu menu(this);
+        for (double rate : playerEmbedSpeedChoices()) {
+            QAction* item = menu.addAction(playerEmbedSpeedChoiceLabel(rate));
+            item->setCheckable(true);
+            item->setChecked(std::abs(rate - m_speedValue) < 1e-9);
+            connect(item, &QAction::triggered, this, [this, rate] { Q_EMIT speedRequested(rate); });
+        }
+        menu.exec(m_speed->mapToGlobal(QPoint(0, m_speed->height())));
+    });
+}
+
+void PlayerEmbedControls::apply(bool playing, qint64 positionMs, qint64 durationMs, double volume, double speed)
+{
+    const AppColorScheme& scheme = embedScheme(this);
+    m_applying = true;
+    m_play->setIcon(AppIcon::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), QColor::fromRgba(scheme.primary), 32));
+    m_play->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
+    m_play->setAccessibleName(m_play->toolTip());
+    m_play->setProperty("playing", playing);
+    const auto [maximum, value] = playerEmbedSeekRange(positionMs, durationMs);
+    m_seek->setRange(0, maximum);
+    m_seek->setValue(value);
+    m_position->setText(rightPanelFormatDuration(std::chrono::milliseconds(positionMs)));
+    m_duration->setText(rightPanelFormatDuration(std::chrono::milliseconds(durationMs)));
+    m_mute->setIcon(AppIcon::icon(playerEmbedVolumeIcon(volume), QColor::fromRgba(scheme.onSurface), 20));
+    m_mute->setProperty("icon", playerEmbedVolumeIcon(volume));
+    m_volume->setValue(int(std::round(std::clamp(volume, 0.0, 1.0) * 1000)));
+    m_speedValue = speed;
+    m_speed->setText(playerEmbedSpeedLabel(speed));
+    m_applying = false;
+}
+
+// ---- body
+
+PlayerEmbedBody::PlayerEmbedBody(const DownloadEntity& download, std::shared_ptr<PlaybackCore> core, RightPanelNotifier& panel,
+                                 PlayerScreenPort* screens, PlayerEmbedInputs inputs, QWidget* parent, std::shared_ptr<Clock> clock)
+    : QWidget(parent), m_download(download), m_coreOwner(std::move(core)), m_core(*m_coreOwner), m_panel(panel), m_screens(screens), m_inputs(inputs), m_clock(std::move(clock))
+{
+    setObjectName(QStringLiteral("player_embed_body"));
+    setFocusPolicy(Qt::ClickFocus);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_filePath = QDir(download.savePath).filePath(download.filename);
+    m_isVideo = FileUtils::isVideoFile(download.filename);
+    m_isAudio = FileUtils::isAudioFile(download.filename);
+    m_isImage = FileUtils::isImageFile(download.filename);
+    if (m_isVideo || m_isAudio) {
+        connect(&m_core, &PlaybackCore::surfaceSessionChanged, this, &PlayerEmbedBody::handleSessionChange);
+        const PlaybackSurfaceKind kind = m_core.surfaceSession().kind;
+        if (m_inputs.panelVisible && (kind == PlaybackSurfaceKind::none || kind == PlaybackSurfaceKind::rightPanel)) {
+            scheduleInitialPanelClaim();
+        } else {
+            m_suspended = true;
+            m_ready = true;
+        }
+    }
+    redraw();
+}
+
+PlayerEmbedBody::~PlayerEmbedBody()
+{
+    m_disposed = true;
+    cancelLifecycle();
+    if (m_durationMs > 0 && m_player)
+        m_core.saveResumePoint(*m_player, m_download);
+    releaseVideoOutput(false);
+    m_videoController.reset();
+    if (std::shared_ptr<ShellMediaPlayer> player = std::exchange(m_player, nullptr))
+        m_core.unregisterPlayerInstance(registryId(), player);
+    if (m_isVideo || m_isAudio) {
+        // After the frame: a body that replaces this one may have claimed by then.
+        std::shared_ptr<PlaybackCore> core = m_coreOwner;
+        const QString mediaId = QString::number(m_download.id);
+        QTimer::singleShot(0, core.get(), [core, mediaId] {
+            try {
+                core->releaseSurface(PlaybackSurfaceKind::rightPanel, mediaId);
+            } catch (const std::exception& e) {
+                // The application is going: nobody owns playback any more.
+                appLogger().debug(QStringLiteral("Right-panel release after shutdown: ") + QString::fromUtf8(e.what()));
+            }
+        });
+    }
+}
+
+QString PlayerEmbedBody::registryId() const
+{
+    return (m_isVideo ? QStringLiteral("panel_video_") : QStringLiteral("panel_audio_")) + QString::number(m_download.id);
+}
+
+bool PlayerEmbedBody::ownsSurface() const { return m_core.surfaceSession().owns(PlaybackSurfaceKind::rightPanel, QString::number(m_download.id)); }
+
+bool PlayerEmbedBody::holdsPlayback() const { return m_player && ownsSurface(); }
+
+void PlayerEmbedBody::setInputs(const DownloadEntity& download, PlayerEmbedInputs inputs)
+{
+    const PlayerEmbedInputs old = m_inputs;
+    m_download = download;
+    m_inputs = inputs;
+    if (old.panelVisible != inputs.panelVisible)
+        handlePanelVisibilityChange();
+    if (inputs.autoPlay && inputs.sequence != old.sequence)
+        requestPanelPlayback();
+}
+
+void PlayerEmbedBody::setPosition(qint64 positionMs)
+{
+    if (m_positionMs == positionMs)
+        return;
+    m_positionMs = positionMs;
+    if (!m_disposed) {
+        if (m_controls)
+            m_controls->apply(m_playing, m_positionMs, m_durationMs, m_volume, m_speed);
+        Q_EMIT positionChanged(positionMs);
+    }
+}
+
+qint64 PlayerEmbedBody::livePosition() const
+{
+    return m_player ? PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, m_positionMs) : m_positionMs;
+}
+
+qint64 PlayerEmbedBody::liveDuration() const
+{
+    return m_player ? PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.durationMs(); }, m_durationMs) : m_durationMs;
+}
+
+bool PlayerEmbedBody::livePlaying() const
+{
+    return m_player ? PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.playing(); }, m_playing) : m_playing;
+}
+
+void PlayerEmbedBody::syncPlayerSnapshot(const ShellMediaPlayer& player, std::optional<bool> playingOverride)
+{
+    if (m_disposed || m_player.get() != &player)
+        return;
+    m_playing = playingOverride.value_or(livePlaying());
+    m_durationMs = liveDuration();
+    m_positionMs = livePosition();
+    redraw();
+}
+
+void PlayerEmbedBody::scheduleInitialPanelClaim()
+{
+    QPointer<PlayerEmbedBody> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || self->m_disposed || !self->m_inputs.panelVisible)
+            return;
+        const PlaybackSurfaceKind kind = self->m_core.surfaceSession().kind;
+        if (kind != PlaybackSurfaceKind::none && kind != PlaybackSurfaceKind::rightPanel)
+            return;
+        self->claimPanelForControlledInitialization();
+        QCoro::connect(self->initializePlayer(self->m_inputs.autoPlay), self.data(), [] {});
+    });
+}
+
+void PlayerEmbedBody::claimPanelForControlledInitialization()
+{
+    m_claimingPanel = true;
+    try {
+        m_core.claimSurface(PlaybackSurfaceKind::rightPanel, QString::number(m_download.id));
+    } catch (...) {
+        m_claimingPanel = false;
+        throw;
+    }
+    m_claimingPanel = false;
+}
+
+std::optional<qint64> PlayerEmbedBody::savedResumePosition() const
+{
+    const std::optional<WatchProgress> saved = m_core.watchProgress(m_download.id);
+    if (saved && saved->positionMs > 500 && saved->fraction() < 0.9)
+        return saved->positionMs;
+    return std::nullopt;
+}
+
+QCoro::Task<> PlayerEmbedBody::initializePlayer(bool autoPlay, std::optional<qint64> resumePositionMs, int startupAttempt)
+{
+    if (m_initializing || m_player || !m_inputs.panelVisible || !ownsSurface())
+        co_return;
+    QPointer<PlayerEmbedBody> self(this);
+    const qint64 id = m_download.id;
+    const QString attempt = QString::number(startupAttempt + 1);
+    m_initializing = true;
+    m_initError.reset();
+    m_suspended = false;
+    QElapsedTimer stopwatch;
+    std::shared_ptr<ShellMediaPlayer> created;
+    bool retry = false;
+    bool playedNow = false;
+    try {
+        created = m_core.createPlayer();
+        stopwatch.start();
+        appLogger().debug(QStringLiteral("Right-panel player startup began for download %1 (attempt %2)").arg(id).arg(attempt));
+        m_player = created;
+        m_core.registerPlayer(registryId(), created);
+        if (m_isVideo) {
+            // The panel draws in software: it must run wherever the window does, offscreen included.
+            m_videoController = std::make_shared<VideoOutputController>(
+                created, PlayerHardwareDecodeService::createVideoControllerConfiguration(false, false));
+            // The engine's output binds to the view's render context, which must exist before the file opens.
+            m_videoOutput = new AdaptiveVideoOutput(m_videoController.get(), VideoFit::contain, true, this, m_clock);
+            m_videoOutput->setObjectName(QStringLiteral("player_embed_video"));
+            m_videoOutput->hide();
+            appLogger().info(QStringLiteral("Right-panel Windows safe video output enabled for download %1").arg(id));
+        }
+        QCoro::Task<> decoding = PlayerHardwareDecodeService::apply(created, m_isVideo ? false : m_core.hardwareDecodeEnabled());
+        co_await decoding;
+        if (!self)
+            co_return;
+        QCoro::Task<std::optional<PlayerPrefs>> reading = m_core.playerPrefs(m_download.url);
+        std::optional<PlayerPrefs> prefs;
+        {
+            auto holder = std::make_shared<std::optional<PlayerPrefs>>();
+            auto readInto = [](QCoro::Task<std::optional<PlayerPrefs>> task, std::shared_ptr<std::optional<PlayerPrefs>> out) -> QCoro::Task<> {
+                *out = co_await task;
+            };
+            QCoro::Task<> guarded = guardedEmbedStep(readInto(std::move(reading), holder), "preferences", std::chrono::seconds(3), m_clock);
+            co_await guarded;
+            prefs = *holder;
+        }
+        if (!self)
+            co_return;
+        const PlayerPrefs applied = prefs.value_or(PlayerPrefs{});
+        m_volume = applied.volume;
+        m_speed = applied.speed;
+        QCoro::Task<> volume = guardedEmbedStep(created->setVolume(applied.volume * 100), "volume", std::chrono::seconds(3), m_clock);
+        co_await volume;
+        if (!self)
+            co_return;
+        QCoro::Task<> rate = guardedEmbedStep(created->setRate(applied.speed), "rate", std::chrono::seconds(3), m_clock);
+        co_await rate;
+        if (!self)
+            co_return;
+        // By path: a name with "%" or "#" must not be read as an address.
+        QCoro::Task<> opening = guardedEmbedStep(created->open(m_filePath), "open", std::chrono::seconds(12), m_clock);
+        co_await opening;
+        if (!self)
+            co_return;
+        syncPlayerSnapshot(*created);
+        const std::optional<qint64> resume = resumePositionMs ? resumePositionMs : savedResumePosition();
+        if (resume) {
+            QCoro::Task<> seeking = guardedEmbedStep(seekToResumePosition(created, *resume), "resume_seek", std::chrono::seconds(5), m_clock);
+            co_await seeking;
+            if (!self)
+                co_return;
+            syncPlayerSnapshot(*created);
+        }
+        wirePlayerLifecycle(created);
+        const bool wish = autoPlay || m_pendingAutoPlay;
+        playedNow = wish && m_inputs.panelVisible;
+        m_pendingAutoPlay = wish && !m_inputs.panelVisible;
+        if (playedNow) {
+            m_playing = true;
+            redraw();
+            QCoro::Task<> playing = guardedEmbedStep(created->play(), "play", std::chrono::seconds(3), m_clock);
+            co_await playing;
+            if (!self)
+                co_return;
+            if (!m_inputs.panelVisible) {
+                QCoro::Task<> pausing = guardedEmbedStep(created->pause(), "visibility_pause", std::chrono::seconds(3), m_clock);
+                co_await pausing;
+                if (!self)
+                    co_return;
+                m_pendingAutoPlay = true;
+                playedNow = false;
+            }
+        }
+        if (m_player == created) {
+            m_playing = playedNow ? true : livePlaying();
+            m_positionMs = livePosition();
+            m_durationMs = liveDuration();
+        }
+        m_ready = true;
+        appLogger().debug(QStringLiteral("Right-panel player ready for download %1 in %2ms (attempt %3)")
+                              .arg(id)
+                              .arg(stopwatch.elapsed())
+                              .arg(attempt));
+        m_initializing = false;
+        redraw();
+        Q_EMIT playbackHoldChanged();
+        co_return;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        cancelLifecycle();
+        if (created) {
+            m_core.unregisterPlayerInstance(registryId(), created);
+            if (m_player == created) {
+                m_player.reset();
+                releaseVideoOutput(false);
+                m_videoController.reset();
+            }
+        }
+        const bool transient = dynamic_cast<const PlayerStartupTimeout*>(&e) != nullptr || PlayerSafety::isDisposedPlayerError(e);
+        retry = transient && startupAttempt == 0 && ownsSurface();
+        appLogger().warning(QStringLiteral("Right-panel player startup failed for download %1 (attempt %2): %3").arg(id).arg(attempt, embedErrorText(e)));
+        if (!retry) {
+            m_ready = true;
+            m_initError = embedErrorText(e);
+        }
+    }
+    m_initializing = false;
+    redraw();
+    Q_EMIT playbackHoldChanged();
+    if (!retry)
+        co_return;
+    QCoro::Task<> waiting = waitOnEmbedClock(m_clock, kEmbedRetryDelay);
+    co_await waiting;
+    if (!self || m_disposed || !m_inputs.panelVisible || !ownsSurface())
+        co_return;
+    QCoro::Task<> again = initializePlayer(autoPlay || m_pendingAutoPlay, resumePositionMs, startupAttempt + 1);
+    co_await again;
+}
+
+QCoro::Task<> PlayerEmbedBody::seekToResumePosition(std::shared_ptr<ShellMediaPlayer> player, qint64 targetMs)
+{
+    if (targetMs <= 500)
+        co_return;
+    QPointer<PlayerEmbedBody> self(this);
+    if (std::llabs(player->positionMs() - targetMs) <= 800) {
+        setPosition(targetMs);
+        co_return;
+    }
+    QCoro::Task<> seeking = player->seek(targetMs);
+    co_await seeking;
+    if (!self)
+        co_return;
+    setPosition(targetMs);
+    QCoro::Task<> settling = waitOnEmbedClock(m_clock, kEmbedResumeSettle);
+    co_await settling;
+    if (!self || player->isDisposed())
+        co_return;
+    if (targetMs - player->positionMs() > 800) {
+        QCoro::Task<> again = player->seek(targetMs);
+        co_await again;
+        if (self)
+            setPosition(targetMs);
+    }
+}
+
+void PlayerEmbedBody::cancelLifecycle()
+{
+    m_progressTimer.reset();
+    for (const QMetaObject::Connection& c : std::as_const(m_subscriptions))
+        disconnect(c);
+    m_subscriptions.clear();
+}
+
+void PlayerEmbedBody::releaseVideoOutput(bool handOver)
+{
+    if (!m_videoOutput)
+        return;
+    if (handOver && m_videoController) {
+        if (QWidget* inner = m_videoController->view()) {
+            inner->hide();
+            inner->setParent(nullptr);
+        }
+    }
+    delete m_videoOutput;
+}
+
+void PlayerEmbedBody::wirePlayerLifecycle(const std::shared_ptr<ShellMediaPlayer>& player)
+{
+    cancelLifecycle();
+    m_lastAppliedPosition = m_positionMs;
+    ShellMediaPlayer* raw = player.get();
+    m_subscriptions << connect(raw, &ShellMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (m_lastAppliedPosition && std::llabs(position - *m_lastAppliedPosition) < 100)
+            return;
+        m_lastAppliedPosition = position;
+        setPosition(position);
+    });
+    m_subscriptions << connect(raw, &ShellMediaPlayer::durationChanged, this, [this](qint64 duration) {
+        m_durationMs = duration;
+        redraw();
+    });
+    m_subscriptions << connect(raw, &ShellMediaPlayer::playingChanged, this, [this](bool playing) {
+        m_playing = playing;
+        redraw();
+    });
+    m_completionSeen = false;
+    m_subscriptions << connect(raw, &ShellMediaPlayer::completedChanged, this, [this, raw](bool completed) {
+        if (!completed) {
+            m_completionSeen = false;
+            return;
+        }
+        if (m_completionSeen || m_player.get() != raw)
+            return;
+        m_completionSeen = true;
+        QCoro::connect(handlePlaybackCompleted(), this, [] {});
+    });
+    m_subscriptions << connect(raw, &ShellMediaPlayer::completedStreamFailed, this, &PlayerEmbedBody::handleStreamError);
+    m_subscriptions << connect(raw, &ShellMediaPlayer::playingStreamFailed, this, &PlayerEmbedBody::handleStreamError);
+    scheduleProgressTick();
+}
+
+void PlayerEmbedBody::scheduleProgressTick()
+{
+    m_progressTimer = m_clock->callAfter(kEmbedProgressEvery, this, [this] {
+        if (m_playing && m_durationMs > 0 && m_player)
+            m_core.saveResumePoint(*m_player, m_download);
+        scheduleProgressTick();
+    });
+}
+
+void PlayerEmbedBody::handleStreamError(const QString& error)
+{
+    if (m_disposed || !isDisposedPlayerError(error))
+        return;
+    m_player.reset();
+    releaseVideoOutput(false);
+    m_videoController.reset();
+    cancelLifecycle();
+    m_ready = false;
+    redraw();
+    if (m_inputs.panelVisible)
+        QCoro::connect(initializePlayer(m_playing), this, [] {});
+}
+
+void PlayerEmbedBody::handleSessionChange(const PlaybackSurfaceSession& previous, const PlaybackSurfaceSession& next)
+{
+    if (m_disposed || !(m_isVideo || m_isAudio))
+        return;
+    const QString mediaId = QString::number(m_download.id);
+    const bool wasOwner = previous.owns(PlaybackSurfaceKind::rightPanel, mediaId);
+    const bool isOwner = next.owns(PlaybackSurfaceKind::rightPanel, mediaId);
+    if (wasOwner && !isOwner && m_player)
+        suspendPanelPlayer();
+    redraw();
+    Q_EMIT playbackHoldChanged();
+    if (!m_inputs.panelVisible)
+        return;
+    if (isOwner && !m_player && !m_claimingPanel) {
+        m_suspended = false;
+        QCoro::connect(initializePlayer(false, m_positionMs), this, [] {});
+    } else if (next.kind == PlaybackSurfaceKind::none && !m_reclaimScheduled) {
+        m_reclaimScheduled = true;
+        QPointer<PlayerEmbedBody> self(this);
+        QTimer::singleShot(0, this, [self, mediaId] {
+            if (!self)
+                return;
+            self->m_reclaimScheduled = false;
+            if (!self->m_disposed && self->m_inputs.panelVisible && !self->m_player &&
+                self->m_core.surfaceSession().kind == PlaybackSurfaceKind::none)
+                self->m_core.claimSurface(PlaybackSurfaceKind::rightPanel, mediaId);
+        });
+    }
+}
+
+void PlayerEmbedBody::suspendPanelPlayer()
+{
+    cancelLifecycle();
+    std::shared_ptr<ShellMediaPlayer> player = std::exchange(m_player, nullptr);
+    releaseVideoOutput(false);
+    m_videoController.reset();
+    m_suspended = true;
+    if (player)
+        m_core.unregisterPlayerInstance(registryId(), player);
+    if (!m_disposed) {
+        m_ready = true;
+        m_playing = false;
+        redraw();
+    }
+}
+
+void PlayerEmbedBody::handlePanelVisibilityChange()
+{
+    if (!m_inputs.panelVisible) {
+        if (m_player && livePlaying()) {
+            m_playing = false;
+            redraw();
+            std::shared_ptr<ShellMediaPlayer> player = m_player;
+            QPointer<PlayerEmbedBody> self(this);
+            runEmbedCommand(this, safeEmbedCall(player, [](ShellMediaPlayer& p) { return p.pause(); }), [self, player] {
+                if (self && self->m_player == player)
+                    self->syncPlayerSnapshot(*player, false);
+            });
+        }
+        return;
+    }
+    if (!m_player) {
+        if (m_initializing || !(m_isVideo || m_isAudio))
+            return;
+        const PlaybackSurfaceKind kind = m_core.surfaceSession().kind;
+        if (kind == PlaybackSurfaceKind::none || kind == PlaybackSurfaceKind::rightPanel)
+            scheduleInitialPanelClaim();
+        return;
+    }
+    if (m_pendingAutoPlay && m_ready)
+        requestPanelPlayback();
+}
+
+void PlayerEmbedBody::requestPanelPlayback()
+{
+    if (!m_inputs.panelVisible || !m_ready || !m_player) {
+        m_pendingAutoPlay = true;
+        return;
+    }
+    m_pendingAutoPlay = false;
+    m_playing = true;
+    redraw();
+    std::shared_ptr<ShellMediaPlayer> player = m_player;
+    QPointer<PlayerEmbedBody> self(this);
+    runEmbedCommand(this, safeEmbedCall(player, [](ShellMediaPlayer& p) { return p.play(); }), [self, player] {
+        if (!self || self->m_player != player)
+            return;
+        if (self->m_inputs.panelVisible) {
+            self->syncPlayerSnapshot(*player, true);
+            return;
+        }
+        runEmbedCommand(self, safeEmbedCall(player, [](ShellMediaPlayer& p) { return p.pause(); }), [self, player] {
+            if (self && self->m_player == player)
+                self->syncPlayerSnapshot(*player, false);
+        });
+    });
+}
+
+QCoro::Task<> PlayerEmbedBody::handlePlaybackCompleted()
+{
+    if (m_handlingCompletion)
+        co_return;
+    m_handlingCompletion = true;
+    m_core.recordPlaybackEnd(m_download.id);
+    const int index = m_core.queueIds().indexOf(m_download.id);
+    if (index < 0) {
+        m_handlingCompletion = false;
+        co_return;
+    }
+    const std::optional<DownloadEntity> current = m_core.queueCurrent();
+    if (!current || current->id != m_download.id)
+        m_core.queueJumpTo(index);
+    const std::optional<DownloadEntity> next = m_core.queueNext();
+    if (next && !m_disposed && m_player) {
+        std::shared_ptr<ShellMediaPlayer> player = m_player;
+        if (next->id != m_download.id) {
+            QCoro::Task<> stopping = safeEmbedCall(player, [](ShellMediaPlayer& p) { return p.stop(); });
+            co_await stopping;
+            // This body is about to be replaced; the flag stays set.
+            m_panel.showDetail(*next, true);
+            co_return;
+        }
+        QPointer<PlayerEmbedBody> self(this);
+        QCoro::Task<> rewinding = safeEmbedCall(player, [](ShellMediaPlayer& p) -> QCoro::Task<> {
+            QCoro::Task<> seeking = p.seek(0);
+            co_await seeking;
+            QCoro::Task<> playing = p.play();
+            co_await playing;
+        });
+        co_await rewinding;
+        if (!self)
+            co_return;
+    }
+    m_handlingCompletion = false;
+}
+
+QCoro::Task<> PlayerEmbedBody::expandFullscreen()
+{
+    if (!m_player || (m_isVideo && !m_videoController) || !m_screens)
+        co_return;
+    std::shared_ptr<ShellMediaPlayer> player = m_player;
+    std::shared_ptr<VideoOutputController> controller = m_videoController;
+    const qint64 position = livePosition();
+    const qint64 duration = liveDuration();
+    const bool playing = livePlaying();
+    if (duration > 0)
+        m_core.saveResumePoint(*player, m_download);
+    cancelLifecycle();
+    m_core.unregisterPlayerInstance(registryId(), player, false);
+    m_player.reset();
+    releaseVideoOutput(true);
+    m_videoController.reset();
+    m_suspended = true;
+    m_core.claimSurface(PlaybackSurfaceKind::expanded, QString::number(m_download.id));
+    m_ready = false;
+    m_playing = false;
+    redraw();
+    QPointer<PlayerEmbedBody> self(this);
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening = m_screens->openHandedOverPlayer(m_download, player, controller, position, playing);
+    const std::optional<PlayerHandoffResult> result = co_await opening;
+    if (!self || m_disposed)
+        co_return;
+    if (!result || result->resume) {
+        claimPanelForControlledInitialization();
+        QCoro::Task<> starting = initializePlayer(result ? result->playing : false, result ? result->positionMs : position);
+        co_await starting;
+        co_return;
+    }
+    m_suspended = true;
+    m_ready = true;
+    m_playing = result->playing;
+    m_positionMs = result->positionMs;
+    redraw();
+}
+
+QCoro::Task<> PlayerEmbedBody::moveToResponsivePiP()
+{
+    if (!m_isVideo || !m_player || !m_videoController || !ownsSurface() || m_core.videoOverlay())
+        co_return;
+    std::shared_ptr<ShellMediaPlayer> player = m_player;
+    std::shared_ptr<VideoOutputController> controller = m_videoController;
+    const qint64 position = livePosition();
+    const qint64 duration = liveDuration();
+    const bool playing = livePlaying();
+    if (duration > 0)
+        m_core.saveResumePoint(*player, m_download);
+    cancelLifecycle();
+    const QString mediaId = QString::number(m_download.id);
+    m_core.unregisterPlayerInstance(registryId(), player, false);
+    m_core.registerPlayer(videoOverlayRegistryId(mediaId), player);
+    m_player.reset();
+    releaseVideoOutput(true);
+    m_videoController.reset();
+    m_suspended = true;
+    m_ready = false;
+    m_playing = playing;
+    m_positionMs = position;
+    m_durationMs = duration;
+    m_core.claimSurface(PlaybackSurfaceKind::miniPlayer, mediaId);
+    MiniVideoPlayerState state;
+    state.player = player;
+    state.videoController = controller;
+    state.displayName = m_download.filename;
+    state.download = m_download;
+    state.playerId = mediaId;
+    state.startPositionMs = position;
+    m_core.setVideoOverlay(state);
+    redraw();
+    co_return;
+}
+
+// ---- control operations
+
+void PlayerEmbedBody::togglePlayPause()
+{
+    if (!m_player)
+        return;
+    const bool wasPlaying = livePlaying();
+    m_playing = !wasPlaying;
+    redraw();
+    std::shared_ptr<ShellMediaPlayer> player = m_player;
+    QPointer<PlayerEmbedBody> self(this);
+    runEmbedCommand(this, safeEmbedCall(player, [wasPlaying](ShellMediaPlayer& p) { return wasPlaying ? p.pause() : p.play(); }),
+                    [self, player, wasPlaying] {
+                        if (self)
+                            self->syncPlayerSnapshot(*player, !wasPlaying);
+                    });
+}
+
+void PlayerEmbedBody::seek(qint64 positionMs)
+{
+    setPosition(positionMs);
+    if (m_player)
+        runEmbedCommand(this, safeEmbedCall(m_player, [positionMs](ShellMediaPlayer& p) { return p.seek(positionMs); }));
+}
+
+QCoro::Task<> PlayerEmbedBody::savePrefs()
+{
+    PlayerPrefs prefs;
+    prefs.speed = m_speed;
+    prefs.volume = m_volume;
+    QCoro::Task<> saving = m_core.savePlayerPrefs(m_download.url, prefs);
+    co_await saving;
+}
+
+QCoro::Task<> PlayerEmbedBody::applyAndSavePrefs(std::function<QCoro::Task<>(ShellMediaPlayer&)> command)
+{
+    redraw();
+    QPointer<PlayerEmbedBody> self(this);
+    QCoro::Task<> applying = safeEmbedCall(m_player, std::move(command));
+    co_await applying;
+    if (!self)
+        co_return;
+    QCoro::Task<> saving = savePrefs();
+    co_await saving;
+}
+
+QCoro::Task<> PlayerEmbedBody::setVolume(double value)
+{
+    if (!m_player)
+        co_return;
+    m_volume = value;
+    QCoro::Task<> applying = applyAndSavePrefs([value](ShellMediaPlayer& p) { return p.setVolume(value * 100); });
+    co_await applying;
+}
+
+QCoro::Task<> PlayerEmbedBody::setSpeed(double rate)
+{
+    if (!m_player)
+        co_return;
+    m_speed = rate;
+    QCoro::Task<> applying = applyAndSavePrefs([rate](ShellMediaPlayer& p) { return p.setRate(rate); });
+    co_await applying;
+}
+
+QCoro::Task<> PlayerEmbedBody::toggleMute()
+{
+    if (!m_player)
+        co_return;
+    if (m_volume > 0) {
+        m_volumeBeforeMute = m_volume;
+        QCoro::Task<> muting = setVolume(0);
+        co_await muting;
+        co_return;
+    }
+    QCoro::Task<> restoring = setVolume(m_volumeBeforeMute > 0 ? m_volumeBeforeMute : 1.0);
+    co_await restoring;
+}
+
+bool PlayerEmbedBody::handleKey(const QKeyEvent& event)
+{
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat())
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Space:
+        togglePlayPause();
+        return true;
+    case Qt::Key_Left:
+        seek(std::max<qint64>(0, m_positionMs - 10000));
+        return true;
+    case Qt::Key_Right:
+        seek(std::min<qint64>(m_durationMs, m_positionMs + 10000));
+        return true;
+    case Qt::Key_Up:
+        QCoro::connect(setVolume(std::clamp(m_volume + 0.05, 0.0, 1.0)), this, [] {});
+        return true;
+    case Qt::Key_Down:
+        QCoro::connect(setVolume(std::clamp(m_volume - 0.05, 0.0, 1.0)), this, [] {});
+        return true;
+    case Qt::Key_M:
+        QCoro::connect(toggleMute(), this, [] {});
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PlayerEmbedBody::retryPlayerInitialization()
+{
+    if (m_initializing || m_disposed || !m_inputs.panelVisible)
+        return;
+    m_initError.reset();
+    m_ready = false;
+    redraw();
+    const std::optional<qint64> resume = m_positionMs > 0 ? std::optional<qint64>(m_positionMs) : std::nullopt;
+    QCoro::connect(initializePlayer(m_pendingAutoPlay || m_playing, resume), this, [] {});
+}
+
+// ---- events
+
+void PlayerEmbedBody::keyPressEvent(QKeyEvent* event)
+{
+    if (m_view == View::player && handleKey(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void PlayerEmbedBody::mousePressEvent(QMouseEvent* event)
+{
+    if (m_view == View::player)
+        setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void PlayerEmbedBody::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    m_hasFocus = true;
+    update();
+}
+
+void PlayerEmbedBody::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    m_hasFocus = false;
+    update();
+}
+
+void PlayerEmbedBody::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_frame)
+        m_frame->setFixedHeight(width() * 9 / 16);
+}
+
+void PlayerEmbedBody::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_hasFocus || m_view != View::player || !m_frame)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(embedScheme(this).primary), 1.5));
+    painter.drawRoundedRect(QRectF(m_frame->geometry()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+}
+
+// ---- drawing
+
+void PlayerEmbedBody::redraw()
+{
+    if (m_disposed)
+        return;
+    View next = View::player;
+    const PlaybackSurfaceSession session = m_core.surfaceSession();
+    const QString mediaId = QString::number(m_download.id);
+    if (m_isImage)
+        next = QFileInfo::exists(m_filePath) ? View::image : View::missingImage;
+    else if (!m_isVideo && !m_isAudio)
+        next = View::unsupported;
+    else if (m_initError)
+        next = View::error;
+    else if (!session.owns(PlaybackSurfaceKind::rightPanel, mediaId) && session.kind != PlaybackSurfaceKind::none)
+        next = View::elsewhere;
+    else {
+        if (m_suspended && !m_player && session.owns(PlaybackSurfaceKind::rightPanel, mediaId) && m_inputs.panelVisible &&
+            !m_resumeScheduled && !m_initializing) {
+            m_resumeScheduled = true;
+            QPointer<PlayerEmbedBody> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (!self)
+                    return;
+                self->m_resumeScheduled = false;
+                if (!self->m_disposed && self->m_suspended)
+                    QCoro::connect(self->initializePlayer(false, self->m_positionMs), self.data(), [] {});
+            });
+        }
+        next = !m_ready || !m_player ? View::loading : View::player;
+    }
+    const bool rebuild = next != m_view || !m_content || (next == View::player && m_controls == nullptr) ||
+                         next == View::elsewhere || next == View::error;
+    m_view = next;
+    if (rebuild) {
+        if (m_videoOutput && m_videoOutput->parentWidget() != this) {
+            m_videoOutput->hide();
+            m_videoOutput->setParent(this);
+        }
+        delete m_content;
+        m_controls = nullptr;
+        m_card = nullptr;
+        m_frame = nullptr;
+        QWidget* content = nullptr;
+        switch (next) {
+        case View::image:
+            content = buildImageView();
+            break;
+        case View::player:
+            content = buildPlayerView();
+            break;
+        case View::loading: {
+            content = new QWidget(this);
+            content->setObjectName(QStringLiteral("player_embed_loading"));
+            auto* column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(16);
+            auto* bone = new QFrame(content);
+            bone->setObjectName(QStringLiteral("player_embed_skeleton"));
+            QColor shade = QColor::fromRgba(embedScheme(this).onSurface);
+            shade.setAlphaF(0.08f);
+            bone->setStyleSheet(QStringLiteral("#player_embed_skeleton { background: %1; border-radius: 8px; }").arg(shade.name(QColor::HexArgb)));
+            m_frame = bone;
+            column->addWidget(bone);
+            auto* line = new QFrame(content);
+            line->setFixedHeight(44);
+            line->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(shade.name(QColor::HexArgb)));
+            column->addWidget(line);
+            break;
+        }
+        default:
+            content = buildCard(next);
+            break;
+        }
+        m_content = content;
+        m_column->addWidget(content);
+        if (m_frame && width() > 0)
+            m_frame->setFixedHeight(width() * 9 / 16);
+    }
+    if (m_controls)
+        m_controls->apply(m_playing, m_positionMs, m_durationMs, m_volume, m_speed);
+    update();
+}
+
+QWidget* PlayerEmbedBody::buildPlayerView()
+{
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("player_embed_view"));
+    content->setCursor(Qt::PointingHandCursor);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* frame = new QFrame(content);
+    frame->setObjectName(QStringLiteral("player_embed_frame"));
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    const AppColorScheme& scheme = embedScheme(this);
+    if (m_isVideo && m_videoController && m_videoOutput) {
+        frame->setStyleSheet(QStringLiteral("#player_embed_frame { background: black; }"));
+        frameLayout->addWidget(m_videoOutput);
+        m_videoOutput->show();
+    } else {
+        frame->setStyleSheet(QStringLiteral("#player_embed_frame { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                 .arg(QColor::fromRgba(scheme.surfaceContainer).name(), QColor::fromRgba(scheme.outlineVariant).name()));
+        auto* badge = new QLabel();
+        badge->setObjectName(QStringLiteral("player_embed_audio_badge"));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setPixmap(AppIcon::icon(QStringLiteral("music_note"), QColor::fromRgba(scheme.onSurfaceVariant), 42).pixmap(42, 42));
+        const std::optional<QString> preferred = m_download.preferredThumbnail();
+        if (preferred && !preferred->isEmpty()) {
+            AppCachedImage::Options options;
+            options.address = *preferred;
+            options.fit = ImageFit::cover;
+            options.width = std::max(288, width());
+            options.height = options.width * 9 / 16;
+            if (m_download.thumbnail && !m_download.thumbnail->isEmpty() && *m_download.thumbnail != *preferred)
+                options.fallbackAddress = *m_download.thumbnail;
+            auto* cover = new AppCachedImage(options, badge, frame);
+            cover->setObjectName(QStringLiteral("player_embed_audio_cover"));
+            frameLayout->addWidget(cover);
+        } else {
+            badge->setParent(frame);
+            frameLayout->addWidget(badge);
+        }
+    }
+    m_frame = frame;
+    column->addWidget(frame);
+    column->addSpacing(16);
+    m_controls = new PlayerEmbedControls(m_isAudio, content);
+    column->addWidget(m_controls);
+    connect(m_controls, &PlayerEmbedControls::playPauseRequested, this, &PlayerEmbedBody::togglePlayPause);
+    connect(m_controls, &PlayerEmbedControls::seekRequested, this, &PlayerEmbedBody::seek);
+    connect(m_controls, &PlayerEmbedControls::volumeRequested, this, [this](double v) { QCoro::connect(setVolume(v), this, [] {}); });
+    connect(m_controls, &PlayerEmbedControls::speedRequested, this, [this](double r) { QCoro::connect(setSpeed(r), this, [] {}); });
+    connect(m_controls, &PlayerEmbedControls::muteRequested, this, [this] { QCoro::connect(toggleMute(), this, [] {}); });
+    connect(m_controls, &PlayerEmbedControls::expandRequested, this, [this] { QCoro::connect(expandFullscreen(), this, [] {}); });
+    column->addSpacing(8);
+    auto* name = new QLabel(content);
+    name->setObjectName(QStringLiteral("player_embed_filename"));
+    name->setTextFormat(Qt::PlainText);
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+    name->setText(m_download.filename);
+    QPalette muted = name->palette();
+    muted.setColor(QPalette::WindowText, QColor::fromRgba(scheme.onSurfaceVariant));
+    name->setPalette(muted);
+    column->addWidget(name);
+    column->addStretch(1);
+    return content;
+}
+
+QWidget* PlayerEmbedBody::buildImageView()
+{
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("player_embed_image"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto* frame = new QLabel(content);
+    frame->setObjectName(QStringLiteral("player_embed_image_frame"));
+    frame->setAlignment(Qt::AlignCenter);
+    frame->setCursor(Qt::PointingHandCursor);
+    QImageReader reader(m_filePath);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (!image.isNull())
+        frame->setPixmap(QPixmap::fromImage(image.scaled(QSize(640, 360), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_frame = frame;
+    column->addWidget(frame);
+    const AppColorScheme& scheme = embedScheme(this);
+    auto* hint = new QLabel(l10n(QStringLiteral("home.carouselClickHint")), content);
+    hint->setObjectName(QStringLiteral("player_embed_image_hint"));
+    hint->setStyleSheet(QStringLiteral("QLabel { padding: 16px; border: 1px solid %1; border-radius: 8px; background: %2; color: %3; }")
+                            .arg(QColor::fromRgba(scheme.outlineVariant).name(),
+                                 QColor::fromRgba(embedBrightness(this) == Brightness::dark ? scheme.surfaceContainerHigh : scheme.surfaceContainer).name(),
+                                 QColor::fromRgba(scheme.onSurfaceVariant).name()));
+    column->addWidget(hint);
+    frame->installEventFilter(this);
+    return content;
+}
+
+bool PlayerEmbedBody::eventFilter(QObject* watched, QEvent* event)
+{
+    // The picture opens in the image viewer.
+    if (m_view == View::image && watched == m_frame && event->type() == QEvent::MouseButtonRelease && m_screens) {
+        QCoro::connect(m_screens->openPlayerForDownload(m_download, PlayerOpenOptions{}), this, [] {});
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* PlayerEmbedBody::buildCard(View view)
+{
+    auto* card = new RightPanelStatusCard(this);
+    card->setObjectName(QStringLiteral("player_embed_card"));
+    RightPanelCard model;
+    model.subtitle = m_download.filename;
+    model.thumbnailUrl = m_download.preferredThumbnail();
+    if (m_download.thumbnail && m_download.thumbnail != model.thumbnailUrl)
+        model.fallbackThumbnailUrl = m_download.thumbnail;
+    switch (view) {
+    case View::missingImage:
+        model.icon = QStringLiteral("broken_image");
+        model.tone = RightPanelTone::error;
+        model.title = l10n(QStringLiteral("rightPanel.imageFileMissingTitle"));
+        break;
+    case View::unsupported:
+        model.icon = QStringLiteral("help_outline");
+        model.title = l10n(QStringLiteral("rightPanel.unsupportedTitle"));
+        break;
+    case View::error:
+        model.icon = QStringLiteral("error_outline");
+        model.tone = RightPanelTone::error;
+        model.title = l10n(QStringLiteral("rightPanel.noEmbedTitle"));
+        model.subtitle = l10n(QStringLiteral("rightPanel.noEmbedSubtitle"));
+        model.actions = {RightPanelAction{QStringLiteral("retry"), QStringLiteral("refresh"), l10n(QStringLiteral("common.retry")), true, false}};
+        if (m_screens)
+            model.actions << RightPanelAction{QStringLiteral("fullscreen"), QStringLiteral("fullscreen"),
+                                              l10n(QStringLiteral("rightPanel.actionFullscreen")), false, false};
+        break;
+    default: {
+        const PlaybackSurfaceKind kind = m_core.surfaceSession().kind;
+        model.tone = RightPanelTone::active;
+        if (kind == PlaybackSurfaceKind::miniPlayer) {
+            model.icon = QStringLiteral("minimize");
+            model.title = l10n(QStringLiteral("player.openMiniPlayer"));
+        } else if (kind == PlaybackSurfaceKind::pictureInPicture) {
+            model.icon = QStringLiteral("picture_in_picture");
+            model.title = l10n(QStringLiteral("player.pictureInPicture"));
+        } else {
+            model.icon = QStringLiteral("fullscreen");
+            model.title = l10n(QStringLiteral("rightPanel.actionFullscreen"));
+        }
+        break;
+    }
+    }
+    card->apply(model, embedBrightness(this));
+    m_card = card;
+    connect(card, &RightPanelStatusCard::actionTriggered, this, [this](const QString& id) {
+        if (id == QLatin1String("retry"))
+            retryPlayerInitialization();
+        else if (id == QLatin1String("fullscreen") && m_screens)
+            QCoro::connect(m_screens->openPlayerForDownload(m_download, PlayerOpenOptions{}), this, [] {});
+    });
+    return card;
+}
+
+} // namespace tarvo

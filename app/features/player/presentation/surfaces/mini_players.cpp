@@ -1,0 +1,609 @@
+#include "features/player/presentation/surfaces/mini_players.h"
+
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/navigation/player_screen_port.h"
+#include "core/services/player_manager.h"
+#include "core/theme/app_colors.h"
+#include "core/utils/formatters.h"
+#include "core/widgets/adaptive_video_output.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/video_output_controller.h"
+
+#include <QCoroTask>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+constexpr double kVideoMinWidth = 240;
+constexpr double kVideoMaxWidth = 640;
+constexpr double kVideoRatio = 16.0 / 9.0;
+constexpr int kResizeHandle = 20;
+
+QToolButton* miniCardButton(QWidget* parent, const QString& name, const QString& icon, const QString& tooltipKey, int size = 18)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(AppIcon::icon(icon, Qt::white, size));
+    button->setIconSize(QSize(size, size));
+    if (!tooltipKey.isEmpty()) {
+        button->setToolTip(l10n(tooltipKey));
+        button->setAccessibleName(button->toolTip());
+    }
+    return button;
+}
+
+QCoro::Task<> safeMiniCall(std::shared_ptr<ShellMediaPlayer> player, std::function<QCoro::Task<>(ShellMediaPlayer&)> action)
+{
+    try {
+        QCoro::Task<> running = action(*player);
+        co_await running;
+    } catch (const std::exception& e) {
+        if (!PlayerSafety::isDisposedPlayerError(e))
+            appLogger().warning(QStringLiteral("Mini player command failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QString miniDuration(qint64 ms) { return Formatters::formatDuration(std::chrono::milliseconds(ms)); }
+
+} // namespace
+
+QSizeF audioMiniPlayerSize(double windowWidth)
+{
+    const double width = std::clamp(windowWidth - 40, 280.0, 400.0);
+    return QSizeF(width, width < 360 ? 220 : 240);
+}
+
+QSizeF videoMiniPlayerDisplaySize(double chosenWidth, double windowWidth)
+{
+    const double largest = windowWidth - 40 < kVideoMinWidth ? kVideoMinWidth : std::min(windowWidth - 40, kVideoMaxWidth);
+    const double width = std::clamp(chosenWidth, kVideoMinWidth, largest);
+    return QSizeF(width, width / kVideoRatio);
+}
+
+double videoMiniPlayerResizedWidth(double chosenWidth, double dx) { return std::clamp(chosenWidth + dx, kVideoMinWidth, kVideoMaxWidth); }
+
+qint64 miniPlayerSkipTarget(qint64 positionMs, qint64 stepMs, qint64 durationMs)
+{
+    qint64 target = std::max<qint64>(0, positionMs + stepMs);
+    if (durationMs > 0)
+        target = std::min(target, durationMs);
+    return target;
+}
+
+double miniPlayerProgress(qint64 positionMs, qint64 durationMs)
+{
+    if (durationMs < 1)
+        return 0;
+    return std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0);
+}
+
+// ---- card
+
+MiniPlayerCard::MiniPlayerCard(std::shared_ptr<ShellMediaPlayer> player, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window)
+    : QWidget(window), m_player(std::move(player)), m_positions(std::move(positions)), m_window(window)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    window->installEventFilter(this);
+    // After the first frame, and only while still shown: the saved place.
+    QPointer<MiniPlayerCard> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible())
+            self->restoreSaved();
+    });
+}
+
+void MiniPlayerCard::restoreSaved()
+{
+    if (const std::optional<QPointF> saved = m_positions->loadPosition())
+        m_position = MiniPlayerPositionService::clampPosition(*saved, m_window->size(), width(), height());
+    relayout();
+}
+
+void MiniPlayerCard::relayout()
+{
+    if (!m_window)
+        return;
+    const QSizeF size = displaySize();
+    const QPointF at = MiniPlayerPositionService::clampPosition(m_position, m_window->size(), size.width(), size.height());
+    setGeometry(int(std::round(m_window->width() - at.x() - size.width())), int(std::round(m_window->height() - at.y() - size.height())),
+                int(std::round(size.width())), int(std::round(size.height())));
+    raise();
+}
+
+void MiniPlayerCard::dragBy(QPointF delta)
+{
+    m_dragging = true;
+    const QSizeF size = displaySize();
+    m_position = MiniPlayerPositionService::clampPosition(m_position - delta, m_window->size(), size.width(), size.height());
+    relayout();
+    update();
+}
+
+void MiniPlayerCard::endDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    m_positions->savePosition(m_position);
+    update();
+}
+
+bool MiniPlayerCard::dragsFrom(QPoint) const { return true; }
+
+bool MiniPlayerCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MiniPlayerCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && dragsFrom(event->position().toPoint()))
+        m_dragFrom = event->globalPosition();
+    QWidget::mousePressEvent(event);
+}
+
+void MiniPlayerCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragFrom) {
+        dragBy(event->globalPosition() - *m_dragFrom);
+        m_dragFrom = event->globalPosition();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void MiniPlayerCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A click writes nothing; a drag writes once, at its end.
+    m_dragFrom.reset();
+    endDrag();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MiniPlayerCard::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor border = QColor::fromRgba(AppColors::colorScheme(Brightness::dark, false).outlineVariant);
+    if (m_dragging || underMouse())
+        border = QColor::fromRgba(AppColors::colorScheme(Brightness::dark, false).primary);
+    painter.setPen(QPen(border, 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+void MiniPlayerCard::runOnPlayer(std::function<QCoro::Task<>(ShellMediaPlayer&)> action)
+{
+    if (!isVisible())
+        return;
+    QCoro::connect(safeMiniCall(m_player, std::move(action)), this, [] {});
+}
+
+qint64 MiniPlayerCard::livePosition() const
+{
+    return PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, qint64(0));
+}
+
+qint64 MiniPlayerCard::liveDuration() const
+{
+    return PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.durationMs(); }, qint64(0));
+}
+
+bool MiniPlayerCard::livePlaying() const
+{
+    return PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.playing(); }, false);
+}
+
+// ---- audio
+
+AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
+                                 bool expandable)
+    : MiniPlayerCard(state.player, std::move(positions), window)
+{
+    setObjectName(QStringLiteral("audio_mini_player"));
+    setStyleSheet(QStringLiteral("#audio_mini_player { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3a2d5c, stop:1 #14213d); "
+                                 "border-radius: 12px; } QLabel { color: white; }"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    const std::optional<QString> thumbnail = state.download.preferredThumbnail();
+    auto* background = new QWidget(this);
+    auto* column = new QVBoxLayout(background);
+    column->setContentsMargins(12, 8, 12, 10);
+    if (thumbnail && !thumbnail->isEmpty()) {
+        AppCachedImage::Options options;
+        options.address = *thumbnail;
+        if (state.download.thumbnail && *state.download.thumbnail != *thumbnail)
+            options.fallbackAddress = *state.download.thumbnail;
+        options.fit = ImageFit::cover;
+        options.width = 400;
+        options.height = 240;
+        options.radius = 12;
+        auto* image = new AppCachedImage(options, nullptr, this);
+        image->setObjectName(QStringLiteral("audio_mini_player_thumbnail"));
+        image->lower();
+        image->setGeometry(0, 0, 400, 240);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    auto* top = new QHBoxLayout();
+    auto* handle = new QLabel(background);
+    handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"), Qt::white, 16).pixmap(16, 16));
+    top->addWidget(handle);
+    auto* title = new QLabel(background);
+    title->setObjectName(QStringLiteral("audio_mini_player_title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setText(title->fontMetrics().elidedText(state.download.filename, Qt::ElideRight, 260));
+    title->setToolTip(state.download.filename.toHtmlEscaped());
+    top->addWidget(title, 1);
+    if (expandable) {
+        QToolButton* expand = miniCardButton(background, QStringLiteral("audio_mini_player_expand"), QStringLiteral("open_in_full"),
+                                             QStringLiteral("player.expand"));
+        top->addWidget(expand);
+        connect(expand, &QToolButton::clicked, this, &AudioMiniPlayer::expandRequested);
+    }
+    QToolButton* close = miniCardButton(background, QStringLiteral("audio_mini_player_close"), QStringLiteral("close_rounded"),
+                                        QStringLiteral("player.close"));
+    top->addWidget(close);
+    connect(close, &QToolButton::clicked, this, &AudioMiniPlayer::closeRequested);
+    column->addLayout(top);
+    column->addStretch(1);
+
+    m_bottom = new QWidget(background);
+    auto* bottom = new QVBoxLayout(m_bottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(2);
+    m_slider = new QSlider(Qt::Horizontal, m_bottom);
+    m_slider->setObjectName(QStringLiteral("audio_mini_player_slider"));
+    m_slider->setRange(0, 1000);
+    bottom->addWidget(m_slider);
+    auto* times = new QHBoxLayout();
+    m_elapsed = new QLabel(m_bottom);
+    m_total = new QLabel(m_bottom);
+    times->addWidget(m_elapsed);
+    times->addStretch(1);
+    times->addWidget(m_total);
+    bottom->addLayout(times);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    QToolButton* rewind = miniCardButton(m_bottom, QStringLiteral("audio_mini_player_rewind"), QStringLiteral("replay_10"),
+                                         QStringLiteral("player.rewind10s"), 22);
+    m_play = miniCardButton(m_bottom, QStringLiteral("audio_mini_player_play"), QStringLiteral("play_arrow"), QString(), 30);
+    QToolButton* forward = miniCardButton(m_bottom, QStringLiteral("audio_mini_player_forward"), QStringLiteral("forward_10"),
+                                          QStringLiteral("player.forward10s"), 22);
+    buttons->addWidget(rewind);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_play);
+    buttons->addSpacing(12);
+    buttons->addWidget(forward);
+    buttons->addStretch(1);
+    bottom->addLayout(buttons);
+    column->addWidget(m_bottom);
+    stack->addWidget(background);
+
+    connect(rewind, &QToolButton::clicked, this, [this] { skip(-10000); });
+    connect(forward, &QToolButton::clicked, this, [this] { skip(10000); });
+    connect(m_play, &QToolButton::clicked, this, [this] { runOnPlayer([](ShellMediaPlayer& p) { return p.playOrPause(); }); });
+    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
+        const qint64 duration = liveDuration();
+        if (m_applying || duration < 1)
+            return;
+        const qint64 target = std::llround(value / 1000.0 * double(duration));
+        runOnPlayer([target](ShellMediaPlayer& p) { return p.seek(target); });
+    });
+    ShellMediaPlayer* raw = m_player.get();
+    connect(raw, &ShellMediaPlayer::positionChanged, this, &AudioMiniPlayer::refresh);
+    connect(raw, &ShellMediaPlayer::durationChanged, this, &AudioMiniPlayer::refresh);
+    connect(raw, &ShellMediaPlayer::playingChanged, this, &AudioMiniPlayer::refresh);
+    refresh();
+    relayout();
+}
+
+QSizeF AudioMiniPlayer::displaySize() const { return audioMiniPlayerSize(m_window ? m_window->width() : 1280); }
+
+bool AudioMiniPlayer::dragsFrom(QPoint local) const { return !m_bottom->geometry().contains(m_bottom->parentWidget()->mapFrom(this, local)); }
+
+void AudioMiniPlayer::skip(qint64 stepMs)
+{
+    const qint64 target = miniPlayerSkipTarget(livePosition(), stepMs, liveDuration());
+    runOnPlayer([target](ShellMediaPlayer& p) { return p.seek(target); });
+}
+
+void AudioMiniPlayer::refresh()
+{
+    const qint64 position = livePosition();
+    const qint64 duration = liveDuration();
+    const bool playing = livePlaying();
+    m_applying = true;
+    m_slider->setEnabled(duration > 0);
+    m_slider->setValue(int(std::round(miniPlayerProgress(position, duration) * 1000)));
+    m_applying = false;
+    m_elapsed->setText(miniDuration(position));
+    m_total->setText(miniDuration(duration));
+    m_play->setIcon(AppIcon::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), Qt::white, 30));
+    m_play->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
+    m_play->setAccessibleName(m_play->toolTip());
+}
+
+// ---- video
+
+VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
+                                 bool expandable)
+    : MiniPlayerCard(state.player, std::move(positions), window), m_controller(state.videoController)
+{
+    setObjectName(QStringLiteral("video_mini_player"));
+    setStyleSheet(QStringLiteral("#video_mini_player { background: black; border-radius: 12px; } QLabel { color: white; }"));
+    setMouseTracking(true);
+    if (m_controller) {
+        m_output = new AdaptiveVideoOutput(m_controller.get(), VideoFit::contain, true, this);
+        m_output->setObjectName(QStringLiteral("video_mini_player_output"));
+        m_output->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_titleBar = new QWidget(this);
+    m_titleBar->setObjectName(QStringLiteral("video_mini_player_title_bar"));
+    m_titleBar->setStyleSheet(QStringLiteral("#video_mini_player_title_bar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                             "stop:0 rgba(0,0,0,180), stop:1 rgba(0,0,0,0)); }"));
+    auto* top = new QHBoxLayout(m_titleBar);
+    top->setContentsMargins(10, 6, 6, 6);
+    auto* handle = new QLabel(m_titleBar);
+    handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"), Qt::white, 16).pixmap(16, 16));
+    top->addWidget(handle);
+    auto* title = new QLabel(m_titleBar);
+    title->setObjectName(QStringLiteral("video_mini_player_title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setText(title->fontMetrics().elidedText(state.displayName, Qt::ElideRight, 220));
+    top->addWidget(title, 1);
+    if (expandable) {
+        QToolButton* expand = miniCardButton(m_titleBar, QStringLiteral("video_mini_player_expand"), QStringLiteral("open_in_full"),
+                                             QStringLiteral("player.expand"));
+        top->addWidget(expand);
+        connect(expand, &QToolButton::clicked, this, &VideoMiniPlayer::expandRequested);
+    }
+    QToolButton* close = miniCardButton(m_titleBar, QStringLiteral("video_mini_player_close"), QStringLiteral("close_rounded"),
+                                        QStringLiteral("player.close"));
+    top->addWidget(close);
+    connect(close, &QToolButton::clicked, this, &VideoMiniPlayer::closeRequested);
+    m_play = miniCardButton(this, QStringLiteral("video_mini_player_play"), QStringLiteral("play_arrow"), QString(), 36);
+    m_play->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,140); border-radius: 28px; }"));
+    m_play->setFixedSize(56, 56);
+    connect(m_play, &QToolButton::clicked, this, [this] { runOnPlayer([](ShellMediaPlayer& p) { return p.playOrPause(); }); });
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("video_mini_player_progress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    m_progress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ShellMediaPlayer* raw = m_player.get();
+    connect(raw, &ShellMediaPlayer::positionChanged, this, &VideoMiniPlayer::refresh);
+    connect(raw, &ShellMediaPlayer::durationChanged, this, &VideoMiniPlayer::refresh);
+    connect(raw, &ShellMediaPlayer::playingChanged, this, &VideoMiniPlayer::refresh);
+    setHovered(false);
+    refresh();
+    relayout();
+}
+
+VideoMiniPlayer::~VideoMiniPlayer()
+{
+    // The video view belongs to the controller's next surface, not to this card.
+    if (m_controller)
+        if (QWidget* inner = m_controller->view(); inner && inner->parentWidget() == m_output) {
+            inner->hide();
+            inner->setParent(nullptr);
+        }
+}
+
+QSizeF VideoMiniPlayer::displaySize() const { return videoMiniPlayerDisplaySize(m_chosenWidth, m_window ? m_window->width() : 1280); }
+
+void VideoMiniPlayer::restoreSaved()
+{
+    MiniPlayerCard::restoreSaved();
+    if (const std::optional<QSizeF> saved = m_positions->loadSize())
+        m_chosenWidth = std::clamp(saved->width(), kVideoMinWidth, kVideoMaxWidth);
+    relayout();
+}
+
+bool VideoMiniPlayer::dragsFrom(QPoint local) const { return !QRect(width() - kResizeHandle, height() - kResizeHandle, kResizeHandle, kResizeHandle).contains(local); }
+
+void VideoMiniPlayer::resizeBy(double dx)
+{
+    m_chosenWidth = videoMiniPlayerResizedWidth(m_chosenWidth, dx);
+    relayout();
+}
+
+void VideoMiniPlayer::endResize() { m_positions->saveSize(m_chosenWidth, m_chosenWidth / kVideoRatio); }
+
+void VideoMiniPlayer::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !dragsFrom(event->position().toPoint())) {
+        m_resizeFrom = event->globalPosition().x();
+        return;
+    }
+    MiniPlayerCard::mousePressEvent(event);
+}
+
+void VideoMiniPlayer::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_resizeFrom) {
+        resizeBy(event->globalPosition().x() - *m_resizeFrom);
+        m_resizeFrom = event->globalPosition().x();
+        return;
+    }
+    setCursor(dragsFrom(event->position().toPoint()) ? Qt::ArrowCursor : Qt::SizeFDiagCursor);
+    MiniPlayerCard::mouseMoveEvent(event);
+}
+
+void VideoMiniPlayer::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_resizeFrom) {
+        m_resizeFrom.reset();
+        endResize();
+        return;
+    }
+    MiniPlayerCard::mouseReleaseEvent(event);
+}
+
+void VideoMiniPlayer::enterEvent(QEnterEvent* event)
+{
+    MiniPlayerCard::enterEvent(event);
+    setHovered(true);
+}
+
+void VideoMiniPlayer::leaveEvent(QEvent* event)
+{
+    MiniPlayerCard::leaveEvent(event);
+    setHovered(false);
+}
+
+void VideoMiniPlayer::setHovered(bool hovered)
+{
+    m_hovered = hovered;
+    m_titleBar->setVisible(hovered || m_dragging);
+    m_play->setVisible(hovered);
+    update();
+}
+
+void VideoMiniPlayer::paintEvent(QPaintEvent* event)
+{
+    const QRect box = rect();
+    if (m_output)
+        m_output->setGeometry(box);
+    m_titleBar->setGeometry(0, 0, box.width(), 40);
+    m_play->move((box.width() - m_play->width()) / 2, (box.height() - m_play->height()) / 2);
+    m_progress->setGeometry(0, box.height() - 4, box.width(), 4);
+    MiniPlayerCard::paintEvent(event);
+    if (!m_hovered && !m_resizeFrom)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor stroke = QColor::fromRgba(AppColors::colorScheme(Brightness::dark, false).onSurfaceVariant);
+    stroke.setAlphaF(0.7f);
+    painter.setPen(QPen(stroke, 1.5, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 1; i <= 3; ++i)
+        painter.drawLine(QPointF(box.width() - 4 * i, box.height()), QPointF(box.width(), box.height() - 4 * i));
+}
+
+void VideoMiniPlayer::refresh()
+{
+    const bool playing = livePlaying();
+    m_progress->setValue(int(std::round(miniPlayerProgress(livePosition(), liveDuration()) * 1000)));
+    m_play->setIcon(AppIcon::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), Qt::white, 36));
+    m_play->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
+    m_play->setAccessibleName(m_play->toolTip());
+}
+
+// ---- host
+
+MiniPlayersHost::MiniPlayersHost(std::shared_ptr<PlaybackCore> core, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
+                                 Actions actions, PlayerScreenPort* screens)
+    : QObject(window), m_core(std::move(core)), m_positions(std::move(positions)), m_window(window), m_actions(std::move(actions)),
+      m_screens(screens)
+{
+    connect(m_core.get(), &PlaybackCore::audioOverlayChanged, this, &MiniPlayersHost::sync);
+    connect(m_core.get(), &PlaybackCore::videoOverlayChanged, this, &MiniPlayersHost::sync);
+    connect(m_core.get(), &PlaybackCore::surfaceSessionChanged, this, &MiniPlayersHost::sync);
+    sync();
+}
+
+MiniPlayersHost::~MiniPlayersHost()
+{
+    delete m_audio;
+    delete m_video;
+}
+
+template <class Card>
+void MiniPlayersHost::retire(QPointer<Card>& card)
+{
+    // Later, not now: the card's own close button may be what led here.
+    if (Card* gone = card.data()) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    card = nullptr;
+}
+
+void MiniPlayersHost::sync()
+{
+    if (!m_window)
+        return;
+    const PlaybackSurfaceSession session = m_core->surfaceSession();
+    const std::optional<MiniPlayerState> audio = m_core->audioOverlay();
+    const bool showAudio = audio && audio->player && session.owns(PlaybackSurfaceKind::miniPlayer, audio->playerId);
+    if (!showAudio || (m_audio && &m_audio->player() != audio->player.get()))
+        retire(m_audio);
+    if (showAudio && !m_audio) {
+        m_audio = new AudioMiniPlayer(*audio, m_positions, m_window, m_screens != nullptr);
+        const MiniPlayerState shown = *audio;
+        connect(m_audio, &AudioMiniPlayer::closeRequested, this, [this, shown] {
+            if (m_actions.closeAudio)
+                m_actions.closeAudio(shown);
+        });
+        connect(m_audio, &AudioMiniPlayer::expandRequested, this, [this] { QCoro::connect(expandAudio(), this, [] {}); });
+        m_audio->show();
+    }
+    const std::optional<MiniVideoPlayerState> video = m_core->videoOverlay();
+    const bool showVideo = video && video->player && !video->sessionId && session.owns(PlaybackSurfaceKind::miniPlayer, video->playerId);
+    if (!showVideo || (m_video && &m_video->player() != video->player.get()))
+        retire(m_video);
+    if (showVideo && !m_video) {
+        m_video = new VideoMiniPlayer(*video, m_positions, m_window, m_screens != nullptr);
+        const MiniVideoPlayerState shown = *video;
+        connect(m_video, &VideoMiniPlayer::closeRequested, this, [this, shown] {
+            if (m_actions.closeVideo)
+                m_actions.closeVideo(shown);
+        });
+        connect(m_video, &VideoMiniPlayer::expandRequested, this, [this] { QCoro::connect(expandVideo(), this, [] {}); });
+        m_video->show();
+    }
+}
+
+QCoro::Task<> MiniPlayersHost::expandAudio()
+{
+    const std::optional<MiniPlayerState> record = m_core->audioOverlay();
+    if (!record || !m_screens)
+        co_return;
+    const qint64 position = PlayerSafety::readOr(*record->player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, qint64(0));
+    const bool playing = PlayerSafety::readOr(*record->player, [](const ShellMediaPlayer& p) { return p.playing(); }, false);
+    appLogger().info(QStringLiteral("Expanding mini player: Capturing position at %1s").arg(position / 1000));
+    m_core->unregisterPlayer(audioOverlayRegistryId(record->playerId), false);
+    m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);
+    m_core->setAudioOverlay(std::nullopt);
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening = m_screens->openHandedOverPlayer(record->download, record->player, nullptr, position, playing);
+    co_await opening;
+}
+
+QCoro::Task<> MiniPlayersHost::expandVideo()
+{
+    const std::optional<MiniVideoPlayerState> record = m_core->videoOverlay();
+    if (!record || !m_screens)
+        co_return;
+    const qint64 position = PlayerSafety::readOr(*record->player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, qint64(0));
+    const bool playing = PlayerSafety::readOr(*record->player, [](const ShellMediaPlayer& p) { return p.playing(); }, false);
+    appLogger().info(QStringLiteral("Expanding miniplayer: captured position at %1s").arg(position / 1000));
+    m_core->unregisterPlayer(videoOverlayRegistryId(record->playerId), false);
+    m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);
+    m_core->setVideoOverlay(std::nullopt);
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening =
+        m_screens->openHandedOverPlayer(record->download, record->player, record->videoController, position, playing);
+    co_await opening;
+}
+
+} // namespace tarvo

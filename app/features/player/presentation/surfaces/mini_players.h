@@ -1,0 +1,184 @@
+#pragma once
+
+#include "core/navigation/playback_host.h"
+#include "core/providers/provider_container.h"
+#include "core/storage/preferences_providers.h"
+#include "features/player/data/mini_player_position_service.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QSlider;
+class QToolButton;
+
+namespace tarvo {
+
+class PlayerScreenPort;
+
+// The audio card's size in a window of the given width: 280 to 400 wide, 220 high below 360.
+QSizeF audioMiniPlayerSize(double windowWidth);
+// The video card's displayed size: the chosen width within 240 and the window's allowance (at most
+// 640), at 16:9.
+QSizeF videoMiniPlayerDisplaySize(double chosenWidth, double windowWidth);
+// A chosen width after a resize by dx (240 to 640); the height follows at 16:9.
+double videoMiniPlayerResizedWidth(double chosenWidth, double dx);
+// Where a skip by stepMs lands: not before zero, not past a known duration.
+qint64 miniPlayerSkipTarget(qint64 positionMs, qint64 stepMs, qint64 durationMs);
+// The position's share of the duration, 0 without one.
+double miniPlayerProgress(qint64 positionMs, qint64 durationMs);
+
+inline const Provider<MiniPlayerPositionService> miniPlayerPositionServiceProvider{
+    [](ProviderRef& ref) { return std::make_shared<MiniPlayerPositionService>(ref.readShared(sharedPreferencesProvider)); },
+    "miniPlayerPositionServiceProvider"};
+
+// A card floating over the main window's content, placed from the window's bottom-right corner and
+// dragged anywhere inside it.
+class MiniPlayerCard : public QWidget {
+    Q_OBJECT
+public:
+    MiniPlayerCard(std::shared_ptr<ShellMediaPlayer> player, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window);
+
+    QPointF position() const { return m_position; }
+    virtual QSizeF displaySize() const = 0;
+    // Places the card by its position against the window's size now.
+    void relayout();
+    // Moves by a pointer movement, as a drag does.
+    void dragBy(QPointF delta);
+    void endDrag();
+    ShellMediaPlayer& player() const { return *m_player; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // The restore after the first frame: the saved position, then what the kind keeps besides.
+    virtual void restoreSaved();
+    // Whether a press there drags the card.
+    virtual bool dragsFrom(QPoint local) const;
+    void runOnPlayer(std::function<QCoro::Task<>(ShellMediaPlayer&)> action);
+    qint64 livePosition() const;
+    qint64 liveDuration() const;
+    bool livePlaying() const;
+
+    std::shared_ptr<ShellMediaPlayer> m_player;
+    std::shared_ptr<MiniPlayerPositionService> m_positions;
+    QPointer<QWidget> m_window;
+    QPointF m_position{MiniPlayerPositionService::kMargin, MiniPlayerPositionService::kMargin};
+    std::optional<QPointF> m_dragFrom;
+    bool m_dragging = false;
+};
+
+// The audio mini player: thumbnail, title, position slider and times, 10-second skips and play/pause.
+class AudioMiniPlayer : public MiniPlayerCard {
+    Q_OBJECT
+public:
+    AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window, bool expandable);
+    QSizeF displaySize() const override;
+    void skip(qint64 stepMs);
+    QToolButton* playButton() const { return m_play; }
+    QSlider* slider() const { return m_slider; }
+
+Q_SIGNALS:
+    void closeRequested();
+    void expandRequested();
+
+protected:
+    bool dragsFrom(QPoint local) const override;
+
+private:
+    void refresh();
+    QWidget* m_bottom = nullptr;
+    QLabel* m_elapsed = nullptr;
+    QLabel* m_total = nullptr;
+    QSlider* m_slider = nullptr;
+    QToolButton* m_play = nullptr;
+    bool m_applying = false;
+};
+
+// The video mini player: the picture at 16:9, a thin progress bar, and on hover the title bar, the
+// play/pause button and the resize handle.
+class VideoMiniPlayer : public MiniPlayerCard {
+    Q_OBJECT
+public:
+    VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
+                    bool expandable);
+    ~VideoMiniPlayer() override;
+    QSizeF displaySize() const override;
+    double chosenWidth() const { return m_chosenWidth; }
+    void resizeBy(double dx);
+    void endResize();
+    QToolButton* playButton() const { return m_play; }
+    QProgressBar* progress() const { return m_progress; }
+
+Q_SIGNALS:
+    void closeRequested();
+    void expandRequested();
+
+protected:
+    void restoreSaved() override;
+    bool dragsFrom(QPoint local) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void setHovered(bool hovered);
+    std::shared_ptr<VideoOutputController> m_controller;
+    QWidget* m_output = nullptr;
+    QWidget* m_titleBar = nullptr;
+    QToolButton* m_play = nullptr;
+    QProgressBar* m_progress = nullptr;
+    double m_chosenWidth = 400;
+    std::optional<double> m_resizeFrom;
+    bool m_hovered = false;
+};
+
+// Shows the card of the overlay that owns playback above the main window's content: the audio card
+// while the audio record's media owns the mini-player surface, the video card likewise (unless
+// the picture-in-picture window holds its media).
+class MiniPlayersHost : public QObject {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const MiniPlayerState&)> closeAudio;
+        std::function<void(const MiniVideoPlayerState&)> closeVideo;
+    };
+    MiniPlayersHost(std::shared_ptr<PlaybackCore> core, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
+                    Actions actions, PlayerScreenPort* screens = nullptr);
+    ~MiniPlayersHost() override;
+
+    AudioMiniPlayer* audioCard() const { return m_audio; }
+    VideoMiniPlayer* videoCard() const { return m_video; }
+    // The cards' expand: the player leaves the registry alive and opens full-window.
+    QCoro::Task<> expandAudio();
+    QCoro::Task<> expandVideo();
+
+private:
+    void sync();
+    template <class Card>
+    static void retire(QPointer<Card>& card);
+
+    std::shared_ptr<PlaybackCore> m_core;
+    std::shared_ptr<MiniPlayerPositionService> m_positions;
+    QPointer<QWidget> m_window;
+    Actions m_actions;
+    PlayerScreenPort* m_screens;
+    QPointer<AudioMiniPlayer> m_audio;
+    QPointer<VideoMiniPlayer> m_video;
+};
+
+} // namespace tarvo

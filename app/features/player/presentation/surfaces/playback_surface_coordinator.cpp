@@ -1,0 +1,260 @@
+#include "features/player/presentation/surfaces/playback_surface_coordinator.h"
+
+#include "core/logging/app_logger.h"
+#include "core/utils/file_utils.h"
+#include "core/widgets/video_output_controller.h"
+#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "features/player/presentation/player_providers.h"
+
+#include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace tarvo {
+
+namespace {
+
+QString surfaceFilePath(const DownloadEntity& download) { return QDir(download.savePath).filePath(download.filename); }
+
+// What a player reads as; a disposed one reads as stopped at zero.
+struct SurfacePlayerReading {
+    qint64 positionMs = 0;
+    qint64 durationMs = 0;
+    bool playing = false;
+};
+
+SurfacePlayerReading readSurfacePlayer(const ShellMediaPlayer& player)
+{
+    return {PlayerSafety::readOr(player, [](const ShellMediaPlayer& p) { return p.positionMs(); }, qint64(0)),
+            PlayerSafety::readOr(player, [](const ShellMediaPlayer& p) { return p.durationMs(); }, qint64(0)),
+            PlayerSafety::readOr(player, [](const ShellMediaPlayer& p) { return p.playing(); }, false)};
+}
+
+} // namespace
+
+QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackSurfaceSwitchQueue::schedule(std::function<QCoro::Task<bool>()> action,
+                                                                            std::function<void(const std::exception&)> onError)
+{
+    const quint64 ticket = ++m_requests;
+    QPointer<PlaybackSurfaceSwitchQueue> self(this);
+    while (m_busy) {
+        co_await qCoro(this, &PlaybackSurfaceSwitchQueue::turnFreed);
+        if (!self)
+            co_return PlaybackSurfaceRouteOutcome::superseded;
+    }
+    if (ticket != m_requests)
+        co_return PlaybackSurfaceRouteOutcome::superseded;
+    m_busy = true;
+    PlaybackSurfaceRouteOutcome outcome = PlaybackSurfaceRouteOutcome::failed;
+    try {
+        QCoro::Task<bool> running = action();
+        outcome = co_await running ? PlaybackSurfaceRouteOutcome::routed : PlaybackSurfaceRouteOutcome::unavailable;
+    } catch (const std::exception& e) {
+        if (onError)
+            onError(e);
+    }
+    if (self) {
+        m_busy = false;
+        // Waiters resume from the event loop, not inside the step that ends here.
+        QTimer::singleShot(0, this, [this] { Q_EMIT turnFreed(); });
+    }
+    co_return outcome;
+}
+
+const Provider<PlaybackSurfaceCoordinator> playbackSurfaceCoordinatorProvider{
+    [](ProviderRef& ref) { return std::make_shared<PlaybackSurfaceCoordinator>(ref.container()); }, "playbackSurfaceCoordinatorProvider"};
+
+PlaybackSurfaceCoordinator::PlaybackSurfaceCoordinator(ProviderContainer& container, QObject* parent)
+    : QObject(parent), m_container(container)
+{
+}
+
+bool PlaybackSurfaceCoordinator::desktopPipActive() const { return m_pipWindow && m_pipWindow->phase() != DesktopPipSessionPhase::idle; }
+
+PlaybackSurfaceCoordinator::Overlay PlaybackSurfaceCoordinator::activeOverlay() const
+{
+    const std::optional<MiniVideoPlayerState>& video = m_container.read(miniVideoPlayerStateProvider).value();
+    const PlaybackSurfaceKind kind = m_container.read(playbackSurfaceSessionProvider).state().kind;
+    if (kind != PlaybackSurfaceKind::miniPlayer && kind != PlaybackSurfaceKind::pictureInPicture)
+        return Overlay::none;
+    const bool inDesktopPip = video && video->sessionId && desktopPipActive();
+    if (kind == PlaybackSurfaceKind::pictureInPicture && inDesktopPip)
+        return Overlay::desktopPictureInPicture;
+    return Overlay::inAppMini;
+}
+
+QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackSurfaceCoordinator::routeToActiveOverlay(DownloadEntity download, bool restartIfSame)
+{
+    const bool media = FileUtils::isAudioFile(download.filename) || FileUtils::isVideoFile(download.filename);
+    if (download.status != DownloadStatus::completed || !media || !QFileInfo::exists(surfaceFilePath(download)))
+        co_return PlaybackSurfaceRouteOutcome::unavailable;
+    const Overlay overlay = activeOverlay();
+    if (overlay == Overlay::none)
+        co_return PlaybackSurfaceRouteOutcome::unavailable;
+    QPointer<PlaybackSurfaceCoordinator> self(this);
+    const QString fileName = download.filename;
+    auto action = [self, overlay, download, restartIfSame]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        // The desktop window's own replacement belongs to its host; until it takes one, the
+        // window keeps what it plays and the caller opens the download the usual way.
+        if (overlay == Overlay::desktopPictureInPicture)
+            co_return false;
+        QCoro::Task<bool> replacing = self->replaceInAppMini(download, restartIfSame);
+        co_return co_await replacing;
+    };
+    auto onError = [fileName](const std::exception& e) {
+        appLogger().error(QStringLiteral("Cannot keep playback on active overlay for ") + fileName + QStringLiteral(": ") +
+                          QString::fromUtf8(e.what()));
+    };
+    QCoro::Task<PlaybackSurfaceRouteOutcome> scheduled = m_queue.schedule(action, onError);
+    co_return co_await scheduled;
+}
+
+QCoro::Task<bool> PlaybackSurfaceCoordinator::replaceInAppMini(DownloadEntity download, bool restartIfSame)
+{
+    auto& videoCell = m_container.read(miniVideoPlayerStateProvider);
+    auto& audioCell = m_container.read(miniPlayerStateProvider);
+    const std::optional<MiniVideoPlayerState> video = videoCell.value();
+    const std::optional<MiniPlayerState> audio = audioCell.value();
+    if (video && video->sessionId)
+        co_return false;
+    const bool fromAudio = audio.has_value();
+    std::shared_ptr<ShellMediaPlayer> player = fromAudio ? audio->player : (video ? video->player : nullptr);
+    if (!player)
+        co_return false;
+    const DownloadEntity current = fromAudio ? audio->download : video->download;
+    if (current.id == download.id) {
+        if (restartIfSame) {
+            QCoro::Task<> rewinding = player->seek(0);
+            co_await rewinding;
+        }
+        QCoro::Task<> playing = player->play();
+        co_await playing;
+        co_return true;
+    }
+
+    const SurfacePlayerReading before = readSurfacePlayer(*player);
+    WatchProgressService& progress = m_container.read(watchProgressServiceProvider);
+    if (before.durationMs > 0)
+        progress.savePosition(current.id, std::chrono::milliseconds(before.positionMs), std::chrono::milliseconds(before.durationMs));
+
+    const bool isVideo = FileUtils::isVideoFile(download.filename);
+    const QString path = surfaceFilePath(download);
+    const QString mediaId = QString::number(download.id);
+    QPointer<PlaybackSurfaceCoordinator> self(this);
+    // The overlay still holds this very player (the user may close it while the switch waits).
+    auto holdsPlayer = [this, player] {
+        if (const auto& a = m_container.read(miniPlayerStateProvider).value())
+            return a->player == player;
+        const auto& v = m_container.read(miniVideoPlayerStateProvider).value();
+        return v && !v->sessionId && v->player == player;
+    };
+    std::optional<qint64> resumedMs;
+    std::shared_ptr<VideoOutputController> controller;
+    try {
+        QCoro::Task<> pausing = player->pause();
+        co_await pausing;
+        if (isVideo) {
+            QCoro::Task<> decoding = PlayerHardwareDecodeService::apply(player, m_container.read(hardwareDecodeEnabledProvider).state());
+            co_await decoding;
+        }
+        QCoro::Task<> opening = player->open(path);
+        co_await opening;
+        if (!self)
+            throw std::runtime_error("In-app overlay released the player during switch");
+        if (const std::optional<WatchProgress> saved = progress.getProgress(download.id); saved && saved->positionMs > 0) {
+            QCoro::Task<> seeking = player->seek(saved->positionMs);
+            co_await seeking;
+            resumedMs = saved->positionMs;
+        }
+        if (isVideo) {
+            const auto& nowVideo = videoCell.value();
+            controller = nowVideo && nowVideo->player == player ? nowVideo->videoController : nullptr;
+            if (!controller) {
+                const bool enabled = m_container.read(hardwareDecodeEnabledProvider).state();
+                controller = std::make_shared<VideoOutputController>(
+                    player, PlayerHardwareDecodeService::createVideoControllerConfiguration(enabled, enabled));
+            }
+        }
+        if (!holdsPlayer())
+            throw std::runtime_error("In-app overlay released the player during switch");
+        QCoro::Task<> playing = player->play();
+        co_await playing;
+        if (!self || !holdsPlayer())
+            throw std::runtime_error("In-app overlay released the player before commit");
+    } catch (...) {
+        if (self) {
+            const QString previousPath = surfaceFilePath(current);
+            QCoro::Task<> restoring = restorePreviousMedia(player, previousPath, before.positionMs, before.playing);
+            Q_UNUSED(restoring);
+        }
+        throw;
+    }
+
+    PlayerManager& registry = m_container.read(playerManagerProvider);
+    const QString oldId = fromAudio ? audioOverlayRegistryId(audio->playerId) : videoOverlayRegistryId(video->playerId);
+    registry.unregisterPlayer(oldId, false, player);
+    registry.registerPlayer(isVideo ? videoOverlayRegistryId(mediaId) : audioOverlayRegistryId(mediaId), player);
+    PlaybackSurfaceSessionNotifier& session = m_container.read(playbackSurfaceSessionProvider);
+    session.claim(session.state().kind == PlaybackSurfaceKind::pictureInPicture ? PlaybackSurfaceKind::pictureInPicture
+                                                                                : PlaybackSurfaceKind::miniPlayer,
+                  mediaId);
+    if (isVideo) {
+        audioCell.set(std::nullopt);
+        MiniVideoPlayerState next;
+        next.player = player;
+        next.videoController = controller;
+        next.displayName = download.filename;
+        next.download = download;
+        next.playerId = mediaId;
+        next.startPositionMs = resumedMs.value_or(0);
+        videoCell.set(next);
+    } else {
+        videoCell.set(std::nullopt);
+        MiniPlayerState next;
+        next.player = player;
+        next.download = download;
+        next.playerId = mediaId;
+        audioCell.set(next);
+    }
+    syncSharedPlaybackState(*player, path);
+    co_return true;
+}
+
+QCoro::Task<> PlaybackSurfaceCoordinator::restorePreviousMedia(std::shared_ptr<ShellMediaPlayer> player, QString path, qint64 positionMs,
+                                                               bool playing)
+{
+    if (!QFileInfo::exists(path))
+        co_return;
+    try {
+        QCoro::Task<> opening = player->open(path);
+        co_await opening;
+        if (positionMs > 0) {
+            QCoro::Task<> seeking = player->seek(positionMs);
+            co_await seeking;
+        }
+        if (playing) {
+            QCoro::Task<> resuming = player->play();
+            co_await resuming;
+        }
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Cannot roll back mini player after failed switch: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void PlaybackSurfaceCoordinator::syncSharedPlaybackState(ShellMediaPlayer& player, const QString& path)
+{
+    const bool gone = player.isDisposed();
+    m_container.read(currentMediaProvider).set(path);
+    m_container.read(playerPositionProvider).set(std::chrono::milliseconds(gone ? 0 : player.positionMs()));
+    m_container.read(playerDurationProvider).set(std::chrono::milliseconds(gone ? 0 : player.durationMs()));
+    m_container.read(playerVolumeProvider).set(gone ? 100.0 : player.volume() / 100.0);
+    m_container.read(playbackSpeedProvider).set(gone ? 1.0 : player.rate());
+}
+
+} // namespace tarvo

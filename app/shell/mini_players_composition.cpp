@@ -1,0 +1,27 @@
+#include "shell/mini_players_composition.h"
+
+#include "core/providers/provider_container.h"
+#include "features/player/presentation/surfaces/mini_players.h"
+#include "shell/persistent_playback.h"
+
+#include <QPointer>
+
+namespace tarvo {
+
+void mountMiniPlayers(ProviderContainer& container, QWidget* window, std::shared_ptr<PlaybackCore> core, PersistentPlayback& playback)
+{
+    QPointer<PersistentPlayback> guard(&playback);
+    MiniPlayersHost::Actions actions;
+    actions.closeAudio = [guard](const MiniPlayerState& state) {
+        if (guard)
+            QCoro::connect(guard->closeMiniAudioPlayer(state), guard.data(), [] {});
+    };
+    actions.closeVideo = [guard](const MiniVideoPlayerState& state) {
+        if (guard)
+            QCoro::connect(guard->closeMiniVideoPlayer(state), guard.data(), [](bool) {});
+    };
+    // The full player screens are not mounted yet: the cards offer no expand.
+    new MiniPlayersHost(std::move(core), container.readShared(miniPlayerPositionServiceProvider), window, std::move(actions), nullptr);
+}
+
+} // namespace tarvo

@@ -1,0 +1,155 @@
+// The mini players: their sizes and placement as tables, the shared remembered position and the
+// video card's size in a real preferences file, and the host showing the card of the overlay that
+// owns playback, fed by the right panel's hand-off of a real player.
+#include "core/navigation/right_panel_notifier.h"
+#include "features/home/presentation/right_panel/player_embed_body.h"
+#include "features/player/presentation/surfaces/mini_players.h"
+#include "player_surfaces/surface_fixture.h"
+
+#include <QSlider>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+TEST(MiniPlayerGeometry, SizesClampsSkipsAndProgress)
+{
+    const std::pair<double, QSizeF> audio[] = {{1280, {400, 240}}, {380, {340, 220}}, {300, {280, 220}}, {399, {359, 220}}, {400, {360, 240}}};
+    for (const auto& [window, size] : audio)
+        EXPECT_EQ(audioMiniPlayerSize(window), size) << window;
+    struct VideoCase {
+        double chosen;
+        double window;
+        QSizeF shown;
+    };
+    for (const VideoCase& c : {VideoCase{400, 1280, {400, 225}}, VideoCase{640, 600, {560, 315}}, VideoCase{640, 250, {240, 135}},
+                               VideoCase{100, 1280, {240, 135}}})
+        EXPECT_EQ(videoMiniPlayerDisplaySize(c.chosen, c.window), c.shown) << c.chosen << " in " << c.window;
+    EXPECT_EQ(videoMiniPlayerResizedWidth(400, 1000), 640);
+    EXPECT_EQ(videoMiniPlayerResizedWidth(400, -1000), 240);
+
+    struct ClampCase {
+        QPointF position;
+        QSizeF window;
+        QPointF expected;
+    };
+    for (const ClampCase& c : {ClampCase{{1500, 20}, {1280, 800}, {860, 20}}, ClampCase{{300, 900}, {420, 800}, {20, 540}},
+                               ClampCase{{5, -3}, {1280, 800}, {20, 20}}, ClampCase{{80, 80}, {300, 200}, {20, 20}}})
+        EXPECT_EQ(MiniPlayerPositionService::clampPosition(c.position, c.window), c.expected) << c.position.x() << "," << c.position.y();
+
+    EXPECT_EQ(miniPlayerSkipTarget(4000, -10000, 60000), 0);
+    EXPECT_EQ(miniPlayerSkipTarget(55000, 10000, 60000), 60000);
+    EXPECT_EQ(miniPlayerSkipTarget(55000, 10000, 0), 65000);
+    EXPECT_EQ(miniPlayerProgress(500, 0), 0.0);
+    EXPECT_EQ(miniPlayerProgress(30000, 60000), 0.5);
+    EXPECT_EQ(miniPlayerProgress(90000, 60000), 1.0);
+}
+
+class MiniPlayers : public SurfaceTest {
+protected:
+    MiniPlayers()
+    {
+        window.resize(1280, 800);
+        window.show();
+    }
+    std::unique_ptr<MiniPlayersHost> host()
+    {
+        MiniPlayersHost::Actions actions;
+        actions.closeAudio = [this](const MiniPlayerState& s) { closed << s.download.id; };
+        return std::make_unique<MiniPlayersHost>(container.readShared(playbackCoreProvider), container.readShared(miniPlayerPositionServiceProvider),
+                                                 &window, actions);
+    }
+    MiniPlayerPositionService& positions() { return container.read(miniPlayerPositionServiceProvider); }
+
+    QWidget window;
+    QList<qint64> closed;
+};
+
+TEST_F(MiniPlayers, TheCardFollowsTheSurfaceADragIsRememberedByBothKindsAndASavedSizeKeepsItsRatio)
+{
+    PreferencesStore& store = container.read(sharedPreferencesProvider);
+    store.setDouble(QStringLiteral("mini_player_position_x"), 300);
+    EXPECT_FALSE(positions().loadPosition()) << "a lone x is no position";
+
+    auto shown = host();
+    const DownloadEntity song = completed(1, TestMedia::m4a(30), QStringLiteral("Song.m4a"));
+    auto player = showAudioMini(song);
+    ASSERT_TRUE(shown->audioCard());
+    QTest::qWait(50);
+    AudioMiniPlayer* card = shown->audioCard();
+    EXPECT_EQ(card->position(), QPointF(20, 20));
+    EXPECT_EQ(card->geometry(), QRect(1280 - 20 - 400, 800 - 20 - 240, 400, 240));
+    // The pointer 100 to the right lowers dx, never below 20; the end of the drag saves once.
+    card->dragBy(QPointF(-300, 0));
+    card->dragBy(QPointF(100, 0));
+    EXPECT_EQ(card->position(), QPointF(220, 20));
+    EXPECT_FALSE(positions().loadPosition());
+    card->endDrag();
+    EXPECT_EQ(positions().loadPosition(), QPointF(220, 20));
+    card->dragBy(QPointF(1000, 0));
+    EXPECT_EQ(card->position(), QPointF(20, 20));
+    card->endDrag();
+
+    // Skips and the slider act on the player; another surface takes the card away.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->durationMs() > 29000; }, 5000));
+    awaitTask(player->seek(4000));
+    card->skip(-10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->positionMs() < 500; }, 5000)) << player->positionMs();
+    container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::expanded, QStringLiteral("1"));
+    EXPECT_FALSE(shown->audioCard());
+    EXPECT_FALSE(player->isDisposed());
+
+    // A video card opens where the audio card was dropped, at its saved width and 16:9.
+    positions().savePosition(QPointF(220, 60));
+    positions().saveSize(300, 500);
+    const DownloadEntity clip = completed(2, TestMedia::mp4(3), QStringLiteral("Clip.mp4"));
+    auto videoPlayer = openedPlayer(clip);
+    MiniVideoPlayerState video;
+    video.player = videoPlayer;
+    video.displayName = clip.filename;
+    video.download = clip;
+    video.playerId = QStringLiteral("2");
+    container.read(miniVideoPlayerStateProvider).set(video);
+    container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, QStringLiteral("2"));
+    ASSERT_TRUE(shown->videoCard());
+    QTest::qWait(50);
+    EXPECT_EQ(shown->videoCard()->position(), QPointF(220, 60));
+    EXPECT_EQ(shown->videoCard()->displaySize(), QSizeF(300, 168.75));
+    shown->videoCard()->resizeBy(1000);
+    shown->videoCard()->endResize();
+    EXPECT_EQ(positions().loadSize(), QSizeF(640, 360));
+    container.read(miniVideoPlayerStateProvider).set(std::nullopt);
+    EXPECT_FALSE(shown->videoCard());
+}
+
+TEST_F(MiniPlayers, ThePanelsMinimiseHandsItsLivePlayerToTheVideoCard)
+{
+    auto shown = host();
+    RightPanelNotifier panel;
+    const DownloadEntity clip = completed(1, TestMedia::mp4(6), QStringLiteral("Clip.mp4"));
+    auto body = std::make_unique<PlayerEmbedBody>(clip, container.readShared(playbackCoreProvider), panel, nullptr, PlayerEmbedInputs{});
+    body->resize(400, 500);
+    body->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->ready() && body->player(); }, 20000));
+    std::shared_ptr<ShellMediaPlayer> live = body->player();
+    std::shared_ptr<VideoOutputController> output = body->videoController();
+    awaitTask(body->moveToResponsivePiP());
+    EXPECT_FALSE(body->player());
+    EXPECT_FALSE(live->isDisposed());
+    EXPECT_EQ(registry->playerIds(), QStringList{QStringLiteral("pip_video_1")});
+    EXPECT_TRUE(container.read(playbackSurfaceSessionProvider).state().owns(PlaybackSurfaceKind::miniPlayer, QStringLiteral("1")));
+    const std::optional<MiniVideoPlayerState>& overlay = container.read(miniVideoPlayerStateProvider).value();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->player, live);
+    EXPECT_EQ(overlay->videoController, output);
+    ASSERT_TRUE(shown->videoCard());
+    EXPECT_EQ(body->view(), PlayerEmbedBody::View::elsewhere);
+    // A second minimise while the card is open does nothing.
+    awaitTask(body->moveToResponsivePiP());
+    EXPECT_EQ(container.read(miniVideoPlayerStateProvider).value()->player, live);
+}
+
+} // namespace
