@@ -75,14 +75,8 @@ void FullPlayerScreen::start()
         m_player = m_container.read(mediaPlayerFactoryProvider)();
         manager.registerPlayer(registryId(), m_player);
         beforePlayerCreated(m_player);
-        const bool hardware = m_container.read(hardwareDecodeEnabledProvider).state();
-        QPointer<FullPlayerScreen> self(this);
-        QCoro::connect(PlayerHardwareDecodeService::apply(m_player, hardware), this, [self] {
-            if (self && !self->m_disposed) {
-                QCoro::Task<> loading = self->load();
-                Q_UNUSED(loading);
-            }
-        });
+        QCoro::Task<> starting = applyDecodingAndLoad();
+        Q_UNUSED(starting);
     } else {
         m_player = m_launch.player;
         beforePlayerCreated(m_player);
@@ -119,6 +113,18 @@ void FullPlayerScreen::focusSoon()
     });
 }
 
+QCoro::Task<> FullPlayerScreen::applyDecodingAndLoad()
+{
+    QPointer<FullPlayerScreen> self(this);
+    const bool hardware = m_container.read(hardwareDecodeEnabledProvider).state();
+    QCoro::Task<> applying = PlayerHardwareDecodeService::apply(m_player, hardware);
+    co_await applying;
+    if (!self || m_disposed)
+        co_return;
+    QCoro::Task<> loading = load();
+    co_await loading;
+}
+
 QCoro::Task<> FullPlayerScreen::load()
 {
     QPointer<FullPlayerScreen> self(this);
@@ -135,14 +141,15 @@ QCoro::Task<> FullPlayerScreen::load()
     try {
         QCoro::Task<> opening = player->open(path);
         co_await opening;
+        
         if (!self || m_disposed)
             co_return;
         QCoro::Task<> resuming = applyInitialResume();
         co_await resuming;
+        
         if (!self || m_disposed)
             co_return;
         syncFromPlayer();
-        m_ready = true;
         if (m_launch.autoPlay) {
             QCoro::Task<> playing = player->play();
             co_await playing;
@@ -150,6 +157,7 @@ QCoro::Task<> FullPlayerScreen::load()
                 co_return;
             syncFromPlayer();
         }
+        m_ready = true;
         m_container.read(currentMediaProvider).set(path);
         appLogger().info(QStringLiteral("Media loaded successfully: ") + download.filename);
         startLifecycleTracking();

@@ -107,6 +107,7 @@ protected:
     bool m_disposed = false;
 
 private:
+    QCoro::Task<> applyDecodingAndLoad();
     QCoro::Task<> load();
     QCoro::Task<> applyInitialResume();
     QCoro::Task<> seekToResume(qint64 targetMs, QString source);
