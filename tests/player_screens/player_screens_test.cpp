@@ -9,12 +9,14 @@
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/screens/audio_player_screen.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "features/player/presentation/screens/keyboard_shortcuts_dialog.h"
 #include "features/player/presentation/screens/player_screens_impl.h"
 #include "features/player/presentation/screens/video_player_screen.h"
 #include "features/player/presentation/widgets/control_painters.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"
+#include "core/utils/file_utils.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"
 
@@ -260,6 +262,31 @@ TEST_F(PlayerScreensTest, CtrlWClosesWithAResumingResultAndTheRegistryDisposesTh
     screen.reset();
     EXPECT_TRUE(player->isDisposed());
     EXPECT_FALSE(manager->player(QStringLiteral("video_70")));
+}
+
+TEST_F(PlayerScreensTest, TheAudioScreenPlaysItsSongAndAnswersItsKeys)
+{
+    const QString folder = env.path(QStringLiteral("songs"));
+    QDir().mkpath(folder);
+    QFile::copy(TestMedia::mp3(30), QDir(folder).filePath(QStringLiteral("Song.mp3")));
+    DownloadEntity d = DownloadEntity::create(80, QStringLiteral("https://example.test/s"), QStringLiteral("Song.mp3"), folder,
+                                              DownloadStatus::completed, QStringLiteral("generic"), QDateTime(), QDateTime());
+    d.uploader = QStringLiteral("  Band ");
+    PlayerScreenLaunch launch;
+    launch.download = d;
+    AudioPlayerScreen screen(container, launch, PlayerScreenHooks{});
+    screen.resize(800, 600);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isLoaded(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.player()->playing(); }, 5000)) << "opened to play";
+    EXPECT_EQ(manager->player(QStringLiteral("audio_80")), screen.player());
+    EXPECT_EQ(AudioPlayerScreen::trackDetails(d), QStringLiteral("Band  •  MP3  •  ") + FileUtils::formatBytes(0));
+    container.read(playbackSpeedProvider).set(1.0);
+    screen.handleKey(Qt::Key_Period, Qt::ShiftModifier, QStringLiteral(">"));
+    EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 1.25);
+    EXPECT_FALSE(screen.handleKey(Qt::Key_Period, Qt::NoModifier, QStringLiteral(".")));
+    for (const auto& [from, to] : std::initializer_list<std::pair<double, double>>{{0.5, 0.75}, {2.0, 0.5}, {1.1, 0.5}, {1.005, 1.25}})
+        EXPECT_DOUBLE_EQ(AudioPlayerScreen::nextCycledSpeed(from), to) << from;
 }
 
 TEST(ControlPainters, ChapterSegmentsAndAbMarkers)

@@ -46,6 +46,17 @@ AudioPlayerScreen::AudioPlayerScreen(ProviderContainer& container, PlayerScreenL
     refresh();
 }
 
+QCoro::Task<> AudioPlayerScreen::prepareEngine(std::shared_ptr<ShellMediaPlayer> player)
+{
+    // No picture here (a cover is shown as artwork): without a video output the engine need not
+    // wait for one to draw.
+    try {
+        QCoro::Task<> setting = player->setEngineProperty(QStringLiteral("vid"), QStringLiteral("no"));
+        co_await setting;
+    } catch (const std::exception&) {
+    }
+}
+
 double AudioPlayerScreen::nextCycledSpeed(double rate)
 {
     const double steps[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0};

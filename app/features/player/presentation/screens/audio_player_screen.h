@@ -24,6 +24,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QCoro::Task<> prepareEngine(std::shared_ptr<ShellMediaPlayer> player) override;
 
 private:
     void build();

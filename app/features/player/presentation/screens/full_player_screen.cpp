@@ -121,6 +121,22 @@ QCoro::Task<> FullPlayerScreen::applyDecodingAndLoad()
     co_await applying;
     if (!self || m_disposed)
         co_return;
+    // The engine's output must be drawing before the file opens: a view that is not yet on screen
+    // (no render context) leaves the engine waiting for its first frame.
+    while (!isVisible()) {
+        QCoro::Task<> pause = QCoro::sleepFor(20ms);
+        co_await pause;
+        if (!self || m_disposed)
+            co_return;
+    }
+    QCoro::Task<> settle = QCoro::sleepFor(50ms);
+    co_await settle;
+    if (!self || m_disposed)
+        co_return;
+    QCoro::Task<> preparing = prepareEngine(m_player);
+    co_await preparing;
+    if (!self || m_disposed)
+        co_return;
     QCoro::Task<> loading = load();
     co_await loading;
 }

@@ -76,6 +76,12 @@ protected:
     // The subclass's hook after the file opened (or an adopted player settled).
     virtual void onLoaded() {}
     virtual void beforePlayerCreated(const std::shared_ptr<ShellMediaPlayer>& player) { Q_UNUSED(player); }
+    // Engine settings of the screen's own player, before its file opens.
+    virtual QCoro::Task<> prepareEngine(std::shared_ptr<ShellMediaPlayer> player)
+    {
+        Q_UNUSED(player);
+        co_return;
+    }
 
     void safePlayer(std::function<QCoro::Task<>(ShellMediaPlayer&)> action);
     qint64 heldPositionMs() const;

@@ -82,10 +82,11 @@ void VideoPlayerScreen::buildPicture()
     const AspectRatioMode mode = m_container.read(aspectRatioModeProvider).value();
     m_output = new AdaptiveVideoOutput(m_videoController.get(), videoFitOf(mode), mode != AspectRatioMode::original, this);
     m_output->setObjectName(QStringLiteral("video_player_picture"));
-    m_output->setVisible(isLoaded());
+    // Shown from the start: the engine finishes opening only once its output draws.
     m_spinner = new TurningRing(2.4, 0, this);
     m_spinner->setFixedSize(34, 34);
     m_spinner->setVisible(!isLoaded());
+    m_spinner->raise();
 
     VideoControlsCallbacks callbacks;
     QPointer<VideoPlayerScreen> self(this);
@@ -145,7 +146,6 @@ void VideoPlayerScreen::buildPicture()
     m_feedback = new OnScreenFeedback(this);
     m_feedback->setFixedSize(260, 160);
     connect(this, &FullPlayerScreen::loaded, this, [this] {
-        m_output->setVisible(true);
         m_spinner->setVisible(false);
         m_controls->raise();
         m_cinemaTime->raise();
