@@ -8,6 +8,7 @@
 #include "core/utils/formatters.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/player_tool_button.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -83,20 +84,6 @@ QString AudioPlayerScreen::trackDetails(const DownloadEntity& download)
     return parts.join(QStringLiteral("  •  "));
 }
 
-namespace {
-QToolButton* audioButton(QWidget* parent, const QString& text, const QString& tooltipKey, const QString& name, int size = 44)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(l10n(tooltipKey));
-    button->setAccessibleName(l10n(tooltipKey));
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
-    button->setMinimumSize(size, size);
-    return button;
-}
-} // namespace
 
 void AudioPlayerScreen::build()
 {
@@ -106,7 +93,7 @@ void AudioPlayerScreen::build()
     topBar->setFixedHeight(52);
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(8, 4, 8, 4);
-    QToolButton* close = audioButton(topBar, QStringLiteral("✕"), QStringLiteral("common.close"), QStringLiteral("audio_player_close_button"), 40);
+    QToolButton* close = playerToolButton(topBar, QStringLiteral("✕"), QStringLiteral("common.close"), QStringLiteral("audio_player_close_button"));
     connect(close, &QToolButton::clicked, this, [this] {
         QCoro::Task<> closing = closeScreen();
         Q_UNUSED(closing);
@@ -116,7 +103,7 @@ void AudioPlayerScreen::build()
     title->setObjectName(QStringLiteral("audio_player_screen_title"));
     title->setAlignment(Qt::AlignCenter);
     top->addWidget(title, 1);
-    m_speed = audioButton(topBar, QStringLiteral("1x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_button"), 40);
+    m_speed = playerToolButton(topBar, QStringLiteral("1x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_button"));
     connect(m_speed, &QToolButton::clicked, this, [this] { changeSpeed(nextCycledSpeed(heldSpeed())); });
     top->addWidget(m_speed);
     column->addWidget(topBar);
@@ -174,25 +161,25 @@ void AudioPlayerScreen::build()
 
     auto* transport = new QHBoxLayout;
     transport->addStretch(1);
-    QToolButton* previous = audioButton(this, QStringLiteral("⏮"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("audio_player_previous_button"));
+    QToolButton* previous = playerToolButton(this, QStringLiteral("⏮"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("audio_player_previous_button"));
     connect(previous, &QToolButton::clicked, this, [this] { skipPrevious(); });
     transport->addWidget(previous);
-    QToolButton* back = audioButton(this, QStringLiteral("↺10"), QStringLiteral("player.rewind10s"), QStringLiteral("audio_player_rewind_button"));
+    QToolButton* back = playerToolButton(this, QStringLiteral("↺10"), QStringLiteral("player.rewind10s"), QStringLiteral("audio_player_rewind_button"));
     connect(back, &QToolButton::clicked, this, [this] { seekTo(std::max<qint64>(0, heldPositionMs() - 10000)); });
     transport->addWidget(back);
-    m_playPause = audioButton(this, QStringLiteral("▶"), QStringLiteral("player.play"), QStringLiteral("audio_player_play_pause"), 64);
+    m_playPause = playerToolButton(this, QStringLiteral("▶"), QStringLiteral("player.play"), QStringLiteral("audio_player_play_pause"), 64);
     m_playPause->setStyleSheet(QStringLiteral("QToolButton{font-size:26px;border-radius:32px;background:%1;color:%2;}")
                                    .arg(QColor::fromRgba(theme.scheme.primary).name(), QColor::fromRgba(theme.scheme.onPrimary).name()));
     connect(m_playPause, &QToolButton::clicked, this, [this] { togglePlayPause(); });
     transport->addWidget(m_playPause);
-    QToolButton* forward = audioButton(this, QStringLiteral("10↻"), QStringLiteral("player.forward10s"), QStringLiteral("audio_player_forward_button"));
+    QToolButton* forward = playerToolButton(this, QStringLiteral("10↻"), QStringLiteral("player.forward10s"), QStringLiteral("audio_player_forward_button"));
     connect(forward, &QToolButton::clicked, this, [this] {
         const qint64 target = heldPositionMs() + 10000;
         const qint64 duration = heldDurationMs();
         seekTo(duration > 0 && duration < target ? duration : target);
     });
     transport->addWidget(forward);
-    QToolButton* next = audioButton(this, QStringLiteral("⏭"), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("audio_player_next_button"));
+    QToolButton* next = playerToolButton(this, QStringLiteral("⏭"), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("audio_player_next_button"));
     connect(next, &QToolButton::clicked, this, [this] { skipNext(); });
     transport->addWidget(next);
     transport->addStretch(1);
@@ -200,7 +187,7 @@ void AudioPlayerScreen::build()
 
     auto* volumeRow = new QHBoxLayout;
     volumeRow->addStretch(1);
-    m_mute = audioButton(this, QStringLiteral("🔊"), QStringLiteral("player.toggleMute"), QStringLiteral("audio_player_mute_button"), 36);
+    m_mute = playerToolButton(this, QStringLiteral("🔊"), QStringLiteral("player.toggleMute"), QStringLiteral("audio_player_mute_button"), 36);
     connect(m_mute, &QToolButton::clicked, this, [this] { changeVolume(heldVolume() > 0 ? 0.0 : 1.0); });
     volumeRow->addWidget(m_mute);
     m_volume = new QSlider(Qt::Horizontal, this);

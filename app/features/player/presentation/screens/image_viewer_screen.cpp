@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "features/player/presentation/widgets/player_tool_button.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,14 +20,7 @@ namespace tarvo {
 namespace {
 QToolButton* viewerButton(QWidget* parent, const QString& text, const QString& tooltipKey, const QString& name)
 {
-    auto* button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(l10n(tooltipKey));
-    button->setAccessibleName(l10n(tooltipKey));
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
-    button->setMinimumSize(40, 40);
+    QToolButton* button = playerToolButton(parent, text, tooltipKey, name);
     button->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:16px;border:none;border-radius:20px;}"
                                          "QToolButton:hover{background:rgba(255,255,255,30);}QToolButton:disabled{color:rgba(255,255,255,80);}"));
     return button;

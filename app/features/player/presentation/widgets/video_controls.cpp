@@ -10,6 +10,7 @@
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/player_providers.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"
+#include "features/player/presentation/widgets/player_tool_button.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -100,16 +101,7 @@ VideoControls::VideoControls(ProviderContainer& container, std::shared_ptr<Shell
 
 QToolButton* VideoControls::iconButton(const QString& text, const QString& tooltipKey, const QString& objectName)
 {
-    auto* button = new QToolButton(this);
-    button->setText(text);
-    if (!tooltipKey.isEmpty())
-        button->setToolTip(l10n(tooltipKey));
-    if (!objectName.isEmpty())
-        button->setObjectName(objectName);
-    button->setAccessibleName(tooltipKey.isEmpty() ? text : l10n(tooltipKey));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumSize(40, 40);
-    button->setAutoRaise(true);
+    QToolButton* button = playerToolButton(this, text, tooltipKey, objectName);
     button->setStyleSheet(QStringLiteral("QToolButton{color:#EEEEEE;font-size:16px;border:none;border-radius:20px;padding:4px 8px;}"
                                          "QToolButton:hover{background:rgba(255,255,255,30);}"));
     return button;
