@@ -1,5 +1,7 @@
 #include "shell/download_manager_composition.h"
 
+#include "core/navigation/player_screens.h"
+#include "features/player/presentation/player_providers.h"
 #include "core/config/brand_config.h"
 #include "core/navigation/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
@@ -136,9 +138,17 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     QPointer<DownloadListActions> actionsGuard(actions);
     // Without a player of our own the first playable download opens as a row's does; the rest
     // wait for the play queue.
-    ports.playDownloads = [actionsGuard](QList<DownloadEntity> playable) {
+    ports.playDownloads = [actionsGuard, root = &container](QList<DownloadEntity> playable) {
         if (!actionsGuard || playable.isEmpty())
             return;
+        // The playlist becomes the play queue; the player opens its first item as it stands.
+        if (const std::shared_ptr<PlayerScreens> screens = root->readShared(playerScreensProvider)) {
+            root->read(playbackQueueProvider).setQueue(playable, 0);
+            OpenPlayerOptions options;
+            options.seedQueue = false;
+            QCoro::connect(screens->openPlayerForDownload(playable.first(), options), actionsGuard.data(), [] {});
+            return;
+        }
         if (actionsGuard->detailHandler())
             actionsGuard->detailHandler()(playable.first(), true);
         else

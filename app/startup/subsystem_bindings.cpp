@@ -25,6 +25,7 @@
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/following_composition.h"
+#include "shell/player_screens_composition.h"
 #include "shell/subsystem_slots.h"
 #include "shell/support_composition.h"
 #include "startup/app_update_checks.h"
@@ -252,6 +253,13 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         std::shared_ptr<PlaybackQueueNotifier> queue = ref.readShared(playbackQueueProvider);
         entries->playNext = [queue](DownloadEntity download) { queue->playNext(download); };
         entries->addToQueue = [queue](DownloadEntity download) { queue->addToQueue(download); };
+        entries->openPlayer = [root](DownloadEntity download, QList<DownloadEntity> siblings) -> QCoro::Task<> {
+            const std::shared_ptr<PlayerScreens> screens = root->readShared(playerScreensProvider);
+            OpenPlayerOptions options;
+            options.siblings = std::move(siblings);
+            QCoro::Task<> opening = screens->openPlayerForDownload(std::move(download), std::move(options));
+            co_await opening;
+        };
         // A finished download opens in the converter: the request first, then the destination.
         entries->convert = [root](QString path) {
             if (!QFileInfo(path).isFile())
@@ -265,6 +273,9 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         entries->sendToDevice = nullEntry<std::function<void(QList<qint64>)>>();            // the transfer service
         return entries;
     });
+
+    // The player's full screens, raised over the shell as pages.
+    container.overrideWith(playerScreensProvider, [](ProviderRef& ref) { return composePlayerScreens(ref.container()); });
 
     // The download list and history: the watch filter's progress comes from the player.
     container.overrideWith(playerDownloadRepositoryProvider,

@@ -120,6 +120,12 @@ TEST_F(GridTileDoubleClick, OpensAFinishedFileOutsideSelectionMode)
     DownloadsList list;
     list.resize(1000, 500);
     list.setDownloads({done, other});
+    DownloadItemMenuServices menu;
+    menu.openPlayer = [this](DownloadEntity download, QList<DownloadEntity>) -> QCoro::Task<> {
+        opened << QDir(download.savePath).filePath(download.filename);
+        co_return;
+    };
+    actions.setMenuServices(menu);
     attachDownloadListActions(list, actions);
     list.show();
     auto doubleClick = [&](int row) {

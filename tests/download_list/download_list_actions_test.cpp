@@ -56,6 +56,13 @@ protected:
                 revealed.append(path);
                 co_return std::nullopt;
             }});
+        // Finished media opens in the player's screens.
+        DownloadItemMenuServices menu;
+        menu.openPlayer = [this](DownloadEntity download, QList<DownloadEntity>) -> QCoro::Task<> {
+            opened.append(QDir(download.savePath).filePath(download.filename));
+            co_return;
+        };
+        actions.setMenuServices(menu);
         actions.setUndoWindow(std::chrono::milliseconds(100));
         actions.askDeleteFiles = [this](QString title, QString) -> QCoro::Task<std::optional<bool>> {
             asked.append(title);

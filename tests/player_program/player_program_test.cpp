@@ -1,16 +1,18 @@
 // The player's settings row as a user meets it in the real program: the settings screen, opened
 // from the rail, shows the hardware-decode row once the player is part of the program; switching it
 // off is still off after a restart. A finished download chosen in the home list plays and pauses in
-// the right panel. Screenshots per brand, light and dark, for a person to look at.
+// the right panel; a video, a song and a picture open from home's list in their screens and close
+// back to it. Screenshots per brand, light and dark, for a person to look at.
 #include "core/l10n/localization.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
-#include "support/test_paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -19,6 +21,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -258,5 +261,164 @@ TEST_F(PlayerProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
         quit(program, environment);
     }
 }
+
+// The player's screens: finished downloads written into the program's own SQLite file, opened from
+// home's list and closed back to it.
+class PlayerScreensProgram : public PlayerProgram, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The finished downloads, written into the program's own database after its first run.
+    bool seed(const QString& home, const QString& folder)
+    {
+        QString database;
+        QDirIterator it(env.path(home), {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext() && database.isEmpty())
+            database = it.next();
+        if (database.isEmpty())
+            return false;
+        sqlite3* db = nullptr;
+        if (sqlite3_open(database.toUtf8().constData(), &db) != SQLITE_OK)
+            return false;
+        bool ok = true;
+        for (const QString& name : {QStringLiteral("Picture.png"), QStringLiteral("Song.mp3"), QStringLiteral("Clip.mp4")}) {
+            const QString sql = QStringLiteral("INSERT INTO downloads (url, filename, save_path, status, total_bytes, title) VALUES "
+                                               "('https://example.test/%1', '%1', '%2', 'completed', %3, '%1')")
+                                    .arg(name, folder)
+                                    .arg(QFileInfo(QDir(folder).filePath(name)).size());
+            ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close(db);
+        return ok;
+    }
+    // A row's menu, then its open entry.
+    bool openFromMenu(const QProcessEnvironment& environment, const QString& row, const QString& openEntry)
+    {
+        if (drive(environment, {QStringLiteral("hover"), row}) != 0) {
+            ADD_FAILURE() << "no row " << row.toStdString();
+            return false;
+        }
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+        QTest::qWait(400);
+        // The menu's first entry is the open entry; its items are not in the accessibility tree.
+        Q_UNUSED(openEntry);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        return true;
+    }
+    bool waitGone(const QProcessEnvironment& environment, const QString& name, int timeoutMs = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            if (drive(environment, {QStringLiteral("wait"), name, QStringLiteral("0.3")}) != 0)
+                return true;
+            QTest::qWait(300);
+        }
+        return false;
+    }
+    QString rowNamed(const QProcessEnvironment& environment, const QString& part)
+    {
+        const QStringList rows =
+            runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& row : rows)
+            if (row.contains(part))
+                return row;
+        return {};
+    }
+};
+
+TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScreensAndCloseBackToTheList)
+{
+    if (runInside())
+        return;
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString settings = l10n.tr(QStringLiteral("navigation.settings"));
+    const QString home = l10n.tr(QStringLiteral("navigation.home"));
+    const QString openEntry = l10n.tr(QStringLiteral("contextMenu.openFile"));
+    const QString videoMark = l10n.tr(QStringLiteral("player.rewind10s"));
+    const QString audioMark = l10n.tr(QStringLiteral("player.audioPlayerTitle"));
+    const QString imageMark = l10n.tr(QStringLiteral("player.resetZoom"));
+    const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+
+    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+    // One brand a run, so that each stays within the inner session's time.
+    const QString brand = QString::fromLatin1(GetParam());
+    if (!QFileInfo::exists(bin + brand))
+        GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
+    {
+        SCOPED_TRACE(brand.toStdString());
+        const QString homeDir = QStringLiteral("home-") + brand;
+        const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
+        const QString media = env.path(homeDir + QStringLiteral("/Media"));
+        QDir().mkpath(media);
+        QFile::copy(TestMedia::mp4(30, QSize(640, 360)), media + QStringLiteral("/Clip.mp4"));
+        QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
+        QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
+        {
+            QProcess first;
+            ASSERT_TRUE(start(first, bin + brand, environment));
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << first.readAll().toStdString();
+            quit(first, environment);
+        }
+        ASSERT_TRUE(seed(homeDir, media));
+
+        QProcess program;
+        ASSERT_TRUE(start(program, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        for (const bool dark : {false, true}) {
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            if (dark) {
+                ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
+                ASSERT_EQ(drive(environment, {QStringLiteral("wait"), darkTheme, QStringLiteral("30")}), 0);
+                ASSERT_EQ(drive(environment, {QStringLiteral("click"), darkTheme}), 0);
+                QTest::qWait(800);
+                ASSERT_EQ(drive(environment, {QStringLiteral("click"), home}), 0);
+                // The list is built anew in the new theme: its rows settle first.
+                QTest::qWait(1500);
+            }
+            QString clipRow;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"))).isEmpty(); }, 30000))
+                << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+
+            // The video.
+            ASSERT_TRUE(openFromMenu(environment, clipRow, openEntry));
+            // (A pointer movement brings the bars back after they hid.)
+            auto wake = [&] { tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("3")}); };
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                wake();
+                return drive(environment, {QStringLiteral("wait"), videoMark, QStringLiteral("1")}) == 0;
+            }, 30000)) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+            QTest::qWait(2500);
+            wake();
+            QTest::qWait(300);
+            screenshot(environment, brand + QStringLiteral("-video-") + theme);
+            tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            wake();
+            ASSERT_TRUE(waitGone(environment, videoMark)) << "Escape closes the video screen";
+            EXPECT_FALSE(rowNamed(environment, QStringLiteral("Clip")).isEmpty()) << "back on the list";
+
+            // The song.
+            ASSERT_TRUE(openFromMenu(environment, rowNamed(environment, QStringLiteral("Song")), openEntry));
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), audioMark, QStringLiteral("30")}), 0);
+            QTest::qWait(800);
+            screenshot(environment, brand + QStringLiteral("-audio-") + theme);
+            tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            ASSERT_TRUE(waitGone(environment, audioMark));
+
+            // The picture.
+            ASSERT_TRUE(openFromMenu(environment, rowNamed(environment, QStringLiteral("Picture")), openEntry));
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), imageMark, QStringLiteral("30")}), 0);
+            QTest::qWait(500);
+            screenshot(environment, brand + QStringLiteral("-image-") + theme);
+            tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            ASSERT_TRUE(waitGone(environment, imageMark));
+            EXPECT_FALSE(rowNamed(environment, QStringLiteral("Picture")).isEmpty());
+        }
+        quit(program, environment);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram,
+                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
 
 } // namespace

@@ -128,21 +128,19 @@ QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
     QCoro::Task<bool> check = filePresent(download, *path);
     if (!co_await check || !self)
         co_return;
-    // No player of our own yet: the desktop's program for the file type plays or shows it.
-    if (!FileUtils::isVideoFile(download.filename) && !FileUtils::isAudioFile(download.filename) &&
-        !FileUtils::isImageFile(download.filename)) {
+    // Media without the player in this build, and every other file, show their folder.
+    if (!m_menu.openPlayer || (!FileUtils::isVideoFile(download.filename) && !FileUtils::isAudioFile(download.filename) &&
+                               !FileUtils::isImageFile(download.filename))) {
         QCoro::Task<> reveal = openFileLocation(download);
         co_await reveal;
         co_return;
     }
-    try {
-        QCoro::Task<ProcessResult> open = ProcessHelper::openFileWithSystem(*path);
-        co_await open;
-    } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("Failed to open file"), readable(e));
-        if (self && mounted())
-            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToOpenLocation"), {{QStringLiteral("error"), readable(e)}}));
-    }
+    QList<DownloadEntity> siblings;
+    if (m_queue.downloads)
+        for (const DownloadEntity& item : m_queue.downloads())
+            siblings << item;
+    QCoro::Task<> open = m_menu.openPlayer(download, siblings);
+    co_await open;
 }
 
 QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
@@ -669,7 +667,7 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                                  guard->detailHandler()(d, playable);
                                  break;
                              }
-                             // Without a detail pane a finished download opens on the desktop.
+                             // Without a detail pane a finished download opens in the player.
                              if (d.status == DownloadStatus::completed && !missing)
                                  QCoro::connect(guard->openDownload(d), guard.data(), [] {});
                              break;
@@ -704,6 +702,10 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
     });
     DownloadsList::Callbacks callbacks = list.callbacks();
     callbacks.openDownload = [guard](const DownloadEntity& d) {
+        if (guard && d.status == DownloadStatus::completed && guard->menuServices().openPlayer) {
+            QCoro::connect(guard->openDownload(d), guard.data(), [] {});
+            return;
+        }
         if (guard && guard->detailHandler()) {
             guard->detailHandler()(d, false);
             return;

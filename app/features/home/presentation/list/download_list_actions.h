@@ -76,6 +76,8 @@ struct DownloadItemMenuServices {
     std::function<QCoro::Task<std::optional<std::pair<qint64, QString>>>(QWidget*, QList<qint64>)> addToPlaylist;
     std::function<void(DownloadEntity)> playNext;
     std::function<void(DownloadEntity)> addToQueue;
+    // The player's screens for a finished video, song or picture, given the list it was opened from.
+    std::function<QCoro::Task<>(DownloadEntity, QList<DownloadEntity> siblings)> openPlayer;
     // Opens the converter on the file.
     std::function<void(QString path)> convert;
     std::function<void(DownloadEntity)> reportError;

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_entity.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace tarvo {
+
+// The viewer of a downloaded picture, or of several paged through: zoom and pan, keys, chrome that
+// hides 3 s after the last activity. Pictures are decoded by QImageReader within its allocation
+// limit; a file it cannot read (an SVG among them) shows the failure view.
+class ImageViewerScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kMinScale = 0.1;
+    static constexpr double kMaxScale = 10.0;
+    static constexpr int kHideMs = 3000;
+
+    ImageViewerScreen(DownloadEntity download, QList<DownloadEntity> carousel, QWidget* parent = nullptr);
+
+    int currentIndex() const { return m_index; }
+    int count() const { return int(m_images.size()); }
+    bool isCarousel() const { return m_images.size() > 1; }
+    const DownloadEntity& currentDownload() const { return m_images.at(m_index); }
+    double scale() const { return m_scale; }
+    QPointF offset() const { return m_offset; }
+    bool imageFailed() const { return m_image.isNull(); }
+    bool chromeVisible() const { return m_chromeVisible; }
+
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+    void goTo(int index);
+    bool handleKey(int key, const QString& text, bool autoRepeat = false);
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build();
+    void loadCurrent();
+    void refreshChrome();
+    void showChrome();
+    QRectF imageRect() const;
+
+    QList<DownloadEntity> m_images;
+    int m_index = 0;
+    QImage m_image;
+    double m_scale = 1.0;
+    QPointF m_offset;
+    bool m_chromeVisible = true;
+    std::optional<QPointF> m_dragFrom;
+    bool m_dragged = false;
+    QTimer m_hideTimer;
+    QWidget* m_top = nullptr;
+    QWidget* m_bottom = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_counter = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+};
+
+} // namespace tarvo

@@ -1,0 +1,90 @@
+#include "features/player/presentation/screens/keyboard_shortcuts_dialog.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+QList<KeyboardShortcutsDialog::Section> KeyboardShortcutsDialog::sections()
+{
+    auto s = [](const char* text) { return QString::fromUtf8(text); };
+    return {
+        {s("playback"), {{s("Space"), s("playPause")}, {s("K"), s("playPauseAlt")}, {s("←"), s("seekBackward5s")}, {s("→"), s("seekForward5s")},
+                         {s("J"), s("seekBackward10s")}, {s("L"), s("seekForward10s")}, {s("0-9"), s("seekPercentage")}}},
+        {s("volume"), {{s("↑"), s("volumeUp10")}, {s("↓"), s("volumeDown10")}, {s("M"), s("muteUnmute")}}},
+        {s("view"), {{s("F"), s("toggleFullscreen")}, {s("Esc"), s("exitFullscreen")}, {s("Double Click"), s("toggleFullscreen")}}},
+        {s("playbackSpeed"), {{s("<"), s("decreaseSpeed")}, {s(">"), s("increaseSpeed")}}},
+        {s("frameCapture"), {{s(","), s("frameStepBack")}, {s("."), s("frameStepForward")}, {s("S"), s("screenshot")}}},
+        {s("cinema"), {{s("G"), s("toggleCinemaMode")}}},
+        {s("trim"), {{s("T"), s("toggleTrimMode")}, {s("I"), s("setInPoint")}, {s("O"), s("setOutPoint")}}},
+        {s("abLoop"), {{s("A"), s("setAbPoint")}, {s("X"), s("clearAbLoop")}}},
+        {s("chapters"), {{s("N"), s("nextChapter")}, {s("P"), s("previousChapter")}}},
+        {s("help"), {{s("?"), s("showHelpDialog")}, {s("H"), s("showHelpDialog")}}},
+        {s("browser"), {{s("Ctrl+T"), s("newTab")}, {s("Ctrl+W"), s("closeTab")}, {s("Ctrl+Tab"), s("nextTab")},
+                        {s("Ctrl+Shift+Tab"), s("previousTab")}, {s("Alt+Left"), s("goBack")}, {s("Alt+Right"), s("goForward")},
+                        {s("Ctrl+L"), s("focusUrlBar")}, {s("Ctrl+R"), s("reloadPage")}}},
+        {s("downloadList"), {{s("Up / K"), s("focusPrevItem")}, {s("Down / J"), s("focusNextItem")}, {s("Enter"), s("openDetailPanel")},
+                             {s("Space"), s("toggleSelection")}, {s("Esc"), s("clearSelection")}}},
+        {s("dialogs"), {{s("Esc"), s("closeDialog")}, {s("Ctrl+Enter"), s("submitForm")}}},
+        {s("systemShortcuts"), {{s("Ctrl+Q"), s("quitApp")}, {s("Ctrl+F"), s("focusSearch")}, {s("Ctrl+N"), s("newDownload")},
+                                {s("Ctrl+,"), s("systemSettings")}, {s("Ctrl+Shift+V"), s("pasteUrl")}, {s("Ctrl+Shift+P"), s("pauseAllDownloads")},
+                                {s("Ctrl+Shift+R"), s("resumeAllDownloads")}, {s("Ctrl+P"), s("openPlayer")}, {s("Ctrl+Shift+M"), s("togglePip")}}},
+    };
+}
+
+KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("keyboard_shortcuts_dialog"));
+    setWindowTitle(l10n(QStringLiteral("keyboardShortcuts.dialogTitle")));
+    setModal(true);
+    resize(680, 640);
+    const AppThemeData theme = AppTheme::installed();
+    const QString accent = QColor::fromRgba(theme.scheme.primary).name();
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("⌨  ") + l10n(QStringLiteral("keyboardShortcuts.dialogTitle")), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    title->setFont(bold);
+    column->addWidget(title);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    auto* list = new QVBoxLayout(content);
+    list->setSpacing(24);
+    for (const Section& section : sections()) {
+        auto* box = new QWidget(content);
+        box->setObjectName(QStringLiteral("shortcut_section"));
+        auto* grid = new QGridLayout(box);
+        auto* heading = new QLabel(l10n(QStringLiteral("keyboardShortcuts.section.") + section.id), box);
+        heading->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(accent));
+        grid->addWidget(heading, 0, 0, 1, 2);
+        int row = 1;
+        for (const Item& item : section.items) {
+            auto* keys = new QLabel(item.keys, box);
+            keys->setTextFormat(Qt::PlainText);
+            keys->setAlignment(Qt::AlignCenter);
+            keys->setMinimumWidth(112);
+            keys->setStyleSheet(QStringLiteral("font-family:monospace;font-weight:700;border:1px solid palette(mid);border-radius:4px;padding:2px 6px;"));
+            grid->addWidget(keys, row, 0);
+            grid->addWidget(new QLabel(l10n(QStringLiteral("keyboardShortcuts.item.") + item.id), box), row, 1);
+            ++row;
+        }
+        grid->setColumnStretch(1, 1);
+        list->addWidget(box);
+    }
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+}
+
+} // namespace tarvo

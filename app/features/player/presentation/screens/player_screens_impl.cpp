@@ -1,0 +1,211 @@
+#include "features/player/presentation/screens/player_screens_impl.h"
+
+#include "core/logging/app_logger.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/right_panel_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/file_utils.h"
+#include "features/player/presentation/playback_core_impl.h"
+#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/image_viewer_screen.h"
+#include "features/player/presentation/screens/keyboard_shortcuts_dialog.h"
+#include "features/player/presentation/screens/video_player_screen.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+bool isMediaFile(const QString& name)
+{
+    return FileUtils::isVideoFile(name) || FileUtils::isAudioFile(name);
+}
+
+bool playableMedia(const DownloadEntity& download)
+{
+    return download.status == DownloadStatus::completed && isMediaFile(download.filename);
+}
+
+} // namespace
+
+PlayerScreensImpl::PlayerScreensImpl(ProviderContainer& container, QObject* parent) : QObject(parent), m_container(container) {}
+
+std::pair<QList<DownloadEntity>, int> PlayerScreensImpl::queueSeed(const DownloadEntity& download, const QList<DownloadEntity>& siblings)
+{
+    QList<DownloadEntity> queue;
+    int start = -1;
+    for (const DownloadEntity& item : siblings) {
+        if (!playableMedia(item))
+            continue;
+        if (item.id == download.id)
+            start = int(queue.size());
+        queue << item;
+    }
+    if (start < 0)
+        return {QList<DownloadEntity>{download}, 0};
+    return {queue, start};
+}
+
+QList<DownloadEntity> PlayerScreensImpl::galleryCarousel(const DownloadEntity& download, const QList<DownloadEntity>& siblings)
+{
+    if (!download.isGalleryDlDownload())
+        return {};
+    QList<DownloadEntity> images;
+    for (const DownloadEntity& item : siblings)
+        if (item.url == download.url && item.isGalleryDlDownload() && item.status == DownloadStatus::completed &&
+            FileUtils::isImageFile(item.filename))
+            images << item;
+    std::sort(images.begin(), images.end(), [](const DownloadEntity& a, const DownloadEntity& b) { return a.filename < b.filename; });
+    return images.size() >= 2 ? images : QList<DownloadEntity>{};
+}
+
+bool PlayerScreensImpl::destinationAllowsRightPanel(int destination)
+{
+    return destination == 0 || (destination >= 4 && destination <= 999) || destination == 1018;
+}
+
+PlayerScreenHooks PlayerScreensImpl::hooksFor()
+{
+    PlayerScreenHooks hooks;
+    hooks.readFullscreen = [] {
+        const QWidget* window = QApplication::activeWindow();
+        return window && window->isFullScreen();
+    };
+    hooks.setFullscreen = [](bool on) -> QCoro::Task<bool> {
+        QWidget* window = QApplication::activeWindow();
+        if (!window)
+            co_return false;
+        if (on)
+            window->showFullScreen();
+        else
+            window->showNormal();
+        co_return window->isFullScreen();
+    };
+    QPointer<PlayerScreensImpl> self(this);
+    hooks.openQueueItem = [self](DownloadEntity item) {
+        if (!self)
+            return;
+        PlayerScreenLaunch launch;
+        launch.download = item;
+        launch.autoPlay = true;
+        if (FileUtils::isVideoFile(item.filename)) {
+            QCoro::Task<std::optional<PlayerHandoffResult>> opening = self->openVideoPlayerScreen(launch);
+            Q_UNUSED(opening);
+        } else if (FileUtils::isAudioFile(item.filename)) {
+            QCoro::Task<std::optional<PlayerHandoffResult>> opening = self->openAudioPlayerScreen(launch);
+            Q_UNUSED(opening);
+        }
+    };
+    hooks.showShortcuts = [](QWidget* over) {
+        auto* dialog = new KeyboardShortcutsDialog(over);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    };
+    return hooks;
+}
+
+QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(PlayerScreenLaunch launch, bool video)
+{
+    PlayerScreenHooks hooks = hooksFor();
+    // A queue step opens the next screen and then closes this one.
+    auto screen = std::make_shared<QPointer<FullPlayerScreen>>();
+    auto openNext = hooks.openQueueItem;
+    hooks.openQueueItem = [openNext, screen](DownloadEntity item) {
+        QPointer<FullPlayerScreen> current = *screen;
+        if (openNext)
+            openNext(std::move(item));
+        if (current)
+            QTimer::singleShot(0, current.data(), [current] {
+                if (current) {
+                    QCoro::Task<> closing = current->closeScreen();
+                    Q_UNUSED(closing);
+                }
+            });
+    };
+    FullPlayerScreen* page = nullptr;
+    if (video)
+        page = new VideoPlayerScreen(m_container, std::move(launch), std::move(hooks));
+    else
+        page = new AudioPlayerScreen(m_container, std::move(launch), std::move(hooks));
+    *screen = page;
+    m_container.read(fullPageNavigatorProvider).push(page);
+    Q_EMIT pageOpened(page);
+    page->setFocus(Qt::OtherFocusReason);
+    const std::optional<PlayerHandoffResult> result = co_await qCoro(page, &FullPlayerScreen::finished);
+    co_return result;
+}
+
+QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openVideoPlayerScreen(PlayerScreenLaunch launch)
+{
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening = openScreen(std::move(launch), true);
+    co_return co_await opening;
+}
+
+QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openAudioPlayerScreen(PlayerScreenLaunch launch)
+{
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening = openScreen(std::move(launch), false);
+    co_return co_await opening;
+}
+
+void PlayerScreensImpl::openImageViewerScreen(DownloadEntity download, QList<DownloadEntity> carousel)
+{
+    auto* page = new ImageViewerScreen(std::move(download), std::move(carousel));
+    m_container.read(fullPageNavigatorProvider).push(page);
+    Q_EMIT pageOpened(page);
+    page->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> PlayerScreensImpl::openPlayerForDownload(DownloadEntity download, OpenPlayerOptions options)
+{
+    if (download.status != DownloadStatus::completed)
+        co_return;
+    const std::optional<QString> path = FileUtils::resolvePathWithinRoot(download.filename, download.savePath);
+    if (!path) {
+        appLogger().warning(QStringLiteral("Refused to open download outside its save directory: #") + QString::number(download.id));
+        co_return;
+    }
+    if (!QFileInfo::exists(*path)) {
+        appLogger().warning(QStringLiteral("The file of download #%1 is missing").arg(download.id));
+        co_return;
+    }
+    QPointer<PlayerScreensImpl> self(this);
+    const bool media = isMediaFile(download.filename);
+    if (options.seedQueue && media) {
+        const auto [queue, start] = queueSeed(download, options.siblings);
+        m_container.read(playbackQueueProvider).setQueue(queue, start);
+    }
+    if (media) {
+        QCoro::Task<PlaybackSurfaceRouteOutcome> routing = m_container.read(playbackCoreProvider).routeToActiveOverlay(download, false);
+        const PlaybackSurfaceRouteOutcome outcome = co_await routing;
+        if (!self || outcome == PlaybackSurfaceRouteOutcome::routed || outcome == PlaybackSurfaceRouteOutcome::superseded)
+            co_return;
+        RightPanelNotifier& panel = m_container.read(rightPanelProvider);
+        const bool showsDetail = panel.state().mode == RightPanelMode::detail && panel.state().item.has_value();
+        if (destinationAllowsRightPanel(m_container.read(navigationProvider).state()) && (options.preferRightPanelPlayback || showsDetail)) {
+            panel.showDetail(download, true);
+            co_return;
+        }
+    }
+    PlayerScreenLaunch launch;
+    launch.download = download;
+    launch.autoPlay = true;
+    if (FileUtils::isVideoFile(download.filename)) {
+        QCoro::Task<std::optional<PlayerHandoffResult>> opening = openVideoPlayerScreen(launch);
+        co_await opening;
+    } else if (FileUtils::isAudioFile(download.filename)) {
+        QCoro::Task<std::optional<PlayerHandoffResult>> opening = openAudioPlayerScreen(launch);
+        co_await opening;
+    } else if (FileUtils::isImageFile(download.filename)) {
+        openImageViewerScreen(download, options.carouselDownloads ? *options.carouselDownloads : galleryCarousel(download, options.siblings));
+    }
+}
+
+} // namespace tarvo

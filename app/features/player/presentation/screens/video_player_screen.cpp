@@ -1,0 +1,423 @@
+#include "features/player/presentation/screens/video_player_screen.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/platform/shell_media_player.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/formatters.h"
+#include "core/widgets/adaptive_video_output.h"
+#include "core/widgets/turning_ring.h"
+#include "core/widgets/video_output_controller.h"
+#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "features/player/domain/services/player_playback_calculators.h"
+#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/video_controls.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace tarvo {
+
+namespace {
+
+VideoFit videoFitOf(AspectRatioMode mode)
+{
+    switch (mode) {
+    case AspectRatioMode::fit: return VideoFit::contain;
+    case AspectRatioMode::fill: return VideoFit::cover;
+    case AspectRatioMode::stretch: return VideoFit::fill;
+    case AspectRatioMode::original: return VideoFit::none;
+    }
+    return VideoFit::contain;
+}
+
+// OpenGL output only where a real display draws it; the software output elsewhere.
+bool outputAccelerationAvailable()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+} // namespace
+
+VideoPlayerScreen::VideoPlayerScreen(ProviderContainer& container, PlayerScreenLaunch launch, PlayerScreenHooks hooks, QWidget* parent)
+    : FullPlayerScreen(container, std::move(launch), std::move(hooks), QStringLiteral("video_"), parent)
+{
+    setObjectName(QStringLiteral("video_player_screen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#video_player_screen{background:black;}"));
+    m_handoffRegistryId = QStringLiteral("pip_video_") + QString::number(download().id);
+    m_videoController = m_launch.videoController;
+    start();
+    buildPicture();
+    connect(&m_container.read(aspectRatioModeProvider), &ValueHolderBase::changed, this, &VideoPlayerScreen::applyAspect);
+}
+
+VideoPlayerScreen::~VideoPlayerScreen()
+{
+    m_disposed = true;
+    // The view goes before the controller, the controller before the player it draws.
+    delete m_controls;
+    delete m_output;
+    m_output = nullptr;
+    if (m_ownPlayer)
+        m_videoController.reset();
+}
+
+void VideoPlayerScreen::beforePlayerCreated(const std::shared_ptr<ShellMediaPlayer>& player)
+{
+    if (m_videoController)
+        return;
+    const bool hardware = m_container.read(hardwareDecodeEnabledProvider).state();
+    m_videoController = std::make_shared<VideoOutputController>(
+        player, PlayerHardwareDecodeService::createVideoControllerConfiguration(hardware, outputAccelerationAvailable()));
+}
+
+void VideoPlayerScreen::buildPicture()
+{
+    const AspectRatioMode mode = m_container.read(aspectRatioModeProvider).value();
+    m_output = new AdaptiveVideoOutput(m_videoController.get(), videoFitOf(mode), mode != AspectRatioMode::original, this);
+    m_output->setObjectName(QStringLiteral("video_player_picture"));
+    // Shown from the start: the engine finishes opening only once its output draws.
+    m_spinner = new TurningRing(2.4, 0, this);
+    m_spinner->setFixedSize(34, 34);
+    m_spinner->setVisible(!isLoaded());
+    m_spinner->raise();
+
+    VideoControlsCallbacks callbacks;
+    QPointer<VideoPlayerScreen> self(this);
+    callbacks.onClose = [self] {
+        if (self) {
+            QCoro::Task<> closing = self->closeScreen();
+            Q_UNUSED(closing);
+        }
+    };
+    callbacks.onToggleFullscreen = [self] {
+        if (self) {
+            QCoro::Task<> toggling = self->toggleFullscreen();
+            Q_UNUSED(toggling);
+        }
+    };
+    callbacks.onSkipNext = [self] {
+        if (self)
+            self->skipNext();
+    };
+    callbacks.onSkipPrevious = [self] {
+        if (self)
+            self->skipPrevious();
+    };
+    callbacks.onScreenshot = [self] {
+        if (self) {
+            QCoro::Task<std::optional<QString>> capturing = self->captureScreenshot();
+            Q_UNUSED(capturing);
+        }
+    };
+    callbacks.onToggleCinemaMode = [self] {
+        if (self)
+            self->toggleCinemaMode();
+    };
+    callbacks.onToggleTrimMode = [self] {
+        if (self)
+            self->toggleTrimMode();
+    };
+    callbacks.onToggleAbPoint = [self] {
+        if (self)
+            self->toggleAbRepeatPoint();
+    };
+    m_controls = new VideoControls(m_container, m_player, download(), std::move(callbacks), this);
+    m_cinemaTime = new QLabel(this);
+    m_cinemaTime->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_cinemaTime->setStyleSheet(QStringLiteral("color:white;font-family:monospace;background:rgba(0,0,0,128);border-radius:2px;padding:2px 6px;"));
+    m_cinemaTime->hide();
+    auto updateCinema = [this] {
+        const bool on = m_container.read(cinemaModeProvider).value() && !m_container.read(showControlsProvider).value();
+        m_cinemaTime->setVisible(on);
+        m_cinemaTime->setText(Formatters::formatDuration(m_container.read(playerPositionProvider).value()));
+        m_cinemaTime->adjustSize();
+        m_cinemaTime->move(16, height() - 16 - m_cinemaTime->height());
+    };
+    connect(&m_container.read(cinemaModeProvider), &ValueHolderBase::changed, this, updateCinema);
+    connect(&m_container.read(showControlsProvider), &ValueHolderBase::changed, this, updateCinema);
+    connect(&m_container.read(playerPositionProvider), &ValueHolderBase::changed, this, updateCinema);
+    m_feedback = new OnScreenFeedback(this);
+    m_feedback->setFixedSize(260, 160);
+    connect(this, &FullPlayerScreen::loaded, this, [this] {
+        m_spinner->setVisible(false);
+        m_controls->raise();
+        m_cinemaTime->raise();
+        m_feedback->raise();
+    });
+    resizeEvent(nullptr);
+}
+
+void VideoPlayerScreen::onLoaded()
+{
+    QPointer<VideoPlayerScreen> self(this);
+    appLogger().info(QStringLiteral("Video loaded successfully: ") + download().filename);
+    // The first frame's time is for the developer's log only.
+    if (m_videoController && m_ownPlayer)
+        connect(m_videoController.get(), &VideoOutputController::firstFrameRendered, this,
+                [this] { appLogger().info(QStringLiteral("Video first frame rendered: file=") + download().filename); });
+}
+
+void VideoPlayerScreen::applyAspect()
+{
+    const AspectRatioMode mode = m_container.read(aspectRatioModeProvider).value();
+    if (m_output)
+        m_output->setInputs(m_videoController.get(), videoFitOf(mode), mode != AspectRatioMode::original);
+}
+
+void VideoPlayerScreen::resizeEvent(QResizeEvent* event)
+{
+    if (event)
+        FullPlayerScreen::resizeEvent(event);
+    if (m_output)
+        m_output->setGeometry(rect());
+    if (m_spinner)
+        m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    if (m_controls)
+        m_controls->setGeometry(rect());
+    if (m_feedback)
+        m_feedback->move((width() - m_feedback->width()) / 2, (height() - m_feedback->height()) / 2);
+    if (m_cinemaTime)
+        m_cinemaTime->move(16, height() - 16 - m_cinemaTime->height());
+}
+
+void VideoPlayerScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKey(event->key(), event->modifiers(), event->text(), event->isAutoRepeat()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool VideoPlayerScreen::handleKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool autoRepeat)
+{
+    if (autoRepeat || m_disposed)
+        return false;
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) {
+        if (key == Qt::Key_W) {
+            QCoro::Task<> closing = closeScreen();
+            Q_UNUSED(closing);
+            return true;
+        }
+        return false;
+    }
+    const qint64 position = heldPositionMs();
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_K: togglePlayPause(); return true;
+    case Qt::Key_Left: seekTo(std::max<qint64>(0, position - 5000)); return true;
+    case Qt::Key_Right: seekTo(position + 5000); return true;
+    case Qt::Key_J: seekTo(std::max<qint64>(0, position - 10000)); return true;
+    case Qt::Key_L: seekTo(position + 10000); return true;
+    case Qt::Key_Up: setVolumeByKey(std::min(1.0, heldVolume() + 0.1)); return true;
+    case Qt::Key_Down: setVolumeByKey(std::max(0.0, heldVolume() - 0.1)); return true;
+    case Qt::Key_M: setVolumeByKey(heldVolume() > 0 ? 0.0 : 1.0); return true;
+    case Qt::Key_F: {
+        QCoro::Task<> toggling = toggleFullscreen();
+        Q_UNUSED(toggling);
+        return true;
+    }
+    case Qt::Key_Escape: {
+        if (m_container.read(isFullscreenProvider).value()) {
+            QCoro::Task<> toggling = toggleFullscreen();
+            Q_UNUSED(toggling);
+        } else {
+            QCoro::Task<> closing = closeScreen();
+            Q_UNUSED(closing);
+        }
+        return true;
+    }
+    case Qt::Key_Slash:
+    case Qt::Key_Question:
+        if (text != QStringLiteral("?"))
+            return false;
+        [[fallthrough]];
+    case Qt::Key_H:
+        if (m_hooks.showShortcuts)
+            m_hooks.showShortcuts(this);
+        return true;
+    case Qt::Key_T: toggleTrimMode(); return true;
+    case Qt::Key_I:
+        if (m_container.read(isTrimModeProvider).value())
+            m_container.read(trimStartProvider).set(std::chrono::milliseconds(position));
+        return true;
+    case Qt::Key_O:
+        if (m_container.read(isTrimModeProvider).value())
+            m_container.read(trimEndProvider).set(std::chrono::milliseconds(position));
+        return true;
+    case Qt::Key_A: toggleAbRepeatPoint(); return true;
+    case Qt::Key_X:
+        m_container.read(abRepeatPointAProvider).set(std::nullopt);
+        m_container.read(abRepeatPointBProvider).set(std::nullopt);
+        return true;
+    case Qt::Key_Z: changeSubtitleDelay(-100, text == QStringLiteral("Z")); return true;
+    case Qt::Key_C: changeSubtitleDelay(100, false); return true;
+    case Qt::Key_N: seekToNextChapter(); return true;
+    case Qt::Key_P: seekToPreviousChapter(); return true;
+    case Qt::Key_Comma:
+    case Qt::Key_Less:
+        if (text == QStringLiteral("<")) {
+            const double rate = PlayerSpeedService::decrease(heldSpeed());
+            changeSpeed(rate);
+            showFeedback(FeedbackData{FeedbackType::speed, std::nullopt, PlayerSpeedService::formatLabel(rate), std::nullopt});
+        } else if (!playerPlaying()) {
+            frameStep(false);
+        }
+        return true;
+    case Qt::Key_Period:
+    case Qt::Key_Greater:
+        if (text == QStringLiteral(">")) {
+            const double rate = PlayerSpeedService::increase(heldSpeed());
+            changeSpeed(rate);
+            showFeedback(FeedbackData{FeedbackType::speed, std::nullopt, PlayerSpeedService::formatLabel(rate), std::nullopt});
+        } else if (!playerPlaying()) {
+            frameStep(true);
+        }
+        return true;
+    case Qt::Key_S: {
+        QCoro::Task<std::optional<QString>> capturing = captureScreenshot();
+        Q_UNUSED(capturing);
+        return true;
+    }
+    case Qt::Key_G: toggleCinemaMode(); return true;
+    default: break;
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        if (!text.isEmpty() && !text.at(0).isDigit())
+            return false;
+        seekToTenth(text);
+        return true;
+    }
+    return false;
+}
+
+void VideoPlayerScreen::setVolumeByKey(double value)
+{
+    changeVolume(value);
+    showFeedback(FeedbackData{FeedbackType::volume, value, std::nullopt, std::nullopt});
+}
+
+void VideoPlayerScreen::changeSubtitleDelay(int delta, bool reset)
+{
+    ValueHolder<int>& delay = m_container.read(subtitleDelayProvider);
+    delay.set(reset ? 0 : std::clamp(delay.value() + delta, -kSubtitleDelayLimitMs, kSubtitleDelayLimitMs));
+}
+
+void VideoPlayerScreen::toggleTrimMode()
+{
+    ValueHolder<bool>& trim = m_container.read(isTrimModeProvider);
+    if (trim.value()) {
+        trim.set(false);
+        m_container.read(trimStartProvider).set(std::nullopt);
+        m_container.read(trimEndProvider).set(std::nullopt);
+        return;
+    }
+    trim.set(true);
+    safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
+    m_container.read(showControlsProvider).set(true);
+}
+
+void VideoPlayerScreen::toggleAbRepeatPoint()
+{
+    auto& a = m_container.read(abRepeatPointAProvider);
+    auto& b = m_container.read(abRepeatPointBProvider);
+    const std::chrono::milliseconds position(heldPositionMs());
+    if (!a.value()) {
+        a.set(position);
+        return;
+    }
+    if (b.value()) {
+        a.set(std::nullopt);
+        b.set(std::nullopt);
+        return;
+    }
+    if (*a.value() < position) {
+        b.set(position);
+        seekTo(a.value()->count());
+    }
+}
+
+void VideoPlayerScreen::frameStep(bool forward)
+{
+    if (playerPlaying())
+        safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
+    const qint64 current = m_player && !m_player->isDisposed() ? m_player->positionMs() : heldPositionMs();
+    seekTo(std::max<qint64>(0, current + (forward ? kFrameStepMs : -kFrameStepMs)));
+    showFeedback(FeedbackData{FeedbackType::frameStep, std::nullopt, std::nullopt, forward ? QStringLiteral("⏭") : QStringLiteral("⏮")});
+}
+
+void VideoPlayerScreen::toggleCinemaMode()
+{
+    ValueHolder<bool>& cinema = m_container.read(cinemaModeProvider);
+    cinema.set(!cinema.value());
+    showFeedback(FeedbackData{FeedbackType::cinemaMode, cinema.value() ? 1.0 : 0.0, std::nullopt, std::nullopt});
+}
+
+void VideoPlayerScreen::showFeedback(FeedbackData data)
+{
+    if (m_feedback)
+        m_feedback->show(std::move(data));
+}
+
+QCoro::Task<> VideoPlayerScreen::toggleFullscreen()
+{
+    if (m_disposed || m_fullscreenBusy || !m_hooks.setFullscreen)
+        co_return;
+    m_fullscreenBusy = true;
+    QPointer<VideoPlayerScreen> self(this);
+    const bool now = m_hooks.readFullscreen ? m_hooks.readFullscreen() : m_container.read(isFullscreenProvider).value();
+    bool after = now;
+    try {
+        QCoro::Task<bool> setting = m_hooks.setFullscreen(!now);
+        after = co_await setting;
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Cannot ") + (now ? QStringLiteral("exit") : QStringLiteral("enter")) + QStringLiteral(" fullscreen"),
+                          QString::fromUtf8(e.what()));
+        after = m_hooks.readFullscreen ? m_hooks.readFullscreen() : now;
+    }
+    if (!self)
+        co_return;
+    m_container.read(isFullscreenProvider).set(after);
+    m_fullscreenBusy = false;
+}
+
+QCoro::Task<std::optional<QString>> VideoPlayerScreen::captureScreenshot()
+{
+    QPointer<VideoPlayerScreen> self(this);
+    const DownloadEntity item = download();
+    const QString source = item.savePath + QStringLiteral("/") + item.filename;
+    const std::chrono::milliseconds position(m_player && !m_player->isDisposed() ? m_player->positionMs() : heldPositionMs());
+    const QString folder = QDir(item.savePath).filePath(BrandConfig::current().displayName() + QStringLiteral(" Screenshots"));
+    if (!QDir().mkpath(folder)) {
+        appLogger().warning(QStringLiteral("Screenshot folder could not be created: ") + folder);
+        co_return std::nullopt;
+    }
+    const QString name = QFileInfo(item.filename).completeBaseName() + QStringLiteral("_") + Formatters::formatDuration(position) + QStringLiteral(".jpg");
+    const QString target = QDir(folder).filePath(name);
+    std::shared_ptr<FFmpegDatasource> ffmpeg = m_container.readShared(ffmpegDatasourceProvider);
+    std::optional<QString> written;
+    try {
+        QCoro::Task<std::optional<QString>> capturing = ffmpeg->captureScreenshot(source, position, target);
+        written = co_await capturing;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Screenshot failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self || m_disposed)
+        co_return written;
+    if (written) {
+        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotSaved")), QStringLiteral("📷")});
+        appLogger().info(QStringLiteral("Screenshot saved: ") + *written);
+    } else {
+        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotFailed")), QStringLiteral("⚠")});
+    }
+    Q_EMIT screenshotFinished(written.value_or(QString()), written.has_value());
+    co_return written;
+}
+
+} // namespace tarvo

@@ -1,0 +1,491 @@
+#include "features/player/presentation/widgets/video_controls.h"
+
+#include "core/l10n/localization.h"
+#include "core/platform/shell_media_player.h"
+#include "core/providers/provider_container.h"
+#include "core/services/player_manager.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/formatters.h"
+#include "features/player/domain/services/player_playback_calculators.h"
+#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/player_seek_bar.h"
+#include "features/player/presentation/widgets/player_tool_button.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+void runOnPlayer(const std::shared_ptr<ShellMediaPlayer>& player, std::function<QCoro::Task<>(ShellMediaPlayer&)> action)
+{
+    if (!player || player->isDisposed())
+        return;
+    try {
+        const std::function<QCoro::Task<>()> call = [player, action] { return action(*player); };
+        PlayerSafety::safeCall(call);
+    } catch (const std::exception&) {
+    }
+}
+
+QString volumeGlyph(double volume)
+{
+    if (volume <= 0)
+        return QStringLiteral("🔇");
+    return volume < 0.5 ? QStringLiteral("🔉") : QStringLiteral("🔊");
+}
+
+} // namespace
+
+VideoControls::VideoControls(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
+                             VideoControlsCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_container(container), m_player(std::move(player)), m_download(std::move(download)),
+      m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("video_controls"));
+    setMouseTracking(true);
+    m_hideTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
+        if (!m_seekBar->isDragging())
+            m_container.read(showControlsProvider).set(false);
+    });
+    m_feedbackTimer.setSingleShot(true);
+    m_feedbackTimer.setInterval(800);
+    connect(&m_feedbackTimer, &QTimer::timeout, this, [this] { m_feedback->hide(); });
+    // A click counts once no second click follows: a double click never toggles the bars.
+    m_clickTimer.setSingleShot(true);
+    m_clickTimer.setInterval(QApplication::doubleClickInterval());
+    connect(&m_clickTimer, &QTimer::timeout, this, [this] {
+        ValueHolder<bool>& shown = m_container.read(showControlsProvider);
+        shown.set(!shown.value());
+        if (shown.value())
+            startHideTimer();
+    });
+    build();
+
+    auto watch = [this](ValueHolderBase& holder) { connect(&holder, &ValueHolderBase::changed, this, &VideoControls::refresh); };
+    watch(m_container.read(showControlsProvider));
+    watch(m_container.read(isFullscreenProvider));
+    watch(m_container.read(playerPositionProvider));
+    watch(m_container.read(playerDurationProvider));
+    watch(m_container.read(playerVolumeProvider));
+    watch(m_container.read(playbackSpeedProvider));
+    watch(m_container.read(abRepeatPointAProvider));
+    watch(m_container.read(abRepeatPointBProvider));
+    watch(m_container.read(isTrimModeProvider));
+    watch(m_container.read(trimStartProvider));
+    watch(m_container.read(trimEndProvider));
+    if (m_player) {
+        connect(m_player.get(), &ShellMediaPlayer::positionChanged, this, &VideoControls::onPosition);
+        connect(m_player.get(), &ShellMediaPlayer::durationChanged, this,
+                [this](qint64 d) { m_container.read(playerDurationProvider).set(std::chrono::milliseconds(d)); });
+        connect(m_player.get(), &ShellMediaPlayer::bufferingChanged, this,
+                [this](bool b) { m_container.read(isBufferingProvider).set(b); });
+        connect(m_player.get(), &ShellMediaPlayer::playingChanged, this, &VideoControls::refresh);
+    }
+    startHideTimer();
+    refresh();
+}
+
+QToolButton* VideoControls::iconButton(const QString& text, const QString& tooltipKey, const QString& objectName)
+{
+    QToolButton* button = playerToolButton(this, text, tooltipKey, objectName);
+    button->setStyleSheet(QStringLiteral("QToolButton{color:#EEEEEE;font-size:16px;border:none;border-radius:20px;padding:4px 8px;}"
+                                         "QToolButton:hover{background:rgba(255,255,255,30);}"));
+    return button;
+}
+
+void VideoControls::build()
+{
+    const QString bandStyle = QStringLiteral("background:rgba(0,0,0,150);");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_top = new QWidget(this);
+    m_top->setObjectName(QStringLiteral("video_player_top_bar"));
+    m_top->setAttribute(Qt::WA_StyledBackground);
+    m_top->setStyleSheet(bandStyle);
+    auto* top = new QHBoxLayout(m_top);
+    top->setContentsMargins(8, 6, 8, 6);
+    QToolButton* close = iconButton(QStringLiteral("✕"), QStringLiteral("player.close"), QStringLiteral("video_player_close_button"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_container.read(isFullscreenProvider).value() && m_callbacks.onToggleFullscreen)
+            m_callbacks.onToggleFullscreen();
+        if (m_callbacks.onClose)
+            m_callbacks.onClose();
+    });
+    top->addWidget(close);
+    auto* titleBlock = new QVBoxLayout;
+    auto* title = new QLabel(m_download.filename, m_top);
+    title->setObjectName(QStringLiteral("video_player_media_title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("color:white;font-weight:600;background:transparent;"));
+    title->setMinimumWidth(40);
+    auto* size = new QLabel(FileUtils::formatBytes(m_download.totalBytes), m_top);
+    size->setStyleSheet(QStringLiteral("color:#BBBBBB;font-size:11px;background:transparent;"));
+    titleBlock->addWidget(title);
+    titleBlock->addWidget(size);
+    top->addLayout(titleBlock, 1);
+    QToolButton* shot = iconButton(QStringLiteral("📷"), QStringLiteral("player.controls.screenshotTooltip"), QStringLiteral("video_player_screenshot_button"));
+    connect(shot, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onScreenshot)
+            m_callbacks.onScreenshot();
+    });
+    top->addWidget(shot);
+    if (m_callbacks.onOpenMiniPlayer) {
+        QToolButton* mini = iconButton(QStringLiteral("▭"), QStringLiteral("player.openMiniPlayer"), QStringLiteral("video_open_mini_player"));
+        connect(mini, &QToolButton::clicked, this, [this] { m_callbacks.onOpenMiniPlayer(); });
+        top->addWidget(mini);
+    }
+    if (m_callbacks.onOpenPiP) {
+        QToolButton* pip = iconButton(QStringLiteral("⧉"), QStringLiteral("player.pictureInPicture"), QStringLiteral("video_open_picture_in_picture"));
+        connect(pip, &QToolButton::clicked, this, [this] { m_callbacks.onOpenPiP(); });
+        top->addWidget(pip);
+    }
+    QToolButton* settings = iconButton(QStringLiteral("⚙"), QStringLiteral("player.settings"), QStringLiteral("video_player_settings_button"));
+    connect(settings, &QToolButton::clicked, this, &VideoControls::showSettingsMenu);
+    top->addWidget(settings);
+    QToolButton* more = iconButton(QStringLiteral("⋮"), QStringLiteral("common.more"), QStringLiteral("video_player_more_button"));
+    connect(more, &QToolButton::clicked, this, &VideoControls::showOverflowMenu);
+    top->addWidget(more);
+    column->addWidget(m_top);
+
+    column->addStretch(1);
+    auto* centerRow = new QHBoxLayout;
+    m_center = iconButton(QStringLiteral("▶"), QString(), QStringLiteral("video_player_center_play_pause"));
+    m_center->setFixedSize(56, 56);
+    m_center->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:28px;border:none;border-radius:28px;background:rgba(0,0,0,140);}"));
+    connect(m_center, &QToolButton::clicked, this, &VideoControls::togglePlayPause);
+    centerRow->addStretch(1);
+    centerRow->addWidget(m_center);
+    centerRow->addStretch(1);
+    column->addLayout(centerRow);
+    column->addStretch(1);
+
+    m_bottom = new QWidget(this);
+    m_bottom->setObjectName(QStringLiteral("video_player_bottom_bar"));
+    m_bottom->setAttribute(Qt::WA_StyledBackground);
+    m_bottom->setStyleSheet(bandStyle);
+    auto* bottom = new QVBoxLayout(m_bottom);
+    bottom->setContentsMargins(12, 6, 12, 8);
+    m_chapterTitle = new QLabel(m_bottom);
+    m_chapterTitle->setTextFormat(Qt::PlainText);
+    m_chapterTitle->setStyleSheet(QStringLiteral("color:#DDDDDD;font-style:italic;background:transparent;"));
+    bottom->addWidget(m_chapterTitle);
+    auto* timeRow = new QHBoxLayout;
+    m_positionText = new QLabel(m_bottom);
+    m_durationText = new QLabel(m_bottom);
+    for (QLabel* label : {m_positionText, m_durationText})
+        label->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
+    m_seekBar = new PlayerSeekBar(m_bottom);
+    m_seekBar->setChapters(m_download.chapters());
+    connect(m_seekBar, &PlayerSeekBar::dragMoved, this,
+            [this](qint64 ms) { m_container.read(playerPositionProvider).set(std::chrono::milliseconds(ms)); });
+    connect(m_seekBar, &PlayerSeekBar::seekRequested, this, &VideoControls::seek);
+    timeRow->addWidget(m_positionText);
+    timeRow->addWidget(m_seekBar, 1);
+    timeRow->addWidget(m_durationText);
+    bottom->addLayout(timeRow);
+
+    auto* buttons = new QHBoxLayout;
+    if (m_callbacks.onSkipPrevious) {
+        QToolButton* previous = iconButton(QStringLiteral("⏮"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("video_player_previous_button"));
+        connect(previous, &QToolButton::clicked, this, [this] { m_callbacks.onSkipPrevious(); });
+        buttons->addWidget(previous);
+    }
+    m_playPause = iconButton(QStringLiteral("▶"), QString(), QStringLiteral("video_player_play_pause"));
+    connect(m_playPause, &QToolButton::clicked, this, &VideoControls::togglePlayPause);
+    buttons->addWidget(m_playPause);
+    if (m_callbacks.onSkipNext) {
+        QToolButton* next = iconButton(QStringLiteral("⏭"), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("video_player_next_button"));
+        connect(next, &QToolButton::clicked, this, [this] { m_callbacks.onSkipNext(); });
+        buttons->addWidget(next);
+    }
+    QToolButton* back = iconButton(QStringLiteral("↺10"), QStringLiteral("player.rewind10s"), QStringLiteral("video_player_rewind_button"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        seek(std::max<qint64>(0, m_container.read(playerPositionProvider).value().count() - 10000));
+    });
+    buttons->addWidget(back);
+    QToolButton* forward = iconButton(QStringLiteral("10↻"), QStringLiteral("player.forward10s"), QStringLiteral("video_player_forward_button"));
+    connect(forward, &QToolButton::clicked, this, [this] { seek(m_container.read(playerPositionProvider).value().count() + 10000); });
+    buttons->addWidget(forward);
+    m_volumeButton = iconButton(QStringLiteral("🔊"), QStringLiteral("player.volume"), QStringLiteral("video_player_volume_button"));
+    connect(m_volumeButton, &QToolButton::clicked, this, [this] { changeVolume(m_container.read(playerVolumeProvider).value() > 0 ? 0.0 : 1.0); });
+    buttons->addWidget(m_volumeButton);
+    m_volume = new QSlider(Qt::Horizontal, m_bottom);
+    m_volume->setObjectName(QStringLiteral("video_player_volume_slider"));
+    m_volume->setRange(0, 100);
+    m_volume->setFixedWidth(100);
+    connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
+        if (std::lround(m_container.read(playerVolumeProvider).value() * 100) != value)
+            changeVolume(value / 100.0);
+    });
+    buttons->addWidget(m_volume);
+    buttons->addStretch(1);
+    m_speedButton = iconButton(QStringLiteral("1x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("video_player_speed_button"));
+    connect(m_speedButton, &QToolButton::clicked, this, [this] {
+        QMenu menu(this);
+        for (double speed : {0.5, 1.0, 1.25, 1.5, 2.0}) {
+            QAction* action = menu.addAction(PlayerSpeedService::formatLabel(speed));
+            action->setCheckable(true);
+            action->setChecked(std::abs(speed - m_container.read(playbackSpeedProvider).value()) < 0.01);
+            connect(action, &QAction::triggered, this, [this, speed] { changeSpeed(speed); });
+        }
+        menu.exec(m_speedButton->mapToGlobal(QPoint(0, -menu.sizeHint().height())));
+    });
+    buttons->addWidget(m_speedButton);
+    m_fullscreenButton = iconButton(QStringLiteral("⛶"), QStringLiteral("player.fullscreen"), QStringLiteral("video_player_fullscreen_button"));
+    connect(m_fullscreenButton, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onToggleFullscreen)
+            m_callbacks.onToggleFullscreen();
+        showControls();
+    });
+    buttons->addWidget(m_fullscreenButton);
+    bottom->addLayout(buttons);
+    column->addWidget(m_bottom);
+
+    m_feedback = new QLabel(this);
+    m_feedback->setObjectName(QStringLiteral("video_player_seek_feedback"));
+    m_feedback->setAlignment(Qt::AlignCenter);
+    m_feedback->setStyleSheet(QStringLiteral("color:white;font-size:22px;font-weight:700;background:rgba(0,0,0,160);border-radius:12px;padding:10px 18px;"));
+    m_feedback->hide();
+}
+
+bool VideoControls::barsShown() const
+{
+    return m_container.read(showControlsProvider).value();
+}
+
+void VideoControls::refresh()
+{
+    const bool shown = barsShown();
+    m_top->setVisible(shown);
+    m_bottom->setVisible(shown);
+    const bool playing = m_player && !m_player->isDisposed() && m_player->playing();
+    m_center->setVisible(shown);
+    for (QToolButton* button : {m_center, m_playPause}) {
+        button->setText(playing ? QStringLiteral("⏸") : QStringLiteral("▶"));
+        button->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
+        button->setAccessibleName(button->toolTip());
+    }
+    const qint64 position = m_container.read(playerPositionProvider).value().count();
+    const qint64 duration = m_container.read(playerDurationProvider).value().count();
+    m_positionText->setText(Formatters::formatDuration(std::chrono::milliseconds(position)));
+    m_durationText->setText(Formatters::formatDuration(std::chrono::milliseconds(duration)));
+    m_seekBar->setDuration(duration);
+    m_seekBar->setPosition(position);
+    auto optionalMs = [](const std::optional<std::chrono::milliseconds>& v) -> std::optional<qint64> {
+        if (!v)
+            return std::nullopt;
+        return v->count();
+    };
+    m_seekBar->setTrim(m_container.read(isTrimModeProvider).value(), optionalMs(m_container.read(trimStartProvider).value()),
+                       optionalMs(m_container.read(trimEndProvider).value()));
+    m_seekBar->setAbPoints(optionalMs(m_container.read(abRepeatPointAProvider).value()), optionalMs(m_container.read(abRepeatPointBProvider).value()));
+    const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(m_download.chapters(), position / 1000.0);
+    m_chapterTitle->setVisible(chapter.has_value());
+    m_chapterTitle->setText(chapter ? chapter->title : QString());
+    const double volume = m_container.read(playerVolumeProvider).value();
+    m_volumeButton->setText(volumeGlyph(volume));
+    {
+        const QSignalBlocker block(m_volume);
+        m_volume->setValue(int(std::lround(volume * 100)));
+    }
+    m_speedButton->setText(PlayerSpeedService::formatLabel(m_container.read(playbackSpeedProvider).value()));
+    const bool fullscreen = m_container.read(isFullscreenProvider).value();
+    m_fullscreenButton->setToolTip(l10n(fullscreen ? QStringLiteral("player.exitFullscreen") : QStringLiteral("player.fullscreen")));
+    if (m_container.read(isTrimModeProvider).value())
+        m_hideTimer.stop();
+}
+
+void VideoControls::startHideTimer()
+{
+    m_hideTimer.stop();
+    if (m_container.read(isTrimModeProvider).value())
+        return;
+    m_hideTimer.start(m_container.read(cinemaModeProvider).value() ? kCinemaHideMs : kHideMs);
+}
+
+void VideoControls::showControls()
+{
+    m_container.read(showControlsProvider).set(true);
+    startHideTimer();
+    if (cursor().shape() == Qt::BlankCursor)
+        unsetCursor();
+}
+
+void VideoControls::onPosition(qint64 positionMs)
+{
+    if (m_seekBar->isDragging())
+        return;
+    if (!m_lastPublished || std::llabs(*m_lastPublished - positionMs) >= kPublishStepMs) {
+        m_lastPublished = positionMs;
+        m_container.read(playerPositionProvider).set(std::chrono::milliseconds(positionMs));
+    }
+    // A-B repeat: past B, back to A.
+    const auto a = m_container.read(abRepeatPointAProvider).value();
+    const auto b = m_container.read(abRepeatPointBProvider).value();
+    if (a && b && positionMs >= b->count()) {
+        const qint64 target = a->count();
+        runOnPlayer(m_player, [target](ShellMediaPlayer& p) { return p.seek(target); });
+    }
+}
+
+void VideoControls::seek(qint64 positionMs)
+{
+    const qint64 target = std::max<qint64>(0, positionMs);
+    runOnPlayer(m_player, [target](ShellMediaPlayer& p) { return p.seek(target); });
+    showControls();
+}
+
+void VideoControls::togglePlayPause()
+{
+    runOnPlayer(m_player, [](ShellMediaPlayer& p) { return p.playOrPause(); });
+    showControls();
+}
+
+void VideoControls::changeSpeed(double rate)
+{
+    runOnPlayer(m_player, [rate](ShellMediaPlayer& p) { return p.setRate(rate); });
+    m_container.read(playbackSpeedProvider).set(rate);
+    showControls();
+}
+
+void VideoControls::changeVolume(double fraction)
+{
+    const double value = std::clamp(fraction, 0.0, 1.0);
+    runOnPlayer(m_player, [value](ShellMediaPlayer& p) { return p.setVolume(value * 100.0); });
+    m_container.read(playerVolumeProvider).set(value);
+    showControls();
+}
+
+void VideoControls::showSettingsMenu()
+{
+    QMenu menu(this);
+    auto heading = [&menu](const QString& text) {
+        QAction* action = menu.addAction(text);
+        QFont font = action->font();
+        font.setBold(true);
+        action->setFont(font);
+        action->setEnabled(false);
+    };
+    heading(l10n(QStringLiteral("player.playbackSpeed")));
+    const double speed = m_container.read(playbackSpeedProvider).value();
+    for (double value : {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0}) {
+        const QString label = value == 1.0 ? l10n(QStringLiteral("player.speedNormal")) : QString::number(value, 'f', value == 2.0 ? 1 : -1) + QStringLiteral("x");
+        QAction* action = menu.addAction(label);
+        action->setCheckable(true);
+        action->setChecked(speed == value);
+        connect(action, &QAction::triggered, this, [this, value] { changeSpeed(value); });
+    }
+    menu.addSeparator();
+    heading(l10n(QStringLiteral("player.aspectRatio")));
+    const AspectRatioMode mode = m_container.read(aspectRatioModeProvider).value();
+    const std::pair<AspectRatioMode, const char*> modes[] = {{AspectRatioMode::fit, "player.aspectFit"},
+                                                             {AspectRatioMode::fill, "player.aspectFill"},
+                                                             {AspectRatioMode::stretch, "player.aspectStretch"},
+                                                             {AspectRatioMode::original, "player.aspectOriginal"}};
+    for (const auto& [value, key] : modes) {
+        QAction* action = menu.addAction(l10n(QString::fromLatin1(key)));
+        action->setCheckable(true);
+        action->setChecked(mode == value);
+        connect(action, &QAction::triggered, this, [this, value = value] { m_container.read(aspectRatioModeProvider).set(value); });
+    }
+    menu.exec(QCursor::pos());
+}
+
+void VideoControls::showOverflowMenu()
+{
+    QMenu menu(this);
+    const bool a = m_container.read(abRepeatPointAProvider).value().has_value();
+    const bool b = m_container.read(abRepeatPointBProvider).value().has_value();
+    QAction* ab = menu.addAction(l10n(!a ? QStringLiteral("player.abSetPointA") : (!b ? QStringLiteral("player.abSetPointB") : QStringLiteral("player.abClear"))));
+    ab->setCheckable(true);
+    ab->setChecked(a);
+    connect(ab, &QAction::triggered, this, [this] {
+        if (m_callbacks.onToggleAbPoint)
+            m_callbacks.onToggleAbPoint();
+    });
+    const bool trim = m_container.read(isTrimModeProvider).value();
+    QAction* trimAction = menu.addAction(l10n(trim ? QStringLiteral("player.exitTrimMode") : QStringLiteral("player.trimVideo")));
+    trimAction->setCheckable(true);
+    trimAction->setChecked(trim);
+    connect(trimAction, &QAction::triggered, this, [this] {
+        if (m_callbacks.onToggleTrimMode)
+            m_callbacks.onToggleTrimMode();
+    });
+    QAction* cinema = menu.addAction(l10n(QStringLiteral("player.controls.cinemaModeTooltip")));
+    cinema->setCheckable(true);
+    cinema->setChecked(m_container.read(cinemaModeProvider).value());
+    connect(cinema, &QAction::triggered, this, [this] {
+        if (m_callbacks.onToggleCinemaMode)
+            m_callbacks.onToggleCinemaMode();
+    });
+    menu.exec(QCursor::pos());
+}
+
+void VideoControls::showFeedbackText(const QString& text)
+{
+    m_feedback->setText(text);
+    m_feedback->adjustSize();
+    m_feedback->move((width() - m_feedback->width()) / 2, (height() - m_feedback->height()) / 2);
+    m_feedback->show();
+    m_feedback->raise();
+    m_feedbackTimer.start();
+}
+
+void VideoControls::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_clickTimer.start();
+    QWidget::mousePressEvent(event);
+}
+
+void VideoControls::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_clickTimer.stop();
+    const QWidget* window = this->window();
+    const double half = window ? window->width() / 2.0 : width() / 2.0;
+    const qint64 position = m_container.read(playerPositionProvider).value().count();
+    const double x = window ? mapTo(window, event->position().toPoint()).x() : event->position().x();
+    if (x >= half) {
+        seek(position + 10000);
+        showFeedbackText(QStringLiteral("10s ▶▶"));
+    } else {
+        seek(std::max<qint64>(0, position - 10000));
+        showFeedbackText(QStringLiteral("◀◀ 10s"));
+    }
+}
+
+void VideoControls::mouseMoveEvent(QMouseEvent* event)
+{
+    showControls();
+    QWidget::mouseMoveEvent(event);
+}
+
+void VideoControls::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_feedback->isVisible())
+        m_feedback->move((width() - m_feedback->width()) / 2, (height() - m_feedback->height()) / 2);
+}
+
+void VideoControls::paintEvent(QPaintEvent*)
+{
+    // Transparent over the picture; the bars draw their own bands.
+}
+
+} // namespace tarvo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_entity.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+namespace tarvo {
+
+class ProviderContainer;
+class ShellMediaPlayer;
+class PlayerSeekBar;
+
+// The screen's actions the controls hand back; unset ones leave their button out.
+struct VideoControlsCallbacks {
+    std::function<void()> onClose;
+    std::function<void()> onToggleFullscreen;
+    std::function<void()> onOpenMiniPlayer;
+    std::function<void()> onOpenPiP;
+    std::function<void()> onSkipNext;
+    std::function<void()> onSkipPrevious;
+    std::function<void()> onScreenshot;
+    std::function<void()> onToggleCinemaMode;
+    std::function<void()> onToggleTrimMode;
+    std::function<void()> onToggleAbPoint;
+};
+
+// The control layer over the whole video: top bar, centre play button, bottom bar with the seek
+// bar and the playback buttons. It mirrors the player's position (every 100 ms of change), duration
+// and buffering into the shared cells, repeats between A and B, and hides its bars after 3 s
+// without activity (1.5 s in cinema mode, never in trim mode).
+class VideoControls : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHideMs = 3000;
+    static constexpr int kCinemaHideMs = 1500;
+    static constexpr qint64 kPublishStepMs = 100;
+
+    VideoControls(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
+                  VideoControlsCallbacks callbacks, QWidget* parent = nullptr);
+
+    PlayerSeekBar* seekBar() const { return m_seekBar; }
+    bool barsShown() const;
+    void showControls();
+    void changeSpeed(double rate);
+    void changeVolume(double fraction);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build();
+    void refresh();
+    void startHideTimer();
+    void onPosition(qint64 positionMs);
+    void seek(qint64 positionMs);
+    void togglePlayPause();
+    void showSettingsMenu();
+    void showOverflowMenu();
+    void showFeedbackText(const QString& text);
+    QToolButton* iconButton(const QString& text, const QString& tooltipKey, const QString& objectName);
+
+    ProviderContainer& m_container;
+    std::shared_ptr<ShellMediaPlayer> m_player;
+    DownloadEntity m_download;
+    VideoControlsCallbacks m_callbacks;
+    QWidget* m_top = nullptr;
+    QWidget* m_bottom = nullptr;
+    QToolButton* m_center = nullptr;
+    QToolButton* m_playPause = nullptr;
+    QToolButton* m_volumeButton = nullptr;
+    QToolButton* m_speedButton = nullptr;
+    QToolButton* m_fullscreenButton = nullptr;
+    QSlider* m_volume = nullptr;
+    QLabel* m_positionText = nullptr;
+    QLabel* m_durationText = nullptr;
+    QLabel* m_chapterTitle = nullptr;
+    QLabel* m_feedback = nullptr;
+    PlayerSeekBar* m_seekBar = nullptr;
+    QTimer m_hideTimer;
+    QTimer m_feedbackTimer;
+    QTimer m_clickTimer;
+    std::optional<qint64> m_lastPublished;
+};
+
+} // namespace tarvo

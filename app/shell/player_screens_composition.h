@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/navigation/player_screens.h"
+
+#include <memory>
+
+namespace tarvo {
+
+class ProviderContainer;
+
+// The player's full screens over the shell, with the hand-off of the picture-in-picture window back
+// into the video screen.
+std::shared_ptr<PlayerScreens> composePlayerScreens(ProviderContainer& container);
+
+} // namespace tarvo

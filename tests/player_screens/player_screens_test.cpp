@@ -1,0 +1,418 @@
+// The player's full screens on a real engine (software output, no sound device) and real files made
+// by ffmpeg: resume rules, the keyboard map, screenshots, the seek bar and its painters, the image
+// viewer, and the port that opens a finished download.
+#include "core/config/brand_config.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/platform/mpv_player.h"
+#include "core/providers/provider_container.h"
+#include "core/services/player_manager.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
+#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/image_viewer_screen.h"
+#include "features/player/presentation/screens/keyboard_shortcuts_dialog.h"
+#include "features/player/presentation/screens/player_screens_impl.h"
+#include "features/player/presentation/screens/video_player_screen.h"
+#include "features/player/presentation/widgets/control_painters.h"
+#include "features/player/presentation/widgets/player_seek_bar.h"
+#include "core/utils/file_utils.h"
+#include "support/temp_environment.h"
+#include "support/test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace std::chrono_literals;
+
+QString longClip()
+{
+    return TestMedia::make(QStringLiteral("screens_100s.mp4"),
+                           {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=10:duration=100"),
+                            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                            QStringLiteral("-g"), QStringLiteral("10")});
+}
+
+class PlayerScreensTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        store = std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json")));
+        container.overrideWithValue(sharedPreferencesProvider, store);
+        container.overrideWith(playerDownloadRepositoryProvider, [](ProviderRef&) { return std::shared_ptr<DownloadRepository>(); });
+        container.overrideWithValue(playerManagerProvider, manager);
+        // Headless engine: the screens' logic, not the picture (the program test draws it).
+        container.overrideWithValue(mediaPlayerFactoryProvider, std::make_shared<MediaPlayerFactory>([] {
+            return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("null"), QStringLiteral("null")});
+        }));
+    }
+
+    DownloadEntity videoDownload(qint64 id, const QString& name = QStringLiteral("Talk.mp4"))
+    {
+        const QString folder = env.path(QStringLiteral("media"));
+        QDir().mkpath(folder);
+        const QString target = QDir(folder).filePath(name);
+        if (!QFileInfo::exists(target))
+            QFile::copy(longClip(), target);
+        DownloadEntity d = DownloadEntity::create(id, QStringLiteral("https://example.test/v/%1").arg(id), name, folder,
+                                                  DownloadStatus::completed, QStringLiteral("youtube"), QDateTime::currentDateTime(),
+                                                  QDateTime::currentDateTime());
+        d.totalBytes = QFileInfo(target).size();
+        return d;
+    }
+
+    std::unique_ptr<VideoPlayerScreen> openVideo(const DownloadEntity& d, bool autoPlay = false)
+    {
+        PlayerScreenLaunch launch;
+        launch.download = d;
+        launch.autoPlay = autoPlay;
+        auto screen = std::make_unique<VideoPlayerScreen>(container, launch, PlayerScreenHooks{});
+        screen->resize(640, 360);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded(); }, 20000));
+        return screen;
+    }
+
+    qint64 position(const VideoPlayerScreen&) const { return container.read(playerPositionProvider).value().count(); }
+
+    std::shared_ptr<PreferencesStore> store;
+    std::shared_ptr<PlayerManager> manager = std::make_shared<PlayerManager>();
+    mutable ProviderContainer container;
+};
+
+TEST_F(PlayerScreensTest, TheVideoResumesAtASavedPointButNotNearTheStartOrTheEnd)
+{
+    struct Case {
+        qint64 savedMs;
+        qint64 durationMs;
+        qint64 expectedMs;
+    };
+    const Case cases[] = {{95000, 190000, 95000}, {400, 100000, 0}, {92000, 100000, 0}};
+    qint64 id = 10;
+    for (const Case& c : cases) {
+        const DownloadEntity d = videoDownload(++id);
+        store->setStringCoalesced(WatchProgressService::keyFor(d.id),
+                         QString::fromUtf8(QJsonDocument(QJsonObject{{"positionMs", c.savedMs}, {"durationMs", c.durationMs}, {"updatedAt", 0}}).toJson()));
+        container.read(watchProgressServiceProvider);
+        ASSERT_EQ(container.read(watchProgressServiceProvider).getProgress(d.id).value_or(WatchProgress{}).positionMs, c.savedMs)
+            << "the saved point is read back";
+        auto screen = openVideo(d);
+        // The engine reports a seek's new position a moment after it took it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(screen->player()->positionMs() - c.expectedMs) < 1000; }, 5000))
+            << c.savedMs << " stood at " << screen->player()->positionMs();
+        EXPECT_EQ(manager->player(QStringLiteral("video_%1").arg(d.id)), screen->player());
+    }
+}
+
+TEST_F(PlayerScreensTest, TheKeysActOnThePlayerAndTheSharedCells)
+{
+    const DownloadEntity d = videoDownload(30);
+    auto screen = openVideo(d);
+    auto& duration = container.read(playerDurationProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return duration.value().count() > 0; }, 10000));
+
+    // Digit 5 on a 90 s video: 45 s.
+    duration.set(90s);
+    EXPECT_TRUE(screen->handleKey(Qt::Key_5, Qt::NoModifier, QStringLiteral("5")));
+    EXPECT_EQ(position(*screen), 45000);
+    EXPECT_TRUE(screen->handleKey(Qt::Key_0, Qt::NoModifier, QStringLiteral("0")));
+    EXPECT_EQ(position(*screen), 0);
+    EXPECT_FALSE(screen->handleKey(Qt::Key_5, Qt::NoModifier, QStringLiteral("%"))) << "a digit key that typed no digit";
+
+    // Left at 3 s stops at 0; held keys act once.
+    container.read(playerPositionProvider).set(3s);
+    screen->handleKey(Qt::Key_Left, Qt::NoModifier, QString());
+    EXPECT_EQ(position(*screen), 0);
+    container.read(playerPositionProvider).set(20s);
+    EXPECT_FALSE(screen->handleKey(Qt::Key_Left, Qt::NoModifier, QString(), true));
+    EXPECT_EQ(position(*screen), 20000);
+
+    // Ctrl+S and Ctrl+Space do nothing.
+    EXPECT_FALSE(screen->handleKey(Qt::Key_S, Qt::ControlModifier, QStringLiteral("s")));
+    EXPECT_FALSE(screen->handleKey(Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" ")));
+
+    // Volume: up from 0.95 is 1.0; M mutes and M again sets full volume.
+    container.read(playerVolumeProvider).set(0.95);
+    screen->handleKey(Qt::Key_Up, Qt::NoModifier, QString());
+    EXPECT_DOUBLE_EQ(container.read(playerVolumeProvider).value(), 1.0);
+    container.read(playerVolumeProvider).set(0.4);
+    screen->handleKey(Qt::Key_M, Qt::NoModifier, QStringLiteral("m"));
+    EXPECT_DOUBLE_EQ(container.read(playerVolumeProvider).value(), 0.0);
+    screen->handleKey(Qt::Key_M, Qt::NoModifier, QStringLiteral("m"));
+    EXPECT_DOUBLE_EQ(container.read(playerVolumeProvider).value(), 1.0);
+    EXPECT_EQ(screen->feedback()->current()->type, FeedbackType::volume);
+
+    // C sixty times from 0: +5000; Shift+Z resets.
+    for (int i = 0; i < 60; ++i)
+        screen->handleKey(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    EXPECT_EQ(container.read(subtitleDelayProvider).value(), 5000);
+    screen->handleKey(Qt::Key_Z, Qt::ShiftModifier, QStringLiteral("Z"));
+    EXPECT_EQ(container.read(subtitleDelayProvider).value(), 0);
+    screen->handleKey(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    EXPECT_EQ(container.read(subtitleDelayProvider).value(), -100);
+
+    // Comma while paused steps one frame back; "<" slows down even while playing.
+    ASSERT_FALSE(screen->player()->playing());
+    container.read(playerPositionProvider).set(10s);
+    const qint64 before = screen->player()->positionMs();
+    screen->handleKey(Qt::Key_Comma, Qt::NoModifier, QStringLiteral(","));
+    EXPECT_EQ(position(*screen), std::max<qint64>(0, before - 33));
+    EXPECT_EQ(screen->feedback()->current()->type, FeedbackType::frameStep);
+    container.read(playbackSpeedProvider).set(1.0);
+    screen->handleKey(Qt::Key_Comma, Qt::ShiftModifier, QStringLiteral("<"));
+    EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 0.75);
+
+    // A-B: A, then A before A sets nothing, then B, then a third A clears both.
+    container.read(playerPositionProvider).set(30s);
+    screen->handleKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    container.read(playerPositionProvider).set(20s);
+    screen->handleKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_FALSE(container.read(abRepeatPointBProvider).value());
+    container.read(playerPositionProvider).set(40s);
+    screen->handleKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_EQ(container.read(abRepeatPointBProvider).value(), std::optional<std::chrono::milliseconds>(40s));
+    EXPECT_EQ(position(*screen), 30000) << "back to A";
+    screen->handleKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_FALSE(container.read(abRepeatPointAProvider).value());
+
+    // Trim mode: T on pauses and shows the controls; I and O set the points; T off clears them.
+    screen->handleKey(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    ASSERT_TRUE(container.read(isTrimModeProvider).value());
+    container.read(playerPositionProvider).set(5s);
+    screen->handleKey(Qt::Key_I, Qt::NoModifier, QStringLiteral("i"));
+    container.read(playerPositionProvider).set(9s);
+    screen->handleKey(Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));
+    EXPECT_EQ(container.read(trimStartProvider).value(), std::optional<std::chrono::milliseconds>(5s));
+    EXPECT_EQ(container.read(trimEndProvider).value(), std::optional<std::chrono::milliseconds>(9s));
+    screen->handleKey(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    EXPECT_FALSE(container.read(trimStartProvider).value());
+}
+
+TEST_F(PlayerScreensTest, ChapterKeysAt61Seconds)
+{
+    DownloadEntity d = videoDownload(40);
+    d.chaptersJson = QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{"title", "One"}, {"startTime", 0.0}, {"endTime", 60.0}},
+                                                                QJsonObject{{"title", "Two"}, {"startTime", 60.0}, {"endTime", 120.0}},
+                                                                QJsonObject{{"title", "Three"}, {"startTime", 120.0}, {"endTime", 180.0}}})
+                                           .toJson());
+    ASSERT_EQ(d.chapters().size(), 3);
+    auto screen = openVideo(d);
+    container.read(playerPositionProvider).set(61s);
+    screen->handleKey(Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+    EXPECT_EQ(position(*screen), 0);
+    container.read(playerPositionProvider).set(61s);
+    screen->handleKey(Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    EXPECT_EQ(position(*screen), 120000);
+}
+
+TEST_F(PlayerScreensTest, ThreeSpeedChangesWithinASecondSaveThePreferencesOnce)
+{
+    auto screen = openVideo(videoDownload(50));
+    const int saved = screen->prefsSaveCount();
+    for (double speed : {1.25, 1.5, 1.75})
+        container.read(playbackSpeedProvider).set(speed);
+    EXPECT_TRUE(screen->prefsSavePending());
+    EXPECT_EQ(screen->prefsSaveCount(), saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->prefsSavePending(); }, 5000));
+    EXPECT_EQ(screen->prefsSaveCount(), saved + 1);
+    QCoro::Task<std::optional<PlayerPrefs>> reading = container.read(playerPrefsServiceProvider).getPrefs(screen->download().url);
+    Q_UNUSED(reading);
+}
+
+TEST_F(PlayerScreensTest, AScreenshotAt65SecondsLandsInTheBrandsFolder)
+{
+    auto screen = openVideo(videoDownload(60, QStringLiteral("Clip.mp4")));
+    QCoro::Task<> seeking = screen->player()->seek(65000);
+    Q_UNUSED(seeking);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::llabs(screen->player()->positionMs() - 65000) < 500; }, 10000));
+    QSignalSpy done(screen.get(), &VideoPlayerScreen::screenshotFinished);
+    QCoro::Task<std::optional<QString>> capturing = screen->captureScreenshot();
+    Q_UNUSED(capturing);
+    ASSERT_TRUE(done.wait(30000));
+    const QString expected = QDir(screen->download().savePath)
+                                 .filePath(BrandConfig::current().displayName() + QStringLiteral(" Screenshots/Clip_1m 5s.jpg"));
+    EXPECT_EQ(done.first().at(0).toString(), expected);
+    EXPECT_FALSE(QImage(expected).isNull());
+    EXPECT_EQ(screen->feedback()->current()->type, FeedbackType::screenshot);
+}
+
+TEST_F(PlayerScreensTest, CtrlWClosesWithAResumingResultAndTheRegistryDisposesThePlayer)
+{
+    auto screen = openVideo(videoDownload(70));
+    QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+    const std::shared_ptr<ShellMediaPlayer> player = screen->player();
+    screen->handleKey(Qt::Key_W, Qt::ControlModifier, QStringLiteral("w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5000));
+    EXPECT_TRUE(finished.first().at(0).value<PlayerHandoffResult>().resume);
+    screen.reset();
+    EXPECT_TRUE(player->isDisposed());
+    EXPECT_FALSE(manager->player(QStringLiteral("video_70")));
+}
+
+TEST_F(PlayerScreensTest, TheAudioScreenPlaysItsSongAndAnswersItsKeys)
+{
+    const QString folder = env.path(QStringLiteral("songs"));
+    QDir().mkpath(folder);
+    QFile::copy(TestMedia::mp3(30), QDir(folder).filePath(QStringLiteral("Song.mp3")));
+    DownloadEntity d = DownloadEntity::create(80, QStringLiteral("https://example.test/s"), QStringLiteral("Song.mp3"), folder,
+                                              DownloadStatus::completed, QStringLiteral("generic"), QDateTime(), QDateTime());
+    d.uploader = QStringLiteral("  Band ");
+    PlayerScreenLaunch launch;
+    launch.download = d;
+    AudioPlayerScreen screen(container, launch, PlayerScreenHooks{});
+    screen.resize(800, 600);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isLoaded(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.player()->playing(); }, 5000)) << "opened to play";
+    EXPECT_EQ(manager->player(QStringLiteral("audio_80")), screen.player());
+    EXPECT_EQ(AudioPlayerScreen::trackDetails(d), QStringLiteral("Band  •  MP3  •  ") + FileUtils::formatBytes(0));
+    container.read(playbackSpeedProvider).set(1.0);
+    screen.handleKey(Qt::Key_Period, Qt::ShiftModifier, QStringLiteral(">"));
+    EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 1.25);
+    EXPECT_FALSE(screen.handleKey(Qt::Key_Period, Qt::NoModifier, QStringLiteral(".")));
+    for (const auto& [from, to] : std::initializer_list<std::pair<double, double>>{{0.5, 0.75}, {2.0, 0.5}, {1.1, 0.5}, {1.005, 1.25}})
+        EXPECT_DOUBLE_EQ(AudioPlayerScreen::nextCycledSpeed(from), to) << from;
+}
+
+TEST(ControlPainters, ChapterSegmentsAndAbMarkers)
+{
+    const QList<ChapterInfo> chapters{{QStringLiteral("a"), 0, 10}, {QStringLiteral("b"), 10, 30}, {QStringLiteral("c"), 30, 60}};
+    const QList<ChapterSegment> at0 = SegmentedChapterPainter::segments(chapters, 60000, 0, 206);
+    ASSERT_EQ(at0.size(), 3);
+    const double expected[3][2] = {{0, 33.67}, {35.67, 103}, {105, 206}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(at0[i].x, expected[i][0], 0.01) << i;
+        EXPECT_NEAR(at0[i].x + at0[i].width, expected[i][1], 0.01) << i;
+    }
+    const QList<ChapterSegment> at15 = SegmentedChapterPainter::segments(chapters, 60000, 15000, 206);
+    EXPECT_NEAR(at15[0].playedWidth, at15[0].width, 1e-9);
+    EXPECT_NEAR(at15[1].playedWidth, at15[1].width / 4, 1e-9);
+    EXPECT_EQ(at15[2].playedWidth, 0);
+    // A chapter that ends at its start takes no room and leaves no gap.
+    const QList<ChapterSegment> skipped =
+        SegmentedChapterPainter::segments({{QStringLiteral("a"), 0, 30}, {QStringLiteral("x"), 30, 30}, {QStringLiteral("b"), 30, 60}}, 60000, 0, 104);
+    ASSERT_EQ(skipped.size(), 2);
+    EXPECT_NEAR(skipped[1].x, skipped[0].width + 2, 1e-9);
+    EXPECT_TRUE(SegmentedChapterPainter::segments(chapters, 0, 0, 206).isEmpty());
+
+    EXPECT_EQ(AbRepeatRangePainter::markerX(25s, 100000, 400), 100);
+    EXPECT_EQ(AbRepeatRangePainter::markerX(75s, 100000, 400), 300);
+    EXPECT_EQ(AbRepeatRangePainter::markerX(0ms, 100000, 400), 0);
+    EXPECT_FALSE(AbRepeatRangePainter::markerX(std::nullopt, 100000, 400));
+    EXPECT_FALSE(AbRepeatRangePainter::markerX(25s, 0, 400));
+}
+
+TEST(PlayerSeekBarTest, ADragMovesTheThumbAndSeeksOnceAtRelease)
+{
+    PlayerSeekBar bar;
+    bar.resize(248, 28);
+    bar.setDuration(100000);
+    QSignalSpy moved(&bar, &PlayerSeekBar::dragMoved);
+    QSignalSpy seeks(&bar, &PlayerSeekBar::seekRequested);
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(24, 14));
+    QTest::mouseMove(&bar, QPoint(74, 14));
+    QTest::mouseMove(&bar, QPoint(124, 14));
+    EXPECT_TRUE(bar.isDragging());
+    EXPECT_TRUE(seeks.isEmpty());
+    bar.setPosition(1000); // the player's position events do not pull the thumb back
+    EXPECT_NEAR(bar.fraction(), 0.5, 1e-9);
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(124, 14));
+    ASSERT_EQ(seeks.size(), 1);
+    EXPECT_EQ(seeks.first().at(0).toLongLong(), 50000);
+    EXPECT_GE(moved.size(), 2);
+    EXPECT_FALSE(bar.isDragging());
+}
+
+class ImageViewerTest : public TempEnvTest {};
+
+TEST_F(ImageViewerTest, ZoomLimitsPagingAndTheFailureViewForVectorFiles)
+{
+    const QString folder = env.path(QStringLiteral("pics"));
+    QDir().mkpath(folder);
+    QFile::copy(TestMedia::png(), QDir(folder).filePath(QStringLiteral("a.png")));
+    QFile::copy(TestMedia::jpeg(), QDir(folder).filePath(QStringLiteral("b.jpg")));
+    QFile svg(QDir(folder).filePath(QStringLiteral("c.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>");
+    svg.close();
+    QList<DownloadEntity> images;
+    qint64 id = 0;
+    for (const char* name : {"a.png", "b.jpg", "c.svg"})
+        images << DownloadEntity::create(++id, QStringLiteral("https://example.test/g"), QString::fromLatin1(name), folder,
+                                         DownloadStatus::completed, QStringLiteral("generic"), QDateTime(), QDateTime());
+
+    ImageViewerScreen viewer(images[2], images);
+    viewer.resize(400, 300);
+    EXPECT_EQ(viewer.currentIndex(), 2) << "opens on the chosen picture";
+    EXPECT_TRUE(viewer.imageFailed()) << "an SVG shows the failure view";
+    EXPECT_FALSE(viewer.handleKey(Qt::Key_Right, QString())) << "no next on the last";
+    EXPECT_TRUE(viewer.handleKey(Qt::Key_Left, QString()));
+    EXPECT_EQ(viewer.currentIndex(), 1);
+    EXPECT_FALSE(viewer.imageFailed());
+    for (int i = 0; i < 30; ++i)
+        viewer.zoomIn();
+    EXPECT_DOUBLE_EQ(viewer.scale(), 10.0);
+    viewer.goTo(0);
+    EXPECT_DOUBLE_EQ(viewer.scale(), 1.0) << "a new page is unzoomed";
+    for (int i = 0; i < 30; ++i)
+        viewer.zoomOut();
+    EXPECT_DOUBLE_EQ(viewer.scale(), 0.1);
+    EXPECT_TRUE(viewer.handleKey(Qt::Key_0, QStringLiteral("0")));
+    EXPECT_DOUBLE_EQ(viewer.scale(), 1.0);
+    EXPECT_FALSE(viewer.handleKey(Qt::Key_Left, QString())) << "no wrap-around";
+
+    ImageViewerScreen single(images[0], {});
+    EXPECT_FALSE(single.isCarousel());
+    EXPECT_FALSE(single.handleKey(Qt::Key_Right, QString()));
+}
+
+TEST(PlayerScreensRules, QueueSeedGalleryCarouselAndRightPanelDestinations)
+{
+    auto make = [](qint64 id, const char* name, DownloadStatus status = DownloadStatus::completed) {
+        DownloadEntity d = DownloadEntity::create(id, QStringLiteral("https://example.test/g"), QString::fromLatin1(name), QStringLiteral("/tmp"),
+                                                  status, QStringLiteral("generic"), QDateTime(), QDateTime());
+        d.downloadMethod = download_method::gallerydl;
+        return d;
+    };
+    const QList<DownloadEntity> list{make(1, "a.mp4"), make(2, "b.jpg"), make(3, "c.mp3"), make(4, "d.mp4", DownloadStatus::failed)};
+    const auto [queue, start] = PlayerScreensImpl::queueSeed(list[2], list);
+    ASSERT_EQ(queue.size(), 2);
+    EXPECT_EQ(queue[start].id, 3);
+    EXPECT_EQ(PlayerScreensImpl::queueSeed(make(9, "z.mp4"), list).first.size(), 1);
+    const QList<DownloadEntity> pics{make(5, "b2.png"), make(6, "a1.png"), make(7, "c.mp4")};
+    const QList<DownloadEntity> carousel = PlayerScreensImpl::galleryCarousel(pics[0], pics);
+    ASSERT_EQ(carousel.size(), 2);
+    EXPECT_EQ(carousel[0].filename, QStringLiteral("a1.png"));
+    for (const auto& [destination, allowed] : std::initializer_list<std::pair<int, bool>>{
+             {0, true}, {1, false}, {3, false}, {4, true}, {999, true}, {1000, false}, {1018, true}, {-1, false}})
+        EXPECT_EQ(PlayerScreensImpl::destinationAllowsRightPanel(destination), allowed) << destination;
+}
+
+TEST(KeyboardShortcutsDialogTest, FourteenSectionsInOrder)
+{
+    const auto sections = KeyboardShortcutsDialog::sections();
+    ASSERT_EQ(sections.size(), 14);
+    EXPECT_EQ(sections.first().id, QStringLiteral("playback"));
+    EXPECT_EQ(sections.last().id, QStringLiteral("systemShortcuts"));
+    int rows = 0;
+    for (const auto& s : sections)
+        rows += int(s.items.size());
+    EXPECT_EQ(rows, 52);
+}
+
+} // namespace
