@@ -1,5 +1,6 @@
 #include "shell/mini_players_composition.h"
 
+#include "core/navigation/player_screens.h"
 #include "core/providers/provider_container.h"
 #include "features/player/presentation/surfaces/mini_players.h"
 #include "shell/persistent_playback.h"
@@ -21,7 +22,7 @@ void mountMiniPlayers(ProviderContainer& container, QWidget* window, std::shared
             QCoro::connect(guard->closeMiniVideoPlayer(state), guard.data(), [](bool) {});
     };
     // The full player screens are not mounted yet: the cards offer no expand.
-    new MiniPlayersHost(std::move(core), container.readShared(miniPlayerPositionServiceProvider), window, std::move(actions), nullptr);
+    new MiniPlayersHost(std::move(core), container.readShared(miniPlayerPositionServiceProvider), window, std::move(actions), container.readShared(playerScreensProvider).get());
 }
 
 } // namespace tarvo

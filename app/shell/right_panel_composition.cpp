@@ -3,6 +3,7 @@
 #include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/right_panel_notifier.h"
+#include "core/navigation/player_screens.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/home/home_screen.h"
@@ -64,7 +65,7 @@ RightPanelDock* composeRightPanel(ProviderContainer& container, HomeDestination*
     context->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     try {
         // The full player screens are not mounted yet; the video mini player is (with the playback).
-        context->setPlayback(container.readShared(playbackCoreProvider), nullptr, true);
+        context->setPlayback(container.readShared(playbackCoreProvider), container.readShared(playerScreensProvider).get(), true);
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Right panel without a player: ") + QString::fromUtf8(e.what()));
     }

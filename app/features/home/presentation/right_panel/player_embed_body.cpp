@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
-#include "core/navigation/player_screen_port.h"
+#include "core/navigation/player_screens.h"
 #include "core/navigation/right_panel_notifier.h"
 #include "core/process/one_shot_signal.h"
 #include "core/services/player_manager.h"
@@ -229,7 +229,7 @@ void PlayerEmbedControls::apply(bool playing, qint64 positionMs, qint64 duration
 // ---- body
 
 PlayerEmbedBody::PlayerEmbedBody(const DownloadEntity& download, std::shared_ptr<PlaybackCore> core, RightPanelNotifier& panel,
-                                 PlayerScreenPort* screens, PlayerEmbedInputs inputs, QWidget* parent, std::shared_ptr<Clock> clock)
+                                 PlayerScreens* screens, PlayerEmbedInputs inputs, QWidget* parent, std::shared_ptr<Clock> clock)
     : QWidget(parent), m_download(download), m_coreOwner(std::move(core)), m_core(*m_coreOwner), m_panel(panel), m_screens(screens), m_inputs(inputs), m_clock(std::move(clock))
 {
     setObjectName(QStringLiteral("player_embed_body"));
@@ -772,7 +772,9 @@ QCoro::Task<> PlayerEmbedBody::expandFullscreen()
     m_playing = false;
     redraw();
     QPointer<PlayerEmbedBody> self(this);
-    QCoro::Task<std::optional<PlayerHandoffResult>> opening = m_screens->openHandedOverPlayer(m_download, player, controller, position, playing);
+    PlayerScreenLaunch launch{m_download, player, controller, position, playing};
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening =
+        controller ? m_screens->openVideoPlayerScreen(std::move(launch)) : m_screens->openAudioPlayerScreen(std::move(launch));
     const std::optional<PlayerHandoffResult> result = co_await opening;
     if (!self || m_disposed)
         co_return;
@@ -1177,7 +1179,7 @@ bool PlayerEmbedBody::eventFilter(QObject* watched, QEvent* event)
 {
     // The picture opens in the image viewer.
     if (m_view == View::image && watched == m_frame && event->type() == QEvent::MouseButtonRelease && m_screens) {
-        QCoro::connect(m_screens->openPlayerForDownload(m_download, PlayerOpenOptions{}), this, [] {});
+        m_screens->openImageViewerScreen(m_download, {});
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -1233,8 +1235,14 @@ QWidget* PlayerEmbedBody::buildCard(View view)
     connect(card, &RightPanelStatusCard::actionTriggered, this, [this](const QString& id) {
         if (id == QLatin1String("retry"))
             retryPlayerInitialization();
-        else if (id == QLatin1String("fullscreen") && m_screens)
-            QCoro::connect(m_screens->openPlayerForDownload(m_download, PlayerOpenOptions{}), this, [] {});
+        else if (id == QLatin1String("fullscreen") && m_screens) {
+            // The full screen makes a player of its own: the panel's one could not start.
+            PlayerScreenLaunch launch{m_download, nullptr, nullptr, std::nullopt, true};
+            if (m_isAudio)
+                QCoro::connect(m_screens->openAudioPlayerScreen(std::move(launch)), this, [](const auto&) {});
+            else
+                QCoro::connect(m_screens->openVideoPlayerScreen(std::move(launch)), this, [](const auto&) {});
+        }
     });
     return card;
 }

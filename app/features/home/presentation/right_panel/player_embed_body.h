@@ -23,7 +23,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class AdaptiveVideoOutput;
-class PlayerScreenPort;
+class PlayerScreens;
 class RightPanelNotifier;
 class RightPanelStatusCard;
 class VideoOutputController;
@@ -93,7 +93,7 @@ class PlayerEmbedBody : public QWidget {
 public:
     enum class View { image, missingImage, unsupported, error, elsewhere, loading, player };
 
-    PlayerEmbedBody(const DownloadEntity& download, std::shared_ptr<PlaybackCore> core, RightPanelNotifier& panel, PlayerScreenPort* screens,
+    PlayerEmbedBody(const DownloadEntity& download, std::shared_ptr<PlaybackCore> core, RightPanelNotifier& panel, PlayerScreens* screens,
                     PlayerEmbedInputs inputs, QWidget* parent = nullptr, std::shared_ptr<Clock> clock = systemClock());
     ~PlayerEmbedBody() override;
 
@@ -181,7 +181,7 @@ private:
     std::shared_ptr<PlaybackCore> m_coreOwner;
     PlaybackCore& m_core;
     RightPanelNotifier& m_panel;
-    PlayerScreenPort* m_screens;
+    PlayerScreens* m_screens;
     PlayerEmbedInputs m_inputs;
     std::shared_ptr<Clock> m_clock;
 

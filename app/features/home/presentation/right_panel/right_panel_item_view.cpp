@@ -80,7 +80,7 @@ RightPanelContext::RightPanelContext(RightPanelNotifier& panel, DownloadListActi
 {
 }
 
-void RightPanelContext::setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreenPort* screens, bool miniPlayers)
+void RightPanelContext::setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreens* screens, bool miniPlayers)
 {
     m_playbackCore = std::move(core);
     m_playerScreens = screens;

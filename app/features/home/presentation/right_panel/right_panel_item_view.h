@@ -32,7 +32,7 @@ class AppCachedImage;
 class DownloadListActions;
 class DownloadProgressRegistry;
 class PlaybackCore;
-class PlayerScreenPort;
+class PlayerScreens;
 class RightPanelTabs;
 
 // What the detail pane reads of the rest of the application. The composition fills it; tests
@@ -67,9 +67,9 @@ public:
     // The playback core the pane's player plays through, the full player screens it hands its
     // player to (none: no fullscreen button) and whether the window shows a video mini player
     // (else no mini-player button); without a core, a completed file opens in the desktop's program.
-    void setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreenPort* screens, bool miniPlayers);
+    void setPlayback(std::shared_ptr<PlaybackCore> core, PlayerScreens* screens, bool miniPlayers);
     const std::shared_ptr<PlaybackCore>& playbackCore() const { return m_playbackCore; }
-    PlayerScreenPort* playerScreens() const { return m_playerScreens; }
+    PlayerScreens* playerScreens() const { return m_playerScreens; }
     bool miniPlayers() const { return m_miniPlayers; }
 
     // The platforms with saved sign-in cookies; none while they are not loaded.
@@ -89,7 +89,7 @@ private:
     QPointer<DownloadProgressRegistry> m_registry;
     std::optional<QStringList> m_cookiePlatforms;
     std::shared_ptr<PlaybackCore> m_playbackCore;
-    PlayerScreenPort* m_playerScreens = nullptr;
+    PlayerScreens* m_playerScreens = nullptr;
     bool m_miniPlayers = false;
     std::optional<QList<PlaylistExecutionSession>> m_executions;
     // No execution list is loaded until its source is given.

@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
-#include "core/navigation/player_screen_port.h"
+#include "core/navigation/player_screens.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/formatters.h"
@@ -513,7 +513,7 @@ void VideoMiniPlayer::refresh()
 // ---- host
 
 MiniPlayersHost::MiniPlayersHost(std::shared_ptr<PlaybackCore> core, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
-                                 Actions actions, PlayerScreenPort* screens)
+                                 Actions actions, PlayerScreens* screens)
     : QObject(window), m_core(std::move(core)), m_positions(std::move(positions)), m_window(window), m_actions(std::move(actions)),
       m_screens(screens)
 {
@@ -586,7 +586,8 @@ QCoro::Task<> MiniPlayersHost::expandAudio()
     m_core->unregisterPlayer(audioOverlayRegistryId(record->playerId), false);
     m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);
     m_core->setAudioOverlay(std::nullopt);
-    QCoro::Task<std::optional<PlayerHandoffResult>> opening = m_screens->openHandedOverPlayer(record->download, record->player, nullptr, position, playing);
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening =
+        m_screens->openAudioPlayerScreen(PlayerScreenLaunch{record->download, record->player, nullptr, position, playing});
     co_await opening;
 }
 
@@ -602,7 +603,7 @@ QCoro::Task<> MiniPlayersHost::expandVideo()
     m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);
     m_core->setVideoOverlay(std::nullopt);
     QCoro::Task<std::optional<PlayerHandoffResult>> opening =
-        m_screens->openHandedOverPlayer(record->download, record->player, record->videoController, position, playing);
+        m_screens->openVideoPlayerScreen(PlayerScreenLaunch{record->download, record->player, record->videoController, position, playing});
     co_await opening;
 }
 

@@ -21,7 +21,7 @@ class QToolButton;
 
 namespace tarvo {
 
-class PlayerScreenPort;
+class PlayerScreens;
 
 // The audio card's size in a window of the given width: 280 to 400 wide, 220 high below 360.
 QSizeF audioMiniPlayerSize(double windowWidth);
@@ -158,7 +158,7 @@ public:
         std::function<void(const MiniVideoPlayerState&)> closeVideo;
     };
     MiniPlayersHost(std::shared_ptr<PlaybackCore> core, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
-                    Actions actions, PlayerScreenPort* screens = nullptr);
+                    Actions actions, PlayerScreens* screens = nullptr);
     ~MiniPlayersHost() override;
 
     AudioMiniPlayer* audioCard() const { return m_audio; }
@@ -176,7 +176,7 @@ private:
     std::shared_ptr<MiniPlayerPositionService> m_positions;
     QPointer<QWidget> m_window;
     Actions m_actions;
-    PlayerScreenPort* m_screens;
+    PlayerScreens* m_screens;
     QPointer<AudioMiniPlayer> m_audio;
     QPointer<VideoMiniPlayer> m_video;
 };
