@@ -52,7 +52,8 @@ void LibraryRootWatch::rearm()
         return;
     QStringList folders;
     addFolders(m_root, 0, folders);
-    const QSet<QString> watched(m_watcher->directories().begin(), m_watcher->directories().end());
+    const QStringList directories = m_watcher->directories();
+    const QSet<QString> watched(directories.begin(), directories.end());
     QStringList added;
     for (const QString& folder : folders) {
         if (!watched.contains(folder))

@@ -224,22 +224,7 @@ void LibraryScreen::buildExplorer()
         const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection());
         if (!c)
             return;
-        const QString id = c->collectionId;
-        QPointer<LibraryScreen> self(this);
-        auto recreate = [self, id]() -> QCoro::Task<> {
-            QCoro::Task<bool> gate = self->ensureWritableLibraryRoot();
-            if (!co_await gate || !self)
-                co_return;
-            QCoro::Task<Result<void>> task = self->m_services.repository->recreateCollectionDirectory(id, self->root());
-            const Result<void> result = co_await task;
-            if (!self)
-                co_return;
-            if (result.isFailure())
-                self->showError(result.exceptionOrNull()->toString());
-            self->m_selectedFolderAvailable = result.isSuccess();
-            self->applyLayout();
-        };
-        QCoro::Task<> running = recreate();
+        QCoro::Task<> running = recreateCollectionDirectory(c->collectionId);
         QCoro::connect(std::move(running), this, [] {});
     });
     outer->addSpacing(12);
@@ -683,20 +668,7 @@ void LibraryScreen::subscribeItems()
     refreshToolbar();
     m_selectedFolderAvailable.reset();
     if (const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection())) {
-        QPointer<LibraryScreen> self(this);
-        const QString id = c->collectionId;
-        auto check = [self, id]() -> QCoro::Task<> {
-            QCoro::Task<Result<bool>> task = self->m_services.repository->isCollectionDirectoryAvailable(id, self->root());
-            const Result<bool> available = co_await task;
-            if (!self)
-                co_return;
-            const auto* still = std::get_if<LibraryCollectionSelection>(&self->m_state->selection());
-            if (still && still->collectionId == id) {
-                self->m_selectedFolderAvailable = available.isSuccess() ? *available.dataOrNull() : false;
-                self->applyLayout();
-            }
-        };
-        QCoro::Task<> checking = check();
+        QCoro::Task<> checking = checkCollectionDirectory(c->collectionId);
         QCoro::connect(std::move(checking), this, [] {});
     }
     applyLayout();
@@ -713,22 +685,9 @@ void LibraryScreen::restorePreferences()
     if (m_state->sort() != prefs.sort)
         m_state->setSort(prefs.sort);
     m_sort->setCurrentIndex(int(prefs.sort));
-    QPointer<LibraryScreen> self(this);
     const std::optional<QString> last = prefs.lastCollectionId;
     if (last && m_mode == LibraryScreenMode::folders) {
-        auto reopen = [self, last]() -> QCoro::Task<> {
-            QCoro::Task<Result<QList<LibraryCollection>>> task = self->m_services.repository->getCollections();
-            const Result<QList<LibraryCollection>> collections = co_await task;
-            if (!self || collections.isFailure())
-                co_return;
-            for (const LibraryCollection& c : *collections.dataOrNull()) {
-                if (c.id == *last) {
-                    self->selectNode(LibraryCollectionSelection{c.id}, false);
-                    break;
-                }
-            }
-        };
-        QCoro::Task<> reopening = reopen();
+        QCoro::Task<> reopening = reopenCollection(*last);
         QCoro::connect(std::move(reopening), this, [] {});
     }
     rebuildContents();
@@ -925,7 +884,8 @@ QList<LibraryCollection> LibraryScreen::childCollections() const
 void LibraryScreen::rebuildContents()
 {
     m_rebuilding = true;
-    const QSet<QString> keep(selectedItemIds().begin(), selectedItemIds().end());
+    const QStringList selectedIds = selectedItemIds();
+    const QSet<QString> keep(selectedIds.begin(), selectedIds.end());
     const QList<LibraryCollection> folders = m_state->page() == 0 ? childCollections() : QList<LibraryCollection>();
     m_table->clearContents();
     m_table->setRowCount(int(folders.size() + m_items.size()));
@@ -1011,36 +971,7 @@ void LibraryScreen::refreshInspector()
     m_inspectorMedia->setText(lx(QStringLiteral("readingMediaInfo")));
     if (!m_services.metadata)
         return;
-    QPointer<LibraryScreen> self(this);
-    const LibraryMediaItem probed = *item;
-    auto read = [self, probed]() -> QCoro::Task<> {
-        QCoro::Task<LibraryMediaMetadata> task = self->m_services.metadata->read(probed);
-        const LibraryMediaMetadata facts = co_await task;
-        if (!self || self->m_inspectedItemId != probed.id)
-            co_return;
-        QStringList lines;
-        if (facts.probeError) {
-            lines << lx(QStringLiteral("mediaInfoUnavailable"));
-        } else {
-            lines << facts.mediaType;
-            if (facts.container)
-                lines << lx(QStringLiteral("container"), {{QStringLiteral("value"), *facts.container}});
-            if (const std::optional<QString> resolution = facts.resolution())
-                lines << lx(QStringLiteral("resolution"), {{QStringLiteral("value"), *resolution}});
-            if (facts.durationMillis)
-                lines << lx(QStringLiteral("duration"),
-                            {{QStringLiteral("value"), QTime(0, 0).addMSecs(int(*facts.durationMillis)).toString(
-                                                           QStringLiteral("H:mm:ss"))}});
-            if (facts.frameRate)
-                lines << lx(QStringLiteral("frameRate"), {{QStringLiteral("value"), QString::number(*facts.frameRate, 'f', 2)}});
-            if (facts.videoCodec)
-                lines << lx(QStringLiteral("videoCodec"), {{QStringLiteral("value"), *facts.videoCodec}});
-            if (facts.audioCodec)
-                lines << lx(QStringLiteral("audioCodec"), {{QStringLiteral("value"), *facts.audioCodec}});
-        }
-        self->m_inspectorMedia->setText(lines.join(QLatin1Char('\n')));
-    };
-    QCoro::Task<> reading = read();
+    QCoro::Task<> reading = readInspectorFacts(*item);
     QCoro::connect(std::move(reading), this, [] {});
 }
 
@@ -1553,6 +1484,83 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
     });
     QWidget* view = m_gridView ? static_cast<QWidget*>(m_grid->viewport()) : m_table->viewport();
     menu.exec(view->mapToGlobal(position));
+}
+
+// ---- asynchronous steps: member coroutines, so that their arguments live in their frames
+
+QCoro::Task<> LibraryScreen::recreateCollectionDirectory(QString id)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<bool> gate = self->ensureWritableLibraryRoot();
+    if (!co_await gate || !self)
+        co_return;
+    QCoro::Task<Result<void>> task = self->m_services.repository->recreateCollectionDirectory(id, self->root());
+    const Result<void> result = co_await task;
+    if (!self)
+        co_return;
+    if (result.isFailure())
+        self->showError(result.exceptionOrNull()->toString());
+    self->m_selectedFolderAvailable = result.isSuccess();
+    self->applyLayout();
+}
+
+QCoro::Task<> LibraryScreen::checkCollectionDirectory(QString id)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<Result<bool>> task = self->m_services.repository->isCollectionDirectoryAvailable(id, self->root());
+    const Result<bool> available = co_await task;
+    if (!self)
+        co_return;
+    const auto* still = std::get_if<LibraryCollectionSelection>(&self->m_state->selection());
+    if (still && still->collectionId == id) {
+        self->m_selectedFolderAvailable = available.isSuccess() ? *available.dataOrNull() : false;
+        self->applyLayout();
+    }
+}
+
+QCoro::Task<> LibraryScreen::reopenCollection(QString last)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<Result<QList<LibraryCollection>>> task = self->m_services.repository->getCollections();
+    const Result<QList<LibraryCollection>> collections = co_await task;
+    if (!self || collections.isFailure())
+        co_return;
+    for (const LibraryCollection& c : *collections.dataOrNull()) {
+        if (c.id == last) {
+            self->selectNode(LibraryCollectionSelection{c.id}, false);
+            break;
+        }
+    }
+}
+
+QCoro::Task<> LibraryScreen::readInspectorFacts(LibraryMediaItem probed)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<LibraryMediaMetadata> task = self->m_services.metadata->read(probed);
+    const LibraryMediaMetadata facts = co_await task;
+    if (!self || self->m_inspectedItemId != probed.id)
+        co_return;
+    QStringList lines;
+    if (facts.probeError) {
+        lines << lx(QStringLiteral("mediaInfoUnavailable"));
+    } else {
+        lines << facts.mediaType;
+        if (facts.container)
+            lines << lx(QStringLiteral("container"), {{QStringLiteral("value"), *facts.container}});
+        if (const std::optional<QString> resolution = facts.resolution())
+            lines << lx(QStringLiteral("resolution"), {{QStringLiteral("value"), *resolution}});
+        if (facts.durationMillis)
+            lines << lx(QStringLiteral("duration"),
+                        {{QStringLiteral("value"), QTime(0, 0).addMSecs(int(*facts.durationMillis)).toString(
+                                                       QStringLiteral("H:mm:ss"))}});
+        if (facts.frameRate)
+            lines << lx(QStringLiteral("frameRate"), {{QStringLiteral("value"), QString::number(*facts.frameRate, 'f', 2)}});
+        if (facts.videoCodec)
+            lines << lx(QStringLiteral("videoCodec"), {{QStringLiteral("value"), *facts.videoCodec}});
+        if (facts.audioCodec)
+            lines << lx(QStringLiteral("audioCodec"), {{QStringLiteral("value"), *facts.audioCodec}});
+    }
+    self->m_inspectorMedia->setText(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace tarvo

@@ -140,6 +140,10 @@ private:
     void subscribeItems();
     void restorePreferences();
     QCoro::Task<> watchLibraryRoot(QString root);
+    QCoro::Task<> recreateCollectionDirectory(QString id);
+    QCoro::Task<> checkCollectionDirectory(QString id);
+    QCoro::Task<> reopenCollection(QString id);
+    QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
     void clearSelection();
     void showError(const QString& message);
