@@ -236,7 +236,8 @@ TEST_F(LibraryScreenTest, TwentyWatchEventsGiveOneReconciliationAndAVanishedRoot
     QDir(root).removeRecursively();
     screen->rootWatch()->noteChange();
     clock->advance(std::chrono::milliseconds(900));
-    ASSERT_TRUE(reconciled.wait(10000));
+    // A missing root is told without a file-system walk: the pass may end before the wait starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconciled.size() == 2; }, 10000));
     EXPECT_TRUE(state->storageOffline());
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_storage_offline"))->isVisible());
     // Writes are refused while the root is away.

@@ -148,7 +148,7 @@ LibraryScreen::LibraryScreen(LibraryScreenServices services, LibraryScreenMode m
                                                      : QStringLiteral("library-screen-playlists"));
     m_watch = new LibraryRootWatch(m_services.clock, this);
     connect(m_watch, &LibraryRootWatch::reconcileDue, this, [this] {
-        QCoro::Task<> running = reconcileLibrary(false);
+        QCoro::Task<> running = reconcileQuietly();
         QCoro::connect(std::move(running), this, [] {});
     });
     buildExplorer();
@@ -1017,6 +1017,8 @@ void LibraryScreen::applyLayout()
     m_inspector->setFixedWidth(int(m_inspectorWidth));
     m_inspector->setVisible(m_layout.showInspector);
     m_search->setMaximumWidth(m_layout.compactToolbar ? 220 : 280);
+    // A narrow toolbar keeps the new-folder command as an icon with its tooltip.
+    m_newFolder->setText(m_layout.compactToolbar ? QString() : lx(QStringLiteral("newFolder")));
     const bool writable = !m_state->storageOffline();
     m_tree->setAcceptDrops(writable);
 }
@@ -1487,6 +1489,17 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
 }
 
 // ---- asynchronous steps: member coroutines, so that their arguments live in their frames
+
+QCoro::Task<> LibraryScreen::reconcileQuietly()
+{
+    // A pass that the watch started has no one to report to but the log.
+    try {
+        QCoro::Task<> reconciling = reconcileLibrary(false);
+        co_await reconciling;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Library reconciliation failed"), exceptionText(e));
+    }
+}
 
 QCoro::Task<> LibraryScreen::recreateCollectionDirectory(QString id)
 {

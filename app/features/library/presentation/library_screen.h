@@ -140,6 +140,7 @@ private:
     void subscribeItems();
     void restorePreferences();
     QCoro::Task<> watchLibraryRoot(QString root);
+    QCoro::Task<> reconcileQuietly();
     QCoro::Task<> recreateCollectionDirectory(QString id);
     QCoro::Task<> checkCollectionDirectory(QString id);
     QCoro::Task<> reopenCollection(QString id);

@@ -34,12 +34,6 @@ struct DiscoveredFolder {
     std::vector<DiscoveredFile> files;
 };
 
-// What one folder's job did: refused means its new collection could not be written.
-struct DiscoveredFolderOutcome {
-    bool refused = false;
-    std::optional<QString> collection;
-};
-
 struct DiscoverySnapshot {
     db::LibraryCollectionRows collections;
     std::vector<db::PhysicalAssetRow> assets;
@@ -113,6 +107,141 @@ QHash<QString, QString> collectionFolders(const db::LibraryCollectionRows& rows,
     return byFolder;
 }
 
+
+LibraryDiscoveryReport writeDiscoveredFoldersIn(db::SqliteConnection& c, const std::vector<DiscoveredFolder>& folders,
+                                              const DiscoverySnapshot& snapshot,
+                                              QHash<QString, QString> collectionByFolder, const QString& root,
+                                              const QDateTime& now, const CollectionNamePolicy& names)
+{
+    QHash<QString, const db::PhysicalAssetRow*> assetByFile;
+    for (const db::PhysicalAssetRow& asset : snapshot.assets)
+        assetByFile.insert(LibraryPathPolicy::resolve(LibraryPathPolicy::join(asset.path, asset.filename)), &asset);
+    const qint64 nowSeconds = now.toSecsSinceEpoch();
+    LibraryDiscoveryReport report;
+    QSet<QString> seen;
+    std::vector<std::optional<QString>> collectionOf(folders.size());
+    std::vector<bool> skipped(folders.size(), false);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const DiscoveredFolder& folder = folders[i];
+        std::optional<QString> collection;
+        if (folder.parent >= 0) {
+            if (skipped[size_t(folder.parent)]) {
+                skipped[i] = true;
+                continue;
+            }
+            collection = collectionOf[size_t(folder.parent)];
+        }
+        if (i > 0) {
+            const QString key = LibraryPathPolicy::resolve(folder.path);
+            if (const auto known = collectionByFolder.constFind(key); known != collectionByFolder.constEnd()) {
+                collection = *known;
+            } else {
+                // A folder whose name no collection may carry, or whose row is refused, stays out
+                // with everything below it.
+                try {
+                    const NormalizedCollectionName normalized = names.normalize(folder.name);
+                    db::LibraryCollectionRow row;
+                    row.id = discoveryNewId("col_");
+                    row.parentId = collection;
+                    row.name = normalized.name;
+                    row.nameKey = normalized.key;
+                    row.createdAt = row.updatedAt = now;
+                    db::Transaction unit(c);
+                    row.siblingPosition = db::nextCollectionSiblingPosition(c, row.parentId);
+                    db::insertLibraryCollection(c, row);
+                    unit.commit();
+                    collection = row.id;
+                    collectionByFolder.insert(key, row.id);
+                    ++report.collectionsAdded;
+                } catch (const std::exception&) {
+                    skipped[i] = true;
+                    continue;
+                }
+            }
+        }
+        collectionOf[i] = collection;
+
+        std::vector<std::pair<QString, qint64>> sizeUpdates;
+        std::vector<const DiscoveredFile*> inserts;
+        for (const DiscoveredFile& file : folder.files) {
+            const QString key = LibraryPathPolicy::resolve(LibraryPathPolicy::join(folder.path, file.name));
+            seen.insert(key);
+            const db::PhysicalAssetRow* asset = assetByFile.value(key);
+            if (!asset)
+                inserts.push_back(&file);
+            else if (asset->availability != QStringLiteral("available") || asset->sizeBytes != file.size)
+                sizeUpdates.emplace_back(asset->id, file.size);
+        }
+        if (inserts.empty() && sizeUpdates.empty())
+            continue;
+        db::Transaction unit(c);
+        for (const auto& [assetId, size] : sizeUpdates)
+            c.execute(QStringLiteral("UPDATE physical_assets SET size_bytes = ?, availability = 'available', "
+                                     "updated_at = ? WHERE id = ?"),
+                      {size, nowSeconds, assetId});
+        for (const DiscoveredFile* file : inserts) {
+            const QString mediaId = discoveryNewId("media_");
+            db::MediaItemRow media;
+            media.id = mediaId;
+            media.createdAt = file->created;
+            media.updatedAt = file->modified;
+            db::insertInto(c, media);
+            db::PhysicalAssetRow asset;
+            asset.id = discoveryNewId("asset_");
+            asset.mediaItemId = mediaId;
+            asset.path = folder.path;
+            asset.filename = file->name;
+            asset.sizeBytes = file->size;
+            asset.availability = QStringLiteral("available");
+            asset.createdAt = file->created;
+            asset.updatedAt = file->modified;
+            db::insertInto(c, asset);
+            if (collection)
+                db::setMediaItemAssignment(c, mediaId, collection);
+        }
+        unit.commit();
+        report.mediaAdded += qint64(inserts.size());
+    }
+
+    // Files of the root that the walk did not see are missing; pending and outside rows stay.
+    QList<QString> vanished;
+    for (const db::PhysicalAssetRow& asset : snapshot.assets) {
+        if (asset.availability == QStringLiteral("pending") || asset.availability == QStringLiteral("missing"))
+            continue;
+        const QString file = LibraryPathPolicy::resolve(LibraryPathPolicy::join(asset.path, asset.filename));
+        if (LibraryPathPolicy::isSameOrWithin(file, root) && !seen.contains(file))
+            vanished << asset.id;
+    }
+    if (!vanished.isEmpty()) {
+        db::Transaction unit(c);
+        for (const QString& id : vanished)
+            c.execute(QStringLiteral("UPDATE physical_assets SET availability = 'missing', updated_at = ? WHERE id = ?"),
+                      {nowSeconds, id});
+        unit.commit();
+    }
+    return report;
+}
+
+// The whole pass commits once, so a tree of new files costs one sync of the database, not one per
+// folder; each folder is a savepoint of its own. A failure keeps what was written before it, as
+// the next pass would write it again anyway.
+LibraryDiscoveryReport writeDiscoveredFolders(db::SqliteConnection& c, const std::vector<DiscoveredFolder>& folders,
+                                              const DiscoverySnapshot& snapshot,
+                                              QHash<QString, QString> collectionByFolder, const QString& root,
+                                              const QDateTime& now, const CollectionNamePolicy& names)
+{
+    db::Transaction pass(c);
+    try {
+        const LibraryDiscoveryReport report =
+            writeDiscoveredFoldersIn(c, folders, snapshot, std::move(collectionByFolder), root, now, names);
+        pass.commit();
+        return report;
+    } catch (...) {
+        pass.commit();
+        throw;
+    }
+}
+
 } // namespace
 
 LibraryDiscoveryService::LibraryDiscoveryService(std::shared_ptr<LibraryLocalDatasource> datasource)
@@ -147,10 +276,7 @@ QCoro::Task<LibraryDiscoveryReport> LibraryDiscoveryService::reconcile(QString l
         return DiscoverySnapshot{db::selectLibraryCollections(c), db::selectAllPhysicalAssets(c)};
     });
     const DiscoverySnapshot snapshot = co_await reading;
-    QHash<QString, QString> collectionByFolder = collectionFolders(snapshot.collections, root);
-    QHash<QString, const db::PhysicalAssetRow*> assetByFile;
-    for (const db::PhysicalAssetRow& asset : snapshot.assets)
-        assetByFile.insert(LibraryPathPolicy::resolve(LibraryPathPolicy::join(asset.path, asset.filename)), &asset);
+    const QHash<QString, QString> collectionByFolder = collectionFolders(snapshot.collections, root);
 
     QFuture<std::vector<DiscoveredFolder>> walking = QtConcurrent::run([root] {
         std::vector<DiscoveredFolder> folders;
@@ -159,141 +285,15 @@ QCoro::Task<LibraryDiscoveryReport> LibraryDiscoveryService::reconcile(QString l
     });
     const std::vector<DiscoveredFolder> folders = co_await walking;
 
-    LibraryDiscoveryReport report;
-    QSet<QString> seen;
-    std::vector<std::optional<QString>> collectionOf(folders.size());
-    std::vector<bool> skipped(folders.size(), false);
-    for (size_t i = 0; i < folders.size(); ++i) {
-        const DiscoveredFolder& folder = folders[i];
-        std::optional<QString> collection;
-        if (folder.parent >= 0) {
-            if (skipped[size_t(folder.parent)]) {
-                skipped[i] = true;
-                continue;
-            }
-            collection = collectionOf[size_t(folder.parent)];
-        }
-        std::optional<db::LibraryCollectionRow> newCollection;
-        if (i > 0) {
-            const QString key = LibraryPathPolicy::resolve(folder.path);
-            if (const auto known = collectionByFolder.constFind(key); known != collectionByFolder.constEnd()) {
-                collection = *known;
-            } else {
-                try {
-                    const NormalizedCollectionName normalized = m_names.normalize(folder.name);
-                    db::LibraryCollectionRow row;
-                    row.id = discoveryNewId("col_");
-                    row.parentId = collection;
-                    row.name = normalized.name;
-                    row.nameKey = normalized.key;
-                    row.createdAt = row.updatedAt = m_datasource->now();
-                    newCollection = row;
-                } catch (const std::exception&) {
-                    // A folder whose name no collection may carry stays out, with all below it.
-                    skipped[i] = true;
-                    continue;
-                }
-            }
-        }
-
-        struct FileWrites {
-            std::vector<std::pair<QString, qint64>> sizeUpdates;
-            std::vector<const DiscoveredFile*> inserts;
-        } writes;
-        for (const DiscoveredFile& file : folder.files) {
-            const QString key = LibraryPathPolicy::resolve(LibraryPathPolicy::join(folder.path, file.name));
-            seen.insert(key);
-            const db::PhysicalAssetRow* asset = assetByFile.value(key);
-            if (!asset)
-                writes.inserts.push_back(&file);
-            else if (asset->availability != QStringLiteral("available") || asset->sizeBytes != file.size)
-                writes.sizeUpdates.emplace_back(asset->id, file.size);
-        }
-        if (!newCollection && writes.inserts.empty() && writes.sizeUpdates.empty()) {
-            collectionOf[i] = collection;
-            continue;
-        }
-
-        const QDateTime now = m_datasource->now();
-        const QString folderPath = folder.path;
-        std::vector<DiscoveredFile> inserted;
-        for (const DiscoveredFile* file : writes.inserts)
-            inserted.push_back(*file);
-        auto sizeUpdates = writes.sizeUpdates;
-        // The new collection is written apart from the files: a refused insert skips the folder,
-        // while a failed file write fails the pass.
-        QCoro::Task<DiscoveredFolderOutcome> writing = m_datasource->run<DiscoveredFolderOutcome>(
-            [newCollection, collection, inserted, sizeUpdates, folderPath, now](db::SqliteConnection& c) mutable {
-                std::optional<QString> target = collection;
-                if (newCollection) {
-                    try {
-                        newCollection->siblingPosition = db::nextCollectionSiblingPosition(c, newCollection->parentId);
-                        db::insertLibraryCollection(c, *newCollection);
-                        target = newCollection->id;
-                    } catch (const std::exception&) {
-                        return DiscoveredFolderOutcome{true, std::nullopt};
-                    }
-                }
-                db::Transaction unit(c);
-                for (const auto& [assetId, size] : sizeUpdates)
-                    c.execute(QStringLiteral("UPDATE physical_assets SET size_bytes = ?, availability = 'available', "
-                                             "updated_at = ? WHERE id = ?"),
-                              {size, now.toSecsSinceEpoch(), assetId});
-                for (const DiscoveredFile& file : inserted) {
-                    const QString mediaId = discoveryNewId("media_");
-                    db::MediaItemRow media;
-                    media.id = mediaId;
-                    media.createdAt = file.created;
-                    media.updatedAt = file.modified;
-                    db::insertInto(c, media);
-                    db::PhysicalAssetRow asset;
-                    asset.id = discoveryNewId("asset_");
-                    asset.mediaItemId = mediaId;
-                    asset.path = folderPath;
-                    asset.filename = file.name;
-                    asset.sizeBytes = file.size;
-                    asset.availability = QStringLiteral("available");
-                    asset.createdAt = file.created;
-                    asset.updatedAt = file.modified;
-                    db::insertInto(c, asset);
-                    if (target)
-                        db::setMediaItemAssignment(c, mediaId, target);
-                }
-                unit.commit();
-                return DiscoveredFolderOutcome{false, target};
-            });
-        const DiscoveredFolderOutcome written = co_await writing;
-        if (written.refused) {
-            skipped[i] = true;
-            continue;
-        }
-        if (newCollection) {
-            collectionByFolder.insert(LibraryPathPolicy::resolve(folder.path), newCollection->id);
-            ++report.collectionsAdded;
-        }
-        report.mediaAdded += qint64(inserted.size());
-        collectionOf[i] = written.collection;
-    }
-
-    QList<QString> vanished;
-    for (const db::PhysicalAssetRow& asset : snapshot.assets) {
-        if (asset.availability == QStringLiteral("pending") || asset.availability == QStringLiteral("missing"))
-            continue;
-        const QString file = LibraryPathPolicy::resolve(LibraryPathPolicy::join(asset.path, asset.filename));
-        if (LibraryPathPolicy::isSameOrWithin(file, root) && !seen.contains(file))
-            vanished << asset.id;
-    }
-    if (!vanished.isEmpty()) {
-        const qint64 now = m_datasource->now().toSecsSinceEpoch();
-        QCoro::Task<void> marking = m_datasource->transactionVoid([vanished, now](db::SqliteConnection& c) {
-            for (const QString& id : vanished)
-                c.execute(QStringLiteral("UPDATE physical_assets SET availability = 'missing', updated_at = ? "
-                                         "WHERE id = ?"),
-                          {now, id});
+    // Every write of the pass is one job on the database's connection, a transaction per folder:
+    // the lists that watch these tables read again once, not after every folder.
+    const QDateTime now = m_datasource->now();
+    const CollectionNamePolicy names = m_names;
+    QCoro::Task<LibraryDiscoveryReport> writing = m_datasource->run<LibraryDiscoveryReport>(
+        [folders, snapshot, collectionByFolder, root, now, names](db::SqliteConnection& c) mutable {
+            return writeDiscoveredFolders(c, folders, snapshot, collectionByFolder, root, now, names);
         });
-        co_await marking;
-    }
-    co_return report;
+    co_return co_await writing;
 }
 
 } // namespace tarvo

@@ -38,8 +38,9 @@ struct ImportOutcome {
     throw FileSystemException(message, path, QString::fromLocal8Bit(std::strerror(error)), error);
 }
 
-// The bytes of source in a new file at temp, flushed to the disk before it is given its name.
-void copyImportBytes(const QString& source, const QString& temp)
+// The bytes of source in a new file at temp. A move syncs them to the disk before the file gets its
+// name, since the source is deleted next; a copy keeps its source and skips the wait.
+void copyImportBytes(const QString& source, const QString& temp, bool sync)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -59,7 +60,7 @@ void copyImportBytes(const QString& source, const QString& temp)
     }
     if (in.error() != QFileDevice::NoError)
         failImport(QStringLiteral("Cannot read file"), source, EIO);
-    if (!out.flush() || ::fsync(out.handle()) != 0)
+    if (!out.flush() || (sync && ::fsync(out.handle()) != 0))
         failImport(QStringLiteral("Cannot copy file"), temp, errno ? errno : EIO);
 }
 
@@ -72,7 +73,7 @@ bool transferImportFile(const QString& source, const QString& folder, const QStr
     const QString temp = LibraryPathPolicy::join(folder, name) + QStringLiteral(".pelkin-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
     try {
-        copyImportBytes(source, temp);
+        copyImportBytes(source, temp, mode == LibraryImportMode::move);
         bool placed = false;
         for (int n = 0; n < kImportNameAttempts && !placed; ++n) {
             const QString candidate = n == 0 ? name : stem + QStringLiteral(" (%1)").arg(n) + suffix;
