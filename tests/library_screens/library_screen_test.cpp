@@ -282,3 +282,81 @@ TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabas
     EXPECT_TRUE(collectionId(QStringLiteral("Film")).isEmpty() ||
                 collectionId(QStringLiteral("Film")) == QStringLiteral("NULL"));
 }
+
+#include "features/library/presentation/library_annotations_panel.h"
+
+#include <QPlainTextEdit>
+#include <QThread>
+
+namespace {
+
+class LibraryAnnotationsTest : public LibraryScreenTest {
+protected:
+    QString mediaId()
+    {
+        awaitTask(LibraryDiscoveryService(datasource).reconcile(root));
+        return textValue(QStringLiteral("SELECT media_item_id FROM physical_assets WHERE filename = 'top.mp4'"));
+    }
+    QString storedNote(const QString& id)
+    {
+        return textValue(QStringLiteral("SELECT note FROM media_annotations WHERE media_item_id = ?"), {id});
+    }
+    // Holds the database's one connection for a while: a save queued behind it is slow.
+    void holdDatabase(int ms)
+    {
+        static_cast<void>(database->run<int>([ms](db::SqliteConnection&) {
+            QThread::msleep(ms);
+            return 0;
+        }));
+    }
+    static void type(QPlainTextEdit* field, const QString& text)
+    {
+        QTextCursor cursor = field->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryAnnotationsTest, TheNoteSavesOnceAfterTypingStopsAndNothingTypedIsLost)
+{
+    const QString id = mediaId();
+    LibraryAnnotationsPanel panel(repository, clock, id, {});
+    QSignalSpy saved(&panel, &LibraryAnnotationsPanel::noteSaved);
+    QTest::qWait(100);
+    for (const QString& key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+        type(panel.noteField(), key);
+        clock->advance(std::chrono::milliseconds(100));
+    }
+    clock->advance(std::chrono::milliseconds(549));
+    EXPECT_FALSE(panel.isSaving());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(panel.isSaving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 10000));
+    EXPECT_EQ(storedNote(id), QStringLiteral("abc"));
+    EXPECT_EQ(panel.status(), l10n(QStringLiteral("library.noteSaved")));
+
+    // Typing during a slow save is saved right after it.
+    holdDatabase(400);
+    type(panel.noteField(), QStringLiteral("d"));
+    clock->advance(std::chrono::milliseconds(650));
+    ASSERT_TRUE(panel.isSaving());
+    type(panel.noteField(), QStringLiteral("e"));
+    clock->advance(std::chrono::milliseconds(650));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() >= 3 && !panel.isSaving(); }, 10000));
+    EXPECT_EQ(storedNote(id), QStringLiteral("abcde"));
+}
+
+TEST_F(LibraryAnnotationsTest, TextTypedBeforeTheStoredNoteArrivesIsKeptAndAClosedPanelFlushes)
+{
+    const QString id = mediaId();
+    awaitTask(repository->saveMediaNote(id, QStringLiteral("stored")));
+    {
+        LibraryAnnotationsPanel panel(repository, clock, id, {});
+        type(panel.noteField(), QStringLiteral("mine"));
+        QTest::qWait(300);
+        EXPECT_EQ(panel.noteField()->toPlainText(), QStringLiteral("mine"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedNote(id) == QStringLiteral("mine"); }, 10000));
+}

@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/library/presentation/library_annotations_panel.h"
 #include "features/library/presentation/library_root_watch.h"
 
 #include <QApplication>
@@ -544,6 +545,8 @@ QWidget* LibraryScreen::buildInspector()
     m_inspectorCopyButton->setObjectName(QStringLiteral("library_inspector_copy_path"));
     for (QPushButton* b : {m_inspectorOpenButton, m_inspectorRevealButton, m_inspectorCopyButton})
         column->addWidget(b);
+    m_annotationsSlot = new QVBoxLayout();
+    column->addLayout(m_annotationsSlot);
     connect(m_inspectorOpenButton, &QPushButton::clicked, this, [this] {
         if (m_inspectedItemId)
             openItem(*m_inspectedItemId);
@@ -954,6 +957,20 @@ void LibraryScreen::refreshToolbar()
 void LibraryScreen::refreshInspector()
 {
     const std::optional<LibraryMediaItem> item = m_inspectedItemId ? itemById(*m_inspectedItemId) : std::nullopt;
+    // Each item gets a panel of its own: nothing typed for one carries over to the next.
+    if (m_annotations && (!item || m_annotations->objectName() != QStringLiteral("library_annotations_") + item->id)) {
+        delete m_annotations;
+        m_annotations = nullptr;
+    }
+    if (item && !m_annotations) {
+        m_annotations = new LibraryAnnotationsPanel(
+            m_services.repository, m_services.clock, item->id,
+            [this](QWidget* parent) {
+                return m_services.prompts.askName(parent, lx(QStringLiteral("addTag")), QString());
+            },
+            m_inspector);
+        m_annotationsSlot->addWidget(m_annotations);
+    }
     if (!item) {
         m_inspectorTitle->clear();
         m_inspectorFacts->clear();

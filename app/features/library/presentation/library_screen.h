@@ -30,10 +30,12 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QHBoxLayout;
+class QVBoxLayout;
 class QComboBox;
 
 namespace tarvo {
 
+class LibraryAnnotationsPanel;
 class LibraryRootWatch;
 
 enum class LibraryScreenMode { folders, playlists };
@@ -229,6 +231,8 @@ private:
     QPushButton* m_inspectorRevealButton = nullptr;
     QPushButton* m_inspectorCopyButton = nullptr;
     QToolButton* m_inspectorClose = nullptr;
+    QVBoxLayout* m_annotationsSlot = nullptr;
+    QPointer<LibraryAnnotationsPanel> m_annotations;
     bool m_rebuilding = false;
 };
 
