@@ -360,3 +360,47 @@ TEST_F(LibraryAnnotationsTest, TextTypedBeforeTheStoredNoteArrivesIsKeptAndAClos
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedNote(id) == QStringLiteral("mine"); }, 10000));
 }
+
+#include <QDropEvent>
+#include <QMimeData>
+
+TEST_F(LibraryScreenTest, DroppedMediaIdsMoveIntoTheFolderAndAHeldDragOpensIt)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("two.mp4")));
+    writeFile(QDir(root).filePath(QStringLiteral("three.mp4")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Music")) != nullptr; }, 10000));
+
+    QTreeWidgetItem* media = treeItem(*screen, QStringLiteral("Media"));
+    media->setExpanded(false);
+    screen->dragOverNode(collectionId(QStringLiteral("Media")));
+    clock->advance(std::chrono::milliseconds(649));
+    EXPECT_FALSE(treeItem(*screen, QStringLiteral("Media"))->isExpanded());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(treeItem(*screen, QStringLiteral("Media"))->isExpanded());
+
+    QStringList ids;
+    for (const LibraryMediaItem& item : screen->items())
+        ids << item.id;
+    auto* tree = screen->findChild<QTreeWidget*>(QStringLiteral("library_tree"));
+    const QPoint at = tree->visualItemRect(treeItem(*screen, QStringLiteral("Music"))).center();
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-pelkin-library-media-ids"), ids.join(QLatin1Char('\n')).toUtf8());
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(QDir(root).filePath(QStringLiteral("Music/three.mp4"))); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().isEmpty(); }, 10000));
+    for (const QString& name : {QStringLiteral("top.mp4"), QStringLiteral("two.mp4"), QStringLiteral("three.mp4")}) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Music/") + name))) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(name))) << name.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"),
+                    {collectionId(QStringLiteral("Music"))}),
+              4);
+}

@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,6 +93,30 @@ QString itemKind(const LibraryMediaItem& item)
         return lx(QStringLiteral("audio"));
     return lx(QStringLiteral("video"));
 }
+
+const QString kMediaIdsMime = QStringLiteral("application/x-pelkin-library-media-ids");
+
+// Rows dragged out of the contents carry their media ids, one a line.
+class LibraryContentsTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {kMediaIdsMime}; }
+    QMimeData* mimeData(const QList<QTableWidgetItem*>& cells) const override
+    {
+        QStringList ids;
+        for (QTableWidgetItem* cell : cells) {
+            if (cell->column() == 0 && cell->data(kKindRole).toInt() == kItemRow)
+                ids << cell->data(kNodeRole).toString();
+        }
+        if (ids.isEmpty())
+            return nullptr;
+        auto* data = new QMimeData;
+        data->setData(kMediaIdsMime, ids.join(QLatin1Char('\n')).toUtf8());
+        return data;
+    }
+};
 
 QToolButton* libraryIconButton(QWidget* parent, const QString& objectName, QStyle::StandardPixmap icon)
 {
@@ -429,7 +456,7 @@ QWidget* LibraryScreen::buildContents()
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(6);
     m_contentsStack = new QStackedWidget(box);
-    m_table = new QTableWidget(box);
+    m_table = new LibraryContentsTable(box);
     m_table->setObjectName(QStringLiteral("library_contents_table"));
     m_table->setColumnCount(4);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -439,6 +466,7 @@ QWidget* LibraryScreen::buildContents()
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setDragEnabled(true);
+    m_table->setDragDropMode(QAbstractItemView::DragOnly);
     m_table->installEventFilter(this);
     m_grid = new QListWidget(box);
     m_grid->setObjectName(QStringLiteral("library_contents_grid"));
@@ -1038,6 +1066,7 @@ void LibraryScreen::applyLayout()
     m_newFolder->setText(m_layout.compactToolbar ? QString() : lx(QStringLiteral("newFolder")));
     const bool writable = !m_state->storageOffline();
     m_tree->setAcceptDrops(writable);
+    m_tree->viewport()->setAcceptDrops(writable);
 }
 
 void LibraryScreen::resizeEvent(QResizeEvent* event)
@@ -1051,6 +1080,36 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
         m_collectionsPaneOpen = false;
         applyLayout();
+        return true;
+    }
+    if (watched == m_tree->viewport() && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                                          event->type() == QEvent::Drop || event->type() == QEvent::DragLeave)) {
+        if (event->type() == QEvent::DragLeave) {
+            m_dragExpand.reset();
+            return true;
+        }
+        auto* drag = static_cast<QDropEvent*>(event);
+        QTreeWidgetItem* target = m_tree->itemAt(drag->position().toPoint());
+        const QString id = target ? target->data(0, kNodeRole).toString() : QString();
+        const bool accepts = !m_state->storageOffline() && drag->mimeData()->hasFormat(kMediaIdsMime) && target &&
+                             !id.startsWith(kSystemPrefix);
+        if (!accepts) {
+            m_dragExpand.reset();
+            drag->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            m_dragExpand.reset();
+            const QStringList ids =
+                QString::fromUtf8(drag->mimeData()->data(kMediaIdsMime)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            drag->acceptProposedAction();
+            QCoro::Task<> moving =
+                moveItems(ids, id == kRootNodeId ? std::nullopt : std::optional<QString>(id));
+            QCoro::connect(std::move(moving), this, [] {});
+            return true;
+        }
+        scheduleDragExpand(id);
+        drag->acceptProposedAction();
         return true;
     }
     if ((watched == m_table || watched == m_grid) && event->type() == QEvent::KeyPress) {
@@ -1068,6 +1127,23 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LibraryScreen::scheduleDragExpand(const QString& nodeId)
+{
+    // Hovering a folder with dragged items opens it after a moment.
+    if (m_dragExpandId == nodeId && m_dragExpand && m_dragExpand->isActive())
+        return;
+    m_dragExpandId = nodeId;
+    m_dragExpand = m_services.clock ? m_services.clock->callAfter(kDragExpandDelay, this, [this] {
+        for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+            if ((*it)->data(0, kNodeRole).toString() == m_dragExpandId) {
+                (*it)->setExpanded(true);
+                break;
+            }
+        }
+    })
+                                    : nullptr;
 }
 
 // ---- selection and navigation

@@ -83,6 +83,8 @@ struct LibraryScreenServices {
 class LibraryScreen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kDragExpandDelay{650};
+
     LibraryScreen(LibraryScreenServices services, LibraryScreenMode mode, QWidget* parent = nullptr);
     ~LibraryScreen() override;
 
@@ -113,6 +115,8 @@ public:
     void copyItemPath(const QString& mediaId);
     void selectItems(const QStringList& mediaIds);
     void setGridView(bool grid);
+    // A drag of media ids held over a tree node; the node opens after the delay.
+    void dragOverNode(const QString& nodeId) { scheduleDragExpand(nodeId); }
 
 Q_SIGNALS:
     // The items of the page arrived (tests wait for it).
@@ -152,6 +156,7 @@ private:
     void showError(const QString& message);
     void showTreeMenu(const QPoint& position);
     void showContentsMenu(const QPoint& position);
+    void scheduleDragExpand(const QString& nodeId);
     std::optional<LibraryMediaItem> itemById(const QString& id) const;
     std::optional<LibraryCollection> collectionById(const QString& id) const;
     QList<LibraryCollection> childCollections() const;
@@ -234,6 +239,8 @@ private:
     QVBoxLayout* m_annotationsSlot = nullptr;
     QPointer<LibraryAnnotationsPanel> m_annotations;
     bool m_rebuilding = false;
+    std::unique_ptr<ScheduledCall> m_dragExpand;
+    QString m_dragExpandId;
 };
 
 } // namespace tarvo
