@@ -8,6 +8,8 @@
 #include "features/library/data/services/library_discovery_service.h"
 #include "features/library/data/services/library_import_service.h"
 
+#include "bench_await.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -24,21 +26,7 @@ namespace {
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 100;
 
-template <class T> T scanFinish(QCoro::Task<T> task)
-{
-    bool done = false;
-    std::optional<T> out;
-    QEventLoop loop;
-    auto wait = [](QCoro::Task<T> inner, bool* flag, std::optional<T>* value, QEventLoop* l) -> QCoro::Task<> {
-        *value = co_await inner;
-        *flag = true;
-        l->quit();
-    };
-    wait(std::move(task), &done, &out, &loop);
-    if (!done)
-        loop.exec();
-    return std::move(*out);
-}
+using bench::finishTask;
 
 // The tree every case reads: 100 folders of 100 small media files.
 const QString& scanTree()
@@ -82,7 +70,7 @@ void BM_DiscoveryAllNew(benchmark::State& state)
         state.PauseTiming();
         auto fixture = std::make_unique<ScanDatabase>();
         state.ResumeTiming();
-        const LibraryDiscoveryReport report = scanFinish(fixture->discovery.reconcile(tree));
+        const LibraryDiscoveryReport report = finishTask(fixture->discovery.reconcile(tree));
         if (report.mediaAdded != kFolders * kFilesPerFolder)
             state.SkipWithError("not every file was registered");
         state.PauseTiming();
@@ -95,9 +83,9 @@ void BM_DiscoveryAllNew(benchmark::State& state)
 void BM_DiscoveryUnchanged(benchmark::State& state)
 {
     ScanDatabase fixture;
-    scanFinish(fixture.discovery.reconcile(scanTree()));
+    finishTask(fixture.discovery.reconcile(scanTree()));
     for (auto _ : state) {
-        const LibraryDiscoveryReport report = scanFinish(fixture.discovery.reconcile(scanTree()));
+        const LibraryDiscoveryReport report = finishTask(fixture.discovery.reconcile(scanTree()));
         if (report.mediaAdded != 0)
             state.SkipWithError("an unchanged tree added media");
     }
@@ -130,7 +118,7 @@ void BM_ImportTree(benchmark::State& state)
         QDir().mkpath(root);
         state.ResumeTiming();
         const Result<LibraryImportReport> report =
-            scanFinish(importer.importFolder(std::nullopt, root, LibraryImportMode::copy, tree));
+            finishTask(importer.importFolder(std::nullopt, root, LibraryImportMode::copy, tree));
         if (report.isFailure() || report.dataOrNull()->importedCount != kFolders * kFilesPerFolder)
             state.SkipWithError("the import did not copy every file");
     }

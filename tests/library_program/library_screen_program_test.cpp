@@ -1,14 +1,10 @@
 // The real Pelkin program with a confirmed Library Root: the rail's folders entry opens the
 // library, which lists what lies in the root, and a file copied into the root while the library is
 // open shows there too, in the light and the dark theme.
-#include "core/database/sqlite_connection.h"
 #include "core/l10n/localization.h"
-#include "core/storage/preferences_store.h"
 
-#include "support/inner_session.h"
-#include "support/temp_environment.h"
+#include "library_program/pelkin_program_test.h"
 #include "support/test_media.h"
-#include "support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,49 +18,8 @@ namespace {
 
 using namespace tarvo::test;
 
-class LibraryScreenProgram : public TempEnvTest {
+class LibraryScreenProgram : public PelkinProgramTest {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (!QFileInfo::exists(program()))
-            GTEST_SKIP() << "this build has no Pelkin program";
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    static QString program() { return buildDir() + QStringLiteral("/bin/tarvo-pelkin"); }
-    QString home() const { return env.path(QStringLiteral("home")); }
-    QString root() const { return home() + QStringLiteral("/Videos/Library"); }
-    QString databaseFile() const { return home() + QStringLiteral("/Documents/pelkin.db"); }
-    QProcessEnvironment programEnvironment() const { return programEnvironmentInside(home()); }
-    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
-    QString value(const QString& sql)
-    {
-        tarvo::db::SqliteConnection c;
-        c.open(databaseFile());
-        return tarvo::db::sqlValueDebugText(c.selectValue(sql));
-    }
-    void screenshot(const QString& step)
-    {
-        const QString folder = buildDir() + QStringLiteral("/screenshots/library_program");
-        QDir().mkpath(folder);
-        QProcess grab;
-        grab.setProcessEnvironment(programEnvironment());
-        grab.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                              QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
-                                              qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"),
-                                              QStringLiteral("1"), folder + QLatin1Char('/') + step + QStringLiteral(".png")});
-        grab.waitForFinished(30000);
-    }
     static void copyInto(const QString& source, const QString& path)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -86,23 +41,7 @@ TEST_F(LibraryScreenProgram, TheFoldersEntryOpensTheLibraryAndAFileCopiedIntoThe
     const QString clip = TestMedia::mp4(1);
     copyInto(clip, root() + QStringLiteral("/Holiday/first.mp4"));
     copyInto(clip, root() + QStringLiteral("/top.mp4"));
-    QDir().mkpath(home() + QStringLiteral("/Documents"));
-    {
-        tarvo::PreferencesStore preferences(home() + QStringLiteral("/.local/share/Pelkin/preferences.json"));
-        preferences.setString(QStringLiteral("settings_download_path"), root());
-    }
-    {
-        QProcess first;
-        QProcessEnvironment e = programEnvironment();
-        e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
-        first.setProcessEnvironment(e);
-        first.start(program(), {});
-        ASSERT_TRUE(first.waitForFinished(120000));
-        tarvo::db::SqliteConnection c;
-        c.open(databaseFile());
-        c.execute(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('pelkin_library_confirmed_root_v1', ?)"),
-                  {root()});
-    }
+    confirmRootAfterAFirstRun();
 
     QProcess pelkin;
     pelkin.setProcessEnvironment(programEnvironment());
