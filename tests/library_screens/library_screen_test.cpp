@@ -353,6 +353,8 @@ TEST_F(LibraryAnnotationsTest, TextTypedBeforeTheStoredNoteArrivesIsKeptAndAClos
     const QString id = mediaId();
     awaitTask(repository->saveMediaNote(id, QStringLiteral("stored")));
     {
+        // The stored note is held back until the user has typed.
+        holdDatabase(500);
         LibraryAnnotationsPanel panel(repository, clock, id, {});
         type(panel.noteField(), QStringLiteral("mine"));
         QTest::qWait(300);
@@ -403,4 +405,38 @@ TEST_F(LibraryScreenTest, DroppedMediaIdsMoveIntoTheFolderAndAHeldDragOpensIt)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"),
                     {collectionId(QStringLiteral("Music"))}),
               4);
+}
+
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
+
+#include <QGuiApplication>
+
+// Pictures of the explorer with a folder open and an item inspected, in English and, after a live
+// switch, in Arabic (right to left), each in the light and the dark theme.
+TEST_F(LibraryScreenTest, Screenshots)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(folder);
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(language);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            QTest::qWait(50);
+            EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
+            ASSERT_TRUE(screen->grab().save(folder + QLatin1Char('/') + language + QLatin1Char('-') + name +
+                                            QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }

@@ -858,7 +858,9 @@ void LibraryScreen::rebuildBreadcrumb()
     bool firstShown = true;
     for (int position : shown) {
         if (!firstShown) {
-            auto* chevron = new QLabel(QStringLiteral("›"), m_breadcrumb);
+            // The chevron points the way the path is read.
+            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+            auto* chevron = new QLabel(rtl ? QStringLiteral("‹") : QStringLiteral("›"), m_breadcrumb);
             m_breadcrumbRow->addWidget(chevron);
         }
         firstShown = false;
