@@ -11,6 +11,8 @@
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/repositories/library_repository_impl.h"
 
+#include "bench_await.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -30,21 +32,7 @@ namespace {
 constexpr int kDownloads = 1000;
 constexpr int kMedia = 100000;
 
-template <class T> T finish(QCoro::Task<T> task)
-{
-    bool done = false;
-    std::optional<T> out;
-    QEventLoop loop;
-    auto wait = [](QCoro::Task<T> inner, bool* flag, std::optional<T>* value, QEventLoop* l) -> QCoro::Task<> {
-        *value = co_await inner;
-        *flag = true;
-        l->quit();
-    };
-    wait(std::move(task), &done, &out, &loop);
-    if (!done)
-        loop.exec();
-    return std::move(*out);
-}
+using bench::finishTask;
 
 struct MoveFixture {
     QTemporaryDir dir;
@@ -58,8 +46,8 @@ struct MoveFixture {
 
     MoveFixture()
     {
-        a = finish(repository.createCollection(root, QStringLiteral("A"), std::nullopt)).dataOrThrow().id;
-        b = finish(repository.createCollection(root, QStringLiteral("B"), std::nullopt)).dataOrThrow().id;
+        a = finishTask(repository.createCollection(root, QStringLiteral("A"), std::nullopt)).dataOrThrow().id;
+        b = finishTask(repository.createCollection(root, QStringLiteral("B"), std::nullopt)).dataOrThrow().id;
         const QString folder = root + QStringLiteral("/A");
         for (int i = 0; i < kDownloads; ++i) {
             QFile file(folder + QStringLiteral("/clip%1.mp4").arg(i));
@@ -88,7 +76,7 @@ void BM_MoveThousandDownloadsBetweenCollections(benchmark::State& state)
     MoveFixture f;
     bool toB = true;
     for (auto _ : state) {
-        const Result<void> moved = finish(f.repository.moveCompletedDownloads(toB ? f.b : f.a, f.ids, f.root));
+        const Result<void> moved = finishTask(f.repository.moveCompletedDownloads(toB ? f.b : f.a, f.ids, f.root));
         if (moved.isFailure())
             state.SkipWithError(moved.exceptionOrNull()->toString().toUtf8().constData());
         toB = !toB;

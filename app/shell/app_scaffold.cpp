@@ -22,6 +22,7 @@
 #include "shell/history_drawer_wrapper.h"
 #include "shell/home_download_list_composition.h"
 #include "shell/left_nav_rail.h"
+#include "shell/library_composition.h"
 #include "shell/right_panel_composition.h"
 #include "shell/right_panel_dock.h"
 #include "shell/desktop_pip_handoff.h"
@@ -689,6 +690,12 @@ QWidget* AppScaffold::makeDestination(int page)
         return new AboutScreen(m_container, m_brand, m_destinations);
     if (page == destination::sortingRules)
         return new SortingRulesScreen(m_container.read(sortingRulesProvider), m_destinations);
+    if (page == destination::libraryFolders || page == destination::libraryPlaylists) {
+        // Only the brand with a library has these screens; elsewhere they list the downloads.
+        if (m_brand == Brand::pelkin)
+            return createLibraryDestination(m_container, page, m_destinations);
+        return createDownloadsHistoryScreen(m_container, m_destinations);
+    }
     if (page == kAllDownloads)
         return createDownloadsHistoryScreen(m_container, m_destinations);
     if (page == destination::support)

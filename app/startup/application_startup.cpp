@@ -420,8 +420,10 @@ QCoro::Task<> ApplicationStartup::runPhasedBackgroundStartup()
     co_await inbox;
     if (!self)
         co_return;
+    // The log file keeps warnings and worse only, so a line meant for diagnosis in the field is
+    // written at warning level, or it would never reach the file.
     if (report.recovered > 0 || report.discarded > 0 || report.unresolved > 0)
-        appLogger().info(QStringLiteral("Library recovery: %1 recovered, %2 discarded, %3 unresolved")
+        appLogger().warning(QStringLiteral("Library recovery: %1 recovered, %2 discarded, %3 unresolved")
                              .arg(report.recovered)
                              .arg(report.discarded)
                              .arg(report.unresolved));

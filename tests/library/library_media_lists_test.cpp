@@ -3,6 +3,7 @@
 #include "library/library_test_support.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace tarvo;
 using tarvo::test::LibraryTest;
@@ -121,9 +122,10 @@ TEST_F(LibraryMediaListsTest, PagesFollowTheDatabaseAndSnapshotsHoldEveryItem)
                                                   LibrarySort::nameAscending);
     QSignalSpy spy(watch.get(), &LibraryWatch::changed);
     watch->start();
-    ASSERT_TRUE(spy.wait(10000));
+    // The first value may come within start() itself when the query finishes at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.size() == 1; }, 10000));
     execute(QStringLiteral("UPDATE downloads SET title = 'Zucchini' WHERE id = ?"), {a});
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.size() == 2; }, 10000));
     QStringList titles;
     for (const auto& item : spy.takeLast().at(0).value<QList<LibraryMediaItem>>())
         titles << item.displayTitle();

@@ -1,13 +1,8 @@
 // The real Pelkin program with a confirmed Library Root: a clip from a server on 127.0.0.1,
 // pasted on home, is saved in the root and becomes a media item of the library.
-#include "core/database/sqlite_connection.h"
-#include "core/storage/preferences_store.h"
-
-#include "support/inner_session.h"
-#include "support/temp_environment.h"
+#include "library_program/pelkin_program_test.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
-#include "support/test_paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,48 +16,11 @@ namespace {
 
 using namespace tarvo::test;
 
-class LibraryDownloadProgram : public TempEnvTest {
+class LibraryDownloadProgram : public PelkinProgramTest {
 protected:
-    static InnerSession session()
+    QStringList tools() const override
     {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("xclip"), QStringLiteral("ffmpeg")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (!QFileInfo::exists(program()))
-            GTEST_SKIP() << "this build has no Pelkin program";
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    static QString program() { return buildDir() + QStringLiteral("/bin/tarvo-pelkin"); }
-    QString home() const { return env.path(QStringLiteral("home")); }
-    QString root() const { return home() + QStringLiteral("/Videos/Library"); }
-    QString databaseFile() const { return home() + QStringLiteral("/Documents/pelkin.db"); }
-    QProcessEnvironment programEnvironment() const { return programEnvironmentInside(home()); }
-    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
-    QString value(const QString& sql)
-    {
-        tarvo::db::SqliteConnection c;
-        c.open(databaseFile());
-        return tarvo::db::sqlValueDebugText(c.selectValue(sql));
-    }
-    void screenshot(const QString& step)
-    {
-        const QString folder = buildDir() + QStringLiteral("/screenshots/library_program");
-        QDir().mkpath(folder);
-        QProcess grab;
-        grab.setProcessEnvironment(programEnvironment());
-        grab.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                              QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
-                                              qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"),
-                                              QStringLiteral("1"), folder + QLatin1Char('/') + step + QStringLiteral(".png")});
-        grab.waitForFinished(30000);
+        return {QStringLiteral("xdotool"), QStringLiteral("xclip"), QStringLiteral("ffmpeg")};
     }
 };
 
@@ -75,25 +33,7 @@ TEST_F(LibraryDownloadProgram, APastedClipLandsInTheConfirmedRootAndBecomesAMedi
     ASSERT_TRUE(media.start());
     media.routeFile(QStringLiteral("/pasted.mp4"), TestMedia::mp4(2), "video/mp4");
 
-    QDir().mkpath(root());
-    QDir().mkpath(home() + QStringLiteral("/Documents"));
-    {
-        tarvo::PreferencesStore preferences(home() + QStringLiteral("/.local/share/Pelkin/preferences.json"));
-        preferences.setString(QStringLiteral("settings_download_path"), root());
-    }
-    // A first run makes the database; the root is then confirmed in it as the confirmation does.
-    {
-        QProcess first;
-        QProcessEnvironment e = programEnvironment();
-        e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
-        first.setProcessEnvironment(e);
-        first.start(program(), {});
-        ASSERT_TRUE(first.waitForFinished(120000));
-        tarvo::db::SqliteConnection c;
-        c.open(databaseFile());
-        c.execute(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('pelkin_library_confirmed_root_v1', ?)"),
-                  {root()});
-    }
+    confirmRootAfterAFirstRun();
 
     QProcess pelkin;
     pelkin.setProcessEnvironment(programEnvironment());

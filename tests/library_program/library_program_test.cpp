@@ -107,10 +107,12 @@ TEST_F(LibraryProgram, AMoveJournalLeftByAKilledRunIsRecoveredAtTheNextStart)
         c.execute(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('pelkin_library_confirmed_root_v1', ?)"),
                   {root()});
     }
-    // The start-up line that counts the rows is an information line, which the log file never
-    // keeps; what the replay did shows in the journal, the rows and the files.
+    // The start-up line that counts the rows reaches the log file; what the replay did shows in
+    // the journal, the rows and the files.
     const QString log = runProgram();
     EXPECT_FALSE(log.contains(QStringLiteral("Library recovery failed"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Library recovery: ")) && log.contains(QStringLiteral(" unresolved")))
+        << log.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM library_file_operations")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("SELECT save_path || '/' || filename FROM downloads WHERE filename = 'one.mp4'")),
               root() + QStringLiteral("/B/one.mp4"));

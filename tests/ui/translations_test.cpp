@@ -52,19 +52,19 @@ const std::map<QString, QString> kSpelledAsInEnglish{
     {QStringLiteral("es"), QStringLiteral("Audio|Australia|Chat|Error|Extras|General|India|Manual|Normal|Original|"
                                           "Original ({lang})|Proxy")},
     {QStringLiteral("pt"), QStringLiteral("Chat|Cinema|Codec|Downloads|E-mail|Extras|Manual|Normal|Original|"
-                                          "Original ({lang})|Player|Playlist|Playlists|Proxy|Status|Volume|"
+                                          "Original ({lang})|Player|Playlist|Playlists|Proxy|Status|Tags|Volume|"
                                           "{count} item|{count} playlists")},
     {QStringLiteral("de"), QStringLiteral("Audio|Bitrate|Browser|Chat|Codec|Container|Downloads|Extras|Format|Info|"
-                                          "Japan|Limit|Name (A–Z)|Name (Z–A)|Normal|Original|Original ({lang})|"
+                                          "Japan|Limit|Name|Name (A–Z)|Name (Z–A)|Normal|Original|Original ({lang})|"
                                           "Passphrase|Player|Playlist|Playlists|Position|Proxy|Region|Status|Stream|"
-                                          "Support|System|Version {}|Video|Video {position}|Videos")},
+                                          "Support|System|Tags|Version {}|Video|Video {position}|Videos|Container: {value}")},
     {QStringLiteral("fr"), QStringLiteral("Action|Actions|Active|Assistant|Audio|Canada|Codec|Collection|Contact|"
                                           "Conversation|Date|E-mail|Extras|Football|Format|France|Image|Images|Message|"
-                                          "Notifications|Original|Page {page}|Pause|Photos|Playlist|Playlists|Position|"
+                                          "Notes|Notifications|Original|Page {page}|Pause|Photos|Playlist|Playlists|Position|"
                                           "Proxy|Science|Source|Sources|Suggestions|Support|Tech|Type|Version {}|"
                                           "Volume|{count} images|{count} messages|{count} minutes|{count} playlists|"
                                           "{} questions")},
-    {QStringLiteral("id"), QStringLiteral("Audio|Australia|Edit|File|Format|India|Info|Lossless|Manual|Platform|"
+    {QStringLiteral("id"), QStringLiteral("Audio|Australia|Edit|File|Folder|Format|India|Info|Lossless|Manual|Platform|"
                                           "Playlist|Status|Video|Volume|{format} · lossless")},
     {QStringLiteral("tr"), QStringLiteral("HD video|Normal|Platform|Proxy|SD video|Video")},
 };

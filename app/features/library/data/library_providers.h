@@ -7,9 +7,11 @@
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/repositories/library_repository_impl.h"
 #include "features/library/data/services/library_file_operation_recovery_service.h"
+#include "features/library/data/services/library_discovery_service.h"
 #include "features/library/data/services/library_download_destinations.h"
 #include "features/library/data/services/library_file_usage_policy.h"
 #include "features/library/data/services/library_folder_deletion_service.h"
+#include "features/library/data/services/library_import_service.h"
 #include "features/library/data/services/library_media_metadata_service.h"
 #include "features/library/data/services/library_media_move_service.h"
 #include "features/library/data/services/library_root_service.h"
@@ -94,5 +96,13 @@ inline const Provider<LibraryMediaMetadataService> libraryMediaMetadataServicePr
         return std::make_shared<LibraryMediaMetadataService>(ref.readShared(libraryLocalDatasourceProvider), locate);
     },
     "libraryMediaMetadataServiceProvider"};
+
+inline const Provider<LibraryDiscoveryService> libraryDiscoveryServiceProvider{
+    [](ProviderRef& ref) { return std::make_shared<LibraryDiscoveryService>(ref.readShared(libraryLocalDatasourceProvider)); },
+    "libraryDiscoveryServiceProvider"};
+
+inline const Provider<LibraryImportService> libraryImportServiceProvider{
+    [](ProviderRef& ref) { return std::make_shared<LibraryImportService>(ref.readShared(libraryRepositoryProvider)); },
+    "libraryImportServiceProvider"};
 
 } // namespace tarvo

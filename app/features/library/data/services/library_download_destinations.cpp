@@ -26,7 +26,8 @@ QCoro::Task<std::optional<LibraryStartDestination>> LibraryDownloadDestinations:
     QCoro::Task<bool> confirming = m_roots->isConfirmed(root);
     const bool confirmed = co_await confirming;
     if (!confirmed) {
-        appLogger().info(QStringLiteral("Library Root is not confirmed; the download is not filed into the library"));
+        // Warning level: the log file drops info lines, and this one explains a download found outside the library.
+        appLogger().warning(QStringLiteral("Library Root is not confirmed; the download is not filed into the library"));
         co_return std::nullopt;
     }
     if (requestedFolder && !requestedFolder->trimmed().isEmpty()) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "features/library/data/datasources/library_local_datasource.h"
+#include "features/library/domain/services/collection_name_policy.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace tarvo {
+
+struct LibraryDiscoveryReport {
+    qint64 collectionsAdded = 0;
+    qint64 mediaAdded = 0;
+    // The root folder does not exist; the pass changed nothing.
+    bool rootUnavailable = false;
+    bool operator==(const LibraryDiscoveryReport&) const = default;
+};
+
+// Makes the database agree with the disk under the Library Root: folders without a collection get
+// one, media files without a file row become media items, vanished files are marked missing and
+// files that came back are available again. Rows are never deleted. The walk runs off the GUI
+// thread; the writes go in one transaction per folder. Failures are thrown.
+class LibraryDiscoveryService {
+public:
+    static constexpr int kMaxDepth = 8;
+
+    explicit LibraryDiscoveryService(std::shared_ptr<LibraryLocalDatasource> datasource);
+
+    QCoro::Task<LibraryDiscoveryReport> reconcile(QString libraryRoot);
+
+    // The 19 extensions that count as media, lower-cased with the dot.
+    static const QSet<QString>& mediaExtensions();
+    static bool isMediaFile(const QString& name);
+
+private:
+    std::shared_ptr<LibraryLocalDatasource> m_datasource;
+    CollectionNamePolicy m_names;
+};
+
+} // namespace tarvo

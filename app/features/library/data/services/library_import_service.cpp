@@ -1,0 +1,283 @@
+#include "features/library/data/services/library_import_service.h"
+
+#include "core/utils/file_system_exception.h"
+#include "core/utils/no_replace_promotion.h"
+#include "features/library/data/services/library_file_operations.h"
+#include "features/library/domain/services/library_errors.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kImportNameAttempts = 10000;
+
+struct ImportOutcome {
+    qint64 count = 0;
+    std::exception_ptr error;
+};
+
+[[noreturn]] void failImport(const QString& message, const QString& path, int error)
+{
+    throw FileSystemException(message, path, QString::fromLocal8Bit(std::strerror(error)), error);
+}
+
+// The bytes of source in a new file at temp. A move syncs them to the disk before the file gets its
+// name, since the source is deleted next; a copy keeps its source and skips the wait.
+void copyImportBytes(const QString& source, const QString& temp, bool sync)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        failImport(QStringLiteral("Cannot open file"), source, EACCES);
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        failImport(QStringLiteral("Cannot copy file"), temp, errno);
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        failImport(QStringLiteral("Cannot copy file"), temp, EIO);
+    }
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size())
+            failImport(QStringLiteral("Cannot copy file"), temp, ENOSPC);
+    }
+    if (in.error() != QFileDevice::NoError)
+        failImport(QStringLiteral("Cannot read file"), source, EIO);
+    if (!out.flush() || (sync && ::fsync(out.handle()) != 0))
+        failImport(QStringLiteral("Cannot copy file"), temp, errno ? errno : EIO);
+}
+
+// Copies source into folder under name, or the first free "stem (n)ext"; each name is claimed
+// without replacing whatever took it first. Returns whether a file was transferred.
+bool transferImportFile(const QString& source, const QString& folder, const QString& name, LibraryImportMode mode)
+{
+    const auto [stem, suffix] = NoReplacePromotion::splitName(name);
+    LibraryFileOperations ops;
+    const QString temp = LibraryPathPolicy::join(folder, name) + QStringLiteral(".pelkin-") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    try {
+        copyImportBytes(source, temp, mode == LibraryImportMode::move);
+        bool placed = false;
+        for (int n = 0; n < kImportNameAttempts && !placed; ++n) {
+            const QString candidate = n == 0 ? name : stem + QStringLiteral(" (%1)").arg(n) + suffix;
+            const QString target = LibraryPathPolicy::join(folder, candidate);
+            if (LibraryPathPolicy::samePath(source, target))
+                break;
+            placed = ops.moveFile(temp, target);
+        }
+        if (!placed) {
+            QFile::remove(temp);
+            return false;
+        }
+        if (mode == LibraryImportMode::move && !QFile::remove(source))
+            failImport(QStringLiteral("Cannot delete file"), source, EACCES);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    return true;
+}
+
+bool importEntryIsDirectory(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool importEntryIsFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool importEntryExists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+ImportOutcome importFolderTree(const QString& source, const QString& destination, LibraryImportMode mode,
+                               const LibraryPathPolicy& paths)
+{
+    ImportOutcome outcome;
+    QString target;
+    try {
+        // The new folder's name is claimed by an exclusive mkdir: a name taken meanwhile moves on.
+        const QString base = LibraryPathPolicy::nameOf(source);
+        for (int n = 1; n < kImportNameAttempts; ++n) {
+            const QString name = n == 1 ? base : base + QStringLiteral(" (%1)").arg(n);
+            const QString candidate = LibraryPathPolicy::join(destination, name);
+            if (importEntryExists(candidate))
+                continue;
+            if (::mkdir(QFile::encodeName(candidate).constData(), 0777) == 0) {
+                target = candidate;
+                break;
+            }
+            if (errno != EEXIST)
+                failImport(QStringLiteral("Creation failed"), candidate, errno);
+        }
+        if (target.isEmpty())
+            failImport(QStringLiteral("Creation failed"), destination, EEXIST);
+
+        QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        LibraryFileOperations ops;
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            const QString relative = LibraryPathPolicy::relative(entry, source);
+            if (relative.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() > LibraryImportService::kMaxDepth)
+                continue;
+            const QString to = LibraryPathPolicy::resolve(LibraryPathPolicy::join(target, relative));
+            if (!paths.fileFits(to))
+                throwLibraryValidation(kItemExceedsPathLimit);
+            if (it.fileInfo().isSymLink())
+                continue;
+            if (importEntryIsDirectory(entry)) {
+                ops.createDirectories(to);
+            } else if (importEntryIsFile(entry)) {
+                ops.createDirectories(LibraryPathPolicy::parentOf(to));
+                if (transferImportFile(entry, LibraryPathPolicy::parentOf(to), LibraryPathPolicy::nameOf(to), mode))
+                    ++outcome.count;
+            }
+        }
+        if (mode == LibraryImportMode::move && importEntryIsDirectory(source)) {
+            QStringList folders;
+            QDirIterator dirs(source, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                              QDirIterator::Subdirectories);
+            while (dirs.hasNext())
+                folders << dirs.next();
+            std::stable_sort(folders.begin(), folders.end(),
+                             [](const QString& a, const QString& b) { return a.size() > b.size(); });
+            folders << source;
+            for (const QString& folder : folders) {
+                if (importEntryIsDirectory(folder) && !LibraryFileOperations::hasEntries(folder))
+                    ops.removeEmptyDirectory(folder);
+            }
+        }
+    } catch (...) {
+        if (!target.isEmpty() && importEntryIsDirectory(target) && !LibraryFileOperations::hasEntries(target))
+            ::rmdir(QFile::encodeName(target).constData());
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
+} // namespace
+
+LibraryImportService::LibraryImportService(std::shared_ptr<LibraryRepository> repository)
+    : m_repository(std::move(repository))
+{
+}
+
+QString LibraryImportService::toString(LibraryImportMode mode)
+{
+    return mode == LibraryImportMode::copy ? QStringLiteral("LibraryImportMode.copy")
+                                           : QStringLiteral("LibraryImportMode.move");
+}
+
+QCoro::Task<QString> LibraryImportService::destination(std::optional<QString> collectionId, QString libraryRoot)
+{
+    QString folder = LibraryPathPolicy::resolve(libraryRoot);
+    if (collectionId) {
+        QCoro::Task<Result<QString>> resolving = m_repository->resolveCollectionPath(*collectionId, folder);
+        const Result<QString> resolved = co_await resolving;
+        folder = LibraryPathPolicy::resolve(resolved.dataOrThrow());
+    }
+    m_paths.ensureCollectionDirectory(folder);
+    if (!QFileInfo(folder).isDir())
+        throwLibraryStorage(QStringLiteral("The destination folder is unavailable"), folder);
+    co_return folder;
+}
+
+QCoro::Task<Result<LibraryImportReport>> LibraryImportService::importFiles(std::optional<QString> collectionId,
+                                                                           QString libraryRoot, LibraryImportMode mode,
+                                                                           QStringList files)
+{
+    return runCatching<LibraryImportReport>(
+        [this, collectionId, libraryRoot, mode, files] { return doImportFiles(collectionId, libraryRoot, mode, files); });
+}
+
+QCoro::Task<Result<LibraryImportReport>> LibraryImportService::importFolder(std::optional<QString> collectionId,
+                                                                            QString libraryRoot, LibraryImportMode mode,
+                                                                            QString folder)
+{
+    return runCatching<LibraryImportReport>(
+        [this, collectionId, libraryRoot, mode, folder] { return doImportFolder(collectionId, libraryRoot, mode, folder); });
+}
+
+QCoro::Task<LibraryImportReport> LibraryImportService::doImportFiles(std::optional<QString> collectionId,
+                                                                     QString libraryRoot, LibraryImportMode mode,
+                                                                     QStringList files)
+{
+    QCoro::Task<QString> resolving = destination(collectionId, libraryRoot);
+    const QString folder = co_await resolving;
+    QStringList sources;
+    QSet<QString> taken;
+    for (const QString& file : files) {
+        const QString path = LibraryPathPolicy::resolve(file);
+        if (taken.contains(path))
+            continue;
+        taken.insert(path);
+        sources << path;
+    }
+    QFuture<ImportOutcome> copying = QtConcurrent::run([sources, folder, mode] {
+        ImportOutcome outcome;
+        try {
+            for (const QString& source : sources) {
+                // A folder, or nothing, at a given path is passed over without counting.
+                if (!QFileInfo(source).isFile())
+                    continue;
+                if (transferImportFile(source, folder, LibraryPathPolicy::nameOf(source), mode))
+                    ++outcome.count;
+            }
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    const ImportOutcome outcome = co_await copying;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return LibraryImportReport{outcome.count};
+}
+
+QCoro::Task<LibraryImportReport> LibraryImportService::doImportFolder(std::optional<QString> collectionId,
+                                                                      QString libraryRoot, LibraryImportMode mode,
+                                                                      QString folder)
+{
+    const QString source = LibraryPathPolicy::resolve(folder);
+    if (!importEntryIsDirectory(source))
+        throwLibraryStorage(QStringLiteral("The selected folder is unavailable"), source);
+    QCoro::Task<QString> resolving = destination(collectionId, libraryRoot);
+    const QString target = co_await resolving;
+    const QString realSource = LibraryPathPolicy::resolve(QFileInfo(source).canonicalFilePath());
+    const QString realTarget = LibraryPathPolicy::resolve(QFileInfo(target).canonicalFilePath());
+    if (LibraryPathPolicy::isSameOrWithin(realTarget, realSource))
+        throwLibraryStorage(QStringLiteral("The selected folder contains the Library destination"), source);
+    const LibraryPathPolicy paths = m_paths;
+    QFuture<ImportOutcome> copying =
+        QtConcurrent::run([source, target, mode, paths] { return importFolderTree(source, target, mode, paths); });
+    const ImportOutcome outcome = co_await copying;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return LibraryImportReport{outcome.count};
+}
+
+} // namespace tarvo

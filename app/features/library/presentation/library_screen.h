@@ -1,0 +1,246 @@
+#pragma once
+
+#include "core/storage/preferences_store.h"
+#include "core/utils/clock.h"
+#include "features/library/data/services/library_discovery_service.h"
+#include "features/library/data/services/library_folder_deletion_service.h"
+#include "features/library/data/services/library_import_service.h"
+#include "features/library/data/services/library_media_metadata_service.h"
+#include "features/library/data/services/library_media_move_service.h"
+#include "features/library/data/services/library_root_service.h"
+#include "features/library/presentation/library_explorer_state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QHBoxLayout;
+class QVBoxLayout;
+class QComboBox;
+
+namespace tarvo {
+
+class LibraryAnnotationsPanel;
+class LibraryRootWatch;
+
+enum class LibraryScreenMode { folders, playlists };
+
+// The questions the screen asks the user; the defaults are modal dialogs, tests answer in place.
+struct LibraryScreenPrompts {
+    // A name typed for a collection; none when cancelled.
+    std::function<std::optional<QString>(QWidget*, QString title, QString initial)> askName;
+    std::function<bool(QWidget*, QString title, QString message)> confirm;
+    // A collection chosen as a move target (the empty text: the Library Root); none when cancelled.
+    std::function<std::optional<QString>(QWidget*, QString title, QList<std::pair<QString, QString>> choices)>
+        chooseTarget;
+    std::function<QStringList(QWidget*)> pickFiles;
+    std::function<QString(QWidget*)> pickFolder;
+
+    static LibraryScreenPrompts dialogs();
+};
+
+// What the library screen reaches outside the library; the shell fills it.
+struct LibraryScreenServices {
+    std::shared_ptr<LibraryRepository> repository;
+    std::shared_ptr<LibraryRootService> roots;
+    std::shared_ptr<LibraryDiscoveryService> discovery;
+    std::shared_ptr<LibraryFolderDeletionService> deletion;
+    std::shared_ptr<LibraryImportService> importer;
+    std::shared_ptr<LibraryMediaMoveService> mover;
+    std::shared_ptr<LibraryMediaMetadataService> metadata;
+    std::shared_ptr<LibraryExplorerState> state;
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<Clock> clock;
+    // The Library Root (the settings' download folder) and its changes.
+    std::function<QString()> libraryRoot;
+    std::function<void(QObject* context, std::function<void(QString)>)> onLibraryRootChanged;
+    // Plays or shows an item; the player's port binds it.
+    std::function<void(QWidget* context, const LibraryMediaItem&)> openItem;
+    std::function<void(const LibraryMediaItem&)> revealItem;
+    // Lets the downloads list check again which completed files are missing.
+    std::function<QCoro::Task<>()> revalidateCompletedFiles;
+    LibraryScreenPrompts prompts = LibraryScreenPrompts::dialogs();
+};
+
+// The media library explorer: the folder tree under the Library Root, a toolbar with breadcrumb,
+// the contents of the selected node as a table or grid, and an inspector of one item. It watches
+// the root on disk and brings the database in line after each burst of changes.
+class LibraryScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDragExpandDelay{650};
+
+    LibraryScreen(LibraryScreenServices services, LibraryScreenMode mode, QWidget* parent = nullptr);
+    ~LibraryScreen() override;
+
+    LibraryScreenMode mode() const { return m_mode; }
+    LibraryNavigator& navigator() { return m_navigator; }
+    const QList<LibraryCollection>& collections() const { return m_collections; }
+    const QList<LibraryMediaItem>& items() const { return m_items; }
+    qint64 itemCount() const { return m_itemCount; }
+    LibraryExplorerLayout currentLayout() const { return m_layout; }
+    QStringList selectedItemIds() const;
+    std::optional<QString> inspectedItemId() const { return m_inspectedItemId; }
+    bool gridView() const { return m_gridView; }
+    LibraryRootWatch* rootWatch() const { return m_watch; }
+    int reconciliations() const { return m_reconciliations; }
+
+    // The commands, as the toolbar, menus and keys start them.
+    QCoro::Task<> refreshLibrary();
+    QCoro::Task<> reconcileLibrary(bool notify);
+    QCoro::Task<bool> ensureWritableLibraryRoot();
+    QCoro::Task<> createCollection(std::optional<QString> parentId);
+    QCoro::Task<> renameCollection(QString collectionId);
+    QCoro::Task<> deleteCollection(QString collectionId);
+    QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
+    QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
+    QCoro::Task<> moveSelectedItems();
+    void openItem(const QString& mediaId);
+    void revealItem(const QString& mediaId);
+    void copyItemPath(const QString& mediaId);
+    void selectItems(const QStringList& mediaIds);
+    void setGridView(bool grid);
+    // A drag of media ids held over a tree node; the node opens after the delay.
+    void dragOverNode(const QString& nodeId) { scheduleDragExpand(nodeId); }
+
+Q_SIGNALS:
+    // The items of the page arrived (tests wait for it).
+    void itemsLoaded();
+    void collectionsLoaded();
+    void reconciled();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildExplorer();
+    QWidget* buildToolbar();
+    QWidget* buildTreePane();
+    QWidget* buildContents();
+    QWidget* buildInspector();
+    void retranslate();
+    void applyLayout();
+    void rebuildTree();
+    void rebuildBreadcrumb();
+    void rebuildContents();
+    void refreshToolbar();
+    void refreshInspector();
+    void applyFolderFilter();
+    void subscribeCollections();
+    void subscribeItems();
+    void restorePreferences();
+    QCoro::Task<> watchLibraryRoot(QString root);
+    QCoro::Task<> reconcileQuietly();
+    QCoro::Task<> recreateCollectionDirectory(QString id);
+    QCoro::Task<> checkCollectionDirectory(QString id);
+    QCoro::Task<> reopenCollection(QString id);
+    QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
+    void selectNode(const LibraryNodeSelection& selection, bool closePane);
+    void clearSelection();
+    void showError(const QString& message);
+    void showTreeMenu(const QPoint& position);
+    void showContentsMenu(const QPoint& position);
+    void scheduleDragExpand(const QString& nodeId);
+    std::optional<LibraryMediaItem> itemById(const QString& id) const;
+    std::optional<LibraryCollection> collectionById(const QString& id) const;
+    QList<LibraryCollection> childCollections() const;
+    QString root() const;
+    template <class T> QCoro::Task<std::optional<T>> runOperation(QCoro::Task<Result<T>> task);
+    QCoro::Task<bool> runVoidOperation(QCoro::Task<Result<void>> task);
+
+    LibraryScreenServices m_services;
+    LibraryScreenMode m_mode;
+    std::shared_ptr<LibraryExplorerState> m_state;
+    LibraryNavigator m_navigator;
+    LibraryRootWatch* m_watch = nullptr;
+    quint64 m_watchGeneration = 0;
+    int m_reconciliations = 0;
+
+    QList<LibraryCollection> m_collections;
+    QHash<QString, qint64> m_directCounts;
+    QHash<QString, qint64> m_totals;
+    QList<LibraryMediaItem> m_items;
+    qint64 m_itemCount = 0;
+    bool m_itemsLoaded = false;
+    std::unique_ptr<LibraryWatch> m_collectionsWatch;
+    std::unique_ptr<LibraryWatch> m_countsWatch;
+    std::unique_ptr<LibraryWatch> m_itemsWatch;
+    std::unique_ptr<LibraryWatch> m_countWatch;
+
+    bool m_gridView = false;
+    bool m_inspectorOpen = false;
+    bool m_operationRunning = false;
+    bool m_collectionsPaneOpen = false;
+    double m_treeWidth = 280;
+    double m_inspectorWidth = 320;
+    std::optional<QString> m_inspectedItemId;
+    QSet<QString> m_expanded{QStringLiteral("__library_root__")};
+    LibraryExplorerLayout m_layout;
+    std::optional<bool> m_selectedFolderAvailable;
+
+    QProgressBar* m_progress = nullptr;
+    QWidget* m_offlineBanner = nullptr;
+    QLabel* m_offlineText = nullptr;
+    QWidget* m_unavailableBanner = nullptr;
+    QLabel* m_unavailableText = nullptr;
+    QPushButton* m_recreateButton = nullptr;
+    QWidget* m_mainRow = nullptr;
+    QWidget* m_treePane = nullptr;
+    QWidget* m_scrim = nullptr;
+    QLineEdit* m_folderFilter = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QWidget* m_column = nullptr;
+    QPushButton* m_foldersToggle = nullptr;
+    QWidget* m_breadcrumb = nullptr;
+    QHBoxLayout* m_breadcrumbRow = nullptr;
+    QLabel* m_selectionCount = nullptr;
+    QToolButton* m_back = nullptr;
+    QToolButton* m_up = nullptr;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_scope = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QComboBox* m_filter = nullptr;
+    QComboBox* m_sort = nullptr;
+    QToolButton* m_viewToggle = nullptr;
+    QPushButton* m_newFolder = nullptr;
+    QToolButton* m_add = nullptr;
+    QToolButton* m_moveSelection = nullptr;
+    QStackedWidget* m_contentsStack = nullptr;
+    QTableWidget* m_table = nullptr;
+    QListWidget* m_grid = nullptr;
+    QLabel* m_empty = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QToolButton* m_prevPage = nullptr;
+    QToolButton* m_nextPage = nullptr;
+    QWidget* m_inspector = nullptr;
+    QLabel* m_inspectorTitle = nullptr;
+    QLabel* m_inspectorFacts = nullptr;
+    QLabel* m_inspectorMedia = nullptr;
+    QPushButton* m_inspectorOpenButton = nullptr;
+    QPushButton* m_inspectorRevealButton = nullptr;
+    QPushButton* m_inspectorCopyButton = nullptr;
+    QToolButton* m_inspectorClose = nullptr;
+    QVBoxLayout* m_annotationsSlot = nullptr;
+    QPointer<LibraryAnnotationsPanel> m_annotations;
+    bool m_rebuilding = false;
+    std::unique_ptr<ScheduledCall> m_dragExpand;
+    QString m_dragExpandId;
+};
+
+} // namespace tarvo

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "library/library_test_support.h"
+
+#include "features/library/data/services/library_discovery_service.h"
+#include "features/library/data/services/library_import_service.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+using namespace tarvo;
+using tarvo::test::LibraryTest;
+using tarvo::test::awaitTask;
+
+namespace {
+
+class LibraryDiscoveryImportTest : public LibraryTest {
+protected:
+    LibraryDiscoveryService discovery{datasource};
+    LibraryImportService importer{repository};
+
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        QDir().mkpath(root);
+    }
+    LibraryDiscoveryReport reconcile() { return awaitTask(discovery.reconcile(root)); }
+    QString at(const QString& relative) { return QDir(root).filePath(relative); }
+    QString availabilityOf(const QString& filename)
+    {
+        return textValue(QStringLiteral("SELECT availability FROM physical_assets WHERE filename = ?"), {filename});
+    }
+    qint64 assets() { return count(QStringLiteral("SELECT COUNT(*) FROM physical_assets")); }
+    QString collectionOf(const QString& filename)
+    {
+        return textValue(QStringLiteral("SELECT c.name FROM physical_assets a JOIN library_collection_assignments s "
+                                        "ON s.media_item_id = a.media_item_id JOIN library_collections c ON c.id = "
+                                        "s.collection_id WHERE a.filename = ?"),
+                         {filename});
+    }
+    QStringList entries(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryDiscoveryImportTest, DiscoveryRegistersFoldersAndMediaAndMarksWhatVanished)
+{
+    writeFile(at(QStringLiteral("top.mp4")));
+    writeFile(at(QStringLiteral("Photos 2024/Trip/beach.JPG")));
+    writeFile(at(QStringLiteral("Photos 2024/notes.txt")));
+    writeFile(at(QStringLiteral("Photos 2024/clip.m4v")));
+    writeFile(at(QStringLiteral(".pelkin-trash-1/hidden.mp4")));
+    writeFile(at(QStringLiteral("1/2/3/4/5/6/7/8/deep8.mp3")));
+    writeFile(at(QStringLiteral("1/2/3/4/5/6/7/8/9/deep9.mp3")));
+    QFile::link(at(QStringLiteral("top.mp4")), at(QStringLiteral("link.mp4")));
+
+    const LibraryDiscoveryReport first = reconcile();
+    // Photos 2024, Trip and eight numbered folders; five media files (the link and the ninth level stay out).
+    EXPECT_EQ(first, (LibraryDiscoveryReport{10, 3, false}));
+    EXPECT_EQ(collectionOf(QStringLiteral("beach.JPG")), QStringLiteral("Trip"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments")), 2);
+
+    // Unchanged: nothing is written again.
+    const qint64 changes = count(QStringLiteral("SELECT total_changes()"));
+    EXPECT_EQ(reconcile(), (LibraryDiscoveryReport{0, 0, false}));
+    EXPECT_EQ(count(QStringLiteral("SELECT total_changes()")), changes);
+
+    // A file moved to another folder is a new item and the old one is missing; a case-only rename
+    // is another file on this file system; a grown file is available with its new size.
+    QDir().rename(at(QStringLiteral("top.mp4")), at(QStringLiteral("Photos 2024/top.mp4")));
+    QDir().rename(at(QStringLiteral("Photos 2024/Trip/beach.JPG")), at(QStringLiteral("Photos 2024/Trip/Beach.jpg")));
+    writeFile(at(QStringLiteral("1/2/3/4/5/6/7/8/deep8.mp3")), QByteArrayLiteral("longer content"));
+    EXPECT_EQ(reconcile(), (LibraryDiscoveryReport{0, 2, false}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM physical_assets WHERE filename = 'top.mp4' AND "
+                                   "availability = 'missing'")),
+              1);
+    EXPECT_EQ(availabilityOf(QStringLiteral("beach.JPG")), QStringLiteral("missing"));
+    EXPECT_EQ(availabilityOf(QStringLiteral("Beach.jpg")), QStringLiteral("available"));
+    EXPECT_EQ(count(QStringLiteral("SELECT size_bytes FROM physical_assets WHERE filename = 'deep8.mp3'")), 14);
+
+    // Pending and outside rows are never touched; a file that came back is available again.
+    execute(QStringLiteral("UPDATE physical_assets SET availability = 'pending' WHERE filename = 'deep8.mp3'"));
+    QFile::remove(at(QStringLiteral("1/2/3/4/5/6/7/8/deep8.mp3")));
+    QDir().rename(at(QStringLiteral("Photos 2024/Trip/Beach.jpg")), at(QStringLiteral("Photos 2024/Trip/beach.JPG")));
+    reconcile();
+    EXPECT_EQ(availabilityOf(QStringLiteral("deep8.mp3")), QStringLiteral("pending"));
+    EXPECT_EQ(availabilityOf(QStringLiteral("beach.JPG")), QStringLiteral("available"));
+    EXPECT_EQ(availabilityOf(QStringLiteral("Beach.jpg")), QStringLiteral("missing"));
+}
+
+TEST_F(LibraryDiscoveryImportTest, DiscoveryOfAMissingRootChangesNothingAndBrokenTreesFail)
+{
+    writeFile(at(QStringLiteral("a.mp4")));
+    reconcile();
+    QDir(root).removeRecursively();
+    EXPECT_EQ(reconcile(), (LibraryDiscoveryReport{0, 0, true}));
+    EXPECT_EQ(availabilityOf(QStringLiteral("a.mp4")), QStringLiteral("available"));
+
+    QDir().mkpath(root);
+    execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    execute(QStringLiteral("INSERT INTO library_collections (id, parent_id, name, name_key) VALUES ('col_x', 'col_gone', "
+                           "'X', 'x')"));
+    try {
+        reconcile();
+        ADD_FAILURE() << "no failure";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Collection missing: col_gone")));
+    }
+}
+
+TEST_F(LibraryDiscoveryImportTest, ImportedFilesTakeTheNextFreeNameAndAMoveRemovesTheSource)
+{
+    const QString outside = env.path(QStringLiteral("outside"));
+    writeFile(QDir(outside).filePath(QStringLiteral("clip.mp4")), QByteArrayLiteral("clip"));
+    writeFile(at(QStringLiteral("clip.mp4")), QByteArrayLiteral("old"));
+    const QString clip = QDir(outside).filePath(QStringLiteral("clip.mp4"));
+    const LibraryCollection box = create(QStringLiteral("Box"));
+
+    EXPECT_EQ(ok(importer.importFiles(std::nullopt, root, LibraryImportMode::copy,
+                                      {clip, clip, QDir(outside).filePath(QStringLiteral("none.mp4")), outside})),
+              LibraryImportReport{1});
+    EXPECT_EQ(ok(importer.importFiles(std::nullopt, root, LibraryImportMode::copy, {clip})), LibraryImportReport{1});
+    EXPECT_EQ(readFile(at(QStringLiteral("clip (2).mp4"))), QByteArrayLiteral("clip"));
+    EXPECT_EQ(ok(importer.importFiles(box.id, root, LibraryImportMode::move, {clip})), LibraryImportReport{1});
+    EXPECT_FALSE(QFileInfo::exists(clip));
+    EXPECT_EQ(entries(folder(box.id)), QStringList{QStringLiteral("clip.mp4")});
+    EXPECT_EQ(entries(root), (QStringList{QStringLiteral("Box"), QStringLiteral("clip (1).mp4"),
+                                          QStringLiteral("clip (2).mp4"), QStringLiteral("clip.mp4")}));
+
+    // A move whose source cannot be removed keeps the copy and fails.
+    writeFile(QDir(outside).filePath(QStringLiteral("locked/song.mp3")));
+    ::chmod(QFile::encodeName(QDir(outside).filePath(QStringLiteral("locked"))).constData(), 0555);
+    // Root may delete anyway: the refusal is only seen as another user.
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(failure(importer.importFiles(box.id, root, LibraryImportMode::move,
+                                                  {QDir(outside).filePath(QStringLiteral("locked/song.mp3"))}))
+                         .isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder(box.id)).filePath(QStringLiteral("song.mp3"))));
+    }
+    ::chmod(QFile::encodeName(QDir(outside).filePath(QStringLiteral("locked"))).constData(), 0755);
+    for (const QString& name : entries(folder(box.id)))
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".part"))) << name.toStdString();
+
+    // A collection whose folder went fails as its folder lookup does; a root that went, by the import's own check.
+    QDir(folder(box.id)).removeRecursively();
+    EXPECT_EQ(failure(importer.importFiles(box.id, root, LibraryImportMode::copy, {})),
+              QStringLiteral("Collection directory is unavailable"));
+    EXPECT_EQ(failure(importer.importFiles(std::nullopt, env.path(QStringLiteral("gone")), LibraryImportMode::copy, {})),
+              QStringLiteral("The destination folder is unavailable"));
+}
+
+TEST_F(LibraryDiscoveryImportTest, ImportedFoldersKeepTheirTreeToEightLevels)
+{
+    const QString clips = env.path(QStringLiteral("outside/Clips"));
+    writeFile(QDir(clips).filePath(QStringLiteral("a.mp4")));
+    writeFile(QDir(clips).filePath(QStringLiteral("1/2/3/4/5/6/7/eight.mp4")));
+    writeFile(QDir(clips).filePath(QStringLiteral("1/2/3/4/5/6/7/8/nine.mp4")));
+    QDir().mkpath(at(QStringLiteral("Clips")));
+
+    EXPECT_EQ(ok(importer.importFolder(std::nullopt, root, LibraryImportMode::move, clips)), LibraryImportReport{2});
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Clips (2)/a.mp4"))));
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Clips (2)/1/2/3/4/5/6/7/eight.mp4"))));
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Clips (2)/1/2/3/4/5/6/7/8/nine.mp4"))));
+    // The skipped file stays in the source, and so do the folders that hold it.
+    EXPECT_TRUE(QFileInfo::exists(QDir(clips).filePath(QStringLiteral("1/2/3/4/5/6/7/8/nine.mp4"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(clips).filePath(QStringLiteral("a.mp4"))));
+
+    const QString before = entries(root).join(QLatin1Char(','));
+    for (const QString& refused : {root, env.path(QString())})
+        EXPECT_EQ(failure(importer.importFolder(std::nullopt, root, LibraryImportMode::copy, refused)),
+                  QStringLiteral("The selected folder contains the Library destination"));
+    EXPECT_EQ(failure(importer.importFolder(std::nullopt, root, LibraryImportMode::copy, env.path(QStringLiteral("no")))),
+              QStringLiteral("The selected folder is unavailable"));
+    EXPECT_EQ(entries(root).join(QLatin1Char(',')), before);
+
+    // What was imported becomes rows at the next pass.
+    EXPECT_EQ(awaitTask(discovery.reconcile(root)).mediaAdded, 2);
+}

@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+
+#include "library/library_test_support.h"
+
+#include "core/l10n/localization.h"
+#include "features/library/data/services/library_discovery_service.h"
+#include "features/library/data/services/library_folder_deletion_service.h"
+#include "features/library/data/services/library_import_service.h"
+#include "features/library/data/services/library_media_move_service.h"
+#include "features/library/data/services/library_root_service.h"
+#include "features/library/presentation/library_root_watch.h"
+#include "features/library/presentation/library_screen.h"
+
+#include "support/fake_clock.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tarvo;
+using tarvo::test::awaitTask;
+using tarvo::test::FakeClock;
+using tarvo::test::LibraryTest;
+
+namespace {
+
+LibraryCollection collectionRow(const QString& id, std::optional<QString> parent, const QString& name)
+{
+    LibraryCollection c;
+    c.id = id;
+    c.parentId = std::move(parent);
+    c.name = name;
+    return c;
+}
+
+QString segmentText(const QList<LibraryBreadcrumbSegment>& segments)
+{
+    QStringList out;
+    for (const LibraryBreadcrumbSegment& s : segments)
+        out << s.label;
+    return out.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+TEST(LibraryExplorerRules, BreadcrumbPagesLayoutAndSubtreeTotals)
+{
+    const QList<LibraryCollection> chain{collectionRow(QStringLiteral("a"), std::nullopt, QStringLiteral("A")),
+                                         collectionRow(QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B")),
+                                         collectionRow(QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("C")),
+                                         collectionRow(QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("D")),
+                                         collectionRow(QStringLiteral("e"), QStringLiteral("d"), QStringLiteral("E"))};
+    auto label = [](LibrarySystemNode) { return QStringLiteral("Recent"); };
+    const auto crumbs = [&](const LibraryNodeSelection& s) {
+        return libraryBreadcrumbSegments(chain, s, QStringLiteral("Downloads"), QStringLiteral("Library"), label);
+    };
+    EXPECT_EQ(segmentText(crumbs(LibraryCollectionSelection{QStringLiteral("d")})), QStringLiteral("Library/A/B/C/D"));
+    EXPECT_EQ(libraryBreadcrumbShownPositions(5), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(segmentText(crumbs(LibraryCollectionSelection{QStringLiteral("e")})), QStringLiteral("Library/A/B/C/D/E"));
+    EXPECT_EQ(libraryBreadcrumbShownPositions(6), (QList<int>{0, -1, 4, 5}));
+    EXPECT_EQ(segmentText(crumbs(LibrarySystemSelection{LibrarySystemNode::recent})), QStringLiteral("Downloads/Recent"));
+    EXPECT_EQ(segmentText(crumbs(LibraryCollectionSelection{QStringLiteral("gone")})), QStringLiteral("Library"));
+    EXPECT_EQ(libraryRootLabel(QStringLiteral("C:\\Users\\me\\Downloads\\")), QStringLiteral("Downloads"));
+    EXPECT_EQ(libraryRootLabel(QStringLiteral("/")), QStringLiteral("/"));
+
+    const struct {
+        qint64 page, count, expected;
+    } pages[] = {{3, 0, 0}, {1, 200, 0}, {1, 201, 1}, {5, 201, 1}, {-1, 450, 0}};
+    for (const auto& p : pages)
+        EXPECT_EQ(clampLibraryPageToItemCount(p.page, p.count), p.expected) << p.page << " " << p.count;
+
+    EXPECT_TRUE(libraryExplorerLayout(1039, 280, 320, true, true).compact);
+    EXPECT_FALSE(libraryExplorerLayout(1040, 280, 320, true, true).compact);
+    EXPECT_FALSE(libraryExplorerLayout(1311, 280, 320, true, true).showInspector);
+    EXPECT_TRUE(libraryExplorerLayout(1312, 280, 320, true, true).showInspector);
+    EXPECT_FALSE(libraryExplorerLayout(1312, 280, 320, true, false).showInspector);
+
+    QList<LibraryCollection> cyclic = chain;
+    cyclic[0].parentId = QStringLiteral("e");
+    EXPECT_EQ(libraryCollectionSubtreeIds(cyclic, QStringLiteral("c")),
+              (QList<QString>{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("a"),
+                              QStringLiteral("b")}));
+    const QHash<QString, qint64> totals = libraryCollectionTotals(
+        chain, {{QStringLiteral("a"), 1}, {QStringLiteral("c"), 2}, {QStringLiteral("e"), 4}});
+    EXPECT_EQ(totals.value(QStringLiteral("a")), 7);
+    EXPECT_EQ(totals.value(QStringLiteral("d")), 4);
+}
+
+TEST(LibraryExplorerRules, HistoryRecordsEachChangeOnceAndUpClimbs)
+{
+    LibraryExplorerState state;
+    LibraryNavigator nav(state);
+    const QList<LibraryCollection> collections{collectionRow(QStringLiteral("a"), std::nullopt, QStringLiteral("A")),
+                                               collectionRow(QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B"))};
+    EXPECT_FALSE(nav.goBack());
+    nav.selectNode(LibraryCollectionSelection{QStringLiteral("a")});
+    nav.selectNode(LibraryCollectionSelection{QStringLiteral("a")});
+    state.setPage(3);
+    nav.selectNode(LibraryCollectionSelection{QStringLiteral("b")});
+    EXPECT_EQ(state.page(), 0);
+    EXPECT_EQ(nav.history().size(), 2);
+    nav.goUp(collections);
+    EXPECT_EQ(state.selection(), LibraryNodeSelection(LibraryCollectionSelection{QStringLiteral("a")}));
+    nav.goUp(collections);
+    EXPECT_EQ(state.selection(), LibraryNodeSelection(LibrarySystemSelection{LibrarySystemNode::allFiles}));
+    EXPECT_FALSE(nav.canGoUp());
+    ASSERT_TRUE(nav.goBack());
+    EXPECT_EQ(state.selection(), LibraryNodeSelection(LibraryCollectionSelection{QStringLiteral("a")}));
+    ASSERT_TRUE(nav.goBack());
+    EXPECT_EQ(state.selection(), LibraryNodeSelection(LibraryCollectionSelection{QStringLiteral("b")}));
+}
+
+namespace {
+
+class LibraryScreenTest : public LibraryTest {
+protected:
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<LibraryRootService> roots = std::make_shared<LibraryRootService>(datasource);
+    std::shared_ptr<LibraryExplorerState> state = std::make_shared<LibraryExplorerState>();
+    std::shared_ptr<PreferencesStore> preferences =
+        std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json")));
+    QStringList namesTyped;
+    int confirmations = 0;
+
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        Localization::instance().load(QStringLiteral("en"));
+        // Three folders deep, with files at each level and in the root.
+        writeFile(QDir(root).filePath(QStringLiteral("top.mp4")));
+        writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/beach.jpg")));
+        writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/a.png")));
+        writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/b.png")));
+        writeFile(QDir(root).filePath(QStringLiteral("Music/song.mp3")));
+        ASSERT_TRUE(awaitTask(roots->confirm(root)).isSuccess());
+    }
+
+    std::unique_ptr<LibraryScreen> makeScreen()
+    {
+        LibraryScreenServices s;
+        s.repository = repository;
+        s.roots = roots;
+        s.discovery = std::make_shared<LibraryDiscoveryService>(datasource);
+        s.deletion = std::make_shared<LibraryFolderDeletionService>(datasource, repository);
+        s.importer = std::make_shared<LibraryImportService>(repository);
+        s.mover = std::make_shared<LibraryMediaMoveService>(datasource, repository);
+        s.state = state;
+        s.preferences = preferences;
+        s.clock = clock;
+        s.libraryRoot = [this] { return root; };
+        s.prompts.askName = [this](QWidget*, QString, QString) -> std::optional<QString> {
+            if (namesTyped.isEmpty())
+                return std::nullopt;
+            return namesTyped.takeFirst();
+        };
+        s.prompts.confirm = [this](QWidget*, QString, QString) {
+            ++confirmations;
+            return true;
+        };
+        auto screen = std::make_unique<LibraryScreen>(std::move(s), LibraryScreenMode::folders);
+        screen->resize(1400, 800);
+        screen->show();
+        return screen;
+    }
+    static void waitReconciled(LibraryScreen& screen, int count)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.rootWatch()->isArmed() && screen.reconciliations() >= count; },
+                                    20000));
+        QTest::qWait(50);
+    }
+    static QTreeWidgetItem* treeItem(LibraryScreen& screen, const QString& text)
+    {
+        auto* tree = screen.findChild<QTreeWidget*>(QStringLiteral("library_tree"));
+        const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    static QStringList rowNames(LibraryScreen& screen)
+    {
+        auto* table = screen.findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+        QStringList out;
+        for (int row = 0; row < table->rowCount(); ++row)
+            out << table->item(row, 0)->text();
+        return out;
+    }
+    QString collectionId(const QString& name)
+    {
+        return textValue(QStringLiteral("SELECT id FROM library_collections WHERE name = ?"), {name});
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryScreenTest, TheRootIsReconciledOnOpenAndTheTreeFilterOpensAncestors)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")) != nullptr; }, 10000));
+    // All files lists the root's own file after its top-level folders.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen).size() == 3; }, 10000));
+    EXPECT_EQ(rowNames(*screen).last(), QStringLiteral("top"));
+    EXPECT_EQ(treeItem(*screen, QStringLiteral("Media"))->text(1), QStringLiteral("3"));
+
+    screen->findChild<QLineEdit*>(QStringLiteral("library_folder_filter"))->setText(QStringLiteral("pho"));
+    EXPECT_TRUE(treeItem(*screen, QStringLiteral("Media"))->isExpanded());
+    EXPECT_FALSE(treeItem(*screen, QStringLiteral("Photos 2024"))->isHidden());
+    EXPECT_TRUE(treeItem(*screen, QStringLiteral("Music"))->isHidden());
+
+    // A file copied in meanwhile shows after the next reconciliation.
+    writeFile(QDir(root).filePath(QStringLiteral("Music/second.mp3")));
+    screen->rootWatch()->noteChange();
+    clock->advance(std::chrono::milliseconds(900));
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen).contains(QStringLiteral("second")); }, 10000));
+}
+
+TEST_F(LibraryScreenTest, TwentyWatchEventsGiveOneReconciliationAndAVanishedRootGoesOffline)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const int before = screen->reconciliations();
+    for (int i = 0; i < 20; ++i) {
+        screen->rootWatch()->noteChange();
+        clock->advance(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(screen->reconciliations(), before);
+    clock->advance(std::chrono::milliseconds(799));
+    EXPECT_EQ(screen->reconciliations(), before);
+    QSignalSpy reconciled(screen.get(), &LibraryScreen::reconciled);
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(screen->reconciliations(), before + 1);
+    ASSERT_TRUE(reconciled.wait(10000));
+
+    QDir(root).removeRecursively();
+    screen->rootWatch()->noteChange();
+    clock->advance(std::chrono::milliseconds(900));
+    // A missing root is told without a file-system walk: the pass may end before the wait starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconciled.size() == 2; }, 10000));
+    EXPECT_TRUE(state->storageOffline());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_storage_offline"))->isVisible());
+    // Writes are refused while the root is away.
+    namesTyped << QStringLiteral("New");
+    awaitTask(screen->createCollection(std::nullopt));
+    EXPECT_EQ(namesTyped.size(), 1);
+}
+
+TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabase)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    namesTyped << QStringLiteral("Clips");
+    awaitTask(screen->createCollection(std::nullopt));
+    ASSERT_FALSE(collectionId(QStringLiteral("Clips")).isEmpty());
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Clips"))).isDir());
+    namesTyped << QStringLiteral("Film");
+    awaitTask(screen->renameCollection(collectionId(QStringLiteral("Clips"))));
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Film"))).isDir());
+    namesTyped << QStringLiteral("../escape");
+    awaitTask(screen->createCollection(std::nullopt));
+    EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("escape"))));
+
+    // Three items dragged onto a folder move on disk and in the database.
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    QStringList ids;
+    for (const LibraryMediaItem& item : screen->items())
+        ids << item.id;
+    awaitTask(screen->moveItems(ids, collectionId(QStringLiteral("Film"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Film/a.png"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/a.png"))));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"),
+                    {collectionId(QStringLiteral("Film"))}),
+              2);
+
+    // Deleting a folder with files asks twice.
+    confirmations = 0;
+    awaitTask(screen->deleteCollection(collectionId(QStringLiteral("Film"))));
+    EXPECT_EQ(confirmations, 2);
+    EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Film"))));
+    EXPECT_TRUE(collectionId(QStringLiteral("Film")).isEmpty() ||
+                collectionId(QStringLiteral("Film")) == QStringLiteral("NULL"));
+}
+
+#include "features/library/presentation/library_annotations_panel.h"
+
+#include <QPlainTextEdit>
+#include <QThread>
+
+namespace {
+
+class LibraryAnnotationsTest : public LibraryScreenTest {
+protected:
+    QString mediaId()
+    {
+        awaitTask(LibraryDiscoveryService(datasource).reconcile(root));
+        return textValue(QStringLiteral("SELECT media_item_id FROM physical_assets WHERE filename = 'top.mp4'"));
+    }
+    QString storedNote(const QString& id)
+    {
+        return textValue(QStringLiteral("SELECT note FROM media_annotations WHERE media_item_id = ?"), {id});
+    }
+    // Holds the database's one connection for a while: a save queued behind it is slow.
+    void holdDatabase(int ms)
+    {
+        static_cast<void>(database->run<int>([ms](db::SqliteConnection&) {
+            QThread::msleep(ms);
+            return 0;
+        }));
+    }
+    static void type(QPlainTextEdit* field, const QString& text)
+    {
+        QTextCursor cursor = field->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryAnnotationsTest, TheNoteSavesOnceAfterTypingStopsAndNothingTypedIsLost)
+{
+    const QString id = mediaId();
+    LibraryAnnotationsPanel panel(repository, clock, id, {});
+    QSignalSpy saved(&panel, &LibraryAnnotationsPanel::noteSaved);
+    QTest::qWait(100);
+    for (const QString& key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+        type(panel.noteField(), key);
+        clock->advance(std::chrono::milliseconds(100));
+    }
+    clock->advance(std::chrono::milliseconds(549));
+    EXPECT_FALSE(panel.isSaving());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(panel.isSaving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 10000));
+    EXPECT_EQ(storedNote(id), QStringLiteral("abc"));
+    EXPECT_EQ(panel.status(), l10n(QStringLiteral("library.noteSaved")));
+
+    // Typing during a slow save is saved right after it.
+    holdDatabase(400);
+    type(panel.noteField(), QStringLiteral("d"));
+    clock->advance(std::chrono::milliseconds(650));
+    ASSERT_TRUE(panel.isSaving());
+    type(panel.noteField(), QStringLiteral("e"));
+    clock->advance(std::chrono::milliseconds(650));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() >= 3 && !panel.isSaving(); }, 10000));
+    EXPECT_EQ(storedNote(id), QStringLiteral("abcde"));
+}
+
+TEST_F(LibraryAnnotationsTest, TextTypedBeforeTheStoredNoteArrivesIsKeptAndAClosedPanelFlushes)
+{
+    const QString id = mediaId();
+    awaitTask(repository->saveMediaNote(id, QStringLiteral("stored")));
+    {
+        // The stored note is held back until the user has typed.
+        holdDatabase(500);
+        LibraryAnnotationsPanel panel(repository, clock, id, {});
+        type(panel.noteField(), QStringLiteral("mine"));
+        QTest::qWait(300);
+        EXPECT_EQ(panel.noteField()->toPlainText(), QStringLiteral("mine"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedNote(id) == QStringLiteral("mine"); }, 10000));
+}
+
+#include <QDropEvent>
+#include <QMimeData>
+
+TEST_F(LibraryScreenTest, DroppedMediaIdsMoveIntoTheFolderAndAHeldDragOpensIt)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("two.mp4")));
+    writeFile(QDir(root).filePath(QStringLiteral("three.mp4")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Music")) != nullptr; }, 10000));
+
+    QTreeWidgetItem* media = treeItem(*screen, QStringLiteral("Media"));
+    media->setExpanded(false);
+    screen->dragOverNode(collectionId(QStringLiteral("Media")));
+    clock->advance(std::chrono::milliseconds(649));
+    EXPECT_FALSE(treeItem(*screen, QStringLiteral("Media"))->isExpanded());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(treeItem(*screen, QStringLiteral("Media"))->isExpanded());
+
+    QStringList ids;
+    for (const LibraryMediaItem& item : screen->items())
+        ids << item.id;
+    auto* tree = screen->findChild<QTreeWidget*>(QStringLiteral("library_tree"));
+    const QPoint at = tree->visualItemRect(treeItem(*screen, QStringLiteral("Music"))).center();
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-pelkin-library-media-ids"), ids.join(QLatin1Char('\n')).toUtf8());
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(QDir(root).filePath(QStringLiteral("Music/three.mp4"))); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().isEmpty(); }, 10000));
+    for (const QString& name : {QStringLiteral("top.mp4"), QStringLiteral("two.mp4"), QStringLiteral("three.mp4")}) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Music/") + name))) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(name))) << name.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"),
+                    {collectionId(QStringLiteral("Music"))}),
+              4);
+}
+
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
+
+#include <QGuiApplication>
+
+// Pictures of the explorer with a folder open and an item inspected, in English and, after a live
+// switch, in Arabic (right to left), each in the light and the dark theme.
+TEST_F(LibraryScreenTest, Screenshots)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(folder);
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(language);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            QTest::qWait(50);
+            EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
+            ASSERT_TRUE(screen->grab().save(folder + QLatin1Char('/') + language + QLatin1Char('-') + name +
+                                            QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}
