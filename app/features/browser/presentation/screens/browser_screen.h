@@ -1,0 +1,145 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/services/app_web_view_controller.h"
+#include "features/browser/domain/browser_tabs.h"
+#include "features/browser/domain/content_filters.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QStackedLayout;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace tarvo {
+
+class BrowserAddressAutocomplete;
+class WebViewFactory;
+
+// The in-app browser: up to 10 tabs, each with its own web view made when the tab is first shown;
+// only the visible tab's view runs, every other one is paused (hidden and frozen).
+class BrowserScreen : public QWidget {
+    Q_OBJECT
+public:
+    BrowserScreen(ProviderContainer& container, WebViewFactory& factory, QWidget* parent = nullptr);
+    ~BrowserScreen() override;
+
+    // The browser is the shell's current destination.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // A modal covers the browser: no view runs.
+    void setShowingDialog(bool showing);
+
+    const BrowserTabState& tabState() const { return m_tabs; }
+    // The web view of a tab, none until it was shown.
+    AppWebViewController* controllerFor(const QString& tabId) const { return m_controllers.value(tabId); }
+    int controllerCount() const { return int(m_controllers.size()); }
+    QLineEdit* addressField() const { return m_address; }
+    BrowserAddressAutocomplete* autocomplete() const { return m_autocomplete; }
+    // The id whose view may run (active, no dialog, a real page), none otherwise.
+    std::optional<QString> visibleControllerId() const;
+
+    // The address field's submission: http(s) as typed, a search, or the text over https.
+    void navigateToUrl(const QString& input);
+    // Loads an address in the active tab; anything but http(s) and about:blank is refused.
+    void loadActiveUrl(const QString& url);
+    void newTab();
+    void closeTab(const QString& id);
+    void closeActiveTab();
+    void switchToTab(const QString& id);
+    void toggleBookmark();
+    void showBookmarks();
+    void showHistory();
+
+Q_SIGNALS:
+    void tabsChanged();
+
+private:
+    AppWebViewController* initControllerForTab(const QString& tabId, const QString& url);
+    void syncControllerVisibility();
+    void removeController(const QString& tabId);
+    bool onNavigationRequest(const QString& tabId, const QString& url, bool isMainFrame);
+    void onPageStarted(const QString& tabId, const QString& url);
+    void onPageFinished(const QString& tabId, const QString& url);
+    void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame);
+    void rebuildTabBar();
+    void refreshToolbar();
+    void showAddress(const QString& url);
+    void showActivePage();
+    QWidget* buildToolbar();
+    QWidget* buildNewTabPage();
+
+    ProviderContainer& m_container;
+    WebViewFactory& m_factory;
+    BrowserTabState m_tabs;
+    // Insertion order kept beside the map: visibility runs in the order the views were made.
+    QHash<QString, QPointer<AppWebViewController>> m_controllers;
+    QStringList m_controllerOrder;
+    QHash<QString, QWidget*> m_views;
+    bool m_active = false;
+    bool m_showingDialog = false;
+    bool m_loading = false;
+    std::optional<QString> m_loadError;
+    std::optional<QString> m_pageUrl;
+
+    AdBlockService m_adBlock;
+    PopupBlockerService m_popups;
+    HttpsEnforcementService m_https;
+
+    QTabBar* m_tabBar = nullptr;
+    QToolButton* m_newTab = nullptr;
+    QToolButton* m_back = nullptr;
+    QToolButton* m_forward = nullptr;
+    QToolButton* m_reload = nullptr;
+    QToolButton* m_home = nullptr;
+    QToolButton* m_star = nullptr;
+    QToolButton* m_bookmarks = nullptr;
+    QToolButton* m_history = nullptr;
+    QLabel* m_shield = nullptr;
+    QLineEdit* m_address = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_error = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_newTabPage = nullptr;
+    BrowserAddressAutocomplete* m_autocomplete = nullptr;
+    bool m_rebuildingTabs = false;
+};
+
+// What the shell mounts for the browser: a spinner while the shared web-view environment opens,
+// an error with a retry when it cannot, then the browser screen. It counts as active while shown.
+class BrowserDestination : public QWidget {
+    Q_OBJECT
+public:
+    BrowserDestination(ProviderContainer& container, QWidget* parent = nullptr);
+
+    BrowserScreen* screen() const { return m_screen; }
+
+Q_SIGNALS:
+    void screenReady(BrowserScreen* screen);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void openEnvironment();
+    void showError();
+
+    ProviderContainer& m_container;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_waiting = nullptr;
+    QPointer<QWidget> m_errorView;
+    QPointer<BrowserScreen> m_screen;
+    bool m_opening = false;
+};
+
+} // namespace tarvo
