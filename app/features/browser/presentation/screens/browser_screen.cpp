@@ -634,7 +634,7 @@ void BrowserScreen::toggleBookmark()
 void BrowserScreen::showBookmarks()
 {
     QPointer<BrowserScreen> self(this);
-    BrowserSheet* panel = BrowserBookmarksPanel::show(this, m_container.read(browserBookmarkServiceProvider), [self](const QString& url) {
+    BrowserSheet* panel = BrowserBookmarksPanel::showOver(this, m_container.read(browserBookmarkServiceProvider), [self](const QString& url) {
         if (self)
             self->loadActiveUrl(url);
     });
@@ -650,7 +650,7 @@ void BrowserScreen::showBookmarks()
 void BrowserScreen::showHistory()
 {
     QPointer<BrowserScreen> self(this);
-    BrowserSheet* panel = BrowserHistoryPanel::show(this, m_container.read(browserHistoryServiceProvider), [self](const QString& url) {
+    BrowserSheet* panel = BrowserHistoryPanel::showOver(this, m_container.read(browserHistoryServiceProvider), [self](const QString& url) {
         if (self)
             self->loadActiveUrl(url);
     });

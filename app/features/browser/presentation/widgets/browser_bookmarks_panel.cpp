@@ -66,7 +66,7 @@ BrowserBookmarksPanel::BrowserBookmarksPanel(BrowserBookmarkService& bookmarks, 
     rebuild();
 }
 
-BrowserBookmarksPanel* BrowserBookmarksPanel::show(QWidget* parent, BrowserBookmarkService& bookmarks, Navigate onNavigate,
+BrowserBookmarksPanel* BrowserBookmarksPanel::showOver(QWidget* parent, BrowserBookmarkService& bookmarks, Navigate onNavigate,
                                                    BookmarkFilePicker files)
 {
     auto* panel = new BrowserBookmarksPanel(bookmarks, std::move(onNavigate), std::move(files), parent);

@@ -33,7 +33,7 @@ public:
     BrowserBookmarksPanel(BrowserBookmarkService& bookmarks, Navigate onNavigate, BookmarkFilePicker files, QWidget* parent);
 
     // Opens the panel over the parent's window; it deletes itself when closed.
-    static BrowserBookmarksPanel* show(QWidget* parent, BrowserBookmarkService& bookmarks, Navigate onNavigate,
+    static BrowserBookmarksPanel* showOver(QWidget* parent, BrowserBookmarkService& bookmarks, Navigate onNavigate,
                                        BookmarkFilePicker files = BookmarkFilePicker::dialogs());
 
     void exportHtml();

@@ -55,7 +55,7 @@ BrowserHistoryPanel::BrowserHistoryPanel(BrowserHistoryService& history, Navigat
     rebuild();
 }
 
-BrowserHistoryPanel* BrowserHistoryPanel::show(QWidget* parent, BrowserHistoryService& history, Navigate onNavigate)
+BrowserHistoryPanel* BrowserHistoryPanel::showOver(QWidget* parent, BrowserHistoryService& history, Navigate onNavigate)
 {
     auto* panel = new BrowserHistoryPanel(history, std::move(onNavigate), parent);
     panel->placeInWindow();

@@ -24,7 +24,7 @@ public:
 
     BrowserHistoryPanel(BrowserHistoryService& history, Navigate onNavigate, QWidget* parent, Clock clock = {});
 
-    static BrowserHistoryPanel* show(QWidget* parent, BrowserHistoryService& history, Navigate onNavigate);
+    static BrowserHistoryPanel* showOver(QWidget* parent, BrowserHistoryService& history, Navigate onNavigate);
 
     // Asks first; clears when confirmed.
     void confirmClear();
