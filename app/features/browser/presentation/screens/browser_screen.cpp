@@ -522,8 +522,10 @@ void BrowserScreen::newTab()
     Q_EMIT tabsChanged();
 }
 
-void BrowserScreen::closeTab(const QString& id)
+void BrowserScreen::closeTab(const QString& tabId)
 {
+    // A copy: the caller may pass the active id, which closing changes.
+    const QString id = tabId;
     if (m_tabs.indexOf(id) < 0)
         return;
     const bool wasActive = id == m_tabs.activeTabId;
@@ -556,8 +558,9 @@ void BrowserScreen::closeActiveTab()
         closeTab(m_tabs.activeTabId);
 }
 
-void BrowserScreen::switchToTab(const QString& id)
+void BrowserScreen::switchToTab(const QString& tabId)
 {
+    const QString id = tabId;
     if (m_tabs.indexOf(id) < 0 || id == m_tabs.activeTabId) {
         rebuildTabBar();
         return;

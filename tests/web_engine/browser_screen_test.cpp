@@ -1,0 +1,154 @@
+// The browser screen on the real engine with pages served from 127.0.0.1: an address typed into
+// the field loads once and fills the field, the tab and the history; only the visible tab's view
+// runs; ten tabs are the limit; addresses that would run script or open local files are refused.
+#include "core/l10n/localization.h"
+#include "core/navigation/browser_shortcut_controller.h"
+#include "core/providers/provider_container.h"
+#include "core/services/web_view_environment_service.h"
+#include "core/services/web_view_factory.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/browser/data/browser_data_providers.h"
+#include "features/browser/presentation/screens/browser_screen.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_paths.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+[[maybe_unused]] const bool kScreenSandboxOff = [] {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+const QString kScreenEngine = tarvo::test::buildDir() + QStringLiteral("/bin/libtarvo_webengine.so");
+
+int browserRequestsTo(const TestHttpServer& site, const QString& path)
+{
+    int count = 0;
+    for (const HttpRequest& request : site.requests())
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
+{
+    if (!QFileInfo::exists(kScreenEngine))
+        GTEST_SKIP() << "the web engine's library was not built";
+    TempEnvironment env;
+    TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    site.route("GET", QStringLiteral("/one"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<title>Page one</title><a href=\"/two\">two</a>", "text/html");
+    });
+    site.route("GET", QStringLiteral("/two"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<title>Page two</title>", "text/html");
+    });
+
+    WebViewEnvironmentService service(
+        [&env] {
+            return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),
+                                                      QStringLiteral("tarvo")};
+        },
+        WebViewEnvironmentService::engineFactory(kScreenEngine));
+    awaitTask(service.init());
+    WebViewFactory* factory = service.environment()->viewFactory();
+    ASSERT_NE(factory, nullptr);
+
+    ProviderContainer container;
+    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
+    auto screen = std::make_unique<BrowserScreen>(container, *factory);
+    screen->resize(1000, 700);
+    screen->show();
+    screen->setActive(true);
+    BrowserHistoryService& history = container.read(browserHistoryServiceProvider);
+
+    // Typed and submitted: one request, and the page's address, title and history entry.
+    const QString one = site.url(QStringLiteral("/one")).toString();
+    QLineEdit* field = screen->addressField();
+    field->setFocus();
+    QTest::keyClicks(field, one);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history.entries().isEmpty(); }, 60000));
+    EXPECT_EQ(history.entries().first().url, one);
+    EXPECT_EQ(history.entries().first().title, QStringLiteral("Page one"));
+    EXPECT_EQ(browserRequestsTo(site, QStringLiteral("/one")), 1);
+    EXPECT_EQ(field->text(), one);
+    EXPECT_EQ(screen->tabState().activeTab()->title, QStringLiteral("Page one"));
+    const QString firstTab = screen->tabState().activeTabId;
+    AppWebViewController* first = screen->controllerFor(firstTab);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isPaused());
+
+    // A second tab with its own page: only that one runs.
+    QTest::keyClick(screen.get(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(screen->tabState().tabs.size(), 2);
+    EXPECT_TRUE(field->text().isEmpty());
+    const QString two = site.url(QStringLiteral("/two")).toString();
+    screen->loadActiveUrl(two);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries().size() == 2; }, 60000));
+    AppWebViewController* second = screen->controllerFor(screen->tabState().activeTabId);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->isPaused());
+    EXPECT_FALSE(second->isPaused());
+    // Under a modal and on another destination nothing runs; back, only the visible tab.
+    screen->setShowingDialog(true);
+    EXPECT_TRUE(first->isPaused() && second->isPaused());
+    screen->setShowingDialog(false);
+    screen->setActive(false);
+    EXPECT_TRUE(first->isPaused() && second->isPaused());
+    screen->setActive(true);
+    EXPECT_FALSE(second->isPaused());
+    EXPECT_TRUE(first->isPaused());
+
+    // Addresses that would run script in the page or open local files are refused.
+    for (const QString& refused : {QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"),
+                                   QStringLiteral("data:text/html,<b>x</b>")}) {
+        screen->loadActiveUrl(refused);
+        EXPECT_EQ(screen->tabState().activeTab()->url, two) << refused.toStdString();
+    }
+
+    // The shell's Ctrl+W closes the browser's tab; the first tab comes back with its page.
+    EXPECT_TRUE(container.read(browserShortcutControllerProvider).closeActiveTab());
+    ASSERT_EQ(screen->tabState().tabs.size(), 1);
+    EXPECT_EQ(screen->tabState().activeTabId, firstTab);
+    EXPECT_EQ(field->text(), one);
+    EXPECT_EQ(screen->visibleControllerId().value_or(QString()), firstTab);
+    EXPECT_EQ(screen->controllerFor(firstTab), first);
+    EXPECT_EQ(screen->controllerCount(), 1);
+    EXPECT_FALSE(first->isPaused());
+
+    // Ten tabs at most: the eleventh asks tells the user.
+    AppSnackBar::reset();
+    for (int i = 1; i < BrowserTabState::kMaxTabs; ++i)
+        screen->newTab();
+    ASSERT_EQ(screen->tabState().tabs.size(), BrowserTabState::kMaxTabs);
+    QTest::keyClick(screen.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(screen->tabState().tabs.size(), BrowserTabState::kMaxTabs);
+    auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->look().message, l10n(QStringLiteral("browser.maxTabsReached")));
+    EXPECT_EQ(screen->findChild<QTabBar*>(QStringLiteral("browser_tab_bar"))->count(), BrowserTabState::kMaxTabs);
+
+    // Home sends the tab to its new tab page and drops its view.
+    screen->switchToTab(firstTab);
+    screen->loadActiveUrl(QStringLiteral("about:blank"));
+    EXPECT_EQ(screen->controllerFor(firstTab), nullptr);
+    EXPECT_TRUE(field->text().isEmpty());
+    screen.reset();
+    EXPECT_FALSE(container.read(browserShortcutControllerProvider).isAttached());
+}
