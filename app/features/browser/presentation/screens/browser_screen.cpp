@@ -129,19 +129,19 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     });
 
     auto* newTabKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
-    newTabKey->setContext(Qt::WidgetWithChildrenShortcut);
+    newTabKey->setContext(Qt::WindowShortcut);
     connect(newTabKey, &QShortcut::activated, this, &BrowserScreen::newTab);
     auto* focusAddress = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-    focusAddress->setContext(Qt::WidgetWithChildrenShortcut);
+    focusAddress->setContext(Qt::WindowShortcut);
     connect(focusAddress, &QShortcut::activated, this, [this] {
         m_address->setFocus(Qt::ShortcutFocusReason);
         m_address->selectAll();
     });
     auto* reloadKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
+    reloadKey->setContext(Qt::WindowShortcut);
     connect(reloadKey, &QShortcut::activated, m_reload, &QToolButton::click);
     auto* nextTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-    nextTab->setContext(Qt::WidgetWithChildrenShortcut);
+    nextTab->setContext(Qt::WindowShortcut);
     connect(nextTab, &QShortcut::activated, this, [this] {
         const int index = m_tabs.indexOf(m_tabs.activeTabId);
         if (!m_tabs.tabs.isEmpty())
@@ -189,6 +189,7 @@ QWidget* BrowserScreen::buildToolbar()
     m_address = new QLineEdit(bar);
     m_address->setObjectName(QStringLiteral("browser_address"));
     m_address->setPlaceholderText(l10n(QStringLiteral("browser.urlPlaceholder")));
+    m_address->setAccessibleName(l10n(QStringLiteral("browser.urlPlaceholder")));
     m_address->setFixedHeight(34);
     m_address->setClearButtonEnabled(true);
     m_star = browserToolButton(QStringLiteral("star_border"), l10n(QStringLiteral("browser.addBookmark")), QStringLiteral("browser_star"), bar);
