@@ -130,6 +130,8 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
     const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
     const QString newTab = l10n.tr(QStringLiteral("browser.newTabTitle"));
+    const QString findField = l10n.tr(QStringLiteral("findInPage.placeholder"));
+    const QString oneOfOne = l10n.tr(QStringLiteral("findInPage.matchCount"), {QStringLiteral("1"), QStringLiteral("1")});
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
     for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
@@ -163,6 +165,13 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("10")}), 0)
             << "the window went away: " << texts(environment).toStdString();
         screenshot(environment, brand + QStringLiteral("-4-tab-closed"));
+        // Ctrl+F opens the page's find bar, not home's search; typing finds the page's words.
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+f")});
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), findField, QStringLiteral("20")}), 0) << texts(environment).toStdString();
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("page")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return texts(environment).contains(oneOfOne); }, 20000)) << texts(environment).toStdString();
+        screenshot(environment, brand + QStringLiteral("-5-find"));
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
 
         // The other theme from the rail's switch; the browser keeps its tab.
         const bool startsDark = drive(environment, {QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
@@ -170,10 +179,10 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
         const bool keptPage = drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("30")}) == 0;
         if (!keptPage)
-            screenshot(environment, brand + QStringLiteral("-5-page-missing"));
+            screenshot(environment, brand + QStringLiteral("-6-page-missing"));
         ASSERT_TRUE(keptPage) << texts(environment).toStdString();
         QTest::qWait(800);
-        screenshot(environment, brand + QStringLiteral("-5-page-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
+        screenshot(environment, brand + QStringLiteral("-6-page-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
         quit(program, environment);
         EXPECT_TRUE(storedHistory(home).contains(pageUrl)) << storedHistory(home).join(u' ').toStdString();
     }
@@ -200,7 +209,7 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
     tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("60")}), 0);
     QTest::qWait(800);
-    screenshot(environment, QStringLiteral("tarvo-6-arabic"));
+    screenshot(environment, QStringLiteral("tarvo-7-arabic"));
     quit(program, environment);
     l10n.load(QStringLiteral("en"));
 }

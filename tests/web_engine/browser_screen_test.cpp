@@ -10,6 +10,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/data/browser_data_providers.h"
+#include "features/browser/domain/page_video_scanner.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -151,4 +152,81 @@ TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
     EXPECT_TRUE(field->text().isEmpty());
     screen.reset();
     EXPECT_FALSE(container.read(browserShortcutControllerProvider).isAttached());
+}
+
+TEST(BrowserScreenTest, FindCountsLiterallyWrapsSkipsScriptTextAndTheScanReadsThePage)
+{
+    if (!QFileInfo::exists(kScreenEngine))
+        GTEST_SKIP() << "the web engine's library was not built";
+    TempEnvironment env;
+    TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    site.route("GET", QStringLiteral("/find"), [](const HttpRequest&) {
+        return HttpResponse::text(200,
+                                  "<title>Find</title><body><p>Apple apple</p><div>an APPLE (1+1)</div>"
+                                  "<script>var apple = 'apple';</script><style>.apple{}</style>"
+                                  "<p>ap<b>ple</b></p>"
+                                  "<a href=\"https://www.youtube.com/watch?v=aaaaaaaaaaa\">A video</a>"
+                                  "<a href=\"https://www.youtube.com/watch?v=bbbbbbbbbbb#t=1\">Same key</a>"
+                                  "<a href=\"/relative\">relative</a>"
+                                  "<iframe src=\"https://player.vimeo.com/video/42\"></iframe></body>",
+                                  "text/html");
+    });
+    WebViewEnvironmentService service(
+        [&env] {
+            return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),
+                                                      QStringLiteral("tarvo")};
+        },
+        WebViewEnvironmentService::engineFactory(kScreenEngine));
+    awaitTask(service.init());
+    WebViewFactory* factory = service.environment()->viewFactory();
+    ASSERT_NE(factory, nullptr);
+    ProviderContainer container;
+    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
+    BrowserScreen screen(container, *factory);
+    screen.resize(1000, 700);
+    screen.show();
+    screen.setActive(true);
+    BrowserHistoryService& history = container.read(browserHistoryServiceProvider);
+    screen.loadActiveUrl(site.url(QStringLiteral("/find")).toString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history.entries().isEmpty(); }, 60000));
+
+    // The shell's Ctrl+F opens the bar; fast typing keeps only the last answer.
+    EXPECT_TRUE(container.read(browserShortcutControllerProvider).toggleFindBar());
+    ASSERT_TRUE(screen.isFindBarVisible());
+    screen.onFindSearch(QStringLiteral("x"));
+    screen.onFindSearch(QStringLiteral("APPLE"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findTotalMatches() == 3; }, 20000)) << screen.findTotalMatches();
+    QTest::qWait(300);
+    EXPECT_EQ(screen.findTotalMatches(), 3);
+    screen.onFindPrevious();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findCurrentIndex() == 2; }, 20000));
+    screen.onFindNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findCurrentIndex() == 0; }, 20000));
+    // Regular-expression characters are literal text.
+    screen.onFindSearch(QStringLiteral("(1+1)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findTotalMatches() == 1; }, 20000));
+    screen.onFindSearch(QStringLiteral("'\"\\\n"));
+    QTest::qWait(500);
+    EXPECT_EQ(screen.findTotalMatches(), 0);
+    // A new page empties the field; the bar stays open.
+    screen.onFindSearch(QStringLiteral("apple"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findTotalMatches() == 3; }, 20000));
+    screen.resetFindForPageChange();
+    EXPECT_EQ(screen.findTotalMatches(), 0);
+    EXPECT_TRUE(screen.isFindBarVisible());
+    EXPECT_TRUE(container.read(browserShortcutControllerProvider).toggleFindBar());
+    EXPECT_FALSE(screen.isFindBarVisible());
+
+    // The page scan on the same page: platform links once per key, frames too, nothing relative.
+    AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
+    ASSERT_NE(controller, nullptr);
+    std::optional<QVariant> answer;
+    const PageVideoScannerService scanner;
+    controller->runIsolatedJavaScriptReturningResult(scanner.generateScanScript(), [&answer](QVariant value) { answer = value; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
+    const QList<DetectedVideoLink> links = scanner.parseResults(answer->toString());
+    ASSERT_EQ(links.size(), 2) << answer->toString().toStdString();
+    EXPECT_EQ(links[0].title, QStringLiteral("A video"));
+    EXPECT_EQ(links[1].platform, VideoPlatform::vimeo);
 }

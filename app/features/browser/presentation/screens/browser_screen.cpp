@@ -15,10 +15,11 @@
 #include "core/widgets/turning_ring.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "features/browser/domain/address_bar.h"
-#include "features/browser/domain/security_indicators.h"
+#include "features/browser/presentation/providers/browser_tab_providers.h"
 #include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
 #include "features/browser/presentation/widgets/browser_history_panel.h"
+#include "features/browser/presentation/widgets/find_in_page_bar.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -73,7 +74,8 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
 
 BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& factory, QWidget* parent)
     : QWidget(parent), m_container(container), m_factory(factory),
-      m_tabs(BrowserTabState::initial(l10n(QStringLiteral("browser.newTabTitle"))))
+      m_tabs(container.read(browserTabsProvider).state),
+      m_find(BrandConfig::current().brandWord())
 {
     setObjectName(QStringLiteral("browser_screen"));
     auto* column = new QVBoxLayout(this);
@@ -104,6 +106,11 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_progress->setFixedHeight(2);
     m_progress->hide();
     column->addWidget(m_progress);
+    m_findBar = new FindInPageBar({[this](const QString& query) { onFindSearch(query); }, [this] { onFindNext(); },
+                                   [this] { onFindPrevious(); }, [this] { closeFindBar(); }},
+                                  this);
+    m_findBar->hide();
+    column->addWidget(m_findBar);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("browser_load_error"));
     m_error->setWordWrap(true);
@@ -158,11 +165,12 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_autocomplete = new BrowserAddressAutocomplete(m_address, this, std::move(sources));
 
     m_container.read(browserShortcutControllerProvider)
-        .attach(this, {[this] {
-                           m_address->setFocus(Qt::ShortcutFocusReason);
-                           m_address->selectAll();
-                       },
-                       [this] { closeActiveTab(); }});
+        .attach(this, {[this] { toggleFindBar(); }, [this] { closeActiveTab(); }});
+    // A screen built again in the same run picks up the tabs where the last one left them.
+    if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
+        m_address->setText(shownAddress(active->url));
+        m_pageUrl = active->url;
+    }
     rebuildTabBar();
     refreshToolbar();
 }
@@ -240,10 +248,7 @@ QWidget* BrowserScreen::buildNewTabPage()
     column->addStretch(1);
     auto* hero = new QLabel(AppConstants::appName(), page);
     hero->setObjectName(QStringLiteral("browser_new_tab_hero"));
-    QFont big = hero->font();
-    big.setPointSizeF(big.pointSizeF() * 2.2);
-    big.setBold(true);
-    hero->setFont(big);
+    hero->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 700; margin-bottom: 16px;"));
     column->addWidget(hero, 0, Qt::AlignHCenter);
     auto* search = new QLineEdit(page);
     search->setObjectName(QStringLiteral("browser_new_tab_search"));
@@ -399,8 +404,13 @@ bool BrowserScreen::onNavigationRequest(const QString& tabId, const QString& url
 
 void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
 {
-    m_tabs.updateTabInfo(tabId, url, url);
+    // The address stands for the title until the page reports one; a blank tab keeps its own.
+    if (shownAddress(url).isEmpty())
+        m_tabs.updateTabInfo(tabId, QStringLiteral("about:blank"), l10n(QStringLiteral("browser.newTabTitle")));
+    else
+        m_tabs.updateTabInfo(tabId, url, url);
     if (tabId == m_tabs.activeTabId) {
+        resetFindForPageChange();
         m_loading = true;
         m_loadError.reset();
         m_pageUrl.reset();
@@ -420,7 +430,10 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
         return;
     const std::optional<QString> title = controller->title();
     const QString pageTitle = title && !title->isEmpty() ? *title : url;
-    m_tabs.updateTabInfo(tabId, url, pageTitle);
+    if (shownAddress(url).isEmpty())
+        m_tabs.updateTabInfo(tabId, QStringLiteral("about:blank"), l10n(QStringLiteral("browser.newTabTitle")));
+    else
+        m_tabs.updateTabInfo(tabId, url, pageTitle);
     if (!url.isEmpty() && url != u"about:blank" && !url.startsWith(QStringLiteral("data:")))
         m_container.read(browserHistoryServiceProvider).addEntry(url, pageTitle, tab->isPrivate);
     if (tabId == m_tabs.activeTabId) {
@@ -512,6 +525,7 @@ void BrowserScreen::newTab()
         AppSnackBar::info(this, l10n(QStringLiteral("browser.maxTabsReached")));
         return;
     }
+    resetFindForPageChange();
     m_address->clear();
     m_pageUrl.reset();
     m_loading = false;
@@ -539,6 +553,7 @@ void BrowserScreen::closeTab(const QString& tabId)
     if (!onlyTab.isEmpty() && onlyTab != id)
         removeController(onlyTab);
     if (wasActive) {
+        resetFindForPageChange();
         const std::optional<BrowserTab> active = m_tabs.activeTab();
         m_pageUrl = active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt;
         m_address->setText(active ? shownAddress(active->url) : QString());
@@ -566,6 +581,7 @@ void BrowserScreen::switchToTab(const QString& tabId)
         rebuildTabBar();
         return;
     }
+    resetFindForPageChange();
     m_tabs.switchTo(id);
     const BrowserTab tab = *m_tabs.activeTab();
     m_address->setText(shownAddress(tab.url));
@@ -663,6 +679,108 @@ void BrowserScreen::showHistory()
         if (self)
             self->setShowingDialog(false);
     });
+}
+
+void BrowserScreen::toggleFindBar()
+{
+    if (m_findVisible) {
+        closeFindBar();
+        return;
+    }
+    m_findVisible = true;
+    m_findBar->show();
+    QPointer<FindInPageBar> bar(m_findBar);
+    QTimer::singleShot(0, this, [bar] {
+        if (bar)
+            bar->field()->setFocus(Qt::ShortcutFocusReason);
+    });
+    Q_EMIT findChanged();
+}
+
+void BrowserScreen::closeFindBar()
+{
+    AppWebViewController* controller = m_findController ? m_findController.data() : controllerFor(m_tabs.activeTabId);
+    ++m_findGeneration;
+    m_findController = nullptr;
+    if (controller)
+        controller->runJavaScript(m_find.generateClearScript());
+    m_findVisible = false;
+    m_findIndex = 0;
+    m_findTotal = 0;
+    m_findBar->clear();
+    m_findBar->setCounts(0, 0);
+    m_findBar->hide();
+    Q_EMIT findChanged();
+}
+
+bool BrowserScreen::acceptsFindResult(AppWebViewController* controller, quint64 generation) const
+{
+    return generation == m_findGeneration && controller && controller == m_findController.data() &&
+           controller == controllerFor(m_tabs.activeTabId);
+}
+
+void BrowserScreen::onFindSearch(const QString& query)
+{
+    AppWebViewController* controller = controllerFor(m_tabs.activeTabId);
+    if (!controller)
+        return;
+    const quint64 generation = ++m_findGeneration;
+    m_findController = controller;
+    if (query.isEmpty()) {
+        controller->runJavaScript(m_find.generateClearScript());
+        m_findIndex = 0;
+        m_findTotal = 0;
+        m_findBar->setCounts(0, 0);
+        Q_EMIT findChanged();
+        return;
+    }
+    QPointer<BrowserScreen> self(this);
+    QPointer<AppWebViewController> asked(controller);
+    // Read from a world of the program's own: the page cannot wrap the DOM calls or forge the count.
+    controller->runIsolatedJavaScriptReturningResult(m_find.generateFindScript(query), [self, asked, generation](QVariant answer) {
+        if (!self || !self->acceptsFindResult(asked.data(), generation))
+            return;
+        self->m_findTotal = FindInPageService::readCount(answer);
+        self->m_findIndex = 0;
+        self->m_findBar->setCounts(0, self->m_findTotal);
+        Q_EMIT self->findChanged();
+    });
+}
+
+void BrowserScreen::moveFind(bool forward)
+{
+    AppWebViewController* controller = controllerFor(m_tabs.activeTabId);
+    if (m_findTotal <= 0 || !controller || controller != m_findController.data())
+        return;
+    const quint64 generation = m_findGeneration;
+    QPointer<BrowserScreen> self(this);
+    QPointer<AppWebViewController> asked(controller);
+    controller->runIsolatedJavaScriptReturningResult(m_find.generateNavigateScript(m_findIndex, forward, m_findTotal),
+                                                     [self, asked, generation](QVariant answer) {
+                                                         if (!self || !self->acceptsFindResult(asked.data(), generation))
+                                                             return;
+                                                         self->m_findIndex = FindInPageService::readCount(answer);
+                                                         self->m_findBar->setCounts(self->m_findIndex, self->m_findTotal);
+                                                         Q_EMIT self->findChanged();
+                                                     });
+}
+
+void BrowserScreen::onFindNext() { moveFind(true); }
+
+void BrowserScreen::onFindPrevious() { moveFind(false); }
+
+void BrowserScreen::resetFindForPageChange()
+{
+    AppWebViewController* controller = m_findController.data();
+    ++m_findGeneration;
+    m_findController = nullptr;
+    if (controller)
+        controller->runJavaScript(m_find.generateClearScript());
+    m_findBar->clear();
+    m_findIndex = 0;
+    m_findTotal = 0;
+    m_findBar->setCounts(0, 0);
+    Q_EMIT findChanged();
 }
 
 BrowserDestination::BrowserDestination(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container)

@@ -4,6 +4,7 @@
 #include "core/services/app_web_view_controller.h"
 #include "features/browser/domain/browser_tabs.h"
 #include "features/browser/domain/content_filters.h"
+#include "features/browser/domain/find_in_page_service.h"
 
 #include <QHash>
 #include <QPointer>
@@ -23,6 +24,7 @@ class QToolButton;
 namespace tarvo {
 
 class BrowserAddressAutocomplete;
+class FindInPageBar;
 class WebViewFactory;
 
 // The in-app browser: up to 10 tabs, each with its own web view made when the tab is first shown;
@@ -60,10 +62,27 @@ public:
     void showBookmarks();
     void showHistory();
 
+    // Find in page: the bar under the toolbar; a search's answer counts only while it is the
+    // latest one, on the view that is still the active tab's.
+    void toggleFindBar();
+    void closeFindBar();
+    void onFindSearch(const QString& query);
+    void onFindNext();
+    void onFindPrevious();
+    // The page under the find changed: its marks go, the field empties, the bar stays.
+    void resetFindForPageChange();
+    FindInPageBar* findBar() const { return m_findBar; }
+    bool isFindBarVisible() const { return m_findVisible; }
+    int findTotalMatches() const { return m_findTotal; }
+    int findCurrentIndex() const { return m_findIndex; }
+
 Q_SIGNALS:
+    void findChanged();
     void tabsChanged();
 
 private:
+    bool acceptsFindResult(AppWebViewController* controller, quint64 generation) const;
+    void moveFind(bool forward);
     AppWebViewController* initControllerForTab(const QString& tabId, const QString& url);
     void syncControllerVisibility();
     void removeController(const QString& tabId);
@@ -80,7 +99,8 @@ private:
 
     ProviderContainer& m_container;
     WebViewFactory& m_factory;
-    BrowserTabState m_tabs;
+    // Held by the root container: see browserTabsProvider.
+    BrowserTabState& m_tabs;
     // Insertion order kept beside the map: visibility runs in the order the views were made.
     QHash<QString, QPointer<AppWebViewController>> m_controllers;
     QStringList m_controllerOrder;
@@ -112,6 +132,14 @@ private:
     QWidget* m_newTabPage = nullptr;
     BrowserAddressAutocomplete* m_autocomplete = nullptr;
     bool m_rebuildingTabs = false;
+
+    FindInPageService m_find;
+    FindInPageBar* m_findBar = nullptr;
+    bool m_findVisible = false;
+    int m_findIndex = 0;
+    int m_findTotal = 0;
+    quint64 m_findGeneration = 0;
+    QPointer<AppWebViewController> m_findController;
 };
 
 // What the shell mounts for the browser: a spinner while the shared web-view environment opens,
