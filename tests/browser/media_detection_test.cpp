@@ -1,5 +1,6 @@
 // Page address detection and the page scan's parser: tables of addresses per platform, feed and
 // profile roots, and scan answers as the web view hands them over.
+#include "features/browser/domain/browser_page_work_policy.h"
 #include "features/browser/domain/page_video_scanner.h"
 #include "features/browser/domain/video_url_detector.h"
 
@@ -126,4 +127,14 @@ TEST(PageScan, PlatformTableKeysAndTitles)
     EXPECT_EQ(PageVideoScannerService::titleFromUrl(QStringLiteral("https://host.test/a/b%C3%A9/")), QStringLiteral("bé"));
     const QString script = PageVideoScannerService().generateScanScript();
     EXPECT_TRUE(script.contains(QStringLiteral(R"(youtube\\.com/watch\\?)"))) << script.left(300).toStdString();
+}
+
+TEST(PageWorkPolicy, YouTubeHostsGetNoExtraWork)
+{
+    for (const char* url : {"https://www.youtube.com/watch?v=x", "https://youtube.com/", "https://m.youtube.com/", "https://youtu.be/x"})
+        EXPECT_EQ(BrowserPageWorkPolicy::forUrl(QString::fromLatin1(url)).scanPage, false) << url;
+    for (const char* url : {"https://notyoutube.com/", "https://youtube.com.evil.test/", "not a url", "https://vimeo.com/1"}) {
+        const BrowserPageWorkPolicy policy = BrowserPageWorkPolicy::forUrl(QString::fromLatin1(url));
+        EXPECT_TRUE(policy.hideAds && policy.interceptMedia && policy.scanPage) << url;
+    }
 }

@@ -191,6 +191,10 @@ TEST(BrowserScreenTest, FindCountsLiterallyWrapsSkipsScriptTextAndTheScanReadsTh
     screen.loadActiveUrl(site.url(QStringLiteral("/find")).toString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history.entries().isEmpty(); }, 60000));
 
+    // The finished page was scanned on its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.detectedVideos().size() == 2; }, 20000));
+    EXPECT_FALSE(screen.videoDetection().has_value());
+
     // The shell's Ctrl+F opens the bar; fast typing keeps only the last answer.
     EXPECT_TRUE(container.read(browserShortcutControllerProvider).toggleFindBar());
     ASSERT_TRUE(screen.isFindBarVisible());

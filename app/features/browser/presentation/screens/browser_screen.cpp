@@ -14,7 +14,10 @@
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/turning_ring.h"
 #include "features/browser/data/browser_data_providers.h"
+#include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/domain/address_bar.h"
+#include "features/browser/domain/browser_page_work_policy.h"
+#include "features/browser/domain/youtube_page_snapshot.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
 #include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
@@ -411,6 +414,12 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         m_tabs.updateTabInfo(tabId, url, url);
     if (tabId == m_tabs.activeTabId) {
         resetFindForPageChange();
+        m_videoDetection.reset();
+        ++m_scanGeneration;
+        if (!m_detectedVideos.isEmpty()) {
+            m_detectedVideos.clear();
+            Q_EMIT detectedVideosChanged();
+        }
         m_loading = true;
         m_loadError.reset();
         m_pageUrl.reset();
@@ -443,13 +452,29 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
         showAddress(url);
         m_pageUrl = url;
         m_tabs.updateNavState(tabId, controller->canGoBack(), controller->canGoForward());
+        const VideoUrlDetection detection = VideoUrlDetector::detect(url);
+        m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        const BrowserPageWorkPolicy policy = BrowserPageWorkPolicy::forUrl(url);
         QStringList scripts;
-        if (m_container.read(adBlockEnabledProvider).state())
+        if (policy.hideAds && m_container.read(adBlockEnabledProvider).state())
             scripts << m_adBlock.generateHideAdsScript();
         if (m_container.read(popupBlockEnabledProvider).state())
             scripts << m_popups.generateBlockPopupsScript();
+        m_lastInjected = scripts.join(u'\n');
         if (!scripts.isEmpty())
-            controller->runJavaScript(scripts.join(u'\n'));
+            controller->runJavaScript(m_lastInjected);
+        if (policy.scanPage && !shownAddress(url).isEmpty())
+            scanPageForVideos(controller);
+    }
+    // A YouTube video page is read now and twice more while its player settles.
+    if (YouTubeWebViewSnapshotService::videoIdOf(url)) {
+        QPointer<BrowserScreen> self(this);
+        captureYouTubeSnapshot(tabId, false);
+        for (const int delayMs : {750, 2000})
+            QTimer::singleShot(delayMs, this, [self, tabId] {
+                if (self)
+                    self->captureYouTubeSnapshot(tabId, false);
+            });
     }
     rebuildTabBar();
     refreshToolbar();
@@ -678,6 +703,52 @@ void BrowserScreen::showHistory()
     connect(panel, &QObject::destroyed, this, [self] {
         if (self)
             self->setShowingDialog(false);
+    });
+}
+
+void BrowserScreen::scanPageForVideos(AppWebViewController* controller)
+{
+    const quint64 generation = ++m_scanGeneration;
+    QPointer<BrowserScreen> self(this);
+    // The scan only reads the document: it runs where the page's scripts cannot answer for it.
+    controller->runIsolatedJavaScriptReturningResult(m_scanner.generateScanScript(), [self, generation](QVariant answer) {
+        if (!self || generation != self->m_scanGeneration)
+            return;
+        self->m_detectedVideos = self->m_scanner.parseResults(answer.toString());
+        Q_EMIT self->detectedVideosChanged();
+    });
+}
+
+void BrowserScreen::captureYouTubeSnapshot(const QString& tabId, bool refresh)
+{
+    if (m_snapshotCaptures.contains(tabId))
+        return;
+    AppWebViewController* controller = controllerFor(tabId);
+    if (!controller)
+        return;
+    const QString url = controller->currentUrl().value_or(QString());
+    if (!YouTubeWebViewSnapshotService::videoIdOf(url))
+        return;
+    YouTubeWebViewSnapshotService& snapshots = m_container.read(youTubeWebViewSnapshotServiceProvider);
+    if (refresh ? snapshots.capturedWithin(url) : snapshots.hasFreshForUrl(url))
+        return;
+    m_snapshotCaptures.insert(tabId);
+    QPointer<BrowserScreen> self(this);
+    auto ended = std::make_shared<bool>(false);
+    // Whichever comes first ends the capture: the page's answer or 3 s.
+    const auto end = [self, tabId, ended] {
+        if (*ended)
+            return false;
+        *ended = true;
+        if (self)
+            self->m_snapshotCaptures.remove(tabId);
+        return true;
+    };
+    QTimer::singleShot(3000, this, end);
+    controller->runJavaScriptReturningResult(youTubePageSnapshotScript(), [self, end](QVariant answer) {
+        if (!end() || !self)
+            return;
+        self->m_container.read(youTubeWebViewSnapshotServiceProvider).recordJavaScriptResult(answer);
     });
 }
 

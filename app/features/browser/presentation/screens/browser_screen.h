@@ -5,6 +5,10 @@
 #include "features/browser/domain/browser_tabs.h"
 #include "features/browser/domain/content_filters.h"
 #include "features/browser/domain/find_in_page_service.h"
+#include "features/browser/domain/page_video_scanner.h"
+#include "features/browser/domain/video_url_detector.h"
+
+#include <QSet>
 
 #include <QHash>
 #include <QPointer>
@@ -76,13 +80,25 @@ public:
     int findTotalMatches() const { return m_findTotal; }
     int findCurrentIndex() const { return m_findIndex; }
 
+    // Reads a YouTube video page's player data into the snapshot store the yt-dlp engine asks;
+    // one capture at a time per tab, none while a fresh one (or, refreshing, a 5 s old one) exists.
+    void captureYouTubeSnapshot(const QString& tabId, bool refresh);
+    bool isCapturingSnapshot(const QString& tabId) const { return m_snapshotCaptures.contains(tabId); }
+    // What the active tab's page is and links to, from its last finished load.
+    std::optional<VideoUrlDetection> videoDetection() const { return m_videoDetection; }
+    QList<DetectedVideoLink> detectedVideos() const { return m_detectedVideos; }
+    // The last page scripts injected after a load, as one text (empty when none).
+    QString lastInjectedScripts() const { return m_lastInjected; }
+
 Q_SIGNALS:
     void findChanged();
+    void detectedVideosChanged();
     void tabsChanged();
 
 private:
     bool acceptsFindResult(AppWebViewController* controller, quint64 generation) const;
     void moveFind(bool forward);
+    void scanPageForVideos(AppWebViewController* controller);
     AppWebViewController* initControllerForTab(const QString& tabId, const QString& url);
     void syncControllerVisibility();
     void removeController(const QString& tabId);
@@ -140,6 +156,13 @@ private:
     int m_findTotal = 0;
     quint64 m_findGeneration = 0;
     QPointer<AppWebViewController> m_findController;
+
+    QSet<QString> m_snapshotCaptures;
+    PageVideoScannerService m_scanner;
+    std::optional<VideoUrlDetection> m_videoDetection;
+    QList<DetectedVideoLink> m_detectedVideos;
+    quint64 m_scanGeneration = 0;
+    QString m_lastInjected;
 };
 
 // What the shell mounts for the browser: a spinner while the shared web-view environment opens,
