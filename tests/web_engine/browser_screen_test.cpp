@@ -17,7 +17,10 @@
 #include "support/test_http_server.h"
 #include "support/test_paths.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -144,6 +147,28 @@ TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->look().message, l10n(QStringLiteral("browser.maxTabsReached")));
     EXPECT_EQ(screen->findChild<QTabBar*>(QStringLiteral("browser_tab_bar"))->count(), BrowserTabState::kMaxTabs);
+
+    // Ctrl+Tab and Ctrl+Shift+Tab walk the tabs around the ends.
+    screen->switchToTab(screen->tabState().tabs.last().id);
+    QTest::keyClick(screen.get(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(screen->tabState().activeTabId, firstTab);
+    QTest::keyClick(screen.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(screen->tabState().activeTabId, screen->tabState().tabs.last().id);
+
+    // The page menu copies the page's address; a blank tab has none.
+    EXPECT_EQ(screen->buildContextMenu(screen.get()), nullptr);
+    screen->switchToTab(firstTab);
+    QMenu* menu = screen->buildContextMenu(screen.get());
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList{l10n(QStringLiteral("browserMenu.copyLink")), l10n(QStringLiteral("browserMenu.openExternal"))}));
+    AppSnackBar::reset();
+    menu->findChild<QAction*>(QStringLiteral("browser_menu_copy_link"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text() != QString(); }, 5000));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), one);
+    delete menu;
 
     // Home sends the tab to its new tab page and drops its view.
     screen->switchToTab(firstTab);

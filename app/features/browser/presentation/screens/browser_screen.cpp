@@ -24,7 +24,11 @@
 #include "features/browser/presentation/widgets/browser_history_panel.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 
+#include "core/desktop/clipboard_service.h"
+
 #include <QCoroTask>
+#include <QDesktopServices>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -150,12 +154,30 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     auto* reloadKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     reloadKey->setContext(Qt::WindowShortcut);
     connect(reloadKey, &QShortcut::activated, m_reload, &QToolButton::click);
-    auto* nextTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-    nextTab->setContext(Qt::WindowShortcut);
-    connect(nextTab, &QShortcut::activated, this, [this] {
+    const auto stepTab = [this](int step) {
+        const int n = int(m_tabs.tabs.size());
+        if (n < 2)
+            return;
         const int index = m_tabs.indexOf(m_tabs.activeTabId);
-        if (!m_tabs.tabs.isEmpty())
-            switchToTab(m_tabs.tabs[(index + 1) % m_tabs.tabs.size()].id);
+        switchToTab(m_tabs.tabs[((index + step) % n + n) % n].id);
+    };
+    const auto bind = [this](QKeySequence keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [stepTab] { stepTab(1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [stepTab] { stepTab(-1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [stepTab] { stepTab(-1); });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
+        AppWebViewController* c = controllerFor(m_tabs.activeTabId);
+        if (c && c->canGoBack())
+            c->goBack();
+    });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Right), [this] {
+        AppWebViewController* c = controllerFor(m_tabs.activeTabId);
+        if (c && c->canGoForward())
+            c->goForward();
     });
 
     BrowserAddressAutocomplete::Sources sources;
@@ -363,6 +385,15 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
     m_controllers.insert(tabId, controller);
     m_controllerOrder.append(tabId);
     QWidget* view = controller->buildWidget(m_pages);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [self, view](const QPoint& at) {
+        if (!self)
+            return;
+        if (QMenu* menu = self->buildContextMenu(self)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(view->mapToGlobal(at));
+        }
+    });
     m_pages->addWidget(view);
     m_views.insert(tabId, view);
     syncControllerVisibility();
@@ -750,6 +781,37 @@ void BrowserScreen::captureYouTubeSnapshot(const QString& tabId, bool refresh)
             return;
         self->m_container.read(youTubeWebViewSnapshotServiceProvider).recordJavaScriptResult(answer);
     });
+}
+
+QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
+{
+    AppWebViewController* controller = controllerFor(m_tabs.activeTabId);
+    const QString address = controller ? controller->currentUrl().value_or(QString()) : QString();
+    if (shownAddress(address).isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("browser_context_menu"));
+    menu->setMinimumWidth(200);
+    const QColor ink = palette().color(QPalette::WindowText);
+    QPointer<BrowserScreen> self(this);
+    QAction* copy = menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 16), l10n(QStringLiteral("browserMenu.copyLink")));
+    copy->setObjectName(QStringLiteral("browser_menu_copy_link"));
+    connect(copy, &QAction::triggered, this, [self, address] {
+        QCoro::connect(ClipboardService::setText(address), self.data(), [](bool) {});
+        if (self)
+            AppSnackBar::info(self, l10n(QStringLiteral("browserMenu.linkCopied")), std::nullopt, 2000);
+    });
+    QAction* external = menu->addAction(AppIcon::icon(QStringLiteral("open_in_browser"), ink, 16),
+                                        l10n(QStringLiteral("browserMenu.openExternal")));
+    external->setObjectName(QStringLiteral("browser_menu_open_external"));
+    connect(external, &QAction::triggered, this, [self, address] {
+        // Only web addresses reach the desktop's browser.
+        if (!isLoadableBrowserAddress(address) || !QDesktopServices::openUrl(QUrl(address))) {
+            if (self)
+                AppSnackBar::error(self, l10n(QStringLiteral("browser.openExternalFailed")));
+        }
+    });
+    return menu;
 }
 
 void BrowserScreen::toggleFindBar()

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QProgressBar;
 class QStackedLayout;
@@ -87,6 +88,10 @@ public:
     // What the active tab's page is and links to, from its last finished load.
     std::optional<VideoUrlDetection> videoDetection() const { return m_videoDetection; }
     QList<DetectedVideoLink> detectedVideos() const { return m_detectedVideos; }
+    // The page menu of the active tab's address (copy it, open it in the desktop's browser); none
+    // for a blank tab. Returned for the caller to show or test.
+    QMenu* buildContextMenu(QWidget* parent);
+
     // The last page scripts injected after a load, as one text (empty when none).
     QString lastInjectedScripts() const { return m_lastInjected; }
 
