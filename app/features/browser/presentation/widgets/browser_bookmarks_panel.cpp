@@ -54,15 +54,7 @@ BrowserBookmarksPanel::BrowserBookmarksPanel(BrowserBookmarkService& bookmarks, 
     headerRow()->addWidget(more);
     m_search = addSearchField(l10n(QStringLiteral("browser.bookmarksSearchHint")));
     connect(m_search, &QLineEdit::textChanged, this, &BrowserBookmarksPanel::rebuild);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget(scroll);
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(2);
-    scroll->setWidget(m_list);
-    body()->addWidget(scroll, 1);
+    addScrollingList();
     rebuild();
 }
 
@@ -77,11 +69,7 @@ BrowserBookmarksPanel* BrowserBookmarksPanel::showOver(QWidget* parent, BrowserB
 
 void BrowserBookmarksPanel::rebuild()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearRows();
     const QList<BrowserBookmark> all = m_bookmarks.bookmarks();
     m_count->setText(QString::number(all.size()));
     m_count->setVisible(!all.isEmpty());
@@ -92,7 +80,7 @@ void BrowserBookmarksPanel::rebuild()
         if (!query.isEmpty() && !bookmark.title.toLower().contains(query) && !bookmark.url.toLower().contains(query))
             continue;
         auto* row = new BrowserListRow(bookmark.url, bookmark.title, QString(), QStringLiteral("bookmark"),
-                                       l10n(QStringLiteral("browser.removeBookmark")), m_list);
+                                       l10n(QStringLiteral("browser.removeBookmark")), listWidget());
         row->setObjectName(QStringLiteral("bookmark_") + bookmark.id);
         const QString url = bookmark.url;
         const QString id = bookmark.id;
@@ -105,17 +93,17 @@ void BrowserBookmarksPanel::rebuild()
             m_bookmarks.remove(id);
             rebuild();
         });
-        m_rows->addWidget(row);
+        rows()->addWidget(row);
         ++shown;
     }
     if (shown == 0) {
         // These texts are the same in every language.
-        m_rows->addWidget(all.isEmpty() ? makeEmptyState(QStringLiteral("bookmark_border"), l10n(QStringLiteral("browser.noBookmarks")),
-                                                         QStringLiteral("Star pages to save them here"), m_list)
+        rows()->addWidget(all.isEmpty() ? makeEmptyState(QStringLiteral("bookmark_border"), l10n(QStringLiteral("browser.noBookmarks")),
+                                                         QStringLiteral("Star pages to save them here"), listWidget())
                                         : makeEmptyState(QStringLiteral("search_off_rounded"), QStringLiteral("No matching bookmarks"),
-                                                         QStringLiteral("Try a different search term"), m_list));
+                                                         QStringLiteral("Try a different search term"), listWidget()));
     }
-    m_rows->addStretch(1);
+    rows()->addStretch(1);
 }
 
 void BrowserBookmarksPanel::exportText(const QString& text, const QString& extension)

@@ -49,8 +49,6 @@ private:
     BookmarkFilePicker m_files;
     QLabel* m_count = nullptr;
     QLineEdit* m_search = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_rows = nullptr;
 };
 
 } // namespace tarvo

@@ -43,15 +43,7 @@ BrowserHistoryPanel::BrowserHistoryPanel(BrowserHistoryService& history, Navigat
     headerRow()->addWidget(m_clear);
     m_search = addSearchField(l10n(QStringLiteral("browser.urlPlaceholder")));
     connect(m_search, &QLineEdit::textChanged, this, &BrowserHistoryPanel::rebuild);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget(scroll);
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(2);
-    scroll->setWidget(m_list);
-    body()->addWidget(scroll, 1);
+    addScrollingList();
     rebuild();
 }
 
@@ -65,35 +57,31 @@ BrowserHistoryPanel* BrowserHistoryPanel::showOver(QWidget* parent, BrowserHisto
 
 void BrowserHistoryPanel::rebuild()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearRows();
     const QString query = m_search->text();
     const QList<BrowserHistoryEntry> listed = query.isEmpty() ? m_history.entries() : m_history.search(query);
     m_count->setText(QString::number(listed.size()));
     m_count->setVisible(!listed.isEmpty());
     m_clear->setVisible(!m_history.entries().isEmpty());
     if (listed.isEmpty()) {
-        m_rows->addWidget(makeEmptyState(QStringLiteral("schedule_rounded"), l10n(QStringLiteral("browser.noHistory")),
-                                         QStringLiteral("Browsed pages will appear here"), m_list));
+        rows()->addWidget(makeEmptyState(QStringLiteral("schedule_rounded"), l10n(QStringLiteral("browser.noHistory")),
+                                         QStringLiteral("Browsed pages will appear here"), listWidget()));
         return;
     }
     const QDateTime now = m_clock();
     for (const HistoryDateGroup& group : groupHistoryByDate(listed, now)) {
         const QString label = l10n(historyGroupKey(group.group)).toUpper();
-        auto* heading = new QLabel(label, m_list);
+        auto* heading = new QLabel(label, listWidget());
         heading->setObjectName(QStringLiteral("history_group_") + label);
         heading->setProperty("role", QStringLiteral("muted"));
         QFont small = heading->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         small.setBold(true);
         heading->setFont(small);
-        m_rows->addWidget(heading);
+        rows()->addWidget(heading);
         for (const BrowserHistoryEntry& entry : group.entries) {
             auto* row = new BrowserListRow(entry.url, entry.title, formatHistoryRelativeTime(entry.visitedAt, now),
-                                           QStringLiteral("public"), l10n(QStringLiteral("common.delete")), m_list);
+                                           QStringLiteral("public"), l10n(QStringLiteral("common.delete")), listWidget());
             row->setObjectName(entry.id);
             const QString url = entry.url;
             const QString id = entry.id;
@@ -106,10 +94,10 @@ void BrowserHistoryPanel::rebuild()
                 m_history.remove(id);
                 rebuild();
             });
-            m_rows->addWidget(row);
+            rows()->addWidget(row);
         }
     }
-    m_rows->addStretch(1);
+    rows()->addStretch(1);
 }
 
 void BrowserHistoryPanel::confirmClear()

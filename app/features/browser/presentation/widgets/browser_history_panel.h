@@ -38,8 +38,6 @@ private:
     QLabel* m_count = nullptr;
     QPushButton* m_clear = nullptr;
     QLineEdit* m_search = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_rows = nullptr;
 };
 
 } // namespace tarvo

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,6 +100,28 @@ QLineEdit* BrowserSheet::addSearchField(const QString& hint)
     divider->setStyleSheet(QStringLiteral("background: palette(mid);"));
     m_body->addWidget(divider);
     return field;
+}
+
+void BrowserSheet::addScrollingList()
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget(scroll);
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(2);
+    scroll->setWidget(m_list);
+    body()->addWidget(scroll, 1);
+}
+
+void BrowserSheet::clearRows()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
 }
 
 QWidget* BrowserSheet::makeEmptyState(const QString& iconName, const QString& title, const QString& detail, QWidget* parent) const

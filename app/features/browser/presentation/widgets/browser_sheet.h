@@ -34,6 +34,12 @@ protected:
     QLabel* addHeaderTitle(const QString& iconName, const QString& title);
     QLabel* addCountBadge();
     QLineEdit* addSearchField(const QString& hint);
+    // The scrolling column the rows go in, below the search field.
+    void addScrollingList();
+    QWidget* listWidget() const { return m_list; }
+    QVBoxLayout* rows() const { return m_rows; }
+    // Rows leave at the next turn of the loop: a row may be asking for the rebuild itself.
+    void clearRows();
     // The muted two-line message of an empty list.
     QWidget* makeEmptyState(const QString& iconName, const QString& title, const QString& detail, QWidget* parent) const;
 
@@ -43,6 +49,8 @@ private:
     QHBoxLayout* m_header = nullptr;
     QVBoxLayout* m_body = nullptr;
     QWidget* m_handle = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_rows = nullptr;
     int m_dragStartY = -1;
     int m_dragStartHeight = 0;
 };
