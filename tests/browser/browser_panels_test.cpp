@@ -10,6 +10,7 @@
 #include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
 #include "features/browser/presentation/widgets/browser_history_panel.h"
+#include "features/browser/presentation/widgets/new_tab_page.h"
 #include "support/temp_environment.h"
 
 #include <QApplication>
@@ -22,7 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QDialog>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -337,4 +340,53 @@ TEST(BrowserTabs, ClosingFollowsTheNeighbourRulesAndTheLimitHolds)
     EXPECT_NE(idAt(0), last);
     EXPECT_EQ(state.tabs[0].url, QStringLiteral("about:blank"));
     EXPECT_EQ(state.activeTabId, idAt(0));
+}
+
+TEST_F(BrowserPanelsTest, NewTabPageOpensTilesRemovesBookmarksAndAddsOnlyWebAddresses)
+{
+    BrowserBookmarkService bookmarks(prefs);
+    bookmarks.add(QStringLiteral("https://www.youtube.com/"), QStringLiteral("Mine"));
+    bookmarks.add(QStringLiteral("https://news.test/a"), QStringLiteral("News"));
+    QStringList opened;
+    NewTabPage page(bookmarks, [&opened](const QString& url) { opened << url; }, nullptr);
+    page.resize(1000, 800);
+    page.show();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* youtube = page.findChild<QWidget*>(QStringLiteral("new-tab-platform-shortcut-youtube"));
+    auto* tiktok = page.findChild<QWidget*>(QStringLiteral("new-tab-platform-shortcut-tiktok"));
+    ASSERT_TRUE(youtube && tiktok);
+    EXPECT_NE(youtube->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")), nullptr);
+    EXPECT_EQ(tiktok->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")), nullptr);
+    QTest::mouseClick(tiktok, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.tiktok.com/")});
+    // Removing the user's YouTube bookmark brings the built-in tile back.
+    auto* remove = qobject_cast<QToolButton*>(youtube->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bookmarks.bookmarks().size(), 1);
+    youtube = page.findChild<QWidget*>(QStringLiteral("new-tab-platform-shortcut-youtube"));
+    ASSERT_NE(youtube, nullptr);
+    EXPECT_EQ(youtube->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")), nullptr);
+    EXPECT_TRUE(opened.size() == 1);
+
+    // The add dialog keeps web addresses only.
+    const auto addThrough = [&page](const QString& typed) {
+        QTimer::singleShot(50, [typed] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == u"new_tab_add_bookmark_dialog" && top->isVisible()) {
+                    top->findChild<QLineEdit*>(QStringLiteral("new_tab_add_bookmark_address"))->setText(typed);
+                    qobject_cast<QDialog*>(top)->accept();
+                }
+        });
+        page.showAddBookmarkDialog();
+    };
+    addThrough(QStringLiteral("javascript:alert(1)"));
+    addThrough(QStringLiteral("file:///etc/passwd"));
+    EXPECT_EQ(bookmarks.bookmarks().size(), 1);
+    addThrough(QStringLiteral("site.test/x"));
+    ASSERT_EQ(bookmarks.bookmarks().size(), 2);
+    EXPECT_EQ(bookmarks.bookmarks().first().url, QStringLiteral("https://site.test/x"));
 }

@@ -23,6 +23,7 @@
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
 #include "features/browser/presentation/widgets/browser_history_panel.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
+#include "features/browser/presentation/widgets/new_tab_page.h"
 
 #include "core/desktop/clipboard_service.h"
 
@@ -267,26 +268,14 @@ QWidget* BrowserScreen::buildToolbar()
 
 QWidget* BrowserScreen::buildNewTabPage()
 {
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("browser_new_tab_page"));
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto* hero = new QLabel(AppConstants::appName(), page);
-    hero->setObjectName(QStringLiteral("browser_new_tab_hero"));
-    hero->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 700; margin-bottom: 16px;"));
-    column->addWidget(hero, 0, Qt::AlignHCenter);
-    auto* search = new QLineEdit(page);
-    search->setObjectName(QStringLiteral("browser_new_tab_search"));
-    search->setPlaceholderText(l10n(QStringLiteral("browser.urlPlaceholder")));
-    search->setFixedWidth(520);
-    search->setFixedHeight(40);
-    column->addWidget(search, 0, Qt::AlignHCenter);
-    connect(search, &QLineEdit::returnPressed, this, [this, search] {
-        const QString text = search->text();
-        search->clear();
-        navigateToUrl(text);
-    });
-    column->addStretch(2);
+    QPointer<BrowserScreen> self(this);
+    auto* page = new NewTabPage(m_container.read(browserBookmarkServiceProvider), [self](const QString& text) {
+        if (self)
+            self->navigateToUrl(text);
+    }, this);
+    if (QLineEdit* search = page->searchField())
+        search->setPlaceholderText(Localization::instance().tr(QStringLiteral("newTab.searchPlaceholder"),
+                                                               {label(m_container.read(selectedSearchEngineProvider).state())}));
     return page;
 }
 
