@@ -60,11 +60,7 @@ QString shownAddress(const QString& url)
 // bookmark, a tile or another subsystem would run in the current page or open local files.
 bool isLoadableBrowserAddress(const QString& url)
 {
-    if (url == u"about:blank")
-        return true;
-    const QUrl parsed(url);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
+    return url == u"about:blank" || isHttpWebAddress(url);
 }
 
 QToolButton* browserToolButton(const QString& icon, const QString& tooltip, const QString& name, QWidget* parent)

@@ -5,6 +5,7 @@
 #include "core/theme/platform_style_helper.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/platform_icon.h"
+#include "features/browser/domain/address_bar.h"
 #include "features/browser/domain/browser_bookmark_service.h"
 #include "features/browser/domain/new_tab_bookmark_grid.h"
 
@@ -29,11 +30,14 @@ namespace {
 // removes it.
 class NewTabTile : public QWidget {
 public:
+    // An item without an address is the add tile.
     NewTabTile(const BookmarkGridItem& item, bool wide, std::function<void()> open, std::function<void()> remove, QWidget* parent)
         : QWidget(parent), m_open(std::move(open))
     {
-        setObjectName(item.platformKey ? QStringLiteral("new-tab-platform-shortcut-") + *item.platformKey
-                                       : QStringLiteral("new-tab-bookmark-") + item.bookmark.id);
+        const bool addTile = item.bookmark.url.isEmpty();
+        setObjectName(addTile            ? QStringLiteral("new-tab-add-tile")
+                      : item.platformKey ? QStringLiteral("new-tab-platform-shortcut-") + *item.platformKey
+                                         : QStringLiteral("new-tab-bookmark-") + item.bookmark.id);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground);
         setFixedSize(wide ? QSize(230, 102) : QSize(132, 132));
@@ -44,7 +48,13 @@ public:
         const QString title = bookmarkTileTitle(item.bookmark);
         const QString platform = newTabPlatformOfHost(QUrl(item.bookmark.url).host());
         QWidget* icon = nullptr;
-        if (!platform.isEmpty() && PlatformStyleHelper::hasSvgIcon(platform)) {
+        if (addTile) {
+            auto* plus = new QLabel(this);
+            plus->setAlignment(Qt::AlignCenter);
+            plus->setStyleSheet(QStringLiteral("border: none;"));
+            plus->setPixmap(AppIcon::icon(QStringLiteral("add"), palette().color(QPalette::Link), 24).pixmap(24, 24));
+            icon = plus;
+        } else if (!platform.isEmpty() && PlatformStyleHelper::hasSvgIcon(platform)) {
             icon = new PlatformIcon(platform, wide ? 22 : 24, std::nullopt, this);
         } else {
             auto* initial = new QLabel(title.isEmpty() ? QStringLiteral("?") : title.left(1).toUpper(), this);
@@ -97,13 +107,6 @@ private:
     std::function<void()> m_open;
     QToolButton* m_remove = nullptr;
 };
-
-bool isWebBookmarkAddress(const QString& url)
-{
-    const QUrl parsed(url);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
-}
 
 } // namespace
 
@@ -199,7 +202,8 @@ void NewTabPage::rebuildGrid()
     m_addButton->setVisible(!bookmarks.isEmpty());
     const QList<BookmarkGridItem> items =
         composeBookmarkGridItems(bookmarks, [](const QString& word) { return l10n(QStringLiteral("platforms.") + word); });
-    const int columns = m_wideTiles ? 4 : 4;
+    // Four square tiles fit the hero column; wide tiles fit three to a row in the narrowest window.
+    const int columns = m_wideTiles ? 3 : 4;
     int position = 0;
     for (const BookmarkGridItem& item : items) {
         const QString url = item.bookmark.url;
@@ -218,7 +222,6 @@ void NewTabPage::rebuildGrid()
     add.id = QStringLiteral("add");
     add.title = l10n(QStringLiteral("newTab.addBookmark"));
     auto* addTile = new NewTabTile({add, false, std::nullopt}, m_wideTiles, [this] { showAddBookmarkDialog(); }, {}, m_grid);
-    addTile->setObjectName(QStringLiteral("new-tab-add-tile"));
     m_tiles->addWidget(addTile, position / columns, position % columns);
 }
 
@@ -246,7 +249,7 @@ void NewTabPage::showAddBookmarkDialog()
         url.prepend(QStringLiteral("https://"));
     // Only web addresses become bookmarks: a javascript:, file: or data: one would run in a page
     // or open local files when its tile is clicked.
-    if (!isWebBookmarkAddress(url))
+    if (!isHttpWebAddress(url))
         return;
     m_bookmarks.add(url, QUrl(url).host());
 }
