@@ -360,11 +360,21 @@ void EngineWebViewController::runJavaScript(const QString& source)
 
 void EngineWebViewController::runJavaScriptReturningResult(const QString& source, std::function<void(QVariant)> done)
 {
+    runReturningResultIn(QWebEngineScript::MainWorld, source, std::move(done));
+}
+
+void EngineWebViewController::runIsolatedJavaScriptReturningResult(const QString& source, std::function<void(QVariant)> done)
+{
+    runReturningResultIn(QWebEngineScript::ApplicationWorld, source, std::move(done));
+}
+
+void EngineWebViewController::runReturningResultIn(quint32 world, const QString& source, std::function<void(QVariant)> done)
+{
     if (!m_created || !m_page) {
         QTimer::singleShot(0, this, [done = std::move(done)] { done(QString()); });
         return;
     }
-    m_page->runJavaScript(source, QWebEngineScript::MainWorld, [done = std::move(done)](const QVariant& value) {
+    m_page->runJavaScript(source, world, [done = std::move(done)](const QVariant& value) {
         done(value.isValid() ? value : QVariant(QString()));
     });
 }

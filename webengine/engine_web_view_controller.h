@@ -43,6 +43,7 @@ public:
     std::optional<QString> title() const override;
     void runJavaScript(const QString& source) override;
     void runJavaScriptReturningResult(const QString& source, std::function<void(QVariant)> done) override;
+    void runIsolatedJavaScriptReturningResult(const QString& source, std::function<void(QVariant)> done) override;
     void addJavaScriptChannel(const QString& name, std::function<void(std::optional<QString>)> handler) override;
     void pause() override;
     void resume() override;
@@ -61,6 +62,7 @@ public:
     void handleNewWindow(const QString& url);
 
 private:
+    void runReturningResultIn(quint32 world, const QString& source, std::function<void(QVariant)> done);
     void prepareMediaScripts(const QString& assetFolder);
     void installChannelScript(const QString& name);
     void syncVisibility();

@@ -1,6 +1,7 @@
 #include "shell/support_composition.h"
 #include "shell/app_scaffold.h"
 
+#include "core/navigation/browser_shortcut_controller.h"
 #include "core/navigation/full_page_navigator.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 
@@ -16,6 +17,7 @@
 #include "core/theme/app_theme.h"
 #include "core/storage/preferences_providers.h"
 #include "shell/app_theme_controller_provider.h"
+#include "shell/browser_composition.h"
 #include "features/player/presentation/player_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/home_screen_composition.h"
@@ -217,13 +219,18 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         }
     };
     KeyboardService::onCloseTabOrMinimize = [self] {
-        // The browser's tabs are a later step: the key minimizes the window.
+        // While the browser is shown the key closes its tab, else it minimizes the window.
+        if (self && self->currentDestination() == destination::browser
+            && self->m_container.read(browserShortcutControllerProvider).closeActiveTab())
+            return;
         if (self && self->window())
             self->window()->showMinimized();
     };
     KeyboardService::onFind = [self] {
         appLogger().debug(QStringLiteral("Search shortcut triggered"));
-        // The browser's find in page comes with the browser; until then the key opens the search.
+        if (self && self->currentDestination() == destination::browser
+            && self->m_container.read(browserShortcutControllerProvider).toggleFindBar())
+            return;
         if (self && self->currentDestination() == destination::home && self->m_home)
             self->m_home->focusSearch();
     };
@@ -635,7 +642,7 @@ void AppScaffold::setBrightness(Brightness brightness)
 void AppScaffold::handleNavigationTap(int code)
 {
     if (code == destination::browser && !m_browser) {
-        m_browser = makePlaceholderDestination(destination::browser, m_destinations);
+        m_browser = makeBrowserDestination(m_container, m_destinations);
         m_destinations->addWidget(m_browser);
     }
     m_navigation.navigateToTab(code);
@@ -644,7 +651,7 @@ void AppScaffold::handleNavigationTap(int code)
 void AppScaffold::showDestination(int previous, int next)
 {
     if (next == destination::browser && !m_browser) {
-        m_browser = makePlaceholderDestination(destination::browser, m_destinations);
+        m_browser = makeBrowserDestination(m_container, m_destinations);
         m_destinations->addWidget(m_browser);
     }
     // Transient destinations are built anew on every visit; home and the browser stay mounted.

@@ -75,6 +75,9 @@ public:
     virtual void runJavaScript(const QString& source) = 0;
     // done gets the value, the empty text when the page gave none or there is no view.
     virtual void runJavaScriptReturningResult(const QString& source, std::function<void(QVariant)> done) = 0;
+    // The same in a script world of the program's own: it sees the page's document but not the
+    // page's scripts, so a page can neither wrap what it calls nor forge its answer.
+    virtual void runIsolatedJavaScriptReturningResult(const QString& source, std::function<void(QVariant)> done) = 0;
     // A named channel the page posts text to (window.<name>.postMessage(text)); the handler gets
     // the first argument, none when there was none. Throws StateError in the authentication mode.
     virtual void addJavaScriptChannel(const QString& name, std::function<void(std::optional<QString>)> handler) = 0;

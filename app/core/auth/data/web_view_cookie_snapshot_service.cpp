@@ -1,5 +1,6 @@
 #include "core/auth/data/web_view_cookie_snapshot_service.h"
 
+#include "core/auth/domain/login_markers.h"
 #include "core/errors/general_errors.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/video_platform.h"
@@ -60,26 +61,25 @@ QString snapshotDomainFor(VideoPlatform platform)
     return platformCookieDomain(videoPlatformName(platform).toLower());
 }
 
+// The sign-in's own check, widened where a download can still use the session: TikTok's
+// secondary session cookie, and its WAF token alone for download snapshots. Douyin and the
+// platforms the sign-in does not check pass unchecked.
 bool passesLoginCheck(VideoPlatform platform, const QSet<QString>& names, bool allowWafFallback)
 {
-    const auto any = [&names](std::initializer_list<const char*> list) {
-        for (const char* name : list)
-            if (names.contains(QLatin1String(name)))
-                return true;
-        return false;
-    };
     switch (platform) {
-    case VideoPlatform::youtube:
-        return names.contains(QStringLiteral("LOGIN_INFO")) && any({"SAPISID", "__Secure-1PAPISID", "__Secure-3PAPISID"});
-    case VideoPlatform::facebook: return names.contains(QStringLiteral("c_user")) && names.contains(QStringLiteral("xs"));
-    case VideoPlatform::instagram: return any({"sessionid"});
-    case VideoPlatform::twitter: return any({"auth_token"});
     case VideoPlatform::tiktok:
-        return any({"sessionid", "sessionid_ss"}) || (allowWafFallback && names.contains(QStringLiteral("_waftokenid")));
-    case VideoPlatform::reddit: return any({"reddit_session"});
-    case VideoPlatform::pinterest: return any({"_pinterest_sess"});
+        if (names.contains(QStringLiteral("sessionid_ss")) || (allowWafFallback && names.contains(QStringLiteral("_waftokenid"))))
+            return true;
+        break;
+    case VideoPlatform::youtube:
+    case VideoPlatform::facebook:
+    case VideoPlatform::instagram:
+    case VideoPlatform::twitter:
+    case VideoPlatform::reddit:
+    case VideoPlatform::pinterest: break;
     default: return true;
     }
+    return LoginMarkers::hasRequiredAuthMarker(videoPlatformName(platform), names);
 }
 
 // The work of one snapshot, settled by whichever comes first: its result or the budget.

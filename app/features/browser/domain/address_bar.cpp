@@ -116,6 +116,13 @@ QString addressPlatformWord(const QString& url)
     return {};
 }
 
+bool isHttpWebAddress(const QString& url)
+{
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
+}
+
 QString displayAddress(const QString& url)
 {
     QString shown = url;

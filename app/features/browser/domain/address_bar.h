@@ -33,6 +33,8 @@ QString searchUrlFor(SearchEngine engine, const QString& query);
 QString addressBarTarget(const QString& text, SearchEngine engine);
 // The platform word of an address's host ("youtube", "x", ...), empty when none.
 QString addressPlatformWord(const QString& url);
+// An http or https address with a host (the scheme in any case).
+bool isHttpWebAddress(const QString& url);
 // The address without a leading http(s):// and then a leading www.
 QString displayAddress(const QString& url);
 

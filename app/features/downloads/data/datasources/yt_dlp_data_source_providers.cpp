@@ -6,6 +6,7 @@
 #include "core/services/remote_config_service.h"
 #include "features/downloads/data/datasources/download_recovery_providers.h"
 #include "core/services/user_agent_service.h"
+#include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/downloads/data/datasources/native_youtube_data_source.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "core/storage/preferences_providers.h"
@@ -94,6 +95,10 @@ const Provider<YtDlpDataSource> ytdlpDataSourceProvider{
         };
         deps.httpRecovery = ref.readShared(youTubeHttpRecoveryProvider);
         deps.cookieSnapshot = webViewCookieSnapshotFunction(ref.readShared(webViewCookieSnapshotServiceProvider));
+        // The page data the in-app browser read from a YouTube watch page in the last 15 minutes.
+        deps.hasWebViewSnapshot = [snapshots = ref.readShared(youTubeWebViewSnapshotServiceProvider)](QString url) {
+            return snapshots->hasFreshForUrl(url);
+        };
         // The notification centre, like the analytics service, is created at the first notice.
         deps.onSubtitleFailure = [container](QStringList languages) {
             noteSubtitleFailure(container->read(notificationCenterServiceProvider), languages);

@@ -1,0 +1,987 @@
+#include "features/browser/presentation/screens/browser_screen.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/navigation/browser_shortcut_controller.h"
+#include "core/services/app_web_view_controller.h"
+#include "core/services/browser_preferences.h"
+#include "core/services/web_view_environment_service.h"
+#include "core/services/web_view_factory.h"
+#include "core/services/web_view_host.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_state_view.h"
+#include "core/widgets/turning_ring.h"
+#include "features/browser/data/browser_data_providers.h"
+#include "core/services/youtube_web_view_snapshot_service.h"
+#include "features/browser/domain/address_bar.h"
+#include "features/browser/domain/browser_page_work_policy.h"
+#include "features/browser/domain/youtube_page_snapshot.h"
+#include "features/browser/presentation/providers/browser_tab_providers.h"
+#include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
+#include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
+#include "features/browser/presentation/widgets/browser_history_panel.h"
+#include "features/browser/presentation/widgets/find_in_page_bar.h"
+#include "features/browser/presentation/widgets/new_tab_page.h"
+
+#include "core/desktop/clipboard_service.h"
+
+#include <QCoroTask>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+// The address field never shows about:blank.
+QString shownAddress(const QString& url)
+{
+    const QString trimmed = url.trimmed();
+    return trimmed == u"about:blank" ? QString() : trimmed;
+}
+
+// A tab loads web pages and the blank page only: a javascript:, file: or data: address from a
+// bookmark, a tile or another subsystem would run in the current page or open local files.
+bool isLoadableBrowserAddress(const QString& url)
+{
+    return url == u"about:blank" || isHttpWebAddress(url);
+}
+
+QToolButton* browserToolButton(const QString& icon, const QString& tooltip, const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 20));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(tooltip);
+    return button;
+}
+
+} // namespace
+
+BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& factory, QWidget* parent)
+    : QWidget(parent), m_container(container), m_factory(factory),
+      m_tabs(container.read(browserTabsProvider).state),
+      m_find(BrandConfig::current().brandWord())
+{
+    setObjectName(QStringLiteral("browser_screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* strip = new QWidget(this);
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(8, 4, 8, 0);
+    stripRow->setSpacing(4);
+    m_tabBar = new QTabBar(strip);
+    m_tabBar->setObjectName(QStringLiteral("browser_tab_bar"));
+    m_tabBar->setTabsClosable(true);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setElideMode(Qt::ElideRight);
+    m_tabBar->setDocumentMode(true);
+    m_newTab = browserToolButton(QStringLiteral("add"), l10n(QStringLiteral("browser.newTab")), QStringLiteral("browser_new_tab"), strip);
+    stripRow->addWidget(m_tabBar, 0);
+    stripRow->addWidget(m_newTab);
+    stripRow->addStretch(1);
+    column->addWidget(strip);
+    column->addWidget(buildToolbar());
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("browser_progress"));
+    m_progress->setRange(0, 100);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(2);
+    m_progress->hide();
+    column->addWidget(m_progress);
+    m_findBar = new FindInPageBar({[this](const QString& query) { onFindSearch(query); }, [this] { onFindNext(); },
+                                   [this] { onFindPrevious(); }, [this] { closeFindBar(); }},
+                                  this);
+    m_findBar->hide();
+    column->addWidget(m_findBar);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("browser_load_error"));
+    m_error->setWordWrap(true);
+    m_error->setContentsMargins(12, 4, 12, 4);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("browser_pages"));
+    m_newTabPage = buildNewTabPage();
+    m_pages->addWidget(m_newTabPage);
+    column->addWidget(m_pages, 1);
+
+    connect(m_newTab, &QToolButton::clicked, this, &BrowserScreen::newTab);
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (m_rebuildingTabs || index < 0 || index >= m_tabs.tabs.size())
+            return;
+        switchToTab(m_tabs.tabs[index].id);
+    });
+    connect(m_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (index >= 0 && index < m_tabs.tabs.size())
+            closeTab(m_tabs.tabs[index].id);
+    });
+
+    auto* newTabKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    newTabKey->setContext(Qt::WindowShortcut);
+    connect(newTabKey, &QShortcut::activated, this, &BrowserScreen::newTab);
+    auto* focusAddress = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    focusAddress->setContext(Qt::WindowShortcut);
+    connect(focusAddress, &QShortcut::activated, this, [this] {
+        m_address->setFocus(Qt::ShortcutFocusReason);
+        m_address->selectAll();
+    });
+    auto* reloadKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    reloadKey->setContext(Qt::WindowShortcut);
+    connect(reloadKey, &QShortcut::activated, m_reload, &QToolButton::click);
+    const auto stepTab = [this](int step) {
+        const int n = int(m_tabs.tabs.size());
+        if (n < 2)
+            return;
+        const int index = m_tabs.indexOf(m_tabs.activeTabId);
+        switchToTab(m_tabs.tabs[((index + step) % n + n) % n].id);
+    };
+    const auto bind = [this](QKeySequence keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [stepTab] { stepTab(1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [stepTab] { stepTab(-1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [stepTab] { stepTab(-1); });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
+        AppWebViewController* c = controllerFor(m_tabs.activeTabId);
+        if (c && c->canGoBack())
+            c->goBack();
+    });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Right), [this] {
+        AppWebViewController* c = controllerFor(m_tabs.activeTabId);
+        if (c && c->canGoForward())
+            c->goForward();
+    });
+
+    BrowserAddressAutocomplete::Sources sources;
+    sources.history = [this] { return m_container.read(browserHistoryServiceProvider).entries(); };
+    sources.bookmarks = [this] { return m_container.read(browserBookmarkServiceProvider).bookmarks(); };
+    sources.committedUrl = [this]() -> std::optional<QString> {
+        return m_pageUrl && !shownAddress(*m_pageUrl).isEmpty() ? m_pageUrl : std::nullopt;
+    };
+    sources.submit = [this](const QString& text) { navigateToUrl(text); };
+    m_autocomplete = new BrowserAddressAutocomplete(m_address, this, std::move(sources));
+
+    m_container.read(browserShortcutControllerProvider)
+        .attach(this, {[this] { toggleFindBar(); }, [this] { closeActiveTab(); }});
+    // A screen built again in the same run picks up the tabs where the last one left them.
+    if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
+        m_address->setText(shownAddress(active->url));
+        m_pageUrl = active->url;
+    }
+    rebuildTabBar();
+    refreshToolbar();
+}
+
+BrowserScreen::~BrowserScreen()
+{
+    m_container.read(browserShortcutControllerProvider).detach(this);
+}
+
+QWidget* BrowserScreen::buildToolbar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("browser_toolbar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    m_back = browserToolButton(QStringLiteral("arrow_back"), l10n(QStringLiteral("browser.back")), QStringLiteral("browser_back"), bar);
+    m_forward = browserToolButton(QStringLiteral("arrow_forward"), l10n(QStringLiteral("browser.forward")), QStringLiteral("browser_forward"), bar);
+    m_reload = browserToolButton(QStringLiteral("refresh"), l10n(QStringLiteral("browser.refresh")), QStringLiteral("browser_reload"), bar);
+    m_home = browserToolButton(QStringLiteral("home"), l10n(QStringLiteral("browser.home")), QStringLiteral("browser_home"), bar);
+    m_shield = new QLabel(bar);
+    m_shield->setObjectName(QStringLiteral("browser_security_shield"));
+    m_shield->setFixedSize(20, 20);
+    m_address = new QLineEdit(bar);
+    m_address->setObjectName(QStringLiteral("browser_address"));
+    m_address->setPlaceholderText(l10n(QStringLiteral("browser.urlPlaceholder")));
+    m_address->setAccessibleName(l10n(QStringLiteral("browser.urlPlaceholder")));
+    m_address->setFixedHeight(34);
+    m_address->setClearButtonEnabled(true);
+    m_star = browserToolButton(QStringLiteral("star_border"), l10n(QStringLiteral("browser.addBookmark")), QStringLiteral("browser_star"), bar);
+    m_bookmarks = browserToolButton(QStringLiteral("bookmarks"), l10n(QStringLiteral("browser.bookmarks")), QStringLiteral("browser_bookmarks"), bar);
+    m_history = browserToolButton(QStringLiteral("history"), l10n(QStringLiteral("browser.history")), QStringLiteral("browser_history"), bar);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_back, m_forward, m_reload, m_home})
+        row->addWidget(w);
+    row->addWidget(m_shield);
+    row->addWidget(m_address, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_star, m_bookmarks, m_history})
+        row->addWidget(w);
+
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (AppWebViewController* c = controllerFor(m_tabs.activeTabId))
+            c->goBack();
+    });
+    connect(m_forward, &QToolButton::clicked, this, [this] {
+        if (AppWebViewController* c = controllerFor(m_tabs.activeTabId))
+            c->goForward();
+    });
+    connect(m_reload, &QToolButton::clicked, this, [this] {
+        AppWebViewController* c = controllerFor(m_tabs.activeTabId);
+        if (!c)
+            return;
+        if (m_loading)
+            c->stopLoading();
+        else
+            c->reload();
+    });
+    connect(m_home, &QToolButton::clicked, this, [this] { loadActiveUrl(QStringLiteral("about:blank")); });
+    connect(m_address, &QLineEdit::returnPressed, this, [this] {
+        if (m_autocomplete && m_autocomplete->highlightedIndex() >= 0 && m_autocomplete->isOpen())
+            return;
+        m_autocomplete->hide();
+        navigateToUrl(m_address->text());
+    });
+    connect(m_star, &QToolButton::clicked, this, &BrowserScreen::toggleBookmark);
+    connect(m_bookmarks, &QToolButton::clicked, this, &BrowserScreen::showBookmarks);
+    connect(m_history, &QToolButton::clicked, this, &BrowserScreen::showHistory);
+    return bar;
+}
+
+QWidget* BrowserScreen::buildNewTabPage()
+{
+    QPointer<BrowserScreen> self(this);
+    auto* page = new NewTabPage(m_container.read(browserBookmarkServiceProvider), [self](const QString& text) {
+        if (self)
+            self->navigateToUrl(text);
+    }, this);
+    if (QLineEdit* search = page->searchField())
+        search->setPlaceholderText(Localization::instance().tr(QStringLiteral("newTab.searchPlaceholder"),
+                                                               {label(m_container.read(selectedSearchEngineProvider).state())}));
+    return page;
+}
+
+std::optional<QString> BrowserScreen::visibleControllerId() const
+{
+    const std::optional<BrowserTab> active = m_tabs.activeTab();
+    if (!active || !m_active || m_showingDialog)
+        return std::nullopt;
+    const QString url = active->url.trimmed();
+    if (url.isEmpty() || url == u"about:blank")
+        return std::nullopt;
+    return active->id;
+}
+
+void BrowserScreen::syncControllerVisibility()
+{
+    const std::optional<QString> visible = visibleControllerId();
+    for (const QString& id : m_controllerOrder) {
+        AppWebViewController* controller = m_controllers.value(id);
+        if (!controller)
+            continue;
+        if (visible && *visible == id)
+            controller->resume();
+        else
+            controller->pause();
+    }
+    showActivePage();
+}
+
+void BrowserScreen::showActivePage()
+{
+    const std::optional<BrowserTab> active = m_tabs.activeTab();
+    QWidget* view = active ? m_views.value(active->id) : nullptr;
+    const bool blank = !active || shownAddress(active->url).isEmpty();
+    m_pages->setCurrentWidget(view && !blank ? view : m_newTabPage);
+}
+
+void BrowserScreen::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    if (active) {
+        if (const std::optional<BrowserTab> tab = m_tabs.activeTab())
+            initControllerForTab(tab->id, tab->url);
+    }
+    syncControllerVisibility();
+}
+
+void BrowserScreen::setShowingDialog(bool showing)
+{
+    m_showingDialog = showing;
+    syncControllerVisibility();
+}
+
+AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, const QString& url)
+{
+    if (AppWebViewController* existing = m_controllers.value(tabId))
+        return existing;
+    if (m_tabs.indexOf(tabId) < 0)
+        return nullptr;
+    AppWebViewOptions options;
+    options.initialUrl = isLoadableBrowserAddress(url) ? url : QStringLiteral("about:blank");
+    options.mediaAgentEnabled = m_container.read(mediaSniffingEnabledProvider).state();
+    QPointer<BrowserScreen> self(this);
+    WebViewNavigationCallbacks callbacks;
+    callbacks.onPageStarted = [self, tabId](QString started) {
+        if (self)
+            self->onPageStarted(tabId, started);
+    };
+    callbacks.onProgress = [self, tabId](int percent) {
+        if (self && tabId == self->m_tabs.activeTabId) {
+            self->m_progress->setValue(percent);
+            self->m_progress->setVisible(percent < 100);
+        }
+    };
+    callbacks.onPageFinished = [self, tabId](QString finished) {
+        if (self)
+            self->onPageFinished(tabId, finished);
+    };
+    callbacks.onWebResourceError = [self, tabId](QString description, bool isUnknown, bool isMainFrame, QString) {
+        if (self)
+            self->onLoadError(tabId, description, isUnknown, isMainFrame);
+    };
+    callbacks.onNativeViewCreated = [self, tabId] {
+        if (!self)
+            return;
+        if (self->m_tabs.indexOf(tabId) < 0)
+            self->removeController(tabId);
+        self->syncControllerVisibility();
+    };
+    callbacks.onNavigationRequest = [self, tabId](QString requested, bool isMainFrame) {
+        return self ? self->onNavigationRequest(tabId, requested, isMainFrame) : false;
+    };
+    AppWebViewController* controller = m_factory.createController(std::move(options), std::move(callbacks), this);
+    m_controllers.insert(tabId, controller);
+    m_controllerOrder.append(tabId);
+    QWidget* view = controller->buildWidget(m_pages);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [self, view](const QPoint& at) {
+        if (!self)
+            return;
+        if (QMenu* menu = self->buildContextMenu(self)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(view->mapToGlobal(at));
+        }
+    });
+    m_pages->addWidget(view);
+    m_views.insert(tabId, view);
+    syncControllerVisibility();
+    return controller;
+}
+
+void BrowserScreen::removeController(const QString& tabId)
+{
+    AppWebViewController* controller = m_controllers.take(tabId);
+    m_controllerOrder.removeAll(tabId);
+    if (QWidget* view = m_views.take(tabId)) {
+        m_pages->removeWidget(view);
+        view->deleteLater();
+    }
+    if (controller)
+        controller->deleteLater();
+}
+
+bool BrowserScreen::onNavigationRequest(const QString& tabId, const QString& url, bool isMainFrame)
+{
+    if (isMainFrame && m_container.read(httpsEnforcementEnabledProvider).state() && m_https.shouldUpgrade(url)) {
+        const QString upgraded = m_https.upgradeUrl(url);
+        QPointer<AppWebViewController> controller = m_controllers.value(tabId);
+        // Not inside the engine's own decision: the load starts from the event loop.
+        QTimer::singleShot(0, this, [controller, upgraded] {
+            if (controller)
+                controller->loadUrl(upgraded);
+        });
+        return false;
+    }
+    if (m_container.read(adBlockEnabledProvider).state() && m_adBlock.shouldBlock(url))
+        return false;
+    if (isMainFrame)
+        return true;
+    if (m_container.read(popupBlockEnabledProvider).state()) {
+        const std::optional<BrowserTab> active = m_tabs.activeTab();
+        if (m_popups.shouldBlockPopup(active ? active->url : QString(), url))
+            return false;
+    }
+    return true;
+}
+
+void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
+{
+    // The address stands for the title until the page reports one; a blank tab keeps its own.
+    if (shownAddress(url).isEmpty())
+        m_tabs.updateTabInfo(tabId, QStringLiteral("about:blank"), l10n(QStringLiteral("browser.newTabTitle")));
+    else
+        m_tabs.updateTabInfo(tabId, url, url);
+    if (tabId == m_tabs.activeTabId) {
+        resetFindForPageChange();
+        m_videoDetection.reset();
+        ++m_scanGeneration;
+        if (!m_detectedVideos.isEmpty()) {
+            m_detectedVideos.clear();
+            Q_EMIT detectedVideosChanged();
+        }
+        m_loading = true;
+        m_loadError.reset();
+        m_pageUrl.reset();
+        m_progress->setValue(0);
+        m_progress->show();
+        showAddress(url);
+    }
+    rebuildTabBar();
+    refreshToolbar();
+}
+
+void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
+{
+    AppWebViewController* controller = m_controllers.value(tabId);
+    const std::optional<BrowserTab> tab = m_tabs.tab(tabId);
+    if (!controller || !tab)
+        return;
+    const std::optional<QString> title = controller->title();
+    const QString pageTitle = title && !title->isEmpty() ? *title : url;
+    if (shownAddress(url).isEmpty())
+        m_tabs.updateTabInfo(tabId, QStringLiteral("about:blank"), l10n(QStringLiteral("browser.newTabTitle")));
+    else
+        m_tabs.updateTabInfo(tabId, url, pageTitle);
+    if (!url.isEmpty() && url != u"about:blank" && !url.startsWith(QStringLiteral("data:")))
+        m_container.read(browserHistoryServiceProvider).addEntry(url, pageTitle, tab->isPrivate);
+    if (tabId == m_tabs.activeTabId) {
+        m_loading = false;
+        m_loadError.reset();
+        m_progress->hide();
+        showAddress(url);
+        m_pageUrl = url;
+        m_tabs.updateNavState(tabId, controller->canGoBack(), controller->canGoForward());
+        const VideoUrlDetection detection = VideoUrlDetector::detect(url);
+        m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        const BrowserPageWorkPolicy policy = BrowserPageWorkPolicy::forUrl(url);
+        QStringList scripts;
+        if (policy.hideAds && m_container.read(adBlockEnabledProvider).state())
+            scripts << m_adBlock.generateHideAdsScript();
+        if (m_container.read(popupBlockEnabledProvider).state())
+            scripts << m_popups.generateBlockPopupsScript();
+        m_lastInjected = scripts.join(u'\n');
+        if (!scripts.isEmpty())
+            controller->runJavaScript(m_lastInjected);
+        if (policy.scanPage && !shownAddress(url).isEmpty())
+            scanPageForVideos(controller);
+    }
+    // A YouTube video page is read now and twice more while its player settles.
+    if (YouTubeWebViewSnapshotService::videoIdOf(url)) {
+        QPointer<BrowserScreen> self(this);
+        captureYouTubeSnapshot(tabId, false);
+        for (const int delayMs : {750, 2000})
+            QTimer::singleShot(delayMs, this, [self, tabId] {
+                if (self)
+                    self->captureYouTubeSnapshot(tabId, false);
+            });
+    }
+    rebuildTabBar();
+    refreshToolbar();
+}
+
+void BrowserScreen::onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame)
+{
+    if (tabId != m_tabs.activeTabId || isUnknown || !isMainFrame)
+        return;
+    appLogger().warning(QStringLiteral("WebView error: ") + description);
+    m_loading = false;
+    m_loadError = description;
+    m_progress->hide();
+    refreshToolbar();
+}
+
+void BrowserScreen::showAddress(const QString& url)
+{
+    if (!m_address->hasFocus())
+        m_address->setText(shownAddress(url));
+}
+
+void BrowserScreen::navigateToUrl(const QString& input)
+{
+    const QString target = addressBarTarget(input, m_container.read(selectedSearchEngineProvider).state());
+    if (target.isEmpty())
+        return;
+    loadActiveUrl(target);
+    m_address->clearFocus();
+}
+
+void BrowserScreen::loadActiveUrl(const QString& rawUrl)
+{
+    const QString url = rawUrl.trimmed();
+    const std::optional<BrowserTab> active = m_tabs.activeTab();
+    if (!active)
+        return;
+    if (!url.isEmpty() && !isLoadableBrowserAddress(url)) {
+        appLogger().warning(QStringLiteral("[Browser] Refused to load a non-web address: ") + sanitizeWebViewNavigationUrl(url));
+        return;
+    }
+    m_tabs.updateTabInfo(active->id, url.isEmpty() ? QStringLiteral("about:blank") : url, std::nullopt);
+    m_pageUrl.reset();
+    if (url.isEmpty() || url == u"about:blank") {
+        removeController(active->id);
+        m_address->clear();
+        m_loading = false;
+        m_loadError.reset();
+        m_tabs.updateNavState(active->id, false, false);
+        m_tabs.updateTabInfo(active->id, std::nullopt, l10n(QStringLiteral("browser.newTabTitle")));
+        syncControllerVisibility();
+        rebuildTabBar();
+        refreshToolbar();
+        return;
+    }
+    AppWebViewController* controller = m_controllers.value(active->id);
+    if (!controller) {
+        // A new view opens its first address itself, so the page is requested once.
+        initControllerForTab(active->id, url);
+    } else {
+        syncControllerVisibility();
+        controller->loadUrl(url);
+    }
+    showAddress(url);
+    syncControllerVisibility();
+    rebuildTabBar();
+    refreshToolbar();
+}
+
+void BrowserScreen::newTab()
+{
+    if (!m_tabs.addTab(l10n(QStringLiteral("browser.newTabTitle")))) {
+        AppSnackBar::info(this, l10n(QStringLiteral("browser.maxTabsReached")));
+        return;
+    }
+    resetFindForPageChange();
+    m_address->clear();
+    m_pageUrl.reset();
+    m_loading = false;
+    m_loadError.reset();
+    syncControllerVisibility();
+    rebuildTabBar();
+    refreshToolbar();
+    m_address->setFocus(Qt::OtherFocusReason);
+    Q_EMIT tabsChanged();
+}
+
+void BrowserScreen::closeTab(const QString& tabId)
+{
+    // A copy: the caller may pass the active id, which closing changes.
+    const QString id = tabId;
+    if (m_tabs.indexOf(id) < 0)
+        return;
+    const bool wasActive = id == m_tabs.activeTabId;
+    const QString onlyTab = m_tabs.tabs.size() == 1 ? m_tabs.tabs.first().id : QString();
+    m_tabs.closeTab(id, l10n(QStringLiteral("browser.newTabTitle")));
+    AppWebViewController* controller = m_controllers.value(id);
+    // A view still coming up is dropped once it reports ready.
+    if (!controller || !controller->isNativeViewCreationPending())
+        removeController(id);
+    if (!onlyTab.isEmpty() && onlyTab != id)
+        removeController(onlyTab);
+    if (wasActive) {
+        resetFindForPageChange();
+        const std::optional<BrowserTab> active = m_tabs.activeTab();
+        m_pageUrl = active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt;
+        m_address->setText(active ? shownAddress(active->url) : QString());
+        m_loading = false;
+        m_loadError.reset();
+        if (active)
+            initControllerForTab(active->id, active->url);
+    }
+    syncControllerVisibility();
+    rebuildTabBar();
+    refreshToolbar();
+    Q_EMIT tabsChanged();
+}
+
+void BrowserScreen::closeActiveTab()
+{
+    if (m_tabs.activeTab())
+        closeTab(m_tabs.activeTabId);
+}
+
+void BrowserScreen::switchToTab(const QString& tabId)
+{
+    const QString id = tabId;
+    if (m_tabs.indexOf(id) < 0 || id == m_tabs.activeTabId) {
+        rebuildTabBar();
+        return;
+    }
+    resetFindForPageChange();
+    m_tabs.switchTo(id);
+    const BrowserTab tab = *m_tabs.activeTab();
+    m_address->setText(shownAddress(tab.url));
+    m_pageUrl = shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url);
+    m_loading = false;
+    m_loadError.reset();
+    initControllerForTab(id, tab.url);
+    syncControllerVisibility();
+    rebuildTabBar();
+    refreshToolbar();
+    Q_EMIT tabsChanged();
+}
+
+void BrowserScreen::rebuildTabBar()
+{
+    m_rebuildingTabs = true;
+    while (m_tabBar->count() > m_tabs.tabs.size())
+        m_tabBar->removeTab(m_tabBar->count() - 1);
+    for (int i = 0; i < m_tabs.tabs.size(); ++i) {
+        const BrowserTab& tab = m_tabs.tabs[i];
+        if (i >= m_tabBar->count())
+            m_tabBar->addTab(QString());
+        const QString title = tab.title.isEmpty() ? shownAddress(tab.url) : tab.title;
+        m_tabBar->setTabText(i, m_tabBar->fontMetrics().elidedText(title, Qt::ElideRight, 160));
+        m_tabBar->setTabToolTip(i, title);
+        m_tabBar->setTabData(i, tab.id);
+    }
+    m_tabBar->setCurrentIndex(m_tabs.indexOf(m_tabs.activeTabId));
+    m_rebuildingTabs = false;
+}
+
+void BrowserScreen::refreshToolbar()
+{
+    const std::optional<BrowserTab> active = m_tabs.activeTab();
+    AppWebViewController* controller = active ? m_controllers.value(active->id) : nullptr;
+    const bool hasPage = active && !shownAddress(active->url).isEmpty();
+    m_back->setEnabled(controller && controller->canGoBack());
+    m_forward->setEnabled(controller && controller->canGoForward());
+    m_reload->setEnabled(hasPage);
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_reload->setIcon(AppIcon::icon(m_loading ? QStringLiteral("close_rounded") : QStringLiteral("refresh"), ink, 20));
+    m_reload->setToolTip(l10n(m_loading ? QStringLiteral("browser.stop") : QStringLiteral("browser.refresh")));
+    const bool bookmarked = hasPage && m_container.read(browserBookmarkServiceProvider).isBookmarked(active->url);
+    m_star->setEnabled(hasPage);
+    m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("star") : QStringLiteral("star_border"),
+                                  bookmarked ? palette().color(QPalette::Link) : ink, 20));
+    const bool secure = hasPage && QUrl(active->url).scheme().toLower() == u"https";
+    m_shield->setVisible(hasPage);
+    m_shield->setPixmap(AppIcon::icon(secure ? QStringLiteral("lock") : QStringLiteral("lock_open"),
+                                      secure ? QColor(0x15, 0x80, 0x3D) : palette().color(QPalette::PlaceholderText), 16)
+                            .pixmap(16, 16));
+    m_error->setVisible(m_loadError.has_value());
+    if (m_loadError)
+        m_error->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
+}
+
+void BrowserScreen::toggleBookmark()
+{
+    const std::optional<BrowserTab> active = m_tabs.activeTab();
+    if (!active || shownAddress(active->url).isEmpty() || !isLoadableBrowserAddress(active->url))
+        return;
+    const bool added = m_container.read(browserBookmarkServiceProvider).toggle(active->url, active->title);
+    if (added)
+        AppSnackBar::success(this, l10n(QStringLiteral("browser.bookmarkAdded")));
+    else
+        AppSnackBar::info(this, l10n(QStringLiteral("browser.bookmarkRemoved")));
+    refreshToolbar();
+}
+
+void BrowserScreen::showBookmarks()
+{
+    QPointer<BrowserScreen> self(this);
+    BrowserSheet* panel = BrowserBookmarksPanel::showOver(this, m_container.read(browserBookmarkServiceProvider), [self](const QString& url) {
+        if (self)
+            self->loadActiveUrl(url);
+    });
+    setShowingDialog(true);
+    connect(panel, &QObject::destroyed, this, [self] {
+        if (self) {
+            self->setShowingDialog(false);
+            self->refreshToolbar();
+        }
+    });
+}
+
+void BrowserScreen::showHistory()
+{
+    QPointer<BrowserScreen> self(this);
+    BrowserSheet* panel = BrowserHistoryPanel::showOver(this, m_container.read(browserHistoryServiceProvider), [self](const QString& url) {
+        if (self)
+            self->loadActiveUrl(url);
+    });
+    setShowingDialog(true);
+    connect(panel, &QObject::destroyed, this, [self] {
+        if (self)
+            self->setShowingDialog(false);
+    });
+}
+
+void BrowserScreen::scanPageForVideos(AppWebViewController* controller)
+{
+    const quint64 generation = ++m_scanGeneration;
+    QPointer<BrowserScreen> self(this);
+    // The scan only reads the document: it runs where the page's scripts cannot answer for it.
+    controller->runIsolatedJavaScriptReturningResult(m_scanner.generateScanScript(), [self, generation](QVariant answer) {
+        if (!self || generation != self->m_scanGeneration)
+            return;
+        self->m_detectedVideos = self->m_scanner.parseResults(answer.toString());
+        Q_EMIT self->detectedVideosChanged();
+    });
+}
+
+void BrowserScreen::captureYouTubeSnapshot(const QString& tabId, bool refresh)
+{
+    if (m_snapshotCaptures.contains(tabId))
+        return;
+    AppWebViewController* controller = controllerFor(tabId);
+    if (!controller)
+        return;
+    const QString url = controller->currentUrl().value_or(QString());
+    if (!YouTubeWebViewSnapshotService::videoIdOf(url))
+        return;
+    YouTubeWebViewSnapshotService& snapshots = m_container.read(youTubeWebViewSnapshotServiceProvider);
+    if (refresh ? snapshots.capturedWithin(url) : snapshots.hasFreshForUrl(url))
+        return;
+    m_snapshotCaptures.insert(tabId);
+    QPointer<BrowserScreen> self(this);
+    auto ended = std::make_shared<bool>(false);
+    // Whichever comes first ends the capture: the page's answer or 3 s.
+    const auto end = [self, tabId, ended] {
+        if (*ended)
+            return false;
+        *ended = true;
+        if (self)
+            self->m_snapshotCaptures.remove(tabId);
+        return true;
+    };
+    QTimer::singleShot(3000, this, end);
+    controller->runJavaScriptReturningResult(youTubePageSnapshotScript(), [self, end](QVariant answer) {
+        if (!end() || !self)
+            return;
+        self->m_container.read(youTubeWebViewSnapshotServiceProvider).recordJavaScriptResult(answer);
+    });
+}
+
+QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
+{
+    AppWebViewController* controller = controllerFor(m_tabs.activeTabId);
+    const QString address = controller ? controller->currentUrl().value_or(QString()) : QString();
+    if (shownAddress(address).isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("browser_context_menu"));
+    menu->setMinimumWidth(200);
+    const QColor ink = palette().color(QPalette::WindowText);
+    QPointer<BrowserScreen> self(this);
+    QAction* copy = menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 16), l10n(QStringLiteral("browserMenu.copyLink")));
+    copy->setObjectName(QStringLiteral("browser_menu_copy_link"));
+    connect(copy, &QAction::triggered, this, [self, address] {
+        QCoro::connect(ClipboardService::setText(address), self.data(), [](bool) {});
+        if (self)
+            AppSnackBar::info(self, l10n(QStringLiteral("browserMenu.linkCopied")), std::nullopt, 2000);
+    });
+    QAction* external = menu->addAction(AppIcon::icon(QStringLiteral("open_in_browser"), ink, 16),
+                                        l10n(QStringLiteral("browserMenu.openExternal")));
+    external->setObjectName(QStringLiteral("browser_menu_open_external"));
+    connect(external, &QAction::triggered, this, [self, address] {
+        // Only web addresses reach the desktop's browser.
+        if (!isLoadableBrowserAddress(address) || !QDesktopServices::openUrl(QUrl(address))) {
+            if (self)
+                AppSnackBar::error(self, l10n(QStringLiteral("browser.openExternalFailed")));
+        }
+    });
+    return menu;
+}
+
+void BrowserScreen::toggleFindBar()
+{
+    if (m_findVisible) {
+        closeFindBar();
+        return;
+    }
+    m_findVisible = true;
+    m_findBar->show();
+    QPointer<FindInPageBar> bar(m_findBar);
+    QTimer::singleShot(0, this, [bar] {
+        if (bar)
+            bar->field()->setFocus(Qt::ShortcutFocusReason);
+    });
+    Q_EMIT findChanged();
+}
+
+void BrowserScreen::closeFindBar()
+{
+    AppWebViewController* controller = m_findController ? m_findController.data() : controllerFor(m_tabs.activeTabId);
+    ++m_findGeneration;
+    m_findController = nullptr;
+    if (controller)
+        controller->runJavaScript(m_find.generateClearScript());
+    m_findVisible = false;
+    m_findIndex = 0;
+    m_findTotal = 0;
+    m_findBar->clear();
+    m_findBar->setCounts(0, 0);
+    m_findBar->hide();
+    Q_EMIT findChanged();
+}
+
+bool BrowserScreen::acceptsFindResult(AppWebViewController* controller, quint64 generation) const
+{
+    return generation == m_findGeneration && controller && controller == m_findController.data() &&
+           controller == controllerFor(m_tabs.activeTabId);
+}
+
+void BrowserScreen::onFindSearch(const QString& query)
+{
+    AppWebViewController* controller = controllerFor(m_tabs.activeTabId);
+    if (!controller)
+        return;
+    const quint64 generation = ++m_findGeneration;
+    m_findController = controller;
+    if (query.isEmpty()) {
+        controller->runJavaScript(m_find.generateClearScript());
+        m_findIndex = 0;
+        m_findTotal = 0;
+        m_findBar->setCounts(0, 0);
+        Q_EMIT findChanged();
+        return;
+    }
+    QPointer<BrowserScreen> self(this);
+    QPointer<AppWebViewController> asked(controller);
+    // Read from a world of the program's own: the page cannot wrap the DOM calls or forge the count.
+    controller->runIsolatedJavaScriptReturningResult(m_find.generateFindScript(query), [self, asked, generation](QVariant answer) {
+        if (!self || !self->acceptsFindResult(asked.data(), generation))
+            return;
+        self->m_findTotal = FindInPageService::readCount(answer);
+        self->m_findIndex = 0;
+        self->m_findBar->setCounts(0, self->m_findTotal);
+        Q_EMIT self->findChanged();
+    });
+}
+
+void BrowserScreen::moveFind(bool forward)
+{
+    AppWebViewController* controller = controllerFor(m_tabs.activeTabId);
+    if (m_findTotal <= 0 || !controller || controller != m_findController.data())
+        return;
+    const quint64 generation = m_findGeneration;
+    QPointer<BrowserScreen> self(this);
+    QPointer<AppWebViewController> asked(controller);
+    controller->runIsolatedJavaScriptReturningResult(m_find.generateNavigateScript(m_findIndex, forward, m_findTotal),
+                                                     [self, asked, generation](QVariant answer) {
+                                                         if (!self || !self->acceptsFindResult(asked.data(), generation))
+                                                             return;
+                                                         self->m_findIndex = FindInPageService::readCount(answer);
+                                                         self->m_findBar->setCounts(self->m_findIndex, self->m_findTotal);
+                                                         Q_EMIT self->findChanged();
+                                                     });
+}
+
+void BrowserScreen::onFindNext() { moveFind(true); }
+
+void BrowserScreen::onFindPrevious() { moveFind(false); }
+
+void BrowserScreen::resetFindForPageChange()
+{
+    AppWebViewController* controller = m_findController.data();
+    ++m_findGeneration;
+    m_findController = nullptr;
+    if (controller)
+        controller->runJavaScript(m_find.generateClearScript());
+    m_findBar->clear();
+    m_findIndex = 0;
+    m_findTotal = 0;
+    m_findBar->setCounts(0, 0);
+    Q_EMIT findChanged();
+}
+
+BrowserDestination::BrowserDestination(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("browser_destination"));
+    m_stack = new QStackedLayout(this);
+    m_waiting = new QWidget(this);
+    auto* centre = new QVBoxLayout(m_waiting);
+    auto* ring = new TurningRing(2.5, 2.5, m_waiting);
+    ring->setFixedSize(24, 24);
+    centre->addWidget(ring, 0, Qt::AlignCenter);
+    m_stack->addWidget(m_waiting);
+    openEnvironment();
+}
+
+void BrowserDestination::openEnvironment()
+{
+    if (m_opening)
+        return;
+    m_opening = true;
+    m_stack->setCurrentWidget(m_waiting);
+    QPointer<BrowserDestination> self(this);
+    auto opening = [](QPointer<BrowserDestination> destination) -> QCoro::Task<> {
+        WebViewFactory* factory = nullptr;
+        try {
+            WebViewEnvironmentService& environments = WebViewEnvironmentService::instance();
+            QCoro::Task<> init = environments.init();
+            co_await init;
+            std::shared_ptr<WebViewEnvironment> environment = environments.environment();
+            factory = environment ? environment->viewFactory() : nullptr;
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("[Browser] The web-view environment did not open: ") + QString::fromUtf8(e.what()));
+        }
+        if (!destination)
+            co_return;
+        destination->m_opening = false;
+        if (!factory) {
+            destination->showError();
+            co_return;
+        }
+        destination->m_screen = new BrowserScreen(destination->m_container, *factory, destination);
+        destination->m_stack->addWidget(destination->m_screen);
+        destination->m_stack->setCurrentWidget(destination->m_screen);
+        destination->m_screen->setActive(destination->isVisible());
+        Q_EMIT destination->screenReady(destination->m_screen);
+    };
+    QCoro::connect(opening(self), this, [] {});
+}
+
+void BrowserDestination::showError()
+{
+    if (m_errorView) {
+        m_stack->setCurrentWidget(m_errorView);
+        return;
+    }
+    auto* retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),
+                                  l10n(QStringLiteral("common.retry")));
+    retry->setObjectName(QStringLiteral("browser-initialization-retry"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_errorView) {
+            m_stack->removeWidget(m_errorView);
+            m_errorView->deleteLater();
+        }
+        openEnvironment();
+    });
+    m_errorView = new AppStateView(AppStateViewType::error, QStringLiteral("error_outline"), l10n(QStringLiteral("browser.errorLoading")),
+                                   QString(), retry, this);
+    m_stack->addWidget(m_errorView);
+    m_stack->setCurrentWidget(m_errorView);
+}
+
+void BrowserDestination::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_screen)
+        m_screen->setActive(true);
+}
+
+void BrowserDestination::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_screen)
+        m_screen->setActive(false);
+}
+
+} // namespace tarvo

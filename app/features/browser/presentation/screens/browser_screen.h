@@ -1,0 +1,201 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/services/app_web_view_controller.h"
+#include "features/browser/domain/browser_tabs.h"
+#include "features/browser/domain/content_filters.h"
+#include "features/browser/domain/find_in_page_service.h"
+#include "features/browser/domain/page_video_scanner.h"
+#include "features/browser/domain/video_url_detector.h"
+
+#include <QSet>
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QMenu;
+class QLineEdit;
+class QProgressBar;
+class QStackedLayout;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace tarvo {
+
+class BrowserAddressAutocomplete;
+class FindInPageBar;
+class WebViewFactory;
+
+// The in-app browser: up to 10 tabs, each with its own web view made when the tab is first shown;
+// only the visible tab's view runs, every other one is paused (hidden and frozen).
+class BrowserScreen : public QWidget {
+    Q_OBJECT
+public:
+    BrowserScreen(ProviderContainer& container, WebViewFactory& factory, QWidget* parent = nullptr);
+    ~BrowserScreen() override;
+
+    // The browser is the shell's current destination.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // A modal covers the browser: no view runs.
+    void setShowingDialog(bool showing);
+
+    const BrowserTabState& tabState() const { return m_tabs; }
+    // The web view of a tab, none until it was shown.
+    AppWebViewController* controllerFor(const QString& tabId) const { return m_controllers.value(tabId); }
+    int controllerCount() const { return int(m_controllers.size()); }
+    QLineEdit* addressField() const { return m_address; }
+    BrowserAddressAutocomplete* autocomplete() const { return m_autocomplete; }
+    // The id whose view may run (active, no dialog, a real page), none otherwise.
+    std::optional<QString> visibleControllerId() const;
+
+    // The address field's submission: http(s) as typed, a search, or the text over https.
+    void navigateToUrl(const QString& input);
+    // Loads an address in the active tab; anything but http(s) and about:blank is refused.
+    void loadActiveUrl(const QString& url);
+    void newTab();
+    void closeTab(const QString& id);
+    void closeActiveTab();
+    void switchToTab(const QString& id);
+    void toggleBookmark();
+    void showBookmarks();
+    void showHistory();
+
+    // Find in page: the bar under the toolbar; a search's answer counts only while it is the
+    // latest one, on the view that is still the active tab's.
+    void toggleFindBar();
+    void closeFindBar();
+    void onFindSearch(const QString& query);
+    void onFindNext();
+    void onFindPrevious();
+    // The page under the find changed: its marks go, the field empties, the bar stays.
+    void resetFindForPageChange();
+    FindInPageBar* findBar() const { return m_findBar; }
+    bool isFindBarVisible() const { return m_findVisible; }
+    int findTotalMatches() const { return m_findTotal; }
+    int findCurrentIndex() const { return m_findIndex; }
+
+    // Reads a YouTube video page's player data into the snapshot store the yt-dlp engine asks;
+    // one capture at a time per tab, none while a fresh one (or, refreshing, a 5 s old one) exists.
+    void captureYouTubeSnapshot(const QString& tabId, bool refresh);
+    bool isCapturingSnapshot(const QString& tabId) const { return m_snapshotCaptures.contains(tabId); }
+    // What the active tab's page is and links to, from its last finished load.
+    std::optional<VideoUrlDetection> videoDetection() const { return m_videoDetection; }
+    QList<DetectedVideoLink> detectedVideos() const { return m_detectedVideos; }
+    // The page menu of the active tab's address (copy it, open it in the desktop's browser); none
+    // for a blank tab. Returned for the caller to show or test.
+    QMenu* buildContextMenu(QWidget* parent);
+
+    // The last page scripts injected after a load, as one text (empty when none).
+    QString lastInjectedScripts() const { return m_lastInjected; }
+
+Q_SIGNALS:
+    void findChanged();
+    void detectedVideosChanged();
+    void tabsChanged();
+
+private:
+    bool acceptsFindResult(AppWebViewController* controller, quint64 generation) const;
+    void moveFind(bool forward);
+    void scanPageForVideos(AppWebViewController* controller);
+    AppWebViewController* initControllerForTab(const QString& tabId, const QString& url);
+    void syncControllerVisibility();
+    void removeController(const QString& tabId);
+    bool onNavigationRequest(const QString& tabId, const QString& url, bool isMainFrame);
+    void onPageStarted(const QString& tabId, const QString& url);
+    void onPageFinished(const QString& tabId, const QString& url);
+    void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame);
+    void rebuildTabBar();
+    void refreshToolbar();
+    void showAddress(const QString& url);
+    void showActivePage();
+    QWidget* buildToolbar();
+    QWidget* buildNewTabPage();
+
+    ProviderContainer& m_container;
+    WebViewFactory& m_factory;
+    // Held by the root container: see browserTabsProvider.
+    BrowserTabState& m_tabs;
+    // Insertion order kept beside the map: visibility runs in the order the views were made.
+    QHash<QString, QPointer<AppWebViewController>> m_controllers;
+    QStringList m_controllerOrder;
+    QHash<QString, QWidget*> m_views;
+    bool m_active = false;
+    bool m_showingDialog = false;
+    bool m_loading = false;
+    std::optional<QString> m_loadError;
+    std::optional<QString> m_pageUrl;
+
+    AdBlockService m_adBlock;
+    PopupBlockerService m_popups;
+    HttpsEnforcementService m_https;
+
+    QTabBar* m_tabBar = nullptr;
+    QToolButton* m_newTab = nullptr;
+    QToolButton* m_back = nullptr;
+    QToolButton* m_forward = nullptr;
+    QToolButton* m_reload = nullptr;
+    QToolButton* m_home = nullptr;
+    QToolButton* m_star = nullptr;
+    QToolButton* m_bookmarks = nullptr;
+    QToolButton* m_history = nullptr;
+    QLabel* m_shield = nullptr;
+    QLineEdit* m_address = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_error = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_newTabPage = nullptr;
+    BrowserAddressAutocomplete* m_autocomplete = nullptr;
+    bool m_rebuildingTabs = false;
+
+    FindInPageService m_find;
+    FindInPageBar* m_findBar = nullptr;
+    bool m_findVisible = false;
+    int m_findIndex = 0;
+    int m_findTotal = 0;
+    quint64 m_findGeneration = 0;
+    QPointer<AppWebViewController> m_findController;
+
+    QSet<QString> m_snapshotCaptures;
+    PageVideoScannerService m_scanner;
+    std::optional<VideoUrlDetection> m_videoDetection;
+    QList<DetectedVideoLink> m_detectedVideos;
+    quint64 m_scanGeneration = 0;
+    QString m_lastInjected;
+};
+
+// What the shell mounts for the browser: a spinner while the shared web-view environment opens,
+// an error with a retry when it cannot, then the browser screen. It counts as active while shown.
+class BrowserDestination : public QWidget {
+    Q_OBJECT
+public:
+    BrowserDestination(ProviderContainer& container, QWidget* parent = nullptr);
+
+    BrowserScreen* screen() const { return m_screen; }
+
+Q_SIGNALS:
+    void screenReady(BrowserScreen* screen);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void openEnvironment();
+    void showError();
+
+    ProviderContainer& m_container;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_waiting = nullptr;
+    QPointer<QWidget> m_errorView;
+    QPointer<BrowserScreen> m_screen;
+    bool m_opening = false;
+};
+
+} // namespace tarvo

@@ -1,0 +1,282 @@
+#include "features/browser/presentation/widgets/browser_sheet.h"
+
+#include "core/theme/platform_style_helper.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/platform_icon.h"
+#include "features/browser/domain/address_bar.h"
+
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+BrowserSheet::BrowserSheet(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+{
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("tarvo--BrowserSheet { background: palette(window); border-top-left-radius: 3px;"
+                                 " border-top-right-radius: 3px; border: 1px solid palette(mid); }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 6, 12, 8);
+    column->setSpacing(8);
+    m_handle = new QWidget(this);
+    m_handle->setObjectName(QStringLiteral("browser_sheet_handle"));
+    m_handle->setFixedSize(36, 4);
+    m_handle->setAttribute(Qt::WA_StyledBackground);
+    m_handle->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 2px;"));
+    m_handle->setCursor(Qt::SizeVerCursor);
+    m_handle->installEventFilter(this);
+    column->addWidget(m_handle, 0, Qt::AlignHCenter);
+    m_header = new QHBoxLayout;
+    m_header->setSpacing(8);
+    column->addLayout(m_header);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(6);
+    column->addLayout(m_body, 1);
+}
+
+void BrowserSheet::placeInWindow(double fraction)
+{
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!host) {
+        resize(640, 480);
+        return;
+    }
+    const QRect area = host->geometry();
+    const int height = int(area.height() * std::clamp(fraction, kMinFraction, kMaxFraction));
+    const int width = std::min(area.width(), 720);
+    setGeometry(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
+}
+
+QLabel* BrowserSheet::addHeaderTitle(const QString& iconName, const QString& title)
+{
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcon::icon(iconName, palette().color(QPalette::Link), 20).pixmap(20, 20));
+    auto* label = new QLabel(title, this);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.1);
+    label->setFont(font);
+    m_header->addWidget(icon);
+    m_header->addWidget(label);
+    return label;
+}
+
+QLabel* BrowserSheet::addCountBadge()
+{
+    auto* badge = new QLabel(this);
+    badge->setObjectName(QStringLiteral("browser_sheet_count"));
+    badge->setAttribute(Qt::WA_StyledBackground);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: palette(midlight); border-radius: 8px; padding: 1px 7px; }"));
+    m_header->addWidget(badge);
+    m_header->addStretch(1);
+    return badge;
+}
+
+QLineEdit* BrowserSheet::addSearchField(const QString& hint)
+{
+    auto* field = new QLineEdit(this);
+    field->setObjectName(QStringLiteral("browser_sheet_search"));
+    field->setPlaceholderText(hint);
+    field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
+                     QLineEdit::LeadingPosition);
+    field->setClearButtonEnabled(true);
+    m_body->addWidget(field);
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(QStringLiteral("background: palette(mid);"));
+    m_body->addWidget(divider);
+    return field;
+}
+
+void BrowserSheet::addScrollingList()
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget(scroll);
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(2);
+    scroll->setWidget(m_list);
+    body()->addWidget(scroll, 1);
+}
+
+void BrowserSheet::clearRows()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+QWidget* BrowserSheet::makeEmptyState(const QString& iconName, const QString& title, const QString& detail, QWidget* parent) const
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("browser_sheet_empty"));
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(AppIcon::icon(iconName, palette().color(QPalette::PlaceholderText), 40).pixmap(40, 40));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* heading = new QLabel(title, box);
+    heading->setObjectName(QStringLiteral("browser_sheet_empty_title"));
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    auto* line = new QLabel(detail, box);
+    line->setObjectName(QStringLiteral("browser_sheet_empty_detail"));
+    line->setProperty("role", QStringLiteral("muted"));
+    column->addWidget(line, 0, Qt::AlignHCenter);
+    column->addStretch(2);
+    return box;
+}
+
+bool BrowserSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_handle)
+        return QDialog::eventFilter(watched, event);
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!mouse || !host)
+        return QDialog::eventFilter(watched, event);
+    const int y = int(mouse->globalPosition().y());
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_dragStartY = y;
+        m_dragStartHeight = height();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && m_dragStartY >= 0) {
+        placeInWindow(double(m_dragStartHeight + m_dragStartY - y) / std::max(1, host->height()));
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        m_dragStartY = -1;
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+BrowserListRow::BrowserListRow(const QString& url, const QString& title, const QString& trailing, const QString& fallbackIcon,
+                               const QString& removeTooltip, QWidget* parent)
+    : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(10);
+
+    const QString platform = addressPlatformWord(url);
+    const QColor accent = palette().color(QPalette::Link);
+    QColor tint = platform.isEmpty() ? accent : QColor::fromRgba(PlatformStyleHelper::getColorForPlatform(platform));
+    auto* badge = new QLabel(this);
+    badge->setFixedSize(30, 30);
+    badge->setAlignment(Qt::AlignCenter);
+    QColor fill = tint;
+    fill.setAlphaF(0.12f);
+    badge->setAttribute(Qt::WA_StyledBackground);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; }").arg(fill.name(QColor::HexArgb)));
+    if (!platform.isEmpty() && PlatformStyleHelper::hasSvgIcon(platform)) {
+        auto* logo = new PlatformIcon(platform, 14, std::nullopt, badge);
+        auto* center = new QHBoxLayout(badge);
+        center->setContentsMargins(0, 0, 0, 0);
+        center->addWidget(logo, 0, Qt::AlignCenter);
+    } else {
+        badge->setPixmap(AppIcon::icon(fallbackIcon, tint, 16).pixmap(16, 16));
+    }
+    row->addWidget(badge);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(1);
+    auto* heading = new QLabel(this);
+    heading->setObjectName(QStringLiteral("browser_row_title"));
+    const QString shownTitle = title.isEmpty() ? url : title;
+    heading->setText(heading->fontMetrics().elidedText(shownTitle, Qt::ElideRight, 460));
+    heading->setToolTip(shownTitle);
+    auto* address = new QLabel(this);
+    address->setObjectName(QStringLiteral("browser_row_address"));
+    address->setProperty("role", QStringLiteral("muted"));
+    address->setText(address->fontMetrics().elidedText(displayAddress(url), Qt::ElideRight, 460));
+    text->addWidget(heading);
+    text->addWidget(address);
+    row->addLayout(text, 1);
+
+    if (!trailing.isEmpty()) {
+        auto* time = new QLabel(trailing, this);
+        time->setObjectName(QStringLiteral("browser_row_trailing"));
+        time->setProperty("role", QStringLiteral("muted"));
+        row->addWidget(time);
+    }
+    auto* remove = new QToolButton(this);
+    remove->setObjectName(QStringLiteral("browser_row_remove"));
+    remove->setAutoRaise(true);
+    remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 16));
+    remove->setToolTip(removeTooltip);
+    auto* fade = new QGraphicsOpacityEffect(remove);
+    fade->setOpacity(0.0);
+    remove->setGraphicsEffect(fade);
+    connect(remove, &QToolButton::clicked, this, &BrowserListRow::removeRequested);
+    m_remove = remove;
+    row->addWidget(remove);
+}
+
+void BrowserListRow::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_remove->graphicsEffect())) {
+        auto* animation = new QPropertyAnimation(fade, "opacity", this);
+        animation->setDuration(120);
+        animation->setEndValue(hovered ? 1.0 : 0.0);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    update();
+}
+
+void BrowserListRow::enterEvent(QEnterEvent* event)
+{
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void BrowserListRow::leaveEvent(QEvent* event)
+{
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void BrowserListRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT activated();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void BrowserListRow::paintEvent(QPaintEvent*)
+{
+    if (!m_hovered)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor wash = palette().color(QPalette::WindowText);
+    wash.setAlphaF(0.06f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(wash);
+    painter.drawRoundedRect(rect(), 6, 6);
+}
+
+} // namespace tarvo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace tarvo {
+
+// The strip under the toolbar: the query, the match counter, previous, next and close. Every edit
+// searches; Enter goes to the next match; Escape closes.
+class FindInPageBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const QString& query)> onSearch;
+        std::function<void()> onNext;
+        std::function<void()> onPrevious;
+        std::function<void()> onClose;
+    };
+
+    FindInPageBar(Callbacks callbacks, QWidget* parent);
+
+    void setCounts(int currentIndex, int totalMatches);
+    // Empties the field without searching.
+    void clear();
+    QLineEdit* field() const { return m_field; }
+    QLabel* counter() const { return m_counter; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshCounter();
+
+    Callbacks m_callbacks;
+    QLineEdit* m_field = nullptr;
+    QLabel* m_counter = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    int m_current = 0;
+    int m_total = 0;
+    bool m_clearing = false;
+};
+
+} // namespace tarvo

@@ -1,0 +1,392 @@
+// The browser's sheets and address suggestions as a user meets them under QTest: the bookmarks
+// sheet searches, counts, removes and moves its list through both files; the history sheet groups
+// by day and clears after asking; the address dropdown follows the arrows, Enter and Escape; the
+// tab model closes tabs as users expect.
+#include "core/storage/preferences_store.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "features/browser/domain/browser_bookmark_service.h"
+#include "features/browser/domain/browser_history_service.h"
+#include "features/browser/domain/browser_tabs.h"
+#include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
+#include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
+#include "features/browser/presentation/widgets/browser_history_panel.h"
+#include "features/browser/presentation/widgets/new_tab_page.h"
+#include "support/temp_environment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QDialog>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+class BrowserPanelsTest : public TempEnvTest {
+protected:
+    std::shared_ptr<PreferencesStore> prefs = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
+
+    template <typename T> static QList<T*> visibleOf(QWidget* root)
+    {
+        QList<T*> shown;
+        for (T* child : root->findChildren<T*>())
+            if (child->isVisibleTo(root))
+                shown << child;
+        return shown;
+    }
+
+    static QStringList rowIds(QWidget* panel)
+    {
+        // Rows replaced by a rebuild go at the next turn of the loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList ids;
+        for (BrowserListRow* row : panel->findChildren<BrowserListRow*>())
+            ids << row->objectName();
+        return ids;
+    }
+
+    static QString emptyTitle(QWidget* panel)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* title = panel->findChild<QLabel*>(QStringLiteral("browser_sheet_empty_title"));
+        return title ? title->text() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(BrowserPanelsTest, BookmarksSheetSearchesCountsRemovesAndRoundTripsItsFiles)
+{
+    BrowserBookmarkService bookmarks(prefs);
+    bookmarks.add(QStringLiteral("https://www.youtube.com/watch?v=1"), QStringLiteral("Cats & <Dogs>"));
+    bookmarks.add(QStringLiteral("https://example.org/page"), QString());
+    bookmarks.add(QStringLiteral("https://news.test/Alpha"), QStringLiteral("Morning news"));
+
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    QString opened;
+    QString savePath = env.path(QStringLiteral("out.html"));
+    QString openPath;
+    BookmarkFilePicker files;
+    files.saveFile = [&](QWidget*, QString, QString suggested, QString extension) -> std::optional<QString> {
+        EXPECT_TRUE(suggested.endsWith(QStringLiteral("_bookmarks.") + extension)) << suggested.toStdString();
+        return savePath;
+    };
+    files.openFile = [&](QWidget*, QString) -> std::optional<QString> { return openPath; };
+    auto* panel = new BrowserBookmarksPanel(bookmarks, [&opened](const QString& url) { opened = url; }, files, &host);
+    QPointer<BrowserBookmarksPanel> alive(panel);
+    panel->placeInWindow();
+    panel->show();
+    QApplication::processEvents();
+
+    auto* count = panel->findChild<QLabel*>(QStringLiteral("browser_sheet_count"));
+    auto* search = panel->findChild<QLineEdit*>(QStringLiteral("browser_sheet_search"));
+    ASSERT_TRUE(count && search);
+    EXPECT_EQ(count->text(), QStringLiteral("3"));
+    EXPECT_EQ(rowIds(panel).size(), 3);
+    EXPECT_NEAR(panel->height(), 700 * 0.7, 2);
+
+    // Capitals find either the title or the address in any case; the badge keeps counting all.
+    QTest::keyClicks(search, QStringLiteral("ALPHA"));
+    QApplication::processEvents();
+    QStringList ids = rowIds(panel);
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(count->text(), QStringLiteral("3"));
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    QApplication::processEvents();
+    EXPECT_TRUE(rowIds(panel).isEmpty());
+    EXPECT_EQ(emptyTitle(panel), QStringLiteral("No matching bookmarks"));
+    search->clear();
+    QApplication::processEvents();
+
+    // The row of a bookmark without a title shows its address; the remove button shows on hover.
+    const BrowserBookmark untitled = bookmarks.bookmarks()[1];
+    auto* row = panel->findChild<BrowserListRow*>(QStringLiteral("bookmark_") + untitled.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("browser_row_title"))->text(), untitled.url);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("browser_row_address"))->text(), QStringLiteral("example.org/page"));
+    EXPECT_FALSE(row->isHovered());
+
+    // Export, empty the list, import the file back: the same addresses and titles, no doubles.
+    panel->exportHtml();
+    const QList<BrowserBookmark> before = bookmarks.bookmarks();
+    QFile exported(savePath);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(exported.readAll().contains("Cats &amp; &lt;Dogs&gt;"));
+    openPath = savePath;
+    panel->importFile();
+    EXPECT_EQ(bookmarks.bookmarks().size(), 3);
+    QTest::mouseClick(row->removeButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(count->text(), QStringLiteral("2"));
+    panel->importFile();
+    QApplication::processEvents();
+    ASSERT_EQ(bookmarks.bookmarks().size(), 3);
+    EXPECT_EQ(bookmarks.bookmarks().last().url, untitled.url);
+    // A title-less link of a bookmark file takes its address as title.
+    EXPECT_EQ(bookmarks.bookmarks().last().title, untitled.url);
+    savePath = env.path(QStringLiteral("out.json"));
+    panel->exportJson();
+    for (const BrowserBookmark& b : bookmarks.bookmarks())
+        bookmarks.remove(b.id);
+    openPath = savePath;
+    panel->importFile();
+    QStringList titles;
+    for (const BrowserBookmark& b : bookmarks.bookmarks())
+        titles << b.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Morning news"), QStringLiteral("Cats & <Dogs>"), untitled.url}));
+    // A file that is not UTF-8 is an error and changes nothing.
+    openPath = env.writeFile(QStringLiteral("bad.html"), QByteArray("<A HREF=\"https://x.test/\">\xff\xfe</A>"));
+    panel->importFile();
+    EXPECT_EQ(bookmarks.bookmarks().size(), before.size());
+
+    // Clicking a row opens its address and closes the sheet.
+    QApplication::processEvents();
+    const QString firstId = bookmarks.bookmarks().first().id;
+    auto* first = panel->findChild<BrowserListRow*>(QStringLiteral("bookmark_") + firstId);
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(opened, bookmarks.bookmarks().first().url);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000));
+
+    // An empty list shows the first-run texts.
+    bookmarks.clearAll();
+    BrowserBookmarksPanel empty(bookmarks, {}, files, &host);
+    EXPECT_FALSE(emptyTitle(&empty).isEmpty());
+    EXPECT_FALSE(empty.findChild<QLabel*>(QStringLiteral("browser_sheet_count"))->isVisibleTo(&empty));
+    EXPECT_EQ(empty.findChild<QLabel*>(QStringLiteral("browser_sheet_empty_detail"))->text(), QStringLiteral("Star pages to save them here"));
+}
+
+TEST_F(BrowserPanelsTest, HistorySheetGroupsByDayCountsMatchesAndClearsAfterAsking)
+{
+    const QDateTime now(QDate(2026, 3, 20), QTime(12, 0));
+    const auto stored = [&](const QString& url, const QString& title, const QDateTime& at) {
+        return QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                           {QStringLiteral("url"), url},
+                           {QStringLiteral("title"), title},
+                           {QStringLiteral("visitedAt"), at.toString(Qt::ISODateWithMs)}};
+    };
+    const QJsonArray entries{stored(QStringLiteral("https://www.a.test/x"), QStringLiteral("Now page"), now.addSecs(-30)),
+                             stored(QStringLiteral("https://b.test/"), QString(), now.addSecs(-13 * 3600)),
+                             stored(QStringLiteral("https://c.test/"), QStringLiteral("Older"), now.addDays(-9))};
+    prefs->setString(QString::fromLatin1(BrowserHistoryService::kDataKey),
+                     QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact)));
+    BrowserHistoryService history(prefs);
+    ASSERT_EQ(history.entries().size(), 3);
+
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    BrowserHistoryPanel panel(history, {}, &host, [now] { return now; });
+    panel.show();
+    QApplication::processEvents();
+    QStringList groups;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (label->objectName().startsWith(QStringLiteral("history_group_")))
+            groups << label->text();
+    EXPECT_EQ(groups.size(), 3);
+    QStringList times;
+    for (QLabel* label : panel.findChildren<QLabel*>(QStringLiteral("browser_row_trailing")))
+        times << label->text();
+    EXPECT_EQ(times, (QStringList{QStringLiteral("NOW"), QStringLiteral("13H AGO"), QStringLiteral("3/11")}));
+    auto* count = panel.findChild<QLabel*>(QStringLiteral("browser_sheet_count"));
+    auto* clear = panel.findChild<QPushButton*>(QStringLiteral("browser_history_clear"));
+    EXPECT_EQ(count->text(), QStringLiteral("3"));
+
+    QTest::keyClicks(panel.findChild<QLineEdit*>(QStringLiteral("browser_sheet_search")), QStringLiteral("nomatch"));
+    QApplication::processEvents();
+    EXPECT_FALSE(count->isVisibleTo(&panel));
+    EXPECT_TRUE(clear->isVisibleTo(&panel));
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("browser_sheet_empty_detail"))->text(), QStringLiteral("Browsed pages will appear here"));
+
+    // Cancelling the question keeps everything; confirming clears.
+    const auto answer = [](bool confirm) {
+        QTimer::singleShot(50, [confirm] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<AppConfirmDialog*>(top); dialog && dialog->isVisible())
+                    (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+        });
+    };
+    answer(false);
+    panel.confirmClear();
+    EXPECT_EQ(history.entries().size(), 3);
+    answer(true);
+    panel.confirmClear();
+    EXPECT_TRUE(history.entries().isEmpty());
+    QApplication::processEvents();
+    EXPECT_FALSE(clear->isVisibleTo(&panel));
+}
+
+TEST_F(BrowserPanelsTest, AddressSuggestionsFollowArrowsEnterAndEscape)
+{
+    BrowserBookmarkService bookmarks(prefs);
+    BrowserHistoryService history(prefs);
+    bookmarks.add(QStringLiteral("https://video.test/b"), QStringLiteral("Bookmarked video"));
+    history.addEntry(QStringLiteral("https://video.test/h"), QStringLiteral("Seen video"));
+    history.addEntry(QStringLiteral("https://video.test/b"), QStringLiteral("Shadowed by the bookmark"));
+
+    QWidget screen;
+    screen.resize(900, 600);
+    auto* field = new QLineEdit(&screen);
+    field->setGeometry(10, 10, 500, 34);
+    QStringList submitted;
+    std::optional<QString> committed = QStringLiteral("https://page.test/now");
+    BrowserAddressAutocomplete::Sources sources;
+    sources.history = [&history] { return history.entries(); };
+    sources.bookmarks = [&bookmarks] { return bookmarks.bookmarks(); };
+    sources.committedUrl = [&committed] { return committed; };
+    sources.submit = [&submitted](const QString& text) { submitted << text; };
+    auto* autocomplete = new BrowserAddressAutocomplete(field, &screen, sources);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    field->setFocus();
+    QApplication::processEvents();
+
+    QTest::keyClicks(field, QStringLiteral("v"));
+    EXPECT_FALSE(autocomplete->isOpen());
+    QTest::keyClicks(field, QStringLiteral("id"));
+    ASSERT_TRUE(autocomplete->isOpen());
+    const QList<AutocompleteSuggestion> shown = autocomplete->suggestions();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].isBookmark);
+    EXPECT_EQ(shown[1].url, QStringLiteral("https://video.test/h"));
+    EXPECT_EQ(autocomplete->dropdown()->pos(), QPoint(10, 10 + BrowserAutocompleteDropdown::kOffsetY));
+    EXPECT_EQ(autocomplete->dropdown()->width(), 520);
+
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(autocomplete->highlightedIndex(), -1);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(autocomplete->highlightedIndex(), 1);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(autocomplete->highlightedIndex(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringList{QStringLiteral("https://video.test/b")});
+    EXPECT_EQ(field->text(), QStringLiteral("https://video.test/b"));
+    EXPECT_FALSE(autocomplete->isOpen());
+
+    // Escape puts the page's address back, or empties the field on a blank tab.
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("seen"));
+    ASSERT_TRUE(autocomplete->isOpen());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), QStringLiteral("https://page.test/now"));
+    EXPECT_FALSE(autocomplete->isOpen());
+    committed.reset();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("x"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+
+    // A click on a row chooses it.
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("seen"));
+    ASSERT_TRUE(autocomplete->isOpen());
+    QTest::mouseClick(autocomplete->dropdown()->row(0), Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_EQ(submitted.last(), QStringLiteral("https://video.test/h"));
+}
+
+TEST(BrowserTabs, ClosingFollowsTheNeighbourRulesAndTheLimitHolds)
+{
+    const QString title = QStringLiteral("New tab");
+    BrowserTabState state = BrowserTabState::initial(title);
+    for (int i = 1; i < BrowserTabState::kMaxTabs; ++i)
+        ASSERT_TRUE(state.addTab(title));
+    EXPECT_FALSE(state.addTab(title));
+    EXPECT_EQ(state.tabs.size(), BrowserTabState::kMaxTabs);
+    const auto idAt = [&state](int i) { return state.tabs[i].id; };
+
+    // Closing the active rightmost tab activates the new rightmost.
+    const QString ninth = idAt(8);
+    state.closeTab(state.activeTabId, title);
+    EXPECT_EQ(state.activeTabId, ninth);
+    // Closing the active middle tab activates its right-hand neighbour.
+    state.switchTo(idAt(3));
+    const QString right = idAt(4);
+    state.closeTab(idAt(3), title);
+    EXPECT_EQ(state.activeTabId, right);
+    // Closing an inactive tab leaves the active one; an unknown id changes nothing.
+    state.closeTab(idAt(0), title);
+    EXPECT_EQ(state.activeTabId, right);
+    const int size = int(state.tabs.size());
+    state.closeTab(QStringLiteral("no-such-tab"), title);
+    EXPECT_EQ(state.tabs.size(), size);
+    int active = 0;
+    for (const BrowserTab& tab : state.tabs)
+        active += tab.isActive ? 1 : 0;
+    EXPECT_EQ(active, 1);
+    // Closing the only tab leaves a fresh blank one.
+    while (state.tabs.size() > 1)
+        state.closeTab(idAt(0), title);
+    const QString last = idAt(0);
+    state.updateTabInfo(last, QStringLiteral("https://a.test/"), QStringLiteral("A"));
+    state.closeTab(last, title);
+    ASSERT_EQ(state.tabs.size(), 1);
+    EXPECT_NE(idAt(0), last);
+    EXPECT_EQ(state.tabs[0].url, QStringLiteral("about:blank"));
+    EXPECT_EQ(state.activeTabId, idAt(0));
+}
+
+TEST_F(BrowserPanelsTest, NewTabPageOpensTilesRemovesBookmarksAndAddsOnlyWebAddresses)
+{
+    BrowserBookmarkService bookmarks(prefs);
+    bookmarks.add(QStringLiteral("https://www.youtube.com/"), QStringLiteral("Mine"));
+    bookmarks.add(QStringLiteral("https://news.test/a"), QStringLiteral("News"));
+    QStringList opened;
+    NewTabPage page(bookmarks, [&opened](const QString& url) { opened << url; }, nullptr);
+    page.resize(1000, 800);
+    page.show();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* youtube = page.findChild<QWidget*>(QStringLiteral("new-tab-platform-shortcut-youtube"));
+    auto* tiktok = page.findChild<QWidget*>(QStringLiteral("new-tab-platform-shortcut-tiktok"));
+    ASSERT_TRUE(youtube && tiktok);
+    EXPECT_NE(youtube->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")), nullptr);
+    EXPECT_EQ(tiktok->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")), nullptr);
+    QTest::mouseClick(tiktok, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.tiktok.com/")});
+    // Removing the user's YouTube bookmark brings the built-in tile back.
+    auto* remove = qobject_cast<QToolButton*>(youtube->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bookmarks.bookmarks().size(), 1);
+    youtube = page.findChild<QWidget*>(QStringLiteral("new-tab-platform-shortcut-youtube"));
+    ASSERT_NE(youtube, nullptr);
+    EXPECT_EQ(youtube->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")), nullptr);
+    EXPECT_TRUE(opened.size() == 1);
+
+    // The add dialog keeps web addresses only.
+    const auto addThrough = [&page](const QString& typed) {
+        QTimer::singleShot(50, [typed] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == u"new_tab_add_bookmark_dialog" && top->isVisible()) {
+                    top->findChild<QLineEdit*>(QStringLiteral("new_tab_add_bookmark_address"))->setText(typed);
+                    qobject_cast<QDialog*>(top)->accept();
+                }
+        });
+        page.showAddBookmarkDialog();
+    };
+    addThrough(QStringLiteral("javascript:alert(1)"));
+    addThrough(QStringLiteral("file:///etc/passwd"));
+    EXPECT_EQ(bookmarks.bookmarks().size(), 1);
+    addThrough(QStringLiteral("site.test/x"));
+    ASSERT_EQ(bookmarks.bookmarks().size(), 2);
+    EXPECT_EQ(bookmarks.bookmarks().first().url, QStringLiteral("https://site.test/x"));
+}

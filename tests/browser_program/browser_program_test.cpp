@@ -1,0 +1,217 @@
+// The in-app browser as a user meets it in the real `tarvo`, in a display and session bus of its
+// own: the rail's browser item opens it, an address typed into its field shows the 127.0.0.1 page
+// in the tab, Ctrl+T opens a tab and Ctrl+W closes it again without minimizing the window, and the
+// page's visit is in the stored history after the quit. Screenshots per brand, light and dark,
+// and the browser in Arabic.
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/storage/preferences_store.h"
+#include "support/inner_session.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+class BrowserProgram : public TempEnvTest {
+protected:
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
+        s.environment = {{QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1")}};
+        return s;
+    }
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        if (insideInnerSession())
+            return;
+        const QString unavailable = innerSessionUnavailable(session());
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+    bool runInside() { return runCurrentTestInside(session()); }
+    QProcessEnvironment environmentFor(const QString& home) const
+    {
+        QProcessEnvironment environment = programEnvironmentInside(env.path(home));
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        return environment;
+    }
+    QString tool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    int drive(const QProcessEnvironment& environment, const QStringList& arguments)
+    {
+        return runAtspiDriver(arguments, environment).exitCode;
+    }
+    QString texts(const QProcessEnvironment& environment) { return runAtspiDriver({QStringLiteral("texts")}, environment).output; }
+    void screenshot(const QProcessEnvironment& environment, const QString& step)
+    {
+        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser_program");
+        QDir().mkpath(folder);
+        tool(environment, QStringLiteral("ffmpeg"),
+             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+              QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+              folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+    }
+    bool start(QProcess& program, const QString& executable, const QProcessEnvironment& environment)
+    {
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(executable, {});
+        return program.waitForStarted(30000);
+    }
+    void quit(QProcess& program, const QProcessEnvironment& environment)
+    {
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        if (!program.waitForFinished(30000)) {
+            program.terminate();
+            program.waitForFinished(10000);
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+    }
+    // The stored history of the program's preferences file, as addresses.
+    QStringList storedHistory(const QString& home)
+    {
+        QStringList urls;
+        QDir dir(env.path(home) + QStringLiteral("/.local/share"));
+        for (const QFileInfo& app : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString path = app.filePath() + QStringLiteral("/preferences.json");
+            if (!QFileInfo::exists(path))
+                continue;
+            PreferencesStore store(path);
+            const std::optional<QString> text = store.getString(QStringLiteral("browser_history_data"));
+            for (const QJsonValue& entry : QJsonDocument::fromJson(text.value_or(QString()).toUtf8()).array())
+                urls << entry.toObject().value(QStringLiteral("url")).toString();
+        }
+        return urls;
+    }
+};
+
+TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWClosesTheTab)
+{
+    if (runInside())
+        return;
+    TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    site.route("GET", QStringLiteral("/page"), [](const HttpRequest&) {
+        return HttpResponse::text(200,
+                                  "<html><head><title>Local page</title></head><body style=\"font-family:sans-serif\">"
+                                  "<h1>A page on this machine</h1><p>Served from 127.0.0.1 for the browser.</p></body></html>",
+                                  "text/html");
+    });
+    const QString pageUrl = site.url(QStringLiteral("/page")).toString();
+
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString browser = l10n.tr(QStringLiteral("navigation.browser"));
+    const QString address = l10n.tr(QStringLiteral("browser.urlPlaceholder"));
+    const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
+    const QString newTab = l10n.tr(QStringLiteral("browser.newTabTitle"));
+    const QString findField = l10n.tr(QStringLiteral("findInPage.placeholder"));
+    const QString oneOfOne = l10n.tr(QStringLiteral("findInPage.matchCount"), {QStringLiteral("1"), QStringLiteral("1")});
+
+    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
+                                 QStringLiteral("tarvo-pelkin")}) {
+        if (!QFileInfo::exists(bin + brand))
+            continue;
+        SCOPED_TRACE(brand.toStdString());
+        const QString home = QStringLiteral("home-") + brand;
+        const QProcessEnvironment environment = environmentFor(home);
+        QProcess program;
+        ASSERT_TRUE(start(program, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+        QTest::qWait(300);
+        screenshot(environment, brand + QStringLiteral("-1-address-typed"));
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("60")}), 0)
+            << texts(environment).toStdString();
+        QTest::qWait(800);
+        screenshot(environment, brand + QStringLiteral("-2-page-light"));
+
+        // Ctrl+T opens a second tab, Ctrl+W closes it: the window stays, with the page's tab.
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+t")});
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), newTab, QStringLiteral("20")}), 0) << texts(environment).toStdString();
+        screenshot(environment, brand + QStringLiteral("-3-second-tab"));
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+w")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("wait"), newTab, QStringLiteral("1")}) != 0; }, 20000));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("10")}), 0)
+            << "the window went away: " << texts(environment).toStdString();
+        screenshot(environment, brand + QStringLiteral("-4-tab-closed"));
+        // Ctrl+F opens the page's find bar, not home's search; typing finds the page's words.
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+f")});
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), findField, QStringLiteral("20")}), 0) << texts(environment).toStdString();
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("page")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return texts(environment).contains(oneOfOne); }, 20000)) << texts(environment).toStdString();
+        screenshot(environment, brand + QStringLiteral("-5-find"));
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+
+        // The other theme from the rail's switch; the browser keeps its tab.
+        const bool startsDark = drive(environment, {QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts(environment).toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
+        const bool keptPage = drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("30")}) == 0;
+        if (!keptPage)
+            screenshot(environment, brand + QStringLiteral("-6-page-missing"));
+        ASSERT_TRUE(keptPage) << texts(environment).toStdString();
+        QTest::qWait(800);
+        screenshot(environment, brand + QStringLiteral("-6-page-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
+        quit(program, environment);
+        EXPECT_TRUE(storedHistory(home).contains(pageUrl)) << storedHistory(home).join(u' ').toStdString();
+    }
+
+    // In Arabic, the browser lays out right to left.
+    const QString home = QStringLiteral("home-arabic");
+    const QProcessEnvironment environment = environmentFor(home);
+    {
+        QDir().mkpath(env.path(home) + QStringLiteral("/.local/share/") + BrandConfig::current().displayName());
+        PreferencesStore store(env.path(home) + QStringLiteral("/.local/share/") + BrandConfig::current().displayName() +
+                               QStringLiteral("/preferences.json"));
+        ASSERT_TRUE(store.setString(QStringLiteral("locale"), QStringLiteral("ar")));
+    }
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    const QString arabicBrowser = l10n.tr(QStringLiteral("navigation.browser"));
+    const QString arabicAddress = l10n.tr(QStringLiteral("browser.urlPlaceholder"));
+    QProcess program;
+    ASSERT_TRUE(start(program, bin + QStringLiteral("tarvo"), environment));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabicBrowser, QStringLiteral("60")}), 0) << texts(environment).toStdString();
+    ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabicBrowser}), 0);
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabicAddress, QStringLiteral("60")}), 0) << texts(environment).toStdString();
+    ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabicAddress}), 0);
+    tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+    tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("60")}), 0);
+    QTest::qWait(800);
+    screenshot(environment, QStringLiteral("tarvo-7-arabic"));
+    quit(program, environment);
+    l10n.load(QStringLiteral("en"));
+}
+
+} // namespace
