@@ -25,6 +25,7 @@
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
+#include "startup/conversion_access_binding.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
 
@@ -199,6 +200,8 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         settings->notificationsEnabled = [notifier] { return notifier->state().notificationsEnabled; };
         return settings;
     });
+
+    bindConversionAccess(container);
 
     // Settings rows of other subsystems; a row shows once its binding is set.
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
