@@ -1,4 +1,7 @@
-#include "startup/conversion_access_binding.h"
+#include "startup/converter_bindings.h"
+
+#include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "features/settings/presentation/settings_hooks.h"
 
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "features/converter/presentation/providers/converter_providers.h"
@@ -37,7 +40,26 @@ private:
     std::shared_ptr<ConversionConfigNotifier> m_settings;
 };
 
+class StudioOutputSetting : public SettingsFolderBinding {
+public:
+    explicit StudioOutputSetting(std::shared_ptr<StudioOutputDirNotifier> dir) : m_dir(std::move(dir)) {}
+    QString folder() const override { return m_dir->state().value_or(QString()); }
+    QCoro::Task<void> setFolder(QString folder) override
+    {
+        m_dir->setDir(folder);
+        co_return;
+    }
+
+private:
+    std::shared_ptr<StudioOutputDirNotifier> m_dir;
+};
+
 } // namespace
+
+std::shared_ptr<SettingsFolderBinding> studioOutputSetting(ProviderRef& ref)
+{
+    return std::make_shared<StudioOutputSetting>(ref.readShared(studioOutputDirProvider));
+}
 
 void bindConversionAccess(ProviderContainer& container)
 {

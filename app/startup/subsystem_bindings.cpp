@@ -25,7 +25,7 @@
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/subsystem_slots.h"
 #include "startup/app_update_checks.h"
-#include "startup/conversion_access_binding.h"
+#include "startup/converter_bindings.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
 
@@ -210,7 +210,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         rows->floatingCapture = std::make_shared<FloatingCaptureSwitch>(ref.container());
         rows->playlistSuggestions = nullBinding<SettingsToggleBinding>(); // the playlists
         rows->qualityFallback = nullBinding<SettingsToggleBinding>();     // the settings screen keeps its own row
-        rows->studioOutput = nullBinding<SettingsFolderBinding>();        // the studio
+        rows->studioOutput = studioOutputSetting(ref);
         rows->analysisCache = std::make_shared<AnalysisCacheSettings>(ref.container());
         std::weak_ptr<BrowserHistoryService> history = ref.readShared(browserHistoryServiceProvider);
         std::weak_ptr<BrowserBookmarkService> bookmarks = ref.readShared(browserBookmarkServiceProvider);
