@@ -44,3 +44,37 @@ TEST_F(StudioOutputDir, StoredChosenAndDefaultFolders)
 
 } // namespace
 } // namespace tarvo::test
+
+#include "core/storage/app_paths.h"
+#include "features/converter/data/services/rnnoise_model.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+namespace tarvo::test {
+namespace {
+
+TEST_F(StudioOutputDir, TheVoiceModelIsTheShippedAssetWrittenOnce)
+{
+    RnnoiseModel model;
+    const std::optional<QString> path = model.path();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, QDir(AppPaths::applicationSupportDir()).filePath(QStringLiteral("models/rnnoise.rnnn")));
+    QFile file(*path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex(),
+              QByteArray("70bb6685eb0c2a1d18e2918dca3fbfbd39317010b1802eb1b6ea73a92f3fdec0"));
+    file.close();
+    // A file already there is the user's or an earlier write: it stays.
+    ASSERT_TRUE(QFile::remove(*path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    RnnoiseModel later;
+    EXPECT_EQ(later.path(), path);
+    EXPECT_EQ(QFileInfo(*path).size(), 4);
+}
+
+} // namespace
+} // namespace tarvo::test

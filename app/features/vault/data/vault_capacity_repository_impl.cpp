@@ -8,6 +8,7 @@
 #include "core/database/table_writes.h"
 #include "features/vault/data/vault_repository_impl.h"
 
+#include <QCoroFuture>
 #include <QSet>
 
 namespace tarvo {
