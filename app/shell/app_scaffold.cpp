@@ -453,6 +453,7 @@ void AppScaffold::installQuit(std::function<void()> exit)
 {
     ShellQuit::Work work;
     work.activeWorkCount = [this] { return activeWorkCount(); };
+    work.downloadWorkCount = [this] { return downloadWorkCount(); };
     work.runningConversionCount = [this] { return runningConversionCount(); };
     work.confirm = [this](QString title, QString message, QString confirmLabel) {
         if (m_quitConfirm)
@@ -483,6 +484,15 @@ QCoro::Task<int> AppScaffold::activeWorkCount()
     QCoro::Task<ActiveWorkActivity> reading = m_updateWork->activeWorkActivity();
     const ActiveWorkActivity activity = co_await reading;
     co_return activity.activeWorkCount();
+}
+
+QCoro::Task<int> AppScaffold::downloadWorkCount()
+{
+    if (!m_updateWork || !m_updateWork->mounted())
+        co_return 0;
+    QCoro::Task<ActiveWorkActivity> reading = m_updateWork->activeWorkActivity();
+    const ActiveWorkActivity activity = co_await reading;
+    co_return activity.activeWorkCount() - activity.activeConversionCount;
 }
 
 QCoro::Task<int> AppScaffold::runningConversionCount()

@@ -140,7 +140,8 @@ QCoro::Task<> ShellQuit::quitNow(QString reason)
 
     // Running work ends only on a yes; a quit asked for while a question is open adds no second one.
     const std::array<Question, 2> questions{
-        Question{&Work::activeWorkCount, "tray.quitDownloadsTitle", "tray.quitDownloads", "tray.quitAnyway"},
+        Question{m_work.downloadWorkCount ? &Work::downloadWorkCount : &Work::activeWorkCount, "tray.quitDownloadsTitle",
+                 "tray.quitDownloads", "tray.quitAnyway"},
         Question{&Work::runningConversionCount, "converter.quitWhileConvertingTitle", "converter.quitWhileConverting",
                  "converter.quitAnyway"}};
     for (const Question& question : questions) {

@@ -30,6 +30,7 @@
 #include "shell/support_composition.h"
 #include "startup/app_update_checks.h"
 #include "startup/source_execution_composition.h"
+#include "startup/converter_bindings.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
 
@@ -212,6 +213,8 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         return settings;
     });
 
+    bindConversionAccess(container);
+
     // Settings rows of other subsystems; a row shows once its binding is set.
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
         auto rows = std::make_shared<SettingsExtensions>();
@@ -219,7 +222,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         rows->floatingCapture = std::make_shared<FloatingCaptureSwitch>(ref.container());
         rows->playlistSuggestions = nullBinding<SettingsToggleBinding>(); // the playlists
         rows->qualityFallback = nullBinding<SettingsToggleBinding>();     // the settings screen keeps its own row
-        rows->studioOutput = nullBinding<SettingsFolderBinding>();        // the studio
+        rows->studioOutput = studioOutputSetting(ref);
         rows->analysisCache = std::make_shared<AnalysisCacheSettings>(ref.container());
         std::weak_ptr<BrowserHistoryService> history = ref.readShared(browserHistoryServiceProvider);
         std::weak_ptr<BrowserBookmarkService> bookmarks = ref.readShared(browserBookmarkServiceProvider);

@@ -4,6 +4,8 @@
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/studio_launch_request.h"
 #include "core/providers/provider_container.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "shell/home_data_providers.h"
@@ -11,6 +13,7 @@
 #include "startup/program_startup_subsystems.h"
 #include "startup/startup_providers.h"
 #include "startup/subsystem_bindings.h"
+#include "support/await.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +40,12 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     ASSERT_NE(rows.floatingCapture, nullptr);
     EXPECT_TRUE(rows.floatingCapture->value());
     EXPECT_EQ(rows.playlistSuggestions, nullptr);
-    EXPECT_EQ(rows.studioOutput, nullptr);
+    // The studio's folder row writes the folder the studio's jobs go to.
+    ASSERT_NE(rows.studioOutput, nullptr);
+    awaitTask(rows.studioOutput->setFolder(QStringLiteral("/media/studio")));
+    EXPECT_EQ(rows.studioOutput->folder(), QStringLiteral("/media/studio"));
+    EXPECT_EQ(container.read(sharedPreferencesProvider).getString(QStringLiteral("studio.output_dir")),
+              QStringLiteral("/media/studio"));
     const DownloadItemMenuServices& entries = container.read(downloadMenuEntriesProvider);
     // The play queue's two entries are the player's, "Report error" is support's; the others have no owner yet.
     EXPECT_TRUE(entries.playNext && entries.addToQueue);

@@ -74,6 +74,15 @@ def main(argv):
             if value:
                 print(value)
         return 0
+    if command == "dump":
+        # Every node's role, name and whether it shows: for reading a failure.
+        for node in nodes():
+            try:
+                print("%s|%s|%s" % (node.getRoleName(), node.name,
+                                    node.getState().contains(pyatspi.STATE_SHOWING)))
+            except Exception:
+                pass
+        return 0
     name = argv[2]
     if command == "wait":
         deadline = time.time() + (float(argv[3]) if len(argv) > 3 else 30)
@@ -85,6 +94,12 @@ def main(argv):
     node = find(name)
     if node is None:
         return 1
+    if command == "menu":
+        # A right click in the node, dy pixels below its top when given (a list's first row).
+        x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        at_y = y + int(argv[3]) if len(argv) > 3 else y + h // 2
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(at_y), "click", "3"], check=True)
+        return 0
     if command in ("click", "hover"):
         x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         click = ["click", "1"] if command == "click" else []

@@ -53,6 +53,7 @@ public:
     {
         return hold();
     }
+    std::shared_ptr<ConversionRun> denoiseWithDeepFilter(const ConversionJobInput&) override { return hold(); }
     std::shared_ptr<ConversionRun> splitVideo(std::optional<std::chrono::milliseconds>, const QString&, qint64,
                                               const QString&, const QString&, bool, std::optional<QString>) override
     {

@@ -29,4 +29,10 @@ const Provider<ProbeMediaUseCase> probeMediaUseCaseProvider{
     [](ProviderRef& ref) { return std::make_shared<ProbeMediaUseCase>(ref.readShared(conversionRepositoryProvider)); },
     "probeMediaUseCaseProvider"};
 
+const Provider<DeepFilterService> deepFilterServiceProvider{
+    [](ProviderRef&) { return std::make_shared<DeepFilterService>(); }, "deepFilterServiceProvider"};
+
+const Provider<WhisperService> whisperServiceProvider{
+    [](ProviderRef&) { return std::make_shared<WhisperService>(); }, "whisperServiceProvider"};
+
 } // namespace tarvo

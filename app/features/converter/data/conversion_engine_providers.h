@@ -2,6 +2,8 @@
 
 #include "core/providers/provider_container.h"
 #include "features/converter/data/datasources/conversion_datasource.h"
+#include "features/converter/data/services/deep_filter_service.h"
+#include "features/converter/data/services/whisper_service.h"
 #include "features/converter/domain/repositories/conversion_repository.h"
 #include "features/converter/domain/services/ffmpeg_command_builder.h"
 #include "features/converter/domain/usecases/probe_media_usecase.h"
@@ -14,5 +16,8 @@ extern const Provider<FFmpegCommandBuilder> ffmpegCommandBuilderProvider;
 extern const Provider<ConversionDatasource> conversionDatasourceProvider;
 extern const Provider<ConversionRepository> conversionRepositoryProvider;
 extern const Provider<ProbeMediaUseCase> probeMediaUseCaseProvider;
+// The outside engines of noise removal and speech recognition, one each for the program's life.
+extern const Provider<DeepFilterService> deepFilterServiceProvider;
+extern const Provider<WhisperService> whisperServiceProvider;
 
 } // namespace tarvo

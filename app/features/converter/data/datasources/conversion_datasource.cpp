@@ -28,7 +28,6 @@
 
 namespace tarvo {
 
-using conversion_detail::errorText;
 using conversion_detail::reportOutput;
 
 namespace {
@@ -524,7 +523,7 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> ConversionDatasource::prob
         const MediaInfo info = co_await probeMediaInfo(input);
         co_return info.duration;
     } catch (...) {
-        appLogger().debug(failureLog + errorText(std::current_exception()));
+        appLogger().debug(failureLog + caughtErrorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -619,9 +618,7 @@ QCoro::Task<void> ConversionDatasource::convertBody(std::shared_ptr<RunSink> sin
         if (!duration)
             duration = co_await probedDuration(input, QStringLiteral("[ConversionDS] Could not probe duration: "));
         const qint64 totalMs = duration ? duration->count() : 0;
-        const bool bothCopied = config.videoCodec == VideoCodecOption::copy &&
-            (config.audioCodec == AudioCodecOption::copy || !config.audioCodec);
-        if (!config.twoPass || config.isAudioOnly() || bothCopied)
+        if (!config.needsTwoPass())
             co_await convertSinglePass(sink, config, duration, *ffmpeg, input, jobId, output, totalMs);
         else
             co_await convertTwoPass(sink, config, *ffmpeg, input, jobId, output, totalMs);
@@ -629,7 +626,7 @@ QCoro::Task<void> ConversionDatasource::convertBody(std::shared_ptr<RunSink> sin
         error = std::current_exception();
     }
     if (error) {
-        const QString text = errorText(error);
+        const QString text = caughtErrorText(error);
         appLogger().error(QStringLiteral("[ConversionDS] Conversion error for job ") + jobId, text);
         sink->send(ConversionProgress::failed(ConversionDiskFull::matches(error) ? ConversionDiskFull::message()
                                                                                  : QStringLiteral("Conversion error: ") + text));

@@ -88,6 +88,10 @@ public:
     std::shared_ptr<ConversionRun> muxSubtitleTracks(ConversionConfig config,
                                                      std::optional<std::chrono::milliseconds> duration, QString input,
                                                      QString jobId, QString output);
+    // Noise removal through the outside engine at config.deepFilterPath.
+    std::shared_ptr<ConversionRun> denoiseWithDeepFilter(ConversionConfig config,
+                                                         std::optional<std::chrono::milliseconds> duration,
+                                                         QString input, QString jobId, QString output);
     std::shared_ptr<ConversionRun> splitVideo(std::optional<std::chrono::milliseconds> duration, QString input,
                                               qint64 intervalSeconds, QString jobId, QString outputFolder,
                                               bool asFrames, std::optional<QString> imageExt);
@@ -109,6 +113,9 @@ public:
     static std::optional<QStringList> balancedDenoiseFallback(const QStringList& args);
     // The element after the first "-c:v", or none.
     static std::optional<QString> softwareEncoderIn(const QStringList& args);
+    // The mix-back of the enhanced sound: alone, or blended with the source's at deepFilterMix.
+    static QStringList deepFilterMixArgs(const ConversionConfig& config, const QString& input,
+                                         const QString& enhanced, bool keepVideo, const QString& output);
     QString explainFailure(const QString& jobId, int exitCode) const;
     QString cacheKeyFor(const QString& input) const;
     const QString& thumbnailCacheDir() const { return m_thumbnailCacheDir; }
@@ -168,6 +175,9 @@ private:
     QCoro::Task<void> muxBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
                               std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
                               QString output);
+    QCoro::Task<void> deepFilterBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+                                     std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
+                                     QString output);
     QCoro::Task<void> splitBody(std::shared_ptr<RunSink> sink, std::optional<std::chrono::milliseconds> duration,
                                 QString input, qint64 interval, QString jobId, QString outputFolder, bool asFrames,
                                 std::optional<QString> imageExt);

@@ -3,6 +3,7 @@
 // Shared by the two source files of ConversionDatasource; not for other users.
 
 #include "core/errors/app_exception.h"
+#include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
 #include "features/converter/data/datasources/conversion_datasource.h"
 
@@ -28,19 +29,6 @@ struct ConversionDatasource::RunSink {
 };
 
 namespace conversion_detail {
-
-inline QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // The completion with the output's size, or the failure when ffmpeg wrote nothing there.
 inline void reportOutput(ConversionDatasource::RunSink& sink, const QString& output, const QString& completedLog,

@@ -23,14 +23,13 @@
 
 namespace tarvo {
 
-using conversion_detail::errorText;
 using conversion_detail::reportOutput;
 
 namespace {
 
 QString failureText(const std::exception_ptr& error, const QString& prefix)
 {
-    return ConversionDiskFull::matches(error) ? ConversionDiskFull::message() : prefix + errorText(error);
+    return ConversionDiskFull::matches(error) ? ConversionDiskFull::message() : prefix + caughtErrorText(error);
 }
 
 QString jobPrefix(const QString& jobId) { return jobId.left(8); }
@@ -84,7 +83,7 @@ QCoro::Task<void> ConversionDatasource::stabilizeBody(std::shared_ptr<RunSink> s
     if (workspace && !QDir(*workspace).removeRecursively())
         appLogger().debug(QStringLiteral("[ConversionDS] Could not clean up transforms file: ") + *workspace);
     if (error) {
-        appLogger().error(QStringLiteral("[ConversionDS] Stabilization error for job ") + jobId, errorText(error));
+        appLogger().error(QStringLiteral("[ConversionDS] Stabilization error for job ") + jobId, caughtErrorText(error));
         sink->send(ConversionProgress::failed(failureText(error, QStringLiteral("Stabilization error: "))));
     }
 }
@@ -160,7 +159,7 @@ QCoro::Task<void> ConversionDatasource::concatBody(std::shared_ptr<RunSink> sink
     if (workspace)
         QDir(*workspace).removeRecursively();
     if (error) {
-        appLogger().error(QStringLiteral("[ConversionDS] Concat error for job ") + jobId, errorText(error));
+        appLogger().error(QStringLiteral("[ConversionDS] Concat error for job ") + jobId, caughtErrorText(error));
         sink->send(ConversionProgress::failed(failureText(error, QStringLiteral("Concat error: "))));
     }
 }
@@ -255,7 +254,7 @@ QCoro::Task<void> ConversionDatasource::muxBody(std::shared_ptr<RunSink> sink, C
         error = std::current_exception();
     }
     if (error) {
-        appLogger().error(QStringLiteral("[ConversionDS] Subtitle mux error for ") + jobId, errorText(error));
+        appLogger().error(QStringLiteral("[ConversionDS] Subtitle mux error for ") + jobId, caughtErrorText(error));
         sink->send(ConversionProgress::failed(failureText(error, QStringLiteral("Subtitle mux error: "))));
     }
 }
@@ -358,7 +357,7 @@ QCoro::Task<void> ConversionDatasource::splitBody(std::shared_ptr<RunSink> sink,
         error = std::current_exception();
     }
     if (error) {
-        appLogger().error(QStringLiteral("[ConversionDS] Video split error for job ") + jobId, errorText(error));
+        appLogger().error(QStringLiteral("[ConversionDS] Video split error for job ") + jobId, caughtErrorText(error));
         sink->send(ConversionProgress::failed(failureText(error, QStringLiteral("Video split error: "))));
     }
 }
@@ -443,7 +442,7 @@ QCoro::Task<std::optional<QString>> ConversionDatasource::getOrExtractInputThumb
             std::rethrow_exception(error);
         co_return answer;
     } catch (...) {
-        appLogger().debug(QStringLiteral("[ConversionDS] Thumbnail extraction failed: ") + errorText(std::current_exception()));
+        appLogger().debug(QStringLiteral("[ConversionDS] Thumbnail extraction failed: ") + caughtErrorText(std::current_exception()));
     }
     co_return std::nullopt;
 }

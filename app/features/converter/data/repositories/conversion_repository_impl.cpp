@@ -48,6 +48,11 @@ std::shared_ptr<ConversionRun> ConversionRepositoryImpl::convertFile(const Conve
     return guarded(m_datasource->convert(job.config, job.duration, job.inputPath, job.id, job.outputPath), job.outputPath);
 }
 
+std::shared_ptr<ConversionRun> ConversionRepositoryImpl::denoiseWithDeepFilter(const ConversionJobInput& job)
+{
+    return m_datasource->denoiseWithDeepFilter(job.config, job.duration, job.inputPath, job.id, job.outputPath);
+}
+
 std::shared_ptr<ConversionRun> ConversionRepositoryImpl::stabilizeFile(const ConversionJobInput& job)
 {
     return guarded(m_datasource->stabilize(job.config, job.duration, job.inputPath, job.id, job.outputPath),

@@ -28,6 +28,7 @@ public:
                                                      std::optional<std::chrono::milliseconds> duration,
                                                      const QString& input, const QString& jobId,
                                                      const QString& output) override;
+    std::shared_ptr<ConversionRun> denoiseWithDeepFilter(const ConversionJobInput& job) override;
     std::shared_ptr<ConversionRun> splitVideo(std::optional<std::chrono::milliseconds> duration, const QString& input,
                                               qint64 intervalSeconds, const QString& jobId, const QString& outputFolder,
                                               bool asFrames, std::optional<QString> imageExt) override;

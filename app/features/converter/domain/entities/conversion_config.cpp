@@ -403,6 +403,13 @@ SubtitleTrackSpec SubtitleTrackSpec::fromJson(const OrderedJson& json)
     return track;
 }
 
+bool ConversionConfig::needsTwoPass() const
+{
+    const bool bothCopied =
+        videoCodec == VideoCodecOption::copy && (audioCodec == AudioCodecOption::copy || !audioCodec);
+    return twoPass && !isAudioOnly() && !bothCopied;
+}
+
 bool ConversionConfig::isAudioOnly() const
 {
     return outputFormatCategory(outputFormat) == OutputFormatCategory::audio || videoCodec == VideoCodecOption::none ||

@@ -215,6 +215,9 @@ struct ConversionConfig {
     // Output category audio, no video codec, or the picture dropped.
     bool isAudioOnly() const;
     bool isConcat() const { return concatFiles && !concatFiles->isEmpty(); }
+    // Two passes only where something is encoded: a sound-only output or a copy of both streams has
+    // no bitrate to aim for.
+    bool needsTwoPass() const;
 
     // Members in field order: outputFormat, the booleans always, the optional fields when present.
     OrderedJson toJson() const;

@@ -42,6 +42,8 @@ public:
                                                              std::optional<std::chrono::milliseconds> duration,
                                                              const QString& input, const QString& jobId,
                                                              const QString& output) = 0;
+    // Noise removal through the outside engine; its failures delete nothing (the queue does).
+    virtual std::shared_ptr<ConversionRun> denoiseWithDeepFilter(const ConversionJobInput& job) = 0;
     virtual std::shared_ptr<ConversionRun> splitVideo(std::optional<std::chrono::milliseconds> duration,
                                                       const QString& input, qint64 intervalSeconds,
                                                       const QString& jobId, const QString& outputFolder,

@@ -164,9 +164,7 @@ QStringList FFmpegCommandBuilder::buildArgs(const ConversionConfig& c,
                                             std::optional<std::chrono::milliseconds> duration, const QString& input,
                                             const QString& output) const
 {
-    const bool bothCopied = c.videoCodec == VideoCodecOption::copy &&
-        (c.audioCodec == AudioCodecOption::copy || !c.audioCodec);
-    if (c.twoPass && !c.isAudioOnly() && !bothCopied)
+    if (c.needsTwoPass())
         throw ArgumentError(QStringLiteral("twoPass"),
                             QStringLiteral("Use buildTwoPassArgs with a caller-owned passLogPrefix for two-pass encoding"));
 

@@ -549,11 +549,9 @@ void ConversionQueueNotifier::dispatch(const ConversionJob& job)
                                             splitFolderOf(job), c.splitAsFrames, c.framesImageExt);
     else if (c.subtitleTracks)
         run = m_deps.repository->muxSubtitleTracks(c, job.duration, job.inputPath, job.id, job.outputPath);
-    else if (c.deepFilterPath) {
-        // The engine of this build runs noise removal through its own operation only.
-        detach(onError(job.id, QStringLiteral("AI noise removal is not available in this build")), "fail");
-        return;
-    } else if (c.isConcat() && c.concatWithTransition)
+    else if (c.deepFilterPath)
+        run = m_deps.repository->denoiseWithDeepFilter(input);
+    else if (c.isConcat() && c.concatWithTransition)
         run = m_deps.repository->concatWithTransitions(c, inputs, job.id, job.outputPath,
                                                        c.transitionDuration.value_or(1.0));
     else if (c.isConcat())
@@ -707,7 +705,6 @@ QCoro::Task<> ConversionQueueNotifier::onError(QString id, QString message)
                                     {std::nullopt, readable, std::nullopt, now});
     forgetRun(id);
     deleteOutputArtifact(before);
-    appLogger().error(QStringLiteral("[ConversionQueue] Failed: ") + before.inputFilename + QStringLiteral(" - ") + message);
     notifyIfEnabled(before.inputFilename, QStringLiteral("❌ Conversion Failed"));
     processQueue();
     co_return;
@@ -746,11 +743,8 @@ QCoro::Task<bool> ConversionQueueNotifier::isPointlessCompression(ConversionJob 
     const std::optional<QString> message = ConversionOutputChecks::pointlessCompression(job, size, m_deps.compressNames);
     if (!message)
         co_return false;
+    // The check itself logged the sizes.
     deleteOutputArtifact(job);
-    appLogger().warning(QStringLiteral("[ConversionQueue] Discarded inflated compression for %1: %2 → %3 bytes")
-                            .arg(job.inputFilename)
-                            .arg(QFileInfo(job.inputPath).size())
-                            .arg(size));
     if (const ConversionJob* current = find(job.id)) {
         ConversionJobChanges changes;
         changes.status = ConversionStatus::failed;

@@ -1,0 +1,29 @@
+#include "features/converter/domain/services/studio_formatting.h"
+
+namespace tarvo {
+
+QString studioFormatBytes(qint64 bytes)
+{
+    if (bytes <= 0)
+        return QStringLiteral("—");
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < 1'048'576)
+        return QStringLiteral("%1 KB").arg(QString::number(double(bytes) / 1024.0, 'f', 0));
+    if (bytes >= 1'073'741'824)
+        return QStringLiteral("%1 GB").arg(QString::number(double(bytes) / 1'073'741'824.0, 'f', 2));
+    return QStringLiteral("%1 MB").arg(QString::number(double(bytes) / 1'048'576.0, 'f', 1));
+}
+
+QString studioClock(qint64 ms)
+{
+    const qint64 total = std::max<qint64>(ms, 0) / 1000;
+    const qint64 hours = total / 3600;
+    const qint64 minutes = (total / 60) % 60;
+    const qint64 seconds = total % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace tarvo

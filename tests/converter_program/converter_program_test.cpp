@@ -1,0 +1,226 @@
+// The conversion queue as a user meets it in the real `tarvo`: a finished download's row offers
+// Convert, which opens the converter; a job left queued by an earlier run starts with the
+// program, and quitting while it converts asks first: "Cancel" keeps it running to an
+// output that ffprobe reads.
+#include "core/database/app_database.h"
+#include "core/database/queries/conversion_job_queries.h"
+#include "core/database/sql_value.h"
+#include "core/database/sqlite_connection.h"
+#include "core/l10n/localization.h"
+
+#include "support/inner_session.h"
+#include "support/temp_environment.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo::test;
+
+class ConverterProgram : public TempEnvTest {
+protected:
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")};
+        return s;
+    }
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        if (insideInnerSession())
+            return;
+        const QString unavailable = innerSessionUnavailable(session());
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+    QString home(const QString& brand) const { return env.path(QStringLiteral("home-") + brand); }
+    QProcessEnvironment programEnvironment(const QString& brand) const { return programEnvironmentInside(home(brand)); }
+    int drive(const QString& brand, const QStringList& arguments)
+    {
+        return runAtspiDriver(arguments, programEnvironment(brand)).exitCode;
+    }
+    QString shownTexts(const QString& brand)
+    {
+        return runAtspiDriver({QStringLiteral("texts")}, programEnvironment(brand)).output;
+    }
+    void screenshot(const QString& brand, const QString& step)
+    {
+        const QString folder = buildDir() + QStringLiteral("/screenshots/converter_program");
+        QDir().mkpath(folder);
+        QProcess grab;
+        grab.setProcessEnvironment(programEnvironment(brand));
+        grab.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                              QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
+                                              qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"),
+                                              QStringLiteral("1"),
+                                              folder + QLatin1Char('/') + brand + QLatin1Char('-') + step + QStringLiteral(".png")});
+        grab.waitForFinished(30000);
+    }
+    // The program's database, made by a first run that quits at once.
+    QString makeDatabase(const QString& brand)
+    {
+        QDir().mkpath(home(brand) + QStringLiteral("/Documents"));
+        QProcess first;
+        QProcessEnvironment e = programEnvironment(brand);
+        e.insert(QStringLiteral("TARVO_SMOKE_QUIT"), QStringLiteral("1"));
+        first.setProcessEnvironment(e);
+        first.start(program(brand), {});
+        EXPECT_TRUE(first.waitForFinished(120000));
+        const QStringList files =
+            QDir(home(brand) + QStringLiteral("/Documents")).entryList({QStringLiteral("*.db")}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+        return files.isEmpty() ? QString() : home(brand) + QStringLiteral("/Documents/") + files.first();
+    }
+    static QString program(const QString& brand)
+    {
+        return buildDir() + QStringLiteral("/bin/") + (brand == QLatin1String("tarvo") ? QStringLiteral("tarvo")
+                                                                                        : QStringLiteral("tarvo-") + brand);
+    }
+    static QString statusOf(const QString& databaseFile, const QString& id)
+    {
+        tarvo::db::SqliteConnection c;
+        c.open(databaseFile);
+        return tarvo::db::sqlValueDebugText(
+            c.selectValue(QStringLiteral("SELECT status FROM conversion_jobs WHERE id = ?"), {id}));
+    }
+    void pressKey(const QString& brand, const QString& key)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(programEnvironment(brand));
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+        xdotool.waitForFinished(20000);
+        QTest::qWait(250);
+    }
+    // Shows the converter from the rail, in light and then in dark.
+    void lightAndDark(const QString& brand, const QString& step)
+    {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        screenshot(brand, step + QStringLiteral("-light"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0)
+            << shownTexts(brand).toStdString();
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
+        QTest::qWait(500);
+        screenshot(brand, step + QStringLiteral("-dark"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeLight"))}), 0);
+    }
+};
+
+TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQuit)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    const QString brand = QStringLiteral("tarvo");
+    const QString databaseFile = makeDatabase(brand);
+    ASSERT_FALSE(databaseFile.isEmpty());
+
+    const QString media = home(brand) + QStringLiteral("/Videos");
+    QDir().mkpath(media);
+    const QString clip = media + QStringLiteral("/Sample clip.mp4");
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
+    const QString longInput = media + QStringLiteral("/Long take.mp4");
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(60, QSize(960, 540)), longInput));
+    const QString output = media + QStringLiteral("/Long take_converted.mp4");
+    {
+        tarvo::db::SqliteConnection c;
+        c.open(databaseFile);
+        c.execute(QStringLiteral("INSERT INTO downloads (url, title, filename, save_path, status) VALUES "
+                                 "('https://media.invalid/clip', 'Sample clip', 'Sample clip.mp4', ?, 'completed')"),
+                  {media});
+        tarvo::db::insertConversionJob(
+            c, tarvo::db::ConversionJobsCompanion{
+                   .id = QStringLiteral("seeded-job"),
+                   .inputPath = longInput,
+                   .outputPath = output,
+                   .inputFilename = QStringLiteral("Long take.mp4"),
+                   .outputFilename = QFileInfo(output).fileName(),
+                   .status = QStringLiteral("queued"),
+                   .configJson = QStringLiteral(
+                       "{\"outputFormat\":\"mp4\",\"videoCodec\":\"h264\",\"encoderPreset\":\"veryslow\"}"),
+                   .createdAt = QDateTime::currentDateTime()});
+    }
+
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(programEnvironment(brand));
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(program(brand), {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+        << tarvo.readAll().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statusOf(databaseFile, QStringLiteral("seeded-job")) == QLatin1String("converting"); },
+                                60000))
+        << statusOf(databaseFile, QStringLiteral("seeded-job")).toStdString();
+
+    // Quitting asks while the job converts (the close button only puts the window away while work
+    // runs); Cancel keeps the program and the job.
+    pressKey(brand, QStringLiteral("ctrl+q"));
+    const QString title = l10n.tr(QStringLiteral("converter.quitWhileConvertingTitle"));
+    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), title, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    screenshot(brand, QStringLiteral("quit-question"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("common.cancel"))}), 0)
+        << shownTexts(brand).toStdString();
+
+    // The finished download's menu offers Convert, which opens the converter.
+    const QString row = QStringLiteral("Sample clip, ") + l10n.tr(QStringLiteral("downloadStatus.completed"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("menu"), row}), 0);
+    // The menu's popups are not in the accessibility tree: the keyboard walks it, as a user may.
+    // File is its second entry; Convert follows Show in folder there.
+    QTest::qWait(500);
+    for (const char* key : {"Down", "Down", "Right", "Down"})
+        pressKey(brand, QString::fromLatin1(key));
+    screenshot(brand, QStringLiteral("row-menu"));
+    pressKey(brand, QStringLiteral("Return"));
+    const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).count(converter) >= 2; }, 20000))
+        << shownTexts(brand).toStdString();
+    lightAndDark(brand, QStringLiteral("converter"));
+
+    const bool completed = QTest::qWaitFor(
+        [&] { return statusOf(databaseFile, QStringLiteral("seeded-job")) == QLatin1String("completed"); }, 240000);
+    EXPECT_EQ(tarvo.state(), QProcess::Running);
+    tarvo.kill();
+    tarvo.waitForFinished();
+    ASSERT_TRUE(completed) << statusOf(databaseFile, QStringLiteral("seeded-job")).toStdString();
+    const QJsonObject probed = TestMedia::probe(output);
+    EXPECT_FALSE(probed.isEmpty());
+    EXPECT_GT(probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble(), 59.0);
+}
+
+TEST_F(ConverterProgram, EveryBrandShowsTheConverterInLightAndDark)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    for (const QString& brand : {QStringLiteral("corvanta"), QStringLiteral("norpeqx"), QStringLiteral("pelkin")}) {
+        if (!QFileInfo::exists(program(brand)))
+            continue;
+        QProcess app;
+        app.setProcessEnvironment(programEnvironment(brand));
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(program(brand), {});
+        ASSERT_TRUE(app.waitForStarted(30000));
+        const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
+        EXPECT_EQ(drive(brand, {QStringLiteral("wait"), converter, QStringLiteral("60")}), 0)
+            << brand.toStdString() << app.readAll().toStdString();
+        EXPECT_EQ(drive(brand, {QStringLiteral("click"), converter}), 0) << brand.toStdString();
+        QTest::qWait(800);
+        lightAndDark(brand, QStringLiteral("converter"));
+        app.kill();
+        app.waitForFinished();
+    }
+}
+
+} // namespace
