@@ -1,6 +1,7 @@
 #include "shell/home_execution_composition.h"
 
 #include "core/binaries/binary_providers.h"
+#include "core/database/app_database.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
@@ -14,11 +15,14 @@
 #include "features/home/presentation/header/home_header_providers.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/library/data/library_providers.h"
+#include "features/library/data/services/library_root_service.h"
 #include "features/source_execution/data/source_execution_providers.h"
 #include "features/source_execution/data/source_execution_runtime.h"
 #include "features/source_execution/domain/source_execution_runtime_providers.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
+#include "shell/execution_organization.h"
 #include "shell/home_execution_runtime.h"
 
 #include <QPointer>
@@ -37,13 +41,26 @@ PlaylistMaterializationResult hecResult(PlaylistMaterializationOutcome outcome, 
 
 // One claimed item through the screen's own start road: analysed, planned with its preset without
 // asking, and started as a member of the execution's download group.
-QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> screen,
-                                                          std::shared_ptr<PlaylistExecutionRepository> repository,
-                                                          std::shared_ptr<PlaylistContextHolder> playlistContext,
+struct HecMaterializeServices {
+    std::shared_ptr<PlaylistExecutionRepository> repository;
+    std::shared_ptr<PlaylistContextHolder> playlistContext;
+    QPointer<ExecutionOrganization> organization;
+    std::shared_ptr<LibraryRepository> library;
+    std::shared_ptr<LibraryRootService> libraryRoot;
+};
+
+QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> screen, HecMaterializeServices services,
                                                           PlaylistExecutionSession session, PlaylistExecutionItem item)
 {
     using Outcome = PlaylistMaterializationOutcome;
-    if (!screen || !screen->services().analyse)
+    const std::shared_ptr<PlaylistExecutionRepository> repository = services.repository;
+    const std::shared_ptr<PlaylistContextHolder> playlistContext = services.playlistContext;
+    if (!screen || !screen->services().analyse || !services.organization)
+        co_return hecResult(Outcome::cancelled);
+    // Its own folder and player playlist first; a failure goes to the coordinator as the item's.
+    QCoro::Task<PlaylistExecutionSession> organizing = services.organization->ensure(session);
+    session = co_await std::move(organizing);
+    if (!screen)
         co_return hecResult(Outcome::cancelled);
     const QString url = item.canonicalUrl;
     QFuture<Result<VideoInfo>> analysing = screen->services().analyse(url);
@@ -74,6 +91,9 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
     if (plan.outcome != BatchDownloadPlanOutcome::ready)
         co_return hecResult(Outcome::failed, QStringLiteral("playlist_preset_has_no_matching_format"));
 
+    BatchDownloadPlan filed = plan;
+    if (session.resolvedCollectionPath && !session.resolvedCollectionPath->isEmpty())
+        filed.basePathOverride = session.resolvedCollectionPath;
     const QString groupId = current->downloadGroupId();
     const QString targetUrl = info.downloadTargetUrl();
     if (playlistContext)
@@ -90,7 +110,7 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
         }
     } unstamp{playlistContext, targetUrl, groupId};
     QCoro::Task<BatchDownloadDecision> starting =
-        screen->batches().executeBatchDownloadPlan(info, plan, stillMounted, screen->currentSettings());
+        screen->batches().executeBatchDownloadPlan(info, filed, stillMounted, screen->currentSettings());
     const BatchDownloadDecision decision = co_await starting;
     QList<qint64> ids = decision.startedDownloadIds;
     if (ids.isEmpty() && decision.downloadId)
@@ -104,6 +124,16 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
     }
     if (ids.isEmpty())
         co_return hecResult(Outcome::failed, QStringLiteral("download_row_not_found_after_start"));
+    // The execution's folder is in use now: it is no longer provisional.
+    if (session.createFolder && session.resolvedCollectionId && services.library && services.libraryRoot) {
+        QCoro::Task<std::optional<QString>> rooting = services.libraryRoot->confirmedRoot();
+        const std::optional<QString> root = co_await std::move(rooting);
+        if (root) {
+            QCoro::Task<Result<void>> keeping =
+                services.library->discardProvisionalCollection(*session.resolvedCollectionId, *root);
+            co_await std::move(keeping);
+        }
+    }
     PlaylistMaterializationResult queued = hecResult(Outcome::queued);
     queued.downloadIds = ids;
     co_return queued;
@@ -150,11 +180,29 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
         QFuture<VideoPreview> fetching = previews->fetchPreview(url);
         co_return co_await fetching;
     };
-    const std::shared_ptr<PlaylistExecutionRepository> repository = deps.repository;
-    const std::shared_ptr<PlaylistContextHolder> playlistContext = container.readShared(playlistContextHolderProvider);
-    deps.materializeItem = [mounted, repository, playlistContext](PlaylistExecutionSession session,
-                                                                   PlaylistExecutionItem item, VideoPreview) {
-        return hecMaterialize(mounted, repository, playlistContext, std::move(session), std::move(item));
+    const std::shared_ptr<LibraryRootService> libraryRoot = container.readShared(libraryRootServiceProvider);
+    ExecutionOrganization::Dependencies organizationDeps;
+    organizationDeps.repository = deps.repository;
+    organizationDeps.sourceRepository = deps.sourceRepository;
+    organizationDeps.library = container.readShared(libraryRepositoryProvider);
+    organizationDeps.libraryRoot = [libraryRoot]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<std::optional<QString>> reading = libraryRoot->confirmedRoot();
+        co_return co_await std::move(reading);
+    };
+    organizationDeps.database = container.readShared(db::databaseProvider);
+    auto* organization = new ExecutionOrganization(organizationDeps, &screen);
+    QPointer<ExecutionOrganization> organizer(organization);
+    deps.organization.prepare = [organizer](PlaylistExecutionSession session) -> QCoro::Task<bool> {
+        if (!organizer)
+            co_return false;
+        QCoro::Task<bool> preparing = organizer->prepare(std::move(session));
+        co_return co_await std::move(preparing);
+    };
+    HecMaterializeServices materializing{deps.repository, container.readShared(playlistContextHolderProvider),
+                                         organizer, organizationDeps.library, libraryRoot};
+    deps.materializeItem = [mounted, materializing](PlaylistExecutionSession session, PlaylistExecutionItem item,
+                                                    VideoPreview) {
+        return hecMaterialize(mounted, materializing, std::move(session), std::move(item));
     };
     deps.maxConcurrentDownloads = [mounted] { return mounted ? mounted->currentSettings().maxConcurrentDownloads : 1; };
 

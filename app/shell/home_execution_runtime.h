@@ -47,8 +47,6 @@ struct ExecutionDownloadQueue {
 struct ExecutionOrganizationPort {
     // True when organised; false after a failure that was recorded on the execution.
     std::function<QCoro::Task<bool>(PlaylistExecutionSession)> prepare;
-    // The organised execution, for a materialisation; throws the preparation's failure.
-    std::function<QCoro::Task<PlaylistExecutionSession>(PlaylistExecutionSession)> ensure;
 };
 
 struct HomeExecutionRuntimeDependencies {
