@@ -3,6 +3,7 @@
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_exception.h"
+#include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "core/services/process_work_admission_gate.h"
@@ -15,6 +16,7 @@
 #include "features/home/presentation/header/home_header_providers.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/list/downloads_list.h"
 #include "features/library/data/library_providers.h"
 #include "features/library/data/services/library_root_service.h"
 #include "features/source_execution/data/source_execution_providers.h"
@@ -154,6 +156,17 @@ QCoro::Task<Result<PlaylistListing>> hecListing(std::shared_ptr<AsyncValue<std::
     QCoro::Task<Result<PlaylistListing>> fetching =
         repository->getPlaylistInfo(url, startIndex, endIndex, authentication, proxyUrl);
     co_return co_await std::move(fetching);
+}
+
+// A command from a menu runs on its own; what it throws is logged, not lost.
+QCoro::Task<> hecLogged(QCoro::Task<> command, QString executionId)
+{
+    try {
+        co_await std::move(command);
+    } catch (...) {
+        appLogger().error(QStringLiteral("[Playlist execution] Command failed for ") + executionId,
+                          caughtErrorText(std::current_exception()));
+    }
 }
 
 } // namespace
@@ -322,6 +335,49 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
             });
         });
     }
+    // The download list's execution rows: their menu and their retry carry out the runtime's commands.
+    if (DownloadsList* list = screen.downloadList()) {
+        DownloadsList::Callbacks callbacks = list->callbacks();
+        const auto earlier = callbacks.executionAction;
+        callbacks.executionAction = [live, earlier](PlaylistExecutionSession session, PlaylistExecutionAction action) {
+            if (!live)
+                return;
+            std::optional<QCoro::Task<>> command;
+            switch (action) {
+            case PlaylistExecutionAction::retryFailed:
+                command.emplace(live->retryForCurrentState(session.id));
+                break;
+            case PlaylistExecutionAction::pause:
+                command.emplace(live->pauseExecution(session.id));
+                break;
+            case PlaylistExecutionAction::resume:
+                command.emplace(live->resumeExecution(session.id));
+                break;
+            case PlaylistExecutionAction::cancel:
+                command.emplace(live->cancelExecution(session.id));
+                break;
+            case PlaylistExecutionAction::removeRecord:
+                command.emplace(live->removeExecution(session.id, false));
+                break;
+            case PlaylistExecutionAction::deleteFilesAndRecord:
+                command.emplace(live->removeExecution(session.id, true));
+                break;
+            default:
+                if (earlier)
+                    earlier(std::move(session), action);
+                return;
+            }
+            QCoro::connect(hecLogged(std::move(*command), session.id), live.data(), [] {});
+        };
+        callbacks.retryExecution = [live](PlaylistExecutionSession session) -> QCoro::Task<> {
+            if (!live)
+                co_return;
+            QCoro::Task<> retrying = live->retryFailedItems(session.id);
+            co_await std::move(retrying);
+        };
+        list->setCallbacks(callbacks);
+    }
+
     QObject::connect(runtime, &QObject::destroyed, [source = std::weak_ptr<SourceExecutionDueWork>(dueWork)] {
         if (const auto runtimeOwner = std::dynamic_pointer_cast<SourceExecutionRuntime>(source.lock())) {
             runtimeOwner->setPreparationHandOver({});
