@@ -3,7 +3,6 @@
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_exception.h"
-#include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "core/services/process_work_admission_gate.h"
@@ -156,17 +155,6 @@ QCoro::Task<Result<PlaylistListing>> hecListing(std::shared_ptr<AsyncValue<std::
     QCoro::Task<Result<PlaylistListing>> fetching =
         repository->getPlaylistInfo(url, startIndex, endIndex, authentication, proxyUrl);
     co_return co_await std::move(fetching);
-}
-
-// A command from a menu runs on its own; what it throws is logged, not lost.
-QCoro::Task<> hecLogged(QCoro::Task<> command, QString executionId)
-{
-    try {
-        co_await std::move(command);
-    } catch (...) {
-        appLogger().error(QStringLiteral("[Playlist execution] Command failed for ") + executionId,
-                          caughtErrorText(std::current_exception()));
-    }
 }
 
 } // namespace
@@ -367,7 +355,10 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
                     earlier(std::move(session), action);
                 return;
             }
-            QCoro::connect(hecLogged(std::move(*command), session.id), live.data(), [] {});
+            QCoro::connect(HomeExecutionRuntime::runLogged(std::move(*command),
+                                                           QStringLiteral("[Playlist execution] Command failed for ") +
+                                                               session.id),
+                           live.data(), [] {});
         };
         callbacks.retryExecution = [live](PlaylistExecutionSession session) -> QCoro::Task<> {
             if (!live)

@@ -16,10 +16,7 @@
 
 namespace tarvo {
 
-namespace {
-
-// Completes a task started without a waiter, logging what it threw.
-QCoro::Task<> herLoggedRun(QCoro::Task<> task, QString label)
+QCoro::Task<> HomeExecutionRuntime::runLogged(QCoro::Task<> task, QString label)
 {
     try {
         co_await std::move(task);
@@ -27,23 +24,6 @@ QCoro::Task<> herLoggedRun(QCoro::Task<> task, QString label)
         appLogger().error(label, caughtErrorText(std::current_exception()));
     }
 }
-
-bool herIsStoppable(DownloadStatus status)
-{
-    switch (status) {
-    case DownloadStatus::downloading:
-    case DownloadStatus::paused:
-    case DownloadStatus::postProcessing:
-    case DownloadStatus::merging:
-    case DownloadStatus::remuxing:
-    case DownloadStatus::converting:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 HomeExecutionRuntime::HomeExecutionRuntime(HomeExecutionRuntimeDependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
@@ -222,7 +202,7 @@ void HomeExecutionRuntime::wakeExecution(const QString& executionId)
 {
     if (m_disposed)
         return;
-    QCoro::connect(herLoggedRun(runExecution(executionId),
+    QCoro::connect(runLogged(runExecution(executionId),
                                 QStringLiteral("[Source execution] Post-commit wake failed for ") + executionId),
                    this, [] {});
 }
@@ -348,18 +328,19 @@ QCoro::Task<> HomeExecutionRuntime::removeExecution(QString executionId, bool de
     const ExecutionDownloadQueue queue = m_deps.downloads;
     QFuture<QList<qint64>> linking = repository->getLinkedDownloadIds(executionId);
     const QList<qint64> linked = co_await linking;
-    QHash<qint64, DownloadStatus> statusById;
+    QHash<qint64, DownloadEntity> byId;
     if (queue.downloads)
         for (const DownloadEntity& download : queue.downloads())
-            statusById.insert(download.id, download.status);
+            byId.insert(download.id, download);
     QList<qint64> toStop;
     QList<qint64> toDelete;
     for (qint64 id : linked) {
-        const auto found = statusById.constFind(id);
-        if (found == statusById.constEnd() || toDelete.contains(id))
+        const auto found = byId.constFind(id);
+        if (found == byId.constEnd() || toDelete.contains(id))
             continue;
         toDelete << id;
-        if (herIsStoppable(*found))
+        // What cannot be deleted while it runs is stopped first.
+        if (!found->canDelete())
             toStop << id;
     }
     if (queue.cancel)

@@ -123,6 +123,9 @@ public:
 
     std::shared_ptr<SourcePreparationCoordinator> preparationCoordinator();
 
+    // Completes a task started without a waiter, logging what it threw under the label.
+    static QCoro::Task<> runLogged(QCoro::Task<> task, QString label);
+
 private:
     QCoro::Task<> dispatchRetry(QString executionId, PlaylistExecutionRetryBatch batch);
     QCoro::Task<bool> defaultOrganization(PlaylistExecutionSession session);
