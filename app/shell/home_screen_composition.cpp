@@ -1,6 +1,7 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
+#include "shell/home_execution_composition.h"
 
 #include "features/vault/domain/vault_gate.h"
 
@@ -392,6 +393,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     composeHomeDownloadList(container, *screen);
     composeDownloadManager(container, *screen);
     composeHomeHeaderControls(container, *screen);
+    composeHomeExecutions(container, *screen);
     return screen;
 }
 

@@ -59,8 +59,20 @@ QCoro::Task<std::optional<QDateTime>> SourceExecutionRuntime::earliestNextLivePr
     co_return co_await reading;
 }
 
+void SourceExecutionRuntime::setRecoveryFinished(std::function<void()> onFinished)
+{
+    m_onRecoveryFinished = std::move(onFinished);
+    if (m_recoveryFinished && m_onRecoveryFinished)
+        m_onRecoveryFinished();
+}
+
 void SourceExecutionRuntime::resumeRecoveredExecutions()
 {
+    if (!m_recoveryFinished) {
+        m_recoveryFinished = true;
+        if (m_onRecoveryFinished)
+            m_onRecoveryFinished();
+    }
     QCoro::connect(resumeActive(), this, [] {});
 }
 

@@ -44,6 +44,10 @@ public:
 
     // Where an execution goes to be prepared; the ids handed over before are passed on at once.
     void setPreparationHandOver(std::function<void(QString executionId)> handOver);
+    // Called once start-up recovery has ended (at once when it already has): no preparation step
+    // may start before, since recovery treats every claim as stale.
+    void setRecoveryFinished(std::function<void()> onFinished);
+    bool recoveryFinished() const { return m_recoveryFinished; }
     const QString& runtimeOwnerId() const { return m_ownerId; }
     // Handed over so far and not yet passed on.
     const QStringList& waitingForPreparation() const { return m_waiting; }
@@ -58,6 +62,8 @@ private:
     std::unique_ptr<db::WatchQuery> m_liveWork;
     std::function<void(QString)> m_handOver;
     QStringList m_waiting;
+    bool m_recoveryFinished = false;
+    std::function<void()> m_onRecoveryFinished;
 };
 
 } // namespace tarvo

@@ -1,0 +1,381 @@
+#include "shell/home_execution_composition.h"
+
+#include "core/binaries/binary_providers.h"
+#include "core/database/app_database.h"
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
+#include "core/providers/provider_container.h"
+#include "core/services/process_work_admission_gate.h"
+#include "core/services/source_execution_due_work.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "features/home/data/history/lightweight_preview_service.h"
+#include "features/home/presentation/header/home_header_providers.h"
+#include "features/home/presentation/home/home_batch_controller.h"
+#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/library/data/library_providers.h"
+#include "features/library/data/services/library_root_service.h"
+#include "features/source_execution/data/source_execution_providers.h"
+#include "features/source_execution/data/source_execution_runtime.h"
+#include "features/source_execution/domain/source_execution_runtime_providers.h"
+#include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
+#include "shell/execution_organization.h"
+#include "shell/home_execution_runtime.h"
+
+#include <QPointer>
+
+namespace tarvo {
+
+namespace {
+
+PlaylistMaterializationResult hecResult(PlaylistMaterializationOutcome outcome, std::optional<QString> error = std::nullopt)
+{
+    PlaylistMaterializationResult result;
+    result.outcome = outcome;
+    result.errorMessage = std::move(error);
+    return result;
+}
+
+// One claimed item through the screen's own start road: analysed, planned with its preset without
+// asking, and started as a member of the execution's download group.
+struct HecMaterializeServices {
+    std::shared_ptr<PlaylistExecutionRepository> repository;
+    std::shared_ptr<PlaylistContextHolder> playlistContext;
+    QPointer<ExecutionOrganization> organization;
+    std::shared_ptr<LibraryRepository> library;
+    std::shared_ptr<LibraryRootService> libraryRoot;
+};
+
+QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> screen, HecMaterializeServices services,
+                                                          PlaylistExecutionSession session, PlaylistExecutionItem item)
+{
+    using Outcome = PlaylistMaterializationOutcome;
+    const std::shared_ptr<PlaylistExecutionRepository> repository = services.repository;
+    const std::shared_ptr<PlaylistContextHolder> playlistContext = services.playlistContext;
+    if (!screen || !screen->services().analyse || !services.organization)
+        co_return hecResult(Outcome::cancelled);
+    // Its own folder and player playlist first; a failure goes to the coordinator as the item's.
+    QCoro::Task<PlaylistExecutionSession> organizing = services.organization->ensure(session);
+    session = co_await std::move(organizing);
+    if (!screen)
+        co_return hecResult(Outcome::cancelled);
+    const QString url = item.canonicalUrl;
+    QFuture<Result<VideoInfo>> analysing = screen->services().analyse(url);
+    const Result<VideoInfo> analysed = co_await analysing;
+    if (!screen)
+        co_return hecResult(Outcome::cancelled);
+    if (const Exception* failure = analysed.exceptionOrNull())
+        co_return hecResult(Outcome::failed, readableMessage(*failure));
+    const VideoInfo info = *analysed.dataOrNull();
+
+    // The user may have paused or ended the execution while the item was analysed.
+    QFuture<std::optional<PlaylistExecutionSession>> reading = repository->getSession(session.id);
+    const std::optional<PlaylistExecutionSession> current = co_await reading;
+    if (!screen || !current || isTerminal(current->state))
+        co_return hecResult(Outcome::cancelled);
+    if (current->controlIntent == PlaylistExecutionControlIntent::pause)
+        co_return hecResult(Outcome::paused);
+
+    const FormatPresetExtended preset = PlaylistExecutionPresetResolver::resolve(item, *current);
+    auto stillMounted = [screen] { return !screen.isNull(); };
+    QCoro::Task<BatchDownloadPlan> planning =
+        screen->batches().planBatchDownloadDecision(info, stillMounted, 1, false, HomePresetChoice{preset, false});
+    const BatchDownloadPlan plan = co_await planning;
+    if (!screen || plan.outcome == BatchDownloadPlanOutcome::cancelled)
+        co_return hecResult(Outcome::cancelled);
+    if (plan.outcome == BatchDownloadPlanOutcome::skipped)
+        co_return hecResult(Outcome::skipped);
+    if (plan.outcome != BatchDownloadPlanOutcome::ready)
+        co_return hecResult(Outcome::failed, QStringLiteral("playlist_preset_has_no_matching_format"));
+
+    BatchDownloadPlan filed = plan;
+    if (session.resolvedCollectionPath && !session.resolvedCollectionPath->isEmpty())
+        filed.basePathOverride = session.resolvedCollectionPath;
+    const QString groupId = current->downloadGroupId();
+    const QString targetUrl = info.downloadTargetUrl();
+    if (playlistContext)
+        playlistContext->stampBatch({targetUrl}, groupId, QHash<QString, int>{{targetUrl, int(item.position)}}, current->title);
+    // The group's stamp is removed on every way out, also when the start throws.
+    struct Unstamp {
+        std::shared_ptr<PlaylistContextHolder> context;
+        QString url;
+        QString group;
+        ~Unstamp()
+        {
+            if (context)
+                context->clearForUrls({url}, group);
+        }
+    } unstamp{playlistContext, targetUrl, groupId};
+    QCoro::Task<BatchDownloadDecision> starting =
+        screen->batches().executeBatchDownloadPlan(info, filed, stillMounted, screen->currentSettings());
+    const BatchDownloadDecision decision = co_await starting;
+    QList<qint64> ids = decision.startedDownloadIds;
+    if (ids.isEmpty() && decision.downloadId)
+        ids << *decision.downloadId;
+    if (decision.outcome != BatchDownloadOutcome::started && ids.isEmpty()) {
+        if (decision.outcome == BatchDownloadOutcome::skipped)
+            co_return hecResult(Outcome::skipped);
+        if (decision.outcome == BatchDownloadOutcome::cancelled)
+            co_return hecResult(Outcome::cancelled);
+        co_return hecResult(Outcome::failed, decision.message.value_or(QStringLiteral("download_start_failed")));
+    }
+    if (ids.isEmpty())
+        co_return hecResult(Outcome::failed, QStringLiteral("download_row_not_found_after_start"));
+    // The execution's folder is in use now: it is no longer provisional.
+    if (session.createFolder && session.resolvedCollectionId && services.library && services.libraryRoot) {
+        QCoro::Task<std::optional<QString>> rooting = services.libraryRoot->confirmedRoot();
+        const std::optional<QString> root = co_await std::move(rooting);
+        if (root) {
+            QCoro::Task<Result<void>> keeping =
+                services.library->discardProvisionalCollection(*session.resolvedCollectionId, *root);
+            co_await std::move(keeping);
+        }
+    }
+    PlaylistMaterializationResult queued = hecResult(Outcome::queued);
+    queued.downloadIds = ids;
+    co_return queued;
+}
+
+QCoro::Task<Result<PlaylistListing>> hecListing(std::shared_ptr<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> listing,
+                                                QString url, int startIndex, int endIndex,
+                                                std::optional<PlaylistAuthentication> authentication,
+                                                std::optional<QString> proxyUrl)
+{
+    std::shared_ptr<YouTubePlaylistRepository> repository;
+    try {
+        QCoro::Task<std::shared_ptr<YouTubePlaylistRepository>> building = listing->get();
+        repository = co_await std::move(building);
+    } catch (const std::exception& e) {
+        co_return Result<PlaylistListing>::failure(AppException::download(readableMessage(e), url));
+    }
+    QCoro::Task<Result<PlaylistListing>> fetching =
+        repository->getPlaylistInfo(url, startIndex, endIndex, authentication, proxyUrl);
+    co_return co_await std::move(fetching);
+}
+
+} // namespace
+
+HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeScreen& screen)
+{
+    QPointer<HomeScreen> mounted(&screen);
+    const std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
+    const std::weak_ptr<DownloadsNotifier> weakQueue = queue;
+
+    HomeExecutionRuntimeDependencies deps;
+    deps.repository = container.readShared(playlistExecutionRepositoryProvider);
+    deps.sourceRepository = container.readShared(sourceExecutionRepositoryProvider);
+    deps.gate = container.readShared(processWorkAdmissionGateProvider);
+    deps.preparationPermits = container.readShared(sourcePreparationPermitPoolProvider);
+    const auto listing = container.readShared(youtubePlaylistRepositoryProvider);
+    deps.fetchPlaylist = [listing](QString url, int startIndex, int endIndex,
+                                   std::optional<PlaylistAuthentication> authentication,
+                                   std::optional<QString> proxyUrl) {
+        return hecListing(listing, std::move(url), startIndex, endIndex, std::move(authentication), std::move(proxyUrl));
+    };
+    const std::shared_ptr<LightweightPreviewService> previews = container.readShared(lightweightPreviewServiceProvider);
+    deps.fetchPreview = [previews](QString url) -> QCoro::Task<VideoPreview> {
+        QFuture<VideoPreview> fetching = previews->fetchPreview(url);
+        co_return co_await fetching;
+    };
+    const std::shared_ptr<LibraryRootService> libraryRoot = container.readShared(libraryRootServiceProvider);
+    ExecutionOrganization::Dependencies organizationDeps;
+    organizationDeps.repository = deps.repository;
+    organizationDeps.sourceRepository = deps.sourceRepository;
+    organizationDeps.library = container.readShared(libraryRepositoryProvider);
+    organizationDeps.libraryRoot = [libraryRoot]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<std::optional<QString>> reading = libraryRoot->confirmedRoot();
+        co_return co_await std::move(reading);
+    };
+    organizationDeps.database = container.readShared(db::databaseProvider);
+    auto* organization = new ExecutionOrganization(organizationDeps, &screen);
+    QPointer<ExecutionOrganization> organizer(organization);
+    deps.organization.prepare = [organizer](PlaylistExecutionSession session) -> QCoro::Task<bool> {
+        if (!organizer)
+            co_return false;
+        QCoro::Task<bool> preparing = organizer->prepare(std::move(session));
+        co_return co_await std::move(preparing);
+    };
+    HecMaterializeServices materializing{deps.repository, container.readShared(playlistContextHolderProvider),
+                                         organizer, organizationDeps.library, libraryRoot};
+    deps.materializeItem = [mounted, materializing](PlaylistExecutionSession session, PlaylistExecutionItem item,
+                                                    VideoPreview) {
+        return hecMaterialize(mounted, materializing, std::move(session), std::move(item));
+    };
+    deps.maxConcurrentDownloads = [mounted] { return mounted ? mounted->currentSettings().maxConcurrentDownloads : 1; };
+
+    ExecutionDownloadQueue& downloads = deps.downloads;
+    downloads.pause = [weakQueue](qint64 id) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<bool> pausing = q->pauseDownload(id);
+            co_await std::move(pausing);
+        }
+    };
+    downloads.resume = [weakQueue](qint64 id) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<bool> resuming = q->resumeDownload(id);
+            co_await std::move(resuming);
+        }
+    };
+    downloads.cancel = [weakQueue](qint64 id) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<> cancelling = q->cancelDownload(id);
+            co_await std::move(cancelling);
+        }
+    };
+    downloads.bulkPause = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<DownloadsNotifier::BulkCount> pausing = q->bulkPause(ids);
+            co_await std::move(pausing);
+        }
+    };
+    downloads.bulkResume = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<DownloadsNotifier::BulkCount> resuming = q->bulkResume(ids);
+            co_await std::move(resuming);
+        }
+    };
+    downloads.bulkDelete = [weakQueue](QList<qint64> ids, bool deleteFiles) -> QCoro::Task<QStringList> {
+        const auto q = weakQueue.lock();
+        if (!q)
+            co_return QStringList{};
+        QCoro::Task<BatchResult> deleting = q->bulkDelete(ids, deleteFiles);
+        const BatchResult result = co_await std::move(deleting);
+        QStringList errors = result.errors;
+        while (errors.size() < result.failed)
+            errors << QStringLiteral("not deleted");
+        co_return errors;
+    };
+    downloads.bulkRetryAcceptedIds = [weakQueue](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
+        const auto q = weakQueue.lock();
+        if (!q)
+            co_return QSet<qint64>{};
+        QCoro::Task<QSet<qint64>> retrying = q->bulkRetryAcceptedIds(ids);
+        co_return co_await std::move(retrying);
+    };
+    downloads.hasPendingAutomaticFailureRecovery = [weakQueue](qint64 id) {
+        const auto q = weakQueue.lock();
+        return q && q->hasPendingAutomaticFailureRecovery(id);
+    };
+    downloads.downloads = [weakQueue] {
+        const auto q = weakQueue.lock();
+        return q ? q->state().downloads : DownloadList{};
+    };
+
+    const std::shared_ptr<SourceExecutionDueWork> dueWork = container.readShared(sourceExecutionDueWorkProvider);
+    deps.publishPendingNotifications = [dueWork]() -> QCoro::Task<int> {
+        QCoro::Task<int> publishing = dueWork->publishPendingNotifications();
+        co_return co_await std::move(publishing);
+    };
+    deps.notify = [mounted](QString kind, QString text) {
+        if (!mounted)
+            return;
+        if (kind == QLatin1String("warning"))
+            AppSnackBar::warning(mounted, text);
+        else
+            AppSnackBar::info(mounted, text);
+    };
+
+    auto* runtime = new HomeExecutionRuntime(std::move(deps), &screen);
+    QPointer<HomeExecutionRuntime> live(runtime);
+
+    // Downloads change often; one reconciliation runs at a time, then once more with the newest list.
+    struct ReconcileLoop {
+        bool running = false;
+        std::optional<DownloadList> next;
+    };
+    auto loop = std::make_shared<ReconcileLoop>();
+    auto reconcile = std::make_shared<std::function<void(DownloadList)>>();
+    *reconcile = [live, loop, weak = std::weak_ptr<std::function<void(DownloadList)>>(reconcile)](DownloadList list) {
+        if (!live || !live->recovered())
+            return;
+        if (loop->running) {
+            loop->next = std::move(list);
+            return;
+        }
+        loop->running = true;
+        QCoro::Task<> reconciling = live->reconcile(std::move(list));
+        QCoro::connect(std::move(reconciling), live.data(), [loop, weak] {
+            loop->running = false;
+            if (loop->next)
+                if (const auto again = weak.lock())
+                    (*again)(*std::exchange(loop->next, std::nullopt));
+        });
+    };
+    QObject::connect(queue.get(), &DownloadsNotifier::stateChanged, runtime,
+                     [reconcile](const DownloadsState& state) { (*reconcile)(state.downloads); });
+
+    if (const auto source = std::dynamic_pointer_cast<SourceExecutionRuntime>(dueWork)) {
+        source->setPreparationHandOver([live](QString executionId) {
+            if (live)
+                live->wakeExecution(executionId);
+        });
+        source->setRecoveryFinished([live, reconcile, weakQueue] {
+            if (!live)
+                return;
+            QCoro::Task<> starting = live->startAfterRecovery();
+            QCoro::connect(std::move(starting), live.data(), [reconcile, weakQueue] {
+                if (const auto q = weakQueue.lock())
+                    (*reconcile)(q->state().downloads);
+            });
+        });
+    }
+    // The download list's execution rows: their menu and their retry carry out the runtime's commands.
+    if (DownloadsList* list = screen.downloadList()) {
+        DownloadsList::Callbacks callbacks = list->callbacks();
+        const auto earlier = callbacks.executionAction;
+        callbacks.executionAction = [live, earlier](PlaylistExecutionSession session, PlaylistExecutionAction action) {
+            if (!live)
+                return;
+            std::optional<QCoro::Task<>> command;
+            switch (action) {
+            case PlaylistExecutionAction::retryFailed:
+                command.emplace(live->retryForCurrentState(session.id));
+                break;
+            case PlaylistExecutionAction::pause:
+                command.emplace(live->pauseExecution(session.id));
+                break;
+            case PlaylistExecutionAction::resume:
+                command.emplace(live->resumeExecution(session.id));
+                break;
+            case PlaylistExecutionAction::cancel:
+                command.emplace(live->cancelExecution(session.id));
+                break;
+            case PlaylistExecutionAction::removeRecord:
+                command.emplace(live->removeExecution(session.id, false));
+                break;
+            case PlaylistExecutionAction::deleteFilesAndRecord:
+                command.emplace(live->removeExecution(session.id, true));
+                break;
+            default:
+                if (earlier)
+                    earlier(std::move(session), action);
+                return;
+            }
+            QCoro::connect(HomeExecutionRuntime::runLogged(std::move(*command),
+                                                           QStringLiteral("[Playlist execution] Command failed for ") +
+                                                               session.id),
+                           live.data(), [] {});
+        };
+        callbacks.retryExecution = [live](PlaylistExecutionSession session) -> QCoro::Task<> {
+            if (!live)
+                co_return;
+            QCoro::Task<> retrying = live->retryFailedItems(session.id);
+            co_await std::move(retrying);
+        };
+        list->setCallbacks(callbacks);
+    }
+
+    QObject::connect(runtime, &QObject::destroyed, [source = std::weak_ptr<SourceExecutionDueWork>(dueWork)] {
+        if (const auto runtimeOwner = std::dynamic_pointer_cast<SourceExecutionRuntime>(source.lock())) {
+            runtimeOwner->setPreparationHandOver({});
+            runtimeOwner->setRecoveryFinished({});
+        }
+    });
+    return runtime;
+}
+
+} // namespace tarvo
