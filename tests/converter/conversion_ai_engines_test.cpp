@@ -194,8 +194,13 @@ TEST_F(AiEngines, WhisperArgumentsThreadsAndProgressLines)
 
 class WhisperRuns : public TempEnvTest {
 protected:
+    // Work folders go into a temporary folder of this test's own: the system one is shared with
+    // every other test running at the same time.
+    QByteArray m_savedTmp = qgetenv("TMPDIR");
     void SetUp() override
     {
+        QDir().mkpath(env.path(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
         QDir().mkpath(QFileInfo(service.modelPath(WhisperQuality::fast)).absolutePath());
         QFile model(service.modelPath(WhisperQuality::fast));
         ASSERT_TRUE(model.open(QIODevice::WriteOnly));
@@ -214,6 +219,13 @@ protected:
                                      }),
                   std::chrono::seconds(120));
         return events;
+    }
+    void TearDown() override
+    {
+        if (m_savedTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_savedTmp);
     }
     static QStringList workFolders()
     {
