@@ -17,6 +17,7 @@
 #include "core/storage/preferences_providers.h"
 #include "shell/app_theme_controller_provider.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/assistant/presentation/assistant_screen.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/home_screen_composition.h"
 #include "shell/history_drawer_wrapper.h"
@@ -689,6 +690,8 @@ QWidget* AppScaffold::makeDestination(int page)
         return createDownloadsHistoryScreen(m_container, m_destinations);
     if (page == destination::support)
         return makeSupportDestination(m_container, m_brand, m_destinations);
+    if (page == destination::assistant)
+        return new AssistantScreen(m_container, m_brand, m_destinations);
     return makePlaceholderDestination(page, m_destinations);
 }
 

@@ -9,6 +9,7 @@
 #include "features/vault/data/vault_repository_impl.h"
 
 #include <QSet>
+#include <QCoroFuture>
 
 namespace tarvo {
 
