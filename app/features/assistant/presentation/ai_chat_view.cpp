@@ -227,7 +227,7 @@ public:
             painter->setFont(semi);
             painter->setPen(dark ? QColor::fromRgba(colours.darkLightText) : QColor(0x0A, 0x0A, 0x0A));
             painter->drawText(g.header.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                              BrandConfig::current().displayName() + QStringLiteral(" AI"));
+                              BrandConfig::forBrand(m_view->m_brand).displayName() + QStringLiteral(" AI"));
             painter->setFont(smallFont());
         }
         QPainterPath path;
@@ -403,6 +403,11 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     m_field->setObjectName(QStringLiteral("assistant-chat-field"));
     m_field->setPlaceholderText(l10n(QStringLiteral("assistant.typeMessage")));
     m_field->setTabChangesFocus(true);
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: %2px; padding: 4px 8px; min-height: 0; }"
+                                          "QPlainTextEdit:focus { border: 2px solid %3; }")
+                               .arg(dark ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(0,0,0,0.14)"))
+                               .arg(brand == Brand::tarvo ? 3 : 12)
+                               .arg(QColor::fromRgba(colours.brand).name()));
     const int line = m_field->fontMetrics().lineSpacing();
     m_field->setFixedHeight(line + 18);
     m_field->installEventFilter(this);

@@ -77,7 +77,7 @@ AssistantTopBar::AssistantTopBar(Brand brand, Inputs inputs, QWidget* parent) : 
         row->addWidget(m_back);
     } else {
         row->addWidget(assistantMark(brand, 28, this));
-        auto* name = new QLabel(BrandConfig::current().displayName() + QStringLiteral(" AI"), this);
+        auto* name = new QLabel(BrandConfig::forBrand(brand).displayName() + QStringLiteral(" AI"), this);
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);
@@ -184,8 +184,13 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
     m_field = new QPlainTextEdit(bar);
     m_field->setObjectName(QStringLiteral("assistant-welcome-field"));
     m_field->setFrameShape(QFrame::NoFrame);
-    m_field->setPlaceholderText(l10n(QStringLiteral("assistant.inputHint"), {{QStringLiteral("appName"), BrandConfig::current().displayName()}}));
+    // The bar draws the frame; the theme's field rules would give the field a second one.
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; padding: 0; margin: 0; min-height: 0; }"));
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_field->setPlaceholderText(l10n(QStringLiteral("assistant.inputHint"), {{QStringLiteral("appName"), BrandConfig::forBrand(brand).displayName()}}));
     m_field->setTabChangesFocus(true);
+    m_field->ensurePolished();
+    m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int line = m_field->fontMetrics().lineSpacing();
     m_field->setFixedHeight(line + 12);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this, line] {
