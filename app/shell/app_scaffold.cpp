@@ -19,6 +19,7 @@
 #include "shell/app_theme_controller_provider.h"
 #include "shell/browser_composition.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/assistant/presentation/assistant_screen.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/home_screen_composition.h"
 #include "shell/history_drawer_wrapper.h"
@@ -720,6 +721,8 @@ QWidget* AppScaffold::makeDestination(int page)
     if (page == destination::following)
         if (QWidget* workspace = makeFollowingDestination(m_container, m_destinations))
             return workspace;
+    if (page == destination::assistant)
+        return new AssistantScreen(m_container, m_brand, m_destinations);
     return makePlaceholderDestination(page, m_destinations);
 }
 

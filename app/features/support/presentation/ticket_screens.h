@@ -2,7 +2,7 @@
 
 #include "core/network/backend_records.h"
 #include "core/providers/provider_container.h"
-#include "features/support/presentation/remote_value.h"
+#include "core/providers/remote_value.h"
 
 #include <QWidget>
 

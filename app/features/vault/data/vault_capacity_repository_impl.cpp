@@ -10,6 +10,7 @@
 
 #include <QCoroFuture>
 #include <QSet>
+#include <QCoroFuture>
 
 namespace tarvo {
 

@@ -1,0 +1,567 @@
+#include "features/assistant/presentation/ai_chat_view.h"
+
+#include "core/desktop/clipboard_service.h"
+#include "core/l10n/localization.h"
+#include "core/network/backend_service.h"
+#include "core/services/backend_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "core/utils/clock.h"
+#include "core/utils/clock_provider.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/assistant/domain/assistant_markdown.h"
+#include "features/assistant/presentation/assistant_providers.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kAssistantMaxBubble = 680;
+constexpr int kAssistantAwaySide = 80;
+constexpr int kAssistantListInset = 24;
+
+bool assistantDark() { return AppTheme::installed().brightness == Brightness::dark; }
+
+QString assistantBubbleTime(const QString& createdAt)
+{
+    QDateTime at = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
+    if (!at.isValid())
+        at = QDateTime::fromString(createdAt, Qt::ISODate);
+    return at.isValid() ? at.toLocalTime().toString(QStringLiteral("HH:mm")) : createdAt;
+}
+
+// Three dots that pulse one after the other while a reply is on its way.
+class AssistantThinkingDots : public QWidget {
+public:
+    AssistantThinkingDots(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
+    {
+        setFixedSize(30, 10);
+        for (int i = 0; i < 3; ++i) {
+            auto* animation = new QVariantAnimation(this);
+            animation->setStartValue(0.0);
+            animation->setEndValue(1.0);
+            animation->setKeyValueAt(0.5, 1.0);
+            animation->setKeyValueAt(1.0, 0.0);
+            animation->setDuration(1200);
+            animation->setEasingCurve(QEasingCurve::InOutCubic);
+            animation->setLoopCount(-1);
+            connect(animation, &QVariantAnimation::valueChanged, this, [this, i](const QVariant& v) {
+                m_values[i] = v.toDouble();
+                update();
+            });
+            QTimer::singleShot(i * 200, animation, [animation] { animation->start(); });
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i) {
+            QColor c = m_colour;
+            c.setAlphaF(std::min(1.0, 0.32 + 0.7 * m_values[i]));
+            painter.setBrush(c);
+            painter.drawEllipse(QRectF(2 + i * 10, 2, 6, 6));
+        }
+    }
+
+private:
+    QColor m_colour;
+    double m_values[3] = {0, 0, 0};
+};
+
+} // namespace
+
+void fillAssistantDocument(QTextDocument& document, const QString& text, const QFont& base, QColor textColour,
+                           QColor strongColour, QColor codeBackground)
+{
+    document.clear();
+    document.setDefaultFont(base);
+    document.setDocumentMargin(0);
+    QTextCursor cursor(&document);
+    QTextCharFormat plain;
+    plain.setForeground(textColour);
+    for (const AssistantRun& run : parseAssistantMarkdown(text)) {
+        QTextCharFormat format = plain;
+        switch (run.kind) {
+        case AssistantRunKind::plain: break;
+        case AssistantRunKind::strong:
+            format.setFontWeight(QFont::Bold);
+            format.setForeground(strongColour);
+            break;
+        case AssistantRunKind::emphasis: format.setFontItalic(true); break;
+        case AssistantRunKind::code:
+            format.setFontFamilies({QStringLiteral("monospace")});
+            format.setFontPointSize(10.5);
+            format.setBackground(codeBackground);
+            break;
+        }
+        cursor.insertText(run.text, format);
+    }
+}
+
+void AssistantMessagesModel::setMessages(QList<ChatMessageResponse> messages)
+{
+    if (messages == m_messages)
+        return;
+    beginResetModel();
+    m_messages = std::move(messages);
+    endResetModel();
+}
+
+int AssistantMessagesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_messages.size()); }
+
+QVariant AssistantMessagesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_messages.size())
+        return {};
+    const ChatMessageResponse& message = m_messages[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return message.content;
+    if (role == Qt::UserRole)
+        return message.id;
+    return {};
+}
+
+// Paints one message: header and copy action for replies, the bubble, and its time.
+class AssistantBubbleDelegate : public QStyledItemDelegate {
+public:
+    AssistantBubbleDelegate(AiChatView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    struct Geometry {
+        QRect bubble;
+        QRect header;
+        QRect time;
+        QRect copy;
+        int height = 0;
+    };
+
+    Geometry geometry(const ChatMessageResponse& message, int rowWidth, QTextDocument& document) const
+    {
+        const bool user = message.role == QLatin1String("user");
+        const int available = std::max(120, rowWidth - 2 * kAssistantListInset - kAssistantAwaySide);
+        const int width = std::min(kAssistantMaxBubble, available);
+        fill(document, message, user);
+        document.setTextWidth(width - 32);
+        const int textWidth = std::min(width - 32, int(std::ceil(document.idealWidth())) + 1);
+        document.setTextWidth(textWidth);
+        const int bubbleWidth = textWidth + 32;
+        const int bubbleHeight = int(std::ceil(document.size().height())) + 24;
+        const QFontMetrics small(smallFont());
+        Geometry g;
+        int y = 0;
+        const int left = user ? rowWidth - kAssistantListInset - bubbleWidth : kAssistantListInset;
+        if (!user) {
+            g.header = QRect(left + 16, y, width, 18);
+            y += 22;
+        }
+        g.bubble = QRect(left, y, bubbleWidth, bubbleHeight);
+        y += bubbleHeight + 4;
+        const QString time = assistantBubbleTime(message.createdAt);
+        const int timeWidth = small.horizontalAdvance(time);
+        g.time = user ? QRect(g.bubble.right() - 16 - timeWidth, y, timeWidth, small.height())
+                      : QRect(left + 16, y, timeWidth, small.height());
+        if (!user) {
+            const QString copyText = l10n(QStringLiteral("assistant.messageCopied")).size() > l10n(QStringLiteral("assistant.copyMessage")).size()
+                                         ? l10n(QStringLiteral("assistant.messageCopied"))
+                                         : l10n(QStringLiteral("assistant.copyMessage"));
+            g.copy = QRect(g.time.right() + (time.isEmpty() ? 0 : 8), y - 2, small.horizontalAdvance(copyText) + 24, small.height() + 4);
+        }
+        y += small.height() + 4 + 16;
+        g.height = y;
+        return g;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QTextDocument document;
+        const int width = option.rect.width() > 0 ? option.rect.width() : m_view->m_list->viewport()->width();
+        return {width, geometry(m_view->m_model->messages().at(index.row()), width, document).height};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const ChatMessageResponse& message = m_view->m_model->messages().at(index.row());
+        const bool user = message.role == QLatin1String("user");
+        const bool dark = assistantDark();
+        const BrandColors& colours = BrandColors::forBrand(m_view->m_brand);
+        QTextDocument document;
+        const Geometry g = geometry(message, option.rect.width(), document);
+        painter->save();
+        painter->translate(option.rect.topLeft());
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor muted = QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText);
+        painter->setFont(smallFont());
+        if (!user) {
+            QLinearGradient gradient(g.header.topLeft(), g.header.topLeft() + QPoint(18, 18));
+            gradient.setColorAt(0, QColor::fromRgba(colours.brandGlow));
+            gradient.setColorAt(1, QColor::fromRgba(colours.brand));
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(gradient);
+            painter->drawEllipse(QRect(g.header.left(), g.header.top(), 18, 18));
+            painter->setPen(Qt::white);
+            painter->drawText(QRect(g.header.left(), g.header.top(), 18, 18), Qt::AlignCenter, QStringLiteral("\u2726"));
+            QFont semi = smallFont();
+            semi.setWeight(QFont::DemiBold);
+            painter->setFont(semi);
+            painter->setPen(dark ? QColor::fromRgba(colours.darkLightText) : QColor(0x0A, 0x0A, 0x0A));
+            painter->drawText(g.header.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                              BrandConfig::forBrand(m_view->m_brand).displayName() + QStringLiteral(" AI"));
+            painter->setFont(smallFont());
+        }
+        QPainterPath path;
+        const QRectF b = g.bubble;
+        const double bl = user ? 16 : 4;
+        const double br = user ? 4 : 16;
+        path.moveTo(b.left() + 3, b.top());
+        path.lineTo(b.right() - 3, b.top());
+        path.quadTo(b.right(), b.top(), b.right(), b.top() + 3);
+        path.lineTo(b.right(), b.bottom() - br);
+        path.quadTo(b.right(), b.bottom(), b.right() - br, b.bottom());
+        path.lineTo(b.left() + bl, b.bottom());
+        path.quadTo(b.left(), b.bottom(), b.left(), b.bottom() - bl);
+        path.lineTo(b.left(), b.top() + 3);
+        path.quadTo(b.left(), b.top(), b.left() + 3, b.top());
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(user ? QColor::fromRgba(colours.brand) : QColor::fromRgba(dark ? colours.darkElevated : 0xFFFFFFFF));
+        painter->drawPath(path);
+        if (!user) {
+            painter->setBrush(QColor::fromRgba(colours.brand));
+            painter->drawRect(QRectF(b.left(), b.top() + 2, 2, b.height() - 4));
+        }
+        painter->save();
+        painter->translate(g.bubble.topLeft() + QPoint(16, 12));
+        document.drawContents(painter);
+        painter->restore();
+        painter->setPen(muted);
+        painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, assistantBubbleTime(message.createdAt));
+        if (!user && m_view->m_hovered == message.id) {
+            const bool copied = m_view->isCopied(message.id);
+            painter->setPen(copied ? QColor(0x16, 0xA3, 0x4A) : muted);
+            painter->drawText(g.copy.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              (copied ? QStringLiteral("\u2713 ") : QStringLiteral("\u29C9 ")) +
+                                  l10n(copied ? QStringLiteral("assistant.messageCopied") : QStringLiteral("assistant.copyMessage")));
+        }
+        painter->restore();
+    }
+
+    void fill(QTextDocument& document, const ChatMessageResponse& message, bool user) const
+    {
+        const bool dark = assistantDark();
+        const BrandColors& colours = BrandColors::forBrand(m_view->m_brand);
+        QFont base = QApplication::font();
+        if (user) {
+            document.setDefaultFont(base);
+            document.setDocumentMargin(0);
+            QTextCursor cursor(&document);
+            QTextCharFormat format;
+            format.setForeground(Qt::white);
+            cursor.insertText(message.content, format);
+            return;
+        }
+        fillAssistantDocument(document, message.content, base, QColor::fromRgba(dark ? colours.darkLightText : 0xFF262626),
+                              dark ? QColor(Qt::white) : QColor(0x0A, 0x0A, 0x0A),
+                              QColor::fromRgba(dark ? colours.darkElevated : colours.lightElevated).darker(dark ? 80 : 106));
+    }
+
+    static QFont smallFont()
+    {
+        QFont f = QApplication::font();
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        return f;
+    }
+
+private:
+    AiChatView* m_view;
+};
+
+AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessionId, QWidget* parent)
+    : QWidget(parent), m_container(container), m_brand(brand), m_sessionId(std::move(sessionId)),
+      m_backend(container.readShared(backendServiceProvider)), m_store(container.readShared(aiSessionDetailProvider)),
+      m_clock(container.readShared(clockProvider))
+{
+    setObjectName(QStringLiteral("assistant-chat-view"));
+    const bool dark = assistantDark();
+    const BrandColors& colours = BrandColors::forBrand(brand);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* area = new QWidget(this);
+    m_stack = new QStackedLayout(area);
+    m_spinner = new QLabel(QStringLiteral("\u25CC"), area);
+    static_cast<QLabel*>(m_spinner)->setAlignment(Qt::AlignCenter);
+    m_spinner->setStyleSheet(QStringLiteral("color: %1; font-size: 20px;").arg(QColor::fromRgba(colours.brand).name()));
+    m_error = new QLabel(QStringLiteral("<div style='font-size:32px;color:#DC2626'>\u26A0</div>") , area);
+    {
+        auto* box = new QWidget(area);
+        auto* v = new QVBoxLayout(box);
+        v->addStretch();
+        auto* icon = new QLabel(QStringLiteral("\u26A0"), box);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 32px;"));
+        auto* text = new QLabel(l10n(QStringLiteral("assistant.loadError")), box);
+        text->setObjectName(QStringLiteral("assistant-chat-error"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setStyleSheet(QStringLiteral("color: #DC2626;"));
+        v->addWidget(icon);
+        v->addWidget(text);
+        v->addStretch();
+        delete m_error;
+        m_error = box;
+    }
+    {
+        auto* box = new QWidget(area);
+        auto* v = new QVBoxLayout(box);
+        v->addStretch();
+        auto* icon = new QLabel(QStringLiteral("\u2709"), box);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("font-size: 40px;"));
+        auto* text = new QLabel(l10n(QStringLiteral("assistant.noMessages")), box);
+        text->setAlignment(Qt::AlignCenter);
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name()));
+        v->addWidget(icon);
+        v->addWidget(text);
+        v->addStretch();
+        m_empty = box;
+    }
+    m_model = new AssistantMessagesModel(this);
+    m_list = new QListView(area);
+    m_list->setObjectName(QStringLiteral("assistant-messages"));
+    m_list->setModel(m_model);
+    m_delegate = new AssistantBubbleDelegate(this);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSpacing(0);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: 16px; padding-bottom: 16px; }"));
+    m_list->viewport()->installEventFilter(this);
+    m_stack->addWidget(m_spinner);
+    m_stack->addWidget(m_error);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_list);
+    column->addWidget(area, 1);
+
+    m_thinking = new QWidget(this);
+    m_thinking->setObjectName(QStringLiteral("assistant-thinking"));
+    {
+        auto* outer = new QHBoxLayout(m_thinking);
+        outer->setContentsMargins(24, 8, 24, 8);
+        auto* box = new QFrame(m_thinking);
+        box->setObjectName(QStringLiteral("assistant-thinking-box"));
+        box->setStyleSheet(QStringLiteral("#assistant-thinking-box { background: %1; border-left: 2px solid %2; border-radius: %3px; }")
+                               .arg(QColor::fromRgba(dark ? colours.darkElevated : 0xFFFFFFFF).name(),
+                                    QColor::fromRgba(colours.brand).name())
+                               .arg(brand == Brand::tarvo ? 3 : 12));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(8);
+        row->addWidget(new AssistantThinkingDots(QColor::fromRgba(colours.brandGlow), box));
+        auto* text = new QLabel(l10n(QStringLiteral("assistant.thinking")), box);
+        text->setStyleSheet(QStringLiteral("font-style: italic; color: %1;")
+                                .arg(QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name()));
+        row->addWidget(text);
+        outer->addWidget(box);
+        outer->addStretch();
+    }
+    m_thinking->hide();
+    column->addWidget(m_thinking);
+
+    auto* input = new QFrame(this);
+    input->setObjectName(QStringLiteral("assistant-input-bar"));
+    input->setStyleSheet(QStringLiteral("#assistant-input-bar { border-top: 1px solid %1; }")
+                             .arg(dark ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("rgba(0,0,0,0.06)")));
+    auto* inputRow = new QHBoxLayout(input);
+    inputRow->setContentsMargins(24, 12, 24, 16);
+    inputRow->setSpacing(0);
+    m_field = new QPlainTextEdit(input);
+    m_field->setObjectName(QStringLiteral("assistant-chat-field"));
+    m_field->setPlaceholderText(l10n(QStringLiteral("assistant.typeMessage")));
+    m_field->setTabChangesFocus(true);
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: %2px; padding: 4px 8px; min-height: 0; }"
+                                          "QPlainTextEdit:focus { border: 2px solid %3; }")
+                               .arg(dark ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(0,0,0,0.14)"))
+                               .arg(brand == Brand::tarvo ? 3 : 12)
+                               .arg(QColor::fromRgba(colours.brand).name()));
+    const int line = m_field->fontMetrics().lineSpacing();
+    m_field->setFixedHeight(line + 18);
+    m_field->installEventFilter(this);
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this, line] {
+        const int lines = std::clamp(int(m_field->document()->size().height()), 1, 3);
+        m_field->setFixedHeight(lines * line + 18);
+    });
+    m_send = new QPushButton(QStringLiteral("\u2191"), input);
+    m_send->setObjectName(QStringLiteral("assistant-send"));
+    m_send->setFixedSize(40, 40);
+    m_send->setToolTip(l10n(QStringLiteral("common.send")));
+    connect(m_send, &QPushButton::clicked, this, [this] { QCoro::connect(sendMessage(), this, [] {}); });
+    inputRow->addWidget(m_field, 1);
+    inputRow->addWidget(m_send, 0, Qt::AlignBottom);
+    column->addWidget(input);
+
+    m_detail = &m_store->detail(m_sessionId);
+    connect(m_detail.data(), &ValueHolderBase::changed, this, &AiChatView::rebuild);
+    rebuild();
+}
+
+AiChatView::~AiChatView() { *m_alive = false; }
+
+void AiChatView::rebuild()
+{
+    using Phase = RemoteValue<SessionResponse>::Phase;
+    if (!m_detail || m_detail->phase() == Phase::loading) {
+        m_shown = QStringLiteral("loading");
+        m_stack->setCurrentWidget(m_spinner);
+        return;
+    }
+    if (m_detail->phase() == Phase::error) {
+        m_shown = QStringLiteral("error");
+        m_stack->setCurrentWidget(m_error);
+        return;
+    }
+    const QList<ChatMessageResponse> messages = m_detail->value()->messages.value_or(QList<ChatMessageResponse>{});
+    if (messages.isEmpty()) {
+        m_shown = QStringLiteral("empty");
+        m_model->setMessages({});
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    m_shown = QStringLiteral("messages");
+    m_model->setMessages(messages);
+    m_stack->setCurrentWidget(m_list);
+    if (!m_firstScroll) {
+        m_firstScroll = true;
+        QTimer::singleShot(0, this, [list = QPointer(m_list)] {
+            if (list && list->isVisible())
+                list->scrollToBottom();
+        });
+    }
+}
+
+QCoro::Task<> AiChatView::sendMessage()
+{
+    const QString text = m_field->toPlainText().trimmed();
+    if (text.isEmpty() || m_sending)
+        co_return;
+    m_sending = true;
+    m_thinking->show();
+    m_field->setEnabled(false);
+    m_send->setEnabled(false);
+    m_field->clear();
+    std::shared_ptr<bool> alive = m_alive;
+    std::shared_ptr<AssistantSessionsStore> store = m_store;
+    const QString sessionId = m_sessionId;
+    QCoro::Task<Result<ChatResponse>> sending = m_backend->sendAiMessage(sessionId, text);
+    const Result<ChatResponse> result = co_await sending;
+    if (!*alive)
+        co_return;
+    if (result.isSuccess()) {
+        store->invalidateDetail(sessionId);
+        QTimer::singleShot(0, this, [list = QPointer(m_list)] {
+            if (list && list->isVisible()) {
+                auto* animation = new QVariantAnimation(list);
+                QScrollBar* bar = list->verticalScrollBar();
+                animation->setStartValue(bar->value());
+                animation->setEndValue(bar->maximum());
+                animation->setDuration(300);
+                animation->setEasingCurve(QEasingCurve::OutCubic);
+                QObject::connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+                animation->start(QAbstractAnimation::DeleteWhenStopped);
+            }
+        });
+    } else {
+        AppSnackBar::error(this, l10n(QStringLiteral("assistant.loadError")));
+        // The typed message comes back unless something new was typed meanwhile.
+        if (m_field->toPlainText().isEmpty())
+            m_field->setPlainText(text);
+    }
+    m_sending = false;
+    m_thinking->hide();
+    m_field->setEnabled(true);
+    m_send->setEnabled(true);
+}
+
+bool AiChatView::isCopied(const QString& messageId) const { return m_copied.count(messageId) > 0; }
+
+void AiChatView::copyMessage(const QString& messageId)
+{
+    for (const ChatMessageResponse& message : m_model->messages()) {
+        if (message.id != messageId)
+            continue;
+        QCoro::connect(ClipboardService::setText(message.content), this, [](bool) {});
+        // A second click within the 2 seconds keeps the first one's end.
+        if (!m_copied.count(messageId)) {
+            m_copied[messageId] = m_clock->callAfter(std::chrono::seconds(2), this, [this, messageId] {
+                m_copied.erase(messageId);
+                m_list->viewport()->update();
+            });
+        }
+        m_list->viewport()->update();
+        return;
+    }
+}
+
+bool AiChatView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            QCoro::connect(sendMessage(), this, [] {});
+            return true;
+        }
+    }
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave) {
+            QString hovered;
+            if (event->type() == QEvent::MouseMove) {
+                const QModelIndex index = m_list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                if (index.isValid())
+                    hovered = index.data(Qt::UserRole).toString();
+            }
+            if (hovered != m_hovered) {
+                m_hovered = hovered;
+                m_list->viewport()->update();
+            }
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const QModelIndex index = m_list->indexAt(at);
+            if (index.isValid()) {
+                const ChatMessageResponse& message = m_model->messages().at(index.row());
+                QTextDocument document;
+                const QRect rect = m_list->visualRect(index);
+                const auto g = m_delegate->geometry(message, rect.width(), document);
+                if (message.role != QLatin1String("user") && g.copy.translated(rect.topLeft()).contains(at))
+                    copyMessage(message.id);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tarvo

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/config/brand_config.h"
+#include "core/network/backend_records.h"
+#include "core/providers/provider_container.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <map>
+#include <memory>
+
+class QLabel;
+class QListView;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedLayout;
+class QTextDocument;
+
+namespace tarvo {
+
+class AssistantSessionsStore;
+class BackendService;
+class Clock;
+class ScheduledCall;
+template <class T> class RemoteValue;
+
+// An assistant reply as a document: only the formatting runs, inserted as text with their formats,
+// so nothing in the reply is read as markup.
+void fillAssistantDocument(QTextDocument& document, const QString& text, const QFont& base, QColor textColour,
+                           QColor strongColour, QColor codeBackground);
+
+// The messages as rows; the view paints only the rows on screen.
+class AssistantMessagesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setMessages(QList<ChatMessageResponse> messages);
+    const QList<ChatMessageResponse>& messages() const { return m_messages; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<ChatMessageResponse> m_messages;
+};
+
+class AssistantBubbleDelegate;
+
+class AiChatView : public QWidget {
+    Q_OBJECT
+public:
+    AiChatView(ProviderContainer& container, Brand brand, QString sessionId, QWidget* parent = nullptr);
+    ~AiChatView() override;
+
+    // "loading", "error", "empty" or "messages".
+    QString shownState() const { return m_shown; }
+    bool isSending() const { return m_sending; }
+    QPlainTextEdit* field() const { return m_field; }
+    QPushButton* sendButton() const { return m_send; }
+    QListView* list() const { return m_list; }
+    QWidget* thinkingIndicator() const { return m_thinking; }
+    AssistantMessagesModel& model() { return *m_model; }
+    QCoro::Task<> sendMessage();
+    // A click on a reply's copy action.
+    void copyMessage(const QString& messageId);
+    bool isCopied(const QString& messageId) const;
+    QString hoveredMessage() const { return m_hovered; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+
+    ProviderContainer& m_container;
+    Brand m_brand;
+    QString m_sessionId;
+    std::shared_ptr<BackendService> m_backend;
+    std::shared_ptr<AssistantSessionsStore> m_store;
+    std::shared_ptr<Clock> m_clock;
+    QPointer<RemoteValue<SessionResponse>> m_detail;
+    AssistantMessagesModel* m_model = nullptr;
+    AssistantBubbleDelegate* m_delegate = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_spinner = nullptr;
+    QWidget* m_error = nullptr;
+    QWidget* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    QWidget* m_thinking = nullptr;
+    QPlainTextEdit* m_field = nullptr;
+    QPushButton* m_send = nullptr;
+    QString m_shown;
+    QString m_hovered;
+    bool m_sending = false;
+    bool m_firstScroll = false;
+    std::map<QString, std::unique_ptr<ScheduledCall>> m_copied;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    friend class AssistantBubbleDelegate;
+};
+
+} // namespace tarvo

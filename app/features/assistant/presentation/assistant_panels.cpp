@@ -1,0 +1,442 @@
+#include "features/assistant/presentation/assistant_panels.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "core/utils/clock.h"
+#include "core/utils/clock_provider.h"
+#include "features/assistant/domain/assistant_times.h"
+#include "features/assistant/presentation/assistant_providers.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+constexpr QRgb kAssistantAmber = 0xFFB45309;
+
+bool assistantPanelDark() { return AppTheme::installed().brightness == Brightness::dark; }
+
+QString assistantPanelMuted(Brand brand)
+{
+    const BrandColors& colours = BrandColors::forBrand(brand);
+    return QColor::fromRgba(assistantPanelDark() ? colours.darkMetaText : colours.lightMetaText).name();
+}
+
+QString assistantHairline()
+{
+    return assistantPanelDark() ? QStringLiteral("rgba(255,255,255,0.08)") : QStringLiteral("rgba(0,0,0,0.08)");
+}
+
+QLabel* assistantPanelLabel(const QString& text, const QString& css, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!css.isEmpty())
+        label->setStyleSheet(css);
+    return label;
+}
+
+QLabel* assistantSectionLabel(const QString& text, Brand brand, QWidget* parent)
+{
+    return assistantPanelLabel(text.toUpper(), QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(assistantPanelMuted(brand)),
+                               parent);
+}
+
+QScrollArea* assistantScroll(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    return scroll;
+}
+
+QString assistantTitleOr(const QString& title) { return title.isEmpty() ? l10n(QStringLiteral("assistant.chat")) : title; }
+
+} // namespace
+
+void AssistantSessionCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT tapped();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void AssistantSessionCard::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleTapped();
+    QFrame::mouseDoubleClickEvent(event);
+}
+
+HistoryPanel::HistoryPanel(ProviderContainer& container, Brand brand, std::function<void(QString)> onOpenSession, QWidget* parent)
+    : QWidget(parent), m_container(container), m_brand(brand), m_onOpen(std::move(onOpenSession)),
+      m_store(container.readShared(aiSessionsProvider)), m_clock(container.readShared(clockProvider))
+{
+    setObjectName(QStringLiteral("assistant-history-panel"));
+    const BrandColors& colours = BrandColors::forBrand(brand);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* listSide = new QWidget(this);
+    auto* listColumn = new QVBoxLayout(listSide);
+    listColumn->setContentsMargins(16, 12, 16, 0);
+    auto* bar = new QHBoxLayout;
+    m_search = new QLineEdit(listSide);
+    m_search->setObjectName(QStringLiteral("assistant-history-search"));
+    m_search->setPlaceholderText(l10n(QStringLiteral("assistant.searchHistory")));
+    m_search->setFixedSize(220, 34);
+    // The field shows the kept search, so what filters the list is always visible.
+    m_search->setText(container.read(assistantSearchQueryProvider).value());
+    connect(m_search, &QLineEdit::textChanged, this,
+            [&container](const QString& text) { container.read(assistantSearchQueryProvider).set(text); });
+    bar->addWidget(m_search);
+    const std::pair<const char*, AssistantHistoryFilter> chips[] = {{"assistant.filterAll", AssistantHistoryFilter::all},
+                                                                    {"assistant.filterActive", AssistantHistoryFilter::active},
+                                                                    {"assistant.filterEscalated", AssistantHistoryFilter::escalated}};
+    for (const auto& [key, value] : chips) {
+        auto* chip = new QPushButton(l10n(QString::fromLatin1(key)), listSide);
+        chip->setObjectName(QStringLiteral("assistant-filter-chip"));
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        const AssistantHistoryFilter filter = value;
+        connect(chip, &QPushButton::clicked, this, [&container, filter] { container.read(assistantHistoryFilterProvider).set(filter); });
+        bar->addWidget(chip);
+        m_chips << chip;
+    }
+    bar->addStretch();
+    listColumn->addLayout(bar);
+    m_listHost = new QWidget(listSide);
+    m_listLayout = new QVBoxLayout(m_listHost);
+    m_listLayout->setContentsMargins(0, 8, 0, 0);
+    listColumn->addWidget(m_listHost, 1);
+    row->addWidget(listSide, 1);
+
+    m_pane = new QFrame(this);
+    m_pane->setObjectName(QStringLiteral("assistant-reading-pane"));
+    m_pane->setFixedWidth(340);
+    m_pane->setStyleSheet(QStringLiteral("#assistant-reading-pane { border-left: 1px solid %1; }").arg(assistantHairline()));
+    m_paneLayout = new QVBoxLayout(m_pane);
+    m_paneLayout->setContentsMargins(16, 16, 16, 16);
+    row->addWidget(m_pane);
+    Q_UNUSED(colours);
+
+    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions();
+    connect(&sessions, &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
+    connect(&container.read(assistantSearchQueryProvider), &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
+    connect(&container.read(assistantHistoryFilterProvider), &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
+    connect(&container.read(selectedHistorySessionProvider), &ValueHolderBase::changed, this, [this] {
+        rebuildList();
+        rebuildPane();
+    });
+    rebuildList();
+    rebuildPane();
+}
+
+QList<AssistantSessionCard*> HistoryPanel::cards() const
+{
+    return m_listContent ? m_listContent->findChildren<AssistantSessionCard*>() : QList<AssistantSessionCard*>{};
+}
+
+void HistoryPanel::rebuildList()
+{
+    using Phase = RemoteValue<QList<SessionListResponse>>::Phase;
+    const BrandColors& colours = BrandColors::forBrand(m_brand);
+    const AssistantHistoryFilter filter = m_container.read(assistantHistoryFilterProvider).value();
+    const QList<AssistantHistoryFilter> order{AssistantHistoryFilter::all, AssistantHistoryFilter::active, AssistantHistoryFilter::escalated};
+    for (int i = 0; i < m_chips.size(); ++i) {
+        const bool selected = order[i] == filter;
+        m_chips[i]->setChecked(selected);
+        m_chips[i]->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; border-radius: 14px; padding: 4px 12px; }")
+                                                 .arg(QColor::fromRgba(colours.brand).name())
+                                           : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: transparent; }")
+                                                 .arg(assistantHairline()));
+    }
+    if (m_listContent)
+        m_listContent->deleteLater();
+    m_listContent = nullptr;
+    m_groupLabels.clear();
+    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions();
+    auto* content = new QWidget(m_listHost);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (sessions.phase() == Phase::loading) {
+        m_shown = QStringLiteral("skeleton");
+        QColor shade = QColor::fromRgba(assistantPanelDark() ? 0x1AFFFFFF : 0x14000000);
+        for (int i = 0; i < 12; ++i) {
+            auto* line = new QFrame(content);
+            line->setFixedHeight(32);
+            line->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(shade.name(QColor::HexArgb)));
+            column->addWidget(line);
+        }
+        column->addStretch();
+    } else if (sessions.phase() == Phase::error) {
+        m_shown = QStringLiteral("error");
+        column->addStretch();
+        auto* icon = assistantPanelLabel(QStringLiteral("\u2601"), QStringLiteral("font-size: 32px;"), content);
+        icon->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon);
+        auto* retry = new QPushButton(QStringLiteral("\u21BB ") + l10n(QStringLiteral("common.retry")), content);
+        retry->setObjectName(QStringLiteral("assistant-history-retry"));
+        retry->setFlat(true);
+        connect(retry, &QPushButton::clicked, this, [store = m_store] { store->invalidateSessions(); });
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        column->addStretch();
+    } else {
+        const QList<SessionListResponse> kept = filterAssistantSessions(
+            sessions.value().value_or(QList<SessionListResponse>{}), m_container.read(assistantSearchQueryProvider).value(), filter);
+        if (kept.isEmpty()) {
+            m_shown = QStringLiteral("empty");
+            column->addStretch();
+            for (const auto& [text, css] : {std::pair{QStringLiteral("\u2709"), QStringLiteral("font-size: 32px;")},
+                                            std::pair{l10n(QStringLiteral("assistant.noSessions")), QStringLiteral("font-weight: 600;")},
+                                            std::pair{l10n(QStringLiteral("assistant.noSessionsSubtitle")),
+                                                      QStringLiteral("color: %1;").arg(assistantPanelMuted(m_brand))}}) {
+                auto* label = assistantPanelLabel(text, css, content);
+                label->setAlignment(Qt::AlignCenter);
+                column->addWidget(label);
+            }
+            column->addStretch();
+        } else {
+            m_shown = QStringLiteral("rows");
+            auto* scroll = assistantScroll(content);
+            auto* rows = new QWidget(scroll);
+            auto* rowsColumn = new QVBoxLayout(rows);
+            rowsColumn->setContentsMargins(0, 0, 0, 0);
+            rowsColumn->setSpacing(4);
+            const AssistantSessionId selected = m_container.read(selectedHistorySessionProvider).value();
+            const QDateTime now = m_clock->now();
+            for (const AssistantSessionGroup& group : groupAssistantSessions(kept, now)) {
+                m_groupLabels << group.labelKey;
+                auto* heading = assistantPanelLabel(l10n(group.labelKey), QStringLiteral("color: %1; font-size: 12px; padding-top: 8px;")
+                                                                             .arg(assistantPanelMuted(m_brand)),
+                                                    rows);
+                rowsColumn->addWidget(heading);
+                for (const SessionListResponse& session : group.sessions) {
+                    const bool escalated = session.status == QLatin1String("escalated");
+                    const bool active = session.status == QLatin1String("active");
+                    auto* card = new AssistantSessionCard(session.id, rows);
+                    card->setObjectName(QStringLiteral("assistant-session-card"));
+                    card->setCursor(Qt::PointingHandCursor);
+                    card->setProperty("selected", selected == session.id);
+                    card->setStyleSheet(selected == session.id
+                                            ? QStringLiteral("#assistant-session-card { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                                  .arg(assistantPanelDark() ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("rgba(0,0,0,0.04)"),
+                                                       assistantHairline())
+                                            : QStringLiteral("#assistant-session-card { border: 1px solid transparent; border-radius: 8px; }"
+                                                             "#assistant-session-card:hover { background: rgba(127,127,127,0.06); }"));
+                    auto* line = new QHBoxLayout(card);
+                    line->setContentsMargins(8, 6, 8, 6);
+                    auto* statusBar = new QFrame(card);
+                    statusBar->setFixedSize(3, 36);
+                    if (active || escalated)
+                        statusBar->setStyleSheet(QStringLiteral("background: %1;").arg(QColor::fromRgba(escalated ? kAssistantAmber : colours.brand).name()));
+                    line->addWidget(statusBar);
+                    line->addWidget(assistantPanelLabel(escalated ? QStringLiteral("\U0001F3A7") : QStringLiteral("\u2709"),
+                                                        escalated ? QStringLiteral("color: #B45309;") : QString(), card));
+                    auto* texts = new QVBoxLayout;
+                    auto* title = assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600;"), card);
+                    title->setWordWrap(false);
+                    texts->addWidget(title);
+                    texts->addWidget(assistantPanelLabel(assistantRelativeTime(session.updatedAt, now),
+                                                         QStringLiteral("color: %1; font-size: 11px;").arg(assistantPanelMuted(m_brand)), card));
+                    line->addLayout(texts, 1);
+                    if (escalated)
+                        line->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalated")),
+                                                            QStringLiteral("background: rgba(180,83,9,0.12); color: #B45309; border-radius: 6px; padding: 2px 6px;"),
+                                                            card));
+                    const QString id = session.id;
+                    connect(card, &AssistantSessionCard::tapped, this,
+                            [container = &m_container, id] { container->read(selectedHistorySessionProvider).set(id); });
+                    connect(card, &AssistantSessionCard::doubleTapped, this, [this, id] {
+                        if (m_onOpen)
+                            m_onOpen(id);
+                    });
+                    rowsColumn->addWidget(card);
+                }
+            }
+            rowsColumn->addStretch();
+            scroll->setWidget(rows);
+            column->addWidget(scroll);
+        }
+    }
+    m_listLayout->addWidget(content);
+    m_listContent = content;
+}
+
+void HistoryPanel::rebuildPane()
+{
+    using Phase = RemoteValue<SessionResponse>::Phase;
+    if (m_paneContent)
+        m_paneContent->deleteLater();
+    auto* content = new QWidget(m_pane);
+    m_paneContent = content;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_paneLayout->addWidget(content);
+    const AssistantSessionId selected = m_container.read(selectedHistorySessionProvider).value();
+    if (!selected) {
+        column->addStretch();
+        auto* hint = assistantPanelLabel(QStringLiteral("\u261D\n") + l10n(QStringLiteral("assistant.selectSession")),
+                                         QStringLiteral("color: %1;").arg(assistantPanelMuted(m_brand)), content);
+        hint->setAlignment(Qt::AlignCenter);
+        column->addWidget(hint);
+        column->addStretch();
+        return;
+    }
+    RemoteValue<SessionResponse>& detail = m_store->detail(*selected);
+    connect(&detail, &ValueHolderBase::changed, content, [this] { rebuildPane(); }, Qt::SingleShotConnection);
+    if (detail.phase() == Phase::loading) {
+        auto* spinner = assistantPanelLabel(QStringLiteral("\u25CC"), {}, content);
+        spinner->setAlignment(Qt::AlignCenter);
+        column->addWidget(spinner);
+        return;
+    }
+    if (detail.phase() == Phase::error)
+        return;
+    const SessionResponse& session = *detail.value();
+    const QList<ChatMessageResponse> messages = session.messages.value_or(QList<ChatMessageResponse>{});
+    column->addWidget(assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600; font-size: 15px;"), content));
+    column->addWidget(assistantPanelLabel(
+        QStringLiteral("\u2709 ") + l10n(QStringLiteral("assistant.messageCount"), {{QStringLiteral("count"), QString::number(messages.size())}}) +
+            QStringLiteral("   \u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()),
+        QStringLiteral("color: %1; font-size: 12px;").arg(assistantPanelMuted(m_brand)), content));
+    auto* divider = new QFrame(content);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(assistantHairline()));
+    column->addWidget(divider);
+    auto* scroll = assistantScroll(content);
+    auto* list = new QWidget(scroll);
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    for (const ChatMessageResponse& message : messages) {
+        const bool user = message.role == QLatin1String("user");
+        QString text = message.content;
+        const QStringList lines = text.split(u'\n');
+        if (lines.size() > 3)
+            text = lines.mid(0, 3).join(u'\n') + QStringLiteral("\u2026");
+        auto* line = assistantPanelLabel((user ? QStringLiteral("\u263A ") : QStringLiteral("\u2726 ")) + text, {}, list);
+        line->setObjectName(QStringLiteral("assistant-reading-message"));
+        listColumn->addWidget(line);
+    }
+    listColumn->addStretch();
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    auto* resume = new QPushButton(l10n(QStringLiteral("assistant.continueConversation")), content);
+    resume->setObjectName(QStringLiteral("assistant-continue"));
+    resume->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 8px; }")
+                              .arg(QColor::fromRgba(BrandColors::forBrand(m_brand).brand).name()));
+    const QString id = *selected;
+    connect(resume, &QPushButton::clicked, this, [this, id] {
+        if (m_onOpen)
+            m_onOpen(id);
+    });
+    column->addWidget(resume);
+}
+
+ChatContextPanel::ChatContextPanel(ProviderContainer& container, Brand brand, QString sessionId, std::function<void()> onEscalate,
+                                   QWidget* parent)
+    : QWidget(parent), m_container(container), m_brand(brand), m_sessionId(std::move(sessionId)), m_onEscalate(std::move(onEscalate)),
+      m_store(container.readShared(aiSessionDetailProvider)), m_clock(container.readShared(clockProvider))
+{
+    setObjectName(QStringLiteral("assistant-context-panel"));
+    setFixedWidth(340);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#assistant-context-panel { border-left: 1px solid %1; }").arg(assistantHairline()));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(16, 16, 16, 16);
+    connect(&m_store->detail(m_sessionId), &ValueHolderBase::changed, this, &ChatContextPanel::rebuild);
+    rebuild();
+}
+
+void ChatContextPanel::rebuild()
+{
+    using Phase = RemoteValue<SessionResponse>::Phase;
+    if (m_content)
+        m_content->deleteLater();
+    m_escalation = nullptr;
+    auto* content = new QWidget(this);
+    m_content = content;
+    m_layout->addWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    RemoteValue<SessionResponse>& detail = m_store->detail(m_sessionId);
+    if (detail.phase() == Phase::loading) {
+        m_shown = QStringLiteral("loading");
+        auto* spinner = assistantPanelLabel(QStringLiteral("\u25CC"), {}, content);
+        spinner->setAlignment(Qt::AlignCenter);
+        column->addWidget(spinner);
+        return;
+    }
+    if (detail.phase() == Phase::error) {
+        m_shown = QStringLiteral("error");
+        return;
+    }
+    m_shown = QStringLiteral("data");
+    const SessionResponse& session = *detail.value();
+    const bool escalated = session.status == QLatin1String("escalated");
+    const QString muted = QStringLiteral("color: %1;").arg(assistantPanelMuted(m_brand));
+    column->addWidget(assistantSectionLabel(l10n(QStringLiteral("assistant.sessionInfo")), m_brand, content));
+    auto* info = new QFrame(content);
+    info->setObjectName(QStringLiteral("assistant-session-info"));
+    info->setStyleSheet(QStringLiteral("#assistant-session-info { border: 1px solid %1; border-radius: 8px; }").arg(assistantHairline()));
+    auto* infoColumn = new QVBoxLayout(info);
+    infoColumn->addWidget(assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600;"), info));
+    infoColumn->addWidget(assistantPanelLabel(
+        QStringLiteral("\u2709 ") + l10n(QStringLiteral("assistant.messageCount"),
+                                             {{QStringLiteral("count"), QString::number(session.messages.value_or(QList<ChatMessageResponse>{}).size())}}),
+        muted, info));
+    infoColumn->addWidget(assistantPanelLabel(QStringLiteral("\u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()), muted, info));
+    if (escalated)
+        infoColumn->addWidget(assistantPanelLabel(QStringLiteral("\U0001F3A7 ") + l10n(QStringLiteral("assistant.escalated")),
+                                                  QStringLiteral("color: #B45309;"), info));
+    column->addWidget(info);
+    column->addSpacing(12);
+    column->addWidget(assistantSectionLabel(l10n(QStringLiteral("assistant.suggestedActions")), m_brand, content));
+    auto* chips = new QWidget(content);
+    auto* chipGrid = new QGridLayout(chips);
+    chipGrid->setContentsMargins(0, 0, 0, 0);
+    int index = 0;
+    for (const char* key : {"assistant.quickBestQuality", "assistant.quickTroubleshoot", "assistant.quickSpeedUp"}) {
+        auto* chip = assistantPanelLabel(l10n(QString::fromLatin1(key)),
+                                         QStringLiteral("border: 1px solid %1; border-radius: 8px; padding: 6px 8px; font-size: 12px;").arg(assistantHairline()),
+                                         chips);
+        chipGrid->addWidget(chip, index / 2, index % 2);
+        ++index;
+    }
+    column->addWidget(chips);
+    if (!escalated) {
+        column->addSpacing(12);
+        column->addWidget(assistantSectionLabel(l10n(QStringLiteral("assistant.escalate")), m_brand, content));
+        auto* card = new AssistantSessionCard(m_sessionId, content);
+        card->setObjectName(QStringLiteral("assistant-escalation-card"));
+        card->setCursor(Qt::PointingHandCursor);
+        card->setStyleSheet(QStringLiteral("#assistant-escalation-card { border: 1px solid rgba(180,83,9,0.35); border-radius: 8px; }"));
+        auto* line = new QHBoxLayout(card);
+        line->addWidget(assistantPanelLabel(QStringLiteral("\U0001F3A7"), QStringLiteral("color: #B45309; font-size: 18px;"), card));
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateTitle")), QStringLiteral("font-weight: 600;"), card));
+        texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateDescription")), muted + QStringLiteral(" font-size: 12px;"), card));
+        line->addLayout(texts, 1);
+        line->addWidget(assistantPanelLabel(QStringLiteral("\u203A"), muted, card));
+        connect(card, &AssistantSessionCard::tapped, this, [this] {
+            if (m_onEscalate)
+                m_onEscalate();
+        });
+        column->addWidget(card);
+        m_escalation = card;
+    }
+    column->addStretch();
+}
+
+} // namespace tarvo

@@ -1,0 +1,315 @@
+#include "features/assistant/presentation/assistant_views.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "core/utils/clock.h"
+#include "features/assistant/domain/assistant_times.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString assistantMutedCss(Brand brand)
+{
+    const BrandColors& colours = BrandColors::forBrand(brand);
+    const bool dark = AppTheme::installed().brightness == Brightness::dark;
+    return QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name();
+}
+
+QPushButton* assistantIconButton(const QString& glyph, const QString& tooltip, Brand brand, QWidget* parent)
+{
+    auto* button = new QPushButton(glyph, parent);
+    button->setFlat(true);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setFixedSize(36, 36);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 18px; border: none; }").arg(assistantMutedCss(brand)));
+    return button;
+}
+
+QLabel* assistantMark(Brand brand, int size, QWidget* parent)
+{
+    const BrandColors& colours = BrandColors::forBrand(brand);
+    auto* mark = new QLabel(QStringLiteral("\u2726"), parent);
+    mark->setFixedSize(size, size);
+    mark->setAlignment(Qt::AlignCenter);
+    QColor tint = QColor::fromRgba(colours.brandGlow);
+    tint.setAlphaF(0.14f);
+    mark->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %2; border-radius: %3px; font-size: %4px; }")
+                            .arg(tint.name(QColor::HexArgb), QColor::fromRgba(colours.brandGlow).name())
+                            .arg(size / 4)
+                            .arg(size / 2));
+    return mark;
+}
+
+} // namespace
+
+AssistantTopBar::AssistantTopBar(Brand brand, Inputs inputs, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("assistant-top-bar"));
+    setFixedHeight(52);
+    setAttribute(Qt::WA_StyledBackground);
+    const bool dark = AppTheme::installed().brightness == Brightness::dark;
+    setStyleSheet(QStringLiteral("#assistant-top-bar { border-bottom: 1px solid %1; }")
+                      .arg(dark ? QStringLiteral("rgba(255,255,255,0.08)") : QStringLiteral("rgba(0,0,0,0.08)")));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    const bool titled = inputs.title.has_value() || inputs.history;
+    if (titled) {
+        m_back = assistantIconButton(QStringLiteral("\u2190"), l10n(QStringLiteral("common.close")), brand, this);
+        m_back->setObjectName(QStringLiteral("assistant-back"));
+        m_back->setFixedSize(48, 36);
+        connect(m_back, &QPushButton::clicked, this, [back = inputs.onBack] {
+            if (back)
+                back();
+        });
+        row->addWidget(m_back);
+    } else {
+        row->addWidget(assistantMark(brand, 28, this));
+        auto* name = new QLabel(BrandConfig::forBrand(brand).displayName() + QStringLiteral(" AI"), this);
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        row->addWidget(name);
+    }
+    row->addStretch(1);
+    m_middle = new QLabel(this);
+    m_middle->setObjectName(QStringLiteral("assistant-top-title"));
+    m_middle->setAlignment(Qt::AlignCenter);
+    QFont semi = m_middle->font();
+    semi.setWeight(QFont::DemiBold);
+    m_middle->setFont(semi);
+    if (inputs.title)
+        m_middle->setText(*inputs.title);
+    else if (inputs.history)
+        m_middle->setText(l10n(QStringLiteral("assistant.chatHistory")));
+    m_middle->setMinimumWidth(0);
+    m_middle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_middle->setTextFormat(Qt::PlainText);
+    row->addWidget(m_middle, 3);
+    row->addStretch(1);
+    if (inputs.trailing) {
+        inputs.trailing->setParent(this);
+        row->addWidget(inputs.trailing);
+    } else if (titled) {
+        row->addSpacing(48);
+    } else {
+        m_newChat = assistantIconButton(QStringLiteral("\u2295"), l10n(QStringLiteral("assistant.newChat")), brand, this);
+        m_newChat->setObjectName(QStringLiteral("assistant-new-chat"));
+        m_history = assistantIconButton(QStringLiteral("\u21BA"), l10n(QStringLiteral("assistant.chatHistory")), brand, this);
+        m_history->setObjectName(QStringLiteral("assistant-history"));
+        connect(m_newChat, &QPushButton::clicked, this, [cb = inputs.onNewChat] {
+            if (cb)
+                cb();
+        });
+        connect(m_history, &QPushButton::clicked, this, [cb = inputs.onHistory] {
+            if (cb)
+                cb();
+        });
+        row->addWidget(m_newChat);
+        row->addWidget(m_history);
+    }
+}
+
+QString AssistantTopBar::middleText() const { return m_middle->text(); }
+
+QList<std::pair<QString, QString>> AssistantWelcomeView::quickActionKeys()
+{
+    return {{QStringLiteral("assistant.quickTroubleshoot"), QStringLiteral("assistant.quickTroubleshootMsg")},
+            {QStringLiteral("assistant.quickBestQuality"), QStringLiteral("assistant.quickBestQualityMsg")},
+            {QStringLiteral("assistant.quickBatchDownload"), QStringLiteral("assistant.quickBatchDownloadMsg")},
+            {QStringLiteral("assistant.quickFailedDownload"), QStringLiteral("assistant.quickFailedDownloadMsg")},
+            {QStringLiteral("assistant.quickExtractAudio"), QStringLiteral("assistant.quickExtractAudioMsg")},
+            {QStringLiteral("assistant.quickSpeedUp"), QStringLiteral("assistant.quickSpeedUpMsg")}};
+}
+
+AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Submit onSubmit, QWidget* parent)
+    : QWidget(parent), m_submit(std::move(onSubmit))
+{
+    setObjectName(QStringLiteral("assistant-welcome"));
+    const BrandColors& colours = BrandColors::forBrand(brand);
+    const bool dark = AppTheme::installed().brightness == Brightness::dark;
+    const int radius = brand == Brand::tarvo ? 3 : 12;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* page = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(page);
+    auto* content = new QWidget(page);
+    content->setMaximumWidth(720);
+    centre->addStretch();
+    centre->addWidget(content, 1);
+    centre->addStretch();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 48, 24, 24);
+    column->setSpacing(12);
+    column->addStretch();
+    column->addWidget(assistantMark(brand, 56, content), 0, Qt::AlignHCenter);
+    m_greeting = new QLabel(l10n(assistantGreetingKey(clock.now())), content);
+    m_greeting->setObjectName(QStringLiteral("assistant-greeting"));
+    QFont big = m_greeting->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 2);
+    m_greeting->setFont(big);
+    m_greeting->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_greeting);
+    auto* question = new QLabel(l10n(QStringLiteral("assistant.greetingQuestion")), content);
+    question->setAlignment(Qt::AlignCenter);
+    question->setStyleSheet(QStringLiteral("color: %1;").arg(assistantMutedCss(brand)));
+    column->addWidget(question);
+    column->addSpacing(12);
+
+    auto* bar = new QFrame(content);
+    bar->setObjectName(QStringLiteral("assistant-welcome-bar"));
+    bar->setStyleSheet(QStringLiteral("#assistant-welcome-bar { border: 1px solid %1; border-radius: %2px; background: %3; }")
+                           .arg(dark ? QStringLiteral("rgba(255,255,255,0.12)") : QStringLiteral("rgba(0,0,0,0.12)"))
+                           .arg(radius)
+                           .arg(QColor::fromRgba(dark ? colours.darkElevated : 0xFFFFFFFF).name()));
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(12, 6, 6, 6);
+    m_field = new QPlainTextEdit(bar);
+    m_field->setObjectName(QStringLiteral("assistant-welcome-field"));
+    m_field->setFrameShape(QFrame::NoFrame);
+    // The bar draws the frame; the theme's field rules would give the field a second one.
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; padding: 0; margin: 0; min-height: 0; }"));
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_field->setPlaceholderText(l10n(QStringLiteral("assistant.inputHint"), {{QStringLiteral("appName"), BrandConfig::forBrand(brand).displayName()}}));
+    m_field->setTabChangesFocus(true);
+    m_field->ensurePolished();
+    m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const int line = m_field->fontMetrics().lineSpacing();
+    m_field->setFixedHeight(line + 12);
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this, line] {
+        const int lines = std::clamp(int(m_field->document()->size().height()), 1, 3);
+        m_field->setFixedHeight(lines * line + 12);
+    });
+    m_field->installEventFilter(this);
+    m_send = new QPushButton(QStringLiteral("\u2191"), bar);
+    m_send->setObjectName(QStringLiteral("assistant-welcome-send"));
+    m_send->setFixedSize(40, 40);
+    m_send->setToolTip(l10n(QStringLiteral("common.send")));
+    m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: %2px; font-size: 18px; }")
+                              .arg(QColor::fromRgba(colours.brand).name())
+                              .arg(radius));
+    m_spinner = new QLabel(QStringLiteral("\u25CC"), bar);
+    m_spinner->setFixedSize(40, 40);
+    m_spinner->setAlignment(Qt::AlignCenter);
+    m_spinner->hide();
+    connect(m_send, &QPushButton::clicked, this, [this] { QCoro::connect(submit(), this, [] {}); });
+    barRow->addWidget(m_field, 1);
+    barRow->addWidget(m_send, 0, Qt::AlignBottom);
+    barRow->addWidget(m_spinner, 0, Qt::AlignBottom);
+    column->addWidget(bar);
+    column->addSpacing(8);
+
+    auto* chips = new QWidget(content);
+    chips->setObjectName(QStringLiteral("assistant-quick-actions"));
+    auto* grid = new QGridLayout(chips);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    const QStringList glyphs{QStringLiteral("\u2699"), QStringLiteral("HQ"), QStringLiteral("\u2630"),
+                             QStringLiteral("\u2297"), QStringLiteral("\u266B"), QStringLiteral("\u23F1")};
+    int index = 0;
+    for (const auto& [labelKey, messageKey] : quickActionKeys()) {
+        auto* card = new QPushButton(glyphs[index] + QStringLiteral("  ") + l10n(labelKey), chips);
+        card->setObjectName(QStringLiteral("assistant-quick-action"));
+        card->setCursor(Qt::PointingHandCursor);
+        card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 14px; border: 1px solid %1; border-radius: %2px;"
+                                           " color: %3; background: transparent; }"
+                                           "QPushButton:hover { border-color: %4; font-weight: 600; }")
+                                .arg(dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.10)"))
+                                .arg(radius)
+                                .arg(assistantMutedCss(brand), QColor::fromRgba(colours.brandGlow).name()));
+        const QString key = messageKey;
+        connect(card, &QPushButton::clicked, this, [this, key] { QCoro::connect(submitFromChip(l10n(key)), this, [] {}); });
+        grid->addWidget(card, index / 3, index % 3);
+        m_actions << card;
+        ++index;
+    }
+    column->addWidget(chips);
+    column->addSpacing(8);
+    auto* tip = new QLabel(QStringLiteral("\u2139  ") + l10n(QStringLiteral("assistant.contextTip")), content);
+    tip->setWordWrap(true);
+    tip->setObjectName(QStringLiteral("assistant-context-tip"));
+    tip->setStyleSheet(QStringLiteral("#assistant-context-tip { border: 1px solid %1; border-radius: %2px; padding: 10px; color: %3; }")
+                           .arg(dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.10)"))
+                           .arg(radius)
+                           .arg(assistantMutedCss(brand)));
+    column->addWidget(tip);
+    column->addStretch();
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+}
+
+AssistantWelcomeView::~AssistantWelcomeView() { *m_alive = false; }
+
+QString AssistantWelcomeView::greeting() const { return m_greeting->text(); }
+
+void AssistantWelcomeView::setSubmitting(bool submitting)
+{
+    m_submitting = submitting;
+    m_field->setEnabled(!submitting);
+    m_send->setVisible(!submitting);
+    m_spinner->setVisible(submitting);
+}
+
+QCoro::Task<> AssistantWelcomeView::submit()
+{
+    const QString text = m_field->toPlainText().trimmed();
+    if (text.isEmpty() || m_submitting)
+        co_return;
+    std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<bool> running = run(text);
+    const bool started = co_await running;
+    // A failed start gives the typed message back, unless something new was typed meanwhile.
+    if (!started && *alive && m_field->toPlainText().isEmpty())
+        m_field->setPlainText(text);
+}
+
+QCoro::Task<> AssistantWelcomeView::submitFromChip(QString message)
+{
+    if (m_submitting)
+        co_return;
+    QCoro::Task<bool> running = run(std::move(message));
+    co_await running;
+}
+
+QCoro::Task<bool> AssistantWelcomeView::run(QString message)
+{
+    setSubmitting(true);
+    m_field->clear();
+    std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<bool> submitting = m_submit(message);
+    const bool started = co_await submitting;
+    if (*alive)
+        setSubmitting(false);
+    co_return started;
+}
+
+bool AssistantWelcomeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            QCoro::connect(submit(), this, [] {});
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tarvo

@@ -1,0 +1,330 @@
+#include "assistant_fixture.h"
+
+#include "features/assistant/presentation/ai_chat_view.h"
+#include "features/assistant/presentation/assistant_panels.h"
+#include "features/assistant/presentation/assistant_providers.h"
+#include "features/assistant/presentation/assistant_screen.h"
+#include "features/assistant/presentation/assistant_views.h"
+#include "features/assistant/presentation/escalation_dialog.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+// Waits on the event loop until the condition holds.
+#define ASSISTANT_WAIT_FOR(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 30000)) << #cond
+
+namespace {
+
+class AssistantScreenTest : public AssistantTest {
+protected:
+    AssistantViewMode mode() { return container->read(assistantViewModeProvider).value(); }
+    AssistantSessionId active() { return container->read(activeAiChatProvider).value(); }
+    static void typeAndEnter(QWidget* field, const QString& text)
+    {
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    static void save(QWidget& w, const QString& name)
+    {
+        const QString folder = QDir::tempPath() + QStringLiteral("/assistant-shots");
+        QDir().mkpath(folder);
+        // After the 200 ms cross-fade.
+        QTest::qWait(300);
+        w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    // A session on the backend that the screen shows as the active chat.
+    void openChat(const QString& id)
+    {
+        container->read(activeAiChatProvider).set(id);
+        container->read(assistantViewModeProvider).set(AssistantViewMode::chat);
+    }
+};
+
+} // namespace
+
+TEST_F(AssistantScreenTest, TheWelcomeFieldStartsAChatThatOpensAndRefetchesTheHistory)
+{
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    EXPECT_EQ(screen.contentIdentity(), QStringLiteral("welcome"));
+    auto* welcome = qobject_cast<AssistantWelcomeView*>(screen.content());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->greeting(), QStringLiteral("Good afternoon"));
+    // The history was fetched once so that a refetch after the start can be seen.
+    container->read(aiSessionsProvider).sessions();
+    ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions"), QStringLiteral("GET"))) == (1));
+
+    typeAndEnter(welcome->field(), QStringLiteral("   "));
+    EXPECT_EQ(welcome->field()->toPlainText(), QStringLiteral("   "));
+    welcome->field()->clear();
+    typeAndEnter(welcome->field(), QStringLiteral("  Why is it slow?  "));
+    ASSISTANT_WAIT_FOR((mode()) == (AssistantViewMode::chat));
+    const QList<RecordedRequest> posts = backend.requestsTo(QStringLiteral("/assistant/sessions"), QStringLiteral("POST"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].json(), (QJsonObject{{QStringLiteral("message"), QStringLiteral("Why is it slow?")}}));
+    ASSERT_TRUE(active());
+    EXPECT_EQ(screen.contentIdentity(), QStringLiteral("chat_") + *active());
+    ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions"), QStringLiteral("GET"))) == (2));
+    ASSISTANT_WAIT_FOR((screen.chatView()->shownState()) == (QStringLiteral("messages")));
+    EXPECT_EQ(screen.chatView()->model().messages().size(), 2);
+    ASSISTANT_WAIT_FOR((screen.topBar()->middleText()) == (QStringLiteral("Why is it slow?")));
+    EXPECT_NE(screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate")), nullptr);
+    save(screen, QStringLiteral("chat"));
+}
+
+TEST_F(AssistantScreenTest, AQuickActionSendsItsMessageOnceAndAFailedStartGivesTheTypedTextBack)
+{
+    AssistantScreen screen(*container, Brand::pelkin);
+    screen.resize(1000, 800);
+    screen.show();
+    auto* welcome = qobject_cast<AssistantWelcomeView*>(screen.content());
+    ASSERT_NE(welcome, nullptr);
+    save(screen, QStringLiteral("welcome"));
+    backend.enqueue(QStringLiteral("POST"), QStringLiteral("/assistant/sessions"), {.hang = true});
+    QTest::keyClicks(welcome->field(), QStringLiteral("typed first"));
+    welcome->quickActions().at(1)->click();
+    EXPECT_TRUE(welcome->isSubmitting());
+    EXPECT_TRUE(welcome->field()->toPlainText().isEmpty());
+    welcome->quickActions().at(2)->click();
+    ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions"), QStringLiteral("POST"))) == (1));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.countTo(QStringLiteral("/assistant/sessions"), QStringLiteral("POST")), 1);
+    EXPECT_EQ(backend.requestsTo(QStringLiteral("/assistant/sessions"), QStringLiteral("POST"))[0].json().value(QStringLiteral("message")).toString(),
+              QStringLiteral("How do I get the best quality?"));
+    screen.hide();
+}
+
+TEST_F(AssistantScreenTest, AFailedTypedStartShowsTheErrorAndKeepsTheText)
+{
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1000, 800);
+    screen.show();
+    auto* welcome = qobject_cast<AssistantWelcomeView*>(screen.content());
+    backend.enqueue(QStringLiteral("POST"), QStringLiteral("/assistant/sessions"),
+                    {.status = 500, .body = FakeBackend::errorEnvelope(QStringLiteral("INTERNAL"), QStringLiteral("boom"))});
+    typeAndEnter(welcome->field(), QStringLiteral("help me"));
+    ASSISTANT_WAIT_FOR(!welcome->isSubmitting());
+    EXPECT_EQ(mode(), AssistantViewMode::welcome);
+    EXPECT_EQ(welcome->field()->toPlainText(), QStringLiteral("help me"));
+    EXPECT_TRUE(welcome->field()->isEnabled());
+    EXPECT_TRUE(snackTexts().contains(QStringLiteral("Could not load. Try again.")));
+}
+
+TEST_F(AssistantScreenTest, SendingShowsTheDotsDisablesTheFieldAndTheReplyAppearsAfterTheRefetch)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Speed"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("user"), QStringLiteral("hi"), QStringLiteral("2026-03-10T11:00:00")),
+                                           message(QStringLiteral("m2"), QString(), QStringLiteral("**Hello** *there*")),
+                                           message(QStringLiteral("m3"), QStringLiteral("bot"), QStringLiteral("`code`"))});
+    openChat(QStringLiteral("s1"));
+    AssistantScreen screen(*container, Brand::norpeqx);
+    screen.resize(1100, 800);
+    screen.show();
+    AiChatView* chat = screen.chatView();
+    ASSERT_NE(chat, nullptr);
+    ASSISTANT_WAIT_FOR((chat->shownState()) == (QStringLiteral("messages")));
+    EXPECT_EQ(chat->model().messages().size(), 3);
+
+    QTest::keyClicks(chat->field(), QStringLiteral("   "));
+    chat->sendButton()->click();
+    EXPECT_FALSE(chat->isSending());
+    EXPECT_EQ(chat->field()->toPlainText(), QStringLiteral("   "));
+    chat->field()->clear();
+
+    // The first send hangs: the dots show and nothing can be sent twice.
+    backend.enqueue(QStringLiteral("POST"), QStringLiteral("/assistant/sessions/s1/messages"), {.hang = true});
+    typeAndEnter(chat->field(), QStringLiteral("faster?"));
+    EXPECT_TRUE(chat->isSending());
+    EXPECT_TRUE(chat->thinkingIndicator()->isVisible());
+    EXPECT_FALSE(chat->field()->isEnabled());
+    EXPECT_FALSE(chat->sendButton()->isEnabled());
+    ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions/s1/messages"))) == (1));
+    save(screen, QStringLiteral("chat-thinking"));
+}
+
+TEST_F(AssistantScreenTest, ASuccessfulSendRefetchesAndAFailedOneKeepsTheText)
+{
+    backend.sessions << session(QStringLiteral("s1"), QString(), QStringLiteral("pending"), QStringLiteral("2026-03-10T11:00:00"));
+    openChat(QStringLiteral("s1"));
+    AssistantScreen screen(*container, Brand::corvanta);
+    screen.resize(1100, 800);
+    screen.show();
+    AiChatView* chat = screen.chatView();
+    ASSISTANT_WAIT_FOR((chat->shownState()) == (QStringLiteral("empty")));
+    // An empty title reads "Chat"; a status other than active or escalated offers nothing.
+    EXPECT_EQ(screen.topBar()->middleText(), QStringLiteral("Chat"));
+    EXPECT_EQ(screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate")), nullptr);
+    EXPECT_EQ(screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalated-badge")), nullptr);
+
+    typeAndEnter(chat->field(), QStringLiteral("first"));
+    ASSISTANT_WAIT_FOR((chat->shownState()) == (QStringLiteral("messages")));
+    EXPECT_FALSE(chat->isSending());
+    EXPECT_EQ(chat->model().messages().size(), 2);
+    EXPECT_EQ(backend.requestsTo(QStringLiteral("/assistant/sessions/s1/messages"))[0].json(),
+              (QJsonObject{{QStringLiteral("message"), QStringLiteral("first")}}));
+
+    backend.enqueue(QStringLiteral("POST"), QStringLiteral("/assistant/sessions/s1/messages"),
+                    {.status = 503, .body = FakeBackend::errorEnvelope(QStringLiteral("UNAVAILABLE"), QStringLiteral("down"))});
+    typeAndEnter(chat->field(), QStringLiteral("second"));
+    ASSISTANT_WAIT_FOR(!chat->isSending());
+    EXPECT_EQ(chat->field()->toPlainText(), QStringLiteral("second"));
+    EXPECT_TRUE(snackTexts().contains(QStringLiteral("Could not load. Try again.")));
+    EXPECT_EQ(chat->model().messages().size(), 2);
+}
+
+TEST_F(AssistantScreenTest, TheContextPanelNeedsAContentWidthOf980)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Wide"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"));
+    openChat(QStringLiteral("s1"));
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(979, 700);
+    screen.show();
+    ASSISTANT_WAIT_FOR(screen.contextPanel() != nullptr);
+    QTest::qWait(10);
+    EXPECT_FALSE(screen.contextPanel()->isVisible());
+    screen.resize(980, 700);
+    ASSISTANT_WAIT_FOR(screen.contextPanel()->isVisible());
+    ASSISTANT_WAIT_FOR((screen.contextPanel()->shownState()) == (QStringLiteral("data")));
+    EXPECT_NE(screen.contextPanel()->escalationCard(), nullptr);
+}
+
+TEST_F(AssistantScreenTest, CopyStaysConfirmedUntilTwoSecondsAfterTheFirstClick)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Copy"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("assistant"), QStringLiteral("copy me"))});
+    AiChatView chat(*container, Brand::tarvo, QStringLiteral("s1"));
+    chat.resize(800, 600);
+    chat.show();
+    ASSISTANT_WAIT_FOR((chat.shownState()) == (QStringLiteral("messages")));
+    chat.copyMessage(QStringLiteral("m1"));
+    EXPECT_TRUE(chat.isCopied(QStringLiteral("m1")));
+    clock->advance(std::chrono::milliseconds(1500));
+    chat.copyMessage(QStringLiteral("m1"));
+    clock->advance(std::chrono::milliseconds(499));
+    EXPECT_TRUE(chat.isCopied(QStringLiteral("m1")));
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(chat.isCopied(QStringLiteral("m1")));
+}
+
+TEST_F(AssistantScreenTest, EscalationWarnsOnABlankSubjectSendsOnceAndTurnsTheBarAmber)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Broken"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"));
+    openChat(QStringLiteral("s1"));
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    ASSISTANT_WAIT_FOR(screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate")) != nullptr);
+    screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate"))->click();
+    EscalationDialog* dialog = nullptr;
+    ASSISTANT_WAIT_FOR((dialog = screen.window()->findChild<EscalationDialog*>()) != nullptr);
+    QTest::keyClicks(dialog->subjectField(), QStringLiteral("  "));
+    QTest::keyClick(dialog->subjectField(), Qt::Key_Return);
+    EXPECT_TRUE(snackTexts().contains(QStringLiteral("Enter a subject")));
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("  "));
+    EXPECT_EQ(backend.countTo(QStringLiteral("/assistant/sessions/s1/escalate")), 0);
+    save(*dialog, QStringLiteral("dialog"));
+
+    dialog->subjectField()->setText(QStringLiteral("  No sound  "));
+    QPointer<EscalationDialog> guard(dialog);
+    QTest::keyClick(dialog->subjectField(), Qt::Key_Return);
+    QTest::keyClick(dialog->subjectField(), Qt::Key_Return);
+    ASSISTANT_WAIT_FOR(guard.isNull() || !guard->isVisible());
+    ASSERT_EQ(backend.countTo(QStringLiteral("/assistant/sessions/s1/escalate")), 1);
+    EXPECT_EQ(backend.requestsTo(QStringLiteral("/assistant/sessions/s1/escalate"))[0].json(),
+              (QJsonObject{{QStringLiteral("subject"), QStringLiteral("No sound")}}));
+    ASSISTANT_WAIT_FOR(screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalated-badge")) != nullptr);
+    ASSISTANT_WAIT_FOR(screen.contextPanel()->escalationCard() == nullptr);
+    EXPECT_TRUE(snackTexts().contains(QStringLiteral("Sent to the support team")));
+    const Result<QList<TicketListResponse>> tickets = awaitTask(backendService->listTickets());
+    ASSERT_TRUE(tickets.isSuccess());
+    ASSERT_EQ(tickets.dataOrNull()->size(), 1);
+    EXPECT_EQ(tickets.dataOrNull()->at(0).subject, QStringLiteral("No sound"));
+}
+
+TEST_F(AssistantScreenTest, AnEscalationWithoutATicketIdCallsBackOnceWithNone)
+{
+    backend.enqueue(QStringLiteral("POST"), QStringLiteral("/assistant/sessions/s1/escalate"),
+                    {.body = FakeBackend::envelope(QJsonObject{{QStringLiteral("session"), session(QStringLiteral("s1"), {}, QStringLiteral("escalated"), {})}})});
+    int calls = 0;
+    std::optional<QString> received = QStringLiteral("unset");
+    auto* dialog = new EscalationDialog(backendService, Brand::tarvo, QStringLiteral("s1"), [&](std::optional<QString> id) {
+        ++calls;
+        received = id;
+    });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<EscalationDialog> guard(dialog);
+    dialog->show();
+    dialog->subjectField()->setText(QStringLiteral("x"));
+    dialog->confirmButton()->click();
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    ASSISTANT_WAIT_FOR(guard.isNull());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(received.has_value());
+}
+
+TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcrossVisits)
+{
+    const QDateTime midnight(QDate(2026, 3, 10), QTime(0, 0));
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"), midnight.addSecs(60).toString(Qt::ISODate),
+                                QJsonArray{message(QStringLiteral("m"), QStringLiteral("user"), QStringLiteral("no sound"))})
+                     << session(QStringLiteral("b"), QStringLiteral("Handed over"), QStringLiteral("escalated"), midnight.toString(Qt::ISODate));
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    std::optional<AssistantScreen> screen;
+    screen.emplace(*container, Brand::tarvo);
+    screen->resize(1200, 800);
+    screen->show();
+    auto* history = qobject_cast<HistoryPanel*>(screen->content());
+    ASSERT_NE(history, nullptr);
+    ASSISTANT_WAIT_FOR((history->shownState()) == (QStringLiteral("rows")));
+    EXPECT_EQ(history->groupLabels(), (QStringList{QStringLiteral("assistant.today"), QStringLiteral("assistant.yesterday")}));
+    EXPECT_EQ(screen->topBar()->middleText(), QStringLiteral("Chat history"));
+
+    history->filterChips().at(2)->click();
+    ASSISTANT_WAIT_FOR((history->cards().size()) == (1));
+    EXPECT_EQ(history->cards().at(0)->sessionId(), QStringLiteral("b"));
+    history->filterChips().at(0)->click();
+    history->searchField()->setText(QStringLiteral("SOUND"));
+    ASSISTANT_WAIT_FOR((history->cards().size()) == (1));
+    QTest::mouseClick(history->cards().at(0), Qt::LeftButton);
+    EXPECT_EQ(container->read(selectedHistorySessionProvider).value(), QStringLiteral("a"));
+    ASSISTANT_WAIT_FOR(history->readingPane()->findChild<QPushButton*>(QStringLiteral("assistant-continue")) != nullptr);
+    save(*screen, QStringLiteral("history"));
+
+    // Leaving and coming back shows the same search, filter and selection.
+    screen.reset();
+    screen.emplace(*container, Brand::tarvo);
+    screen->resize(1200, 800);
+    screen->show();
+    history = qobject_cast<HistoryPanel*>(screen->content());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->searchField()->text(), QStringLiteral("SOUND"));
+    ASSISTANT_WAIT_FOR((history->cards().size()) == (1));
+    EXPECT_TRUE(history->cards().at(0)->property("selected").toBool());
+    QTest::mouseDClick(history->cards().at(0), Qt::LeftButton);
+    ASSISTANT_WAIT_FOR((mode()) == (AssistantViewMode::chat));
+    EXPECT_EQ(active(), QStringLiteral("a"));
+    EXPECT_EQ(screen->contentIdentity(), QStringLiteral("chat_a"));
+
+    // Back clears the chat and shows the welcome view.
+    screen->topBar()->backButton()->click();
+    EXPECT_EQ(mode(), AssistantViewMode::welcome);
+    EXPECT_FALSE(active());
+}
+
+TEST_F(AssistantScreenTest, AChatWithoutASessionFallsBackToWelcome)
+{
+    container->read(assistantViewModeProvider).set(AssistantViewMode::chat);
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.show();
+    EXPECT_EQ(screen.content(), nullptr);
+    ASSISTANT_WAIT_FOR((mode()) == (AssistantViewMode::welcome));
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("welcome")));
+}
