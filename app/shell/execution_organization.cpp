@@ -11,6 +11,7 @@
 #include "features/library/domain/services/library_destination_resolver.h"
 #include "features/source_execution/data/source_execution_repository.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QPointer>
 #include <QPromise>

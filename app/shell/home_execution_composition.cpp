@@ -26,6 +26,7 @@
 #include "shell/execution_organization.h"
 #include "shell/home_execution_runtime.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 
 namespace tarvo {

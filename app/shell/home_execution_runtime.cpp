@@ -9,6 +9,7 @@
 #include "features/youtube_playlist/domain/playlist_execution_coordinator.h"
 #include "features/youtube_playlist/domain/playlist_execution_enumerator.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 
 #include <algorithm>

@@ -35,6 +35,7 @@
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFuture>
 #include <QPromise>
