@@ -82,15 +82,11 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
     };
     std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
     services.savedChoice = [saved](const VideoInfo& info) -> std::optional<CaptureSelection> {
-        const std::optional<PlatformQualityPreference> preference =
-            saved->getPreference(PlatformDetector::detectPlatform(info.url));
-        if (!preference || !canApplySavedChoice(info))
+        const std::optional<Quality> quality =
+            savedChoiceQuality(saved->getPreference(PlatformDetector::detectPlatform(info.url)), info);
+        if (!quality)
             return std::nullopt;
-        const PlatformPreferenceResolution resolution =
-            resolveQualityForPlatformPreference(*preference, info.availableQualities);
-        if (!resolution.resolved || !resolution.quality)
-            return std::nullopt;
-        return CaptureSelection{*resolution.quality, std::nullopt, std::nullopt};
+        return CaptureSelection{*quality, std::nullopt, std::nullopt};
     };
 
     std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
