@@ -242,13 +242,7 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
     };
     std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
     start.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<Quality> {
-        const std::optional<PlatformQualityPreference> preference =
-            saved->getPreference(PlatformDetector::detectPlatform(info.url));
-        if (!preference || !canApplySavedChoice(info))
-            return std::nullopt;
-        const PlatformPreferenceResolution resolution =
-            resolveQualityForPlatformPreference(*preference, info.availableQualities);
-        return resolution.resolved ? resolution.quality : std::nullopt;
+        return savedChoiceQuality(saved->getPreference(PlatformDetector::detectPlatform(info.url)), info);
     };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     start.recordExtractionFailure = [queue](QString error, std::optional<QString> thumbnail, std::optional<QString> title,

@@ -1,5 +1,7 @@
 #include "startup/startup_service.h"
 
+#include "core/platform/stable_executable_path.h"
+
 #include "core/config/brand_config.h"
 #include "core/desktop/window_service.h"
 #include "core/logging/app_logger.h"
@@ -84,7 +86,7 @@ QCoro::Task<> registerUrlScheme()
     try {
         const BrandConfig& brand = BrandConfig::current();
         QCoro::Task<UrlSchemeRegistration::Result> registration = UrlSchemeRegistration::registerScheme(
-            brand.brandWord(), WindowService::windowTitle(), brand.applicationId(), QCoreApplication::applicationFilePath());
+            brand.brandWord(), WindowService::windowTitle(), brand.applicationId(), stableExecutablePath());
         co_await registration;
         appLogger().debug(QStringLiteral("Desktop ") + brand.brandWord() + QStringLiteral(":// URL scheme registered"));
     } catch (const std::exception& e) {

@@ -31,6 +31,8 @@
 #include "startup/app_update_checks.h"
 #include "startup/source_execution_composition.h"
 #include "startup/converter_bindings.h"
+#include "startup/capture_download_composition.h"
+#include "core/navigation/pending_website_download_deep_link.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
 
@@ -202,7 +204,39 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             WindowService::presentWindow();
             co_return;
         };
+        handlers.onDownload = [root](CaptureDownloadRequest request) -> QCoro::Task<> {
+            if (request.directDownload) {
+                std::shared_ptr<CaptureDownloadCoordinator> coordinator = root->readShared(captureDownloadCoordinatorProvider);
+                QCoro::Task<bool> trying =
+                    coordinator->tryStartDirectDownload(request, root->read(settingsProvider).state().proxyUrl);
+                if (co_await trying)
+                    co_return;
+            }
+            // The choice is the user's: the link goes to the home screen's start road, in front.
+            const QString url = request.preview.rawUrl.trimmed();
+            WebsiteDownloadDeepLinkRequest handOff;
+            handOff.fingerprint = QStringLiteral("capture:") + request.operationId.value_or(url) + QLatin1Char(':')
+                                  + QString::number(request.requestedAt.toMSecsSinceEpoch());
+            handOff.url = url;
+            QCoro::Task<> hiding = root->read(floatingWindowProvider).hide();
+            co_await hiding;
+            root->read(pendingWebsiteDownloadDeepLinkProvider).publish(handOff);
+        };
         return std::make_shared<CaptureSideEffectRouter>(handlers);
+    });
+    // The popup's downloads, watched through every change of the download list for their outcome.
+    container.overrideWith(captureDownloadCoordinatorProvider, [](ProviderRef& ref) {
+        auto coordinator = std::make_shared<CaptureDownloadCoordinator>(captureDownloadServicesOf(ref.container()));
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        auto previous = std::make_shared<std::optional<DownloadList>>(queue->state().downloads);
+        CaptureDownloadCoordinator* raw = coordinator.get();
+        QObject::connect(queue.get(), &DownloadsNotifier::stateChanged, raw, [raw, previous](const DownloadsState& state) {
+            if (*previous && (*previous)->sharesSpineWith(state.downloads))
+                return;
+            raw->handleDownloadsStateChange(*previous, state.downloads);
+            *previous = state.downloads;
+        });
+        return coordinator;
     });
 
     // The conversion queue asks for the notification switch each time a job ends.

@@ -2,11 +2,13 @@
 // that serialises reads and changes (shared reads, one change at a time, refused changes).
 
 #include "core/desktop/auto_launch.h"
+#include "core/platform/stable_executable_path.h"
 
 #include "support/await.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -164,6 +166,36 @@ TEST(AutoLaunchController, AnUnsupportedDesktopIsUnavailableAndChangesNothing)
     EXPECT_EQ(awaitTask(controller.refresh()), AutoLaunchStatus::unavailable);
     EXPECT_FALSE(awaitTask(controller.setEnabled(true)));
     EXPECT_EQ(controller.state(), (AutoLaunchState{AutoLaunchStatus::unavailable, false}));
+}
+
+} // namespace
+
+namespace {
+
+// Desktop entries name an installed program through <root>/current, which the next update moves
+// along; only when that link leads to the very same file.
+TEST(StableExecutablePath, AnInstalledVersionIsNamedThroughCurrent)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString versioned = root.filePath(QStringLiteral("versions/1.2.0/bin/tarvo"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(versioned).path()));
+    QFile program(versioned);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    const QString other = root.filePath(QStringLiteral("versions/1.1.0/bin/tarvo"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).path()));
+    QFile older(other);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+
+    // No current link yet: the path as it is.
+    EXPECT_EQ(tarvo::stableExecutablePath(versioned), versioned);
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("versions/1.2.0")), root.filePath(QStringLiteral("current"))));
+    EXPECT_EQ(tarvo::stableExecutablePath(versioned), root.filePath(QStringLiteral("current/bin/tarvo")));
+    // A version the link does not lead to, and a path outside any install, stay as they are.
+    EXPECT_EQ(tarvo::stableExecutablePath(other), other);
+    EXPECT_EQ(tarvo::stableExecutablePath(QStringLiteral("/usr/bin/tarvo")), QStringLiteral("/usr/bin/tarvo"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/desktop/auto_launch.h"
 
+#include "core/platform/stable_executable_path.h"
+
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 
@@ -166,17 +168,8 @@ AutoLaunchRegistration autoLaunchRegistration(bool supported)
 {
     const BrandConfig& brand = BrandConfig::current();
     QString path;
-    if (supported) {
-        path = QCoreApplication::applicationFilePath();
-        // <root>/versions/<version>/bin/tarvo: the "current" link survives the next update.
-        static const QRegularExpression installed(QStringLiteral("^(.*)/versions/[^/]+/bin/([^/]+)$"));
-        const QRegularExpressionMatch match = installed.match(path);
-        if (match.hasMatch()) {
-            const QString throughCurrent = match.captured(1) + QStringLiteral("/current/bin/") + match.captured(2);
-            if (QFileInfo(throughCurrent).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
-                path = throughCurrent;
-        }
-    }
+    if (supported)
+        path = stableExecutablePath();
     return {brand.applicationId(), brand.displayName(), path, {QStringLiteral("--background-live-watch")}};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/video_preview.h"
+#include "features/settings/domain/format_preset_extended.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,6 +11,14 @@
 
 namespace tarvo {
 
+// The active preset as it was when a request was queued: a later change of the active preset
+// leaves a queued request alone.
+struct CapturePresetSnapshot {
+    FormatPresetExtended preset;
+    bool manualMode = false;
+    bool operator==(const CapturePresetSnapshot&) const = default;
+};
+
 // A download the popup asked for.
 struct CaptureDownloadRequest {
     std::optional<QString> operationId;
@@ -17,7 +26,17 @@ struct CaptureDownloadRequest {
     std::optional<QString> presetKey;
     QDateTime requestedAt;
     bool directDownload = true;
+    std::optional<CapturePresetSnapshot> presetSnapshot;
     bool operator==(const CaptureDownloadRequest&) const = default;
+
+    // A snapshot already present stays.
+    CaptureDownloadRequest withPresetSnapshot(CapturePresetSnapshot snapshot) const
+    {
+        CaptureDownloadRequest copy = *this;
+        if (!copy.presetSnapshot)
+            copy.presetSnapshot = std::move(snapshot);
+        return copy;
+    }
 };
 
 // What the capture engine asks the main window to do.

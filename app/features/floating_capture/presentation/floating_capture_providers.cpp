@@ -117,4 +117,8 @@ const Provider<CaptureLifecycleController> captureLifecycleControllerProvider{
     },
     "captureLifecycleControllerProvider"};
 
+const Provider<CaptureDownloadCoordinator> captureDownloadCoordinatorProvider{
+    [](ProviderRef&) { return std::make_shared<CaptureDownloadCoordinator>(CaptureDownloadServices{}); },
+    "captureDownloadCoordinatorProvider"};
+
 } // namespace tarvo

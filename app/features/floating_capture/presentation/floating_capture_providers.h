@@ -6,6 +6,7 @@
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "features/floating_capture/data/default_capture_service.h"
 #include "features/floating_capture/data/desktop_multi_window_floating_window.h"
+#include "features/floating_capture/presentation/capture_download_coordinator.h"
 #include "features/floating_capture/presentation/capture_lifecycle.h"
 
 #include <QFuture>
@@ -32,5 +33,7 @@ extern const Provider<DefaultCaptureService> captureServiceProvider;
 // A router without the application's handlers; the composition root replaces it.
 extern const Provider<CaptureSideEffectRouter> captureSideEffectRouterProvider;
 extern const Provider<CaptureLifecycleController> captureLifecycleControllerProvider;
+// The popup's background downloads; without the composition root's services it reaches nothing.
+extern const Provider<CaptureDownloadCoordinator> captureDownloadCoordinatorProvider;
 
 } // namespace tarvo

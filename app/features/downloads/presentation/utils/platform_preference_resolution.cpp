@@ -338,4 +338,14 @@ std::optional<int> preferenceQualityHeight(const Quality& quality)
     return std::nullopt;
 }
 
+std::optional<Quality> savedChoiceQuality(const std::optional<PlatformQualityPreference>& preference,
+                                          const VideoInfo& info)
+{
+    if (!preference || !canApplySavedChoice(info))
+        return std::nullopt;
+    const PlatformPreferenceResolution resolution =
+        resolveQualityForPlatformPreference(*preference, info.availableQualities);
+    return resolution.resolved ? resolution.quality : std::nullopt;
+}
+
 } // namespace tarvo

@@ -31,6 +31,11 @@ bool canApplySavedChoice(const VideoInfo& info);
 PlatformPreferenceResolution resolveQualityForPlatformPreference(const PlatformQualityPreference& preference,
                                                                  const QList<Quality>& qualities);
 
+// The quality a remembered choice stands for in this analysis; none without a choice, when it may
+// not be applied, or when it resolves to none of the offered qualities.
+std::optional<Quality> savedChoiceQuality(const std::optional<PlatformQualityPreference>& preference,
+                                          const VideoInfo& info);
+
 // The pixel height a quality's text or identifier names ("1080p", "4k"); none when it names none.
 std::optional<int> preferenceQualityHeight(const Quality& quality);
 

@@ -1,0 +1,130 @@
+#include "startup/capture_download_composition.h"
+
+#include "core/logging/app_logger.h"
+#include "core/utils/platform_detector.h"
+#include "features/downloads/data/link_analysis_providers.h"
+#include "features/downloads/domain/services/adaptive_segment_service.h"
+#include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/downloads/presentation/utils/platform_preference_resolution.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/settings/data/browser_cookie_import_service.h"
+#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/platform_preferences_notifier.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/speed_limit_resolver.h"
+
+#include <QDir>
+
+namespace tarvo {
+
+namespace {
+
+// A free coroutine, so that it owns what it reads.
+QCoro::Task<Result<VideoInfo>> analyseForCapture(std::shared_ptr<ExtractVideoInfoUseCase> analysis,
+                                                 std::shared_ptr<ExtractionHistoryNotifier> history, QString url,
+                                                 ExtractVideoInfoOptions options)
+{
+    QCoro::Task<std::optional<VideoInfo>> cached = history->getCachedAsync(url);
+    if (std::optional<VideoInfo> info = co_await cached) {
+        appLogger().info(QStringLiteral("[Capture] using cached extraction for: ") + info->title);
+        co_return Result<VideoInfo>::success(*info);
+    }
+    const Result<VideoInfo> result = co_await analysis->call(url, std::nullopt, options);
+    if (const VideoInfo* info = result.dataOrNull()) {
+        QCoro::Task<void> storing = history->addExtraction(info->url, *info);
+        co_await storing;
+    }
+    co_return result;
+}
+
+QCoro::Task<CaptureStartOutcome> startForCapture(std::shared_ptr<StartDownloadUseCase> useCase,
+                                                 StartDownloadRequest request)
+{
+    auto notice = std::make_shared<std::optional<QString>>();
+    request.onContainerChangeWarning = [notice](QString text) { *notice = std::move(text); };
+    QCoro::Task<Result<DownloadEntity>> starting = useCase->call(std::move(request));
+    Result<DownloadEntity> result = co_await starting;
+    if (*notice)
+        appLogger().warning(QStringLiteral("[Capture] ") + **notice);
+    co_return CaptureStartOutcome{std::move(result), *notice};
+}
+
+} // namespace
+
+CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
+{
+    CaptureDownloadServices services;
+    ProviderContainer* root = &container;
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+
+    std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
+    std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
+    services.analyse = [analysis, history, settings, root](QString url, std::optional<QString> proxyUrl) {
+        ExtractVideoInfoOptions options;
+        options.engine = settings->state().downloadEngine;
+        options.cookiesFromBrowser = root->read(browserCookieImportServiceProvider).cookiesFromBrowserArg();
+        options.proxyUrl = std::move(proxyUrl);
+        return analyseForCapture(analysis, history, std::move(url), std::move(options));
+    };
+
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    services.activePreset = [preset] {
+        return CapturePresetSnapshot{preset->state().config, preset->state().useManualMode};
+    };
+    services.configFromPreset = [](const FormatPresetExtended& config, const Quality& quality) {
+        return buildConfigFromPreset(config, quality);
+    };
+    std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
+    services.savedChoice = [saved](const VideoInfo& info) -> std::optional<CaptureSelection> {
+        const std::optional<Quality> quality =
+            savedChoiceQuality(saved->getPreference(PlatformDetector::detectPlatform(info.url)), info);
+        if (!quality)
+            return std::nullopt;
+        return CaptureSelection{*quality, std::nullopt, std::nullopt};
+    };
+
+    std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
+    std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
+    services.start = [useCase, settings, queue, root](VideoInfo info, CaptureSelection selection,
+                                                      std::optional<QString> proxyUrl) -> QCoro::Task<CaptureStartOutcome> {
+        const SettingsState state = settings->state();
+        // Never started paused: the popup promised a download now, whatever the automatic start says.
+        QString savePath;
+        try {
+            const QString base = HomeStartController::resolveBaseFolder(selection.saveLocation, state.downloadPath);
+            savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
+                QDir::cleanPath(base),
+                DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url),
+                                                                   selection.quality.mediaType),
+                state.usePlatformSubfolders));
+        } catch (const Exception& e) {
+            return [](Exception failure) -> QCoro::Task<CaptureStartOutcome> {
+                co_return CaptureStartOutcome{Result<DownloadEntity>::failure(failure), std::nullopt};
+            }(e);
+        }
+        StartDownloadRequest request = HomeStartController::buildStartRequest(
+            info, selection.quality, savePath, state, false, resolveSpeedLimitBytesFor(*root));
+        request.proxyUrl = std::move(proxyUrl);
+        request.numSegments =
+            AdaptiveSegmentService::recommendedSegmentCount(state.adaptiveSegments, state.maxSegments, queue->state().downloads);
+        request.cookiesFromBrowser = root->read(browserCookieImportServiceProvider).cookiesFromBrowserArg();
+        if (selection.config)
+            applyDownloadConfig(request, *selection.config);
+        return startForCapture(useCase, std::move(request));
+    };
+
+    services.sendToPopup = [root](PopupActionResult result) {
+        return root->read(floatingWindowProvider).setActionResult(std::move(result));
+    };
+    services.releaseRetry = [root](QString url) { root->read(captureServiceProvider).allowDownloadRetry(url); };
+    services.pendingRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    return services;
+}
+
+} // namespace tarvo
