@@ -6,7 +6,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/floating_capture/data/clock_waits.h"
+#include "core/utils/clock_waits.h"
 #include "features/floating_capture/domain/capture_operation_tracker.h"
 #include "features/floating_capture/domain/capture_side_effect.h"
 #include "features/floating_capture/domain/popup_action_result.h"
