@@ -93,10 +93,14 @@ QCoro::Task<> eoFly(QCoro::Task<PlaylistExecutionSession> organizing,
 QCoro::Task<PlaylistExecutionSession> ExecutionOrganization::ensure(PlaylistExecutionSession session)
 {
     const QString id = session.id;
+    // The flight is held here, not read back from the map: one that fails before its first
+    // suspension has already forgotten itself by the time it is awaited.
+    QFuture<PlaylistExecutionSession> flight = m_flights.value(id);
     if (!m_flights.contains(id)) {
         auto promise = std::make_shared<QPromise<PlaylistExecutionSession>>();
         promise->start();
         const QFuture<PlaylistExecutionSession> future = promise->future();
+        flight = future;
         m_flights.insert(id, future);
         QPointer<ExecutionOrganization> self(this);
         // A failed flight is forgotten, unless a newer one already took its place.
@@ -110,7 +114,6 @@ QCoro::Task<PlaylistExecutionSession> ExecutionOrganization::ensure(PlaylistExec
         };
         QCoro::connect(eoFly(organize(id), promise, forget), this, [] {});
     }
-    QFuture<PlaylistExecutionSession> flight = m_flights.value(id);
     co_return co_await flight;
 }
 

@@ -130,7 +130,14 @@ TEST_F(ExecutionOrganizationTest, ARejectedCommitTakesBackWhatTheAttemptMadeAndA
 {
     acceptOwn("e", true, true);
     // Paused between claim and commit.
-    library->beforeCreate = [this] { exec("UPDATE playlist_execution_sessions SET control_intent = 'pause' WHERE id = 'e'"); };
+    // The write blocks on the database's worker instead of turning the event loop inside the
+    // running coroutine, where other work would run on top of it.
+    library->beforeCreate = [this] {
+        QFuture<qint64> pausing = database->run<qint64>([](db::SqliteConnection& c) {
+            return c.execute(QStringLiteral("UPDATE playlist_execution_sessions SET control_intent = 'pause' WHERE id = 'e'"));
+        });
+        pausing.waitForFinished();
+    };
     EXPECT_FALSE(awaitTask(organization->prepare(session("e"))));
     EXPECT_EQ(number("SELECT COUNT(*) FROM library_collections WHERE id = 'col_exec_e'"), 0);
     EXPECT_FALSE(QFileInfo(root + "/Trip").exists());
