@@ -305,8 +305,11 @@ TEST_F(ExecutionReconcileTest, HistorySummariesProjectCountsAndTheFirstItem)
 
     const std::unique_ptr<db::WatchQuery> watch = repository.watchHistorySummaries();
     QSignalSpy changed(watch.get(), &db::WatchQuery::changed);
+    // The watch may answer inside start(), and a write's own wait may already deliver the next
+    // answer: only answers not counted yet are waited for.
+    const auto changedSince = [&changed](qsizetype before) { return changed.size() > before || changed.wait(60000); };
     watch->start();
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(changedSince(0));
     auto map = watch->current().value<QHash<QString, PlaylistExecutionHistorySummary>>();
     const QStringList keys = map.keys();
     ASSERT_EQ(keys, QStringList({"shown"})) << "no submission or no item: no entry";
@@ -324,8 +327,9 @@ TEST_F(ExecutionReconcileTest, HistorySummariesProjectCountsAndTheFirstItem)
     EXPECT_EQ(s.firstUrl, QStringLiteral("https://www.youtube.com/watch?v=first"));
     EXPECT_EQ(s.nextStartAt, QDateTime::fromSecsSinceEpoch(4000));
 
+    const qsizetype before = changed.size();
     exec("UPDATE playlist_execution_items SET state = 'completed' WHERE video_id = 'run'");
-    ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(changedSince(before));
     using Summaries = QHash<QString, PlaylistExecutionHistorySummary>;
     EXPECT_EQ(watch->current().value<Summaries>()["shown"].completedCount, 2);
 }
