@@ -134,9 +134,13 @@ int runApplication(int argc, char** argv, const RunnerHooks& hooks)
         const QWidgetList windows = QApplication::topLevelWidgets();
         const bool shown = std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
         if (!shown) {
+            // Deleting one window can delete another it owns: each is deleted only while it lives.
+            QList<QPointer<QWidget>> owned;
             for (QWidget* window : windows)
                 if (!window->parentWidget())
-                    delete window;
+                    owned << window;
+            for (const QPointer<QWidget>& window : owned)
+                delete window.data();
             return 0;
         }
         return app.exec();
