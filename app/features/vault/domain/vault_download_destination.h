@@ -19,11 +19,6 @@ inline std::optional<QString> normalizeRuntimeOverride(const std::optional<QStri
     return isMarker(path) ? std::nullopt : path;
 }
 
-inline std::optional<QString> forNullablePreset(const std::optional<QString>& presetSaveLocation)
-{
-    return presetSaveLocation;
-}
-
 // The path is the inbox folder or lies inside it. Paths written the Windows way (a drive letter,
 // or any backslash) compare with either separator and without regard to case; others as POSIX.
 bool isInboxPath(const QString& path, const QString& inboxDir);

@@ -1,5 +1,7 @@
 #include "features/vault/domain/vault_move.h"
 
+#include "core/logging/app_logger.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -37,6 +39,16 @@ void removeFolderLeftEmpty(const QString& folder)
     QDir dir(folder);
     if (dir.exists() && dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         dir.rmdir(dir.absolutePath());
+}
+
+void settleInboxMove(const VaultMoveOutcome& outcome, const QString& savePath)
+{
+    if (std::holds_alternative<VaultMoveSuccess>(outcome))
+        removeFolderLeftEmpty(savePath);
+    else if (const auto* blocked = std::get_if<VaultMoveBlocked>(&outcome))
+        appLogger().warning(QStringLiteral("Vault inbox ingestion blocked: ") + blockerNames(blocked->blockers));
+    else
+        appLogger().warning(QStringLiteral("Vault inbox ingestion failed: ") + std::get<VaultMoveFailed>(outcome).code);
 }
 
 } // namespace tarvo

@@ -60,6 +60,10 @@ QString blockerNames(const QList<VaultBlocker>& blockers);
 // After a move: the download's former folder goes when it is still there and now empty.
 void removeFolderLeftEmpty(const QString& folder);
 
+// What the queue and the unlock's drain do with a finished inbox download's move: its emptied folder
+// goes after a success; a blocked or failed move is logged and the file stays in the inbox.
+void settleInboxMove(const VaultMoveOutcome& outcome, const QString& savePath);
+
 // Decides which files belong to a download and what keeps them out of the vault.
 class VaultRelatedFileResolver {
 public:
@@ -75,6 +79,7 @@ public:
     virtual ~VaultMoveService() = default;
     // Without allowSelfReservation a download no reservation covers fails with
     // "vault_capacity_policy_missing". A second call for a download whose move runs shares it.
+    // The key is copied before the call first waits: the caller's may be wiped meanwhile.
     virtual QCoro::Task<VaultMoveOutcome> moveToVault(qint64 downloadId, const SecureBytes& masterKey, Progress onProgress,
                                                       bool allowSelfReservation = false) = 0;
     virtual QCoro::Task<VaultResolution> resolveForConfirmation(qint64 downloadId) = 0;

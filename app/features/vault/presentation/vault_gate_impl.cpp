@@ -87,26 +87,16 @@ QCoro::Task<std::optional<VaultMoveOutcome>> VaultGateImpl::moveCompletedDownloa
     const auto* open = std::get_if<VaultUnlocked>(&notifier->state());
     if (!open || !open->masterKey)
         co_return std::nullopt;
-    // A copy of its own: an idle lock during the move wipes the notifier's key, not this one.
-    auto key = std::make_shared<SecureBytes>(open->masterKey->clone());
     std::weak_ptr<VaultNotifier> weak = notifier;
     VaultMoveService::Progress touch = [weak](int, int) {
         if (auto holder = weak.lock())
             holder->touch();
     };
     std::shared_ptr<VaultMoveService> moves = m_container.readShared(vaultMoveServiceProvider);
-    QCoro::Task<VaultMoveOutcome> moving = moves->moveToVault(downloadId, *key, touch);
-    std::optional<VaultMoveOutcome> outcome;
-    std::exception_ptr failure;
-    try {
-        outcome = co_await moving;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    key->wipe();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return outcome;
+    // The move takes its own copy of the key before it first waits, so an idle lock meanwhile
+    // cannot wipe it from under the move.
+    QCoro::Task<VaultMoveOutcome> moving = moves->moveToVault(downloadId, *open->masterKey, touch);
+    co_return co_await moving;
 }
 
 QCoro::Task<bool> VaultGateImpl::releaseAfterFinalStop(qint64 downloadId)

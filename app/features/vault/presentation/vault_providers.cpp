@@ -12,7 +12,6 @@
 #include "features/vault/data/vault_reconciliation_service.h"
 #include "features/vault/data/vault_reset_coordinator.h"
 #include "core/database/queries/download_rows.h"
-#include "core/logging/app_logger.h"
 #include "features/vault/domain/vault_gate.h"
 
 #include <QCoroFuture>
@@ -205,13 +204,7 @@ QCoro::Task<void> drainInbox(ProviderContainer* root, std::shared_ptr<SecureByte
         VaultMoveService::Progress touch = [root](int, int) { root->read(vaultNotifierProvider).touch(); };
         QCoro::Task<VaultMoveOutcome> moving = moves->moveToVault(row.id, *key, touch, true);
         const VaultMoveOutcome outcome = co_await moving;
-        if (std::holds_alternative<VaultMoveSuccess>(outcome)) {
-            removeFolderLeftEmpty(row.savePath);
-        } else if (const auto* blocked = std::get_if<VaultMoveBlocked>(&outcome)) {
-            appLogger().warning(QStringLiteral("Vault inbox ingestion blocked: ") + blockerNames(blocked->blockers));
-        } else {
-            appLogger().warning(QStringLiteral("Vault inbox ingestion failed: ") + std::get<VaultMoveFailed>(outcome).code);
-        }
+        settleInboxMove(outcome, row.savePath);
     }
 }
 

@@ -426,14 +426,8 @@ QCoro::Task<> DownloadsNotifier::ingestCompletedVaultDownload(DownloadEntity dow
             co_return;
         QCoro::Task<std::optional<VaultMoveOutcome>> moving = vault->moveCompletedDownload(download.id);
         const std::optional<VaultMoveOutcome> outcome = co_await moving;
-        if (!outcome)
-            co_return;
-        if (std::holds_alternative<VaultMoveSuccess>(*outcome))
-            removeFolderLeftEmpty(download.savePath);
-        else if (const auto* blocked = std::get_if<VaultMoveBlocked>(&*outcome))
-            appLogger().warning(QStringLiteral("Vault inbox ingestion blocked: ") + blockerNames(blocked->blockers));
-        else
-            appLogger().warning(QStringLiteral("Vault inbox ingestion failed: ") + std::get<VaultMoveFailed>(*outcome).code);
+        if (outcome)
+            settleInboxMove(*outcome, download.savePath);
     } catch (const std::exception& e) {
         appLogger().error(QStringLiteral("Vault inbox ingestion failed"), readableMessage(e));
     }
