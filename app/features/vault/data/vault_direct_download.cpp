@@ -52,6 +52,30 @@ bool deleteOwnedEngineTempDir(const std::optional<QString>& recorded, qint64 dow
     return !fs::exists(fs::symlink_status(dir, ec));
 }
 
+QCoro::Task<bool> releaseStoppedDirectDownload(VaultCapacityRepository& capacity, const VaultPathResolver& paths,
+                                               QString reservationId, VaultReservationPhase phase, qint64 downloadId,
+                                               std::optional<QString> tempDirPath, QString engineTempRoot)
+{
+    bool inboxGone = false;
+    try {
+        inboxGone = paths.deleteReservationInbox(reservationId);
+    } catch (const std::exception&) {
+        inboxGone = false;
+    }
+    const bool tempGone = deleteOwnedEngineTempDir(tempDirPath, downloadId, engineTempRoot);
+    if (inboxGone && tempGone) {
+        if (phase == VaultReservationPhase::committing) {
+            QCoro::Task<bool> rolling = capacity.rollbackCommitting(reservationId);
+            co_await rolling;
+        }
+        QCoro::Task<bool> releasing = capacity.markDirectReleasedAfterCleanup(downloadId, reservationId);
+        co_return co_await releasing;
+    }
+    QCoro::Task<bool> marking = capacity.markDirectCleanupRequired(downloadId, reservationId);
+    co_await marking;
+    co_return false;
+}
+
 VaultDirectDownloadAdmissionImpl::VaultDirectDownloadAdmissionImpl(std::shared_ptr<VaultCapacityRepository> capacity,
                                                            ResolverFactory paths)
     : m_capacity(std::move(capacity)), m_paths(std::move(paths))
@@ -116,27 +140,13 @@ QCoro::Task<bool> VaultDirectDownloadCleanupServiceImpl::releaseAfterFinalStop(q
     const std::optional<VaultCapacityToken> token = co_await reading;
     if (!token || token->kind == VaultReservationKind::existingMove || token->phase == VaultReservationPhase::released)
         co_return true;
-    const std::optional<db::Download> row = co_await db::getDownloadById(m_database, downloadId);
+    QFuture<std::optional<db::Download>> rowReading = db::getDownloadById(m_database, downloadId);
+    const std::optional<db::Download> row = co_await rowReading;
     if (!row)
         co_return false;
-    bool inboxGone = false;
-    try {
-        inboxGone = m_paths->deleteReservationInbox(token->id);
-    } catch (const std::exception&) {
-        inboxGone = false;
-    }
-    const bool tempGone = deleteOwnedEngineTempDir(row->tempDirPath, downloadId, m_engineTempRoot);
-    if (inboxGone && tempGone) {
-        if (token->phase == VaultReservationPhase::committing) {
-            QCoro::Task<bool> rolling = m_capacity->rollbackCommitting(token->id);
-            co_await rolling;
-        }
-        QCoro::Task<bool> releasing = m_capacity->markDirectReleasedAfterCleanup(downloadId, token->id);
-        co_return co_await releasing;
-    }
-    QCoro::Task<bool> marking = m_capacity->markDirectCleanupRequired(downloadId, token->id);
-    co_await marking;
-    co_return false;
+    QCoro::Task<bool> releasing = releaseStoppedDirectDownload(*m_capacity, *m_paths, token->id, token->phase, downloadId,
+                                                               row->tempDirPath, m_engineTempRoot);
+    co_return co_await releasing;
 }
 
 } // namespace tarvo

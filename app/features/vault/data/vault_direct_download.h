@@ -25,6 +25,13 @@ bool isOwnedEngineTempDir(const QString& path, qint64 downloadId, const QString&
 // false, touching nothing, for a folder that is not the download's own.
 bool deleteOwnedEngineTempDir(const std::optional<QString>& recorded, qint64 downloadId, const QString& engineTempRoot);
 
+// A direct download that has stopped for good: its reservation's inbox and its own engine workspace
+// are both deleted; when both are gone the reservation is released (a "committing" one rolled back
+// first), otherwise it is marked as needing cleanup. True when it was released.
+QCoro::Task<bool> releaseStoppedDirectDownload(VaultCapacityRepository& capacity, const VaultPathResolver& paths,
+                                               QString reservationId, VaultReservationPhase phase, qint64 downloadId,
+                                               std::optional<QString> tempDirPath, QString engineTempRoot);
+
 class VaultDirectDownloadAdmissionImpl : public VaultDirectDownloadAdmission {
 public:
     using ResolverFactory = std::function<std::shared_ptr<VaultPathResolver>()>;

@@ -241,24 +241,9 @@ QCoro::Task<void> VaultReconciliationService::repairReservations()
             continue;
         }
         if (stopped || *phase == VaultReservationPhase::cleanupRequired) {
-            bool inboxGone = false;
-            try {
-                inboxGone = m_paths->deleteReservationInbox(reservation.id);
-            } catch (const std::exception&) {
-                inboxGone = false;
-            }
-            const bool cleaned = inboxGone && deleteOwnedEngineTempDir(row->tempDirPath, row->id, m_engineTempRoot);
-            if (cleaned) {
-                if (*phase == VaultReservationPhase::committing) {
-                    QCoro::Task<bool> rolling = m_capacity->rollbackCommitting(reservation.id);
-                    co_await rolling;
-                }
-                QCoro::Task<bool> releasing = m_capacity->markDirectReleasedAfterCleanup(row->id, reservation.id);
-                co_await releasing;
-            } else {
-                QCoro::Task<bool> marking = m_capacity->markDirectCleanupRequired(row->id, reservation.id);
-                co_await marking;
-            }
+            QCoro::Task<bool> releasing = releaseStoppedDirectDownload(*m_capacity, *m_paths, reservation.id, *phase,
+                                                                       row->id, row->tempDirPath, m_engineTempRoot);
+            co_await releasing;
             continue;
         }
         if (*phase == VaultReservationPhase::committing) {
