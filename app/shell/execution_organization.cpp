@@ -95,13 +95,14 @@ QCoro::Task<PlaylistExecutionSession> ExecutionOrganization::ensure(PlaylistExec
     const QString id = session.id;
     // The flight is held here, not read back from the map: one that fails before its first
     // suspension has already forgotten itself by the time it is awaited.
-    QFuture<PlaylistExecutionSession> flight = m_flights.value(id);
-    if (!m_flights.contains(id)) {
+    QFuture<PlaylistExecutionSession> flight;
+    if (const auto known = m_flights.constFind(id); known != m_flights.constEnd()) {
+        flight = *known;
+    } else {
         auto promise = std::make_shared<QPromise<PlaylistExecutionSession>>();
         promise->start();
-        const QFuture<PlaylistExecutionSession> future = promise->future();
-        flight = future;
-        m_flights.insert(id, future);
+        flight = promise->future();
+        m_flights.insert(id, flight);
         QPointer<ExecutionOrganization> self(this);
         // A failed flight is forgotten, unless a newer one already took its place.
         const quint64 serial = ++m_flightSerial;
