@@ -2,6 +2,7 @@
 
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/home/presentation/header/home_header_providers.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/subsystem_slots.h"
 

@@ -11,7 +11,7 @@
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
-#include "features/home/data/history/lightweight_preview_service.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/home/presentation/header/home_header_providers.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_screen.h"

@@ -28,6 +28,7 @@
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/header/home_header_providers.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/library/data/library_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"

@@ -32,6 +32,7 @@
 #include "startup/source_execution_composition.h"
 #include "startup/converter_bindings.h"
 #include "startup/capture_download_composition.h"
+#include "startup/link_preview_composition.h"
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
@@ -136,21 +137,6 @@ private:
 };
 
 // The floating capture's switch: the stored preference, and the engine started or paused with it.
-class FloatingCaptureSwitch : public SettingsToggleBinding {
-public:
-    explicit FloatingCaptureSwitch(ProviderContainer& container) : m_container(container) {}
-    bool value() const override { return m_container.read(capturePreferencesStoreProvider).read().enabled; }
-    QCoro::Task<void> setValue(bool value) override
-    {
-        m_container.read(capturePreferencesStoreProvider).write(CapturePreferences{value});
-        auto controller = m_container.readShared(captureLifecycleControllerProvider);
-        QCoro::Task<> change = value ? controller->start() : controller->pause();
-        co_await change;
-    }
-
-private:
-    ProviderContainer& m_container;
-};
 
 } // namespace
 
@@ -184,11 +170,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     container.overrideWith(clipboardMonitorServiceProvider, [](ProviderRef& ref) -> std::shared_ptr<ClipboardMonitor> {
         return ref.readShared(nativeClipboardMonitorProvider);
     });
-    container.overrideWith(capturePreviewResolverProvider, [](ProviderRef& ref) {
-        std::shared_ptr<ClipboardPreviewResolver> previews = ref.readShared(clipboardPreviewCoordinatorProvider);
-        return std::make_shared<DefaultCaptureService::PreviewResolver>(
-            [previews](const QString& url) { return previews->resolve(url); });
-    });
+    bindLinkPreviews(container);
     container.overrideWith(captureSideEffectRouterProvider, [](ProviderRef& ref) {
         ProviderContainer* root = &ref.container();
         CaptureSideEffectRouter::Handlers handlers;
@@ -253,7 +235,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
         auto rows = std::make_shared<SettingsExtensions>();
         rows->hardwareDecode = std::make_shared<HardwareDecodeSettings>(ref.readShared(hardwareDecodeEnabledProvider));
-        rows->floatingCapture = std::make_shared<FloatingCaptureSwitch>(ref.container());
+        rows->floatingCaptureCard = [root = &ref.container()] { return makeFloatingCaptureSettingsCard(*root); };
         rows->playlistSuggestions = nullBinding<SettingsToggleBinding>(); // the playlists
         rows->qualityFallback = nullBinding<SettingsToggleBinding>();     // the settings screen keeps its own row
         rows->studioOutput = studioOutputSetting(ref);

@@ -15,12 +15,13 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "support/local_network.h"
 #include "support/fake_clock.h"
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "support/test_clipboard_source.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
 #include "core/utils/platform_detector.h"
-#include "features/home/data/history/lightweight_preview_service.h"
+#include "features/floating_capture/data/lightweight_preview_service.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/vault/data/vault_capacity_repository_impl.h"
 #include "features/vault/data/vault_path_resolver.h"
@@ -1083,20 +1084,15 @@ TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIs
 // asked once for all of it.
 TEST_F(HomeScreenRoad, TheClipboardRadarPastesPreviewsAndNamesFailedRows)
 {
-    server.route("GET", QStringLiteral("/watch-page"), [](const HttpRequest&) {
-        return HttpResponse::text(200, R"(<head><meta property="og:title" content="A Radar Film">)"
-                                       R"(<meta property="og:image" content="https://i.vimeocdn.com/f.jpg"></head>)",
-                                  "text/html");
+    server.route("GET", QStringLiteral("/api/oembed.json"), [](const HttpRequest&) {
+        return HttpResponse::text(200, R"({"title":"A Radar Film","thumbnail_url":"https://i.vimeocdn.com/f.jpg"})",
+                                  "application/json");
     });
     settings.autoClipboardDetection = true;
     QString copied;
     auto source = std::make_shared<TestClipboardSource>();
     ClipboardMonitorService monitor(source);
-    QNetworkAccessManager network;
-    LightweightPreviewService pages([&](QNetworkRequest request) {
-        request.setUrl(server.url(QStringLiteral("/watch-page")));
-        return network.get(request);
-    });
+    LightweightPreviewService pages(LinkPreviewHosts{}, {}, std::make_shared<LocalNetwork>(server.port()));
     auto previews = std::make_shared<ClipboardPreviewCoordinator>([&](const QString& url) { return pages.fetchPreview(url); });
     auto radar = std::make_shared<ClipboardRadarNotifier>(
         monitor, [previews](const QString& url) { return previews->resolve(url); }, []() -> QCoro::Task<> { co_return; });
@@ -1133,8 +1129,8 @@ TEST_F(HomeScreenRoad, TheClipboardRadarPastesPreviewsAndNamesFailedRows)
     // The row learns the page's title from the same preview.
     home.setDownloads(records());
     ASSERT_TRUE(QTest::qWaitFor([&] { return records().value(0).title == QStringLiteral("A Radar Film"); }, 10000));
-    EXPECT_EQ(records().value(0).thumbnail, QStringLiteral("https://i.vimeocdn.com/f.jpg"));
-    EXPECT_EQ(server.requestCount(QStringLiteral("/watch-page")), 1);
+    EXPECT_EQ(records().value(0).thumbnail, QStringLiteral("https://vumbnail.com/76979871.jpg"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/oembed.json")), 1);
 
     // The card's clear button empties the field and hides the radar's preview.
     auto* clear = home.header()->previewCard()->findChild<QAbstractButton*>(QStringLiteral("home-clipboard-video-preview-clear"));

@@ -139,7 +139,10 @@ TEST_F(SettingsSectionsTest, EverySearchEntryIsARowItsSectionShows)
 {
     for (bool owners : {false, true}) {
         extensions().hardwareDecode = owners ? std::make_shared<RecordingToggle>(true) : nullptr;
-        extensions().floatingCapture = owners ? std::make_shared<RecordingToggle>(false) : nullptr;
+        extensions().floatingCaptureCard = owners ? std::function<QWidget*()>([] {
+            return new SettingsRow(QStringLiteral("content_copy"), l10n("floatingCapture.settingsTitle"), {}, nullptr);
+        })
+                                                  : std::function<QWidget*()>();
         extensions().studioOutput = owners ? std::make_shared<RecordingFolder>() : nullptr;
         for (Brand brand : {Brand::tarvo, Brand::pelkin}) {
             auto screen = makeScreen(brand, S::general);
@@ -164,10 +167,8 @@ TEST_F(SettingsSectionsTest, OwnedSwitchesPassTheNewValueAndARowTapTheNegationOf
 {
     auto decode = std::make_shared<RecordingToggle>(true);
     auto suggestions = std::make_shared<RecordingToggle>(false);
-    auto capture = std::make_shared<RecordingToggle>(false);
     extensions().hardwareDecode = decode;
     extensions().playlistSuggestions = suggestions;
-    extensions().floatingCapture = capture;
 
     struct Case {
         Brand brand;
@@ -176,8 +177,7 @@ TEST_F(SettingsSectionsTest, OwnedSwitchesPassTheNewValueAndARowTapTheNegationOf
         std::shared_ptr<RecordingToggle> owner;
     };
     const Case cases[] = {{Brand::tarvo, S::player, "hardware_decode_setting", decode},
-                          {Brand::pelkin, S::downloads, "playlist_organization_suggestions_setting", suggestions},
-                          {Brand::norpeqx, S::general, "floating_capture_setting", capture}};
+                          {Brand::pelkin, S::downloads, "playlist_organization_suggestions_setting", suggestions}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         const int saves = notifier->saveCounter();

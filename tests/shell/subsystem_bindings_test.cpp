@@ -6,6 +6,7 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
+#include "core/widgets/brand_switch.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "shell/home_data_providers.h"
@@ -15,6 +16,8 @@
 #include "startup/subsystem_bindings.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,9 +39,13 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     // The player's row, on until switched off.
     ASSERT_NE(rows.hardwareDecode, nullptr);
     EXPECT_TRUE(rows.hardwareDecode->value());
-    // The floating capture's switch follows its stored preference, on by default.
-    ASSERT_NE(rows.floatingCapture, nullptr);
-    EXPECT_TRUE(rows.floatingCapture->value());
+    // The floating capture's card: its switch follows the stored preference, on by default.
+    ASSERT_TRUE(rows.floatingCaptureCard);
+    std::unique_ptr<QWidget> card(rows.floatingCaptureCard());
+    QTest::qWait(0);
+    auto* captureSwitch = card->findChild<BrandSwitch*>(QStringLiteral("floating_capture_setting_switch"));
+    ASSERT_NE(captureSwitch, nullptr);
+    EXPECT_TRUE(captureSwitch->value());
     EXPECT_EQ(rows.playlistSuggestions, nullptr);
     // The studio's folder row writes the folder the studio's jobs go to.
     ASSERT_NE(rows.studioOutput, nullptr);

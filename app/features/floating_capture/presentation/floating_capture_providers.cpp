@@ -1,4 +1,5 @@
 #include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/floating_capture/presentation/floating_capture_settings_card.h"
 
 #include "core/desktop/window_service.h"
 #include "core/storage/preferences_store.h"
@@ -63,8 +64,61 @@ const Provider<CapturePreferencesStore> capturePreferencesStoreProvider{
     },
     "capturePreferencesStoreProvider"};
 
+const Provider<CapturePreferencesNotifier> capturePreferencesNotifierProvider{
+    [](ProviderRef& ref) { return std::make_shared<CapturePreferencesNotifier>(ref.readShared(capturePreferencesStoreProvider)); },
+    "capturePreferencesNotifierProvider"};
+
+QWidget* makeFloatingCaptureSettingsCard(ProviderContainer& container)
+{
+    std::shared_ptr<DefaultCaptureService> capture = container.readShared(captureServiceProvider);
+    std::shared_ptr<CaptureLifecycleController> lifecycle = container.readShared(captureLifecycleControllerProvider);
+    FloatingCaptureSettingsCard::Services services;
+    services.preferences = container.readShared(capturePreferencesNotifierProvider);
+    std::weak_ptr<DefaultCaptureService> engine = capture;
+    services.currentSnooze = [engine] {
+        const std::shared_ptr<DefaultCaptureService> alive = engine.lock();
+        return alive ? alive->currentSnooze() : SnoozeState{};
+    };
+    services.resumeFromSnooze = [engine] {
+        if (const std::shared_ptr<DefaultCaptureService> alive = engine.lock())
+            alive->resumeFromSnooze();
+    };
+    services.resetCooldowns = [engine] {
+        if (const std::shared_ptr<DefaultCaptureService> alive = engine.lock())
+            alive->resetCooldowns();
+    };
+    services.start = [lifecycle] { return lifecycle->start(); };
+    services.pause = [lifecycle] { return lifecycle->pause(); };
+    std::shared_ptr<Clock> clock = container.readShared(clockProvider);
+    services.clock = [clock] { return clock->now(); };
+    auto* card = new FloatingCaptureSettingsCard(std::move(services));
+    QObject::connect(capture.get(), &DefaultCaptureService::snoozeChanged, card, &FloatingCaptureSettingsCard::showSnooze);
+    return card;
+}
+
+const Provider<LightweightPreviewService> lightweightPreviewServiceProvider{
+    [](ProviderRef& ref) {
+        auto service = std::make_shared<LightweightPreviewService>();
+        LightweightPreviewService* raw = service.get();
+        ref.onDispose([raw] { raw->dispose(); });
+        return service;
+    },
+    "lightweightPreviewServiceProvider"};
+
+const Provider<ClipboardPreviewResolver> clipboardPreviewCoordinatorProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<ClipboardPreviewResolver> {
+        std::shared_ptr<LightweightPreviewService> previews = ref.readShared(lightweightPreviewServiceProvider);
+        return std::make_shared<ClipboardPreviewCoordinator>(
+            [previews](const QString& url) { return previews->fetchPreview(url); });
+    },
+    "clipboardPreviewCoordinatorProvider"};
+
 const Provider<DefaultCaptureService::PreviewResolver> capturePreviewResolverProvider{
-    [](ProviderRef&) { return std::make_shared<DefaultCaptureService::PreviewResolver>(); },
+    [](ProviderRef& ref) {
+        std::shared_ptr<ClipboardPreviewResolver> previews = ref.readShared(clipboardPreviewCoordinatorProvider);
+        return std::make_shared<DefaultCaptureService::PreviewResolver>(
+            [previews](const QString& url) { return previews->resolve(url); });
+    },
     "capturePreviewResolverProvider"};
 
 const Provider<DesktopMultiWindowFloatingWindow> floatingWindowProvider{

@@ -6,8 +6,10 @@
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "features/floating_capture/data/default_capture_service.h"
 #include "features/floating_capture/data/desktop_multi_window_floating_window.h"
+#include "features/floating_capture/data/lightweight_preview_service.h"
 #include "features/floating_capture/presentation/capture_download_coordinator.h"
 #include "features/floating_capture/presentation/capture_lifecycle.h"
+#include "features/floating_capture/presentation/capture_preferences_notifier.h"
 
 #include <QFuture>
 
@@ -26,13 +28,21 @@ extern const Provider<NativeClipboardSource> clipboardSourceProvider;
 extern const Provider<ClipboardMonitorService> nativeClipboardMonitorProvider;
 extern const Provider<SnoozeStore> snoozeStoreProvider;
 extern const Provider<CapturePreferencesStore> capturePreferencesStoreProvider;
-// The link preview the popup shows first; none (a preview made from the link alone) until bound.
+extern const Provider<CapturePreferencesNotifier> capturePreferencesNotifierProvider;
+// The quick previews of links, one service for the program; the composition root binds its hosts,
+// TikTok's catalogue and the extraction history.
+extern const Provider<LightweightPreviewService> lightweightPreviewServiceProvider;
+extern const Provider<ClipboardPreviewResolver> clipboardPreviewCoordinatorProvider;
+// The link preview the popup shows first: the clipboard previews'.
 extern const Provider<DefaultCaptureService::PreviewResolver> capturePreviewResolverProvider;
 extern const Provider<DesktopMultiWindowFloatingWindow> floatingWindowProvider;
 extern const Provider<DefaultCaptureService> captureServiceProvider;
 // A router without the application's handlers; the composition root replaces it.
 extern const Provider<CaptureSideEffectRouter> captureSideEffectRouterProvider;
 extern const Provider<CaptureLifecycleController> captureLifecycleControllerProvider;
+// The settings screen's floating capture card, over the program's capture.
+QWidget* makeFloatingCaptureSettingsCard(ProviderContainer& container);
+
 // The popup's background downloads; without the composition root's services it reaches nothing.
 extern const Provider<CaptureDownloadCoordinator> captureDownloadCoordinatorProvider;
 

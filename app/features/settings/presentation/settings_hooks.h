@@ -53,7 +53,8 @@ struct SettingsBrowsingData {
 
 struct SettingsExtensions {
     std::shared_ptr<SettingsToggleBinding> hardwareDecode;
-    std::shared_ptr<SettingsToggleBinding> floatingCapture;
+    // Builds the floating capture's own card for the general section; none hides it.
+    std::function<QWidget*()> floatingCaptureCard;
     std::shared_ptr<SettingsToggleBinding> playlistSuggestions;
     std::shared_ptr<SettingsToggleBinding> qualityFallback;
     std::shared_ptr<SettingsFolderBinding> studioOutput;

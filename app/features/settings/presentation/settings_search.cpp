@@ -34,7 +34,7 @@ QString settingsSectionIcon(SettingsSection section)
 
 SettingsOptionalRows SettingsOptionalRows::from(const SettingsExtensions& extensions)
 {
-    return {extensions.hardwareDecode != nullptr, extensions.floatingCapture != nullptr,
+    return {extensions.hardwareDecode != nullptr, bool(extensions.floatingCaptureCard),
             extensions.studioOutput != nullptr};
 }
 

@@ -311,11 +311,8 @@ void SettingsSectionView::buildGeneral(QVBoxLayout* column)
                                   QTimer::singleShot(0, self, &SettingsSectionView::rebuild);
                           }));
     column->addWidget(cardOf(rows));
-    if (auto capture = ext.floatingCapture) {
-        column->addWidget(cardOf({bindingSwitchRow(this, QStringLiteral("floating_capture_setting"),
-                                                   QStringLiteral("picture_in_picture"),
-                                                   l10n("floatingCapture.settingsTitle"), {}, capture)}));
-    }
+    if (ext.floatingCaptureCard)
+        column->addWidget(cardOf({ext.floatingCaptureCard()}));
 }
 
 void SettingsSectionView::buildDownloads(QVBoxLayout* column)

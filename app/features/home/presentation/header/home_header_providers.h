@@ -4,24 +4,11 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_classifier_service.h"
-#include "features/home/data/history/lightweight_preview_service.h"
-#include "features/home/domain/history/clipboard_radar_ports.h"
 #include "features/home/presentation/history/home_search_suggestions_notifier.h"
 
 #include <QFuture>
 
 namespace tarvo {
-
-inline const Provider<LightweightPreviewService> lightweightPreviewServiceProvider{
-    [](ProviderRef&) { return std::make_shared<LightweightPreviewService>(); }, "lightweightPreviewServiceProvider"};
-
-inline const Provider<ClipboardPreviewResolver> clipboardPreviewCoordinatorProvider{
-    [](ProviderRef& ref) {
-        std::shared_ptr<LightweightPreviewService> previews = ref.readShared(lightweightPreviewServiceProvider);
-        return std::make_shared<ClipboardPreviewCoordinator>(
-            [previews](const QString& url) { return previews->fetchPreview(url); });
-    },
-    "clipboardPreviewCoordinatorProvider"};
 
 // The completions offered for search words: the online suggestion service's.
 inline const Provider<HomeSearchSuggestionsNotifier::Lookup> homeSearchSuggestionLookupProvider{

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/home/domain/history/clipboard_radar_ports.h"
+#include "features/floating_capture/domain/clipboard_preview_resolver.h"
+#include "features/floating_capture/domain/clipboard_monitor.h"
 
 #include <QFuture>
 #include <QObject>

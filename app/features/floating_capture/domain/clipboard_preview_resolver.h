@@ -1,17 +1,14 @@
 #pragma once
 
 #include "features/downloads/domain/entities/video_preview.h"
-#include "features/floating_capture/domain/clipboard_monitor.h"
 
 #include <QFuture>
-#include <QObject>
 #include <QString>
-
-#include <optional>
 
 namespace tarvo {
 
-// Resolves a link's preview (cached, one request per link in flight).
+// Resolves a copied link's preview (cached, one request per link in flight). The capture engine,
+// home's clipboard radar and the quick previews of batch drafts all ask the same one.
 class ClipboardPreviewResolver {
 public:
     virtual ~ClipboardPreviewResolver() = default;

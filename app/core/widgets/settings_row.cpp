@@ -1,0 +1,130 @@
+#include "core/widgets/settings_row.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QLabel* settingsRowIcon(const QString& name, QRgb colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(AppIcon::icon(name, AppColors::qcolor(colour), size).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+QFrame* settingsCard(const QList<QWidget*>& children, const QString& title, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("settings_card"));
+    const AppThemeData t = AppTheme::installed();
+    const bool dark = t.brightness == Brightness::dark;
+    const QRgb border = dark ? AppColors::homeDarkBorderStrong() : AppColors::border(Brightness::light);
+    const QRgb fill = dark ? AppColors::surface2(Brightness::dark) : 0xFFFFFFFF;
+    card->setStyleSheet(QStringLiteral("QFrame#settings_card { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                            .arg(AppColors::css(fill), AppColors::css(border))
+                            .arg(t.cardRadius));
+    if (!dark) {
+        auto* shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setColor(QColor(0, 0, 0, 13));
+        shadow->setOffset(0, 1);
+        shadow->setBlurRadius(8);
+        card->setGraphicsEffect(shadow);
+    }
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title, card);
+        QFont font = heading->font();
+        font.setWeight(QFont::Bold);
+        heading->setFont(font);
+        heading->setContentsMargins(16, 12, 16, 4);
+        column->addWidget(heading);
+    }
+    for (QWidget* child : children)
+        column->addWidget(child);
+    return card;
+}
+
+SettingsRow::SettingsRow(const QString& icon, const QString& title, const QString& subtitle, QWidget* trailing,
+                         std::function<void()> onTap, QWidget* below, QWidget* parent)
+    : QWidget(parent), m_trailing(trailing ? trailing : new QWidget(this)), m_onTap(std::move(onTap))
+{
+    const AppThemeData t = AppTheme::installed();
+    const QRgb muted = AppColors::muted(t.brightness);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setSpacing(0);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    line->addWidget(settingsRowIcon(icon, muted, 19, this));
+    line->addSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("settings_row_title"));
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(t.scheme.onSurface)));
+    texts->addWidget(m_title);
+    m_subtitle = new QLabel(subtitle, this);
+    m_subtitle->setObjectName(QStringLiteral("settings_row_subtitle"));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted)));
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    texts->addWidget(m_subtitle);
+    line->addLayout(texts, 1);
+    line->addSpacing(16);
+    m_trailing->setParent(this);
+    line->addWidget(m_trailing);
+    outer->addLayout(line);
+    if (below)
+        outer->addWidget(below);
+    setAccessibleName(title);
+    setTapAction(m_onTap);
+}
+
+QString SettingsRow::title() const { return m_title->text(); }
+QString SettingsRow::subtitle() const { return m_subtitle->text(); }
+
+void SettingsRow::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void SettingsRow::setTapAction(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SettingsRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+        auto tap = m_onTap;
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+SettingsRowDivider::SettingsRowDivider(QWidget* parent) : QFrame(parent)
+{
+    setFixedHeight(1);
+    setContentsMargins(16, 0, 16, 0);
+    const QRgb border = AppColors::withOpacity(AppColors::border(AppTheme::installed().brightness), 0.06);
+    setStyleSheet(QStringLiteral("background: transparent; border: none; border-top: 1px solid %1; margin: 0 16px;")
+                      .arg(AppColors::css(border)));
+}
+
+} // namespace tarvo

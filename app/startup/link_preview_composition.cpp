@@ -1,0 +1,62 @@
+#include "startup/link_preview_composition.h"
+
+#include "core/storage/preferences_providers.h"
+#include "features/downloads/data/datasources/download_engine_providers.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/settings/presentation/settings_providers.h"
+
+#include <QJsonDocument>
+
+namespace tarvo {
+
+namespace {
+
+LinkPreviewHosts configuredHosts(const PreferencesStore& preferences)
+{
+    const std::optional<QString> stored = preferences.getString(LinkPreviewHosts::settingKey);
+    if (!stored)
+        return {};
+    return LinkPreviewHosts::fromJson(QJsonDocument::fromJson(stored->toUtf8()).object());
+}
+
+} // namespace
+
+void bindLinkPreviews(ProviderContainer& container)
+{
+    container.overrideWith(lightweightPreviewServiceProvider, [](ProviderRef& ref) {
+        std::shared_ptr<TikTokCatalogDataSource> catalog = ref.readShared(tiktokCatalogDataSourceProvider);
+        std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
+        LightweightPreviewService::TikTokPhotoPreview photo = [catalog, settings](QString url) -> QCoro::Task<VideoPreview> {
+            const std::optional<QString> proxy = settings->state().proxyUrl;
+            QCoro::Task<TikTokPostCatalog> reading = catalog->extractCatalog(url, proxy);
+            const TikTokPostCatalog post = co_await std::move(reading);
+            const UrlClassification c = UrlPatternService::classify(url);
+            VideoPreview preview = c.toPreview();
+            preview.platform = VideoPlatform::tiktok;
+            preview.urlType = UrlType::video;
+            preview.itemId = c.id ? c.id : std::optional<QString>(post.postId);
+            if (!post.title.isEmpty())
+                preview.title = post.title;
+            preview.uploader = post.uploader;
+            preview.thumbnailUrl = post.thumbnail;
+            preview.hasFetchedMetadata = !post.title.isEmpty() || (post.uploader && !post.uploader->isEmpty());
+            co_return preview;
+        };
+        auto service = std::make_shared<LightweightPreviewService>(configuredHosts(*ref.readShared(sharedPreferencesProvider)),
+                                                                   std::move(photo));
+        LightweightPreviewService* raw = service.get();
+        ref.onDispose([raw] { raw->dispose(); });
+        return service;
+    });
+    container.overrideWith(clipboardPreviewCoordinatorProvider, [](ProviderRef& ref) -> std::shared_ptr<ClipboardPreviewResolver> {
+        std::shared_ptr<LightweightPreviewService> previews = ref.readShared(lightweightPreviewServiceProvider);
+        std::shared_ptr<ExtractionHistoryNotifier> history = ref.readShared(extractionHistoryProvider);
+        return std::make_shared<ClipboardPreviewCoordinator>(
+            [previews](const QString& url) { return previews->fetchPreview(url); },
+            [history](QString url) { return history->rememberClipboardUrl(std::move(url)); },
+            [history](VideoPreview preview) { return history->rememberClipboardPreview(std::move(preview)); });
+    });
+}
+
+} // namespace tarvo
