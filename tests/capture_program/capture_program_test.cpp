@@ -1,10 +1,21 @@
 // The floating capture as a user meets it: the real `tarvo` in a display of its own, another
 // window in front, a media link copied with xclip. The popup comes up over the desktop as a
 // utility window kept above, without taking the focus from the window in front; the same link
-// copied again within the minute is not offered twice.
+// copied again within the minute is not offered twice. A Vimeo link shows the title its platform's
+// link-preview endpoint (a fake on 127.0.0.1) gives, and "Download now" in the popup saves the
+// clip in the background.
+#include "core/database/sqlite_connection.h"
+#include "core/storage/preferences_store.h"
+#include "features/floating_capture/data/lightweight_preview_service.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
 #include "support/test_paths.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QDir>
 #include <QDirIterator>
@@ -108,6 +119,15 @@ protected:
         }
     }
 
+    // An AT-SPI reader run: its exit code.
+    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, environment()).exitCode; }
+    QString value(const QString& sql)
+    {
+        tarvo::db::SqliteConnection c;
+        c.open(env.path(QStringLiteral("home/Documents/tarvo.db")));
+        return tarvo::db::sqlValueDebugText(c.selectValue(sql));
+    }
+
     QProcess* m_clipboard = nullptr;
 };
 
@@ -176,6 +196,104 @@ TEST_F(CaptureProgram, ACopiedLinkOpensThePopupOverTheDesktopWithoutTakingTheFoc
     tarvo.terminate();
     EXPECT_TRUE(tarvo.waitForFinished(30000));
     EXPECT_EQ(tarvo.exitStatus(), QProcess::NormalExit) << tarvo.readAll().toStdString();
+}
+
+TEST_F(CaptureProgram, ACopiedVimeoLinkShowsItsTitleAndDownloadsFromThePopup)
+{
+    if (runCurrentTestInside(session()))
+        return;
+
+    // The platform's link-preview endpoint and the clip the link names, both on 127.0.0.1.
+    TestHttpServer vimeo;
+    ASSERT_TRUE(vimeo.start());
+    vimeo.route("GET", QStringLiteral("/api/oembed.json"), [](const HttpRequest&) {
+        return HttpResponse::text(200, R"({"title":"A Copied Film","author_name":"Blender"})", "application/json");
+    });
+    vimeo.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
+    const QString link = QStringLiteral("https://vimeo.com/76979871");
+    {
+        QDir().mkpath(env.path(QStringLiteral("home/.local/share/Tarvo")));
+        tarvo::PreferencesStore preferences(env.path(QStringLiteral("home/.local/share/Tarvo/preferences.json")));
+        tarvo::LinkPreviewHosts hosts;
+        hosts.vimeoWeb = vimeo.url(QStringLiteral("/")).toString(QUrl::StripTrailingSlash);
+        hosts.vimeoThumbnails = hosts.vimeoWeb;
+        ASSERT_TRUE(preferences.setString(tarvo::LinkPreviewHosts::settingKey,
+                                          QString::fromUtf8(QJsonDocument(hosts.toJson()).toJson(QJsonDocument::Compact))));
+    }
+    // The yt-dlp first on PATH takes the Vimeo link for the clip on 127.0.0.1 and hands the rest to
+    // the real one, as the site itself would answer with the clip.
+    const QString tools = env.path(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    const QString ytDlp = tools + QStringLiteral("/yt-dlp");
+    {
+        QFile script(ytDlp);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "for a in \"$@\"; do\n"
+                                    "  shift\n"
+                                    "  case \"$a\" in %1*) a=\"%2\" ;; esac\n"
+                                    "  set -- \"$@\" \"$a\"\n"
+                                    "done\n"
+                                    "exec /usr/bin/yt-dlp \"$@\"\n")
+                         .arg(link, vimeo.url(QStringLiteral("/clip.mp4")).toString())
+                         .toUtf8());
+        script.close();
+        ASSERT_TRUE(QFile::setPermissions(ytDlp, QFile::permissions(ytDlp) | QFileDevice::ExeOwner | QFileDevice::ExeUser));
+    }
+    QProcessEnvironment programEnv = environment();
+    programEnv.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + programEnv.value(QStringLiteral("PATH")));
+
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(programEnv);
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(kTarvo, {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"))) << log().toStdString() << tarvo.readAll().toStdString();
+    QTest::qWait(1500);
+
+    // With the main window focused, a copied link is the main window's own business.
+    const QString mainWindow =
+        tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QStringLiteral("^Tarvo$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+    QTest::qWait(1500);
+    copy(QStringLiteral("https://vimeo.com/1084537"));
+    QTest::qWait(4000);
+    EXPECT_TRUE(visiblePopup().isEmpty());
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another application"));
+    other.resize(500, 300);
+    other.move(40, 40);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::qWait(1500);
+
+    copy(link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visiblePopup().isEmpty(); }, 30000)) << log().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("A Copied Film"), QStringLiteral("30")}), 0) << log().toStdString();
+    EXPECT_GE(vimeo.requestCount(QStringLiteral("/api/oembed.json")), 1);
+    screenshot(QStringLiteral("4-vimeo-title"));
+
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download now"), QStringLiteral("30")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download now")}), 0);
+    const bool completed = QTest::qWaitFor(
+        [&] { return value(QStringLiteral("SELECT COUNT(*) FROM downloads WHERE status = 'completed'")) == QStringLiteral("1"); },
+        120000);
+    ASSERT_TRUE(completed) << log().toStdString();
+    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Saved!"), QStringLiteral("30")}), 0);
+    screenshot(QStringLiteral("5-saved"));
+    const QString saved = value(QStringLiteral("SELECT save_path || '/' || filename FROM downloads"));
+    const QJsonObject probe = TestMedia::probe(saved);
+    EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty()) << saved.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT url FROM downloads")), link);
+
+    tarvo.terminate();
+    EXPECT_TRUE(tarvo.waitForFinished(30000));
 }
 
 } // namespace
