@@ -312,7 +312,7 @@ QCoro::Task<> PlayerManager::pauseVideoPlayers()
             videos.append(entry);
     if (videos.isEmpty())
         co_return;
-    appLogger().info(QStringLiteral("Pausing %1 video player(s) for windows suspend").arg(videos.size()));
+    appLogger().info(QStringLiteral("Pausing %1 video player(s) for system suspend").arg(videos.size()));
     QPointer<PlayerManager> self(this);
     for (const auto& [id, player] : videos) {
         QCoro::Task<std::optional<QString>> pausing = awaitPause(player);

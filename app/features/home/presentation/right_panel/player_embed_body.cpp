@@ -398,7 +398,7 @@ QCoro::Task<> PlayerEmbedBody::initializePlayer(bool autoPlay, std::optional<qin
             m_videoOutput = new AdaptiveVideoOutput(m_videoController.get(), VideoFit::contain, true, this, m_clock);
             m_videoOutput->setObjectName(QStringLiteral("player_embed_video"));
             m_videoOutput->hide();
-            appLogger().info(QStringLiteral("Right-panel Windows safe video output enabled for download %1").arg(id));
+            appLogger().info(QStringLiteral("Right-panel software video output enabled for download %1").arg(id));
         }
         QCoro::Task<> decoding = PlayerHardwareDecodeService::apply(created, m_isVideo ? false : m_core.hardwareDecodeEnabled());
         co_await decoding;
