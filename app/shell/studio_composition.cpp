@@ -1,0 +1,54 @@
+#include "shell/studio_composition.h"
+
+#include "core/navigation/player_screens.h"
+#include "core/navigation/studio_launch_request.h"
+#include "features/converter/data/conversion_engine_providers.h"
+#include "features/converter/domain/usecases/probe_media_usecase.h"
+#include "features/converter/presentation/providers/conversion_queue_provider.h"
+#include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "features/converter/presentation/providers/studio_presets_notifier.h"
+#include "features/converter/presentation/screens/studio_screen.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+
+#include <QDir>
+
+namespace tarvo {
+
+QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
+{
+    StudioScreen::Options options;
+    StudioWorkspace::Dependencies& deps = options.workspace;
+    deps.queue = container.readShared(conversionQueueProvider);
+    std::shared_ptr<ProbeMediaUseCase> probe = container.readShared(probeMediaUseCaseProvider);
+    deps.probe = [probe](QString path) -> QCoro::Task<std::optional<MediaInfo>> {
+        QCoro::Task<Result<MediaInfo>> probing = probe->call(path);
+        const Result<MediaInfo> result = co_await probing;
+        if (const MediaInfo* info = result.dataOrNull())
+            co_return *info;
+        co_return std::nullopt;
+    };
+    deps.outputDir = container.readShared(studioOutputDirProvider);
+    deps.presets = container.readShared(studioPresetsProvider);
+    deps.selection = container.readShared(studioSelectionProvider);
+    deps.outputName = container.readShared(studioOutputNameProvider);
+    deps.launchRequests = container.readShared(studioLaunchRequestProvider);
+    std::weak_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
+    deps.homeFiles = [downloads] {
+        QList<StudioHomeFile> files;
+        const std::shared_ptr<DownloadsNotifier> notifier = downloads.lock();
+        if (!notifier)
+            return files;
+        for (const DownloadEntity& download : notifier->state().downloads) {
+            if (download.status != DownloadStatus::completed)
+                continue;
+            const QString path = QDir(download.savePath).filePath(download.filename);
+            const QString title = download.title.value_or(QString());
+            files << StudioHomeFile{path, title.isEmpty() ? download.filename : title};
+        }
+        return files;
+    };
+    options.player = container.readShared(playerScreensProvider);
+    return new StudioScreen(std::move(options), parent);
+}
+
+} // namespace tarvo
