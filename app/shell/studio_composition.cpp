@@ -3,6 +3,8 @@
 #include "core/navigation/player_screens.h"
 #include "core/navigation/studio_launch_request.h"
 #include "features/converter/data/conversion_engine_providers.h"
+#include "features/converter/data/services/deep_filter_service.h"
+#include "features/converter/data/services/rnnoise_model.h"
 #include "features/converter/domain/usecases/probe_media_usecase.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
@@ -26,6 +28,13 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
         if (const MediaInfo* info = result.dataOrNull())
             co_return *info;
         co_return std::nullopt;
+    };
+    std::shared_ptr<RnnoiseModel> voiceModel = container.readShared(rnnoiseModelPathProvider);
+    deps.voiceModel = [voiceModel]() -> QCoro::Task<std::optional<QString>> { co_return voiceModel->path(); };
+    std::shared_ptr<DeepFilterService> deepFilter = container.readShared(deepFilterServiceProvider);
+    deps.deepFilterPath = [deepFilter]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<std::optional<QString>> looking = deepFilter->existingPath();
+        co_return co_await looking;
     };
     deps.outputDir = container.readShared(studioOutputDirProvider);
     deps.presets = container.readShared(studioPresetsProvider);

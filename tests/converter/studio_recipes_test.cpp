@@ -262,4 +262,43 @@ TEST(StudioRecipes, SpeedTransformResizeAndLoop)
     EXPECT_EQ(studioLoopReverseConfig(recipeSource("a.mp4", 1, 1000, true, false), loop).audioCodec, AudioCodecOption::copy);
 }
 
+TEST(StudioRecipes, DenoiseAndVolume)
+{
+    const StudioSource clip = recipeSource("a.mp4", 1, 12345);
+    StudioSettings s;
+    EXPECT_EQ(studioNoiseConfig(clip, s, std::nullopt).extraArgs, (QStringList{"-af", "afftdn=nr=12:nf=-25"}));
+    EXPECT_EQ(studioNoiseConfig(clip, s, std::nullopt).videoCodec, VideoCodecOption::copy);
+    s.noiseMethod = StudioNoiseMethod::voice;
+    // Without its model the Voice method is the FFT filter.
+    EXPECT_EQ(studioNoiseConfig(clip, s, std::nullopt).extraArgs->at(1), QStringLiteral("afftdn=nr=12:nf=-25"));
+    EXPECT_EQ(studioNoiseConfig(clip, s, QStringLiteral("C:\\App\\models\\rnnoise.rnnn")).extraArgs,
+              (QStringList{"-af", "apad=pad_dur=1,highpass=f=80,arnndn=m='C\\:/App/models/rnnoise.rnnn':mix=0.85", "-t", "12.345"}));
+    EXPECT_EQ(studioNoiseConfig(recipeSource("a.mp4", 1, std::nullopt), s, QStringLiteral("/m")).extraArgs->last(),
+              QStringLiteral("-shortest"));
+    s.noiseMethod = StudioNoiseMethod::max;
+    EXPECT_EQ(studioRefusal(StudioToolId::denoise, clip, s), QStringLiteral("converter.studio.error.needMaxEngine"));
+    s.dfEnginePath = QStringLiteral("/bin/deep-filter");
+    s.noiseStrength = StudioNoiseStrength::light;
+    const ConversionConfig max = studioNoiseConfig(recipeSource("a.webm", 1, 1000), s, std::nullopt);
+    EXPECT_EQ(max.outputFormat, OutputFormat::mp4);
+    EXPECT_EQ(max.deepFilterMix, 0.6);
+    EXPECT_EQ(studioNoiseConfig(recipeSource("a.mp3", 1, 1000, false), s, std::nullopt).outputFormat, OutputFormat::m4a);
+    EXPECT_EQ(studioRefusal(StudioToolId::denoise, recipeSource("a.mp4", 1, 1000, true, false), s),
+              QStringLiteral("converter.studio.error.noAudioToClean"));
+
+    StudioSettings v;
+    EXPECT_EQ(studioVolumeConfig(clip, v).extraArgs->at(1), QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11"));
+    v.volumeMode = StudioVolumeMode::adjust;
+    v.volumeDb = -3.5;
+    EXPECT_EQ(studioVolumeConfig(clip, v).extraArgs->at(1), QStringLiteral("volume=-3.5dB"));
+    EXPECT_EQ(studioSuffixForTool(StudioToolId::volume, v), QStringLiteral("volume"));
+    v.volumeMode = StudioVolumeMode::mute;
+    EXPECT_TRUE(studioVolumeConfig(clip, v).removeAudio);
+    EXPECT_EQ(studioRefusal(StudioToolId::volume, recipeSource("a.mp3", 1, 1000, false), v),
+              QStringLiteral("converter.studio.error.muteVideoOnly"));
+    v.volumeMode = StudioVolumeMode::normalize;
+    EXPECT_EQ(studioRefusal(StudioToolId::volume, recipeSource("a.mp4", 1, 1000, true, false), v),
+              QStringLiteral("converter.studio.error.noAudioToAdjust"));
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "core/storage/preferences_store.h"
 #include "features/converter/data/repositories/conversion_repository_impl.h"
+#include "features/converter/data/services/rnnoise_model.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
@@ -102,6 +103,7 @@ protected:
         d.outputName = outputName;
         d.launchRequests = launches;
         d.homeFiles = [this] { return home; };
+        d.voiceModel = voiceModel;
         d.host = &host;
         return d;
     }
@@ -142,6 +144,7 @@ protected:
     std::shared_ptr<ValueHolder<QString>> outputName = std::make_shared<ValueHolder<QString>>();
     std::shared_ptr<StudioLaunchRequestHolder> launches = std::make_shared<StudioLaunchRequestHolder>();
     std::function<QCoro::Task<std::optional<MediaInfo>>(QString)> probe;
+    std::function<QCoro::Task<std::optional<QString>>()> voiceModel;
     QList<StudioHomeFile> home;
     RecordingStudioHost host;
 };
@@ -346,6 +349,8 @@ TEST_F(StudioWorkspaceTest, RefusalsSpeakAndProgressPublishesNoState)
 
 TEST_F(StudioWorkspaceTest, OneJobPerToolFamilyReadsBack)
 {
+    auto model = std::make_shared<RnnoiseModel>();
+    voiceModel = [model]() -> QCoro::Task<std::optional<QString>> { co_return model->path(); };
     StudioWorkspace studio(deps());
     const QString input = clip(QStringLiteral("family.mp4"), 4);
     awaitTask(studio.setFile(input));
@@ -381,6 +386,10 @@ TEST_F(StudioWorkspaceTest, OneJobPerToolFamilyReadsBack)
          }},
         {StudioToolId::loop, [](StudioSettings& s) { s.loopCount = 2; },
          [&](const QJsonObject& p) { EXPECT_NEAR(duration(p), 8.0, 0.5); }},
+        {StudioToolId::volume, [](StudioSettings& s) { s.volumeMode = StudioVolumeMode::normalize; },
+         [&](const QJsonObject& p) { EXPECT_FALSE(stream(p, "audio").isEmpty()); }},
+        {StudioToolId::denoise, [](StudioSettings& s) { s.noiseMethod = StudioNoiseMethod::voice; },
+         [&](const QJsonObject& p) { EXPECT_NEAR(duration(p), 4.0, 0.3); }},
     };
     for (const Family& family : families) {
         const int before = int(queue->jobs().size());
@@ -394,6 +403,9 @@ TEST_F(StudioWorkspaceTest, OneJobPerToolFamilyReadsBack)
             if (job.id == id) {
                 ASSERT_EQ(job.status, ConversionStatus::completed) << studioToolName(family.tool).toStdString() << job.errorMessage.value_or(QString()).toStdString();
                 family.check(TestMedia::probe(job.outputPath));
+                if (family.tool == StudioToolId::denoise) {
+                    EXPECT_TRUE(repository->getJobLog(id).value_or(QString()).contains(QLatin1String("arnndn")));
+                }
             }
     }
 }

@@ -19,6 +19,9 @@ enum class StudioTrimMode { keep, cut };
 enum class StudioSocialTarget { vertical, square, portrait, wide };
 enum class StudioResizeFill { blur, bars, crop };
 enum class StudioLoopMode { loop, reverse };
+enum class StudioNoiseMethod { balanced, voice, max };
+enum class StudioNoiseStrength { light, medium, strong };
+enum class StudioVolumeMode { normalize, adjust, mute };
 
 // A range in milliseconds from the start of the file.
 using StudioMsRange = std::pair<qint64, qint64>;
@@ -91,6 +94,15 @@ struct StudioSettings {
 
     StudioLoopMode loopMode = StudioLoopMode::loop;
     int loopCount = 2;
+
+    StudioNoiseMethod noiseMethod = StudioNoiseMethod::balanced;
+    StudioNoiseStrength noiseStrength = StudioNoiseStrength::medium;
+    // The AI engine found installed; none when there is none.
+    std::optional<QString> dfEnginePath;
+
+    StudioVolumeMode volumeMode = StudioVolumeMode::normalize;
+    int volumeNormTarget = -16;
+    double volumeDb = 6.0;
 
     bool operator==(const StudioSettings&) const = default;
 };

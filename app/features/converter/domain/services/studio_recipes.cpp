@@ -136,6 +136,13 @@ std::optional<QString> studioSuffixForTool(StudioToolId tool, const StudioSettin
     switch (tool) {
     case StudioToolId::compress: return QStringLiteral("compressed");
     case StudioToolId::denoise: return QStringLiteral("denoised");
+    case StudioToolId::volume:
+        switch (s.volumeMode) {
+        case StudioVolumeMode::mute: return QStringLiteral("muted");
+        case StudioVolumeMode::adjust: return QStringLiteral("volume");
+        case StudioVolumeMode::normalize: return QStringLiteral("normalized");
+        }
+        return std::nullopt;
     case StudioToolId::trim:
         return s.trimMode == StudioTrimMode::cut && !s.cuts.isEmpty() ? QStringLiteral("cut") : QStringLiteral("trimmed");
     case StudioToolId::speed: return QStringLiteral("speed");
@@ -700,6 +707,95 @@ ConversionConfig studioLoopReverseConfig(const StudioSource& source, const Studi
     return config;
 }
 
+// ---- denoise and volume
+
+namespace {
+
+// The sound filtered, the picture copied where the container allows.
+ConversionConfig studioAudioFilterOutput(const StudioSource& source, const QStringList& args)
+{
+    const std::optional<OutputFormat> own = source.sourceFormat();
+    ConversionConfig config;
+    if (source.audioOnly()) {
+        config = studioAudioReencode(source);
+    } else if (isVideoFormat(own)) {
+        config.outputFormat = *own;
+        config.videoCodec = VideoCodecOption::copy;
+        config.audioCodec = *own == OutputFormat::webm ? AudioCodecOption::opus : AudioCodecOption::aac;
+        config.audioBitrate = 192;
+    } else {
+        config.outputFormat = OutputFormat::mp4;
+        config.videoCodec = VideoCodecOption::h264;
+        config.crf = 20;
+        config.encoderPreset = QStringLiteral("medium");
+        config.audioCodec = AudioCodecOption::aac;
+        config.audioBitrate = 192;
+    }
+    config.extraArgs = args;
+    return config;
+}
+
+} // namespace
+
+QString studioEscapeForFilter(const QString& path)
+{
+    QString escaped = path;
+    escaped.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    escaped.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    return escaped;
+}
+
+ConversionConfig studioNoiseConfig(const StudioSource& source, const StudioSettings& s, const std::optional<QString>& modelPath)
+{
+    const int strength = int(s.noiseStrength);
+    if (s.noiseMethod == StudioNoiseMethod::max) {
+        static constexpr double mixes[] = {0.6, 0.85, 1.0};
+        ConversionConfig config;
+        const std::optional<OutputFormat> own = source.sourceFormat();
+        config.outputFormat = source.audioOnly()                                ? OutputFormat::m4a
+                              : isVideoFormat(own) && *own != OutputFormat::webm ? *own
+                                                                                 : OutputFormat::mp4;
+        config.deepFilterPath = s.dfEnginePath;
+        config.deepFilterMix = mixes[strength];
+        return config;
+    }
+    if (s.noiseMethod == StudioNoiseMethod::voice && modelPath) {
+        static const char* mixes[] = {"0.6", "0.85", "1.0"};
+        QStringList args{QStringLiteral("-af"), QStringLiteral("apad=pad_dur=1,highpass=f=80,arnndn=m='%1':mix=%2")
+                                                    .arg(studioEscapeForFilter(*modelPath), QLatin1String(mixes[strength]))};
+        if (source.durationMs() > 0)
+            args << QStringLiteral("-t") << QString::number(double(source.durationMs()) / 1000.0, 'f', 3);
+        else
+            args << QStringLiteral("-shortest");
+        return studioAudioFilterOutput(source, args);
+    }
+    static constexpr int reductions[] = {6, 12, 24};
+    return studioAudioFilterOutput(source, {QStringLiteral("-af"), QStringLiteral("afftdn=nr=%1:nf=-25").arg(reductions[strength])});
+}
+
+ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSettings& s)
+{
+    if (s.volumeMode == StudioVolumeMode::mute) {
+        const std::optional<OutputFormat> own = source.sourceFormat();
+        ConversionConfig config;
+        if (isVideoFormat(own)) {
+            config.outputFormat = *own;
+            config.videoCodec = VideoCodecOption::copy;
+        } else {
+            config.outputFormat = OutputFormat::mp4;
+            config.videoCodec = VideoCodecOption::h264;
+            config.crf = 20;
+            config.encoderPreset = QStringLiteral("veryfast");
+        }
+        config.removeAudio = true;
+        return config;
+    }
+    const QString filter = s.volumeMode == StudioVolumeMode::normalize
+                               ? QStringLiteral("loudnorm=I=%1:TP=-1.5:LRA=11").arg(s.volumeNormTarget)
+                               : QStringLiteral("volume=%1dB").arg(QString::number(s.volumeDb, 'f', 1));
+    return studioAudioFilterOutput(source, {QStringLiteral("-af"), filter});
+}
+
 // ---- refusals and recipes
 
 std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& source, const StudioSettings& s)
@@ -738,6 +834,18 @@ std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& sour
         if (noVideo)
             return key("resizeVideoOnly");
         return std::nullopt;
+    case StudioToolId::denoise:
+        if (noAudio)
+            return key("noAudioToClean");
+        if (s.noiseMethod == StudioNoiseMethod::max && !s.dfEnginePath)
+            return key("needMaxEngine");
+        return std::nullopt;
+    case StudioToolId::volume:
+        if (noVideo && s.volumeMode == StudioVolumeMode::mute)
+            return key("muteVideoOnly");
+        if (s.volumeMode != StudioVolumeMode::mute && noAudio)
+            return key("noAudioToAdjust");
+        return std::nullopt;
     default: return std::nullopt;
     }
 }
@@ -752,6 +860,8 @@ std::optional<ConversionConfig> studioRecipe(StudioToolId tool, const StudioSour
     case StudioToolId::transform: return studioCropRotateConfig(source, s);
     case StudioToolId::resize: return studioResizeConfig(source, s);
     case StudioToolId::loop: return studioLoopReverseConfig(source, s);
+    case StudioToolId::volume: return studioVolumeConfig(source, s);
+    case StudioToolId::denoise: return studioNoiseConfig(source, s, std::nullopt);
     default: return std::nullopt;
     }
 }

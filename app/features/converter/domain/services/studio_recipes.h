@@ -64,6 +64,13 @@ std::pair<int, int> studioResizeDims(StudioSocialTarget target);
 ConversionConfig studioResizeConfig(const StudioSource& source, const StudioSettings& settings);
 ConversionConfig studioLoopReverseConfig(const StudioSource& source, const StudioSettings& settings);
 
+// ---- denoise and volume
+// A path usable inside an ffmpeg filter argument.
+QString studioEscapeForFilter(const QString& path);
+ConversionConfig studioNoiseConfig(const StudioSource& source, const StudioSettings& settings,
+                                   const std::optional<QString>& modelPath);
+ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSettings& settings);
+
 // ---- refusals
 // The warning key that refuses the tool's job on this source, none when the job may be queued.
 // Covers the tools whose checks need no file reading.

@@ -26,7 +26,9 @@ bool StudioState::toolSupportsBatch() const
 bool StudioState::toolHasPresets() const
 {
     // Only the tools whose settings a preset can hold offer the bar.
-    return toolId == QLatin1String("compress") || toolId == QLatin1String("convert") || toolId == QLatin1String("speed");
+    static const QStringList withPresets{QStringLiteral("compress"), QStringLiteral("convert"), QStringLiteral("denoise"),
+                                         QStringLiteral("volume"), QStringLiteral("speed")};
+    return withPresets.contains(toolId);
 }
 
 namespace {
@@ -91,10 +93,29 @@ void StudioWorkspace::start()
         m_lastRequest = request;
         QCoro::connect(consumeExternalLaunch(*request), this, [] {});
     });
+    QCoro::connect(refreshDfPath(), this, [] {});
     if (const std::optional<StudioLaunchRequest> waiting = m_deps.launchRequests->value()) {
         m_lastRequest = waiting;
         QCoro::connect(consumeExternalLaunch(*waiting), this, [] {});
     }
+}
+
+QCoro::Task<> StudioWorkspace::refreshDfPath()
+{
+    if (!m_deps.deepFilterPath)
+        co_return;
+    auto shown = m_shown;
+    std::optional<QString> found;
+    try {
+        QCoro::Task<std::optional<QString>> looking = m_deps.deepFilterPath();
+        found = co_await looking;
+    } catch (...) {
+    }
+    if (!*shown || found == m_state.settings.dfEnginePath)
+        co_return;
+    StudioState next = m_state;
+    next.settings.dfEnginePath = found;
+    publish(next);
 }
 
 void StudioWorkspace::publish(StudioState next)
@@ -147,6 +168,8 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     s.gifStartMs = 0;
     s.gifLengthMs = duration > 0 && duration < 5000 ? duration : 5000;
     s.cuts.clear();
+    if (info && !info->hasVideo && s.volumeMode == StudioVolumeMode::mute)
+        s.volumeMode = StudioVolumeMode::normalize;
     if (m_deps.outputName)
         m_deps.outputName->set(QString());
     publish(next);
@@ -387,12 +410,28 @@ QCoro::Task<> StudioWorkspace::process()
         message(StudioMessageKind::warning, l10n(*refusal));
         co_return;
     }
-    const std::optional<ConversionConfig> config = studioRecipe(tool, source, m_state.settings);
+    auto shown = m_shown;
+    std::optional<ConversionConfig> config;
+    if (tool == StudioToolId::denoise && m_state.settings.noiseMethod == StudioNoiseMethod::voice) {
+        // Without its model the Voice method falls back to the FFT filter, silently.
+        std::optional<QString> model;
+        if (m_deps.voiceModel) {
+            try {
+                QCoro::Task<std::optional<QString>> finding = m_deps.voiceModel();
+                model = co_await finding;
+            } catch (...) {
+            }
+        }
+        if (!*shown)
+            co_return;
+        config = studioNoiseConfig(m_state.source(), m_state.settings, model);
+    } else {
+        config = studioRecipe(tool, source, m_state.settings);
+    }
     if (!config) {
         message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.comingSoon")));
         co_return;
     }
-    auto shown = m_shown;
     ConversionQueueNotifier::AddOptions options;
     options.mediaInfo = source.info;
     options.outputDir = outputDir();
@@ -485,6 +524,18 @@ std::optional<QJsonObject> StudioWorkspace::presetSnapshot() const
         return data;
     }
     case StudioToolId::speed: return QJsonObject{{QStringLiteral("speed"), s.speed}};
+    case StudioToolId::denoise: {
+        static const char* methods[] = {"balanced", "voice", "max"};
+        static const char* strengths[] = {"light", "medium", "strong"};
+        return QJsonObject{{QStringLiteral("method"), QLatin1String(methods[int(s.noiseMethod)])},
+                           {QStringLiteral("strength"), QLatin1String(strengths[int(s.noiseStrength)])}};
+    }
+    case StudioToolId::volume: {
+        static const char* modes[] = {"normalize", "adjust", "mute"};
+        return QJsonObject{{QStringLiteral("mode"), QLatin1String(modes[int(s.volumeMode)])},
+                           {QStringLiteral("normTarget"), s.volumeNormTarget},
+                           {QStringLiteral("volumeDb"), s.volumeDb}};
+    }
     default: return std::nullopt;
     }
 }
@@ -533,6 +584,26 @@ void StudioWorkspace::applyPreset(const QJsonObject& data)
         break;
     }
     case StudioToolId::speed: number("speed", s.speed); break;
+    case StudioToolId::denoise: {
+        const auto named = [&](const char* key, const QStringList& names, auto& field) {
+            const QJsonValue v = data.value(QLatin1String(key));
+            const qsizetype at = v.isString() ? names.indexOf(v.toString()) : -1;
+            if (at >= 0)
+                field = std::remove_reference_t<decltype(field)>(at);
+        };
+        named("method", {QStringLiteral("balanced"), QStringLiteral("voice"), QStringLiteral("max")}, s.noiseMethod);
+        named("strength", {QStringLiteral("light"), QStringLiteral("medium"), QStringLiteral("strong")}, s.noiseStrength);
+        break;
+    }
+    case StudioToolId::volume: {
+        const QJsonValue mode = data.value(QLatin1String("mode"));
+        const qsizetype at = mode.isString() ? QStringList{QStringLiteral("normalize"), QStringLiteral("adjust"), QStringLiteral("mute")}.indexOf(mode.toString()) : -1;
+        if (at >= 0)
+            s.volumeMode = StudioVolumeMode(at);
+        integer("normTarget", s.volumeNormTarget);
+        number("volumeDb", s.volumeDb);
+        break;
+    }
     default: return;
     }
     publish(next);

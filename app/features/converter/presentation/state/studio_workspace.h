@@ -63,6 +63,10 @@ public:
         std::shared_ptr<StudioSelectionNotifier> selection;
         std::shared_ptr<ValueHolder<QString>> outputName;
         std::shared_ptr<StudioLaunchRequestHolder> launchRequests;
+        // The Voice denoiser's model file; none when it cannot be had.
+        std::function<QCoro::Task<std::optional<QString>>()> voiceModel;
+        // The installed AI denoise engine; none when there is none.
+        std::function<QCoro::Task<std::optional<QString>>()> deepFilterPath;
         // The downloads list, read when the picker opens.
         std::function<QList<StudioHomeFile>()> homeFiles;
         StudioHost* host = nullptr;
@@ -89,6 +93,8 @@ public:
     void selectTool(StudioToolId tool);
     void setMode(StudioMode mode);
     QCoro::Task<> consumeExternalLaunch(StudioLaunchRequest request);
+    // Looks for the AI denoise engine again.
+    QCoro::Task<> refreshDfPath();
 
     void setBatchMode(bool on);
     QCoro::Task<> batchAddPaths(QStringList paths);
