@@ -57,6 +57,8 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
         return files;
     };
     options.player = container.readShared(playerScreensProvider);
+    std::shared_ptr<ConversionRepository> repository = container.readShared(conversionRepositoryProvider);
+    options.jobLog = [repository](const QString& id) { return repository->getJobLog(id); };
     return new StudioScreen(std::move(options), parent);
 }
 

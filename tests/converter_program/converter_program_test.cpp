@@ -183,9 +183,10 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
         pressKey(brand, QString::fromLatin1(key));
     screenshot(brand, QStringLiteral("row-menu"));
     pressKey(brand, QStringLiteral("Return"));
-    const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).count(converter) >= 2; }, 20000))
+    // The studio opens on the row's file with its Convert tool.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("Sample clip.mp4")); }, 30000))
         << shownTexts(brand).toStdString();
+    EXPECT_TRUE(shownTexts(brand).contains(l10n.tr(QStringLiteral("converter.studio.tool.convert.desc"))));
     lightAndDark(brand, QStringLiteral("converter"));
 
     const bool completed = QTest::qWaitFor(

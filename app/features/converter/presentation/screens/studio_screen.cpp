@@ -1,6 +1,8 @@
 #include "features/converter/presentation/screens/studio_screen.h"
 
+#include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
+#include "core/config/brand_config.h"
 #include "core/navigation/player_screens.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"
@@ -120,6 +122,18 @@ private:
     QListWidget* m_list = nullptr;
     QPushButton* m_choose = nullptr;
 };
+
+} // namespace
+
+namespace {
+
+QCoro::Task<> studioCopyLog(QString text, QPointer<StudioScreen> self)
+{
+    QCoro::Task<bool> setting = ClipboardService::setText(text);
+    const bool done = co_await setting;
+    if (done && self)
+        self->showMessage(StudioMessageKind::info, studioText(QStringLiteral("log.copied")));
+}
 
 } // namespace
 
@@ -248,7 +262,8 @@ QWidget* StudioScreen::buildProcessView()
     auto* centre = new QHBoxLayout(outer);
     centre->setContentsMargins(32, 16, 32, 16);
     auto* content = new QWidget(outer);
-    content->setMaximumWidth(660);
+    // The brand with the wide layout gives the column more room.
+    content->setMaximumWidth(BrandConfig::current().brand() == Brand::pelkin ? 980 : 660);
     centre->addStretch(1);
     centre->addWidget(content, 100);
     centre->addStretch(1);
@@ -485,6 +500,19 @@ void StudioScreen::rebuildToolStep()
 void StudioScreen::refreshJobs()
 {
     const QList<ConversionJob> jobs = m_options.workspace.queue ? m_options.workspace.queue->jobs() : QList<ConversionJob>();
+    // A progress tick changes one tile's line; the section is laid out again only when its jobs
+    // or their statuses change.
+    QString key;
+    for (const ConversionJob& job : jobs)
+        key += job.id + QLatin1Char(':') + conversionStatusName(job.status) + QLatin1Char(';');
+    if (key == m_recentKey && m_recentContent) {
+        for (const ConversionJob& job : jobs)
+            if (QLabel* line = m_tileLines.value(job.id); line && isActiveConversionStatus(job.status))
+                line->setText(job.progressPercent());
+        return;
+    }
+    m_recentKey = key;
+    m_tileLines.clear();
     if (m_recentContent)
         m_recentContent->deleteLater();
     m_recentContent = new QWidget(this);
@@ -528,8 +556,10 @@ QWidget* StudioScreen::jobTile(const ConversionJob& job, QWidget* parent)
         const QString& message = *job.errorMessage;
         line = message.startsWith(QLatin1String("converter.")) ? l10n(message) : message;
     }
-    if (!line.isEmpty())
-        column->addWidget(studioPlainLabel(line, tile));
+    auto* lineLabel = studioPlainLabel(line, tile);
+    lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
+    column->addWidget(lineLabel);
+    m_tileLines.insert(job.id, lineLabel);
     auto* actions = new QHBoxLayout();
     const QString id = job.id;
     QPointer<StudioScreen> self(this);
@@ -565,12 +595,19 @@ void StudioScreen::showLog(const ConversionJob& job)
     auto* column = new QVBoxLayout(dialog);
     auto* text = new QPlainTextEdit(dialog);
     text->setReadOnly(true);
-    text->setPlainText(job.errorMessage.value_or(studioText(QStringLiteral("log.empty"))));
+    const std::optional<QString> log = m_options.jobLog ? m_options.jobLog(job.id) : std::nullopt;
+    text->setPlainText(log && !log->isEmpty() ? *log : studioText(QStringLiteral("log.empty")));
     text->setMinimumSize(560, 320);
     column->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QPushButton* copy = buttons->addButton(studioText(QStringLiteral("log.copy")), QDialogButtonBox::ActionRole);
+    copy->setEnabled(log && !log->isEmpty());
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    const QString copied = log.value_or(QString());
+    connect(copy, &QPushButton::clicked, this, [this, copied] {
+        run(studioCopyLog(copied, QPointer<StudioScreen>(this)));
+    });
     dialog->open();
 }
 

@@ -3,6 +3,7 @@
 #include "features/converter/presentation/state/studio_host.h"
 #include "features/converter/presentation/state/studio_workspace.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,8 @@ public:
         // Answers the file dialogs; the system's when empty (tests give their own).
         std::function<QStringList(QWidget*, const QString& title, const QStringList& extensions, bool multiple)> chooseFiles;
         std::function<QString(QWidget*, const QString& title, const QString& start)> chooseFolder;
+        // A job's ffmpeg log; none when none was kept.
+        std::function<std::optional<QString>(const QString& jobId)> jobLog;
     };
 
     StudioScreen(Options options, QWidget* parent = nullptr);
@@ -98,6 +101,9 @@ private:
     QWidget* m_recentContent = nullptr;
     QPushButton* m_seeAll = nullptr;
     QListWidget* m_library = nullptr;
+    // What the recent results were built for: ids with their statuses, newest first.
+    QString m_recentKey;
+    QHash<QString, QLabel*> m_tileLines;
 };
 
 } // namespace tarvo
