@@ -105,6 +105,31 @@ ConversionConfig studioVideoReencode(const StudioSource& source, const QString& 
     return config;
 }
 
+// The streams copied where the source's container allows (sound alone for a sound file), else an
+// H.264 mp4 made quickly.
+ConversionConfig studioStreamCopy(const StudioSource& source)
+{
+    const std::optional<OutputFormat> own = source.sourceFormat();
+    ConversionConfig config;
+    if (source.audioOnly()) {
+        config.outputFormat = own.value_or(OutputFormat::m4a);
+        config.audioCodec = AudioCodecOption::copy;
+        config.removeVideo = true;
+    } else if (isVideoFormat(own)) {
+        config.outputFormat = *own;
+        config.videoCodec = VideoCodecOption::copy;
+        config.audioCodec = AudioCodecOption::copy;
+    } else {
+        config.outputFormat = OutputFormat::mp4;
+        config.videoCodec = VideoCodecOption::h264;
+        config.crf = 20;
+        config.encoderPreset = QStringLiteral("veryfast");
+        config.audioCodec = AudioCodecOption::aac;
+        config.audioBitrate = 192;
+    }
+    return config;
+}
+
 } // namespace
 
 std::tuple<OutputFormat, VideoCodecOption, int> studioVideoOut(const QString& path)
@@ -521,23 +546,8 @@ ConversionConfig studioTrimConfig(const StudioSource& source, const StudioSettin
         }
         return config;
     }
+    config = studioStreamCopy(source);
     config.trim = TrimRange{s.trimStartMs, s.trimEndMs};
-    if (source.audioOnly()) {
-        config.outputFormat = own.value_or(OutputFormat::m4a);
-        config.audioCodec = AudioCodecOption::copy;
-        config.removeVideo = true;
-    } else if (isVideoFormat(own)) {
-        config.outputFormat = *own;
-        config.videoCodec = VideoCodecOption::copy;
-        config.audioCodec = AudioCodecOption::copy;
-    } else {
-        config.outputFormat = OutputFormat::mp4;
-        config.videoCodec = VideoCodecOption::h264;
-        config.crf = 20;
-        config.encoderPreset = QStringLiteral("veryfast");
-        config.audioCodec = AudioCodecOption::aac;
-        config.audioBitrate = 192;
-    }
     return config;
 }
 
@@ -674,25 +684,9 @@ ConversionConfig studioResizeConfig(const StudioSource& source, const StudioSett
 
 ConversionConfig studioLoopReverseConfig(const StudioSource& source, const StudioSettings& s)
 {
-    const std::optional<OutputFormat> own = source.sourceFormat();
     ConversionConfig config;
     if (s.loopMode == StudioLoopMode::loop) {
-        if (source.audioOnly()) {
-            config.outputFormat = own.value_or(OutputFormat::m4a);
-            config.audioCodec = AudioCodecOption::copy;
-            config.removeVideo = true;
-        } else if (isVideoFormat(own)) {
-            config.outputFormat = *own;
-            config.videoCodec = VideoCodecOption::copy;
-            config.audioCodec = AudioCodecOption::copy;
-        } else {
-            config.outputFormat = OutputFormat::mp4;
-            config.videoCodec = VideoCodecOption::h264;
-            config.crf = 20;
-            config.encoderPreset = QStringLiteral("veryfast");
-            config.audioCodec = AudioCodecOption::aac;
-            config.audioBitrate = 192;
-        }
+        config = studioStreamCopy(source);
         config.loopCount = s.loopCount - 1;
         return config;
     }
