@@ -4,6 +4,7 @@
 #include "core/navigation/browser_shortcut_controller.h"
 #include "core/navigation/full_page_navigator.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
+#include "shell/studio_composition.h"
 
 #include "core/desktop/window_service.h"
 #include "core/services/due_work_wake.h"
@@ -723,6 +724,8 @@ QWidget* AppScaffold::makeDestination(int page)
             return workspace;
     if (page == destination::assistant)
         return new AssistantScreen(m_container, m_brand, m_destinations);
+    if (page == destination::converter)
+        return makeStudioDestination(m_container, m_destinations);
     return makePlaceholderDestination(page, m_destinations);
 }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
@@ -182,9 +183,10 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
         pressKey(brand, QString::fromLatin1(key));
     screenshot(brand, QStringLiteral("row-menu"));
     pressKey(brand, QStringLiteral("Return"));
-    const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).count(converter) >= 2; }, 20000))
+    // The studio opens on the row's file with its Convert tool.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("Sample clip.mp4")); }, 30000))
         << shownTexts(brand).toStdString();
+    EXPECT_TRUE(shownTexts(brand).contains(l10n.tr(QStringLiteral("converter.studio.tool.convert.desc"))));
     lightAndDark(brand, QStringLiteral("converter"));
 
     const bool completed = QTest::qWaitFor(
@@ -221,6 +223,74 @@ TEST_F(ConverterProgram, EveryBrandShowsTheConverterInLightAndDark)
         app.kill();
         app.waitForFinished();
     }
+}
+
+TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp3)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    const QString brand = QStringLiteral("tarvo");
+    const QString databaseFile = makeDatabase(brand);
+    ASSERT_FALSE(databaseFile.isEmpty());
+    const QString media = home(brand) + QStringLiteral("/Videos");
+    QDir().mkpath(media);
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(3), media + QStringLiteral("/Sample clip.mp4")));
+    {
+        tarvo::db::SqliteConnection c;
+        c.open(databaseFile);
+        c.execute(QStringLiteral("INSERT INTO downloads (url, title, filename, save_path, status) VALUES "
+                                 "('https://media.invalid/clip', 'Sample clip', 'Sample clip.mp4', ?, 'completed')"),
+                  {media});
+    }
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(programEnvironment(brand));
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(program(brand), {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), converter, QStringLiteral("60")}), 0) << tarvo.readAll().toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), converter}), 0);
+    const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    screenshot(brand, QStringLiteral("studio-empty"));
+
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.convert.name"))}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), fromDownloads}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Sample clip"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    screenshot(brand, QStringLiteral("studio-downloads-picker"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip")}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.picker.choose"))}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("MP3"), QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("MP3")}), 0);
+    QTest::qWait(300);
+    screenshot(brand, QStringLiteral("studio-chosen-file"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.process"))}), 0);
+    QTest::qWait(200);
+    screenshot(brand, QStringLiteral("studio-running-tile"));
+    const QString done = QStringLiteral("Sample clip_stereo.mp3, ") + l10n.tr(QStringLiteral("converter.status.completed"));
+    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), done, QStringLiteral("120")}), 0) << shownTexts(brand).toStdString();
+    EXPECT_TRUE(shownTexts(brand).contains(QStringLiteral(" → "))) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)")}), 0);
+    QTest::qWait(500);
+    lightAndDark(brand, QStringLiteral("studio-library"));
+    tarvo.kill();
+    tarvo.waitForFinished();
+
+    QStringList outputs;
+    QDirIterator it(home(brand), {QStringLiteral("*.mp3")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        outputs << it.next();
+    ASSERT_EQ(outputs.size(), 1) << outputs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(outputs.first().contains(QLatin1String("/Tarvo Studio/"))) << outputs.first().toStdString();
+    const QJsonObject probed = TestMedia::probe(outputs.first());
+    EXPECT_EQ(probed.value(QLatin1String("streams")).toArray().first().toObject().value(QLatin1String("codec_name")).toString(),
+              QStringLiteral("mp3"));
+    tarvo::db::SqliteConnection c;
+    c.open(databaseFile);
+    EXPECT_EQ(tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral("SELECT status FROM conversion_jobs"), {})),
+              QStringLiteral("completed"));
 }
 
 } // namespace

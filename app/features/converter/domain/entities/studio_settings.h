@@ -1,0 +1,115 @@
+#pragma once
+
+#include "features/converter/domain/entities/conversion_config.h"
+#include "features/converter/domain/entities/media_info.h"
+#include "features/converter/domain/entities/output_format.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace tarvo {
+
+enum class StudioCompressLevel { light, balanced, strong };
+enum class StudioCompressMode { quality, targetSize };
+enum class StudioQuality { high, balanced, small };
+enum class StudioTrimMode { keep, cut };
+enum class StudioSocialTarget { vertical, square, portrait, wide };
+enum class StudioResizeFill { blur, bars, crop };
+enum class StudioLoopMode { loop, reverse };
+enum class StudioNoiseMethod { balanced, voice, max };
+enum class StudioNoiseStrength { light, medium, strong };
+enum class StudioVolumeMode { normalize, adjust, mute };
+
+// A range in milliseconds from the start of the file.
+using StudioMsRange = std::pair<qint64, qint64>;
+
+// A rectangle in fractions of the (turned) frame.
+struct StudioRelRect {
+    double left = 0;
+    double top = 0;
+    double right = 1;
+    double bottom = 1;
+    bool operator==(const StudioRelRect&) const = default;
+};
+
+// The source a recipe works on: the selected file, its size and its probe.
+struct StudioSource {
+    QString path;
+    qint64 size = 0;
+    std::optional<MediaInfo> info;
+
+    // A probe is present and found no picture.
+    bool audioOnly() const { return info && !info->hasVideo; }
+    bool hasVideo() const { return !audioOnly(); }
+    // The probe's audio flag, true without probe.
+    bool hasAudio() const { return !info || info->hasAudio; }
+    qint64 durationMs() const { return info && info->duration ? info->duration->count() : 0; }
+    double durationSec() const { return double(durationMs()) / 1000.0; }
+    double sizeMB() const { return double(size) / 1024.0 / 1024.0; }
+    // The lower-cased extension without its dot.
+    QString extension() const;
+    // The output format the extension names, if any.
+    std::optional<OutputFormat> sourceFormat() const;
+    // Probe width ÷ height; 16/9 when either is unknown.
+    double frameAspect() const;
+};
+
+// Every tool's settings as the studio edits them, with the defaults a new studio opens with.
+struct StudioSettings {
+    StudioCompressLevel compressLevel = StudioCompressLevel::balanced;
+    ResolutionOption compressRes = ResolutionOption::original;
+    bool compressH265 = false;
+    StudioCompressMode compressMode = StudioCompressMode::quality;
+    double compressTargetMB = 20.0;
+
+    std::optional<OutputFormat> convertFormat;
+    StudioQuality convertQuality = StudioQuality::balanced;
+    int convertAudioKbps = 192;
+    qint64 gifStartMs = 0;
+    qint64 gifLengthMs = 5000;
+    int gifFps = 12;
+    int gifWidth = 480;
+    int gifSeekGen = 0;
+    qint64 gifSeekMs = 0;
+
+    qint64 trimStartMs = 0;
+    qint64 trimEndMs = 0;
+    StudioTrimMode trimMode = StudioTrimMode::keep;
+    QList<StudioMsRange> cuts;
+    int trimSeekGen = 0;
+    qint64 trimSeekMs = 0;
+
+    double speed = 1.5;
+
+    int rotateQuarters = 0;
+    bool flipH = false;
+    bool flipV = false;
+    StudioRelRect cropRect;
+
+    StudioSocialTarget resizeTarget = StudioSocialTarget::vertical;
+    StudioResizeFill resizeFill = StudioResizeFill::blur;
+
+    StudioLoopMode loopMode = StudioLoopMode::loop;
+    int loopCount = 2;
+
+    StudioNoiseMethod noiseMethod = StudioNoiseMethod::balanced;
+    StudioNoiseStrength noiseStrength = StudioNoiseStrength::medium;
+    // The AI engine found installed; none when there is none.
+    std::optional<QString> dfEnginePath;
+
+    StudioVolumeMode volumeMode = StudioVolumeMode::normalize;
+    int volumeNormTarget = -16;
+    double volumeDb = 6.0;
+
+    bool operator==(const StudioSettings&) const = default;
+};
+
+QString studioCompressLevelName(StudioCompressLevel level);
+QString studioCompressModeName(StudioCompressMode mode);
+QString studioQualityName(StudioQuality quality);
+QString studioSocialTargetName(StudioSocialTarget target);
+
+} // namespace tarvo

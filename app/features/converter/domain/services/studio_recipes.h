@@ -1,0 +1,82 @@
+#pragma once
+
+#include "features/converter/domain/entities/studio_settings.h"
+#include "features/converter/domain/entities/studio_tool.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace tarvo {
+
+// The shortest range a trim keeps or cuts.
+inline constexpr qint64 kStudioMinRangeMs = 200;
+// The longest animated clip.
+inline constexpr qint64 kStudioMaxClipMs = 15000;
+
+// ---- rules every tool shares
+// The format, codec and quality of a re-encoded picture: the source's video container, else mp4;
+// VP9 at 31 for webm, H.264 at 20 otherwise.
+std::tuple<OutputFormat, VideoCodecOption, int> studioVideoOut(const QString& path);
+AudioCodecOption studioAudioCodecFor(OutputFormat format);
+// What the queue appends to the output name; none for the tools that name their outputs themselves.
+std::optional<QString> studioSuffixForTool(StudioToolId tool, const StudioSettings& settings);
+
+// ---- compress and convert
+double studioEffectiveTargetMB(const StudioSource& source, const StudioSettings& settings);
+bool studioCanTargetSize(const StudioSource& source);
+int studioTargetVideoKbps(const StudioSource& source, const StudioSettings& settings);
+std::optional<qint64> studioCompressEstBytes(const StudioSource& source, const StudioSettings& settings);
+// The settings after the compress mode changed.
+StudioSettings studioWithCompressMode(StudioSettings settings, const StudioSource& source, StudioCompressMode mode);
+ConversionConfig studioCompressConfig(const StudioSource& source, const StudioSettings& settings);
+
+QList<OutputFormat> studioConvertTargets(const StudioSource& source);
+OutputFormat studioEffectiveConvertFormat(const StudioSource& source, const StudioSettings& settings);
+ConversionConfig studioConvertConfig(const StudioSource& source, const StudioSettings& settings, OutputFormat format);
+StudioSettings studioWithClipLength(StudioSettings settings, const StudioSource& source, qint64 lengthMs);
+StudioSettings studioWithClipStart(StudioSettings settings, const StudioSource& source, qint64 startMs);
+
+// ---- trim
+StudioSettings studioWithTrimEnd(StudioSettings settings, qint64 durationMs, qint64 endMs);
+StudioSettings studioWithTrimStart(StudioSettings settings, qint64 durationMs, qint64 startMs);
+StudioSettings studioWithTrimSelection(StudioSettings settings, qint64 startMs, qint64 endMs);
+StudioSettings studioWithCutAdded(StudioSettings settings);
+StudioSettings studioWithCutRemoved(StudioSettings settings, int index);
+QList<StudioMsRange> studioNormalizeCuts(const QList<StudioMsRange>& cuts);
+QList<StudioMsRange> studioKeptIntervals(const QList<StudioMsRange>& cuts, qint64 totalMs);
+QString studioCutFilter(const QList<StudioMsRange>& intervals, bool withAudio, bool withVideo);
+ConversionConfig studioTrimConfig(const StudioSource& source, const StudioSettings& settings);
+
+// ---- speed, transform, resize, loop
+ConversionConfig studioSpeedConfig(const StudioSource& source, const StudioSettings& settings);
+bool studioCropActive(const StudioSettings& settings);
+bool studioHasCropRotate(const StudioSettings& settings);
+StudioRelRect studioCenteredCropRect(const StudioSource& source, const StudioSettings& settings,
+                                     std::optional<double> ratio);
+QString studioTransformFilter(const StudioSource& source, const StudioSettings& settings);
+ConversionConfig studioCropRotateConfig(const StudioSource& source, const StudioSettings& settings);
+std::pair<int, int> studioResizeDims(StudioSocialTarget target);
+ConversionConfig studioResizeConfig(const StudioSource& source, const StudioSettings& settings);
+ConversionConfig studioLoopReverseConfig(const StudioSource& source, const StudioSettings& settings);
+
+// ---- denoise and volume
+// A path usable inside an ffmpeg filter argument.
+QString studioEscapeForFilter(const QString& path);
+ConversionConfig studioNoiseConfig(const StudioSource& source, const StudioSettings& settings,
+                                   const std::optional<QString>& modelPath);
+ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSettings& settings);
+
+// ---- refusals
+// The warning key that refuses the tool's job on this source, none when the job may be queued.
+// Covers the tools whose checks need no file reading.
+std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& source, const StudioSettings& settings);
+// The tool's recipe, none for the tools that are not queued through one.
+std::optional<ConversionConfig> studioRecipe(StudioToolId tool, const StudioSource& source,
+                                             const StudioSettings& settings);
+
+} // namespace tarvo

@@ -1,0 +1,728 @@
+#include "features/converter/presentation/screens/studio_screen.h"
+
+#include "core/desktop/clipboard_service.h"
+#include "core/l10n/localization.h"
+#include "core/config/brand_config.h"
+#include "core/navigation/player_screens.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/converter/domain/services/conversion_playback_adapter.h"
+#include "features/converter/domain/services/studio_formatting.h"
+#include "features/converter/domain/services/studio_recipes.h"
+#include "features/converter/presentation/providers/conversion_queue_notifier.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoroSignal>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString studioText(const QString& key, const TrNamedArgs& named = {})
+{
+    return l10n(QStringLiteral("converter.studio.") + key, named);
+}
+
+QLabel* studioPlainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // Names come from files and jobs: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame* studioDivider(bool vertical, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    line->setFixedSize(vertical ? QSize(1, QWIDGETSIZE_MAX) : QSize(QWIDGETSIZE_MAX, 1));
+    line->setStyleSheet(QStringLiteral("background: palette(mid);"));
+    return line;
+}
+
+QString studioStatusText(const ConversionJob& job)
+{
+    return l10n(QStringLiteral("converter.status.") + conversionStatusName(job.status));
+}
+
+// The downloads picker: a searchable list, one choice or several.
+class StudioHomePickerDialog : public QDialog {
+public:
+    StudioHomePickerDialog(const QList<StudioHomeFile>& files, bool multiple, QWidget* parent) : QDialog(parent)
+    {
+        setWindowTitle(studioText(QStringLiteral("picker.downloadsTitle")));
+        setAccessibleName(windowTitle());
+        auto* column = new QVBoxLayout(this);
+        auto* search = new QLineEdit(this);
+        search->setPlaceholderText(studioText(QStringLiteral("picker.search")));
+        search->setAccessibleName(search->placeholderText());
+        column->addWidget(search);
+        m_list = new QListWidget(this);
+        m_list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+        for (const StudioHomeFile& file : files) {
+            auto* item = new QListWidgetItem(file.label, m_list);
+            item->setData(Qt::UserRole, file.path);
+            item->setToolTip(file.path);
+        }
+        m_list->setMinimumSize(420, 280);
+        column->addWidget(m_list);
+        auto* buttons = new QDialogButtonBox(this);
+        m_choose = buttons->addButton(studioText(QStringLiteral("picker.choose")), QDialogButtonBox::AcceptRole);
+        buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+        column->addWidget(buttons);
+        // One choice starts on the newest download, so Enter takes it.
+        if (!multiple && m_list->count() > 0)
+            m_list->setCurrentRow(0);
+        m_choose->setEnabled(!m_list->selectedItems().isEmpty());
+        m_list->setFocus();
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+            m_choose->setEnabled(!m_list->selectedItems().isEmpty());
+        });
+        connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+        connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
+            for (int i = 0; i < m_list->count(); ++i)
+                m_list->item(i)->setHidden(!m_list->item(i)->text().contains(text, Qt::CaseInsensitive));
+        });
+    }
+    // The chosen paths in list order.
+    QStringList chosen() const
+    {
+        QStringList paths;
+        for (int i = 0; i < m_list->count(); ++i)
+            if (m_list->item(i)->isSelected())
+                paths << m_list->item(i)->data(Qt::UserRole).toString();
+        return paths;
+    }
+
+private:
+    QListWidget* m_list = nullptr;
+    QPushButton* m_choose = nullptr;
+};
+
+} // namespace
+
+namespace {
+
+QCoro::Task<> studioCopyLog(QString text, QPointer<StudioScreen> self)
+{
+    QCoro::Task<bool> setting = ClipboardService::setText(text);
+    const bool done = co_await setting;
+    if (done && self)
+        self->showMessage(StudioMessageKind::info, studioText(QStringLiteral("log.copied")));
+}
+
+} // namespace
+
+StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("studio-screen"));
+    setAccessibleName(studioText(QStringLiteral("title")));
+    setAcceptDrops(true);
+    if (!m_options.chooseFiles)
+        m_options.chooseFiles = [](QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) {
+            QStringList patterns;
+            for (const QString& e : extensions)
+                patterns << QStringLiteral("*.") + e;
+            const QString filter = QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
+            if (multiple)
+                return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+            const QString one = QFileDialog::getOpenFileName(parent, title, QString(), filter);
+            return one.isEmpty() ? QStringList() : QStringList{one};
+        };
+    if (!m_options.chooseFolder)
+        m_options.chooseFolder = [](QWidget* parent, const QString& title, const QString& start) {
+            return QFileDialog::getExistingDirectory(parent, title, start);
+        };
+    StudioWorkspace::Dependencies deps = m_options.workspace;
+    deps.host = this;
+    m_workspace = std::make_unique<StudioWorkspace>(std::move(deps));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(buildSidebar());
+    row->addWidget(studioDivider(true, this));
+    auto* workspace = new QWidget(this);
+    auto* column = new QVBoxLayout(workspace);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* modeBar = new QWidget(workspace);
+    auto* modes = new QHBoxLayout(modeBar);
+    modes->setContentsMargins(24, 8, 24, 8);
+    m_processTab = new QPushButton(modeBar);
+    m_libraryTab = new QPushButton(modeBar);
+    for (QPushButton* tab : {m_processTab, m_libraryTab}) {
+        tab->setCheckable(true);
+        tab->setFlat(true);
+        modes->addWidget(tab);
+    }
+    modes->addStretch(1);
+    column->addWidget(modeBar);
+    column->addWidget(studioDivider(false, workspace));
+    m_modes = new QStackedWidget(workspace);
+    m_modes->addWidget(buildProcessView());
+    auto* libraryPage = new QWidget(m_modes);
+    auto* libraryColumn = new QVBoxLayout(libraryPage);
+    libraryColumn->setContentsMargins(24, 16, 24, 0);
+    m_library = new QListWidget(libraryPage);
+    m_library->setAccessibleName(studioText(QStringLiteral("mode.library")));
+    libraryColumn->addWidget(m_library);
+    m_modes->addWidget(libraryPage);
+    column->addWidget(m_modes, 1);
+    row->addWidget(workspace, 1);
+
+    connect(m_processTab, &QPushButton::clicked, this, [this] { m_workspace->setMode(StudioMode::process); });
+    connect(m_libraryTab, &QPushButton::clicked, this, [this] { m_workspace->setMode(StudioMode::library); });
+    connect(m_workspace.get(), &StudioWorkspace::stateChanged, this, &StudioScreen::setValues);
+    connect(m_workspace.get(), &StudioWorkspace::jobCountChanged, this, &StudioScreen::setValues);
+    if (m_options.workspace.queue)
+        connect(m_options.workspace.queue.get(), &ConversionQueueNotifier::changed, this, &StudioScreen::refreshJobs);
+    if (m_options.workspace.outputDir)
+        connect(m_options.workspace.outputDir.get(), &StudioOutputDirNotifier::stateChanged, this, &StudioScreen::setValues);
+    setValues();
+    refreshJobs();
+    m_workspace->start();
+}
+
+StudioScreen::~StudioScreen()
+{
+    m_workspace->setShown(false);
+}
+
+void StudioScreen::run(QCoro::Task<> task)
+{
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+QWidget* StudioScreen::buildSidebar()
+{
+    auto* sidebar = new QScrollArea(this);
+    sidebar->setFixedWidth(240);
+    sidebar->setWidgetResizable(true);
+    sidebar->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(sidebar);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 16, 12, 16);
+    column->setSpacing(2);
+    auto* title = studioPlainLabel(studioText(QStringLiteral("title")), content);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    column->addWidget(title);
+    auto* group = new QButtonGroup(content);
+    for (const StudioToolCategory& category : studioToolCategories()) {
+        auto* heading = studioPlainLabel(l10n(QStringLiteral("converter.") + category.labelKey()).toUpper(), content);
+        heading->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; margin-top: 10px;"));
+        column->addWidget(heading);
+        for (StudioToolId tool : category.tools) {
+            auto* button = new QPushButton(l10n(QStringLiteral("converter.") + studioTool(tool).nameKey()), content);
+            button->setCheckable(true);
+            button->setFlat(true);
+            button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px;"));
+            button->setProperty("studioTool", studioToolName(tool));
+            group->addButton(button);
+            m_toolButtons << button;
+            column->addWidget(button);
+            connect(button, &QPushButton::clicked, this, [this, tool] { m_workspace->selectTool(tool); });
+        }
+    }
+    column->addStretch(1);
+    sidebar->setWidget(content);
+    return sidebar;
+}
+
+QWidget* StudioScreen::buildProcessView()
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QWidget(m_scroll);
+    auto* centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(32, 16, 32, 16);
+    auto* content = new QWidget(outer);
+    // The brand with the wide layout gives the column more room.
+    content->setMaximumWidth(BrandConfig::current().brand() == Brand::pelkin ? 980 : 660);
+    centre->addStretch(1);
+    centre->addWidget(content, 100);
+    centre->addStretch(1);
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(8);
+
+    m_toolName = studioPlainLabel(QString(), content);
+    m_toolName->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+    m_toolDesc = studioPlainLabel(QString(), content);
+    column->addWidget(m_toolName);
+    column->addWidget(m_toolDesc);
+    column->addSpacing(16);
+
+    auto* stepRow = new QHBoxLayout();
+    m_stepFiles = studioPlainLabel(QString(), content);
+    m_stepFiles->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_batchToggle = new QCheckBox(studioText(QStringLiteral("batch.toggle")), content);
+    stepRow->addWidget(m_stepFiles, 1);
+    stepRow->addWidget(m_batchToggle);
+    column->addLayout(stepRow);
+    connect(m_batchToggle, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_workspace->state().batchMode)
+            m_workspace->setBatchMode(on);
+    });
+
+    m_fileZone = new QFrame(content);
+    m_fileZone->setObjectName(QStringLiteral("studio-file-zone"));
+    m_fileZone->setStyleSheet(QStringLiteral("#studio-file-zone { border: 1px dashed palette(mid); border-radius: 12px; }"));
+    auto* zone = new QVBoxLayout(m_fileZone);
+    zone->setContentsMargins(16, 16, 16, 16);
+    m_fileName = studioPlainLabel(QString(), m_fileZone);
+    m_fileName->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_fileDetails = studioPlainLabel(QString(), m_fileZone);
+    zone->addWidget(m_fileName);
+    zone->addWidget(m_fileDetails);
+    auto* zoneButtons = new QHBoxLayout();
+    m_pickButton = new QPushButton(studioText(QStringLiteral("fileZone.pick")), m_fileZone);
+    m_homeButton = new QPushButton(studioText(QStringLiteral("fileZone.fromDownloads")), m_fileZone);
+    m_clearButton = new QPushButton(studioText(QStringLiteral("fileZone.clear")), m_fileZone);
+    zoneButtons->addWidget(m_pickButton);
+    zoneButtons->addWidget(m_homeButton);
+    zoneButtons->addStretch(1);
+    zoneButtons->addWidget(m_clearButton);
+    zone->addLayout(zoneButtons);
+    column->addWidget(m_fileZone);
+    connect(m_pickButton, &QPushButton::clicked, this, [this] {
+        run(m_workspace->state().batchMode && m_workspace->state().toolSupportsBatch() ? m_workspace->batchAddFiles()
+                                                                                      : m_workspace->pickFile());
+    });
+    connect(m_homeButton, &QPushButton::clicked, this, [this] {
+        run(m_workspace->state().batchMode && m_workspace->state().toolSupportsBatch() ? m_workspace->batchAddFromHome()
+                                                                                      : m_workspace->pickFromHome());
+    });
+    connect(m_clearButton, &QPushButton::clicked, this, [this] { m_workspace->clearFile(); });
+
+    m_batchList = new QWidget(content);
+    auto* batchColumn = new QVBoxLayout(m_batchList);
+    batchColumn->setContentsMargins(0, 0, 0, 0);
+    m_batchRows = new QListWidget(m_batchList);
+    m_batchRows->setMaximumHeight(160);
+    batchColumn->addWidget(m_batchRows);
+    auto* batchRemove = new QPushButton(studioText(QStringLiteral("fileZone.clear")), m_batchList);
+    batchColumn->addWidget(batchRemove, 0, Qt::AlignRight);
+    connect(batchRemove, &QPushButton::clicked, this, [this] { run(m_workspace->batchRemove(m_batchRows->currentRow())); });
+    column->addWidget(m_batchList);
+
+    column->addSpacing(16);
+    m_stepConfig = studioPlainLabel(QString(), content);
+    m_stepConfig->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    column->addWidget(m_stepConfig);
+    m_toolStep = new QVBoxLayout();
+    column->addLayout(m_toolStep);
+    auto* outputRow = new QHBoxLayout();
+    m_outputFolder = studioPlainLabel(QString(), content);
+    auto* change = new QPushButton(studioText(QStringLiteral("output.change")), content);
+    outputRow->addWidget(m_outputFolder, 1);
+    outputRow->addWidget(change);
+    column->addLayout(outputRow);
+    connect(change, &QPushButton::clicked, this, [this] { run(m_workspace->changeOutputDir()); });
+
+    column->addSpacing(16);
+    auto* recentTitle = studioPlainLabel(studioText(QStringLiteral("step.recent")), content);
+    recentTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    column->addWidget(recentTitle);
+    m_recent = new QVBoxLayout();
+    column->addLayout(m_recent);
+    m_seeAll = new QPushButton(content);
+    m_seeAll->setFlat(true);
+    column->addWidget(m_seeAll, 0, Qt::AlignLeft);
+    connect(m_seeAll, &QPushButton::clicked, this, [this] { m_workspace->setMode(StudioMode::library); });
+    column->addSpacing(32);
+    column->addStretch(1);
+    m_scroll->setWidget(outer);
+    return m_scroll;
+}
+
+void StudioScreen::setValues()
+{
+    const StudioState& s = m_workspace->state();
+    const StudioTool& tool = studioToolNamed(s.toolId);
+    for (QPushButton* button : m_toolButtons)
+        button->setChecked(button->property("studioTool").toString() == s.toolId);
+    m_processTab->setText(studioText(QStringLiteral("mode.process")));
+    m_libraryTab->setText(QStringLiteral("%1 (%2)").arg(studioText(QStringLiteral("mode.library"))).arg(m_workspace->jobCount()));
+    m_processTab->setChecked(s.mode == StudioMode::process);
+    m_libraryTab->setChecked(s.mode == StudioMode::library);
+    m_modes->setCurrentIndex(s.mode == StudioMode::process ? 0 : 1);
+
+    m_toolName->setText(l10n(QStringLiteral("converter.") + tool.nameKey()));
+    m_toolDesc->setText(l10n(QStringLiteral("converter.") + tool.descKey()));
+    const bool batch = s.batchMode && s.toolSupportsBatch();
+    m_stepFiles->setText(QStringLiteral("1  ") + studioText(batch ? QStringLiteral("step.files") : QStringLiteral("step.sourceFile")));
+    m_batchToggle->setVisible(s.toolSupportsBatch());
+    m_batchToggle->setChecked(s.batchMode);
+    m_batchToggle->setEnabled(!s.batchBusy);
+    m_batchList->setVisible(batch);
+    m_batchRows->clear();
+    for (const QString& path : s.batchFiles)
+        m_batchRows->addItem(QFileInfo(path).fileName());
+    m_fileZone->setVisible(true);
+    m_fileZone->setStyleSheet(QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }")
+                                  .arg(s.dragOver ? QStringLiteral("palette(highlight)") : QStringLiteral("palette(mid)")));
+    if (s.filePath) {
+        m_fileName->setText(QFileInfo(*s.filePath).fileName());
+        QStringList details{studioFormatBytes(s.fileSize)};
+        if (s.reading)
+            details << studioText(QStringLiteral("readingFile"));
+        else if (s.info) {
+            if (s.info->duration)
+                details << studioClock(s.info->duration->count());
+            if (s.info->hasVideo && s.info->width && s.info->height)
+                details << QStringLiteral("%1×%2").arg(*s.info->width).arg(*s.info->height);
+        }
+        m_fileDetails->setText(details.join(QStringLiteral(" · ")));
+    } else {
+        m_fileName->setText(studioText(QStringLiteral("fileZone.drop")));
+        m_fileDetails->setText(QString());
+    }
+    m_clearButton->setVisible(s.filePath.has_value() && !batch);
+    m_pickButton->setText(studioText(batch ? QStringLiteral("batch.addFiles") : QStringLiteral("fileZone.pick")));
+    m_pickButton->setEnabled(!s.batchBusy);
+    m_homeButton->setEnabled(!s.batchBusy);
+
+    m_stepConfig->setText(QStringLiteral("2  ") + (s.filePath ? l10n(QStringLiteral("converter.") + tool.configTitleKey())
+                                                              : studioText(QStringLiteral("configure"))));
+    const std::optional<QString> folder = m_workspace->outputDir();
+    m_outputFolder->setText(studioText(QStringLiteral("output.folder")) + QStringLiteral(": ")
+                            + (folder && !folder->isEmpty() ? *folder : studioText(QStringLiteral("output.nextToSource"))));
+    rebuildToolStep();
+}
+
+void StudioScreen::rebuildToolStep()
+{
+    const StudioState& s = m_workspace->state();
+    const StudioSource source = s.source();
+    const bool convert = s.tool() == StudioToolId::convert;
+    const QList<OutputFormat> targets = convert ? studioConvertTargets(source) : QList<OutputFormat>();
+    const OutputFormat chosen = studioEffectiveConvertFormat(source, s.settings);
+    // The step is made again only when what it shows changes, so typing and focus survive.
+    QString key = s.toolId + QLatin1Char('|') + QString::number(int(s.filePath.has_value())) + QLatin1Char('|')
+                  + QString::number(int(s.reading)) + QLatin1Char('|') + QString::number(s.fileGen);
+    for (OutputFormat f : targets)
+        key += outputFormatName(f);
+    if (key == m_toolStepKey && m_toolStepContent) {
+        for (QPushButton* chip : m_toolStepContent->findChildren<QPushButton*>(QStringLiteral("studio-format-chip")))
+            chip->setChecked(chip->property("format").toString() == outputFormatName(chosen));
+        return;
+    }
+    m_toolStepKey = key;
+    if (m_toolStepContent)
+        m_toolStepContent->deleteLater();
+    m_toolStepContent = new QWidget(this);
+    auto* column = new QVBoxLayout(m_toolStepContent);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_toolStep->addWidget(m_toolStepContent);
+    if (!s.filePath) {
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.title")), m_toolStepContent));
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.subtitle")), m_toolStepContent));
+        return;
+    }
+    if (s.reading) {
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("readingFile")), m_toolStepContent));
+        return;
+    }
+    const StudioToolId tool = s.tool();
+    const QString toolName = l10n(QStringLiteral("converter.") + studioTool(tool).nameKey());
+    const bool videoOnlyTool = tool == StudioToolId::transform || tool == StudioToolId::resize || tool == StudioToolId::music
+                               || tool == StudioToolId::overlay || tool == StudioToolId::blur || tool == StudioToolId::frames
+                               || tool == StudioToolId::subtitles;
+    if (videoOnlyTool && source.audioOnly()) {
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForAudio.title"), {{QStringLiteral("tool"), toolName}}), m_toolStepContent));
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForAudio.body")), m_toolStepContent));
+        return;
+    }
+    if (tool == StudioToolId::tovideo && !source.audioOnly()) {
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForVideo.title"), {{QStringLiteral("tool"), toolName}}), m_toolStepContent));
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForVideo.body")), m_toolStepContent));
+        return;
+    }
+    if (convert) {
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("convert.format")), m_toolStepContent));
+        auto* chips = new QGridLayout();
+        chips->setSpacing(4);
+        int placed = 0;
+        auto* group = new QButtonGroup(m_toolStepContent);
+        for (OutputFormat format : targets) {
+            auto* chip = new QPushButton(outputFormatName(format).toUpper(), m_toolStepContent);
+            chip->setObjectName(QStringLiteral("studio-format-chip"));
+            chip->setCheckable(true);
+            chip->setChecked(format == chosen);
+            chip->setProperty("format", outputFormatName(format));
+            group->addButton(chip);
+            chip->setMinimumWidth(64);
+            chips->addWidget(chip, placed / 7, placed % 7);
+            ++placed;
+            connect(chip, &QPushButton::clicked, this, [this, format] {
+                m_workspace->updateSettings([format](StudioSettings& settings, const StudioSource&) { settings.convertFormat = format; });
+            });
+        }
+        chips->setColumnStretch(7, 1);
+        column->addLayout(chips);
+    }
+    if (!studioRecipe(tool, source, s.settings) && tool != StudioToolId::compress) {
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("comingSoon")), m_toolStepContent));
+        return;
+    }
+    auto* start = new QPushButton(studioText(QStringLiteral("process")), m_toolStepContent);
+    start->setObjectName(QStringLiteral("studio-process"));
+    start->setDefault(true);
+    column->addWidget(start, 0, Qt::AlignLeft);
+    connect(start, &QPushButton::clicked, this, [this] { run(m_workspace->process()); });
+}
+
+void StudioScreen::refreshJobs()
+{
+    const QList<ConversionJob> jobs = m_options.workspace.queue ? m_options.workspace.queue->jobs() : QList<ConversionJob>();
+    // A progress tick changes one tile's line; the section is laid out again only when its jobs
+    // or their statuses change.
+    QString key;
+    for (const ConversionJob& job : jobs)
+        key += job.id + QLatin1Char(':') + conversionStatusName(job.status) + QLatin1Char(';');
+    if (key == m_recentKey && m_recentContent) {
+        for (const ConversionJob& job : jobs)
+            if (QLabel* line = m_tileLines.value(job.id); line && isActiveConversionStatus(job.status))
+                line->setText(job.progressPercent());
+        return;
+    }
+    m_recentKey = key;
+    m_tileLines.clear();
+    if (m_recentContent)
+        m_recentContent->deleteLater();
+    m_recentContent = new QWidget(this);
+    auto* column = new QVBoxLayout(m_recentContent);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_recent->addWidget(m_recentContent);
+    // Newest first; the section shows four.
+    QList<ConversionJob> recent = jobs;
+    std::reverse(recent.begin(), recent.end());
+    if (recent.isEmpty())
+        column->addWidget(studioPlainLabel(studioText(QStringLiteral("output.empty")), m_recentContent));
+    for (int i = 0; i < recent.size() && i < 4; ++i)
+        column->addWidget(jobTile(recent[i], m_recentContent));
+    m_seeAll->setText(studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
+    m_seeAll->setVisible(jobs.size() > 4);
+    m_library->clear();
+    if (recent.isEmpty())
+        m_library->addItem(studioText(QStringLiteral("library.empty")));
+    for (const ConversionJob& job : recent)
+        m_library->addItem(QStringLiteral("%1 · %2 · %3").arg(job.outputFilename, job.presetName.value_or(QString()), studioStatusText(job)));
+}
+
+QWidget* StudioScreen::jobTile(const ConversionJob& job, QWidget* parent)
+{
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("studio-job-tile"));
+    tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->addWidget(studioPlainLabel(job.outputFilename, tile));
+    auto* status = studioPlainLabel(studioStatusText(job), tile);
+    status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + studioStatusText(job));
+    column->addWidget(status);
+    QString line;
+    if (isActiveConversionStatus(job.status))
+        line = job.progressPercent();
+    if (job.status == ConversionStatus::completed)
+        line = job.inputSizeLabel() + QStringLiteral(" → ") + job.outputSizeLabel();
+    if (job.status == ConversionStatus::failed && job.errorMessage) {
+        // A stored text key shows in the user's language.
+        const QString& message = *job.errorMessage;
+        line = message.startsWith(QLatin1String("converter.")) ? l10n(message) : message;
+    }
+    auto* lineLabel = studioPlainLabel(line, tile);
+    lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
+    column->addWidget(lineLabel);
+    m_tileLines.insert(job.id, lineLabel);
+    auto* actions = new QHBoxLayout();
+    const QString id = job.id;
+    QPointer<StudioScreen> self(this);
+    if (job.status == ConversionStatus::completed) {
+        auto* open = new QPushButton(studioText(QStringLiteral("job.open")), tile);
+        auto* reveal = new QPushButton(studioText(QStringLiteral("job.showInFolder")), tile);
+        actions->addWidget(open);
+        actions->addWidget(reveal);
+        connect(open, &QPushButton::clicked, this, [this, job] { openResult(job); });
+        connect(reveal, &QPushButton::clicked, this, [this, id] { m_options.workspace.queue->revealOutputFile(id); });
+    } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
+        auto* cancel = new QPushButton(studioText(QStringLiteral("job.cancel")), tile);
+        actions->addWidget(cancel);
+        connect(cancel, &QPushButton::clicked, this, [this, id] { run(m_options.workspace.queue->cancelJob(id)); });
+    } else {
+        auto* retry = new QPushButton(studioText(QStringLiteral("job.retry")), tile);
+        actions->addWidget(retry);
+        connect(retry, &QPushButton::clicked, this, [this, id] { run(m_options.workspace.queue->retryJob(id)); });
+    }
+    auto* log = new QPushButton(studioText(QStringLiteral("job.log")), tile);
+    actions->addWidget(log);
+    connect(log, &QPushButton::clicked, this, [this, job] { showLog(job); });
+    actions->addStretch(1);
+    column->addLayout(actions);
+    return tile;
+}
+
+void StudioScreen::showLog(const ConversionJob& job)
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(studioText(QStringLiteral("log.title")));
+    auto* column = new QVBoxLayout(dialog);
+    auto* text = new QPlainTextEdit(dialog);
+    text->setReadOnly(true);
+    const std::optional<QString> log = m_options.jobLog ? m_options.jobLog(job.id) : std::nullopt;
+    text->setPlainText(log && !log->isEmpty() ? *log : studioText(QStringLiteral("log.empty")));
+    text->setMinimumSize(560, 320);
+    column->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QPushButton* copy = buttons->addButton(studioText(QStringLiteral("log.copy")), QDialogButtonBox::ActionRole);
+    copy->setEnabled(log && !log->isEmpty());
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    const QString copied = log.value_or(QString());
+    connect(copy, &QPushButton::clicked, this, [this, copied] {
+        run(studioCopyLog(copied, QPointer<StudioScreen>(this)));
+    });
+    dialog->open();
+}
+
+void StudioScreen::openResult(const ConversionJob& job)
+{
+    if (!QFileInfo::exists(job.outputPath)) {
+        showMessage(StudioMessageKind::error, l10n(QStringLiteral("converter.convertedFileNotFound")));
+        return;
+    }
+    const QString ext = QFileInfo(job.outputPath).suffix().toLower();
+    static const QStringList playable{QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("mov"),
+                                      QStringLiteral("avi"), QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+                                      QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg")};
+    static const QStringList images{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+                                    QStringLiteral("webp")};
+    if (!m_options.player || (!playable.contains(ext) && !images.contains(ext))) {
+        showMessage(StudioMessageKind::error, l10n(QStringLiteral("converter.fileNotPlayable")));
+        return;
+    }
+    const DownloadEntity entity = ConversionPlaybackAdapter::toDownloadEntity(job);
+    if (images.contains(ext))
+        m_options.player->openImageViewerScreen(entity, {entity});
+    else
+        run(m_options.player->openPlayerForDownload(entity, {}));
+}
+
+QCoro::Task<std::optional<QString>> StudioScreen::pickFile(QString title, QStringList extensions)
+{
+    const QStringList chosen = m_options.chooseFiles(this, title, extensions, false);
+    co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first());
+}
+
+QCoro::Task<QStringList> StudioScreen::pickFiles(QString title, QStringList extensions)
+{
+    QStringList chosen = m_options.chooseFiles(this, title, extensions, true);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> StudioScreen::pickFolder(QString title, QString start)
+{
+    const QString chosen = m_options.chooseFolder(this, title, start);
+    co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+}
+
+QCoro::Task<QStringList> StudioScreen::pickFromDownloads(QList<StudioHomeFile> files, bool multiple)
+{
+    auto* dialog = new StudioHomePickerDialog(files, multiple, this);
+    // Read when the dialog closes, before anything can delete it.
+    auto chosen = std::make_shared<QStringList>();
+    // finished comes before accepted, and the awaiting connection is made after this one.
+    connect(dialog, &QDialog::finished, dialog, [dialog, chosen](int result) {
+        if (result == QDialog::Accepted)
+            *chosen = dialog->chosen();
+    });
+    QPointer<StudioHomePickerDialog> guard(dialog);
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    // Deleted only after the wait: the resumption is delivered through the dialog.
+    if (guard)
+        guard->deleteLater();
+    QStringList answer = *chosen;
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> StudioScreen::askPresetName()
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, studioText(QStringLiteral("preset.saveTitle")),
+                                               studioText(QStringLiteral("preset.nameHint")), QLineEdit::Normal, QString(), &ok);
+    co_return ok ? std::optional<QString>(name.trimmed()) : std::nullopt;
+}
+
+void StudioScreen::showMessage(StudioMessageKind kind, const QString& text)
+{
+    switch (kind) {
+    case StudioMessageKind::info: AppSnackBar::info(this, text); break;
+    case StudioMessageKind::warning: AppSnackBar::warning(this, text); break;
+    case StudioMessageKind::error: AppSnackBar::error(this, text); break;
+    }
+}
+
+void StudioScreen::scrollToEnd()
+{
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(350);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(bar->maximum());
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void StudioScreen::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        m_workspace->setDragOver(true);
+    }
+}
+
+void StudioScreen::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    Q_UNUSED(event);
+    m_workspace->setDragOver(false);
+}
+
+void StudioScreen::dropEvent(QDropEvent* event)
+{
+    m_workspace->setDragOver(false);
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    const StudioState& s = m_workspace->state();
+    run(s.batchMode && s.toolSupportsBatch() ? m_workspace->batchAddPaths(paths) : m_workspace->drop(paths));
+    event->acceptProposedAction();
+}
+
+} // namespace tarvo

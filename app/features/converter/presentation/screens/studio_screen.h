@@ -1,0 +1,109 @@
+#pragma once
+
+#include "features/converter/presentation/state/studio_host.h"
+#include "features/converter/presentation/state/studio_workspace.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QBoxLayout;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tarvo {
+
+class PlayerScreens;
+struct ConversionJob;
+
+// The converter destination: the tool sidebar, the mode bar, the file zone and the tool's step,
+// the recent results and the job library. Shown anew, it sets values on the widgets it has; it
+// builds nothing again but the tool step when the tool or the file changes.
+class StudioScreen : public QWidget, public StudioHost {
+    Q_OBJECT
+public:
+    struct Options {
+        StudioWorkspace::Dependencies workspace;
+        // Opens a result; none in a build without the player.
+        std::shared_ptr<PlayerScreens> player;
+        // Answers the file dialogs; the system's when empty (tests give their own).
+        std::function<QStringList(QWidget*, const QString& title, const QStringList& extensions, bool multiple)> chooseFiles;
+        std::function<QString(QWidget*, const QString& title, const QString& start)> chooseFolder;
+        // A job's ffmpeg log; none when none was kept.
+        std::function<std::optional<QString>(const QString& jobId)> jobLog;
+    };
+
+    StudioScreen(Options options, QWidget* parent = nullptr);
+    ~StudioScreen() override;
+
+    StudioWorkspace& workspace() { return *m_workspace; }
+
+    // StudioHost
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
+    QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> pickFolder(QString title, QString start) override;
+    QCoro::Task<QStringList> pickFromDownloads(QList<StudioHomeFile> files, bool multiple) override;
+    QCoro::Task<std::optional<QString>> askPresetName() override;
+    void showMessage(StudioMessageKind kind, const QString& text) override;
+    void scrollToEnd() override;
+
+    // Opens a finished job's output with the player, or says why it cannot.
+    void openResult(const ConversionJob& job);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    QWidget* buildProcessView();
+    void setValues();
+    void rebuildToolStep();
+    void refreshJobs();
+    QWidget* jobTile(const ConversionJob& job, QWidget* parent);
+    void showLog(const ConversionJob& job);
+    void run(QCoro::Task<> task);
+
+    Options m_options;
+    std::unique_ptr<StudioWorkspace> m_workspace;
+    QList<QPushButton*> m_toolButtons;
+    QPushButton* m_processTab = nullptr;
+    QPushButton* m_libraryTab = nullptr;
+    QStackedWidget* m_modes = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_toolName = nullptr;
+    QLabel* m_toolDesc = nullptr;
+    QLabel* m_stepFiles = nullptr;
+    QCheckBox* m_batchToggle = nullptr;
+    QWidget* m_fileZone = nullptr;
+    QLabel* m_fileName = nullptr;
+    QLabel* m_fileDetails = nullptr;
+    QPushButton* m_pickButton = nullptr;
+    QPushButton* m_homeButton = nullptr;
+    QPushButton* m_clearButton = nullptr;
+    QWidget* m_batchList = nullptr;
+    QListWidget* m_batchRows = nullptr;
+    QLabel* m_stepConfig = nullptr;
+    QVBoxLayout* m_toolStep = nullptr;
+    QWidget* m_toolStepContent = nullptr;
+    QString m_toolStepKey;
+    QLabel* m_outputFolder = nullptr;
+    QVBoxLayout* m_recent = nullptr;
+    QWidget* m_recentContent = nullptr;
+    QPushButton* m_seeAll = nullptr;
+    QListWidget* m_library = nullptr;
+    // What the recent results were built for: ids with their statuses, newest first.
+    QString m_recentKey;
+    QHash<QString, QLabel*> m_tileLines;
+};
+
+} // namespace tarvo

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/navigation/studio_launch_request.h"
+#include "core/providers/value_holder.h"
+#include "features/converter/domain/entities/media_info.h"
+#include "features/converter/domain/entities/studio_settings.h"
+#include "features/converter/domain/entities/studio_tool.h"
+#include "features/converter/presentation/state/studio_host.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+class ConversionQueueNotifier;
+class StudioOutputDirNotifier;
+class StudioPresetsNotifier;
+class StudioSelectionNotifier;
+
+enum class StudioMode { process, library };
+
+// Everything the studio edits, replaced whole on each change.
+struct StudioState {
+    std::optional<QString> filePath;
+    qint64 fileSize = 0;
+    bool dragOver = false;
+    QString toolId = QStringLiteral("compress");
+    std::optional<MediaInfo> info;
+    bool reading = false;
+    int fileGen = 0;
+    bool batchMode = false;
+    QStringList batchFiles;
+    bool batchBusy = false;
+    QStringList mergeFiles;
+    StudioMode mode = StudioMode::process;
+    StudioSettings settings;
+
+    StudioToolId tool() const;
+    StudioSource source() const { return StudioSource{filePath.value_or(QString()), fileSize, info}; }
+    bool toolSupportsBatch() const;
+    // Whether the preset bar is shown for the active tool.
+    bool toolHasPresets() const;
+};
+
+// The studio without its widgets: file intake, tool choice, the batch list, presets and the jobs
+// it hands to the queue. Every change publishes a new state; a result that comes back after the
+// studio stopped being shown, or after another file was chosen, is dropped.
+class StudioWorkspace : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        std::shared_ptr<ConversionQueueNotifier> queue;
+        // The probe of a file; none when it could not be read.
+        std::function<QCoro::Task<std::optional<MediaInfo>>(QString)> probe;
+        std::shared_ptr<StudioOutputDirNotifier> outputDir;
+        std::shared_ptr<StudioPresetsNotifier> presets;
+        std::shared_ptr<StudioSelectionNotifier> selection;
+        std::shared_ptr<ValueHolder<QString>> outputName;
+        std::shared_ptr<StudioLaunchRequestHolder> launchRequests;
+        // The Voice denoiser's model file; none when it cannot be had.
+        std::function<QCoro::Task<std::optional<QString>>()> voiceModel;
+        // The installed AI denoise engine; none when there is none.
+        std::function<QCoro::Task<std::optional<QString>>()> deepFilterPath;
+        // The downloads list, read when the picker opens.
+        std::function<QList<StudioHomeFile>()> homeFiles;
+        StudioHost* host = nullptr;
+    };
+
+    explicit StudioWorkspace(Dependencies dependencies, QObject* parent = nullptr);
+    ~StudioWorkspace() override;
+
+    const StudioState& state() const { return m_state; }
+    // The number of jobs in the queue, whatever their status.
+    int jobCount() const { return m_jobCount; }
+    // Opens a launch request already waiting, and any that arrives later.
+    void start();
+    // No result lands and no message shows once the screen is gone.
+    void setShown(bool shown) { *m_shown = shown; }
+    bool shown() const { return *m_shown; }
+
+    QCoro::Task<> setFile(QString path);
+    QCoro::Task<> pickFile();
+    QCoro::Task<> pickFromHome();
+    void clearFile();
+    void setDragOver(bool over);
+    QCoro::Task<> drop(QStringList paths);
+    void selectTool(StudioToolId tool);
+    void setMode(StudioMode mode);
+    QCoro::Task<> consumeExternalLaunch(StudioLaunchRequest request);
+    // Looks for the AI denoise engine again.
+    QCoro::Task<> refreshDfPath();
+
+    void setBatchMode(bool on);
+    QCoro::Task<> batchAddPaths(QStringList paths);
+    QCoro::Task<> batchAddFiles();
+    QCoro::Task<> batchAddFromHome();
+    QCoro::Task<> batchRemove(int index);
+
+    // The panels' changes of the tool settings, published whole.
+    void updateSettings(const std::function<void(StudioSettings&, const StudioSource&)>& change);
+
+    QCoro::Task<> process();
+    QCoro::Task<> batchProcess();
+
+    std::optional<QJsonObject> presetSnapshot() const;
+    void applyPreset(const QJsonObject& data);
+    QCoro::Task<> savePresetDialog();
+    QCoro::Task<> changeOutputDir();
+    std::optional<QString> outputDir() const;
+
+    // The completed downloads the picker offers, in list order.
+    QList<StudioHomeFile> homeFiles() const;
+
+Q_SIGNALS:
+    void stateChanged();
+    void jobCountChanged(int count);
+
+private:
+    void publish(StudioState next);
+    QCoro::Task<> syncBatchRep();
+    void message(StudioMessageKind kind, const QString& text);
+
+    Dependencies m_deps;
+    StudioState m_state;
+    int m_jobCount = 0;
+    std::optional<StudioLaunchRequest> m_lastRequest;
+    std::shared_ptr<bool> m_shown = std::make_shared<bool>(true);
+};
+
+} // namespace tarvo

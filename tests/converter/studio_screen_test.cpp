@@ -1,0 +1,170 @@
+// The studio screen over a real queue: drops, the file zone, the recent results and opening a
+// result through a recording player.
+#include "features/converter/presentation/screens/studio_screen.h"
+
+#include "conversion_test_support.h"
+#include "core/database/app_database.h"
+#include "core/l10n/localization.h"
+#include "core/navigation/player_screens.h"
+#include "core/services/process_work_admission_gate.h"
+#include "core/storage/preferences_store.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/converter/data/repositories/conversion_repository_impl.h"
+#include "features/converter/presentation/providers/conversion_queue_notifier.h"
+#include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "support/conversion_queue_fakes.h"
+#include "support/test_media.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+// Keeps what the studio asked the player to open.
+class RecordingPlayerScreens : public PlayerScreens {
+public:
+    QCoro::Task<> openPlayerForDownload(DownloadEntity download, OpenPlayerOptions) override
+    {
+        opened << download.filename;
+        co_return;
+    }
+    QCoro::Task<std::optional<PlayerHandoffResult>> openVideoPlayerScreen(PlayerScreenLaunch) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<PlayerHandoffResult>> openAudioPlayerScreen(PlayerScreenLaunch) override { co_return std::nullopt; }
+    void openImageViewerScreen(DownloadEntity download, QList<DownloadEntity>) override { images << download.filename; }
+    QStringList opened;
+    QStringList images;
+};
+
+class StudioScreenTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
+        preferences->setString(StudioOutputDirNotifier::kKey, env.path(QStringLiteral("out")));
+        auto repository = std::make_shared<ConversionRepositoryImpl>(realDatasource(env, systemFfmpeg(), false));
+        queue = std::make_shared<ConversionQueueNotifier>(conversionQueueDependencies(repository, database, gate, 2));
+        awaitTask(queue->loaded());
+        StudioScreen::Options options;
+        options.workspace.queue = queue;
+        options.workspace.probe = [repository](QString path) -> QCoro::Task<std::optional<MediaInfo>> {
+            QCoro::Task<MediaInfo> probing = repository->probeFile(path);
+            co_return co_await probing;
+        };
+        options.workspace.outputDir = std::make_shared<StudioOutputDirNotifier>(preferences, Brand::tarvo);
+        options.workspace.launchRequests = std::make_shared<StudioLaunchRequestHolder>();
+        options.player = player;
+        screen = std::make_unique<StudioScreen>(std::move(options));
+        screen->resize(1100, 800);
+        screen->show();
+    }
+    void TearDown() override { AppSnackBar::reset(); }
+    QStringList labels() const
+    {
+        QStringList texts;
+        for (QLabel* label : screen->findChildren<QLabel*>())
+            if (label->isVisibleTo(screen.get()))
+                texts << label->text();
+        return texts;
+    }
+
+    std::shared_ptr<db::AppDatabase> database = std::make_shared<db::AppDatabase>();
+    std::shared_ptr<ProcessWorkAdmissionGate> gate = std::make_shared<ProcessWorkAdmissionGate>();
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<ConversionQueueNotifier> queue;
+    std::shared_ptr<RecordingPlayerScreens> player = std::make_shared<RecordingPlayerScreens>();
+    std::unique_ptr<StudioScreen> screen;
+};
+
+TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATile)
+{
+    const QString notes = env.path(QStringLiteral("notes.txt"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    const QString clip = env.path(QStringLiteral("<b>clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(clip)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &enter);
+    EXPECT_TRUE(screen->workspace().state().dragOver);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().filePath && !screen->workspace().state().reading; }, 30000));
+    EXPECT_EQ(screen->workspace().state().filePath, clip);
+    EXPECT_TRUE(screen->workspace().state().info);
+    // A file name is plain text, never markup.
+    bool shownPlain = false;
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        shownPlain = shownPlain || (label->text() == QStringLiteral("<b>clip.mp4") && label->textFormat() == Qt::PlainText);
+    EXPECT_TRUE(shownPlain) << labels().join('|').toStdString();
+
+    screen->workspace().selectTool(StudioToolId::convert);
+    QPushButton* mp3 = nullptr;
+    for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("studio-format-chip")))
+        if (b->text() == QStringLiteral("MP3"))
+            mp3 = b;
+    ASSERT_TRUE(mp3);
+    mp3->click();
+    EXPECT_EQ(screen->workspace().state().settings.convertFormat, OutputFormat::mp3);
+    QPushButton* start = screen->findChild<QPushButton*>(QStringLiteral("studio-process"));
+    ASSERT_TRUE(start);
+    start->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && queue->jobs().first().status == ConversionStatus::completed; }, 120000));
+    QTest::qWait(50);
+    const QString completed = l10n(QStringLiteral("converter.status.completed"));
+    EXPECT_TRUE(labels().contains(completed)) << labels().join('|').toStdString();
+    EXPECT_TRUE(labels().join('|').contains(QStringLiteral(" → "))) << labels().join('|').toStdString();
+
+    // Opening: a playable result goes to the player; a deleted one says so.
+    const ConversionJob job = queue->jobs().first();
+    screen->openResult(job);
+    EXPECT_EQ(player->opened, QStringList{QFileInfo(job.outputPath).fileName()});
+    ConversionJob image = job;
+    image.outputPath = env.path(QStringLiteral("frame.png"));
+    QFile::copy(TestMedia::png(), image.outputPath);
+    screen->openResult(image);
+    EXPECT_EQ(player->images.size(), 1);
+    ConversionJob opus = job;
+    opus.outputPath = env.path(QStringLiteral("sound.opus"));
+    QFile(opus.outputPath).open(QIODevice::WriteOnly);
+    screen->openResult(opus);
+    EXPECT_EQ(player->opened.size(), 1);
+    QFile::remove(job.outputPath);
+    screen->openResult(job);
+    EXPECT_EQ(player->opened.size(), 1);
+}
+
+TEST_F(StudioScreenTest, TheRecentResultsShowFourAndCountAll)
+{
+    const QString input = env.path(QStringLiteral("many.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), input));
+    ConversionConfig config;
+    config.outputFormat = OutputFormat::mp3;
+    for (int i = 0; i < 6; ++i)
+        awaitTask(queue->addToQueue(config, input));
+    QTest::qWait(50);
+    int tiles = 0;
+    for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+        tiles += w->isVisibleTo(screen.get()) && !w->parentWidget()->isHidden() ? 1 : 0;
+    EXPECT_EQ(tiles, 4);
+    bool seeAll = false;
+    for (QPushButton* b : screen->findChildren<QPushButton*>())
+        seeAll = seeAll || (b->text() == l10n(QStringLiteral("converter.studio.output.seeAll"), {{QStringLiteral("count"), QStringLiteral("6")}}) && b->isVisibleTo(screen.get()));
+    EXPECT_TRUE(seeAll);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const ConversionJob& j : queue->jobs())
+            if (j.status != ConversionStatus::completed && j.status != ConversionStatus::failed)
+                return false;
+        return true;
+    }, 120000));
+}
+
+} // namespace

@@ -1,0 +1,472 @@
+// The studio without its widgets, through a host that records what it was asked: files coming
+// in, launch requests, the batch list, presets and the jobs handed to a real queue over ffmpeg.
+#include "features/converter/presentation/state/studio_workspace.h"
+
+#include "conversion_test_support.h"
+#include "core/database/app_database.h"
+#include "core/l10n/localization.h"
+#include "core/services/process_work_admission_gate.h"
+#include "core/storage/preferences_store.h"
+#include "features/converter/data/repositories/conversion_repository_impl.h"
+#include "features/converter/data/services/rnnoise_model.h"
+#include "features/converter/presentation/providers/conversion_queue_notifier.h"
+#include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "features/converter/presentation/providers/studio_presets_notifier.h"
+#include "support/conversion_queue_fakes.h"
+#include "support/test_media.h"
+
+#include <QFile>
+#include <QFuture>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QCoroSignal>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+// Answers the studio's dialogs from queued answers and keeps every message.
+class RecordingStudioHost : public StudioHost {
+public:
+    QCoro::Task<std::optional<QString>> pickFile(QString, QStringList) override
+    {
+        if (failPickers)
+            throw std::runtime_error("no portal");
+        std::optional<QString> answer = nextFile;
+        co_return answer;
+    }
+    // Answers are copied: a returned member would be moved out.
+    QCoro::Task<QStringList> pickFiles(QString, QStringList) override
+    {
+        QStringList answer = nextFiles;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> pickFolder(QString, QString) override
+    {
+        std::optional<QString> answer = nextFile;
+        co_return answer;
+    }
+    QCoro::Task<QStringList> pickFromDownloads(QList<StudioHomeFile> files, bool multiple) override
+    {
+        offered = files;
+        offeredMultiple = multiple;
+        QStringList answer = nextFiles;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> askPresetName() override
+    {
+        std::optional<QString> answer = presetName;
+        co_return answer;
+    }
+    void showMessage(StudioMessageKind kind, const QString& text) override { messages << std::make_pair(kind, text); }
+    void scrollToEnd() override { ++scrolls; }
+
+    bool failPickers = false;
+    std::optional<QString> nextFile;
+    QStringList nextFiles;
+    std::optional<QString> presetName;
+    QList<StudioHomeFile> offered;
+    bool offeredMultiple = false;
+    QList<std::pair<StudioMessageKind, QString>> messages;
+    int scrolls = 0;
+};
+
+class StudioWorkspaceTest : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
+        preferences->setString(StudioOutputDirNotifier::kKey, env.path(QStringLiteral("out")));
+        repository = std::make_shared<ConversionRepositoryImpl>(realDatasource(env, systemFfmpeg(), false));
+        queue = std::make_shared<ConversionQueueNotifier>(conversionQueueDependencies(repository, database, gate, 2));
+        awaitTask(queue->loaded());
+    }
+    StudioWorkspace::Dependencies deps()
+    {
+        StudioWorkspace::Dependencies d;
+        d.queue = queue;
+        auto repo = repository;
+        d.probe = probe ? probe : [repo](QString path) -> QCoro::Task<std::optional<MediaInfo>> {
+            QCoro::Task<MediaInfo> probing = repo->probeFile(path);
+            co_return co_await probing;
+        };
+        d.outputDir = std::make_shared<StudioOutputDirNotifier>(preferences, Brand::tarvo);
+        d.presets = presets;
+        d.selection = selection;
+        d.outputName = outputName;
+        d.launchRequests = launches;
+        d.homeFiles = [this] { return home; };
+        d.voiceModel = voiceModel;
+        d.host = &host;
+        return d;
+    }
+    QString clip(const QString& name, int seconds = 2)
+    {
+        const QString path = env.path(name);
+        QFile::copy(TestMedia::mp4(seconds), path);
+        return path;
+    }
+    QString song(const QString& name)
+    {
+        const QString path = env.path(name);
+        QFile::copy(TestMedia::m4a(2), path);
+        return path;
+    }
+    bool settled()
+    {
+        for (const ConversionJob& job : queue->jobs())
+            if (job.status == ConversionStatus::queued || isActiveConversionStatus(job.status))
+                return false;
+        return true;
+    }
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const auto& m : host.messages)
+            texts << m.second;
+        return texts;
+    }
+
+    std::shared_ptr<db::AppDatabase> database = std::make_shared<db::AppDatabase>();
+    std::shared_ptr<ProcessWorkAdmissionGate> gate = std::make_shared<ProcessWorkAdmissionGate>();
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<ConversionRepositoryImpl> repository;
+    std::shared_ptr<ConversionQueueNotifier> queue;
+    std::shared_ptr<StudioPresetsNotifier> presets;
+    std::shared_ptr<StudioSelectionNotifier> selection = std::make_shared<StudioSelectionNotifier>();
+    std::shared_ptr<ValueHolder<QString>> outputName = std::make_shared<ValueHolder<QString>>();
+    std::shared_ptr<StudioLaunchRequestHolder> launches = std::make_shared<StudioLaunchRequestHolder>();
+    std::function<QCoro::Task<std::optional<MediaInfo>>(QString)> probe;
+    std::function<QCoro::Task<std::optional<QString>>()> voiceModel;
+    QList<StudioHomeFile> home;
+    RecordingStudioHost host;
+};
+
+TEST_F(StudioWorkspaceTest, FilesComeInByEveryRoadAndTheLastChoiceWins)
+{
+    StudioWorkspace studio(deps());
+    const QString notes = env.path(QStringLiteral("notes.txt"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    awaitTask(studio.setFile(notes));
+    EXPECT_FALSE(studio.state().filePath);
+
+    // Upper-case extensions are taken; the probe sets the clip and trim ranges of a 3.2 s file.
+    const QString upper = env.path(QStringLiteral("clip.MP4"));
+    QFile::copy(TestMedia::make(QStringLiteral("studio-3200.mp4"),
+                                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("testsrc=size=320x240:rate=25:duration=3.2"), QStringLiteral("-pix_fmt"),
+                                 QStringLiteral("yuv420p")}),
+                upper);
+    outputName->set(QStringLiteral("typed"));
+    awaitTask(studio.setFile(upper));
+    ASSERT_TRUE(studio.state().info);
+    EXPECT_FALSE(studio.state().reading);
+    EXPECT_GT(studio.state().fileSize, 0);
+    EXPECT_EQ(studio.state().settings.gifLengthMs, 3200);
+    EXPECT_EQ(studio.state().settings.trimEndMs, 3200);
+    EXPECT_TRUE(outputName->value().isEmpty());
+
+    // A drop takes the first file the studio can read.
+    const QString dropped = clip(QStringLiteral("dropped.mp4"));
+    awaitTask(studio.drop({notes, dropped}));
+    EXPECT_EQ(studio.state().filePath, dropped);
+    studio.clearFile();
+    EXPECT_FALSE(studio.state().filePath);
+
+    // Two quick selections: the first probe, answering last, changes nothing.
+    // Each probe waits for its own release, which the test gives in reverse order.
+    std::map<QString, std::shared_ptr<QTimer>> gates;
+    std::map<QString, MediaInfo> answers;
+    int answered = 0;
+    probe = [&gates, &answers, &answered](QString path) -> QCoro::Task<std::optional<MediaInfo>> {
+        auto release = std::make_shared<QTimer>();
+        release->setSingleShot(true);
+        release->setInterval(0);
+        gates[path] = release;
+        co_await qCoro(release.get(), &QTimer::timeout);
+        std::optional<MediaInfo> answer = answers[path];
+        ++answered;
+        co_return answer;
+    };
+    StudioWorkspace gated(deps());
+    const QString first = clip(QStringLiteral("first.mp4"));
+    const QString second = clip(QStringLiteral("second.mp4"));
+    answers[first].path = first;
+    answers[first].duration = std::chrono::milliseconds(3000);
+    answers[second].path = second;
+    answers[second].duration = std::chrono::milliseconds(12000);
+    QCoro::Task<> a = gated.setFile(first);
+    QCoro::Task<> b = gated.setFile(second);
+    gates[second]->start();
+    awaitTask(std::move(b));
+    gates[first]->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 10000));
+    QTest::qWait(0);
+    EXPECT_EQ(gated.state().filePath, second);
+    EXPECT_EQ(gated.state().info->path, second);
+    EXPECT_EQ(gated.state().settings.gifLengthMs, 5000);
+
+    // Picking: a failing dialog says so; the downloads list offers only files that exist.
+    probe = nullptr;
+    StudioWorkspace picking(deps());
+    host.failPickers = true;
+    awaitTask(picking.pickFile());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
+    awaitTask(picking.pickFromHome());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.picker.noHomeMediaYet")));
+    home = {{env.path(QStringLiteral("gone.mp4")), QStringLiteral("Gone")}, {dropped, QStringLiteral("Dropped")}};
+    host.nextFiles = {dropped};
+    awaitTask(picking.pickFromHome());
+    EXPECT_EQ(host.offered, (QList<StudioHomeFile>{{dropped, QStringLiteral("Dropped")}}));
+    EXPECT_FALSE(host.offeredMultiple);
+    EXPECT_EQ(picking.state().filePath, dropped);
+}
+
+TEST_F(StudioWorkspaceTest, LaunchRequestsOpenOnceAndOnlyWithAFittingTool)
+{
+    const QString flac = env.path(QStringLiteral("song.flac"));
+    QFile::copy(TestMedia::m4a(2), flac);
+    launches->set(StudioLaunchRequest{flac, QStringLiteral("trim")});
+    StudioWorkspace studio(deps());
+    studio.setMode(StudioMode::library);
+    selection->toggle(QStringLiteral("job"));
+    studio.start();
+    EXPECT_FALSE(launches->value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return studio.state().info.has_value(); }, 30000));
+    EXPECT_EQ(studio.state().toolId, QStringLiteral("trim"));
+    EXPECT_EQ(studio.state().mode, StudioMode::process);
+    EXPECT_EQ(studio.state().filePath, flac);
+
+    const QString mkv = env.path(QStringLiteral("movie.mkv"));
+    QFile::copy(TestMedia::mp4(1), mkv);
+    launches->set(StudioLaunchRequest{flac, QStringLiteral("blur")});
+    EXPECT_FALSE(launches->value());
+    EXPECT_EQ(studio.state().toolId, QStringLiteral("trim"));
+    launches->set(StudioLaunchRequest{mkv, QStringLiteral("merge")});
+    EXPECT_EQ(studio.state().mergeFiles, QStringList{mkv});
+    EXPECT_EQ(studio.state().filePath, flac);
+
+    // Back to process mode from the library empties the selection; the same mode again does nothing.
+    studio.setMode(StudioMode::library);
+    selection->toggle(QStringLiteral("job"));
+    QSignalSpy published(&studio, &StudioWorkspace::stateChanged);
+    studio.setMode(StudioMode::library);
+    EXPECT_EQ(published.count(), 0);
+    studio.setMode(StudioMode::process);
+    EXPECT_TRUE(selection->value().isEmpty());
+}
+
+TEST_F(StudioWorkspaceTest, TheBatchListFollowsItsFirstFile)
+{
+    StudioWorkspace studio(deps());
+    const QString a = clip(QStringLiteral("a.mp4"));
+    const QString b = clip(QStringLiteral("b.mp4"));
+    awaitTask(studio.setFile(a));
+    studio.setBatchMode(true);
+    EXPECT_EQ(studio.state().batchFiles, QStringList{a});
+    studio.setBatchMode(false);
+    studio.setBatchMode(true);
+    EXPECT_EQ(studio.state().batchFiles, QStringList{a});
+    awaitTask(studio.batchAddPaths({env.path(QStringLiteral("x.txt")), b}));
+    EXPECT_EQ(studio.state().batchFiles, (QStringList{a, b}));
+    awaitTask(studio.batchRemove(0));
+    EXPECT_EQ(studio.state().filePath, b);
+    awaitTask(studio.batchRemove(0));
+    EXPECT_FALSE(studio.state().filePath);
+
+    // An empty batch asks for files first and never turns busy.
+    QSignalSpy published(&studio, &StudioWorkspace::stateChanged);
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.batch.addFirst")));
+    EXPECT_EQ(published.count(), 0);
+}
+
+TEST_F(StudioWorkspaceTest, ABatchSkipsWhatCannotBeQueuedAndRestoresTheSelection)
+{
+    StudioWorkspace studio(deps());
+    studio.selectTool(StudioToolId::convert);
+    const QString a = clip(QStringLiteral("one.mp4"));
+    const QString b = clip(QStringLiteral("two.mp4"));
+    const QString c = clip(QStringLiteral("three.mp4"));
+    awaitTask(studio.setFile(a));
+    studio.setBatchMode(true);
+    awaitTask(studio.batchAddPaths({b, c}));
+    // The second goes missing after it was listed: the queue refuses it.
+    QFile::remove(b);
+    studio.updateSettings([](StudioSettings& s, const StudioSource&) { s.convertFormat = OutputFormat::mp3; });
+    awaitTask(studio.process());
+    EXPECT_EQ(queue->jobs().size(), 2);
+    EXPECT_EQ(messageTexts().last(),
+              Localization::instance().plural(QStringLiteral("converter.studio.batch.queued"), 2, {{QStringLiteral("count"), QStringLiteral("2")}}));
+    EXPECT_TRUE(messageTexts().last().contains(QLatin1Char('2')));
+    EXPECT_EQ(studio.state().filePath, a);
+    EXPECT_FALSE(studio.state().batchBusy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 120000));
+    for (const ConversionJob& job : queue->jobs()) {
+        EXPECT_EQ(job.status, ConversionStatus::completed) << job.outputPath.toStdString();
+        EXPECT_TRUE(job.outputPath.startsWith(env.path(QStringLiteral("out"))));
+    }
+}
+
+TEST_F(StudioWorkspaceTest, RefusalsSpeakAndProgressPublishesNoState)
+{
+    StudioWorkspace studio(deps());
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.needFile")));
+    const QString input = clip(QStringLiteral("speed.mp4"), 4);
+    awaitTask(studio.setFile(input));
+    studio.selectTool(StudioToolId::speed);
+    studio.updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 1.0; });
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.needSpeedChange")));
+    EXPECT_TRUE(queue->jobs().isEmpty());
+
+    studio.updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 2.0; });
+    QSignalSpy published(&studio, &StudioWorkspace::stateChanged);
+    QSignalSpy counted(&studio, &StudioWorkspace::jobCountChanged);
+    QSignalSpy ticks(queue.get(), &ConversionQueueNotifier::changed);
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.queued")));
+    EXPECT_EQ(host.scrolls, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 120000));
+    EXPECT_GT(ticks.count(), 2);
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_EQ(counted.count(), 1);
+    EXPECT_EQ(studio.jobCount(), 1);
+    const ConversionJob job = queue->jobs().first();
+    EXPECT_EQ(job.status, ConversionStatus::completed);
+    EXPECT_TRUE(job.outputPath.contains(QLatin1String("speed")));
+    const double seconds = TestMedia::probe(job.outputPath).value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    EXPECT_NEAR(seconds, 2.0, 0.3);
+}
+
+TEST_F(StudioWorkspaceTest, OneJobPerToolFamilyReadsBack)
+{
+    auto model = std::make_shared<RnnoiseModel>();
+    voiceModel = [model]() -> QCoro::Task<std::optional<QString>> { co_return model->path(); };
+    StudioWorkspace studio(deps());
+    const QString input = clip(QStringLiteral("family.mp4"), 4);
+    awaitTask(studio.setFile(input));
+    struct Family {
+        StudioToolId tool;
+        std::function<void(StudioSettings&)> set;
+        std::function<void(const QJsonObject&)> check;
+    };
+    const auto stream = [](const QJsonObject& probed, const char* type) {
+        for (const QJsonValue& s : probed.value(QLatin1String("streams")).toArray())
+            if (s.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String(type))
+                return s.toObject();
+        return QJsonObject();
+    };
+    const auto duration = [](const QJsonObject& probed) {
+        return probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    };
+    const QList<Family> families{
+        {StudioToolId::convert, [](StudioSettings& s) { s.convertFormat = OutputFormat::mp3; },
+         [&](const QJsonObject& p) { EXPECT_EQ(stream(p, "audio").value(QLatin1String("codec_name")).toString(), QStringLiteral("mp3")); }},
+        {StudioToolId::convert, [](StudioSettings& s) { s.convertFormat = OutputFormat::gif; s.gifLengthMs = 1000; },
+         [&](const QJsonObject& p) { EXPECT_EQ(stream(p, "video").value(QLatin1String("codec_name")).toString(), QStringLiteral("gif")); }},
+        {StudioToolId::compress, [](StudioSettings& s) { s.compressMode = StudioCompressMode::targetSize; s.compressTargetMB = 0.2; },
+         [&](const QJsonObject& p) { EXPECT_FALSE(stream(p, "video").isEmpty()); }},
+        {StudioToolId::trim, [](StudioSettings& s) { s.trimMode = StudioTrimMode::cut; s.cuts = {{1000, 2000}}; },
+         [&](const QJsonObject& p) { EXPECT_NEAR(duration(p), 3.0, 0.3); }},
+        {StudioToolId::transform, [](StudioSettings& s) { s.rotateQuarters = 1; },
+         [&](const QJsonObject& p) { EXPECT_EQ(stream(p, "video").value(QLatin1String("width")).toInt(), 240); }},
+        {StudioToolId::resize, [](StudioSettings& s) { s.resizeTarget = StudioSocialTarget::vertical; },
+         [&](const QJsonObject& p) {
+             EXPECT_EQ(stream(p, "video").value(QLatin1String("width")).toInt(), 1080);
+             EXPECT_EQ(stream(p, "video").value(QLatin1String("height")).toInt(), 1920);
+         }},
+        {StudioToolId::loop, [](StudioSettings& s) { s.loopCount = 2; },
+         [&](const QJsonObject& p) { EXPECT_NEAR(duration(p), 8.0, 0.5); }},
+        {StudioToolId::volume, [](StudioSettings& s) { s.volumeMode = StudioVolumeMode::normalize; },
+         [&](const QJsonObject& p) { EXPECT_FALSE(stream(p, "audio").isEmpty()); }},
+        {StudioToolId::denoise, [](StudioSettings& s) { s.noiseMethod = StudioNoiseMethod::voice; },
+         [&](const QJsonObject& p) { EXPECT_NEAR(duration(p), 4.0, 0.3); }},
+    };
+    for (const Family& family : families) {
+        const int before = int(queue->jobs().size());
+        studio.selectTool(family.tool);
+        studio.updateSettings([&](StudioSettings& s, const StudioSource&) { family.set(s); });
+        awaitTask(studio.process());
+        ASSERT_EQ(queue->jobs().size(), before + 1) << studioToolName(family.tool).toStdString() << messageTexts().join(' ').toStdString();
+        const QString id = queue->jobs().last().id;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        for (const ConversionJob& job : queue->jobs())
+            if (job.id == id) {
+                ASSERT_EQ(job.status, ConversionStatus::completed) << studioToolName(family.tool).toStdString() << job.errorMessage.value_or(QString()).toStdString();
+                family.check(TestMedia::probe(job.outputPath));
+                if (family.tool == StudioToolId::denoise) {
+                    EXPECT_TRUE(repository->getJobLog(id).value_or(QString()).contains(QLatin1String("arnndn")));
+                }
+            }
+    }
+}
+
+TEST_F(StudioWorkspaceTest, PresetsSaveApplyAndSurviveABadStore)
+{
+    preferences->setString(StudioPresetsNotifier::kKey,
+                           QStringLiteral("{\"compress\":[{\"name\":null,\"data\":{\"level\":\"nope\",\"targetMB\":50}},"
+                                          "{\"name\":7}],\"speed\":[{\"name\":\"Fast\"}]}"));
+    presets = std::make_shared<StudioPresetsNotifier>(preferences);
+    ASSERT_EQ(presets->presetsOf(QStringLiteral("compress")).size(), 1);
+    EXPECT_EQ(presets->presetsOf(QStringLiteral("compress")).first().name, QStringLiteral("Preset"));
+    EXPECT_TRUE(presets->presetsOf(QStringLiteral("speed")).first().data.isEmpty());
+
+    StudioWorkspace studio(deps());
+    studio.applyPreset(presets->presetsOf(QStringLiteral("compress")).first().data);
+    EXPECT_EQ(studio.state().settings.compressLevel, StudioCompressLevel::balanced);
+    EXPECT_DOUBLE_EQ(studio.state().settings.compressTargetMB, 50.0);
+
+    host.presetName = QStringLiteral("  Small  ");
+    awaitTask(studio.savePresetDialog());
+    EXPECT_EQ(preferences->getString(StudioPresetsNotifier::kUnreadableKey).value_or(QString()).contains(QLatin1String("\"name\":7")), true);
+    studio.updateSettings([](StudioSettings& s, const StudioSource&) { s.compressH265 = true; });
+    awaitTask(studio.savePresetDialog());
+    const QList<StudioPreset> compress = presets->presetsOf(QStringLiteral("compress"));
+    ASSERT_EQ(compress.size(), 2);
+    EXPECT_EQ(compress[1].name, QStringLiteral("Small"));
+    EXPECT_TRUE(compress[1].data.value(QLatin1String("h265")).toBool());
+    host.presetName = QStringLiteral("   ");
+    awaitTask(studio.savePresetDialog());
+    EXPECT_EQ(presets->presetsOf(QStringLiteral("compress")).size(), 2);
+
+    // The same name under another tool is its own preset; removing the last leaves an empty list.
+    studio.selectTool(StudioToolId::speed);
+    host.presetName = QStringLiteral("Small");
+    awaitTask(studio.savePresetDialog());
+    presets->remove(QStringLiteral("speed"), QStringLiteral("Small"));
+    presets->remove(QStringLiteral("speed"), QStringLiteral("Fast"));
+    const QJsonObject stored =
+        QJsonDocument::fromJson(preferences->getString(StudioPresetsNotifier::kKey)->toUtf8()).object();
+    EXPECT_TRUE(stored.value(QLatin1String("speed")).isArray());
+    EXPECT_TRUE(stored.value(QLatin1String("speed")).toArray().isEmpty());
+    EXPECT_EQ(stored.value(QLatin1String("compress")).toArray().size(), 2);
+
+    // A gif preset on a sound file leaves the format as it was.
+    studio.selectTool(StudioToolId::convert);
+    awaitTask(studio.setFile(song(QStringLiteral("sound.m4a"))));
+    studio.applyPreset(QJsonObject{{QStringLiteral("format"), QStringLiteral("gif")}, {QStringLiteral("audioKbps"), 1.5}});
+    EXPECT_FALSE(studio.state().settings.convertFormat);
+    EXPECT_EQ(studio.state().settings.convertAudioKbps, 192);
+}
+
+TEST(StudioSelection, ToggleAndSelectAll)
+{
+    StudioSelectionNotifier selection;
+    selection.toggle(QStringLiteral("a"));
+    selection.toggle(QStringLiteral("a"));
+    EXPECT_TRUE(selection.value().isEmpty());
+    selection.toggle(QStringLiteral("b"));
+    selection.selectAll({QStringLiteral("c"), QStringLiteral("d")});
+    EXPECT_EQ(selection.value(), (QSet<QString>{QStringLiteral("c"), QStringLiteral("d")}));
+}
+
+} // namespace
