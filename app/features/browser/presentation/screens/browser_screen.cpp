@@ -18,6 +18,7 @@
 #include "features/browser/domain/address_bar.h"
 #include "features/browser/domain/browser_page_work_policy.h"
 #include "features/browser/domain/youtube_page_snapshot.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
 #include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
@@ -76,12 +77,14 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
 
 } // namespace
 
-BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& factory, QWidget* parent)
+BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& factory, MediaSniffPanelServices panelServices,
+                             QWidget* parent)
     : QWidget(parent), m_container(container), m_factory(factory),
       m_tabs(container.read(browserTabsProvider).state),
-      m_find(BrandConfig::current().brandWord())
+      m_find(BrandConfig::current().brandWord()), m_downloadTarget(panelServices.onDownloadTarget)
 {
     setObjectName(QStringLiteral("browser_screen"));
+    m_media = new BrowserMediaController(m_container, BrandConfig::current().brandWord(), mediaScreenHooks(), this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -122,11 +125,26 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_error->hide();
     column->addWidget(m_error);
 
+    auto* pageRow = new QHBoxLayout;
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    pageRow->setSpacing(0);
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("browser_pages"));
     m_newTabPage = buildNewTabPage();
     m_pages->addWidget(m_newTabPage);
-    column->addWidget(m_pages, 1);
+    pageRow->addWidget(m_pages, 1);
+    QPointer<BrowserScreen> screen(this);
+    panelServices.onDownloadTarget = [screen](BrowserDownloadTarget target) -> QCoro::Task<bool> {
+        if (!screen)
+            co_return false;
+        auto started = screen->onBrowserDownloadTarget(std::move(target));
+        co_return co_await started;
+    };
+    m_sniffPanel = new MediaSniffPanel(m_container, std::move(panelServices), this);
+    pageRow->addWidget(m_sniffPanel);
+    column->addLayout(pageRow, 1);
+    connect(&m_container.read(unifiedMediaProvider), &UnifiedMediaNotifier::stateChanged, this, &BrowserScreen::refreshSniffPill);
+    connect(&m_container.read(sniffPanelOpenProvider), &ValueHolderBase::changed, this, &BrowserScreen::refreshSniffPill);
 
     connect(m_newTab, &QToolButton::clicked, this, &BrowserScreen::newTab);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
@@ -191,7 +209,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     // A screen built again in the same run picks up the tabs where the last one left them.
     if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
         m_address->setText(shownAddress(active->url));
-        m_pageUrl = active->url;
+        setPageUrl(active->url);
     }
     rebuildTabBar();
     refreshToolbar();
@@ -222,6 +240,11 @@ QWidget* BrowserScreen::buildToolbar()
     m_address->setAccessibleName(l10n(QStringLiteral("browser.urlPlaceholder")));
     m_address->setFixedHeight(34);
     m_address->setClearButtonEnabled(true);
+    m_sniffPill = new QToolButton(bar);
+    m_sniffPill->setObjectName(QStringLiteral("browser_media_sniff"));
+    m_sniffPill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sniffPill->setToolTip(l10n(QStringLiteral("browser.mediaSniffTitle")));
+    m_sniffPill->hide();
     m_star = browserToolButton(QStringLiteral("star_border"), l10n(QStringLiteral("browser.addBookmark")), QStringLiteral("browser_star"), bar);
     m_bookmarks = browserToolButton(QStringLiteral("bookmarks"), l10n(QStringLiteral("browser.bookmarks")), QStringLiteral("browser_bookmarks"), bar);
     m_history = browserToolButton(QStringLiteral("history"), l10n(QStringLiteral("browser.history")), QStringLiteral("browser_history"), bar);
@@ -229,8 +252,12 @@ QWidget* BrowserScreen::buildToolbar()
         row->addWidget(w);
     row->addWidget(m_shield);
     row->addWidget(m_address, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_star, m_bookmarks, m_history})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_sniffPill, m_star, m_bookmarks, m_history})
         row->addWidget(w);
+    connect(m_sniffPill, &QToolButton::clicked, this, [this] {
+        BrowserFlagHolder& open = m_container.read(sniffPanelOpenProvider);
+        open.set(!open.value());
+    });
 
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (AppWebViewController* c = controllerFor(m_tabs.activeTabId))
@@ -367,6 +394,7 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
         return self ? self->onNavigationRequest(tabId, requested, isMainFrame) : false;
     };
     AppWebViewController* controller = m_factory.createController(std::move(options), std::move(callbacks), this);
+    m_media->registerChannels(controller, tabId);
     m_controllers.insert(tabId, controller);
     m_controllerOrder.append(tabId);
     QWidget* view = controller->buildWidget(m_pages);
@@ -432,13 +460,14 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         resetFindForPageChange();
         m_videoDetection.reset();
         ++m_scanGeneration;
+        m_media->pageStarted();
         if (!m_detectedVideos.isEmpty()) {
             m_detectedVideos.clear();
             Q_EMIT detectedVideosChanged();
         }
         m_loading = true;
         m_loadError.reset();
-        m_pageUrl.reset();
+        setPageUrl(std::nullopt);
         m_progress->setValue(0);
         m_progress->show();
         showAddress(url);
@@ -466,7 +495,7 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
         m_loadError.reset();
         m_progress->hide();
         showAddress(url);
-        m_pageUrl = url;
+        setPageUrl(url);
         m_tabs.updateNavState(tabId, controller->canGoBack(), controller->canGoForward());
         const VideoUrlDetection detection = VideoUrlDetector::detect(url);
         m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
@@ -476,6 +505,7 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
             scripts << m_adBlock.generateHideAdsScript();
         if (m_container.read(popupBlockEnabledProvider).state())
             scripts << m_popups.generateBlockPopupsScript();
+        scripts << m_media->scriptsForFinishedPage(controller, policy);
         m_lastInjected = scripts.join(u'\n');
         if (!scripts.isEmpty())
             controller->runJavaScript(m_lastInjected);
@@ -533,7 +563,7 @@ void BrowserScreen::loadActiveUrl(const QString& rawUrl)
         return;
     }
     m_tabs.updateTabInfo(active->id, url.isEmpty() ? QStringLiteral("about:blank") : url, std::nullopt);
-    m_pageUrl.reset();
+    setPageUrl(std::nullopt);
     if (url.isEmpty() || url == u"about:blank") {
         removeController(active->id);
         m_address->clear();
@@ -568,7 +598,7 @@ void BrowserScreen::newTab()
     }
     resetFindForPageChange();
     m_address->clear();
-    m_pageUrl.reset();
+    setPageUrl(std::nullopt);
     m_loading = false;
     m_loadError.reset();
     syncControllerVisibility();
@@ -596,7 +626,7 @@ void BrowserScreen::closeTab(const QString& tabId)
     if (wasActive) {
         resetFindForPageChange();
         const std::optional<BrowserTab> active = m_tabs.activeTab();
-        m_pageUrl = active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt;
+        setPageUrl(active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt);
         m_address->setText(active ? shownAddress(active->url) : QString());
         m_loading = false;
         m_loadError.reset();
@@ -626,7 +656,7 @@ void BrowserScreen::switchToTab(const QString& tabId)
     m_tabs.switchTo(id);
     const BrowserTab tab = *m_tabs.activeTab();
     m_address->setText(shownAddress(tab.url));
-    m_pageUrl = shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url);
+    setPageUrl(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
     m_loading = false;
     m_loadError.reset();
     initControllerForTab(id, tab.url);
@@ -652,6 +682,8 @@ void BrowserScreen::rebuildTabBar()
     }
     m_tabBar->setCurrentIndex(m_tabs.indexOf(m_tabs.activeTabId));
     m_rebuildingTabs = false;
+    // The list's page entry takes the active tab's title.
+    m_container.read(unifiedMediaProvider).recompute();
 }
 
 void BrowserScreen::refreshToolbar()
@@ -731,6 +763,7 @@ void BrowserScreen::scanPageForVideos(AppWebViewController* controller)
         if (!self || generation != self->m_scanGeneration)
             return;
         self->m_detectedVideos = self->m_scanner.parseResults(answer.toString());
+        self->m_container.read(browserDetectedVideosProvider).set(self->m_detectedVideos);
         Q_EMIT self->detectedVideosChanged();
     });
 }
@@ -901,7 +934,72 @@ void BrowserScreen::resetFindForPageChange()
     Q_EMIT findChanged();
 }
 
-BrowserDestination::BrowserDestination(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container)
+void BrowserScreen::setPageUrl(std::optional<QString> url)
+{
+    m_pageUrl = url;
+    m_container.read(browserPageUrlProvider).set(std::move(url));
+}
+
+BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
+{
+    BrowserMediaController::Screen hooks;
+    QPointer<BrowserScreen> self(this);
+    hooks.isActiveTabController = [self](const QString& tabId, AppWebViewController* controller) {
+        return self && tabId == self->m_tabs.activeTabId && controller && self->controllerFor(tabId) == controller;
+    };
+    hooks.activeController = [self]() -> AppWebViewController* { return self ? self->controllerFor(self->m_tabs.activeTabId) : nullptr; };
+    hooks.scan = [self](AppWebViewController* controller) {
+        if (self)
+            self->scanPageForVideos(controller);
+    };
+    hooks.resetFind = [self] {
+        if (self)
+            self->resetFindForPageChange();
+    };
+    hooks.routeChanged = [self](const QString& url, const std::optional<QString>& title) {
+        if (!self)
+            return;
+        self->m_pageUrl = url;
+        self->showAddress(url);
+        self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, url, title);
+        const VideoUrlDetection detection = VideoUrlDetector::detect(url);
+        self->m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        self->rebuildTabBar();
+        self->refreshToolbar();
+    };
+    hooks.retitleActiveTab = [self](const QString& title) {
+        if (!self)
+            return;
+        self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, std::nullopt, title);
+        self->rebuildTabBar();
+    };
+    return hooks;
+}
+
+void BrowserScreen::refreshSniffPill()
+{
+    const int count = int(m_container.read(unifiedMediaProvider).shownEntries().size());
+    m_sniffPill->setVisible(count >= 1);
+    if (count < 1)
+        return;
+    QFont bold = m_sniffPill->font();
+    bold.setBold(true);
+    m_sniffPill->setFont(bold);
+    m_sniffPill->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 18));
+    m_sniffPill->setText(QString::number(count));
+    m_sniffPill->setAccessibleName(l10n(QStringLiteral("browser.mediaSniffTitle")) + u' ' + QString::number(count));
+}
+
+QCoro::Task<bool> BrowserScreen::onBrowserDownloadTarget(BrowserDownloadTarget target)
+{
+    if (!m_downloadTarget)
+        co_return false;
+    auto started = m_downloadTarget(std::move(target));
+    co_return co_await started;
+}
+
+BrowserDestination::BrowserDestination(ProviderContainer& container, MediaSniffPanelServices panelServices, QWidget* parent)
+    : QWidget(parent), m_container(container), m_panelServices(std::move(panelServices))
 {
     setObjectName(QStringLiteral("browser_destination"));
     m_stack = new QStackedLayout(this);
@@ -939,7 +1037,7 @@ void BrowserDestination::openEnvironment()
             destination->showError();
             co_return;
         }
-        destination->m_screen = new BrowserScreen(destination->m_container, *factory, destination);
+        destination->m_screen = new BrowserScreen(destination->m_container, *factory, destination->m_panelServices, destination);
         destination->m_stack->addWidget(destination->m_screen);
         destination->m_stack->setCurrentWidget(destination->m_screen);
         destination->m_screen->setActive(destination->isVisible());

@@ -7,6 +7,8 @@
 #include "features/browser/domain/find_in_page_service.h"
 #include "features/browser/domain/page_video_scanner.h"
 #include "features/browser/domain/video_url_detector.h"
+#include "features/browser/presentation/screens/browser_media_controller.h"
+#include "features/browser/presentation/widgets/media_sniff_panel.h"
 
 #include <QSet>
 
@@ -37,7 +39,8 @@ class WebViewFactory;
 class BrowserScreen : public QWidget {
     Q_OBJECT
 public:
-    BrowserScreen(ProviderContainer& container, WebViewFactory& factory, QWidget* parent = nullptr);
+    BrowserScreen(ProviderContainer& container, WebViewFactory& factory, MediaSniffPanelServices panelServices = {},
+                  QWidget* parent = nullptr);
     ~BrowserScreen() override;
 
     // The browser is the shell's current destination.
@@ -95,6 +98,12 @@ public:
     // The last page scripts injected after a load, as one text (empty when none).
     QString lastInjectedScripts() const { return m_lastInjected; }
 
+    MediaSniffPanel* sniffPanel() const { return m_sniffPanel; }
+    BrowserMediaController* mediaController() const { return m_media; }
+    QToolButton* sniffPill() const { return m_sniffPill; }
+    // The download flow for an item picked in the browser; answers whether it started.
+    QCoro::Task<bool> onBrowserDownloadTarget(BrowserDownloadTarget target);
+
 Q_SIGNALS:
     void findChanged();
     void detectedVideosChanged();
@@ -116,6 +125,9 @@ private:
     void showAddress(const QString& url);
     void showActivePage();
     QWidget* buildToolbar();
+    void setPageUrl(std::optional<QString> url);
+    BrowserMediaController::Screen mediaScreenHooks();
+    void refreshSniffPill();
     QWidget* buildNewTabPage();
 
     ProviderContainer& m_container;
@@ -168,6 +180,11 @@ private:
     QList<DetectedVideoLink> m_detectedVideos;
     quint64 m_scanGeneration = 0;
     QString m_lastInjected;
+
+    std::function<QCoro::Task<bool>(BrowserDownloadTarget)> m_downloadTarget;
+    BrowserMediaController* m_media = nullptr;
+    MediaSniffPanel* m_sniffPanel = nullptr;
+    QToolButton* m_sniffPill = nullptr;
 };
 
 // What the shell mounts for the browser: a spinner while the shared web-view environment opens,
@@ -175,7 +192,7 @@ private:
 class BrowserDestination : public QWidget {
     Q_OBJECT
 public:
-    BrowserDestination(ProviderContainer& container, QWidget* parent = nullptr);
+    BrowserDestination(ProviderContainer& container, MediaSniffPanelServices panelServices = {}, QWidget* parent = nullptr);
 
     BrowserScreen* screen() const { return m_screen; }
 
@@ -191,6 +208,7 @@ private:
     void showError();
 
     ProviderContainer& m_container;
+    MediaSniffPanelServices m_panelServices;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_waiting = nullptr;
     QPointer<QWidget> m_errorView;
