@@ -75,14 +75,12 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         appLogger().debug(QStringLiteral("[HeadProbe] Failed"));
         co_return std::nullopt;
     }
+    // A freed slot is handed to the waiter before it resumes, so the count already holds it.
+    if (m_running >= kMaxConcurrentProbes)
+        co_await SlotAwaiter{this};
+    else
+        ++m_running;
     QPointer<MediaHeadProbeService> self(this);
-    while (self && self->m_running >= kMaxConcurrentProbes) {
-        auto freed = qCoro(self.data(), &MediaHeadProbeService::slotFreed);
-        co_await freed;
-    }
-    if (!self)
-        co_return std::nullopt;
-    ++m_running;
     QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
     bool hasAgent = false;
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
@@ -100,10 +98,8 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
     }
     reply->readAll();
     reply->deleteLater();
-    if (self) {
-        --self->m_running;
-        Q_EMIT self->slotFreed();
-    }
+    if (self)
+        self->releaseSlot();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status < 400) {
         appLogger().debug(QStringLiteral("[HeadProbe] Failed"));
@@ -119,6 +115,17 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         result.contentType = QString::fromUtf8(reply->rawHeader("content-type"));
     result.acceptsRanges = reply->hasRawHeader("accept-ranges") && QString::fromUtf8(reply->rawHeader("accept-ranges")).toLower() != u"none";
     co_return result;
+}
+
+void MediaHeadProbeService::releaseSlot()
+{
+    if (m_waiting.empty()) {
+        --m_running;
+        return;
+    }
+    const std::coroutine_handle<> next = m_waiting.front();
+    m_waiting.pop_front();
+    QTimer::singleShot(0, this, [next] { next.resume(); });
 }
 
 QCoro::Task<InterceptedMedia> MediaHeadProbeService::enrich(InterceptedMedia media)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <coroutine>
+#include <deque>
 #include <optional>
 
 namespace tarvo {
@@ -34,11 +36,18 @@ public:
 
     int running() const { return m_running; }
 
-Q_SIGNALS:
-    void slotFreed();
-
 private:
+    // Waits for one of the probe slots; resumed from the event loop when one frees up.
+    struct SlotAwaiter {
+        MediaHeadProbeService* service;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) { service->m_waiting.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    void releaseSlot();
+
     int m_running = 0;
+    std::deque<std::coroutine_handle<>> m_waiting;
 };
 
 } // namespace tarvo

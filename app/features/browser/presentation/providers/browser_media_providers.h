@@ -64,6 +64,7 @@ inline const Provider<UnifiedMediaNotifier> unifiedMediaProvider{
         QObject::connect(page.get(), &ValueHolderBase::changed, raw, &UnifiedMediaNotifier::recompute);
         QObject::connect(links.get(), &ValueHolderBase::changed, raw, &UnifiedMediaNotifier::recompute);
         QObject::connect(intercepted.get(), &InterceptedMediaNotifier::stateChanged, raw, &UnifiedMediaNotifier::recompute);
+        unified->recompute();
         return unified;
     },
     "unifiedMediaProvider"};

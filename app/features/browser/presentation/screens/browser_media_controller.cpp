@@ -91,6 +91,7 @@ void BrowserMediaController::handleMediaBatch(const std::optional<QString>& mess
         items = document.array();
     else
         items.append(document.object());
+    Q_EMIT mediaBatchReceived(int(items.size()));
     InterceptedMediaNotifier& intercepted = m_container.read(interceptedMediaProvider);
     for (const QJsonValue& item : items) {
         const std::optional<QJsonObject> object = browserMessageObject(item);

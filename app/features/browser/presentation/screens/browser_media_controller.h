@@ -48,6 +48,10 @@ public:
     void handleSpaMessage(const QString& tabId, AppWebViewController* controller, const std::optional<QString>& message);
     void handleScrollRescan();
 
+Q_SIGNALS:
+    // One "mediaInterceptor" message arrived with this many items.
+    void mediaBatchReceived(int items);
+
 private:
     ProviderContainer& m_container;
     MediaInterceptorService m_interceptor;
