@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvo {
 
@@ -73,6 +74,7 @@ QList<UnifiedMediaItem> UnifiedMediaList::mergeAndClassify(const std::optional<Q
 {
     QSet<QString> claimed;
     QList<UnifiedMediaItem> result;
+    result.reserve(links.size() + intercepted.size() + 1);
     const VideoPlatform pagePlatform = pageUrl ? PlatformDetector::detectPlatform(*pageUrl) : VideoPlatform::unknown;
     const bool youtubeMediaPage =
         pageUrl && pagePlatform == VideoPlatform::youtube && VideoUrlDetector::detect(*pageUrl).isMediaPage;
@@ -114,9 +116,9 @@ QList<UnifiedMediaItem> UnifiedMediaList::mergeAndClassify(const std::optional<Q
             entry.platform = link.platform;
             entry.domain = host;
             entry.title = title;
-            result << entry;
             if (const std::optional<QString> key = titleKey(title, host))
                 claimed.insert(*key);
+            result << std::move(entry);
         }
     }
 
@@ -142,8 +144,14 @@ QList<UnifiedMediaItem> UnifiedMediaList::mergeAndClassify(const std::optional<Q
         claimed.insert(key);
     }
 
+    // Sorted by position, so the entries themselves move once.
     const auto rank = [](const UnifiedMediaItem& item) { return item.isPrimary ? 0 : item.isDecorative ? 2 : 1; };
-    std::stable_sort(result.begin(), result.end(), [&rank](const UnifiedMediaItem& a, const UnifiedMediaItem& b) {
+    std::vector<qsizetype> order(size_t(result.size()));
+    for (qsizetype i = 0; i < result.size(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        const UnifiedMediaItem& a = std::as_const(result)[x];
+        const UnifiedMediaItem& b = std::as_const(result)[y];
         if (rank(a) != rank(b))
             return rank(a) < rank(b);
         if (a.type != b.type)
@@ -152,7 +160,11 @@ QList<UnifiedMediaItem> UnifiedMediaList::mergeAndClassify(const std::optional<Q
             return *a.duration > *b.duration;
         return false;
     });
-    return result;
+    QList<UnifiedMediaItem> sorted;
+    sorted.reserve(result.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(result[i]));
+    return sorted;
 }
 
 std::optional<UnifiedMediaItem> UnifiedMediaList::classifyInterceptedMedia(const InterceptedMedia& item,
@@ -308,23 +320,39 @@ QString UnifiedMediaList::titleFromUrl(const QString& url)
 
 bool UnifiedMediaList::isCdnHash(const QString& text)
 {
+    // Character classes by hand: this runs for every scanned link on every change of the list.
     const QString name = withoutExtension(text);
     const qsizetype n = name.size();
     if (n < 6)
         return false;
-    static const QRegularExpression alnum(QStringLiteral("^[A-Za-z0-9]+$"));
-    if (alnum.match(name).hasMatch() && n <= 20) {
-        static const QRegularExpression upper(QStringLiteral("[A-Z]"));
-        static const QRegularExpression lower(QStringLiteral("[a-z]"));
-        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-        if ((upper.match(name).hasMatch() && lower.match(name).hasMatch()) || digits.match(name).hasMatch())
-            return true;
+    bool alnumOnly = true;
+    bool tokenOnly = true;
+    bool upper = false;
+    bool lower = false;
+    bool digitsOnly = true;
+    bool vowelSpaceOrDash = false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool isUpper = u >= u'A' && u <= u'Z';
+        const bool isLower = u >= u'a' && u <= u'z';
+        const bool isDigit = u >= u'0' && u <= u'9';
+        upper = upper || isUpper;
+        lower = lower || isLower;
+        digitsOnly = digitsOnly && isDigit;
+        alnumOnly = alnumOnly && (isUpper || isLower || isDigit);
+        tokenOnly = tokenOnly && (isUpper || isLower || isDigit || u == u'_' || u == u'=');
+        switch (u) {
+        case u'a': case u'e': case u'i': case u'o': case u'u':
+        case u'A': case u'E': case u'I': case u'O': case u'U':
+        case u'-': vowelSpaceOrDash = true; break;
+        default: vowelSpaceOrDash = vowelSpaceOrDash || c.isSpace();
+        }
     }
-    static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9_=]+$"));
-    if (token.match(name).hasMatch() && n >= 17)
+    if (alnumOnly && n <= 20 && ((upper && lower) || digitsOnly))
         return true;
-    static const QRegularExpression vowelOrSpace(QStringLiteral("[aeiouAEIOU\\s-]"));
-    return !vowelOrSpace.match(name).hasMatch() && n >= 11;
+    if (tokenOnly && n >= 17)
+        return true;
+    return !vowelSpaceOrDash && n >= 11;
 }
 
 QString UnifiedMediaList::stripPlatformSuffix(const QString& title)
