@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/browser_shortcut_controller.h"
 #include "core/services/app_web_view_controller.h"
 #include "core/services/browser_preferences.h"
@@ -45,6 +46,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tarvo {
 
@@ -206,10 +209,28 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
 
     m_container.read(browserShortcutControllerProvider)
         .attach(this, {[this] { toggleFindBar(); }, [this] { closeActiveTab(); }});
+    const std::optional<BrowserNavigationRequest> seen = m_container.read(browserNavigationRequestProvider).value();
+    m_lastRequestSequence = seen ? seen->sequence : 0;
+    connect(&m_container.read(browserNavigationRequestProvider), &ValueHolderBase::changed, this, &BrowserScreen::onNavigationRequested);
     // A screen built again in the same run picks up the tabs where the last one left them.
     if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
         m_address->setText(shownAddress(active->url));
         setPageUrl(active->url);
+    }
+    // An address another feature asked for before the browser was first shown opens in the
+    // active tab.
+    BrowserInitialUrlHolder& initial = m_container.read(browserInitialUrlProvider);
+    if (const std::optional<BrowserTab> active = m_tabs.activeTab();
+        active && initial.value() != u"about:blank" && isLoadableBrowserAddress(initial.value().trimmed())) {
+        m_tabs.updateTabInfo(active->id, initial.value().trimmed(), std::nullopt);
+        m_address->setText(initial.value().trimmed());
+        setPageUrl(std::nullopt);
+        QPointer<BrowserInitialUrlHolder> initialGuard(&initial);
+        const QString opened = initial.value();
+        QTimer::singleShot(0, this, [initialGuard, opened] {
+            if (initialGuard && initialGuard->value() == opened)
+                initialGuard->set(QStringLiteral("about:blank"));
+        });
     }
     rebuildTabBar();
     refreshToolbar();
@@ -342,10 +363,35 @@ void BrowserScreen::setActive(bool active)
         return;
     m_active = active;
     if (active) {
-        if (const std::optional<BrowserTab> tab = m_tabs.activeTab())
+        if (const std::optional<BrowserTab> tab = m_tabs.activeTab()) {
+            // A new view opens the waiting address itself, so the page is requested once.
+            if (m_pendingUrl && !m_controllers.value(tab->id))
+                m_pendingUrl.reset();
             initControllerForTab(tab->id, tab->url);
+        }
     }
     syncControllerVisibility();
+    if (active && m_pendingUrl) {
+        QPointer<BrowserScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->m_active || !self->m_pendingUrl)
+                return;
+            const QString url = *std::exchange(self->m_pendingUrl, std::nullopt);
+            self->loadActiveUrl(url);
+        });
+    }
+}
+
+void BrowserScreen::onNavigationRequested()
+{
+    const std::optional<BrowserNavigationRequest> request = m_container.read(browserNavigationRequestProvider).value();
+    if (!request || request->sequence == m_lastRequestSequence)
+        return;
+    m_lastRequestSequence = request->sequence;
+    // The page already shown is not loaded again.
+    if (m_pageUrl && m_pageUrl->trimmed() == request->url.trimmed())
+        return;
+    loadActiveUrl(request->url);
 }
 
 void BrowserScreen::setShowingDialog(bool showing)
@@ -560,6 +606,16 @@ void BrowserScreen::loadActiveUrl(const QString& rawUrl)
         return;
     if (!url.isEmpty() && !isLoadableBrowserAddress(url)) {
         appLogger().warning(QStringLiteral("[Browser] Refused to load a non-web address: ") + sanitizeWebViewNavigationUrl(url));
+        return;
+    }
+    if (BrowserInitialUrlHolder& initial = m_container.read(browserInitialUrlProvider); initial.value() == url)
+        initial.set(QStringLiteral("about:blank"));
+    if (!m_active && !url.isEmpty() && url != u"about:blank") {
+        // Loaded once the browser is shown.
+        m_pendingUrl = url;
+        m_tabs.updateTabInfo(active->id, url, std::nullopt);
+        showAddress(url);
+        rebuildTabBar();
         return;
     }
     m_tabs.updateTabInfo(active->id, url.isEmpty() ? QStringLiteral("about:blank") : url, std::nullopt);

@@ -128,6 +128,7 @@ private:
     void setPageUrl(std::optional<QString> url);
     BrowserMediaController::Screen mediaScreenHooks();
     void refreshSniffPill();
+    void onNavigationRequested();
     QWidget* buildNewTabPage();
 
     ProviderContainer& m_container;
@@ -185,6 +186,8 @@ private:
     BrowserMediaController* m_media = nullptr;
     MediaSniffPanel* m_sniffPanel = nullptr;
     QToolButton* m_sniffPill = nullptr;
+    std::optional<QString> m_pendingUrl;
+    int m_lastRequestSequence = 0;
 };
 
 // What the shell mounts for the browser: a spinner while the shared web-view environment opens,
