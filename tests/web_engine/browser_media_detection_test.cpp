@@ -1,12 +1,15 @@
 // What a page plays or links to, found by the real engine in pages served from 127.0.0.1: the
 // declared video first, one entry for an HLS master and its variants, a DASH manifest seen but not
 // listed, a fetched file listed, HEAD probes with the page's Referer and Origin that turn an
-// unknown item into a ranged video, batches of 15, a DRM page and platform links on an article.
+// unknown item into a ranged video, batches of 15, a DRM page, platform links on an article, and
+// the offer to download a whole collection.
+#include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/widgets/contextual_suggestion_banner.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -15,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -198,4 +202,26 @@ setTimeout(function () { navigator.requestMediaKeySystemAccess('org.w3.clearkey'
     ASSERT_FALSE(container.read(browserDetectedVideosProvider).value().isEmpty() &&
                  !QTest::qWaitFor([&] { return !container.read(browserDetectedVideosProvider).value().isEmpty(); }, 10000));
     EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(BrowserMediaDetection, ACollectionPageOffersItsWholeDownloadUntilTakenOrDismissed)
+{
+    page(QStringLiteral("/show/season-2/"), "<title>Season two</title><p>Episodes</p>");
+    page(QStringLiteral("/show/season-3/"), "<title>Season three</title><p>Episodes</p>");
+    open(QStringLiteral("/show/season-2/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->suggestionBanner() != nullptr; }, 10000));
+    EXPECT_EQ(screen->suggestionBanner()->suggestion().type, SuggestionType::genericSeries);
+    screen->suggestionBanner()->findChild<QToolButton*>(QStringLiteral("browser_suggestion_dismiss"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->suggestionBanner() == nullptr; }, 5000));
+    // The same page again: no offer; another season: offered, and taking it hands the address to home.
+    open(QStringLiteral("/show/season-2/"));
+    QTest::qWait(300);
+    EXPECT_EQ(screen->suggestionBanner(), nullptr);
+    open(QStringLiteral("/show/season-3/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->suggestionBanner() != nullptr; }, 10000));
+    PendingWebsiteDownloadDeepLink& pending = container.read(pendingWebsiteDownloadDeepLinkProvider);
+    screen->suggestionBanner()->findChild<QPushButton*>(QStringLiteral("browser_suggestion_accept"))->click();
+    ASSERT_EQ(pending.waiting(), 1);
+    EXPECT_EQ(pending.request()->url, at(QStringLiteral("/show/season-3/")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->suggestionBanner() == nullptr; }, 5000));
 }

@@ -5,6 +5,7 @@
 #include "core/logging/app_logger.h"
 #include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/browser_shortcut_controller.h"
+#include "core/navigation/pending_website_download_deep_link.h"
 #include "core/services/app_web_view_controller.h"
 #include "core/services/browser_preferences.h"
 #include "core/services/web_view_environment_service.h"
@@ -18,12 +19,14 @@
 #include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/domain/address_bar.h"
 #include "features/browser/domain/browser_page_work_policy.h"
+#include "features/browser/domain/security_indicators.h"
 #include "features/browser/domain/youtube_page_snapshot.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
 #include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
 #include "features/browser/presentation/widgets/browser_history_panel.h"
+#include "features/browser/presentation/widgets/contextual_suggestion_banner.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 #include "features/browser/presentation/widgets/new_tab_page.h"
 
@@ -45,6 +48,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -108,6 +112,9 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     stripRow->addStretch(1);
     column->addWidget(strip);
     column->addWidget(buildToolbar());
+    m_suggestionSlot = new QVBoxLayout;
+    m_suggestionSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_suggestionSlot);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("browser_progress"));
@@ -507,6 +514,7 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         m_videoDetection.reset();
         ++m_scanGeneration;
         m_media->pageStarted();
+        setSuggestion(std::nullopt);
         if (!m_detectedVideos.isEmpty()) {
             m_detectedVideos.clear();
             Q_EMIT detectedVideosChanged();
@@ -545,6 +553,8 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
         m_tabs.updateNavState(tabId, controller->canGoBack(), controller->canGoForward());
         const VideoUrlDetection detection = VideoUrlDetector::detect(url);
         m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        const std::optional<DownloadSuggestion> suggestion = ContextualSuggestionService().analyze(url);
+        setSuggestion(suggestion && !m_handledSuggestionUrls.contains(url) ? suggestion : std::nullopt);
         const BrowserPageWorkPolicy policy = BrowserPageWorkPolicy::forUrl(url);
         QStringList scripts;
         if (policy.hideAds && m_container.read(adBlockEnabledProvider).state())
@@ -757,10 +767,14 @@ void BrowserScreen::refreshToolbar()
     m_star->setEnabled(hasPage);
     m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("star") : QStringLiteral("star_border"),
                                   bookmarked ? palette().color(QPalette::Link) : ink, 20));
-    const bool secure = hasPage && QUrl(active->url).scheme().toLower() == u"https";
-    m_shield->setVisible(hasPage);
-    m_shield->setPixmap(AppIcon::icon(secure ? QStringLiteral("lock") : QStringLiteral("lock_open"),
-                                      secure ? QColor(0x15, 0x80, 0x3D) : palette().color(QPalette::PlaceholderText), 16)
+    // A local page over plain HTTP is not called insecure: it never leaves the machine.
+    const SecurityShield shield = hasPage ? securityShieldFor(active->url) : SecurityShield::none;
+    m_shield->setVisible(shield != SecurityShield::none);
+    m_shield->setToolTip(shield == SecurityShield::none ? QString() : l10n(securityShieldTooltipKey(shield)));
+    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("lock_open") : QStringLiteral("lock"),
+                                      shield == SecurityShield::insecure ? palette().color(QPalette::PlaceholderText)
+                                                                         : QColor(0x15, 0x80, 0x3D),
+                                      16)
                             .pixmap(16, 16));
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
@@ -988,6 +1002,46 @@ void BrowserScreen::resetFindForPageChange()
     m_findTotal = 0;
     m_findBar->setCounts(0, 0);
     Q_EMIT findChanged();
+}
+
+void BrowserScreen::setSuggestion(std::optional<DownloadSuggestion> suggestion)
+{
+    if (m_suggestionBanner && suggestion && m_suggestionBanner->suggestion() == *suggestion)
+        return;
+    if (m_suggestionBanner) {
+        m_suggestionSlot->removeWidget(m_suggestionBanner);
+        m_suggestionBanner->deleteLater();
+        m_suggestionBanner = nullptr;
+    }
+    if (!suggestion)
+        return;
+    QPointer<BrowserScreen> self(this);
+    const auto handled = [self] {
+        if (!self)
+            return;
+        if (self->m_pageUrl)
+            self->m_handledSuggestionUrls.insert(*self->m_pageUrl);
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self)
+                self->setSuggestion(std::nullopt);
+        });
+    };
+    const QString collection = suggestion->url;
+    m_suggestionBanner = new ContextualSuggestionBanner(
+        *suggestion,
+        [self, handled, collection] {
+            handled();
+            if (!self)
+                return;
+            // The home screen's download flow takes the whole collection.
+            QUrl uri(QStringLiteral("tarvo://download"));
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("url"), QString::fromUtf8(QUrl::toPercentEncoding(collection)));
+            uri.setQuery(query);
+            self->m_container.read(pendingWebsiteDownloadDeepLinkProvider).publish(WebsiteDownloadDeepLinkRequest::fromUri(uri));
+        },
+        handled, this);
+    m_suggestionSlot->addWidget(m_suggestionBanner);
 }
 
 void BrowserScreen::setPageUrl(std::optional<QString> url)

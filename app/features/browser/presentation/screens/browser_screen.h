@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/app_web_view_controller.h"
 #include "features/browser/domain/browser_tabs.h"
+#include "features/browser/domain/contextual_suggestion_service.h"
 #include "features/browser/domain/content_filters.h"
 #include "features/browser/domain/find_in_page_service.h"
 #include "features/browser/domain/page_video_scanner.h"
@@ -26,11 +27,13 @@ class QProgressBar;
 class QStackedLayout;
 class QStackedWidget;
 class QTabBar;
+class QVBoxLayout;
 class QToolButton;
 
 namespace tarvo {
 
 class BrowserAddressAutocomplete;
+class ContextualSuggestionBanner;
 class FindInPageBar;
 class WebViewFactory;
 
@@ -95,6 +98,8 @@ public:
     // for a blank tab. Returned for the caller to show or test.
     QMenu* buildContextMenu(QWidget* parent);
 
+    // The collection offer above the page, none when the page offers none.
+    ContextualSuggestionBanner* suggestionBanner() const { return m_suggestionBanner; }
     // The last page scripts injected after a load, as one text (empty when none).
     QString lastInjectedScripts() const { return m_lastInjected; }
 
@@ -129,6 +134,7 @@ private:
     BrowserMediaController::Screen mediaScreenHooks();
     void refreshSniffPill();
     void onNavigationRequested();
+    void setSuggestion(std::optional<DownloadSuggestion> suggestion);
     QWidget* buildNewTabPage();
 
     ProviderContainer& m_container;
@@ -187,6 +193,10 @@ private:
     MediaSniffPanel* m_sniffPanel = nullptr;
     QToolButton* m_sniffPill = nullptr;
     std::optional<QString> m_pendingUrl;
+    QVBoxLayout* m_suggestionSlot = nullptr;
+    ContextualSuggestionBanner* m_suggestionBanner = nullptr;
+    // Pages whose offer was taken or dismissed; not offered again while this screen lives.
+    QSet<QString> m_handledSuggestionUrls;
     int m_lastRequestSequence = 0;
 };
 
