@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -110,8 +111,34 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     stripRow->addWidget(m_tabBar, 0);
     stripRow->addWidget(m_newTab);
     stripRow->addStretch(1);
-    column->addWidget(strip);
-    column->addWidget(buildToolbar());
+    // The tabs and the toolbar slide away together in full-screen mode.
+    m_chrome = new QWidget(this);
+    m_chrome->setObjectName(QStringLiteral("browser_chrome"));
+    auto* chromeColumn = new QVBoxLayout(m_chrome);
+    chromeColumn->setContentsMargins(0, 0, 0, 0);
+    chromeColumn->setSpacing(0);
+    // Its height follows the slide, not its contents' minimum.
+    chromeColumn->setSizeConstraint(QLayout::SetNoConstraint);
+    m_chrome->setMinimumHeight(0);
+    chromeColumn->addWidget(strip);
+    chromeColumn->addWidget(buildToolbar());
+    m_chrome->installEventFilter(this);
+    column->addWidget(m_chrome);
+    m_chromeSlide = new QPropertyAnimation(m_chrome, "maximumHeight", this);
+    m_chromeSlide->setDuration(200);
+    m_revealStrip = new QWidget(this);
+    m_revealStrip->setObjectName(QStringLiteral("browser_reveal_strip"));
+    m_revealStrip->setMouseTracking(true);
+    m_revealStrip->installEventFilter(this);
+    m_revealStrip->hide();
+    m_hideChrome.setSingleShot(true);
+    m_hideChrome.setInterval(400);
+    connect(&m_hideChrome, &QTimer::timeout, this, [this] {
+        if (m_fullscreen) {
+            m_chromeRevealed = false;
+            slideChrome(false);
+        }
+    });
     m_suggestionSlot = new QVBoxLayout;
     m_suggestionSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_suggestionSlot);
@@ -199,6 +226,14 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
         if (c && c->canGoBack())
             c->goBack();
     });
+    bind(QKeySequence(Qt::Key_F11), [this] { toggleFullscreen(); });
+    m_exitFullscreenKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_exitFullscreenKey->setContext(Qt::WindowShortcut);
+    m_exitFullscreenKey->setEnabled(false);
+    connect(m_exitFullscreenKey, &QShortcut::activated, this, [this] {
+        if (m_fullscreen)
+            toggleFullscreen();
+    });
     bind(QKeySequence(Qt::ALT | Qt::Key_Right), [this] {
         AppWebViewController* c = controllerFor(m_tabs.activeTabId);
         if (c && c->canGoForward())
@@ -276,11 +311,15 @@ QWidget* BrowserScreen::buildToolbar()
     m_star = browserToolButton(QStringLiteral("star_border"), l10n(QStringLiteral("browser.addBookmark")), QStringLiteral("browser_star"), bar);
     m_bookmarks = browserToolButton(QStringLiteral("bookmarks"), l10n(QStringLiteral("browser.bookmarks")), QStringLiteral("browser_bookmarks"), bar);
     m_history = browserToolButton(QStringLiteral("history"), l10n(QStringLiteral("browser.history")), QStringLiteral("browser_history"), bar);
+    m_fullscreenButton = browserToolButton(QStringLiteral("fullscreen"), l10n(QStringLiteral("browser.fullscreenEnter")),
+                                           QStringLiteral("browser_fullscreen"), bar);
+    m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
+    connect(m_fullscreenButton, &QToolButton::clicked, this, [this] { toggleFullscreen(); });
     for (QWidget* w : std::initializer_list<QWidget*>{m_back, m_forward, m_reload, m_home})
         row->addWidget(w);
     row->addWidget(m_shield);
     row->addWidget(m_address, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_sniffPill, m_star, m_bookmarks, m_history})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_sniffPill, m_star, m_bookmarks, m_history, m_fullscreenButton})
         row->addWidget(w);
     connect(m_sniffPill, &QToolButton::clicked, this, [this] {
         BrowserFlagHolder& open = m_container.read(sniffPanelOpenProvider);
@@ -1002,6 +1041,67 @@ void BrowserScreen::resetFindForPageChange()
     m_findTotal = 0;
     m_findBar->setCounts(0, 0);
     Q_EMIT findChanged();
+}
+
+void BrowserScreen::toggleFullscreen()
+{
+    m_fullscreen = !m_fullscreen;
+    m_chromeRevealed = false;
+    m_exitFullscreenKey->setEnabled(m_fullscreen);
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_fullscreenButton->setIcon(AppIcon::icon(m_fullscreen ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen"), ink, 20));
+    m_fullscreenButton->setToolTip(l10n(m_fullscreen ? QStringLiteral("browser.fullscreenExit") : QStringLiteral("browser.fullscreenEnter")));
+    m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
+    if (!m_fullscreen)
+        m_hideChrome.stop();
+    slideChrome(!m_fullscreen);
+}
+
+void BrowserScreen::revealChrome()
+{
+    m_hideChrome.stop();
+    if (m_chromeRevealed)
+        return;
+    m_chromeRevealed = true;
+    slideChrome(true);
+}
+
+void BrowserScreen::slideChrome(bool shown)
+{
+    const int full = m_chrome->sizeHint().height();
+    m_chromeSlide->stop();
+    m_chromeSlide->setStartValue(std::min(m_chrome->height(), full));
+    m_chromeSlide->setEndValue(shown ? full : 0);
+    if (shown) {
+        // Back to its natural height once in, so a later change of its contents still fits.
+        QPointer<QWidget> chrome(m_chrome);
+        connect(m_chromeSlide, &QPropertyAnimation::finished, this, [this, chrome] {
+            if (chrome && (!m_fullscreen || m_chromeRevealed))
+                chrome->setMaximumHeight(QWIDGETSIZE_MAX);
+        }, Qt::SingleShotConnection);
+    }
+    m_chromeSlide->start();
+    m_revealStrip->setVisible(m_fullscreen && !shown);
+    if (m_revealStrip->isVisible()) {
+        m_revealStrip->setGeometry(0, 0, width(), 8);
+        m_revealStrip->raise();
+    }
+}
+
+bool BrowserScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_fullscreen && event->type() == QEvent::Enter && (watched == m_revealStrip || watched == m_chrome))
+        revealChrome();
+    else if (m_fullscreen && event->type() == QEvent::Leave && watched == m_chrome)
+        m_hideChrome.start();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_revealStrip && m_revealStrip->isVisible())
+        m_revealStrip->setGeometry(0, 0, width(), 8);
 }
 
 void BrowserScreen::setSuggestion(std::optional<DownloadSuggestion> suggestion)

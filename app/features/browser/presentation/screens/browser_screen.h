@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -24,6 +25,8 @@ class QLabel;
 class QMenu;
 class QLineEdit;
 class QProgressBar;
+class QPropertyAnimation;
+class QShortcut;
 class QStackedLayout;
 class QStackedWidget;
 class QTabBar;
@@ -98,6 +101,13 @@ public:
     // for a blank tab. Returned for the caller to show or test.
     QMenu* buildContextMenu(QWidget* parent);
 
+    // Full-screen mode: the tabs and the toolbar slide away and come back while the pointer is
+    // at the top edge or over them.
+    void toggleFullscreen();
+    bool isFullscreen() const { return m_fullscreen; }
+    bool isChromeShown() const { return !m_fullscreen || m_chromeRevealed; }
+    QWidget* revealStrip() const { return m_revealStrip; }
+    QWidget* chrome() const { return m_chrome; }
     // The collection offer above the page, none when the page offers none.
     ContextualSuggestionBanner* suggestionBanner() const { return m_suggestionBanner; }
     // The last page scripts injected after a load, as one text (empty when none).
@@ -108,6 +118,10 @@ public:
     QToolButton* sniffPill() const { return m_sniffPill; }
     // The download flow for an item picked in the browser; answers whether it started.
     QCoro::Task<bool> onBrowserDownloadTarget(BrowserDownloadTarget target);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 Q_SIGNALS:
     void findChanged();
@@ -134,6 +148,8 @@ private:
     BrowserMediaController::Screen mediaScreenHooks();
     void refreshSniffPill();
     void onNavigationRequested();
+    void revealChrome();
+    void slideChrome(bool shown);
     void setSuggestion(std::optional<DownloadSuggestion> suggestion);
     QWidget* buildNewTabPage();
 
@@ -193,6 +209,14 @@ private:
     MediaSniffPanel* m_sniffPanel = nullptr;
     QToolButton* m_sniffPill = nullptr;
     std::optional<QString> m_pendingUrl;
+    QWidget* m_chrome = nullptr;
+    QWidget* m_revealStrip = nullptr;
+    QPropertyAnimation* m_chromeSlide = nullptr;
+    QToolButton* m_fullscreenButton = nullptr;
+    QShortcut* m_exitFullscreenKey = nullptr;
+    QTimer m_hideChrome;
+    bool m_fullscreen = false;
+    bool m_chromeRevealed = false;
     QVBoxLayout* m_suggestionSlot = nullptr;
     ContextualSuggestionBanner* m_suggestionBanner = nullptr;
     // Pages whose offer was taken or dismissed; not offered again while this screen lives.
