@@ -76,10 +76,12 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         co_return std::nullopt;
     }
     // A freed slot is handed to the waiter before it resumes, so the count already holds it.
-    if (m_running >= kMaxConcurrentProbes)
-        co_await SlotAwaiter{this};
-    else
+    if (m_running >= kMaxConcurrentProbes) {
+        SlotAwaiter slot{this};
+        co_await slot;
+    } else {
         ++m_running;
+    }
     QPointer<MediaHeadProbeService> self(this);
     QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
     bool hasAgent = false;
