@@ -298,18 +298,14 @@ QString UnifiedMediaList::smartTitle(const InterceptedMedia& item, const std::op
 
 QString UnifiedMediaList::titleFromUrl(const QString& url)
 {
+    const QString last = PageVideoScannerService::titleFromUrl(url);
+    if (!isCdnHash(last))
+        return last;
+    // A machine-made last segment: the one before it may read better.
     const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid())
         return url;
-    const QString path = parsed.path(QUrl::FullyEncoded);
-    if (path.isEmpty() || path == u"/")
-        return parsed.host();
-    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
-        return parsed.host();
-    const QString last = QUrl::fromPercentEncoding(pieces.last().toUtf8());
-    if (!isCdnHash(last))
-        return last;
+    const QStringList pieces = parsed.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
     if (pieces.size() >= 2) {
         const QString before = QUrl::fromPercentEncoding(pieces[pieces.size() - 2].toUtf8());
         if (!isCdnHash(before))
