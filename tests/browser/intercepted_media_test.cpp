@@ -1,6 +1,7 @@
 // The interceptor's items as the page posts them: decoding, keys, declared durations, the
 // per-page cap and the refinement a HEAD answer brings; the remote policy of the page's agent
 // and the agent's catalog status.
+#include "features/browser/domain/browser_download_target.h"
 #include "features/browser/domain/intercepted_media.h"
 #include "features/browser/domain/media_page_scripts.h"
 #include "features/browser/presentation/providers/intercepted_media_notifier.h"
@@ -170,4 +171,62 @@ TEST(MediaAgentPolicy, RemoteConfigAndCatalogStatus)
                             .arg(QString(5000, u'a'))
                             .toUtf8()
                             .constData()));
+}
+
+TEST(BrowserDownloadTargets, ThePagesRequestIsCheckedInOrder)
+{
+    const QString page = QStringLiteral("https://news.test/2024/a-long-story-about-things");
+    const auto request = [&page](const QJsonObject& payloadExtra, const QJsonObject& extra = {}) {
+        QJsonObject payload{{QStringLiteral("pageUrl"), page}};
+        for (auto it = payloadExtra.begin(); it != payloadExtra.end(); ++it)
+            payload.insert(it.key(), it.value());
+        QJsonObject message{{QStringLiteral("type"), QStringLiteral("open-download-options")},
+                            {QStringLiteral("bridgeToken"), QStringLiteral("tok")},
+                            {QStringLiteral("requestId"), QStringLiteral("01234567-89AB-cdef-0123-456789abcdef")},
+                            {QStringLiteral("payload"), payload}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            message.insert(it.key(), it.value());
+        return message;
+    };
+    const auto code = [&page](const QJsonObject& message, std::optional<QString> token = QStringLiteral("tok")) {
+        try {
+            BrowserDownloadTarget::fromMessage(message, token, page);
+        } catch (const BrowserDownloadRequestError& e) {
+            return e.code();
+        }
+        return QString();
+    };
+    EXPECT_EQ(code(request({}, {{"blob", QString(33000, u'x')}})), QStringLiteral("request_size_invalid"));
+    EXPECT_EQ(code(request({}), std::nullopt), QStringLiteral("request_invalid"));
+    EXPECT_EQ(code(request({}, {{"bridgeToken", "other"}})), QStringLiteral("request_invalid"));
+    EXPECT_EQ(code(request({}, {{"requestId", "1234"}})), QStringLiteral("request_id_invalid"));
+    EXPECT_EQ(code(request({}, {{"payload", "text"}})), QStringLiteral("request_invalid"));
+    EXPECT_EQ(code(request({{"pageUrl", "https://elsewhere.test/"}})), QStringLiteral("request_page_mismatch"));
+    EXPECT_EQ(code(request({{"pageUrl", "javascript:alert(1)"}})), QStringLiteral("request_page_mismatch"));
+
+    // No item: an article page stands for itself; a short page path has nothing to offer.
+    auto [id, article] = BrowserDownloadTarget::fromMessage(request({{"title", "  Story  "}}), QStringLiteral("tok"), page);
+    EXPECT_EQ(id, QStringLiteral("01234567-89AB-cdef-0123-456789abcdef"));
+    EXPECT_EQ(article.url, page);
+    EXPECT_EQ(article.title, QStringLiteral("Story"));
+    EXPECT_FALSE(article.isDirectMedia);
+    const QString shortPage = QStringLiteral("https://news.test/a");
+    try {
+        BrowserDownloadTarget::fromMessage(request({{"pageUrl", shortPage}}), QStringLiteral("tok"), shortPage);
+        ADD_FAILURE() << "a page without an item was taken";
+    } catch (const BrowserDownloadRequestError& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("selected_media_unavailable"));
+    }
+    // A platform's item page wins over the file; without one the file is direct media.
+    const auto item = BrowserDownloadTarget::fromMessage(
+        request({{"mediaPageUrl", "https://vimeo.com/123456#t=3"}, {"sourceUrl", "https://cdn.test/v.mp4"}, {"thumbnail", "ftp://x/y.jpg"}}),
+        QStringLiteral("tok"), page);
+    EXPECT_EQ(item.second.url, QStringLiteral("https://vimeo.com/123456"));
+    EXPECT_FALSE(item.second.isDirectMedia);
+    EXPECT_EQ(item.second.thumbnailUrl, std::nullopt);
+    const auto file = BrowserDownloadTarget::fromMessage(
+        request({{"mediaPageUrl", "https://vimeo.com/channels"}, {"sourceUrl", "https://cdn.test/v.mp4"}}), QStringLiteral("tok"), page);
+    EXPECT_EQ(file.second.url, QStringLiteral("https://cdn.test/v.mp4"));
+    EXPECT_TRUE(file.second.isDirectMedia);
+    EXPECT_TRUE(BrowserDownloadTarget::resultScript({{"ok", true}}).contains(QStringLiteral("__tarvo_inapp_download_result")));
 }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoroCore>
 #include <QTimer>
 
 namespace tarvo {
@@ -48,6 +49,10 @@ void BrowserMediaController::registerChannels(AppWebViewController* controller, 
     controller->addJavaScriptChannel(QStringLiteral("mediaInterceptor"), [self](std::optional<QString> message) {
         if (self)
             self->handleMediaBatch(message);
+    });
+    controller->addJavaScriptChannel(QStringLiteral("TarvoExtensionDownload"), [self, tabId, sender](std::optional<QString> message) {
+        if (self && sender)
+            QCoro::connect(self->handleExtensionDownload(tabId, sender, std::move(message)), self.data(), [](const QJsonObject&) {});
     });
     controller->addJavaScriptChannel(QStringLiteral("spaUrlChange"), [self, tabId, sender](std::optional<QString> message) {
         if (self && sender)
@@ -153,6 +158,62 @@ void BrowserMediaController::handleSpaMessage(const QString& tabId, AppWebViewCo
             self->m_screen.scan(scanned.data());
         });
     });
+}
+
+QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString tabId, QPointer<AppWebViewController> controller,
+                                                              std::optional<QString> message)
+{
+    if (!controller || !message)
+        co_return QJsonObject();
+    const QString pageUrl = controller->currentUrl().value_or(QString());
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(message->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        co_return QJsonObject();
+    const QJsonObject request = document.object();
+    const QJsonValue sentId = request.value(QStringLiteral("requestId"));
+    QJsonObject answer;
+    if (document.isObject() && request.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("open-download-options"))) {
+        QPointer<BrowserMediaController> self(this);
+        std::optional<QString> code;
+        std::optional<std::pair<QString, BrowserDownloadTarget>> parsed;
+        if (!m_screen.isActiveTabController(tabId, controller.data())) {
+            code = QStringLiteral("request_page_mismatch");
+        } else {
+            try {
+                parsed = BrowserDownloadTarget::fromMessage(request, controller->mediaBridgeToken(), pageUrl);
+            } catch (const BrowserDownloadRequestError& refused) {
+                code = refused.code();
+            }
+        }
+        bool accepted = false;
+        if (parsed && m_screen.downloadTarget) {
+            auto started = m_screen.downloadTarget(parsed->second);
+            accepted = co_await started;
+        }
+        if (!self || !controller)
+            co_return QJsonObject();
+        if (code) {
+            appLogger().warning(QStringLiteral("[Browser] App download request rejected: ") + *code);
+            if (m_screen.notify) {
+                const bool unavailable = *code == u"selected_media_unavailable";
+                m_screen.notify(unavailable ? QStringLiteral("browser.mediaSniffOpenSpecificVideo") : QStringLiteral("notifications.downloadFailed"),
+                                !unavailable);
+            }
+        }
+        answer.insert(QStringLiteral("requestId"), parsed ? QJsonValue(parsed->first) : sentId);
+        answer.insert(QStringLiteral("ok"), true);
+        answer.insert(QStringLiteral("value"), QJsonObject{{QStringLiteral("accepted"), accepted}});
+    } else {
+        // The platform catalog belongs to the companion's hand-off, which this build does not
+        // have; it is answered like any request type the browser no longer takes.
+        appLogger().warning(QStringLiteral("[Browser] Page download request refused: retired"));
+        answer.insert(QStringLiteral("requestId"), document.isObject() && sentId.isString() ? sentId : QJsonValue());
+        answer.insert(QStringLiteral("ok"), false);
+        answer.insert(QStringLiteral("error"), QStringLiteral("request_type_invalid"));
+    }
+    controller->runJavaScript(BrowserDownloadTarget::resultScript(answer));
+    co_return answer;
 }
 
 void BrowserMediaController::handleScrollRescan()

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "features/browser/domain/browser_download_target.h"
 #include "features/browser/domain/media_page_scripts.h"
 
+#include <QCoroTask>
+
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,6 +37,10 @@ public:
         // A route change: the address shown, the tab's record and the page detection follow it.
         std::function<void(const QString& url, const std::optional<QString>& title)> routeChanged;
         std::function<void(const QString& title)> retitleActiveTab;
+        // The download flow for an item the page itself picked; answers whether it started.
+        std::function<QCoro::Task<bool>(BrowserDownloadTarget)> downloadTarget;
+        // A short message over the screen: an error, or else information.
+        std::function<void(const QString& key, bool error)> notify;
     };
 
     BrowserMediaController(ProviderContainer& container, QString brandWord, Screen screen, QObject* parent = nullptr);
@@ -47,6 +55,9 @@ public:
     void handleMediaBatch(const std::optional<QString>& message);
     void handleSpaMessage(const QString& tabId, AppWebViewController* controller, const std::optional<QString>& message);
     void handleScrollRescan();
+    // A download request the page posted: the open-download-options request goes to the download
+    // flow; every request gets its answer back in the page (also returned; empty when none).
+    QCoro::Task<QJsonObject> handleExtensionDownload(QString tabId, QPointer<AppWebViewController> controller, std::optional<QString> message);
 
 Q_SIGNALS:
     // One "mediaInterceptor" message arrived with this many items.

@@ -1177,6 +1177,20 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         self->rebuildTabBar();
         self->refreshToolbar();
     };
+    hooks.downloadTarget = [self](BrowserDownloadTarget target) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto started = self->onBrowserDownloadTarget(std::move(target));
+        co_return co_await started;
+    };
+    hooks.notify = [self](const QString& key, bool error) {
+        if (!self)
+            return;
+        if (error)
+            AppSnackBar::error(self, l10n(key));
+        else
+            AppSnackBar::info(self, l10n(key));
+    };
     hooks.retitleActiveTab = [self](const QString& title) {
         if (!self)
             return;
