@@ -1,11 +1,8 @@
 // Full-screen mode under QTest: F11 slides the tabs and toolbar away, the pointer at the top edge
 // brings them back, leaving them hides them again after a moment, and Escape ends the mode.
 #include "core/providers/provider_container.h"
-#include "core/storage/preferences_providers.h"
-#include "core/storage/preferences_store.h"
 #include "features/browser/presentation/screens/browser_screen.h"
-#include "support/temp_environment.h"
-#include "support/web_engine_session.h"
+#include "support/browser_test_session.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,12 +18,9 @@ TEST(BrowserFullscreen, TheChromeSlidesAwayComesBackAtTheTopEdgeAndEscapeEndsThe
 {
     if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    TempEnvironment env;
-    WebEngineSession engine(env);
-    ASSERT_TRUE(engine.open());
-    ProviderContainer container;
-    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
-    BrowserScreen screen(container, *engine.factory());
+    BrowserTestSession session;
+    ASSERT_TRUE(session.start());
+    BrowserScreen screen(session.container, *session.engine.factory());
     screen.resize(900, 600);
     screen.show();
     screen.setActive(true);

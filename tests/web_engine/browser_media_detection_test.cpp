@@ -5,16 +5,12 @@
 // the offer to download a whole collection.
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
-#include "core/storage/preferences_providers.h"
-#include "core/storage/preferences_store.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/browser/presentation/widgets/contextual_suggestion_banner.h"
-#include "support/temp_environment.h"
-#include "support/test_http_server.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
-#include "support/web_engine_session.h"
+#include "support/browser_test_session.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,17 +25,14 @@ using namespace tarvo::test;
 
 namespace {
 
-class BrowserMediaDetection : public TempEnvTest {
+class BrowserMediaDetection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TempEnvTest::SetUp();
         if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(site.start());
-        ASSERT_TRUE(engine.open());
-        container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
-        screen = std::make_unique<BrowserScreen>(container, *engine.factory());
+        ASSERT_TRUE(session.start());
+        screen = std::make_unique<BrowserScreen>(container, *session.engine.factory());
         screen->resize(1100, 700);
         screen->show();
         screen->setActive(true);
@@ -66,9 +59,9 @@ protected:
     }
     QString at(const QString& path) { return site.url(path).toString(); }
 
-    WebEngineSession engine{env};
-    TestHttpServer site;
-    ProviderContainer container;
+    BrowserTestSession session;
+    TestHttpServer& site = session.site;
+    ProviderContainer& container = session.container;
     std::unique_ptr<BrowserScreen> screen;
 };
 

@@ -3,13 +3,9 @@
 // the browser is shown; the address already shown is not loaded again.
 #include "core/navigation/browser_navigation_request.h"
 #include "core/providers/provider_container.h"
-#include "core/storage/preferences_providers.h"
-#include "core/storage/preferences_store.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
-#include "support/temp_environment.h"
-#include "support/test_http_server.h"
-#include "support/web_engine_session.h"
+#include "support/browser_test_session.h"
 
 #include <QTest>
 
@@ -22,17 +18,14 @@ TEST(BrowserNavigationRequests, AskedFromElsewhereTheirPageLoadsOnceWhenTheBrows
 {
     if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    TempEnvironment env;
-    WebEngineSession engine(env);
-    ASSERT_TRUE(engine.open());
-    TestHttpServer site;
-    ASSERT_TRUE(site.start());
+    BrowserTestSession session;
+    ASSERT_TRUE(session.start());
+    TestHttpServer& site = session.site;
+    ProviderContainer& container = session.container;
     for (const char* path : {"/first", "/second"})
         site.route("GET", QString::fromLatin1(path), [path](const HttpRequest&) {
             return HttpResponse::text(200, QByteArray("<title>") + path + "</title>", "text/html");
         });
-    ProviderContainer container;
-    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
     const auto pageShown = [&container](const QString& url) {
         return QTest::qWaitFor([&] { return container.read(browserPageUrlProvider).value() == url; }, 30000);
     };
@@ -40,7 +33,7 @@ TEST(BrowserNavigationRequests, AskedFromElsewhereTheirPageLoadsOnceWhenTheBrows
     // Before the browser exists: the address it opens first.
     const QString first = site.url(QStringLiteral("/first")).toString();
     openInAppBrowser(container, first);
-    auto screen = std::make_unique<BrowserScreen>(container, *engine.factory());
+    auto screen = std::make_unique<BrowserScreen>(container, *session.engine.factory());
     screen->resize(900, 600);
     screen->show();
     screen->setActive(true);

@@ -2,14 +2,10 @@
 // through the host activation relay, the download flow gets the picked item and the page gets its
 // answer; the same request from a tab in the background is refused as another page's.
 #include "core/providers/provider_container.h"
-#include "core/storage/preferences_providers.h"
-#include "core/storage/preferences_store.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "support/await.h"
-#include "support/temp_environment.h"
-#include "support/test_http_server.h"
-#include "support/web_engine_session.h"
+#include "support/browser_test_session.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,21 +44,18 @@ TEST(BrowserPageDownloadRequests, AClickOnThePagesButtonReachesTheDownloadFlowAn
 {
     if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    TempEnvironment env;
-    WebEngineSession engine(env);
-    ASSERT_TRUE(engine.open());
-    TestHttpServer site;
-    ASSERT_TRUE(site.start());
+    BrowserTestSession session;
+    ASSERT_TRUE(session.start());
+    TestHttpServer& site = session.site;
+    ProviderContainer& container = session.container;
     site.route("GET", QStringLiteral("/agent"), [](const HttpRequest&) { return HttpResponse::text(200, kAgentPage, "text/html"); });
-    ProviderContainer container;
-    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
     QList<BrowserDownloadTarget> recorded;
     MediaSniffPanelServices services;
     services.onDownloadTarget = [&recorded](BrowserDownloadTarget target) -> QCoro::Task<bool> {
         recorded << target;
         co_return true;
     };
-    BrowserScreen screen(container, *engine.factory(), services);
+    BrowserScreen screen(container, *session.engine.factory(), services);
     screen.resize(900, 600);
     screen.show();
     screen.setActive(true);

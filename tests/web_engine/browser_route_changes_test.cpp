@@ -2,16 +2,12 @@
 // the address field and resets find in page; scrolling rescans a platform's page at most every
 // 3 s on the program's clock.
 #include "core/providers/provider_container.h"
-#include "core/storage/preferences_providers.h"
-#include "core/storage/preferences_store.h"
 #include "core/utils/clock_provider.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 #include "support/fake_clock.h"
-#include "support/temp_environment.h"
-#include "support/test_http_server.h"
-#include "support/web_engine_session.h"
+#include "support/browser_test_session.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -25,19 +21,16 @@ TEST(BrowserRouteChanges, PushStateMovesTheAddressAndScrollingRescansAtMostEvery
 {
     if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    TempEnvironment env;
-    WebEngineSession engine(env);
-    ASSERT_TRUE(engine.open());
-    TestHttpServer site;
-    ASSERT_TRUE(site.start());
+    BrowserTestSession session;
+    ASSERT_TRUE(session.start());
+    TestHttpServer& site = session.site;
+    ProviderContainer& container = session.container;
     site.route("GET", QStringLiteral("/app"), [](const HttpRequest&) {
         return HttpResponse::text(200, "<title>Single page</title><p>some words to find</p>", "text/html");
     });
-    ProviderContainer container;
-    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
     auto clock = std::make_shared<FakeClock>();
     container.overrideWithValue(clockProvider, std::static_pointer_cast<Clock>(clock));
-    BrowserScreen screen(container, *engine.factory());
+    BrowserScreen screen(container, *session.engine.factory());
     screen.resize(900, 600);
     screen.show();
     screen.setActive(true);
