@@ -2,6 +2,7 @@
 
 #include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/binaries/binary_providers.h"
+#include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/navigation_notifier.h"
 #include "features/downloads/domain/entities/download_error_code.h"
@@ -124,9 +125,11 @@ void bindSupport(ProviderContainer& root)
         host->signedInPlatforms = [container] { return supportSignedInPlatforms(container); };
         return host;
     });
-    // Until the in-app browser has a screen of its own, a page opens on its destination.
-    root.read(browserOpenCoordinatorProvider).openInApp = [container](std::optional<QUrl>) {
-        container->read(navigationProvider).navigateToTab(destination::browser);
+    root.read(browserOpenCoordinatorProvider).openInApp = [container](std::optional<QUrl> address) {
+        if (address)
+            openInAppBrowser(*container, address->toString());
+        else
+            container->read(navigationProvider).navigateToTab(destination::browser);
     };
 }
 

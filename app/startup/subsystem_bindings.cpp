@@ -2,6 +2,8 @@
 
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/auth/presentation/platform_login_dialog.h"
+#include "core/navigation/browser_navigation_request.h"
+#include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
@@ -287,7 +289,10 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             root->read(navigationProvider).navigateToTab(destination::converter);
         };
         entries->reportError = supportReportErrorEntry(*root);
-        entries->openInBrowser = nullEntry<std::function<void(QString)>>();                 // the in-app browser
+        entries->openInBrowser = [root](QString url) {
+            if (BrowserOpenCoordinator::pageAddress(url))
+                openInAppBrowser(*root, url);
+        };
         entries->youtubeBrowserRecovery = nullEntry<std::function<void(DownloadEntity)>>(); // the in-app browser
         entries->sendToDevice = nullEntry<std::function<void(QList<qint64>)>>();            // the transfer service
         return entries;

@@ -9,6 +9,7 @@
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
+#include "support/test_media.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -212,6 +213,74 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
     screenshot(environment, QStringLiteral("tarvo-7-arabic"));
     quit(program, environment);
     l10n.load(QStringLiteral("en"));
+}
+
+// A page on this machine that plays a video: the toolbar's media button counts it, and opens the
+// panel beside the page that lists it, in light and dark.
+TEST_F(BrowserProgram, APagePlayingAVideoIsListedInTheMediaPanel)
+{
+    if (runInside())
+        return;
+    const QString clip = TestMedia::make(QStringLiteral("noise.mp4"), {"-f", "lavfi", "-i", "nullsrc=s=320x240:d=2,geq=random(1)*255:128:128",
+                                                                        "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.isEmpty());
+    TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    site.routeFile(QStringLiteral("/media/clip.mp4"), clip, "video/mp4");
+    site.route("GET", QStringLiteral("/watch"), [](const HttpRequest&) {
+        return HttpResponse::text(200,
+                                  "<html><head><title>Video page</title></head><body style=\"font-family:sans-serif\">"
+                                  "<h1>A video on this machine</h1><video src=\"/media/clip.mp4\" autoplay muted controls width=\"480\"></video>"
+                                  "</body></html>",
+                                  "text/html");
+    });
+    const QString pageUrl = site.url(QStringLiteral("/watch")).toString();
+
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString browser = l10n.tr(QStringLiteral("navigation.browser"));
+    const QString address = l10n.tr(QStringLiteral("browser.urlPlaceholder"));
+    const QString panelTitle = l10n.tr(QStringLiteral("browser.mediaSniffTitle"));
+    const QString pill = panelTitle + QStringLiteral(" 1");
+    const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
+
+    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
+                                 QStringLiteral("tarvo-pelkin")}) {
+        if (!QFileInfo::exists(bin + brand))
+            continue;
+        SCOPED_TRACE(brand.toStdString());
+        const QProcessEnvironment environment = environmentFor(QStringLiteral("media-") + brand);
+        QProcess program;
+        ASSERT_TRUE(start(program, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        screenshot(environment, brand + QStringLiteral("-media-1-rail"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pill, QStringLiteral("60")}), 0) << texts(environment).toStdString();
+        screenshot(environment, brand + QStringLiteral("-media-2-page"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), pill}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), panelTitle, QStringLiteral("20")}), 0) << texts(environment).toStdString();
+        EXPECT_TRUE(texts(environment).contains(l10n.tr(QStringLiteral("browser.mediaSniffDownload"))));
+        QTest::qWait(500);
+        const bool startsDark = drive(environment, {QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
+        screenshot(environment, brand + QStringLiteral("-media-3-panel-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts(environment).toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), panelTitle, QStringLiteral("30")}), 0) << texts(environment).toStdString();
+        QTest::qWait(800);
+        screenshot(environment, brand + QStringLiteral("-media-4-panel-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
+        quit(program, environment);
+        // The page's video was probed with a HEAD request before it was listed.
+        bool probed = false;
+        for (const HttpRequest& request : site.requests())
+            probed = probed || (request.method == "HEAD" && request.path == u"/media/clip.mp4");
+        EXPECT_TRUE(probed);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The composition root's bindings of what other subsystems fill: every interface no owner fills is
 // null (so its row or entry stays out), those of the subsystems in the program are theirs, and an
 // owner bound in the root reaches the screens that read it.
+#include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/studio_launch_request.h"
 #include "core/providers/provider_container.h"
@@ -57,7 +58,16 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     // The play queue's two entries are the player's, "Report error" is support's; the others have no owner yet.
     EXPECT_TRUE(entries.playNext && entries.addToQueue);
     EXPECT_TRUE(entries.reportError);
-    EXPECT_FALSE(entries.openInBrowser || entries.youtubeBrowserRecovery || entries.sendToDevice);
+    EXPECT_FALSE(entries.youtubeBrowserRecovery || entries.sendToDevice);
+    // "Open in browser" asks the in-app browser for a web address only, then shows it.
+    ASSERT_TRUE(entries.openInBrowser);
+    entries.openInBrowser(QStringLiteral("javascript:alert(1)"));
+    EXPECT_FALSE(container.read(browserNavigationRequestProvider).value());
+    entries.openInBrowser(QStringLiteral("https://example.test/watch"));
+    ASSERT_TRUE(container.read(browserNavigationRequestProvider).value());
+    EXPECT_EQ(container.read(browserNavigationRequestProvider).value()->url, QStringLiteral("https://example.test/watch"));
+    EXPECT_EQ(container.read(navigationProvider).state(), destination::browser);
+    container.read(navigationProvider).navigateToHome();
     // Convert opens the converter on an existing file only, with the request written first.
     ASSERT_TRUE(entries.convert);
     entries.convert(env.path(QStringLiteral("gone.mp4")));

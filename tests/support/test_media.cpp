@@ -105,6 +105,12 @@ QString TestMedia::hlsPlaylist(int seconds, int segmentSeconds)
                                 "-hls_playlist_type", "vod", "-hls_segment_filename", "{dir}/seg%03d.ts"});
 }
 
+QString TestMedia::dashManifest(int seconds)
+{
+    return make(QStringLiteral("manifest.mpd"),
+                lavfiVideo(QSize(320, 240), seconds) + lavfiTone(seconds) + kH264 + kAac + QStringList{"-shortest", "-f", "dash"});
+}
+
 QJsonObject TestMedia::probe(const QString& path)
 {
     QProcess ffprobe;

@@ -21,6 +21,8 @@ public:
     static QString jpeg(QSize size = QSize(64, 48));
     // An HLS playlist ("index.m3u8") with segments ("seg000.ts", ...) beside it, H.264 and AAC.
     static QString hlsPlaylist(int seconds = 3, int segmentSeconds = 1);
+    // A DASH manifest ("manifest.mpd") with its init and media segments beside it, H.264 and AAC.
+    static QString dashManifest(int seconds = 3);
 
     // Any output: ffmpeg is run with args, where "{dir}" stands for the folder the outputs go to;
     // returns the path of fileName inside that folder.

@@ -23,6 +23,8 @@ QNetworkRequest SharedHttpClient::prepared(QNetworkRequest request) const
 
 QNetworkReply* SharedHttpClient::get(QNetworkRequest request) { return m_inner->get(prepared(std::move(request))); }
 
+QNetworkReply* SharedHttpClient::head(QNetworkRequest request) { return m_inner->head(prepared(std::move(request))); }
+
 QNetworkReply* SharedHttpClient::send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body)
 {
     return m_inner->sendCustomRequest(prepared(std::move(request)), verb, body);

@@ -16,6 +16,7 @@ public:
     static SharedHttpClient& instance();
 
     QNetworkReply* get(QNetworkRequest request);
+    QNetworkReply* head(QNetworkRequest request);
     QNetworkReply* send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body = {});
     void close() {}
 

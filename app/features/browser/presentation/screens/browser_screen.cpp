@@ -3,7 +3,9 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/browser_shortcut_controller.h"
+#include "core/navigation/pending_website_download_deep_link.h"
 #include "core/services/app_web_view_controller.h"
 #include "core/services/browser_preferences.h"
 #include "core/services/web_view_environment_service.h"
@@ -17,11 +19,14 @@
 #include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/domain/address_bar.h"
 #include "features/browser/domain/browser_page_work_policy.h"
+#include "features/browser/domain/security_indicators.h"
 #include "features/browser/domain/youtube_page_snapshot.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
 #include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
 #include "features/browser/presentation/widgets/browser_history_panel.h"
+#include "features/browser/presentation/widgets/contextual_suggestion_banner.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 #include "features/browser/presentation/widgets/new_tab_page.h"
 
@@ -35,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -43,7 +49,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tarvo {
 
@@ -76,12 +85,14 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
 
 } // namespace
 
-BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& factory, QWidget* parent)
+BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& factory, MediaSniffPanelServices panelServices,
+                             QWidget* parent)
     : QWidget(parent), m_container(container), m_factory(factory),
       m_tabs(container.read(browserTabsProvider).state),
-      m_find(BrandConfig::current().brandWord())
+      m_find(BrandConfig::current().brandWord()), m_downloadTarget(panelServices.onDownloadTarget)
 {
     setObjectName(QStringLiteral("browser_screen"));
+    m_media = new BrowserMediaController(m_container, BrandConfig::current().brandWord(), mediaScreenHooks(), this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -100,8 +111,37 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     stripRow->addWidget(m_tabBar, 0);
     stripRow->addWidget(m_newTab);
     stripRow->addStretch(1);
-    column->addWidget(strip);
-    column->addWidget(buildToolbar());
+    // The tabs and the toolbar slide away together in full-screen mode.
+    m_chrome = new QWidget(this);
+    m_chrome->setObjectName(QStringLiteral("browser_chrome"));
+    auto* chromeColumn = new QVBoxLayout(m_chrome);
+    chromeColumn->setContentsMargins(0, 0, 0, 0);
+    chromeColumn->setSpacing(0);
+    // Its height follows the slide, not its contents' minimum.
+    chromeColumn->setSizeConstraint(QLayout::SetNoConstraint);
+    m_chrome->setMinimumHeight(0);
+    chromeColumn->addWidget(strip);
+    chromeColumn->addWidget(buildToolbar());
+    m_chrome->installEventFilter(this);
+    column->addWidget(m_chrome);
+    m_chromeSlide = new QPropertyAnimation(m_chrome, "maximumHeight", this);
+    m_chromeSlide->setDuration(200);
+    m_revealStrip = new QWidget(this);
+    m_revealStrip->setObjectName(QStringLiteral("browser_reveal_strip"));
+    m_revealStrip->setMouseTracking(true);
+    m_revealStrip->installEventFilter(this);
+    m_revealStrip->hide();
+    m_hideChrome.setSingleShot(true);
+    m_hideChrome.setInterval(400);
+    connect(&m_hideChrome, &QTimer::timeout, this, [this] {
+        if (m_fullscreen) {
+            m_chromeRevealed = false;
+            slideChrome(false);
+        }
+    });
+    m_suggestionSlot = new QVBoxLayout;
+    m_suggestionSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_suggestionSlot);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("browser_progress"));
@@ -122,11 +162,26 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_error->hide();
     column->addWidget(m_error);
 
+    auto* pageRow = new QHBoxLayout;
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    pageRow->setSpacing(0);
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("browser_pages"));
     m_newTabPage = buildNewTabPage();
     m_pages->addWidget(m_newTabPage);
-    column->addWidget(m_pages, 1);
+    pageRow->addWidget(m_pages, 1);
+    QPointer<BrowserScreen> screen(this);
+    panelServices.onDownloadTarget = [screen](BrowserDownloadTarget target) -> QCoro::Task<bool> {
+        if (!screen)
+            co_return false;
+        auto started = screen->onBrowserDownloadTarget(std::move(target));
+        co_return co_await started;
+    };
+    m_sniffPanel = new MediaSniffPanel(m_container, std::move(panelServices), this);
+    pageRow->addWidget(m_sniffPanel);
+    column->addLayout(pageRow, 1);
+    connect(&m_container.read(unifiedMediaProvider), &UnifiedMediaNotifier::stateChanged, this, &BrowserScreen::refreshSniffPill);
+    connect(&m_container.read(sniffPanelOpenProvider), &ValueHolderBase::changed, this, &BrowserScreen::refreshSniffPill);
 
     connect(m_newTab, &QToolButton::clicked, this, &BrowserScreen::newTab);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
@@ -171,6 +226,14 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
         if (c && c->canGoBack())
             c->goBack();
     });
+    bind(QKeySequence(Qt::Key_F11), [this] { toggleFullscreen(); });
+    m_exitFullscreenKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_exitFullscreenKey->setContext(Qt::WindowShortcut);
+    m_exitFullscreenKey->setEnabled(false);
+    connect(m_exitFullscreenKey, &QShortcut::activated, this, [this] {
+        if (m_fullscreen)
+            toggleFullscreen();
+    });
     bind(QKeySequence(Qt::ALT | Qt::Key_Right), [this] {
         AppWebViewController* c = controllerFor(m_tabs.activeTabId);
         if (c && c->canGoForward())
@@ -188,10 +251,28 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
 
     m_container.read(browserShortcutControllerProvider)
         .attach(this, {[this] { toggleFindBar(); }, [this] { closeActiveTab(); }});
+    const std::optional<BrowserNavigationRequest> seen = m_container.read(browserNavigationRequestProvider).value();
+    m_lastRequestSequence = seen ? seen->sequence : 0;
+    connect(&m_container.read(browserNavigationRequestProvider), &ValueHolderBase::changed, this, &BrowserScreen::onNavigationRequested);
     // A screen built again in the same run picks up the tabs where the last one left them.
     if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
         m_address->setText(shownAddress(active->url));
-        m_pageUrl = active->url;
+        setPageUrl(active->url);
+    }
+    // An address another feature asked for before the browser was first shown opens in the
+    // active tab.
+    BrowserInitialUrlHolder& initial = m_container.read(browserInitialUrlProvider);
+    if (const std::optional<BrowserTab> active = m_tabs.activeTab();
+        active && initial.value() != u"about:blank" && isLoadableBrowserAddress(initial.value().trimmed())) {
+        m_tabs.updateTabInfo(active->id, initial.value().trimmed(), std::nullopt);
+        m_address->setText(initial.value().trimmed());
+        setPageUrl(std::nullopt);
+        QPointer<BrowserInitialUrlHolder> initialGuard(&initial);
+        const QString opened = initial.value();
+        QTimer::singleShot(0, this, [initialGuard, opened] {
+            if (initialGuard && initialGuard->value() == opened)
+                initialGuard->set(QStringLiteral("about:blank"));
+        });
     }
     rebuildTabBar();
     refreshToolbar();
@@ -222,15 +303,28 @@ QWidget* BrowserScreen::buildToolbar()
     m_address->setAccessibleName(l10n(QStringLiteral("browser.urlPlaceholder")));
     m_address->setFixedHeight(34);
     m_address->setClearButtonEnabled(true);
+    m_sniffPill = new QToolButton(bar);
+    m_sniffPill->setObjectName(QStringLiteral("browser_media_sniff"));
+    m_sniffPill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sniffPill->setToolTip(l10n(QStringLiteral("browser.mediaSniffTitle")));
+    m_sniffPill->hide();
     m_star = browserToolButton(QStringLiteral("star_border"), l10n(QStringLiteral("browser.addBookmark")), QStringLiteral("browser_star"), bar);
     m_bookmarks = browserToolButton(QStringLiteral("bookmarks"), l10n(QStringLiteral("browser.bookmarks")), QStringLiteral("browser_bookmarks"), bar);
     m_history = browserToolButton(QStringLiteral("history"), l10n(QStringLiteral("browser.history")), QStringLiteral("browser_history"), bar);
+    m_fullscreenButton = browserToolButton(QStringLiteral("fullscreen"), l10n(QStringLiteral("browser.fullscreenEnter")),
+                                           QStringLiteral("browser_fullscreen"), bar);
+    m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
+    connect(m_fullscreenButton, &QToolButton::clicked, this, [this] { toggleFullscreen(); });
     for (QWidget* w : std::initializer_list<QWidget*>{m_back, m_forward, m_reload, m_home})
         row->addWidget(w);
     row->addWidget(m_shield);
     row->addWidget(m_address, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_star, m_bookmarks, m_history})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_sniffPill, m_star, m_bookmarks, m_history, m_fullscreenButton})
         row->addWidget(w);
+    connect(m_sniffPill, &QToolButton::clicked, this, [this] {
+        BrowserFlagHolder& open = m_container.read(sniffPanelOpenProvider);
+        open.set(!open.value());
+    });
 
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (AppWebViewController* c = controllerFor(m_tabs.activeTabId))
@@ -315,10 +409,35 @@ void BrowserScreen::setActive(bool active)
         return;
     m_active = active;
     if (active) {
-        if (const std::optional<BrowserTab> tab = m_tabs.activeTab())
+        if (const std::optional<BrowserTab> tab = m_tabs.activeTab()) {
+            // A new view opens the waiting address itself, so the page is requested once.
+            if (m_pendingUrl && !m_controllers.value(tab->id))
+                m_pendingUrl.reset();
             initControllerForTab(tab->id, tab->url);
+        }
     }
     syncControllerVisibility();
+    if (active && m_pendingUrl) {
+        QPointer<BrowserScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->m_active || !self->m_pendingUrl)
+                return;
+            const QString url = *std::exchange(self->m_pendingUrl, std::nullopt);
+            self->loadActiveUrl(url);
+        });
+    }
+}
+
+void BrowserScreen::onNavigationRequested()
+{
+    const std::optional<BrowserNavigationRequest> request = m_container.read(browserNavigationRequestProvider).value();
+    if (!request || request->sequence == m_lastRequestSequence)
+        return;
+    m_lastRequestSequence = request->sequence;
+    // The page already shown is not loaded again.
+    if (m_pageUrl && m_pageUrl->trimmed() == request->url.trimmed())
+        return;
+    loadActiveUrl(request->url);
 }
 
 void BrowserScreen::setShowingDialog(bool showing)
@@ -367,6 +486,7 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
         return self ? self->onNavigationRequest(tabId, requested, isMainFrame) : false;
     };
     AppWebViewController* controller = m_factory.createController(std::move(options), std::move(callbacks), this);
+    m_media->registerChannels(controller, tabId);
     m_controllers.insert(tabId, controller);
     m_controllerOrder.append(tabId);
     QWidget* view = controller->buildWidget(m_pages);
@@ -432,13 +552,15 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         resetFindForPageChange();
         m_videoDetection.reset();
         ++m_scanGeneration;
+        m_media->pageStarted();
+        setSuggestion(std::nullopt);
         if (!m_detectedVideos.isEmpty()) {
             m_detectedVideos.clear();
             Q_EMIT detectedVideosChanged();
         }
         m_loading = true;
         m_loadError.reset();
-        m_pageUrl.reset();
+        setPageUrl(std::nullopt);
         m_progress->setValue(0);
         m_progress->show();
         showAddress(url);
@@ -466,16 +588,19 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
         m_loadError.reset();
         m_progress->hide();
         showAddress(url);
-        m_pageUrl = url;
+        setPageUrl(url);
         m_tabs.updateNavState(tabId, controller->canGoBack(), controller->canGoForward());
         const VideoUrlDetection detection = VideoUrlDetector::detect(url);
         m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        const std::optional<DownloadSuggestion> suggestion = ContextualSuggestionService().analyze(url);
+        setSuggestion(suggestion && !m_handledSuggestionUrls.contains(url) ? suggestion : std::nullopt);
         const BrowserPageWorkPolicy policy = BrowserPageWorkPolicy::forUrl(url);
         QStringList scripts;
         if (policy.hideAds && m_container.read(adBlockEnabledProvider).state())
             scripts << m_adBlock.generateHideAdsScript();
         if (m_container.read(popupBlockEnabledProvider).state())
             scripts << m_popups.generateBlockPopupsScript();
+        scripts << m_media->scriptsForFinishedPage(controller, policy);
         m_lastInjected = scripts.join(u'\n');
         if (!scripts.isEmpty())
             controller->runJavaScript(m_lastInjected);
@@ -532,8 +657,18 @@ void BrowserScreen::loadActiveUrl(const QString& rawUrl)
         appLogger().warning(QStringLiteral("[Browser] Refused to load a non-web address: ") + sanitizeWebViewNavigationUrl(url));
         return;
     }
+    if (BrowserInitialUrlHolder& initial = m_container.read(browserInitialUrlProvider); initial.value() == url)
+        initial.set(QStringLiteral("about:blank"));
+    if (!m_active && !url.isEmpty() && url != u"about:blank") {
+        // Loaded once the browser is shown.
+        m_pendingUrl = url;
+        m_tabs.updateTabInfo(active->id, url, std::nullopt);
+        showAddress(url);
+        rebuildTabBar();
+        return;
+    }
     m_tabs.updateTabInfo(active->id, url.isEmpty() ? QStringLiteral("about:blank") : url, std::nullopt);
-    m_pageUrl.reset();
+    setPageUrl(std::nullopt);
     if (url.isEmpty() || url == u"about:blank") {
         removeController(active->id);
         m_address->clear();
@@ -568,7 +703,7 @@ void BrowserScreen::newTab()
     }
     resetFindForPageChange();
     m_address->clear();
-    m_pageUrl.reset();
+    setPageUrl(std::nullopt);
     m_loading = false;
     m_loadError.reset();
     syncControllerVisibility();
@@ -596,7 +731,7 @@ void BrowserScreen::closeTab(const QString& tabId)
     if (wasActive) {
         resetFindForPageChange();
         const std::optional<BrowserTab> active = m_tabs.activeTab();
-        m_pageUrl = active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt;
+        setPageUrl(active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt);
         m_address->setText(active ? shownAddress(active->url) : QString());
         m_loading = false;
         m_loadError.reset();
@@ -626,7 +761,7 @@ void BrowserScreen::switchToTab(const QString& tabId)
     m_tabs.switchTo(id);
     const BrowserTab tab = *m_tabs.activeTab();
     m_address->setText(shownAddress(tab.url));
-    m_pageUrl = shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url);
+    setPageUrl(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
     m_loading = false;
     m_loadError.reset();
     initControllerForTab(id, tab.url);
@@ -652,6 +787,8 @@ void BrowserScreen::rebuildTabBar()
     }
     m_tabBar->setCurrentIndex(m_tabs.indexOf(m_tabs.activeTabId));
     m_rebuildingTabs = false;
+    // The list's page entry takes the active tab's title.
+    m_container.read(unifiedMediaProvider).recompute();
 }
 
 void BrowserScreen::refreshToolbar()
@@ -669,10 +806,14 @@ void BrowserScreen::refreshToolbar()
     m_star->setEnabled(hasPage);
     m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("star") : QStringLiteral("star_border"),
                                   bookmarked ? palette().color(QPalette::Link) : ink, 20));
-    const bool secure = hasPage && QUrl(active->url).scheme().toLower() == u"https";
-    m_shield->setVisible(hasPage);
-    m_shield->setPixmap(AppIcon::icon(secure ? QStringLiteral("lock") : QStringLiteral("lock_open"),
-                                      secure ? QColor(0x15, 0x80, 0x3D) : palette().color(QPalette::PlaceholderText), 16)
+    // A local page over plain HTTP is not called insecure: it never leaves the machine.
+    const SecurityShield shield = hasPage ? securityShieldFor(active->url) : SecurityShield::none;
+    m_shield->setVisible(shield != SecurityShield::none);
+    m_shield->setToolTip(shield == SecurityShield::none ? QString() : l10n(securityShieldTooltipKey(shield)));
+    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("lock_open") : QStringLiteral("lock"),
+                                      shield == SecurityShield::insecure ? palette().color(QPalette::PlaceholderText)
+                                                                         : QColor(0x15, 0x80, 0x3D),
+                                      16)
                             .pixmap(16, 16));
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
@@ -731,6 +872,7 @@ void BrowserScreen::scanPageForVideos(AppWebViewController* controller)
         if (!self || generation != self->m_scanGeneration)
             return;
         self->m_detectedVideos = self->m_scanner.parseResults(answer.toString());
+        self->m_container.read(browserDetectedVideosProvider).set(self->m_detectedVideos);
         Q_EMIT self->detectedVideosChanged();
     });
 }
@@ -901,7 +1043,187 @@ void BrowserScreen::resetFindForPageChange()
     Q_EMIT findChanged();
 }
 
-BrowserDestination::BrowserDestination(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container)
+void BrowserScreen::toggleFullscreen()
+{
+    m_fullscreen = !m_fullscreen;
+    m_chromeRevealed = false;
+    m_exitFullscreenKey->setEnabled(m_fullscreen);
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_fullscreenButton->setIcon(AppIcon::icon(m_fullscreen ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen"), ink, 20));
+    m_fullscreenButton->setToolTip(l10n(m_fullscreen ? QStringLiteral("browser.fullscreenExit") : QStringLiteral("browser.fullscreenEnter")));
+    m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
+    if (!m_fullscreen)
+        m_hideChrome.stop();
+    slideChrome(!m_fullscreen);
+}
+
+void BrowserScreen::revealChrome()
+{
+    m_hideChrome.stop();
+    if (m_chromeRevealed)
+        return;
+    m_chromeRevealed = true;
+    slideChrome(true);
+}
+
+void BrowserScreen::slideChrome(bool shown)
+{
+    const int full = m_chrome->sizeHint().height();
+    m_chromeSlide->stop();
+    m_chromeSlide->setStartValue(std::min(m_chrome->height(), full));
+    m_chromeSlide->setEndValue(shown ? full : 0);
+    if (shown) {
+        // Back to its natural height once in, so a later change of its contents still fits.
+        QPointer<QWidget> chrome(m_chrome);
+        connect(m_chromeSlide, &QPropertyAnimation::finished, this, [this, chrome] {
+            if (chrome && (!m_fullscreen || m_chromeRevealed))
+                chrome->setMaximumHeight(QWIDGETSIZE_MAX);
+        }, Qt::SingleShotConnection);
+    }
+    m_chromeSlide->start();
+    m_revealStrip->setVisible(m_fullscreen && !shown);
+    if (m_revealStrip->isVisible()) {
+        m_revealStrip->setGeometry(0, 0, width(), 8);
+        m_revealStrip->raise();
+    }
+}
+
+bool BrowserScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_fullscreen && event->type() == QEvent::Enter && (watched == m_revealStrip || watched == m_chrome))
+        revealChrome();
+    else if (m_fullscreen && event->type() == QEvent::Leave && watched == m_chrome)
+        m_hideChrome.start();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_revealStrip && m_revealStrip->isVisible())
+        m_revealStrip->setGeometry(0, 0, width(), 8);
+}
+
+void BrowserScreen::setSuggestion(std::optional<DownloadSuggestion> suggestion)
+{
+    if (m_suggestionBanner && suggestion && m_suggestionBanner->suggestion() == *suggestion)
+        return;
+    if (m_suggestionBanner) {
+        m_suggestionSlot->removeWidget(m_suggestionBanner);
+        m_suggestionBanner->deleteLater();
+        m_suggestionBanner = nullptr;
+    }
+    if (!suggestion)
+        return;
+    QPointer<BrowserScreen> self(this);
+    const auto handled = [self] {
+        if (!self)
+            return;
+        if (self->m_pageUrl)
+            self->m_handledSuggestionUrls.insert(*self->m_pageUrl);
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self)
+                self->setSuggestion(std::nullopt);
+        });
+    };
+    const QString collection = suggestion->url;
+    m_suggestionBanner = new ContextualSuggestionBanner(
+        *suggestion,
+        [self, handled, collection] {
+            handled();
+            if (!self)
+                return;
+            // The home screen's download flow takes the whole collection.
+            QUrl uri(QStringLiteral("tarvo://download"));
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("url"), QString::fromUtf8(QUrl::toPercentEncoding(collection)));
+            uri.setQuery(query);
+            self->m_container.read(pendingWebsiteDownloadDeepLinkProvider).publish(WebsiteDownloadDeepLinkRequest::fromUri(uri));
+        },
+        handled, this);
+    m_suggestionSlot->addWidget(m_suggestionBanner);
+}
+
+void BrowserScreen::setPageUrl(std::optional<QString> url)
+{
+    m_pageUrl = url;
+    m_container.read(browserPageUrlProvider).set(std::move(url));
+}
+
+BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
+{
+    BrowserMediaController::Screen hooks;
+    QPointer<BrowserScreen> self(this);
+    hooks.isActiveTabController = [self](const QString& tabId, AppWebViewController* controller) {
+        return self && tabId == self->m_tabs.activeTabId && controller && self->controllerFor(tabId) == controller;
+    };
+    hooks.activeController = [self]() -> AppWebViewController* { return self ? self->controllerFor(self->m_tabs.activeTabId) : nullptr; };
+    hooks.scan = [self](AppWebViewController* controller) {
+        if (self)
+            self->scanPageForVideos(controller);
+    };
+    hooks.resetFind = [self] {
+        if (self)
+            self->resetFindForPageChange();
+    };
+    hooks.routeChanged = [self](const QString& url, const std::optional<QString>& title) {
+        if (!self)
+            return;
+        self->m_pageUrl = url;
+        self->showAddress(url);
+        self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, url, title);
+        const VideoUrlDetection detection = VideoUrlDetector::detect(url);
+        self->m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        self->rebuildTabBar();
+        self->refreshToolbar();
+    };
+    hooks.downloadTarget = [self](BrowserDownloadTarget target) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto started = self->onBrowserDownloadTarget(std::move(target));
+        co_return co_await started;
+    };
+    hooks.notify = [self](const QString& key, bool error) {
+        if (!self)
+            return;
+        if (error)
+            AppSnackBar::error(self, l10n(key));
+        else
+            AppSnackBar::info(self, l10n(key));
+    };
+    hooks.retitleActiveTab = [self](const QString& title) {
+        if (!self)
+            return;
+        self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, std::nullopt, title);
+        self->rebuildTabBar();
+    };
+    return hooks;
+}
+
+void BrowserScreen::refreshSniffPill()
+{
+    const int count = int(m_container.read(unifiedMediaProvider).shownEntries().size());
+    m_sniffPill->setVisible(count >= 1);
+    if (count < 1)
+        return;
+    QFont bold = m_sniffPill->font();
+    bold.setBold(true);
+    m_sniffPill->setFont(bold);
+    m_sniffPill->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 18));
+    m_sniffPill->setText(QString::number(count));
+    m_sniffPill->setAccessibleName(l10n(QStringLiteral("browser.mediaSniffTitle")) + u' ' + QString::number(count));
+}
+
+QCoro::Task<bool> BrowserScreen::onBrowserDownloadTarget(BrowserDownloadTarget target)
+{
+    if (!m_downloadTarget)
+        co_return false;
+    auto started = m_downloadTarget(std::move(target));
+    co_return co_await started;
+}
+
+BrowserDestination::BrowserDestination(ProviderContainer& container, MediaSniffPanelServices panelServices, QWidget* parent)
+    : QWidget(parent), m_container(container), m_panelServices(std::move(panelServices))
 {
     setObjectName(QStringLiteral("browser_destination"));
     m_stack = new QStackedLayout(this);
@@ -939,7 +1261,7 @@ void BrowserDestination::openEnvironment()
             destination->showError();
             co_return;
         }
-        destination->m_screen = new BrowserScreen(destination->m_container, *factory, destination);
+        destination->m_screen = new BrowserScreen(destination->m_container, *factory, destination->m_panelServices, destination);
         destination->m_stack->addWidget(destination->m_screen);
         destination->m_stack->setCurrentWidget(destination->m_screen);
         destination->m_screen->setActive(destination->isVisible());

@@ -3,16 +3,20 @@
 #include "core/providers/provider_container.h"
 #include "core/services/app_web_view_controller.h"
 #include "features/browser/domain/browser_tabs.h"
+#include "features/browser/domain/contextual_suggestion_service.h"
 #include "features/browser/domain/content_filters.h"
 #include "features/browser/domain/find_in_page_service.h"
 #include "features/browser/domain/page_video_scanner.h"
 #include "features/browser/domain/video_url_detector.h"
+#include "features/browser/presentation/screens/browser_media_controller.h"
+#include "features/browser/presentation/widgets/media_sniff_panel.h"
 
 #include <QSet>
 
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -21,14 +25,18 @@ class QLabel;
 class QMenu;
 class QLineEdit;
 class QProgressBar;
+class QPropertyAnimation;
+class QShortcut;
 class QStackedLayout;
 class QStackedWidget;
 class QTabBar;
+class QVBoxLayout;
 class QToolButton;
 
 namespace tarvo {
 
 class BrowserAddressAutocomplete;
+class ContextualSuggestionBanner;
 class FindInPageBar;
 class WebViewFactory;
 
@@ -37,7 +45,8 @@ class WebViewFactory;
 class BrowserScreen : public QWidget {
     Q_OBJECT
 public:
-    BrowserScreen(ProviderContainer& container, WebViewFactory& factory, QWidget* parent = nullptr);
+    BrowserScreen(ProviderContainer& container, WebViewFactory& factory, MediaSniffPanelServices panelServices = {},
+                  QWidget* parent = nullptr);
     ~BrowserScreen() override;
 
     // The browser is the shell's current destination.
@@ -92,8 +101,27 @@ public:
     // for a blank tab. Returned for the caller to show or test.
     QMenu* buildContextMenu(QWidget* parent);
 
+    // Full-screen mode: the tabs and the toolbar slide away and come back while the pointer is
+    // at the top edge or over them.
+    void toggleFullscreen();
+    bool isFullscreen() const { return m_fullscreen; }
+    bool isChromeShown() const { return !m_fullscreen || m_chromeRevealed; }
+    QWidget* revealStrip() const { return m_revealStrip; }
+    QWidget* chrome() const { return m_chrome; }
+    // The collection offer above the page, none when the page offers none.
+    ContextualSuggestionBanner* suggestionBanner() const { return m_suggestionBanner; }
     // The last page scripts injected after a load, as one text (empty when none).
     QString lastInjectedScripts() const { return m_lastInjected; }
+
+    MediaSniffPanel* sniffPanel() const { return m_sniffPanel; }
+    BrowserMediaController* mediaController() const { return m_media; }
+    QToolButton* sniffPill() const { return m_sniffPill; }
+    // The download flow for an item picked in the browser; answers whether it started.
+    QCoro::Task<bool> onBrowserDownloadTarget(BrowserDownloadTarget target);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 Q_SIGNALS:
     void findChanged();
@@ -116,6 +144,13 @@ private:
     void showAddress(const QString& url);
     void showActivePage();
     QWidget* buildToolbar();
+    void setPageUrl(std::optional<QString> url);
+    BrowserMediaController::Screen mediaScreenHooks();
+    void refreshSniffPill();
+    void onNavigationRequested();
+    void revealChrome();
+    void slideChrome(bool shown);
+    void setSuggestion(std::optional<DownloadSuggestion> suggestion);
     QWidget* buildNewTabPage();
 
     ProviderContainer& m_container;
@@ -168,6 +203,25 @@ private:
     QList<DetectedVideoLink> m_detectedVideos;
     quint64 m_scanGeneration = 0;
     QString m_lastInjected;
+
+    std::function<QCoro::Task<bool>(BrowserDownloadTarget)> m_downloadTarget;
+    BrowserMediaController* m_media = nullptr;
+    MediaSniffPanel* m_sniffPanel = nullptr;
+    QToolButton* m_sniffPill = nullptr;
+    std::optional<QString> m_pendingUrl;
+    QWidget* m_chrome = nullptr;
+    QWidget* m_revealStrip = nullptr;
+    QPropertyAnimation* m_chromeSlide = nullptr;
+    QToolButton* m_fullscreenButton = nullptr;
+    QShortcut* m_exitFullscreenKey = nullptr;
+    QTimer m_hideChrome;
+    bool m_fullscreen = false;
+    bool m_chromeRevealed = false;
+    QVBoxLayout* m_suggestionSlot = nullptr;
+    ContextualSuggestionBanner* m_suggestionBanner = nullptr;
+    // Pages whose offer was taken or dismissed; not offered again while this screen lives.
+    QSet<QString> m_handledSuggestionUrls;
+    int m_lastRequestSequence = 0;
 };
 
 // What the shell mounts for the browser: a spinner while the shared web-view environment opens,
@@ -175,7 +229,7 @@ private:
 class BrowserDestination : public QWidget {
     Q_OBJECT
 public:
-    BrowserDestination(ProviderContainer& container, QWidget* parent = nullptr);
+    BrowserDestination(ProviderContainer& container, MediaSniffPanelServices panelServices = {}, QWidget* parent = nullptr);
 
     BrowserScreen* screen() const { return m_screen; }
 
@@ -191,6 +245,7 @@ private:
     void showError();
 
     ProviderContainer& m_container;
+    MediaSniffPanelServices m_panelServices;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_waiting = nullptr;
     QPointer<QWidget> m_errorView;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/browser/domain/intercepted_media.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <coroutine>
+#include <deque>
+#include <optional>
+
+namespace tarvo {
+
+// HEAD requests that tell an intercepted item's type, size and range support. At most four run at
+// once; each gives up after five seconds. A page cannot make the program probe the user's own
+// network: loopback and private addresses are probed only for a page that is itself on one.
+class MediaHeadProbeService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxConcurrentProbes = 4;
+    static constexpr int kProbeTimeoutMs = 5000;
+
+    explicit MediaHeadProbeService(QObject* parent = nullptr);
+
+    QCoro::Task<std::optional<HeadProbeResult>> probe(QString url, QMap<QString, QString> headers, std::optional<QString> pageUrl);
+    // The item refined by a probe of its address with its page's Referer and Origin; the item
+    // itself when the probe gave nothing.
+    QCoro::Task<InterceptedMedia> enrich(InterceptedMedia media);
+
+    // The host ends with one of the CDNs that refuse or throttle HEAD requests.
+    static bool isSkippedCdnHost(const QString& host);
+    // http(s) only; a loopback, private or link-local target only from a page on such an address.
+    static bool mayProbe(const QString& url, const std::optional<QString>& pageUrl);
+
+    int running() const { return m_running; }
+
+private:
+    // Waits for one of the probe slots; resumed from the event loop when one frees up.
+    struct SlotAwaiter {
+        MediaHeadProbeService* service;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) { service->m_waiting.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    void releaseSlot();
+
+    int m_running = 0;
+    std::deque<std::coroutine_handle<>> m_waiting;
+};
+
+} // namespace tarvo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/providers/value_holder.h"
+#include "features/browser/data/services/media_head_probe_service.h"
+#include "features/browser/domain/page_video_scanner.h"
+#include "features/browser/presentation/providers/browser_tab_providers.h"
+#include "features/browser/presentation/providers/intercepted_media_notifier.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarvo {
+
+// What the active tab's page is, links to and plays: cleared when it starts a page, filled as the
+// page finishes and its scripts report.
+using BrowserPageUrlHolder = ValueHolder<std::optional<QString>>;
+using BrowserDetectedVideosHolder = ValueHolder<QList<DetectedVideoLink>>;
+using BrowserFlagHolder = ValueHolder<bool>;
+
+inline const Provider<BrowserPageUrlHolder> browserPageUrlProvider{
+    [](ProviderRef&) { return std::make_shared<BrowserPageUrlHolder>(); }, "browserPageUrlProvider"};
+inline const Provider<BrowserDetectedVideosHolder> browserDetectedVideosProvider{
+    [](ProviderRef&) { return std::make_shared<BrowserDetectedVideosHolder>(); }, "browserDetectedVideosProvider"};
+inline const Provider<BrowserFlagHolder> sniffPanelOpenProvider{
+    [](ProviderRef&) { return std::make_shared<BrowserFlagHolder>(false); }, "sniffPanelOpenProvider"};
+inline const Provider<BrowserFlagHolder> browserDrmDetectedProvider{
+    [](ProviderRef&) { return std::make_shared<BrowserFlagHolder>(false); }, "browserDrmDetectedProvider"};
+
+inline const Provider<MediaHeadProbeService> mediaHeadProbeServiceProvider{
+    [](ProviderRef&) { return std::make_shared<MediaHeadProbeService>(); }, "mediaHeadProbeServiceProvider"};
+
+inline const Provider<InterceptedMediaNotifier> interceptedMediaProvider{
+    [](ProviderRef& ref) {
+        std::weak_ptr<MediaHeadProbeService> probes = ref.readShared(mediaHeadProbeServiceProvider);
+        return std::make_shared<InterceptedMediaNotifier>([probes](InterceptedMedia media) -> QCoro::Task<InterceptedMedia> {
+            std::shared_ptr<MediaHeadProbeService> service = probes.lock();
+            if (!service)
+                co_return media;
+            auto enriched = service->enrich(media);
+            co_return co_await enriched;
+        });
+    },
+    "interceptedMediaProvider"};
+
+inline const Provider<UnifiedMediaNotifier> unifiedMediaProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<BrowserPageUrlHolder> page = ref.readShared(browserPageUrlProvider);
+        std::shared_ptr<BrowserDetectedVideosHolder> links = ref.readShared(browserDetectedVideosProvider);
+        std::shared_ptr<InterceptedMediaNotifier> intercepted = ref.readShared(interceptedMediaProvider);
+        std::shared_ptr<BrowserTabsHolder> tabs = ref.readShared(browserTabsProvider);
+        UnifiedMediaNotifier::Inputs inputs;
+        inputs.pageUrl = [page] { return page->value(); };
+        inputs.links = [links] { return links->value(); };
+        inputs.intercepted = [intercepted] { return intercepted->state(); };
+        inputs.tabTitle = [tabs]() -> std::optional<QString> {
+            const std::optional<BrowserTab> active = tabs->state.activeTab();
+            return active ? std::optional<QString>(active->title) : std::nullopt;
+        };
+        auto unified = std::make_shared<UnifiedMediaNotifier>(std::move(inputs));
+        UnifiedMediaNotifier* raw = unified.get();
+        QObject::connect(page.get(), &ValueHolderBase::changed, raw, &UnifiedMediaNotifier::recompute);
+        QObject::connect(links.get(), &ValueHolderBase::changed, raw, &UnifiedMediaNotifier::recompute);
+        QObject::connect(intercepted.get(), &InterceptedMediaNotifier::stateChanged, raw, &UnifiedMediaNotifier::recompute);
+        unified->recompute();
+        return unified;
+    },
+    "unifiedMediaProvider"};
+
+} // namespace tarvo

@@ -1,0 +1,232 @@
+#include "features/browser/presentation/screens/browser_media_controller.h"
+
+#include "core/logging/app_logger.h"
+#include "core/services/app_web_view_controller.h"
+#include "core/services/browser_preferences.h"
+#include "core/utils/clock_provider.h"
+#include "core/utils/platform_detector.h"
+#include "features/browser/domain/browser_page_work_policy.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QCoroCore>
+#include <QTimer>
+
+namespace tarvo {
+
+namespace {
+
+// A map, or JSON text of one; none otherwise.
+std::optional<QJsonObject> browserMessageObject(const QJsonValue& value)
+{
+    if (value.isObject())
+        return value.toObject();
+    if (!value.isString())
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+BrowserMediaController::BrowserMediaController(ProviderContainer& container, QString brandWord, Screen screen, QObject* parent)
+    : QObject(parent), m_container(container), m_interceptor(std::move(brandWord)), m_screen(std::move(screen)),
+      m_lastScrollRescanAt(QDate(2000, 1, 1), QTime(0, 0))
+{
+}
+
+void BrowserMediaController::registerChannels(AppWebViewController* controller, const QString& tabId)
+{
+    if (controller->mode() != AppWebViewMode::standard)
+        return;
+    QPointer<BrowserMediaController> self(this);
+    QPointer<AppWebViewController> sender(controller);
+    controller->addJavaScriptChannel(QStringLiteral("mediaInterceptor"), [self](std::optional<QString> message) {
+        if (self)
+            self->handleMediaBatch(message);
+    });
+    controller->addJavaScriptChannel(QStringLiteral("TarvoExtensionDownload"), [self, tabId, sender](std::optional<QString> message) {
+        if (self && sender)
+            QCoro::connect(self->handleExtensionDownload(tabId, sender, std::move(message)), self.data(), [](const QJsonObject&) {});
+    });
+    controller->addJavaScriptChannel(QStringLiteral("spaUrlChange"), [self, tabId, sender](std::optional<QString> message) {
+        if (self && sender)
+            self->handleSpaMessage(tabId, sender.data(), message);
+    });
+}
+
+void BrowserMediaController::pageStarted()
+{
+    m_container.read(browserPageUrlProvider).set(std::nullopt);
+    m_container.read(browserDetectedVideosProvider).set({});
+    m_container.read(interceptedMediaProvider).clear();
+    m_container.read(browserDrmDetectedProvider).set(false);
+}
+
+QStringList BrowserMediaController::scriptsForFinishedPage(AppWebViewController* controller, const BrowserPageWorkPolicy& policy) const
+{
+    QStringList scripts;
+    if (!m_container.read(mediaSniffingEnabledProvider).state())
+        return scripts;
+    const bool agentActive = policy.interceptMedia && controller->mediaScriptsInstalled().value_or(false);
+    if (policy.interceptMedia && !agentActive) {
+        scripts << m_interceptor.generateScript();
+        if (const std::optional<QString> token = controller->mediaBridgeToken())
+            scripts << WebViewMediaExtensionService::hostActivationScript(*token);
+    }
+    scripts << m_interceptor.generateSpaMonitorScript();
+    return scripts;
+}
+
+void BrowserMediaController::handleMediaBatch(const std::optional<QString>& message)
+{
+    if (!message)
+        return;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(message->toUtf8(), &error);
+    QJsonArray items;
+    if (error.error != QJsonParseError::NoError)
+        items.append(*message);
+    else if (document.isArray())
+        items = document.array();
+    else
+        items.append(document.object());
+    Q_EMIT mediaBatchReceived(int(items.size()));
+    InterceptedMediaNotifier& intercepted = m_container.read(interceptedMediaProvider);
+    for (const QJsonValue& item : items) {
+        const std::optional<QJsonObject> object = browserMessageObject(item);
+        if (object && object->value(QStringLiteral("type")) == QJsonValue(QStringLiteral("drm")))
+            m_container.read(browserDrmDetectedProvider).set(true);
+        else
+            intercepted.processMessage(item);
+    }
+}
+
+void BrowserMediaController::handleSpaMessage(const QString& tabId, AppWebViewController* controller, const std::optional<QString>& message)
+{
+    if (!message || !m_screen.isActiveTabController(tabId, controller))
+        return;
+    const std::optional<QJsonObject> object = browserMessageObject(QJsonValue(*message));
+    if (!object)
+        return;
+    for (const char* key : {"type", "url", "title"}) {
+        const QJsonValue value = object->value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull() && !value.isString())
+            return;
+    }
+    const QString type = object->value(QStringLiteral("type")).toString();
+    BrowserPageUrlHolder& pageUrl = m_container.read(browserPageUrlProvider);
+    if (type == u"scroll_update") {
+        handleScrollRescan();
+        return;
+    }
+    if (type == u"title_update") {
+        const QString title = object->value(QStringLiteral("title")).toString();
+        if (title.isEmpty())
+            return;
+        if (object->contains(QStringLiteral("url")) && pageUrl.value() && object->value(QStringLiteral("url")).toString() != *pageUrl.value())
+            return;
+        m_screen.retitleActiveTab(title);
+        return;
+    }
+    const QString url = object->value(QStringLiteral("url")).toString();
+    if (url.isEmpty() || pageUrl.value() == url)
+        return;
+    appLogger().debug(QStringLiteral("[SPA] route changed"));
+    m_screen.resetFind();
+    pageUrl.set(url);
+    const QJsonValue title = object->value(QStringLiteral("title"));
+    m_screen.routeChanged(url, title.isString() ? std::optional<QString>(title.toString()) : std::nullopt);
+    if (!BrowserPageWorkPolicy::forUrl(url).scanPage || !m_screen.activeController())
+        return;
+    QPointer<BrowserMediaController> self(this);
+    QPointer<AppWebViewController> scanned(m_screen.activeController());
+    QTimer::singleShot(800, this, [self, scanned, tabId, url] {
+        if (!self || !scanned)
+            return;
+        scanned->runJavaScriptReturningResult(QStringLiteral("document.title"), [self, scanned, tabId, url](QVariant answer) {
+            if (!self || !scanned)
+                return;
+            const QString title = answer.toString();
+            if (!title.isEmpty() && self->m_screen.isActiveTabController(tabId, scanned.data()))
+                self->m_screen.retitleActiveTab(title);
+            self->m_screen.scan(scanned.data());
+        });
+    });
+}
+
+QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString tabId, QPointer<AppWebViewController> controller,
+                                                              std::optional<QString> message)
+{
+    if (!controller || !message)
+        co_return QJsonObject();
+    const QString pageUrl = controller->currentUrl().value_or(QString());
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(message->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        co_return QJsonObject();
+    const QJsonObject request = document.object();
+    const QJsonValue sentId = request.value(QStringLiteral("requestId"));
+    QJsonObject answer;
+    if (document.isObject() && request.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("open-download-options"))) {
+        QPointer<BrowserMediaController> self(this);
+        std::optional<QString> code;
+        std::optional<std::pair<QString, BrowserDownloadTarget>> parsed;
+        if (!m_screen.isActiveTabController(tabId, controller.data())) {
+            code = QStringLiteral("request_page_mismatch");
+        } else {
+            try {
+                parsed = BrowserDownloadTarget::fromMessage(request, controller->mediaBridgeToken(), pageUrl);
+            } catch (const BrowserDownloadRequestError& refused) {
+                code = refused.code();
+            }
+        }
+        bool accepted = false;
+        if (parsed && m_screen.downloadTarget) {
+            auto started = m_screen.downloadTarget(parsed->second);
+            accepted = co_await started;
+        }
+        if (!self || !controller)
+            co_return QJsonObject();
+        if (code) {
+            appLogger().warning(QStringLiteral("[Browser] App download request rejected: ") + *code);
+            if (m_screen.notify) {
+                const bool unavailable = *code == u"selected_media_unavailable";
+                m_screen.notify(unavailable ? QStringLiteral("browser.mediaSniffOpenSpecificVideo") : QStringLiteral("notifications.downloadFailed"),
+                                !unavailable);
+            }
+        }
+        answer.insert(QStringLiteral("requestId"), parsed ? QJsonValue(parsed->first) : sentId);
+        answer.insert(QStringLiteral("ok"), true);
+        answer.insert(QStringLiteral("value"), QJsonObject{{QStringLiteral("accepted"), accepted}});
+    } else {
+        // The platform catalog belongs to the companion's hand-off, which this build does not
+        // have; it is answered like any request type the browser no longer takes.
+        appLogger().warning(QStringLiteral("[Browser] Page download request refused: retired"));
+        answer.insert(QStringLiteral("requestId"), document.isObject() && sentId.isString() ? sentId : QJsonValue());
+        answer.insert(QStringLiteral("ok"), false);
+        answer.insert(QStringLiteral("error"), QStringLiteral("request_type_invalid"));
+    }
+    controller->runJavaScript(BrowserDownloadTarget::resultScript(answer));
+    co_return answer;
+}
+
+void BrowserMediaController::handleScrollRescan()
+{
+    const QDateTime now = m_container.read(clockProvider).now();
+    if (m_lastScrollRescanAt.secsTo(now) < 3)
+        return;
+    m_lastScrollRescanAt = now;
+    const std::optional<QString> page = m_container.read(browserPageUrlProvider).value();
+    if (!page || !BrowserPageWorkPolicy::forUrl(*page).scanPage || PlatformDetector::detectPlatform(*page) == VideoPlatform::unknown)
+        return;
+    if (AppWebViewController* controller = m_screen.activeController())
+        m_screen.scan(controller);
+}
+
+} // namespace tarvo

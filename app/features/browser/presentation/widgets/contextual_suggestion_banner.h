@@ -1,0 +1,23 @@
+#pragma once
+
+#include "features/browser/domain/contextual_suggestion_service.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tarvo {
+
+// The strip above the page that offers to download a whole collection.
+class ContextualSuggestionBanner : public QWidget {
+    Q_OBJECT
+public:
+    ContextualSuggestionBanner(DownloadSuggestion suggestion, std::function<void()> onAccept, std::function<void()> onDismiss,
+                               QWidget* parent = nullptr);
+    const DownloadSuggestion& suggestion() const { return m_suggestion; }
+
+private:
+    DownloadSuggestion m_suggestion;
+};
+
+} // namespace tarvo

@@ -1,0 +1,180 @@
+// The sniff panel under QTest: hidden while switched off, the DRM view over any entries, the
+// waiting view for an empty list, then one card per entry with its download's progress, a retry
+// for a failed one and a click handing the download flow the entry's target.
+#include "core/l10n/localization.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
+#include "features/browser/presentation/widgets/media_sniff_panel.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "support/test_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+class MediaSniffPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        // No probes here: the items stay as the page reported them.
+        container.overrideWithValue(interceptedMediaProvider, std::make_shared<InterceptedMediaNotifier>());
+        services.onDownloadTarget = [this](BrowserDownloadTarget target) -> QCoro::Task<bool> {
+            handed << target;
+            co_return answer;
+        };
+        services.downloads = [this] { return downloads; };
+        services.watchDownloads = [this](QObject* receiver, std::function<void()> callback) {
+            QObject::connect(&downloadsChanged, &ValueHolderBase::changed, receiver, callback);
+        };
+        services.progress = &progress;
+        services.retry = [this](qint64 id) { retried << id; };
+    }
+    void report(const QString& url, const QJsonObject& extra = {})
+    {
+        QJsonObject item = extra;
+        item.insert(QStringLiteral("url"), url);
+        container.read(interceptedMediaProvider).processMessage(item);
+    }
+    void settle() { QTest::qWait(20); }
+    QList<QLabel*> labelsNamed(QWidget& panel, const QString& name)
+    {
+        return panel.findChildren<QLabel*>(name);
+    }
+    void screenshot(QWidget& panel, const QString& name)
+    {
+        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+        QDir().mkpath(folder);
+        panel.grab().save(folder + u'/' + name + QStringLiteral(".png"));
+    }
+
+    ProviderContainer container;
+    MediaSniffPanelServices services;
+    QList<BrowserDownloadTarget> handed;
+    QList<qint64> retried;
+    bool answer = true;
+    DownloadList downloads;
+    ValueHolder<int> downloadsChanged{0};
+    DownloadProgressRegistry progress;
+};
+
+} // namespace
+
+TEST_F(MediaSniffPanelTest, ViewsFollowTheSwitchTheDrmFlagAndTheList)
+{
+    QWidget host;
+    auto& panel = *new MediaSniffPanel(container, services, &host);
+    host.resize(320, 600);
+    host.show();
+    EXPECT_EQ(panel.view(), MediaSniffPanel::View::hidden);
+    EXPECT_FALSE(panel.isVisible());
+
+    container.read(sniffPanelOpenProvider).set(true);
+    settle();
+    EXPECT_EQ(panel.view(), MediaSniffPanel::View::waiting);
+    EXPECT_TRUE(panel.isVisible());
+    screenshot(panel, QStringLiteral("sniff-waiting"));
+
+    container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
+    report(QStringLiteral("http://127.0.0.1:9/clip.mp4"), {{"pageTitle", "A clip on this page"}});
+    settle();
+    EXPECT_EQ(panel.view(), MediaSniffPanel::View::list);
+    EXPECT_EQ(panel.findChildren<QWidget*>(QStringLiteral("media_sniff_card")).size(), 1);
+    EXPECT_FALSE(panel.findChild<QPushButton*>(QStringLiteral("media_sniff_download_all"))->isVisibleTo(&panel));
+
+    container.read(browserDrmDetectedProvider).set(true);
+    settle();
+    EXPECT_EQ(panel.view(), MediaSniffPanel::View::drm);
+    screenshot(panel, QStringLiteral("sniff-drm"));
+    container.read(browserDrmDetectedProvider).set(false);
+    settle();
+    EXPECT_EQ(panel.view(), MediaSniffPanel::View::list);
+
+    panel.findChild<QToolButton*>(QStringLiteral("media_sniff_close"))->click();
+    settle();
+    EXPECT_EQ(panel.view(), MediaSniffPanel::View::hidden);
+    EXPECT_FALSE(container.read(sniffPanelOpenProvider).value());
+}
+
+TEST_F(MediaSniffPanelTest, CardsShowProgressRetryAndHandTheirTargetOver)
+{
+    container.read(sniffPanelOpenProvider).set(true);
+    container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
+    report(QStringLiteral("http://127.0.0.1:9/running.mp4"), {{"pageTitle", "Running download"}});
+    report(QStringLiteral("http://127.0.0.1:9/broken.mp4"), {{"pageTitle", "Broken download"}});
+    report(QStringLiteral("http://127.0.0.1:9/fresh.mp4"), {{"pageTitle", "Fresh find"}, {"size", 2'000'000}});
+    DownloadEntity running;
+    running.id = 4;
+    running.url = QStringLiteral("http://127.0.0.1:9/running.mp4");
+    running.status = DownloadStatus::downloading;
+    running.totalBytes = 1000;
+    running.downloadedBytes = 100;
+    DownloadEntity broken;
+    broken.id = 5;
+    broken.url = QStringLiteral("http://127.0.0.1:9/broken.mp4");
+    broken.status = DownloadStatus::failed;
+    downloads = DownloadList{running, broken};
+    progress.recordLiveProgress(4, 416, 1000, 2048);
+
+    MediaSniffPanel panel(container, services);
+    panel.resize(320, 700);
+    panel.show();
+    settle();
+    ASSERT_EQ(panel.view(), MediaSniffPanel::View::list);
+    const QList<QLabel*> statuses = labelsNamed(panel, QStringLiteral("media_sniff_status"));
+    ASSERT_EQ(statuses.size(), 1);
+    EXPECT_EQ(statuses.first()->text(), QStringLiteral("42%"));
+    QPushButton* retry = panel.findChild<QPushButton*>(QStringLiteral("media_sniff_retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), l10n(QStringLiteral("youtubeSearch.retry")));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(retried, QList<qint64>{5});
+    EXPECT_TRUE(panel.findChild<QPushButton*>(QStringLiteral("media_sniff_download_all"))->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("media_sniff_summary"))->text().endsWith(QStringLiteral(" · 3 direct")));
+    screenshot(panel, QStringLiteral("sniff-list"));
+
+    QPushButton* download = panel.findChild<QPushButton*>(QStringLiteral("media_sniff_download"));
+    ASSERT_NE(download, nullptr);
+    QTest::mouseClick(download, Qt::LeftButton);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed.first().url, QStringLiteral("http://127.0.0.1:9/fresh.mp4"));
+    EXPECT_EQ(handed.first().title, QStringLiteral("Fresh find"));
+    EXPECT_TRUE(handed.first().isDirectMedia);
+
+    // The download's progress moves the card; then the queue finishes it: play and folder.
+    progress.recordLiveProgress(4, 990, 1000, 2048);
+    settle();
+    EXPECT_EQ(labelsNamed(panel, QStringLiteral("media_sniff_status")).first()->text(), QStringLiteral("99%"));
+    running.status = DownloadStatus::completed;
+    downloads = DownloadList{running, broken};
+    downloadsChanged.set(1);
+    settle();
+    EXPECT_NE(panel.findChild<QPushButton*>(QStringLiteral("media_sniff_play")), nullptr);
+    EXPECT_NE(panel.findChild<QToolButton*>(QStringLiteral("media_sniff_open_folder")), nullptr);
+}
+
+TEST_F(MediaSniffPanelTest, DownloadAllHandsEachTargetOnceAndStopsWhenRefused)
+{
+    container.read(sniffPanelOpenProvider).set(true);
+    container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
+    for (const char* name : {"one", "two", "three"})
+        report(QStringLiteral("http://127.0.0.1:9/%1.mp4").arg(QLatin1String(name)), {{"pageTitle", QStringLiteral("Item %1").arg(QLatin1String(name))}});
+    MediaSniffPanel panel(container, services);
+    panel.show();
+    settle();
+    QCoro::Task<> first = panel.downloadAll();
+    EXPECT_EQ(handed.size(), 3);
+    handed.clear();
+    answer = false;
+    QCoro::Task<> second = panel.downloadAll();
+    EXPECT_EQ(handed.size(), 1);
+}
