@@ -18,6 +18,7 @@ namespace tarvo {
 class ProviderContainer;
 class ShellMediaPlayer;
 class PlayerManager;
+struct PlayerPrefs;
 template <class T>
 class ValueHolder;
 
@@ -124,6 +125,7 @@ private:
     void onCompleted();
     void navigateTo(const DownloadEntity& item);
     void watchPrefs();
+    void restoreTracks(const PlayerPrefs& prefs);
 
     QString m_prefix;
     bool m_ready = false;

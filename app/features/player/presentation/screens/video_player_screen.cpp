@@ -11,8 +11,14 @@
 #include "core/widgets/video_output_controller.h"
 #include "features/player/domain/services/player_hardware_decode_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
+#include "features/player/domain/services/subtitle_files.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/video_controls.h"
+
+#include <QCoroFuture>
+#include <QFileDialog>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,6 +58,8 @@ VideoPlayerScreen::VideoPlayerScreen(ProviderContainer& container, PlayerScreenL
     setStyleSheet(QStringLiteral("#video_player_screen{background:black;}"));
     m_handoffRegistryId = QStringLiteral("pip_video_") + QString::number(download().id);
     m_videoController = m_launch.videoController;
+    // The global look first: a per-media font size read during the start replaces it.
+    SubtitleLook::load(m_container);
     start();
     buildPicture();
     connect(&m_container.read(aspectRatioModeProvider), &ValueHolderBase::changed, this, &VideoPlayerScreen::applyAspect);
@@ -60,6 +68,8 @@ VideoPlayerScreen::VideoPlayerScreen(ProviderContainer& container, PlayerScreenL
 VideoPlayerScreen::~VideoPlayerScreen()
 {
     m_disposed = true;
+    // A scan still listing the folder stops at its next file.
+    ++*m_scanGeneration;
     // The view goes before the controller, the controller before the player it draws.
     delete m_controls;
     delete m_output;
@@ -120,13 +130,9 @@ void VideoPlayerScreen::buildPicture()
         if (self)
             self->toggleCinemaMode();
     };
-    callbacks.onToggleTrimMode = [self] {
+    callbacks.onLoadExternalSubtitle = [self] {
         if (self)
-            self->toggleTrimMode();
-    };
-    callbacks.onToggleAbPoint = [self] {
-        if (self)
-            self->toggleAbRepeatPoint();
+            self->loadExternalSubtitleFile();
     };
     m_controls = new VideoControls(m_container, m_player, download(), std::move(callbacks), this);
     m_cinemaTime = new QLabel(this);
@@ -158,6 +164,8 @@ void VideoPlayerScreen::onLoaded()
 {
     QPointer<VideoPlayerScreen> self(this);
     appLogger().info(QStringLiteral("Video loaded successfully: ") + download().filename);
+    QCoro::Task<> scanning = scanForSubtitles();
+    Q_UNUSED(scanning);
     // The first frame's time is for the developer's log only.
     if (m_videoController && m_ownPlayer)
         connect(m_videoController.get(), &VideoOutputController::firstFrameRendered, this,
@@ -252,10 +260,7 @@ bool VideoPlayerScreen::handleKey(int key, Qt::KeyboardModifiers modifiers, cons
             m_container.read(trimEndProvider).set(std::chrono::milliseconds(position));
         return true;
     case Qt::Key_A: toggleAbRepeatPoint(); return true;
-    case Qt::Key_X:
-        m_container.read(abRepeatPointAProvider).set(std::nullopt);
-        m_container.read(abRepeatPointBProvider).set(std::nullopt);
-        return true;
+    case Qt::Key_X: m_controls->clearAbRepeat(); return true;
     case Qt::Key_Z: changeSubtitleDelay(-100, text == QStringLiteral("Z")); return true;
     case Qt::Key_C: changeSubtitleDelay(100, false); return true;
     case Qt::Key_N: seekToNextChapter(); return true;
@@ -311,36 +316,12 @@ void VideoPlayerScreen::changeSubtitleDelay(int delta, bool reset)
 
 void VideoPlayerScreen::toggleTrimMode()
 {
-    ValueHolder<bool>& trim = m_container.read(isTrimModeProvider);
-    if (trim.value()) {
-        trim.set(false);
-        m_container.read(trimStartProvider).set(std::nullopt);
-        m_container.read(trimEndProvider).set(std::nullopt);
-        return;
-    }
-    trim.set(true);
-    safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
-    m_container.read(showControlsProvider).set(true);
+    m_controls->toggleTrimMode();
 }
 
 void VideoPlayerScreen::toggleAbRepeatPoint()
 {
-    auto& a = m_container.read(abRepeatPointAProvider);
-    auto& b = m_container.read(abRepeatPointBProvider);
-    const std::chrono::milliseconds position(heldPositionMs());
-    if (!a.value()) {
-        a.set(position);
-        return;
-    }
-    if (b.value()) {
-        a.set(std::nullopt);
-        b.set(std::nullopt);
-        return;
-    }
-    if (*a.value() < position) {
-        b.set(position);
-        seekTo(a.value()->count());
-    }
+    m_controls->toggleAbRepeatPoint();
 }
 
 void VideoPlayerScreen::frameStep(bool forward)
@@ -418,6 +399,55 @@ QCoro::Task<std::optional<QString>> VideoPlayerScreen::captureScreenshot()
     }
     Q_EMIT screenshotFinished(written.value_or(QString()), written.has_value());
     co_return written;
+}
+
+QCoro::Task<> VideoPlayerScreen::scanForSubtitles()
+{
+    const int generation = ++*m_scanGeneration;
+    const std::shared_ptr<std::atomic<int>> latest = m_scanGeneration;
+    const QString folder = QFileInfo(download().savePath + QStringLiteral("/") + download().filename).absolutePath();
+    const QString baseName = download().filenameWithoutExtension();
+    QPointer<VideoPlayerScreen> self(this);
+    QFuture<std::optional<QList<ExternalSubtitle>>> listing = QtConcurrent::run([folder, baseName, latest, generation] {
+        return SubtitleFiles::scan(folder, baseName, [latest, generation] { return latest->load() == generation; });
+    });
+    std::optional<QList<ExternalSubtitle>> found;
+    try {
+        found = co_await listing;
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Subtitle scan failed: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self || m_disposed || !found || latest->load() != generation)
+        co_return;
+    m_externalSubtitles = *found;
+    if (m_controls)
+        m_controls->setExternalSubtitles(m_externalSubtitles);
+    if (!m_externalSubtitles.isEmpty())
+        appLogger().info(QStringLiteral("Found ") + QString::number(m_externalSubtitles.size()) + QStringLiteral(" external subtitle files"));
+    Q_EMIT externalSubtitlesChanged();
+}
+
+void VideoPlayerScreen::selectSubtitleFile(const QString& path)
+{
+    const TrackChoice choice{path, true};
+    safePlayer([choice](ShellMediaPlayer& p) { return p.selectTrack(TrackKind::subtitle, choice); });
+    m_container.read(currentSubtitleTrackProvider).set(choice);
+}
+
+void VideoPlayerScreen::loadExternalSubtitleFile()
+{
+    auto* chooser = new QFileDialog(this, l10n(QStringLiteral("subtitleAppearance.loadFile")), download().savePath,
+                                    QStringLiteral("Subtitles (*.srt *.vtt *.ass *.ssa)"));
+    chooser->setObjectName(QStringLiteral("subtitle_file_chooser"));
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<VideoPlayerScreen> self(this);
+    connect(chooser, &QFileDialog::fileSelected, this, [self](const QString& path) {
+        if (self && !self->m_disposed && !path.isEmpty())
+            self->selectSubtitleFile(path);
+    });
+    chooser->open();
 }
 
 } // namespace tarvo

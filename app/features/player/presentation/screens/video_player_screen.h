@@ -1,7 +1,10 @@
 #pragma once
 
 #include "features/player/presentation/screens/full_player_screen.h"
+#include "features/player/domain/entities/external_subtitle.h"
 #include "features/player/presentation/widgets/on_screen_feedback.h"
+
+#include <atomic>
 
 class QLabel;
 
@@ -36,9 +39,17 @@ public:
     void toggleTrimMode();
     void toggleAbRepeatPoint();
     void frameStep(bool forward);
+    // Rebuilds the subtitle files found beside the video; of overlapping scans only the latest
+    // publishes its list.
+    QCoro::Task<> scanForSubtitles();
+    const QList<ExternalSubtitle>& externalSubtitles() const { return m_externalSubtitles; }
+    // The controls' "load a subtitle file": the file chooser, then the file as the subtitle track.
+    void loadExternalSubtitleFile();
+    void selectSubtitleFile(const QString& path);
 
 Q_SIGNALS:
     void screenshotFinished(const QString& path, bool ok);
+    void externalSubtitlesChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,6 +71,8 @@ private:
     OnScreenFeedback* m_feedback = nullptr;
     QLabel* m_cinemaTime = nullptr;
     bool m_fullscreenBusy = false;
+    QList<ExternalSubtitle> m_externalSubtitles;
+    std::shared_ptr<std::atomic<int>> m_scanGeneration = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace tarvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/player/domain/entities/external_subtitle.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +21,8 @@ namespace tarvo {
 class ProviderContainer;
 class ShellMediaPlayer;
 class PlayerSeekBar;
+class SubtitleMenuButton;
+class TrimExportDialog;
 
 // The screen's actions the controls hand back; unset ones leave their button out.
 struct VideoControlsCallbacks {
@@ -31,8 +34,9 @@ struct VideoControlsCallbacks {
     std::function<void()> onSkipPrevious;
     std::function<void()> onScreenshot;
     std::function<void()> onToggleCinemaMode;
-    std::function<void()> onToggleTrimMode;
-    std::function<void()> onToggleAbPoint;
+    std::function<void()> onLoadExternalSubtitle;
+    std::function<void()> onSearchSubtitlesOnline;
+    std::function<void()> onToggleEdit;
 };
 
 // The control layer over the whole video: top bar, centre play button, bottom bar with the seek
@@ -54,6 +58,24 @@ public:
     void showControls();
     void changeSpeed(double rate);
     void changeVolume(double fraction);
+    // The files found beside the video, for the subtitles-and-audio menu.
+    void setExternalSubtitles(QList<ExternalSubtitle> files);
+    SubtitleMenuButton* subtitleButton() const { return m_subtitleButton; }
+    // Set A, set B (after A only; the player goes back to A), clear: with centred feedback.
+    void toggleAbRepeatPoint();
+    void clearAbRepeat();
+    void toggleTrimMode();
+    // The trim toolbar's chips, preview and reset; the export opens the cut's dialog.
+    void markTrimIn();
+    void markTrimOut();
+    void previewTrim();
+    void resetTrim();
+    TrimExportDialog* openTrimExport();
+    void showSubtitleAppearanceDialog();
+    void showSubtitleDelayDialog();
+    QWidget* trimToolbar() const { return m_trimBar; }
+    QString feedbackText() const;
+    void setEditMode(bool on);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,6 +94,8 @@ private:
     void showSettingsMenu();
     void showOverflowMenu();
     void showFeedbackText(const QString& text);
+    void buildTrimToolbar(QWidget* parent);
+    void refreshTrimToolbar();
     QToolButton* iconButton(const QString& text, const QString& tooltipKey, const QString& objectName);
 
     ProviderContainer& m_container;
@@ -91,6 +115,15 @@ private:
     QLabel* m_chapterTitle = nullptr;
     QLabel* m_feedback = nullptr;
     PlayerSeekBar* m_seekBar = nullptr;
+    SubtitleMenuButton* m_subtitleButton = nullptr;
+    QWidget* m_trimBar = nullptr;
+    QPushButton* m_trimIn = nullptr;
+    QPushButton* m_trimOut = nullptr;
+    QLabel* m_trimLength = nullptr;
+    QToolButton* m_trimPreview = nullptr;
+    QToolButton* m_trimReset = nullptr;
+    QPushButton* m_trimExport = nullptr;
+    bool m_editMode = false;
     QTimer m_hideTimer;
     QTimer m_feedbackTimer;
     QTimer m_clickTimer;
