@@ -9,6 +9,7 @@
 #include "core/utils/formatters.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/media_info_dialog.h"
 #include "features/player/presentation/widgets/player_commands.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
@@ -454,6 +455,8 @@ void VideoControls::showOverflowMenu()
         if (m_callbacks.onToggleCinemaMode)
             m_callbacks.onToggleCinemaMode();
     });
+    QAction* info = menu.addAction(l10n(QStringLiteral("mediaInfo.title")));
+    connect(info, &QAction::triggered, this, [this] { QMetaObject::invokeMethod(this, &VideoControls::showMediaInfoDialog, Qt::QueuedConnection); });
     menu.exec(QCursor::pos());
 }
 
@@ -562,6 +565,14 @@ void VideoControls::showSubtitleAppearanceDialog()
     auto* dialog = new SubtitleAppearanceDialog(m_container, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+MediaInfoDialog* VideoControls::showMediaInfoDialog()
+{
+    auto* dialog = new MediaInfoDialog(m_player, m_download, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 void VideoControls::showSubtitleDelayDialog()

@@ -22,6 +22,7 @@ class ProviderContainer;
 class ShellMediaPlayer;
 class PlayerSeekBar;
 class SubtitleMenuButton;
+class MediaInfoDialog;
 class TrimExportDialog;
 
 // The screen's actions the controls hand back; unset ones leave their button out.
@@ -73,6 +74,7 @@ public:
     TrimExportDialog* openTrimExport();
     void showSubtitleAppearanceDialog();
     void showSubtitleDelayDialog();
+    MediaInfoDialog* showMediaInfoDialog();
     QWidget* trimToolbar() const { return m_trimBar; }
     QString feedbackText() const;
     void setEditMode(bool on);
