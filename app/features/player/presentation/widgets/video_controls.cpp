@@ -12,12 +12,14 @@
 #include "features/player/presentation/widgets/media_info_dialog.h"
 #include "features/player/presentation/widgets/player_commands.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"
+#include "features/player/presentation/widgets/seek_preview_loader.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 #include "features/player/presentation/widgets/subtitle_dialogs.h"
 #include "features/player/presentation/widgets/subtitle_menu_button.h"
 #include "features/player/presentation/widgets/trim_export_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -200,6 +202,36 @@ void VideoControls::build()
     connect(m_seekBar, &PlayerSeekBar::dragMoved, this,
             [this](qint64 ms) { m_container.read(playerPositionProvider).set(std::chrono::milliseconds(ms)); });
     connect(m_seekBar, &PlayerSeekBar::seekRequested, this, &VideoControls::seek);
+    {
+        const QString path = m_download.savePath.isEmpty() || m_download.filename.isEmpty()
+                                 ? QString()
+                                 : QDir(m_download.savePath).filePath(m_download.filename);
+        // A player that lists only "no" for video has no picture; a list not yet known counts as video.
+        bool hasVideo = true;
+        if (m_player && !m_player->isDisposed()) {
+            const QList<MediaTrack> video = m_player->tracks(TrackKind::video);
+            hasVideo = !(video.size() == 1 && video.first().id == QStringLiteral("no"));
+        } else {
+            hasVideo = false;
+        }
+        m_preview = new SeekPreviewLoader(m_container.readShared(ffmpegDatasourceProvider), path, hasVideo, this);
+        connect(m_seekBar, &PlayerSeekBar::hoverMoved, m_preview, &SeekPreviewLoader::hover);
+        connect(m_seekBar, &PlayerSeekBar::hoverLeft, m_preview, &SeekPreviewLoader::leave);
+        connect(m_preview, &SeekPreviewLoader::thumbnailReady, this, [this](const QImage& image) {
+            m_hoverImage = image;
+            m_seekBar->setHoverThumbnail(image);
+            updateHoverTip();
+        });
+        connect(m_seekBar, &PlayerSeekBar::hoverMoved, this, [this](qint64 ms) {
+            m_hoverMs = ms;
+            updateHoverTip();
+        });
+        connect(m_seekBar, &PlayerSeekBar::hoverLeft, this, [this] {
+            m_hoverMs.reset();
+            m_hoverImage = QImage();
+            updateHoverTip();
+        });
+    }
     timeRow->addWidget(m_positionText);
     timeRow->addWidget(m_seekBar, 1);
     timeRow->addWidget(m_durationText);
@@ -642,6 +674,52 @@ void VideoControls::refreshTrimToolbar()
     m_trimPreview->setVisible(in.has_value());
     m_trimReset->setVisible(in.has_value() || out.has_value());
     m_trimExport->setVisible(m_container.read(canExportTrimProvider).value());
+}
+
+void VideoControls::updateHoverTip()
+{
+    if (!m_hoverTip) {
+        m_hoverTip = new QLabel(this);
+        m_hoverTip->setObjectName(QStringLiteral("video_player_seek_preview"));
+        m_hoverTip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_hoverTip->setAlignment(Qt::AlignCenter);
+        m_hoverTip->setStyleSheet(QStringLiteral("color:white;background:rgba(0,0,0,200);border-radius:6px;padding:4px;"));
+        m_hoverTip->hide();
+    }
+    const QList<ChapterInfo> chapters = m_download.chapters();
+    const bool picture = !m_hoverImage.isNull() && m_preview && m_preview->enabled();
+    const qint64 duration = m_container.read(playerDurationProvider).value().count();
+    const std::optional<double> x = m_seekBar->hoverX();
+    // No tooltip with the time alone: the bar's own tip says it.
+    if (!m_hoverMs || !x || duration <= 0 || (chapters.isEmpty() && !picture)) {
+        m_hoverTip->hide();
+        return;
+    }
+    QPixmap shown;
+    if (picture)
+        shown = QPixmap::fromImage(m_hoverImage.scaledToWidth(160, Qt::SmoothTransformation));
+    const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(chapters, *m_hoverMs / 1000.0);
+    const QString text = (chapter ? chapter->title + QStringLiteral("\n") : QString()) + Formatters::formatDuration(std::chrono::milliseconds(*m_hoverMs));
+    if (picture) {
+        // The picture with its caption under it.
+        QPixmap card(168, shown.height() + 40);
+        card.fill(Qt::transparent);
+        QPainter painter(&card);
+        painter.drawPixmap(4, 4, shown);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, shown.height() + 4, 168, 36), Qt::AlignCenter, text);
+        painter.end();
+        m_hoverTip->setPixmap(card);
+    } else {
+        m_hoverTip->setText(text);
+    }
+    m_hoverTip->adjustSize();
+    const QPoint barTop = m_seekBar->mapTo(this, QPoint(0, 0));
+    const int w = m_seekBar->width();
+    const int left = w < 168 ? 0 : std::clamp(int(*x) - 80, 0, w - 168);
+    m_hoverTip->move(barTop.x() + left, barTop.y() - m_hoverTip->height() - 4);
+    m_hoverTip->show();
+    m_hoverTip->raise();
 }
 
 void VideoControls::showFeedbackText(const QString& text)

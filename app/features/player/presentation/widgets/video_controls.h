@@ -3,6 +3,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/player/domain/entities/external_subtitle.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,7 @@ namespace tarvo {
 class ProviderContainer;
 class ShellMediaPlayer;
 class PlayerSeekBar;
+class SeekPreviewLoader;
 class SubtitleMenuButton;
 class MediaInfoDialog;
 class TrimExportDialog;
@@ -55,6 +57,7 @@ public:
                   VideoControlsCallbacks callbacks, QWidget* parent = nullptr);
 
     PlayerSeekBar* seekBar() const { return m_seekBar; }
+    SeekPreviewLoader* seekPreview() const { return m_preview; }
     bool barsShown() const;
     void showControls();
     void changeSpeed(double rate);
@@ -76,6 +79,8 @@ public:
     void showSubtitleDelayDialog();
     MediaInfoDialog* showMediaInfoDialog();
     QWidget* trimToolbar() const { return m_trimBar; }
+    // The picture and time over the seek bar while the pointer rests on it; none when hidden.
+    QLabel* hoverPreview() const { return m_hoverTip; }
     QString feedbackText() const;
     void setEditMode(bool on);
 
@@ -97,6 +102,7 @@ private:
     void showOverflowMenu();
     void showFeedbackText(const QString& text);
     void buildTrimToolbar(QWidget* parent);
+    void updateHoverTip();
     void refreshTrimToolbar();
     QToolButton* iconButton(const QString& text, const QString& tooltipKey, const QString& objectName);
 
@@ -118,6 +124,10 @@ private:
     QLabel* m_feedback = nullptr;
     PlayerSeekBar* m_seekBar = nullptr;
     SubtitleMenuButton* m_subtitleButton = nullptr;
+    SeekPreviewLoader* m_preview = nullptr;
+    QLabel* m_hoverTip = nullptr;
+    std::optional<qint64> m_hoverMs;
+    QImage m_hoverImage;
     QWidget* m_trimBar = nullptr;
     QPushButton* m_trimIn = nullptr;
     QPushButton* m_trimOut = nullptr;
