@@ -14,6 +14,7 @@
 #include "features/player/domain/services/subtitle_files.h"
 #include "features/player/presentation/player_providers.h"
 #include "features/player/presentation/widgets/subtitle_look.h"
+#include "features/player/presentation/widgets/subtitle_search_sheet.h"
 #include "features/player/presentation/widgets/video_controls.h"
 
 #include <QCoroFuture>
@@ -133,6 +134,10 @@ void VideoPlayerScreen::buildPicture()
     callbacks.onLoadExternalSubtitle = [self] {
         if (self)
             self->loadExternalSubtitleFile();
+    };
+    callbacks.onSearchSubtitlesOnline = [self] {
+        if (self)
+            self->searchSubtitlesOnline();
     };
     m_controls = new VideoControls(m_container, m_player, download(), std::move(callbacks), this);
     m_cinemaTime = new QLabel(this);
@@ -448,6 +453,21 @@ void VideoPlayerScreen::loadExternalSubtitleFile()
             self->selectSubtitleFile(path);
     });
     chooser->open();
+}
+
+SubtitleSearchSheet* VideoPlayerScreen::searchSubtitlesOnline()
+{
+    QPointer<VideoPlayerScreen> self(this);
+    return SubtitleSearchSheet::showOver(
+        m_container, this,
+        [self](const QString& path) {
+            if (!self || self->m_disposed)
+                return;
+            QCoro::Task<> scanning = self->scanForSubtitles();
+            Q_UNUSED(scanning);
+            self->selectSubtitleFile(path);
+        },
+        download().savePath + QStringLiteral("/") + download().filename);
 }
 
 } // namespace tarvo

@@ -11,6 +11,7 @@ class QLabel;
 namespace tarvo {
 
 class AdaptiveVideoOutput;
+class SubtitleSearchSheet;
 class VideoControls;
 class VideoOutputController;
 
@@ -46,6 +47,8 @@ public:
     // The controls' "load a subtitle file": the file chooser, then the file as the subtitle track.
     void loadExternalSubtitleFile();
     void selectSubtitleFile(const QString& path);
+    // The online search; a subtitle it saved is scanned for and selected.
+    SubtitleSearchSheet* searchSubtitlesOnline();
 
 Q_SIGNALS:
     void screenshotFinished(const QString& path, bool ok);
