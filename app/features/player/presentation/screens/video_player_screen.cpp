@@ -13,6 +13,7 @@
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/domain/services/subtitle_files.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/player_edit_overlay.h"
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_search_sheet.h"
 #include "features/player/presentation/widgets/video_controls.h"
@@ -135,6 +136,10 @@ void VideoPlayerScreen::buildPicture()
         if (self)
             self->loadExternalSubtitleFile();
     };
+    callbacks.onToggleEdit = [self] {
+        if (self)
+            self->toggleEditMode();
+    };
     callbacks.onSearchSubtitlesOnline = [self] {
         if (self)
             self->searchSubtitlesOnline();
@@ -198,6 +203,8 @@ void VideoPlayerScreen::resizeEvent(QResizeEvent* event)
         m_feedback->move((width() - m_feedback->width()) / 2, (height() - m_feedback->height()) / 2);
     if (m_cinemaTime)
         m_cinemaTime->move(16, height() - 16 - m_cinemaTime->height());
+    if (m_editOverlay)
+        m_editOverlay->setGeometry(rect());
 }
 
 void VideoPlayerScreen::keyPressEvent(QKeyEvent* event)
@@ -296,6 +303,7 @@ bool VideoPlayerScreen::handleKey(int key, Qt::KeyboardModifiers modifiers, cons
         return true;
     }
     case Qt::Key_G: toggleCinemaMode(); return true;
+    case Qt::Key_E: toggleEditMode(); return true;
     default: break;
     }
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
@@ -468,6 +476,28 @@ SubtitleSearchSheet* VideoPlayerScreen::searchSubtitlesOnline()
             self->selectSubtitleFile(path);
         },
         download().savePath + QStringLiteral("/") + download().filename);
+}
+
+void VideoPlayerScreen::toggleEditMode()
+{
+    if (m_editOverlay) {
+        // Deleted after the click that asked for it has ended.
+        m_editOverlay->hide();
+        m_editOverlay->deleteLater();
+        m_editOverlay = nullptr;
+    } else {
+        QPointer<VideoPlayerScreen> self(this);
+        m_editOverlay = new PlayerEditOverlay(m_container, download(), [self] {
+            if (self && self->m_editOverlay)
+                self->toggleEditMode();
+        }, this);
+        m_editOverlay->setGeometry(rect());
+        m_editOverlay->show();
+        m_editOverlay->raise();
+    }
+    if (m_controls)
+        m_controls->setEditMode(m_editOverlay != nullptr);
+    focusSoon();
 }
 
 } // namespace tarvo

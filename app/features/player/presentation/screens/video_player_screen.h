@@ -11,6 +11,7 @@ class QLabel;
 namespace tarvo {
 
 class AdaptiveVideoOutput;
+class PlayerEditOverlay;
 class SubtitleSearchSheet;
 class VideoControls;
 class VideoOutputController;
@@ -37,6 +38,9 @@ public:
     // file written, none on failure.
     QCoro::Task<std::optional<QString>> captureScreenshot();
     void toggleCinemaMode();
+    // The quick edit over the video (key E and the controls' entry).
+    void toggleEditMode();
+    PlayerEditOverlay* editOverlay() const { return m_editOverlay; }
     void toggleTrimMode();
     void toggleAbRepeatPoint();
     void frameStep(bool forward);
@@ -75,6 +79,7 @@ private:
     QLabel* m_cinemaTime = nullptr;
     bool m_fullscreenBusy = false;
     QList<ExternalSubtitle> m_externalSubtitles;
+    PlayerEditOverlay* m_editOverlay = nullptr;
     std::shared_ptr<std::atomic<int>> m_scanGeneration = std::make_shared<std::atomic<int>>(0);
 };
 
