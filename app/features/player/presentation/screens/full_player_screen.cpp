@@ -390,6 +390,13 @@ void FullPlayerScreen::watchPrefs()
     connect(&m_container.read(currentSubtitleTrackProvider), &ValueHolderBase::changed, this, restart);
 }
 
+QCoro::Task<> FullPlayerScreen::savePrefsNow()
+{
+    m_prefsTimer.stop();
+    QCoro::Task<> saving = savePrefs();
+    co_await saving;
+}
+
 QCoro::Task<> FullPlayerScreen::savePrefs()
 {
     if (m_disposed || m_launch.download.url.isEmpty())

@@ -99,6 +99,8 @@ protected:
     // The digit's tenth of the duration.
     void seekToTenth(const QString& text);
     void saveWatchProgress();
+    // The per-media preferences now, not a second after the last change.
+    QCoro::Task<> savePrefsNow();
     void syncFromPlayer();
     void showError(const QString& text);
     void focusSoon();

@@ -3,6 +3,8 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/navigation/desktop_pip_window_provider.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
@@ -136,6 +138,13 @@ void VideoPlayerScreen::buildPicture()
         if (self)
             self->loadExternalSubtitleFile();
     };
+    if (m_container.readShared(desktopPipWindowProvider))
+        callbacks.onOpenPiP = [self] {
+            if (self) {
+                QCoro::Task<> opening = self->openPiP();
+                Q_UNUSED(opening);
+            }
+        };
     callbacks.onToggleEdit = [self] {
         if (self)
             self->toggleEditMode();
@@ -498,6 +507,110 @@ void VideoPlayerScreen::toggleEditMode()
     if (m_controls)
         m_controls->setEditMode(m_editOverlay != nullptr);
     focusSoon();
+}
+
+QCoro::Task<> VideoPlayerScreen::openPiP()
+{
+    const std::shared_ptr<DesktopPipWindow> window = m_container.readShared(desktopPipWindowProvider);
+    if (m_disposed || m_handoffInProgress || !window || !m_player || m_player->isDisposed())
+        co_return;
+    m_handoffInProgress = true;
+    QPointer<VideoPlayerScreen> self(this);
+    const QString mediaId = QString::number(download().id);
+    QCoro::Task<> saving = savePrefsNow();
+    co_await saving;
+    if (!self)
+        co_return;
+    // The window opens beside a main window that is not fullscreen.
+    const bool wasFullscreen = m_hooks.readFullscreen ? m_hooks.readFullscreen() : m_container.read(isFullscreenProvider).value();
+    if (wasFullscreen && m_hooks.setFullscreen) {
+        QCoro::Task<bool> leaving = m_hooks.setFullscreen(false);
+        const bool still = co_await leaving;
+        if (!self)
+            co_return;
+        m_container.read(isFullscreenProvider).set(still);
+        if (still) {
+            appLogger().error(QStringLiteral("PiP handoff failed"), QStringLiteral("Native window remained fullscreen during PiP handoff"));
+            m_handoffInProgress = false;
+            AppSnackBar::error(this, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + l10n(QStringLiteral("player.pictureInPicture")));
+            co_return;
+        }
+    }
+    const bool wasPlaying = m_player->playing();
+    DesktopPipLaunchRequest request;
+    request.sessionId = window->createSessionId();
+    request.sourcePath = QDir(download().savePath).filePath(download().filename);
+    request.filename = download().filename;
+    request.positionMs = m_player->positionMs();
+    request.playing = wasPlaying;
+    request.volume = m_player->volume();
+    request.rate = m_player->rate();
+    request.hardwareDecodeEnabled = m_container.read(hardwareDecodeEnabledProvider).state();
+    const TrackChoice audio = m_player->selectedTrack(TrackKind::audio);
+    const TrackChoice subtitle = m_player->selectedTrack(TrackKind::subtitle);
+    request.audioTrackId = audio.id;
+    request.audioTrackIsUri = audio.isUri;
+    request.subtitleTrackId = subtitle.id;
+    request.subtitleTrackIsUri = subtitle.isUri;
+    MiniVideoPlayerState state;
+    state.player = m_player;
+    state.videoController = m_videoController;
+    state.displayName = download().filename;
+    state.download = download();
+    state.playerId = mediaId;
+    state.startPositionMs = request.positionMs;
+    state.sessionId = request.sessionId;
+    m_handedOff = true;
+    m_container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::pictureInPicture, mediaId);
+    m_container.read(miniVideoPlayerStateProvider).set(state);
+    safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
+    std::optional<QString> failure;
+    bool cancelled = false;
+    const std::shared_ptr<ShellMediaPlayer> player = m_player;
+    PlayerManager* manager = &m_container.read(playerManagerProvider);
+    OptionalCell<MiniVideoPlayerState>* miniState = &m_container.read(miniVideoPlayerStateProvider);
+    PlaybackSurfaceSessionNotifier* session = &m_container.read(playbackSurfaceSessionProvider);
+    try {
+        QCoro::Task<> opening = window->open(request);
+        co_await opening;
+    } catch (const DesktopPipStartupCancelled&) {
+        cancelled = true;
+        failure = QStringLiteral("cancelled");
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure) {
+        if (self && !m_disposed) {
+            QCoro::Task<> closing = closeScreen();
+            co_await closing;
+        }
+        co_return;
+    }
+    // Everything back as it was: the claim, the overlay record, the playing state, fullscreen.
+    session->claim(PlaybackSurfaceKind::expanded, mediaId);
+    if (miniState->value() && miniState->value()->player == player && miniState->value()->sessionId == request.sessionId)
+        miniState->set(std::nullopt);
+    if (!self || m_disposed) {
+        manager->unregisterPlayer(QStringLiteral("pip_video_") + mediaId, true, player);
+        co_return;
+    }
+    m_handedOff = false;
+    m_handoffInProgress = false;
+    if (wasPlaying)
+        safePlayer([](ShellMediaPlayer& p) { return p.play(); });
+    if (wasFullscreen && m_hooks.setFullscreen) {
+        QCoro::Task<bool> restoring = m_hooks.setFullscreen(true);
+        const bool restored = co_await restoring;
+        if (!self)
+            co_return;
+        m_container.read(isFullscreenProvider).set(restored);
+        if (!restored)
+            appLogger().error(QStringLiteral("Cannot restore fullscreen after failed PiP handoff"), QStringLiteral("Native window did not restore fullscreen"));
+    }
+    if (!cancelled) {
+        AppSnackBar::error(this, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + l10n(QStringLiteral("player.pictureInPicture")));
+        appLogger().error(QStringLiteral("Desktop PiP open failed"), *failure);
+    }
 }
 
 } // namespace tarvo

@@ -38,6 +38,9 @@ public:
     // file written, none on failure.
     QCoro::Task<std::optional<QString>> captureScreenshot();
     void toggleCinemaMode();
+    // Hands the live player to the desktop picture-in-picture window and closes; puts everything
+    // back when the window does not start.
+    QCoro::Task<> openPiP();
     // The quick edit over the video (key E and the controls' entry).
     void toggleEditMode();
     PlayerEditOverlay* editOverlay() const { return m_editOverlay; }
@@ -78,6 +81,7 @@ private:
     OnScreenFeedback* m_feedback = nullptr;
     QLabel* m_cinemaTime = nullptr;
     bool m_fullscreenBusy = false;
+    bool m_handoffInProgress = false;
     QList<ExternalSubtitle> m_externalSubtitles;
     PlayerEditOverlay* m_editOverlay = nullptr;
     std::shared_ptr<std::atomic<int>> m_scanGeneration = std::make_shared<std::atomic<int>>(0);
