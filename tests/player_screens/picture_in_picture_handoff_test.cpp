@@ -95,3 +95,30 @@ TEST_F(PipHandoffTest, AWindowThatDoesNotStartPutsEverythingBack)
 }
 
 } // namespace
+
+namespace {
+
+using PlayerHandoffToMiniTest = tarvo::test::PlayerScreenFixture;
+
+TEST_F(PlayerHandoffToMiniTest, TheMiniPlayerTakesTheLivePlayerAndPlaysOn)
+{
+    using namespace tarvo;
+    const DownloadEntity d = videoDownload(130);
+    auto screen = openVideo(d, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->playing(); }, 5000));
+    const std::shared_ptr<ShellMediaPlayer> player = screen->player();
+    QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+    QCoro::Task<> opening = screen->openMiniPlayer();
+    Q_UNUSED(opening);
+    ASSERT_TRUE(finished.size() > 0 || finished.wait(5000));
+    EXPECT_FALSE(finished.first().first().value<PlayerHandoffResult>().resume);
+    EXPECT_EQ(container.read(playbackSurfaceSessionProvider).state().kind, PlaybackSurfaceKind::miniPlayer);
+    ASSERT_TRUE(container.read(miniVideoPlayerStateProvider).value());
+    EXPECT_EQ(container.read(miniVideoPlayerStateProvider).value()->player, player);
+    EXPECT_FALSE(container.read(miniVideoPlayerStateProvider).value()->sessionId);
+    screen.reset();
+    EXPECT_EQ(manager->player(QStringLiteral("pip_video_130")), player);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, 5000));
+}
+
+} // namespace

@@ -390,6 +390,11 @@ void FullPlayerScreen::watchPrefs()
     connect(&m_container.read(currentSubtitleTrackProvider), &ValueHolderBase::changed, this, restart);
 }
 
+void FullPlayerScreen::stopFollowingCompletion()
+{
+    QObject::disconnect(m_completion);
+}
+
 QCoro::Task<> FullPlayerScreen::savePrefsNow()
 {
     m_prefsTimer.stop();

@@ -101,6 +101,8 @@ protected:
     void saveWatchProgress();
     // The per-media preferences now, not a second after the last change.
     QCoro::Task<> savePrefsNow();
+    // The end of the media no longer moves the queue on from this screen.
+    void stopFollowingCompletion();
     void syncFromPlayer();
     void showError(const QString& text);
     void focusSoon();

@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/desktop_pip_window_provider.h"
+#include "core/services/player_manager.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
@@ -145,6 +146,12 @@ void VideoPlayerScreen::buildPicture()
                 Q_UNUSED(opening);
             }
         };
+    callbacks.onOpenMiniPlayer = [self] {
+        if (self) {
+            QCoro::Task<> opening = self->openMiniPlayer();
+            Q_UNUSED(opening);
+        }
+    };
     callbacks.onToggleEdit = [self] {
         if (self)
             self->toggleEditMode();
@@ -610,6 +617,42 @@ QCoro::Task<> VideoPlayerScreen::openPiP()
     if (!cancelled) {
         AppSnackBar::error(this, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + l10n(QStringLiteral("player.pictureInPicture")));
         appLogger().error(QStringLiteral("Desktop PiP open failed"), *failure);
+    }
+}
+
+QCoro::Task<> VideoPlayerScreen::openMiniPlayer()
+{
+    if (m_disposed || m_handoffInProgress || !m_player || m_player->isDisposed())
+        co_return;
+    m_handoffInProgress = true;
+    QPointer<VideoPlayerScreen> self(this);
+    QCoro::Task<> saving = savePrefsNow();
+    co_await saving;
+    if (!self)
+        co_return;
+    if (m_disposed) {
+        m_handoffInProgress = false;
+        co_return;
+    }
+    stopFollowingCompletion();
+    const QString mediaId = QString::number(download().id);
+    MiniVideoPlayerState state;
+    state.player = m_player;
+    state.videoController = m_videoController;
+    state.displayName = download().filename;
+    state.download = download();
+    state.playerId = mediaId;
+    state.startPositionMs = m_player->positionMs();
+    m_handedOff = true;
+    m_container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, mediaId);
+    m_container.read(miniVideoPlayerStateProvider).set(state);
+    const bool playing = m_player->playing();
+    QCoro::Task<> closing = closeScreen();
+    co_await closing;
+    // The card plays on what this screen played.
+    if (playing && !state.player->isDisposed()) {
+        const std::function<QCoro::Task<>()> resume = [player = state.player] { return player->play(); };
+        PlayerSafety::safeCall(resume);
     }
 }
 

@@ -41,6 +41,8 @@ public:
     // Hands the live player to the desktop picture-in-picture window and closes; puts everything
     // back when the window does not start.
     QCoro::Task<> openPiP();
+    // Moves playback into the video mini player over the window and closes.
+    QCoro::Task<> openMiniPlayer();
     // The quick edit over the video (key E and the controls' entry).
     void toggleEditMode();
     PlayerEditOverlay* editOverlay() const { return m_editOverlay; }
