@@ -338,6 +338,7 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
     const QString videoMark = l10n.tr(QStringLiteral("player.rewind10s"));
     const QString audioMark = l10n.tr(QStringLiteral("player.audioPlayerTitle"));
     const QString imageMark = l10n.tr(QStringLiteral("player.resetZoom"));
+    const QString editMark = l10n.tr(QStringLiteral("player.editMode"));
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
@@ -392,6 +393,13 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
             wake();
             QTest::qWait(300);
             screenshot(environment, brand + QStringLiteral("-video-") + theme);
+            // The quick edit over the video, and away again.
+            tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("e")});
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), editMark, QStringLiteral("15")}), 0);
+            QTest::qWait(500);
+            screenshot(environment, brand + QStringLiteral("-video-edit-") + theme);
+            tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("e")});
+            ASSERT_TRUE(waitGone(environment, editMark));
             tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
             wake();
             ASSERT_TRUE(waitGone(environment, videoMark)) << "Escape closes the video screen";
