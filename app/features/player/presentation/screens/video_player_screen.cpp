@@ -31,6 +31,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include <type_traits>
+
 namespace tarvo {
 
 namespace {
@@ -105,61 +107,31 @@ void VideoPlayerScreen::buildPicture()
 
     VideoControlsCallbacks callbacks;
     QPointer<VideoPlayerScreen> self(this);
-    callbacks.onClose = [self] {
-        if (self) {
-            QCoro::Task<> closing = self->closeScreen();
-            Q_UNUSED(closing);
-        }
-    };
-    callbacks.onToggleFullscreen = [self] {
-        if (self) {
-            QCoro::Task<> toggling = self->toggleFullscreen();
-            Q_UNUSED(toggling);
-        }
-    };
-    callbacks.onSkipNext = [self] {
-        if (self)
-            self->skipNext();
-    };
-    callbacks.onSkipPrevious = [self] {
-        if (self)
-            self->skipPrevious();
-    };
-    callbacks.onScreenshot = [self] {
-        if (self) {
-            QCoro::Task<std::optional<QString>> capturing = self->captureScreenshot();
-            Q_UNUSED(capturing);
-        }
-    };
-    callbacks.onToggleCinemaMode = [self] {
-        if (self)
-            self->toggleCinemaMode();
-    };
-    callbacks.onLoadExternalSubtitle = [self] {
-        if (self)
-            self->loadExternalSubtitleFile();
-    };
-    if (m_container.readShared(desktopPipWindowProvider))
-        callbacks.onOpenPiP = [self] {
-            if (self) {
-                QCoro::Task<> opening = self->openPiP();
-                Q_UNUSED(opening);
+    // Each button acts on the screen while it lives; a task it starts runs on by itself.
+    auto act = [self](auto action) -> std::function<void()> {
+        return [self, action] {
+            if (!self)
+                return;
+            if constexpr (std::is_void_v<decltype(((*self).*action)())>) {
+                ((*self).*action)();
+            } else {
+                auto running = ((*self).*action)();
+                Q_UNUSED(running);
             }
         };
-    callbacks.onOpenMiniPlayer = [self] {
-        if (self) {
-            QCoro::Task<> opening = self->openMiniPlayer();
-            Q_UNUSED(opening);
-        }
     };
-    callbacks.onToggleEdit = [self] {
-        if (self)
-            self->toggleEditMode();
-    };
-    callbacks.onSearchSubtitlesOnline = [self] {
-        if (self)
-            self->searchSubtitlesOnline();
-    };
+    callbacks.onClose = act(&VideoPlayerScreen::closeScreen);
+    callbacks.onToggleFullscreen = act(&VideoPlayerScreen::toggleFullscreen);
+    callbacks.onSkipNext = act(&VideoPlayerScreen::skipNext);
+    callbacks.onSkipPrevious = act(&VideoPlayerScreen::skipPrevious);
+    callbacks.onScreenshot = act(&VideoPlayerScreen::captureScreenshot);
+    callbacks.onToggleCinemaMode = act(&VideoPlayerScreen::toggleCinemaMode);
+    callbacks.onLoadExternalSubtitle = act(&VideoPlayerScreen::loadExternalSubtitleFile);
+    if (m_container.readShared(desktopPipWindowProvider))
+        callbacks.onOpenPiP = act(&VideoPlayerScreen::openPiP);
+    callbacks.onOpenMiniPlayer = act(&VideoPlayerScreen::openMiniPlayer);
+    callbacks.onToggleEdit = act(&VideoPlayerScreen::toggleEditMode);
+    callbacks.onSearchSubtitlesOnline = act(&VideoPlayerScreen::searchSubtitlesOnline);
     m_controls = new VideoControls(m_container, m_player, download(), std::move(callbacks), this);
     m_cinemaTime = new QLabel(this);
     m_cinemaTime->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -516,6 +488,16 @@ void VideoPlayerScreen::toggleEditMode()
     focusSoon();
 }
 
+QCoro::Task<bool> VideoPlayerScreen::setWindowFullscreen(bool on)
+{
+    QPointer<VideoPlayerScreen> self(this);
+    QCoro::Task<bool> setting = m_hooks.setFullscreen(on);
+    const bool now = co_await setting;
+    if (self)
+        m_container.read(isFullscreenProvider).set(now);
+    co_return now;
+}
+
 QCoro::Task<> VideoPlayerScreen::openPiP()
 {
     const std::shared_ptr<DesktopPipWindow> window = m_container.readShared(desktopPipWindowProvider);
@@ -531,11 +513,10 @@ QCoro::Task<> VideoPlayerScreen::openPiP()
     // The window opens beside a main window that is not fullscreen.
     const bool wasFullscreen = m_hooks.readFullscreen ? m_hooks.readFullscreen() : m_container.read(isFullscreenProvider).value();
     if (wasFullscreen && m_hooks.setFullscreen) {
-        QCoro::Task<bool> leaving = m_hooks.setFullscreen(false);
+        QCoro::Task<bool> leaving = setWindowFullscreen(false);
         const bool still = co_await leaving;
         if (!self)
             co_return;
-        m_container.read(isFullscreenProvider).set(still);
         if (still) {
             appLogger().error(QStringLiteral("PiP handoff failed"), QStringLiteral("Native window remained fullscreen during PiP handoff"));
             m_handoffInProgress = false;
@@ -606,11 +587,10 @@ QCoro::Task<> VideoPlayerScreen::openPiP()
     if (wasPlaying)
         safePlayer([](ShellMediaPlayer& p) { return p.play(); });
     if (wasFullscreen && m_hooks.setFullscreen) {
-        QCoro::Task<bool> restoring = m_hooks.setFullscreen(true);
+        QCoro::Task<bool> restoring = setWindowFullscreen(true);
         const bool restored = co_await restoring;
         if (!self)
             co_return;
-        m_container.read(isFullscreenProvider).set(restored);
         if (!restored)
             appLogger().error(QStringLiteral("Cannot restore fullscreen after failed PiP handoff"), QStringLiteral("Native window did not restore fullscreen"));
     }

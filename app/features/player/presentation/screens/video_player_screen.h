@@ -75,6 +75,8 @@ private:
     void showFeedback(FeedbackData data);
     void setVolumeByKey(double value);
     void changeSubtitleDelay(int delta, bool reset);
+    // Asks the window for fullscreen on or off; answers (and holds) what the window then reports.
+    QCoro::Task<bool> setWindowFullscreen(bool on);
 
     std::shared_ptr<VideoOutputController> m_videoController;
     AdaptiveVideoOutput* m_output = nullptr;
