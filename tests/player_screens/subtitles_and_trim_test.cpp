@@ -291,3 +291,26 @@ TEST_F(TrimModeTest, ACancelledExportClosesTheDialogAndLeavesNoFile)
 }
 
 } // namespace
+
+namespace {
+
+using SubtitleEngineTest = tarvo::test::PlayerScreenFixture;
+
+TEST_F(SubtitleEngineTest, TheDelayAndTheLookReachTheEngineThatDrawsTheSubtitles)
+{
+    using namespace tarvo;
+    auto screen = openVideo(videoDownload(140));
+    auto* mpv = dynamic_cast<MpvPlayer*>(screen->player().get());
+    ASSERT_NE(mpv, nullptr);
+    container.read(subtitleDelayProvider).set(-300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(mpv->engineProperty(QStringLiteral("sub-delay")).toDouble() + 0.3) < 0.001; }, 3000));
+    SubtitleLook::setTextColor(container, SubtitleLook::fromArgb(0xFFFFFF00));
+    SubtitleLook::setFontSize(container, 48);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mpv->engineProperty(QStringLiteral("sub-font-size")).toDouble() == 48.0; }, 3000));
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-color")).toUpper(), QStringLiteral("#FFFFFF00"));
+    SubtitleLook::setBackgroundEnabled(container, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mpv->engineProperty(QStringLiteral("sub-back-color")).startsWith(QStringLiteral("#00")); }, 3000))
+        << mpv->engineProperty(QStringLiteral("sub-back-color")).toStdString();
+}
+
+} // namespace

@@ -70,6 +70,9 @@ VideoPlayerScreen::VideoPlayerScreen(ProviderContainer& container, PlayerScreenL
     start();
     buildPicture();
     connect(&m_container.read(aspectRatioModeProvider), &ValueHolderBase::changed, this, &VideoPlayerScreen::applyAspect);
+    connect(&m_container.read(subtitleDelayProvider), &ValueHolderBase::changed, this, &VideoPlayerScreen::applySubtitleLook);
+    connect(&m_container.read(subtitleViewConfigProvider), &ValueHolderBase::changed, this, &VideoPlayerScreen::applySubtitleLook);
+    connect(this, &FullPlayerScreen::loaded, this, &VideoPlayerScreen::applySubtitleLook);
 }
 
 VideoPlayerScreen::~VideoPlayerScreen()
@@ -168,6 +171,22 @@ void VideoPlayerScreen::onLoaded()
     if (m_videoController && m_ownPlayer)
         connect(m_videoController.get(), &VideoOutputController::firstFrameRendered, this,
                 [this] { appLogger().info(QStringLiteral("Video first frame rendered: file=") + download().filename); });
+}
+
+void VideoPlayerScreen::applySubtitleLook()
+{
+    // The engine draws the subtitles: the look and the delay the user chose go to it.
+    const SubtitleViewConfiguration look = m_container.read(subtitleViewConfigProvider).value();
+    const int delayMs = m_container.read(subtitleDelayProvider).value();
+    auto argb = [](const QColor& c) { return QStringLiteral("#%1").arg(SubtitleLook::toArgb(c), 8, 16, QLatin1Char('0')); };
+    const QList<std::pair<QString, QString>> properties{
+        {QStringLiteral("sub-delay"), QString::number(delayMs / 1000.0, 'f', 3)},
+        {QStringLiteral("sub-font-size"), QString::number(look.fontSize, 'f', 1)},
+        {QStringLiteral("sub-color"), argb(look.textColor)},
+        {QStringLiteral("sub-back-color"), argb(look.backgroundColor)},
+        {QStringLiteral("sub-margin-y"), QString::number(int(std::lround(look.margins[3])))}};
+    for (const auto& [name, value] : properties)
+        safePlayer([name = name, value = value](ShellMediaPlayer& p) { return p.setEngineProperty(name, value); });
 }
 
 void VideoPlayerScreen::applyAspect()

@@ -72,6 +72,7 @@ protected:
 private:
     void buildPicture();
     void applyAspect();
+    void applySubtitleLook();
     void showFeedback(FeedbackData data);
     void setVolumeByKey(double value);
     void changeSubtitleDelay(int delta, bool reset);
