@@ -2,7 +2,9 @@
 #include "shell/app_scaffold.h"
 
 #include "core/navigation/browser_shortcut_controller.h"
+#include "core/navigation/desktop_pip_window_provider.h"
 #include "core/navigation/full_page_navigator.h"
+#include "core/navigation/player_screens.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "shell/studio_composition.h"
 
@@ -428,7 +430,21 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
     m_pipWindow = window;
     if (!window)
         return;
+    // The full video screen hands its player to the same window, and takes it back from it.
+    m_container.overrideWithValue(desktopPipWindowProvider, window);
     DesktopPipHandoff::Hooks pipHooks;
+    pipHooks.pushVideoPlayer = [self](VideoPlayerLaunch launch) {
+        const std::shared_ptr<PlayerScreens> screens = self ? self->m_container.readShared(playerScreensProvider) : nullptr;
+        if (!screens)
+            return;
+        PlayerScreenLaunch screen;
+        screen.download = launch.download;
+        screen.player = launch.player;
+        screen.initialPositionMs = launch.startPositionMs;
+        screen.autoPlay = launch.playing;
+        QCoro::Task<std::optional<PlayerHandoffResult>> opening = screens->openVideoPlayerScreen(screen);
+        Q_UNUSED(opening);
+    };
     pipHooks.showMainWindow = []() -> QCoro::Task<> {
         QCoro::Task<> showing = WindowService::show();
         co_await showing;

@@ -338,6 +338,7 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
     const QString videoMark = l10n.tr(QStringLiteral("player.rewind10s"));
     const QString audioMark = l10n.tr(QStringLiteral("player.audioPlayerTitle"));
     const QString imageMark = l10n.tr(QStringLiteral("player.resetZoom"));
+    const QString editMark = l10n.tr(QStringLiteral("player.editMode"));
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
@@ -351,7 +352,13 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
         const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
         const QString media = env.path(homeDir + QStringLiteral("/Media"));
         QDir().mkpath(media);
-        QFile::copy(TestMedia::mp4(30, QSize(640, 360)), media + QStringLiteral("/Clip.mp4"));
+        // Long enough that it does not end, and the queue move on to the song, while the test looks
+        // at it (the second round resumes where the first left it).
+        QFile::copy(TestMedia::make(QStringLiteral("program_clip_600s.mp4"),
+                                    {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=10:duration=600", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=600", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                     "-g", "20", "-c:a", "aac", "-b:a", "32k"}),
+                    media + QStringLiteral("/Clip.mp4"));
         QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
         QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
         {
@@ -392,6 +399,13 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
             wake();
             QTest::qWait(300);
             screenshot(environment, brand + QStringLiteral("-video-") + theme);
+            // The quick edit over the video, and away again.
+            tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("e")});
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), editMark, QStringLiteral("15")}), 0);
+            QTest::qWait(500);
+            screenshot(environment, brand + QStringLiteral("-video-edit-") + theme);
+            tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("e")});
+            ASSERT_TRUE(waitGone(environment, editMark));
             tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
             wake();
             ASSERT_TRUE(waitGone(environment, videoMark)) << "Escape closes the video screen";

@@ -47,8 +47,18 @@ QCoro::Task<OpenSubtitlesService::Reply> OpenSubtitlesService::send(QUrl url, QB
         request.setSslConfiguration(ssl);
     }
     QNetworkReply* reply = verb == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, verb, body);
+    // A peer that sends more than any subtitle or answer needs is cut off, not read into memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (!*tooLarge && (received > kMaxBodyBytes || total > kMaxBodyBytes)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
     co_await qCoro(reply).waitForFinished();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    if (*tooLarge)
+        throw Exception(QStringLiteral("OpenSubtitles: the answer is larger than 5 MiB"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkException(AppException::network(reply->errorString()));

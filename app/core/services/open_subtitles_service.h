@@ -32,6 +32,9 @@ struct OpenSubtitlesConfig {
 // player's subtitle sheet creates one per search and per download; it stores nothing.
 class OpenSubtitlesService {
 public:
+    // The most read of any answer or subtitle file.
+    static constexpr qint64 kMaxBodyBytes = 5 * 1024 * 1024;
+
     explicit OpenSubtitlesService(QString apiKey, OpenSubtitlesConfig config = {});
     ~OpenSubtitlesService();
 

@@ -323,10 +323,57 @@ QCoro::Task<> FullPlayerScreen::loadPrefs()
             m_container.read(subtitleFontSizeProvider).set(prefs->subtitleFontSize);
         if (prefs->subtitleDelay != 0)
             m_container.read(subtitleDelayProvider).set(prefs->subtitleDelay);
+        if (own)
+            restoreTracks(*prefs);
         appLogger().debug(QStringLiteral("Player prefs loaded for ") + m_launch.download.filename);
     } catch (const std::exception& e) {
         appLogger().debug(QStringLiteral("Failed to load player prefs: ") + readableMessage(e));
     }
+}
+
+void FullPlayerScreen::restoreTracks(const PlayerPrefs& prefs)
+{
+    const auto wanted = [](const std::optional<QString>& id) { return id && *id != QStringLiteral("no") ? id : std::nullopt; };
+    const std::optional<QString> subtitle = wanted(prefs.subtitleTrackId);
+    const std::optional<QString> audio = wanted(prefs.audioTrackId);
+    if ((!subtitle && !audio) || !m_player)
+        return;
+    QPointer<FullPlayerScreen> self(this);
+    auto apply = [self, subtitle, audio] {
+        if (!self || self->m_disposed || !self->m_player || self->m_player->isDisposed())
+            return;
+        const std::pair<TrackKind, std::optional<QString>> wishes[] = {{TrackKind::subtitle, subtitle}, {TrackKind::audio, audio}};
+        for (const auto& [kind, id] : wishes) {
+            if (!id)
+                continue;
+            const QList<MediaTrack> tracks = self->m_player->tracks(kind);
+            // A track that is gone leaves the engine's own choice.
+            if (std::none_of(tracks.begin(), tracks.end(), [&id = id](const MediaTrack& t) { return t.id == *id; }))
+                continue;
+            const TrackChoice choice{*id, false};
+            const TrackKind k = kind;
+            self->safePlayer([k, choice](ShellMediaPlayer& p) { return p.selectTrack(k, choice); });
+            (kind == TrackKind::audio ? self->m_container.read(currentAudioTrackProvider) : self->m_container.read(currentSubtitleTrackProvider))
+                .set(choice);
+        }
+    };
+    const std::shared_ptr<ShellMediaPlayer> player = m_player;
+    auto listed = [player] {
+        return !player->isDisposed() && (!player->tracks(TrackKind::audio).isEmpty() || !player->tracks(TrackKind::subtitle).isEmpty() ||
+                                         !player->tracks(TrackKind::video).isEmpty());
+    };
+    if (listed()) {
+        apply();
+        return;
+    }
+    // The first list of the file's tracks (the engine publishes an empty one before the file opens).
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_player.get(), &ShellMediaPlayer::tracksChanged, this, [connection, apply, listed] {
+        if (!listed())
+            return;
+        QObject::disconnect(*connection);
+        apply();
+    });
 }
 
 void FullPlayerScreen::watchPrefs()
@@ -341,6 +388,18 @@ void FullPlayerScreen::watchPrefs()
     connect(&m_container.read(subtitleDelayProvider), &ValueHolderBase::changed, this, restart);
     connect(&m_container.read(currentAudioTrackProvider), &ValueHolderBase::changed, this, restart);
     connect(&m_container.read(currentSubtitleTrackProvider), &ValueHolderBase::changed, this, restart);
+}
+
+void FullPlayerScreen::stopFollowingCompletion()
+{
+    QObject::disconnect(m_completion);
+}
+
+QCoro::Task<> FullPlayerScreen::savePrefsNow()
+{
+    m_prefsTimer.stop();
+    QCoro::Task<> saving = savePrefs();
+    co_await saving;
 }
 
 QCoro::Task<> FullPlayerScreen::savePrefs()

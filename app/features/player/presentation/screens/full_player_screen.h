@@ -18,6 +18,7 @@ namespace tarvo {
 class ProviderContainer;
 class ShellMediaPlayer;
 class PlayerManager;
+struct PlayerPrefs;
 template <class T>
 class ValueHolder;
 
@@ -98,6 +99,10 @@ protected:
     // The digit's tenth of the duration.
     void seekToTenth(const QString& text);
     void saveWatchProgress();
+    // The per-media preferences now, not a second after the last change.
+    QCoro::Task<> savePrefsNow();
+    // The end of the media no longer moves the queue on from this screen.
+    void stopFollowingCompletion();
     void syncFromPlayer();
     void showError(const QString& text);
     void focusSoon();
@@ -124,6 +129,7 @@ private:
     void onCompleted();
     void navigateTo(const DownloadEntity& item);
     void watchPrefs();
+    void restoreTracks(const PlayerPrefs& prefs);
 
     QString m_prefix;
     bool m_ready = false;

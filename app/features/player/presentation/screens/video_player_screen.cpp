@@ -3,6 +3,9 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/navigation/desktop_pip_window_provider.h"
+#include "core/services/player_manager.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
@@ -11,14 +14,24 @@
 #include "core/widgets/video_output_controller.h"
 #include "features/player/domain/services/player_hardware_decode_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
+#include "features/player/domain/services/subtitle_files.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/player_edit_overlay.h"
+#include "features/player/presentation/widgets/subtitle_look.h"
+#include "features/player/presentation/widgets/subtitle_search_sheet.h"
 #include "features/player/presentation/widgets/video_controls.h"
+
+#include <QCoroFuture>
+#include <QFileDialog>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+
+#include <type_traits>
 
 namespace tarvo {
 
@@ -52,14 +65,21 @@ VideoPlayerScreen::VideoPlayerScreen(ProviderContainer& container, PlayerScreenL
     setStyleSheet(QStringLiteral("#video_player_screen{background:black;}"));
     m_handoffRegistryId = QStringLiteral("pip_video_") + QString::number(download().id);
     m_videoController = m_launch.videoController;
+    // The global look first: a per-media font size read during the start replaces it.
+    SubtitleLook::load(m_container);
     start();
     buildPicture();
     connect(&m_container.read(aspectRatioModeProvider), &ValueHolderBase::changed, this, &VideoPlayerScreen::applyAspect);
+    connect(&m_container.read(subtitleDelayProvider), &ValueHolderBase::changed, this, &VideoPlayerScreen::applySubtitleLook);
+    connect(&m_container.read(subtitleViewConfigProvider), &ValueHolderBase::changed, this, &VideoPlayerScreen::applySubtitleLook);
+    connect(this, &FullPlayerScreen::loaded, this, &VideoPlayerScreen::applySubtitleLook);
 }
 
 VideoPlayerScreen::~VideoPlayerScreen()
 {
     m_disposed = true;
+    // A scan still listing the folder stops at its next file.
+    ++*m_scanGeneration;
     // The view goes before the controller, the controller before the player it draws.
     delete m_controls;
     delete m_output;
@@ -90,44 +110,31 @@ void VideoPlayerScreen::buildPicture()
 
     VideoControlsCallbacks callbacks;
     QPointer<VideoPlayerScreen> self(this);
-    callbacks.onClose = [self] {
-        if (self) {
-            QCoro::Task<> closing = self->closeScreen();
-            Q_UNUSED(closing);
-        }
+    // Each button acts on the screen while it lives; a task it starts runs on by itself.
+    auto act = [self](auto action) -> std::function<void()> {
+        return [self, action] {
+            if (!self)
+                return;
+            if constexpr (std::is_void_v<decltype(((*self).*action)())>) {
+                ((*self).*action)();
+            } else {
+                auto running = ((*self).*action)();
+                Q_UNUSED(running);
+            }
+        };
     };
-    callbacks.onToggleFullscreen = [self] {
-        if (self) {
-            QCoro::Task<> toggling = self->toggleFullscreen();
-            Q_UNUSED(toggling);
-        }
-    };
-    callbacks.onSkipNext = [self] {
-        if (self)
-            self->skipNext();
-    };
-    callbacks.onSkipPrevious = [self] {
-        if (self)
-            self->skipPrevious();
-    };
-    callbacks.onScreenshot = [self] {
-        if (self) {
-            QCoro::Task<std::optional<QString>> capturing = self->captureScreenshot();
-            Q_UNUSED(capturing);
-        }
-    };
-    callbacks.onToggleCinemaMode = [self] {
-        if (self)
-            self->toggleCinemaMode();
-    };
-    callbacks.onToggleTrimMode = [self] {
-        if (self)
-            self->toggleTrimMode();
-    };
-    callbacks.onToggleAbPoint = [self] {
-        if (self)
-            self->toggleAbRepeatPoint();
-    };
+    callbacks.onClose = act(&VideoPlayerScreen::closeScreen);
+    callbacks.onToggleFullscreen = act(&VideoPlayerScreen::toggleFullscreen);
+    callbacks.onSkipNext = act(&VideoPlayerScreen::skipNext);
+    callbacks.onSkipPrevious = act(&VideoPlayerScreen::skipPrevious);
+    callbacks.onScreenshot = act(&VideoPlayerScreen::captureScreenshot);
+    callbacks.onToggleCinemaMode = act(&VideoPlayerScreen::toggleCinemaMode);
+    callbacks.onLoadExternalSubtitle = act(&VideoPlayerScreen::loadExternalSubtitleFile);
+    if (m_container.readShared(desktopPipWindowProvider))
+        callbacks.onOpenPiP = act(&VideoPlayerScreen::openPiP);
+    callbacks.onOpenMiniPlayer = act(&VideoPlayerScreen::openMiniPlayer);
+    callbacks.onToggleEdit = act(&VideoPlayerScreen::toggleEditMode);
+    callbacks.onSearchSubtitlesOnline = act(&VideoPlayerScreen::searchSubtitlesOnline);
     m_controls = new VideoControls(m_container, m_player, download(), std::move(callbacks), this);
     m_cinemaTime = new QLabel(this);
     m_cinemaTime->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -158,10 +165,28 @@ void VideoPlayerScreen::onLoaded()
 {
     QPointer<VideoPlayerScreen> self(this);
     appLogger().info(QStringLiteral("Video loaded successfully: ") + download().filename);
+    QCoro::Task<> scanning = scanForSubtitles();
+    Q_UNUSED(scanning);
     // The first frame's time is for the developer's log only.
     if (m_videoController && m_ownPlayer)
         connect(m_videoController.get(), &VideoOutputController::firstFrameRendered, this,
                 [this] { appLogger().info(QStringLiteral("Video first frame rendered: file=") + download().filename); });
+}
+
+void VideoPlayerScreen::applySubtitleLook()
+{
+    // The engine draws the subtitles: the look and the delay the user chose go to it.
+    const SubtitleViewConfiguration look = m_container.read(subtitleViewConfigProvider).value();
+    const int delayMs = m_container.read(subtitleDelayProvider).value();
+    auto argb = [](const QColor& c) { return QStringLiteral("#%1").arg(SubtitleLook::toArgb(c), 8, 16, QLatin1Char('0')); };
+    const QList<std::pair<QString, QString>> properties{
+        {QStringLiteral("sub-delay"), QString::number(delayMs / 1000.0, 'f', 3)},
+        {QStringLiteral("sub-font-size"), QString::number(look.fontSize, 'f', 1)},
+        {QStringLiteral("sub-color"), argb(look.textColor)},
+        {QStringLiteral("sub-back-color"), argb(look.backgroundColor)},
+        {QStringLiteral("sub-margin-y"), QString::number(int(std::lround(look.margins[3])))}};
+    for (const auto& [name, value] : properties)
+        safePlayer([name = name, value = value](ShellMediaPlayer& p) { return p.setEngineProperty(name, value); });
 }
 
 void VideoPlayerScreen::applyAspect()
@@ -185,6 +210,8 @@ void VideoPlayerScreen::resizeEvent(QResizeEvent* event)
         m_feedback->move((width() - m_feedback->width()) / 2, (height() - m_feedback->height()) / 2);
     if (m_cinemaTime)
         m_cinemaTime->move(16, height() - 16 - m_cinemaTime->height());
+    if (m_editOverlay)
+        m_editOverlay->setGeometry(rect());
 }
 
 void VideoPlayerScreen::keyPressEvent(QKeyEvent* event)
@@ -252,10 +279,7 @@ bool VideoPlayerScreen::handleKey(int key, Qt::KeyboardModifiers modifiers, cons
             m_container.read(trimEndProvider).set(std::chrono::milliseconds(position));
         return true;
     case Qt::Key_A: toggleAbRepeatPoint(); return true;
-    case Qt::Key_X:
-        m_container.read(abRepeatPointAProvider).set(std::nullopt);
-        m_container.read(abRepeatPointBProvider).set(std::nullopt);
-        return true;
+    case Qt::Key_X: m_controls->clearAbRepeat(); return true;
     case Qt::Key_Z: changeSubtitleDelay(-100, text == QStringLiteral("Z")); return true;
     case Qt::Key_C: changeSubtitleDelay(100, false); return true;
     case Qt::Key_N: seekToNextChapter(); return true;
@@ -286,6 +310,7 @@ bool VideoPlayerScreen::handleKey(int key, Qt::KeyboardModifiers modifiers, cons
         return true;
     }
     case Qt::Key_G: toggleCinemaMode(); return true;
+    case Qt::Key_E: toggleEditMode(); return true;
     default: break;
     }
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
@@ -311,36 +336,12 @@ void VideoPlayerScreen::changeSubtitleDelay(int delta, bool reset)
 
 void VideoPlayerScreen::toggleTrimMode()
 {
-    ValueHolder<bool>& trim = m_container.read(isTrimModeProvider);
-    if (trim.value()) {
-        trim.set(false);
-        m_container.read(trimStartProvider).set(std::nullopt);
-        m_container.read(trimEndProvider).set(std::nullopt);
-        return;
-    }
-    trim.set(true);
-    safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
-    m_container.read(showControlsProvider).set(true);
+    m_controls->toggleTrimMode();
 }
 
 void VideoPlayerScreen::toggleAbRepeatPoint()
 {
-    auto& a = m_container.read(abRepeatPointAProvider);
-    auto& b = m_container.read(abRepeatPointBProvider);
-    const std::chrono::milliseconds position(heldPositionMs());
-    if (!a.value()) {
-        a.set(position);
-        return;
-    }
-    if (b.value()) {
-        a.set(std::nullopt);
-        b.set(std::nullopt);
-        return;
-    }
-    if (*a.value() < position) {
-        b.set(position);
-        seekTo(a.value()->count());
-    }
+    m_controls->toggleAbRepeatPoint();
 }
 
 void VideoPlayerScreen::frameStep(bool forward)
@@ -418,6 +419,240 @@ QCoro::Task<std::optional<QString>> VideoPlayerScreen::captureScreenshot()
     }
     Q_EMIT screenshotFinished(written.value_or(QString()), written.has_value());
     co_return written;
+}
+
+QCoro::Task<> VideoPlayerScreen::scanForSubtitles()
+{
+    const int generation = ++*m_scanGeneration;
+    const std::shared_ptr<std::atomic<int>> latest = m_scanGeneration;
+    const QString folder = QFileInfo(download().savePath + QStringLiteral("/") + download().filename).absolutePath();
+    const QString baseName = download().filenameWithoutExtension();
+    QPointer<VideoPlayerScreen> self(this);
+    QFuture<std::optional<QList<ExternalSubtitle>>> listing = QtConcurrent::run([folder, baseName, latest, generation] {
+        return SubtitleFiles::scan(folder, baseName, [latest, generation] { return latest->load() == generation; });
+    });
+    std::optional<QList<ExternalSubtitle>> found;
+    try {
+        found = co_await listing;
+    } catch (const std::exception& e) {
+        appLogger().debug(QStringLiteral("Subtitle scan failed: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self || m_disposed || !found || latest->load() != generation)
+        co_return;
+    m_externalSubtitles = *found;
+    if (m_controls)
+        m_controls->setExternalSubtitles(m_externalSubtitles);
+    if (!m_externalSubtitles.isEmpty())
+        appLogger().info(QStringLiteral("Found ") + QString::number(m_externalSubtitles.size()) + QStringLiteral(" external subtitle files"));
+    Q_EMIT externalSubtitlesChanged();
+}
+
+void VideoPlayerScreen::selectSubtitleFile(const QString& path)
+{
+    const TrackChoice choice{path, true};
+    safePlayer([choice](ShellMediaPlayer& p) { return p.selectTrack(TrackKind::subtitle, choice); });
+    m_container.read(currentSubtitleTrackProvider).set(choice);
+}
+
+void VideoPlayerScreen::loadExternalSubtitleFile()
+{
+    auto* chooser = new QFileDialog(this, l10n(QStringLiteral("subtitleAppearance.loadFile")), download().savePath,
+                                    QStringLiteral("Subtitles (*.srt *.vtt *.ass *.ssa)"));
+    chooser->setObjectName(QStringLiteral("subtitle_file_chooser"));
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<VideoPlayerScreen> self(this);
+    connect(chooser, &QFileDialog::fileSelected, this, [self](const QString& path) {
+        if (self && !self->m_disposed && !path.isEmpty())
+            self->selectSubtitleFile(path);
+    });
+    chooser->open();
+}
+
+SubtitleSearchSheet* VideoPlayerScreen::searchSubtitlesOnline()
+{
+    QPointer<VideoPlayerScreen> self(this);
+    return SubtitleSearchSheet::showOver(
+        m_container, this,
+        [self](const QString& path) {
+            if (!self || self->m_disposed)
+                return;
+            QCoro::Task<> scanning = self->scanForSubtitles();
+            Q_UNUSED(scanning);
+            self->selectSubtitleFile(path);
+        },
+        download().savePath + QStringLiteral("/") + download().filename);
+}
+
+void VideoPlayerScreen::toggleEditMode()
+{
+    if (m_editOverlay) {
+        // Deleted after the click that asked for it has ended.
+        m_editOverlay->hide();
+        m_editOverlay->deleteLater();
+        m_editOverlay = nullptr;
+    } else {
+        QPointer<VideoPlayerScreen> self(this);
+        m_editOverlay = new PlayerEditOverlay(m_container, download(), [self] {
+            if (self && self->m_editOverlay)
+                self->toggleEditMode();
+        }, this);
+        m_editOverlay->setGeometry(rect());
+        m_editOverlay->show();
+        m_editOverlay->raise();
+    }
+    if (m_controls)
+        m_controls->setEditMode(m_editOverlay != nullptr);
+    focusSoon();
+}
+
+QCoro::Task<bool> VideoPlayerScreen::setWindowFullscreen(bool on)
+{
+    QPointer<VideoPlayerScreen> self(this);
+    QCoro::Task<bool> setting = m_hooks.setFullscreen(on);
+    const bool now = co_await setting;
+    if (self)
+        m_container.read(isFullscreenProvider).set(now);
+    co_return now;
+}
+
+QCoro::Task<> VideoPlayerScreen::openPiP()
+{
+    const std::shared_ptr<DesktopPipWindow> window = m_container.readShared(desktopPipWindowProvider);
+    if (m_disposed || m_handoffInProgress || !window || !m_player || m_player->isDisposed())
+        co_return;
+    m_handoffInProgress = true;
+    QPointer<VideoPlayerScreen> self(this);
+    const QString mediaId = QString::number(download().id);
+    QCoro::Task<> saving = savePrefsNow();
+    co_await saving;
+    if (!self)
+        co_return;
+    // The window opens beside a main window that is not fullscreen.
+    const bool wasFullscreen = m_hooks.readFullscreen ? m_hooks.readFullscreen() : m_container.read(isFullscreenProvider).value();
+    if (wasFullscreen && m_hooks.setFullscreen) {
+        QCoro::Task<bool> leaving = setWindowFullscreen(false);
+        const bool still = co_await leaving;
+        if (!self)
+            co_return;
+        if (still) {
+            appLogger().error(QStringLiteral("PiP handoff failed"), QStringLiteral("Native window remained fullscreen during PiP handoff"));
+            m_handoffInProgress = false;
+            AppSnackBar::error(this, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + l10n(QStringLiteral("player.pictureInPicture")));
+            co_return;
+        }
+    }
+    const bool wasPlaying = m_player->playing();
+    DesktopPipLaunchRequest request;
+    request.sessionId = window->createSessionId();
+    request.sourcePath = QDir(download().savePath).filePath(download().filename);
+    request.filename = download().filename;
+    request.positionMs = m_player->positionMs();
+    request.playing = wasPlaying;
+    request.volume = m_player->volume();
+    request.rate = m_player->rate();
+    request.hardwareDecodeEnabled = m_container.read(hardwareDecodeEnabledProvider).state();
+    const TrackChoice audio = m_player->selectedTrack(TrackKind::audio);
+    const TrackChoice subtitle = m_player->selectedTrack(TrackKind::subtitle);
+    request.audioTrackId = audio.id;
+    request.audioTrackIsUri = audio.isUri;
+    request.subtitleTrackId = subtitle.id;
+    request.subtitleTrackIsUri = subtitle.isUri;
+    MiniVideoPlayerState state;
+    state.player = m_player;
+    state.videoController = m_videoController;
+    state.displayName = download().filename;
+    state.download = download();
+    state.playerId = mediaId;
+    state.startPositionMs = request.positionMs;
+    state.sessionId = request.sessionId;
+    m_handedOff = true;
+    m_container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::pictureInPicture, mediaId);
+    m_container.read(miniVideoPlayerStateProvider).set(state);
+    safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
+    std::optional<QString> failure;
+    bool cancelled = false;
+    const std::shared_ptr<ShellMediaPlayer> player = m_player;
+    PlayerManager* manager = &m_container.read(playerManagerProvider);
+    OptionalCell<MiniVideoPlayerState>* miniState = &m_container.read(miniVideoPlayerStateProvider);
+    PlaybackSurfaceSessionNotifier* session = &m_container.read(playbackSurfaceSessionProvider);
+    try {
+        QCoro::Task<> opening = window->open(request);
+        co_await opening;
+    } catch (const DesktopPipStartupCancelled&) {
+        cancelled = true;
+        failure = QStringLiteral("cancelled");
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure) {
+        if (self && !m_disposed) {
+            QCoro::Task<> closing = closeScreen();
+            co_await closing;
+        }
+        co_return;
+    }
+    // Everything back as it was: the claim, the overlay record, the playing state, fullscreen.
+    session->claim(PlaybackSurfaceKind::expanded, mediaId);
+    if (miniState->value() && miniState->value()->player == player && miniState->value()->sessionId == request.sessionId)
+        miniState->set(std::nullopt);
+    if (!self || m_disposed) {
+        manager->unregisterPlayer(QStringLiteral("pip_video_") + mediaId, true, player);
+        co_return;
+    }
+    m_handedOff = false;
+    m_handoffInProgress = false;
+    if (wasPlaying)
+        safePlayer([](ShellMediaPlayer& p) { return p.play(); });
+    if (wasFullscreen && m_hooks.setFullscreen) {
+        QCoro::Task<bool> restoring = setWindowFullscreen(true);
+        const bool restored = co_await restoring;
+        if (!self)
+            co_return;
+        if (!restored)
+            appLogger().error(QStringLiteral("Cannot restore fullscreen after failed PiP handoff"), QStringLiteral("Native window did not restore fullscreen"));
+    }
+    if (!cancelled) {
+        AppSnackBar::error(this, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + l10n(QStringLiteral("player.pictureInPicture")));
+        appLogger().error(QStringLiteral("Desktop PiP open failed"), *failure);
+    }
+}
+
+QCoro::Task<> VideoPlayerScreen::openMiniPlayer()
+{
+    if (m_disposed || m_handoffInProgress || !m_player || m_player->isDisposed())
+        co_return;
+    m_handoffInProgress = true;
+    QPointer<VideoPlayerScreen> self(this);
+    QCoro::Task<> saving = savePrefsNow();
+    co_await saving;
+    if (!self)
+        co_return;
+    if (m_disposed) {
+        m_handoffInProgress = false;
+        co_return;
+    }
+    stopFollowingCompletion();
+    const QString mediaId = QString::number(download().id);
+    MiniVideoPlayerState state;
+    state.player = m_player;
+    state.videoController = m_videoController;
+    state.displayName = download().filename;
+    state.download = download();
+    state.playerId = mediaId;
+    state.startPositionMs = m_player->positionMs();
+    m_handedOff = true;
+    m_container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, mediaId);
+    m_container.read(miniVideoPlayerStateProvider).set(state);
+    const bool playing = m_player->playing();
+    QCoro::Task<> closing = closeScreen();
+    co_await closing;
+    // The card plays on what this screen played.
+    if (playing && !state.player->isDisposed()) {
+        const std::function<QCoro::Task<>()> resume = [player = state.player] { return player->play(); };
+        PlayerSafety::safeCall(resume);
+    }
 }
 
 } // namespace tarvo

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "features/player/presentation/screens/full_player_screen.h"
+#include "features/player/domain/entities/external_subtitle.h"
 #include "features/player/presentation/widgets/on_screen_feedback.h"
+
+#include <atomic>
 
 class QLabel;
 
 namespace tarvo {
 
 class AdaptiveVideoOutput;
+class PlayerEditOverlay;
+class SubtitleSearchSheet;
 class VideoControls;
 class VideoOutputController;
 
@@ -33,12 +38,30 @@ public:
     // file written, none on failure.
     QCoro::Task<std::optional<QString>> captureScreenshot();
     void toggleCinemaMode();
+    // Hands the live player to the desktop picture-in-picture window and closes; puts everything
+    // back when the window does not start.
+    QCoro::Task<> openPiP();
+    // Moves playback into the video mini player over the window and closes.
+    QCoro::Task<> openMiniPlayer();
+    // The quick edit over the video (key E and the controls' entry).
+    void toggleEditMode();
+    PlayerEditOverlay* editOverlay() const { return m_editOverlay; }
     void toggleTrimMode();
     void toggleAbRepeatPoint();
     void frameStep(bool forward);
+    // Rebuilds the subtitle files found beside the video; of overlapping scans only the latest
+    // publishes its list.
+    QCoro::Task<> scanForSubtitles();
+    const QList<ExternalSubtitle>& externalSubtitles() const { return m_externalSubtitles; }
+    // The controls' "load a subtitle file": the file chooser, then the file as the subtitle track.
+    void loadExternalSubtitleFile();
+    void selectSubtitleFile(const QString& path);
+    // The online search; a subtitle it saved is scanned for and selected.
+    SubtitleSearchSheet* searchSubtitlesOnline();
 
 Q_SIGNALS:
     void screenshotFinished(const QString& path, bool ok);
+    void externalSubtitlesChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,9 +72,12 @@ protected:
 private:
     void buildPicture();
     void applyAspect();
+    void applySubtitleLook();
     void showFeedback(FeedbackData data);
     void setVolumeByKey(double value);
     void changeSubtitleDelay(int delta, bool reset);
+    // Asks the window for fullscreen on or off; answers (and holds) what the window then reports.
+    QCoro::Task<bool> setWindowFullscreen(bool on);
 
     std::shared_ptr<VideoOutputController> m_videoController;
     AdaptiveVideoOutput* m_output = nullptr;
@@ -60,6 +86,10 @@ private:
     OnScreenFeedback* m_feedback = nullptr;
     QLabel* m_cinemaTime = nullptr;
     bool m_fullscreenBusy = false;
+    bool m_handoffInProgress = false;
+    QList<ExternalSubtitle> m_externalSubtitles;
+    PlayerEditOverlay* m_editOverlay = nullptr;
+    std::shared_ptr<std::atomic<int>> m_scanGeneration = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace tarvo

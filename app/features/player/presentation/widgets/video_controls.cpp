@@ -9,14 +9,22 @@
 #include "core/utils/formatters.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/media_info_dialog.h"
+#include "features/player/presentation/widgets/player_commands.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"
+#include "features/player/presentation/widgets/seek_preview_loader.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
+#include "features/player/presentation/widgets/subtitle_dialogs.h"
+#include "features/player/presentation/widgets/subtitle_menu_button.h"
+#include "features/player/presentation/widgets/trim_export_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QSlider>
 #include <QStyle>
@@ -28,17 +36,6 @@
 namespace tarvo {
 
 namespace {
-
-void runOnPlayer(const std::shared_ptr<ShellMediaPlayer>& player, std::function<QCoro::Task<>(ShellMediaPlayer&)> action)
-{
-    if (!player || player->isDisposed())
-        return;
-    try {
-        const std::function<QCoro::Task<>()> call = [player, action] { return action(*player); };
-        PlayerSafety::safeCall(call);
-    } catch (const std::exception&) {
-    }
-}
 
 QString volumeGlyph(double volume)
 {
@@ -87,6 +84,16 @@ VideoControls::VideoControls(ProviderContainer& container, std::shared_ptr<Shell
     watch(m_container.read(isTrimModeProvider));
     watch(m_container.read(trimStartProvider));
     watch(m_container.read(trimEndProvider));
+    watch(m_container.read(cinemaModeProvider));
+    watch(m_container.read(trimDurationProvider));
+    watch(m_container.read(canExportTrimProvider));
+    // Leaving trim mode lets the bars hide again after the usual delay.
+    connect(&m_container.read(isTrimModeProvider), &ValueHolderBase::changed, this, [this] {
+        if (!m_container.read(isTrimModeProvider).value())
+            startHideTimer();
+        else
+            m_hideTimer.stop();
+    });
     if (m_player) {
         connect(m_player.get(), &ShellMediaPlayer::positionChanged, this, &VideoControls::onPosition);
         connect(m_player.get(), &ShellMediaPlayer::durationChanged, this,
@@ -195,10 +202,42 @@ void VideoControls::build()
     connect(m_seekBar, &PlayerSeekBar::dragMoved, this,
             [this](qint64 ms) { m_container.read(playerPositionProvider).set(std::chrono::milliseconds(ms)); });
     connect(m_seekBar, &PlayerSeekBar::seekRequested, this, &VideoControls::seek);
+    {
+        const QString path = m_download.savePath.isEmpty() || m_download.filename.isEmpty()
+                                 ? QString()
+                                 : QDir(m_download.savePath).filePath(m_download.filename);
+        // A player that lists only "no" for video has no picture; a list not yet known counts as video.
+        bool hasVideo = true;
+        if (m_player && !m_player->isDisposed()) {
+            const QList<MediaTrack> video = m_player->tracks(TrackKind::video);
+            hasVideo = !(video.size() == 1 && video.first().id == QStringLiteral("no"));
+        } else {
+            hasVideo = false;
+        }
+        m_preview = new SeekPreviewLoader(m_container.readShared(ffmpegDatasourceProvider), path, hasVideo, this);
+        connect(m_seekBar, &PlayerSeekBar::hoverMoved, m_preview, &SeekPreviewLoader::hover);
+        connect(m_seekBar, &PlayerSeekBar::hoverLeft, m_preview, &SeekPreviewLoader::leave);
+        connect(m_preview, &SeekPreviewLoader::thumbnailReady, this, [this](const QImage& image) {
+            m_hoverImage = image;
+            m_seekBar->setHoverThumbnail(image);
+            updateHoverTip();
+        });
+        connect(m_seekBar, &PlayerSeekBar::hoverMoved, this, [this](qint64 ms) {
+            m_hoverMs = ms;
+            updateHoverTip();
+        });
+        connect(m_seekBar, &PlayerSeekBar::hoverLeft, this, [this] {
+            m_hoverMs.reset();
+            m_hoverImage = QImage();
+            updateHoverTip();
+        });
+    }
     timeRow->addWidget(m_positionText);
     timeRow->addWidget(m_seekBar, 1);
     timeRow->addWidget(m_durationText);
     bottom->addLayout(timeRow);
+    buildTrimToolbar(m_bottom);
+    bottom->addWidget(m_trimBar);
 
     auto* buttons = new QHBoxLayout;
     if (m_callbacks.onSkipPrevious) {
@@ -235,6 +274,19 @@ void VideoControls::build()
     });
     buttons->addWidget(m_volume);
     buttons->addStretch(1);
+    SubtitleMenuCallbacks subtitleCallbacks;
+    subtitleCallbacks.onDelay = [this] { showSubtitleDelayDialog(); };
+    subtitleCallbacks.onAppearance = [this] { showSubtitleAppearanceDialog(); };
+    subtitleCallbacks.onLoadFile = [this] {
+        if (m_callbacks.onLoadExternalSubtitle)
+            m_callbacks.onLoadExternalSubtitle();
+    };
+    subtitleCallbacks.onSearchOnline = [this] {
+        if (m_callbacks.onSearchSubtitlesOnline)
+            m_callbacks.onSearchSubtitlesOnline();
+    };
+    m_subtitleButton = new SubtitleMenuButton(m_container, m_player, std::move(subtitleCallbacks), m_bottom);
+    buttons->addWidget(m_subtitleButton);
     m_speedButton = iconButton(QStringLiteral("1x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("video_player_speed_button"));
     connect(m_speedButton, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
@@ -309,6 +361,7 @@ void VideoControls::refresh()
     m_fullscreenButton->setToolTip(l10n(fullscreen ? QStringLiteral("player.exitFullscreen") : QStringLiteral("player.fullscreen")));
     if (m_container.read(isTrimModeProvider).value())
         m_hideTimer.stop();
+    refreshTrimToolbar();
 }
 
 void VideoControls::startHideTimer()
@@ -415,18 +468,18 @@ void VideoControls::showOverflowMenu()
     QAction* ab = menu.addAction(l10n(!a ? QStringLiteral("player.abSetPointA") : (!b ? QStringLiteral("player.abSetPointB") : QStringLiteral("player.abClear"))));
     ab->setCheckable(true);
     ab->setChecked(a);
-    connect(ab, &QAction::triggered, this, [this] {
-        if (m_callbacks.onToggleAbPoint)
-            m_callbacks.onToggleAbPoint();
-    });
+    connect(ab, &QAction::triggered, this, &VideoControls::toggleAbRepeatPoint);
     const bool trim = m_container.read(isTrimModeProvider).value();
     QAction* trimAction = menu.addAction(l10n(trim ? QStringLiteral("player.exitTrimMode") : QStringLiteral("player.trimVideo")));
     trimAction->setCheckable(true);
     trimAction->setChecked(trim);
-    connect(trimAction, &QAction::triggered, this, [this] {
-        if (m_callbacks.onToggleTrimMode)
-            m_callbacks.onToggleTrimMode();
-    });
+    connect(trimAction, &QAction::triggered, this, &VideoControls::toggleTrimMode);
+    if (m_callbacks.onToggleEdit) {
+        QAction* edit = menu.addAction(l10n(QStringLiteral("player.controls.editTooltip")));
+        edit->setCheckable(true);
+        edit->setChecked(m_editMode);
+        connect(edit, &QAction::triggered, this, [this] { m_callbacks.onToggleEdit(); });
+    }
     QAction* cinema = menu.addAction(l10n(QStringLiteral("player.controls.cinemaModeTooltip")));
     cinema->setCheckable(true);
     cinema->setChecked(m_container.read(cinemaModeProvider).value());
@@ -434,7 +487,239 @@ void VideoControls::showOverflowMenu()
         if (m_callbacks.onToggleCinemaMode)
             m_callbacks.onToggleCinemaMode();
     });
+    QAction* info = menu.addAction(l10n(QStringLiteral("mediaInfo.title")));
+    connect(info, &QAction::triggered, this, [this] { QMetaObject::invokeMethod(this, &VideoControls::showMediaInfoDialog, Qt::QueuedConnection); });
     menu.exec(QCursor::pos());
+}
+
+void VideoControls::setExternalSubtitles(QList<ExternalSubtitle> files)
+{
+    m_subtitleButton->setExternalSubtitles(std::move(files));
+}
+
+void VideoControls::setEditMode(bool on)
+{
+    m_editMode = on;
+}
+
+QString VideoControls::feedbackText() const
+{
+    return m_feedback->isVisible() ? m_feedback->text() : QString();
+}
+
+void VideoControls::toggleAbRepeatPoint()
+{
+    auto& a = m_container.read(abRepeatPointAProvider);
+    auto& b = m_container.read(abRepeatPointBProvider);
+    const std::chrono::milliseconds position = m_container.read(playerPositionProvider).value();
+    if (!a.value()) {
+        a.set(position);
+        showFeedbackText(QStringLiteral("A: ") + Formatters::formatDuration(position));
+    } else if (!b.value()) {
+        if (*a.value() >= position) {
+            showFeedbackText(QStringLiteral("B must be after A"));
+            return;
+        }
+        b.set(position);
+        showFeedbackText(QStringLiteral("B: ") + Formatters::formatDuration(position) + QStringLiteral(" (Loop)"));
+        const qint64 target = a.value()->count();
+        runOnPlayer(m_player, [target](ShellMediaPlayer& p) { return p.seek(target); });
+        m_container.read(playerPositionProvider).set(*a.value());
+    } else {
+        clearAbRepeat();
+        return;
+    }
+    showControls();
+}
+
+void VideoControls::clearAbRepeat()
+{
+    m_container.read(abRepeatPointAProvider).set(std::nullopt);
+    m_container.read(abRepeatPointBProvider).set(std::nullopt);
+    showFeedbackText(QStringLiteral("A-B Cleared"));
+    showControls();
+}
+
+void VideoControls::toggleTrimMode()
+{
+    ValueHolder<bool>& trim = m_container.read(isTrimModeProvider);
+    if (trim.value()) {
+        trim.set(false);
+        m_container.read(trimStartProvider).set(std::nullopt);
+        m_container.read(trimEndProvider).set(std::nullopt);
+        return;
+    }
+    trim.set(true);
+    runOnPlayer(m_player, [](ShellMediaPlayer& p) { return p.pause(); });
+    m_container.read(showControlsProvider).set(true);
+}
+
+void VideoControls::markTrimIn()
+{
+    m_container.read(trimStartProvider).set(m_container.read(playerPositionProvider).value());
+}
+
+void VideoControls::markTrimOut()
+{
+    m_container.read(trimEndProvider).set(m_container.read(playerPositionProvider).value());
+}
+
+void VideoControls::previewTrim()
+{
+    const auto in = m_container.read(trimStartProvider).value();
+    if (!in)
+        return;
+    const qint64 target = in->count();
+    runOnPlayer(m_player, [target](ShellMediaPlayer& p) { return p.seek(target); });
+    runOnPlayer(m_player, [](ShellMediaPlayer& p) { return p.play(); });
+}
+
+void VideoControls::resetTrim()
+{
+    m_container.read(trimStartProvider).set(std::nullopt);
+    m_container.read(trimEndProvider).set(std::nullopt);
+}
+
+TrimExportDialog* VideoControls::openTrimExport()
+{
+    const auto in = m_container.read(trimStartProvider).value();
+    const auto out = m_container.read(trimEndProvider).value();
+    if (!in || !out || !m_container.read(canExportTrimProvider).value())
+        return nullptr;
+    auto* dialog = new TrimExportDialog(m_container, *in, *out, m_download, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+void VideoControls::showSubtitleAppearanceDialog()
+{
+    auto* dialog = new SubtitleAppearanceDialog(m_container, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+MediaInfoDialog* VideoControls::showMediaInfoDialog()
+{
+    auto* dialog = new MediaInfoDialog(m_player, m_download, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+void VideoControls::showSubtitleDelayDialog()
+{
+    auto* dialog = new SubtitleDelayDialog(m_container, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void VideoControls::buildTrimToolbar(QWidget* parent)
+{
+    m_trimBar = new QWidget(parent);
+    m_trimBar->setObjectName(QStringLiteral("video_player_trim_toolbar"));
+    auto* row = new QHBoxLayout(m_trimBar);
+    row->setContentsMargins(0, 2, 0, 2);
+    auto chip = [this](const QString& name, const QString& colour) {
+        auto* b = new QPushButton(m_trimBar);
+        b->setObjectName(name);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton{color:white;font-family:monospace;border:1px solid %1;border-radius:4px;"
+                                        "background:transparent;padding:2px 8px;}")
+                             .arg(colour));
+        return b;
+    };
+    m_trimIn = chip(QStringLiteral("video_player_trim_in"), QStringLiteral("#4CAF50"));
+    connect(m_trimIn, &QPushButton::clicked, this, &VideoControls::markTrimIn);
+    row->addWidget(m_trimIn);
+    auto* arrow = new QLabel(QStringLiteral("→"), m_trimBar);
+    arrow->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
+    row->addWidget(arrow);
+    m_trimOut = chip(QStringLiteral("video_player_trim_out"), QStringLiteral("#F44336"));
+    connect(m_trimOut, &QPushButton::clicked, this, &VideoControls::markTrimOut);
+    row->addWidget(m_trimOut);
+    m_trimLength = new QLabel(m_trimBar);
+    m_trimLength->setObjectName(QStringLiteral("video_player_trim_length"));
+    m_trimLength->setStyleSheet(QStringLiteral("color:white;font-family:monospace;font-weight:700;background:transparent;"));
+    row->addWidget(m_trimLength);
+    row->addStretch(1);
+    m_trimPreview = iconButton(QStringLiteral("▶"), QStringLiteral("player.trimPreview"), QStringLiteral("video_player_trim_preview"));
+    connect(m_trimPreview, &QToolButton::clicked, this, &VideoControls::previewTrim);
+    row->addWidget(m_trimPreview);
+    m_trimReset = iconButton(QStringLiteral("↺"), QStringLiteral("player.trimReset"), QStringLiteral("video_player_trim_reset"));
+    connect(m_trimReset, &QToolButton::clicked, this, &VideoControls::resetTrim);
+    row->addWidget(m_trimReset);
+    m_trimExport = new QPushButton(QStringLiteral("✂ ") + l10n(QStringLiteral("player.trimExport")), m_trimBar);
+    m_trimExport->setObjectName(QStringLiteral("video_player_trim_export"));
+    connect(m_trimExport, &QPushButton::clicked, this, [this] { openTrimExport(); });
+    row->addWidget(m_trimExport);
+}
+
+void VideoControls::refreshTrimToolbar()
+{
+    if (!m_trimBar)
+        return;
+    const bool on = m_container.read(isTrimModeProvider).value();
+    m_trimBar->setVisible(on);
+    if (!on)
+        return;
+    const auto in = m_container.read(trimStartProvider).value();
+    const auto out = m_container.read(trimEndProvider).value();
+    auto timeOf = [](const std::optional<std::chrono::milliseconds>& v) { return v ? Formatters::formatDuration(*v) : QStringLiteral("--:--"); };
+    m_trimIn->setText(QStringLiteral("IN ") + timeOf(in));
+    m_trimOut->setText(QStringLiteral("OUT ") + timeOf(out));
+    const auto length = m_container.read(trimDurationProvider).value();
+    m_trimLength->setVisible(length.has_value());
+    m_trimLength->setText(length ? Formatters::formatDuration(*length) : QString());
+    m_trimPreview->setVisible(in.has_value());
+    m_trimReset->setVisible(in.has_value() || out.has_value());
+    m_trimExport->setVisible(m_container.read(canExportTrimProvider).value());
+}
+
+void VideoControls::updateHoverTip()
+{
+    if (!m_hoverTip) {
+        m_hoverTip = new QLabel(this);
+        m_hoverTip->setObjectName(QStringLiteral("video_player_seek_preview"));
+        m_hoverTip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_hoverTip->setAlignment(Qt::AlignCenter);
+        m_hoverTip->setStyleSheet(QStringLiteral("color:white;background:rgba(0,0,0,200);border-radius:6px;padding:4px;"));
+        m_hoverTip->hide();
+    }
+    const QList<ChapterInfo> chapters = m_download.chapters();
+    const bool picture = !m_hoverImage.isNull() && m_preview && m_preview->enabled();
+    const qint64 duration = m_container.read(playerDurationProvider).value().count();
+    const std::optional<double> x = m_seekBar->hoverX();
+    // No tooltip with the time alone: the bar's own tip says it.
+    if (!m_hoverMs || !x || duration <= 0 || (chapters.isEmpty() && !picture)) {
+        m_hoverTip->hide();
+        return;
+    }
+    QPixmap shown;
+    if (picture)
+        shown = QPixmap::fromImage(m_hoverImage.scaledToWidth(160, Qt::SmoothTransformation));
+    const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(chapters, *m_hoverMs / 1000.0);
+    const QString text = (chapter ? chapter->title + QStringLiteral("\n") : QString()) + Formatters::formatDuration(std::chrono::milliseconds(*m_hoverMs));
+    if (picture) {
+        // The picture with its caption under it.
+        QPixmap card(168, shown.height() + 40);
+        card.fill(Qt::transparent);
+        QPainter painter(&card);
+        painter.drawPixmap(4, 4, shown);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, shown.height() + 4, 168, 36), Qt::AlignCenter, text);
+        painter.end();
+        m_hoverTip->setPixmap(card);
+    } else {
+        m_hoverTip->setText(text);
+    }
+    m_hoverTip->adjustSize();
+    const QPoint barTop = m_seekBar->mapTo(this, QPoint(0, 0));
+    const int w = m_seekBar->width();
+    const int left = w < 168 ? 0 : std::clamp(int(*x) - 80, 0, w - 168);
+    m_hoverTip->move(barTop.x() + left, barTop.y() - m_hoverTip->height() - 4);
+    m_hoverTip->show();
+    m_hoverTip->raise();
 }
 
 void VideoControls::showFeedbackText(const QString& text)

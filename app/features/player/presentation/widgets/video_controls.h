@@ -1,7 +1,9 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/player/domain/entities/external_subtitle.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +22,10 @@ namespace tarvo {
 class ProviderContainer;
 class ShellMediaPlayer;
 class PlayerSeekBar;
+class SeekPreviewLoader;
+class SubtitleMenuButton;
+class MediaInfoDialog;
+class TrimExportDialog;
 
 // The screen's actions the controls hand back; unset ones leave their button out.
 struct VideoControlsCallbacks {
@@ -31,8 +37,9 @@ struct VideoControlsCallbacks {
     std::function<void()> onSkipPrevious;
     std::function<void()> onScreenshot;
     std::function<void()> onToggleCinemaMode;
-    std::function<void()> onToggleTrimMode;
-    std::function<void()> onToggleAbPoint;
+    std::function<void()> onLoadExternalSubtitle;
+    std::function<void()> onSearchSubtitlesOnline;
+    std::function<void()> onToggleEdit;
 };
 
 // The control layer over the whole video: top bar, centre play button, bottom bar with the seek
@@ -50,10 +57,32 @@ public:
                   VideoControlsCallbacks callbacks, QWidget* parent = nullptr);
 
     PlayerSeekBar* seekBar() const { return m_seekBar; }
+    SeekPreviewLoader* seekPreview() const { return m_preview; }
     bool barsShown() const;
     void showControls();
     void changeSpeed(double rate);
     void changeVolume(double fraction);
+    // The files found beside the video, for the subtitles-and-audio menu.
+    void setExternalSubtitles(QList<ExternalSubtitle> files);
+    SubtitleMenuButton* subtitleButton() const { return m_subtitleButton; }
+    // Set A, set B (after A only; the player goes back to A), clear: with centred feedback.
+    void toggleAbRepeatPoint();
+    void clearAbRepeat();
+    void toggleTrimMode();
+    // The trim toolbar's chips, preview and reset; the export opens the cut's dialog.
+    void markTrimIn();
+    void markTrimOut();
+    void previewTrim();
+    void resetTrim();
+    TrimExportDialog* openTrimExport();
+    void showSubtitleAppearanceDialog();
+    void showSubtitleDelayDialog();
+    MediaInfoDialog* showMediaInfoDialog();
+    QWidget* trimToolbar() const { return m_trimBar; }
+    // The picture and time over the seek bar while the pointer rests on it; none when hidden.
+    QLabel* hoverPreview() const { return m_hoverTip; }
+    QString feedbackText() const;
+    void setEditMode(bool on);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,6 +101,9 @@ private:
     void showSettingsMenu();
     void showOverflowMenu();
     void showFeedbackText(const QString& text);
+    void buildTrimToolbar(QWidget* parent);
+    void updateHoverTip();
+    void refreshTrimToolbar();
     QToolButton* iconButton(const QString& text, const QString& tooltipKey, const QString& objectName);
 
     ProviderContainer& m_container;
@@ -91,6 +123,19 @@ private:
     QLabel* m_chapterTitle = nullptr;
     QLabel* m_feedback = nullptr;
     PlayerSeekBar* m_seekBar = nullptr;
+    SubtitleMenuButton* m_subtitleButton = nullptr;
+    SeekPreviewLoader* m_preview = nullptr;
+    QLabel* m_hoverTip = nullptr;
+    std::optional<qint64> m_hoverMs;
+    QImage m_hoverImage;
+    QWidget* m_trimBar = nullptr;
+    QPushButton* m_trimIn = nullptr;
+    QPushButton* m_trimOut = nullptr;
+    QLabel* m_trimLength = nullptr;
+    QToolButton* m_trimPreview = nullptr;
+    QToolButton* m_trimReset = nullptr;
+    QPushButton* m_trimExport = nullptr;
+    bool m_editMode = false;
     QTimer m_hideTimer;
     QTimer m_feedbackTimer;
     QTimer m_clickTimer;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "features/converter/domain/entities/conversion_config.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace tarvo {
+
+// The studio's tool panels as the player's quick edit shows them: each starts from the value given
+// and reports every change (none clears it). The composition root binds the studio's panels.
+class PlayerEditPanels {
+public:
+    struct Adjustments {
+        std::optional<double> brightness;
+        std::optional<double> contrast;
+        std::optional<double> saturation;
+        std::optional<double> gamma;
+        bool operator==(const Adjustments&) const = default;
+    };
+
+    virtual ~PlayerEditPanels() = default;
+    virtual QWidget* trimPanel(std::optional<std::chrono::seconds> duration, std::optional<TrimRange> current,
+                               std::function<void(std::optional<TrimRange>)> onChange, QWidget* parent) = 0;
+    virtual QWidget* cropPanel(std::optional<CropConfig> current, std::function<void(std::optional<CropConfig>)> onChange, QWidget* parent) = 0;
+    virtual QWidget* adjustPanel(Adjustments current, std::function<void(Adjustments)> onChange, QWidget* parent) = 0;
+    virtual QWidget* volumePanel(std::optional<double> gainDb, std::function<void(std::optional<double>)> onChange, QWidget* parent) = 0;
+};
+
+// None until the studio's panels are bound: the quick edit then offers its Convert only.
+inline const Provider<PlayerEditPanels> playerEditPanelsProvider{
+    [](ProviderRef&) -> std::shared_ptr<PlayerEditPanels> { return nullptr; }, "playerEditPanelsProvider"};
+
+} // namespace tarvo

@@ -1,0 +1,297 @@
+#include "features/player/presentation/widgets/player_edit_overlay.h"
+
+#include "core/binaries/binary_providers.h"
+#include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
+#include "core/navigation/conversion_access.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/player_edit_panels.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegion>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace tarvo {
+
+namespace {
+
+struct EditToolInfo {
+    PlayerEditTool tool;
+    const char* label;
+    const char* icon;
+    const char* sectionKey;
+};
+
+constexpr EditToolInfo kEditTools[] = {{PlayerEditTool::trim, "Trim", "✂", nullptr},
+                                       {PlayerEditTool::crop, "Crop", "⛶", "player.crop"},
+                                       {PlayerEditTool::adjust, "Adjust", "☼", "player.adjustments"},
+                                       {PlayerEditTool::volume, "Volume", "🔊", "player.volume"}};
+
+} // namespace
+
+int PlayerEditOverlay::panelWidth(int available)
+{
+    if (available < 820)
+        return available;
+    return std::clamp(int(available * 0.42), 360, 520);
+}
+
+PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntity download, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_container(container), m_download(std::move(download)), m_onClose(std::move(onClose))
+{
+    setObjectName(QStringLiteral("player_edit_overlay"));
+    const AppThemeData theme = AppTheme::installed();
+    const QColor accent = QColor::fromRgba(theme.scheme.primary);
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("player_edit_panel"));
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    m_panel->setStyleSheet(QStringLiteral("#player_edit_panel{background:rgba(0,0,0,235);border-left:1px solid rgba(%1,%2,%3,102);}")
+                               .arg(accent.red())
+                               .arg(accent.green())
+                               .arg(accent.blue()));
+    auto* column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(m_panel);
+    header->setFixedHeight(44);
+    auto* headerRow = new QHBoxLayout(header);
+    auto* bar = new QWidget(header);
+    bar->setFixedSize(3, 18);
+    bar->setStyleSheet(QStringLiteral("background:%1;").arg(accent.name()));
+    headerRow->addWidget(bar);
+    auto* title = new QLabel(l10n(QStringLiteral("player.editMode")), header);
+    title->setStyleSheet(QStringLiteral("color:white;font-weight:600;"));
+    headerRow->addWidget(title, 1);
+    auto* close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("player_edit_close"));
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(l10n(QStringLiteral("common.close")));
+    close->setStyleSheet(QStringLiteral("color:white;border:none;background:transparent;"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+    headerRow->addWidget(close);
+    column->addWidget(header);
+
+    auto* scroll = new QScrollArea(m_panel);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* body = new QWidget(scroll);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(16, 16, 16, 16);
+    m_sectionTitle = new QLabel(body);
+    m_sectionTitle->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:16px;font-weight:800;"));
+    bodyColumn->addWidget(m_sectionTitle);
+    m_content = new QWidget(body);
+    m_content->setObjectName(QStringLiteral("player_edit_tool_content"));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->addWidget(m_content);
+    bodyColumn->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    auto* toolbar = new QWidget(m_panel);
+    toolbar->setStyleSheet(QStringLiteral("QWidget{border-top:1px solid rgba(255,255,255,30);}"));
+    auto* toolbarColumn = new QVBoxLayout(toolbar);
+    m_tools = new QWidget(toolbar);
+    auto* toolRow = new QHBoxLayout(m_tools);
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    for (const EditToolInfo& info : kEditTools) {
+        auto* button = new QToolButton(m_tools);
+        button->setObjectName(QStringLiteral("player_edit_tool_%1").arg(QString::fromLatin1(info.label).toLower()));
+        button->setText(QString::fromUtf8(info.icon) + QStringLiteral("\n") + QString::fromLatin1(info.label));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QToolButton{color:#9E9E9E;border:1px solid transparent;border-radius:6px;padding:4px 10px;background:transparent;}"
+                                             "QToolButton:hover{color:white;}"
+                                             "QToolButton:checked{color:%1;background:rgba(%2,%3,%4,38);border-color:rgba(%2,%3,%4,102);}")
+                                  .arg(accent.name())
+                                  .arg(accent.red())
+                                  .arg(accent.green())
+                                  .arg(accent.blue()));
+        const PlayerEditTool tool = info.tool;
+        connect(button, &QToolButton::clicked, this, [this, tool] { selectTool(tool); });
+        toolRow->addWidget(button);
+    }
+    toolbarColumn->addWidget(m_tools);
+    // Without the studio's panels there is nothing to pick.
+    m_tools->setVisible(m_container.readShared(playerEditPanelsProvider) != nullptr);
+    m_convert = new QPushButton(QStringLiteral("⚡ ") + l10n(QStringLiteral("player.quickEditConvert")), toolbar);
+    m_convert->setObjectName(QStringLiteral("player_edit_convert"));
+    m_convert->setFixedHeight(34);
+    m_convert->setEnabled(false);
+    m_convert->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:%2px;}"
+                                            "QPushButton:disabled{background:rgba(128,128,128,90);color:#BBBBBB;}")
+                                 .arg(accent.name())
+                                 .arg(theme.cardRadius));
+    connect(m_convert, &QPushButton::clicked, this, [this] {
+        QCoro::Task<> exporting = exportEdit();
+        Q_UNUSED(exporting);
+    });
+    toolbarColumn->addWidget(m_convert);
+    column->addWidget(toolbar);
+
+    m_slide = new QVariantAnimation(this);
+    m_slide->setDuration(300);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    m_slide->setStartValue(1.0);
+    m_slide->setEndValue(0.0);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { layoutPanel(v.toDouble()); });
+    m_slide->start();
+    rebuildContent();
+    QCoro::Task<> checking = checkFfmpeg();
+    Q_UNUSED(checking);
+}
+
+QCoro::Task<> PlayerEditOverlay::checkFfmpeg()
+{
+    QPointer<PlayerEditOverlay> self(this);
+    bool available = false;
+    try {
+        QCoro::Task<bool> reading = m_container.read(binaryAvailableProvider(BinaryType::ffmpeg)).get();
+        available = co_await reading;
+    } catch (const std::exception&) {
+        available = false;
+    }
+    if (self)
+        m_convert->setEnabled(available);
+}
+
+void PlayerEditOverlay::selectTool(PlayerEditTool tool)
+{
+    m_tool = tool;
+    rebuildContent();
+}
+
+void PlayerEditOverlay::rebuildContent()
+{
+    while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const EditToolInfo& info : kEditTools) {
+        if (auto* button = m_tools->findChild<QToolButton*>(QStringLiteral("player_edit_tool_%1").arg(QString::fromLatin1(info.label).toLower())))
+            button->setChecked(info.tool == m_tool);
+        if (info.tool == m_tool)
+            m_sectionTitle->setText(info.sectionKey ? l10n(QString::fromLatin1(info.sectionKey)) : QStringLiteral("TRIM / CUT"));
+    }
+    const std::shared_ptr<PlayerEditPanels> panels = m_container.readShared(playerEditPanelsProvider);
+    std::shared_ptr<ConversionAccess> access;
+    try {
+        access = m_container.readShared(conversionAccessProvider);
+    } catch (const std::exception&) {
+    }
+    if (!panels || !access)
+        return;
+    const ConversionConfig config = access->config();
+    std::weak_ptr<ConversionAccess> weak = access;
+    auto change = [weak](ConversionConfigChanges changes) {
+        if (auto a = weak.lock())
+            a->setConfig(a->config().copyWith(changes));
+    };
+    QWidget* panel = nullptr;
+    switch (m_tool) {
+    case PlayerEditTool::trim: {
+        std::optional<std::chrono::seconds> duration;
+        if (m_download.duration)
+            duration = std::chrono::seconds(*m_download.duration);
+        panel = panels->trimPanel(duration, config.trim, [change](std::optional<TrimRange> range) {
+            ConversionConfigChanges c;
+            c.trim = range;
+            c.clearTrim = !range;
+            change(c);
+        }, m_content);
+        break;
+    }
+    case PlayerEditTool::crop:
+        panel = panels->cropPanel(config.crop, [change](std::optional<CropConfig> crop) {
+            ConversionConfigChanges c;
+            c.crop = crop;
+            c.clearCrop = !crop;
+            change(c);
+        }, m_content);
+        break;
+    case PlayerEditTool::adjust:
+        panel = panels->adjustPanel(PlayerEditPanels::Adjustments{config.brightness, config.contrast, config.saturation, config.gamma},
+                                    [change](PlayerEditPanels::Adjustments a) {
+                                        ConversionConfigChanges c;
+                                        c.brightness = a.brightness;
+                                        c.clearBrightness = !a.brightness;
+                                        c.contrast = a.contrast;
+                                        c.clearContrast = !a.contrast;
+                                        c.saturation = a.saturation;
+                                        c.clearSaturation = !a.saturation;
+                                        c.gamma = a.gamma;
+                                        c.clearGamma = !a.gamma;
+                                        change(c);
+                                    },
+                                    m_content);
+        break;
+    case PlayerEditTool::volume:
+        panel = panels->volumePanel(config.volumeDb, [change](std::optional<double> gain) {
+            ConversionConfigChanges c;
+            c.volumeDb = gain;
+            c.clearVolumeDb = !gain;
+            change(c);
+        }, m_content);
+        break;
+    }
+    if (panel)
+        m_contentLayout->addWidget(panel);
+}
+
+QCoro::Task<> PlayerEditOverlay::exportEdit()
+{
+    QPointer<PlayerEditOverlay> self(this);
+    std::optional<QString> failure;
+    try {
+        std::shared_ptr<ConversionAccess> access = m_container.readShared(conversionAccessProvider);
+        ConversionAccess::QueueOptions options;
+        options.presetName = QStringLiteral("Quick Edit");
+        const QString input = m_download.savePath + QStringLiteral("/") + m_download.filename;
+        QCoro::Task<ConversionJob> queueing = access->addToQueue(access->config(), input, options);
+        co_await queueing;
+    } catch (const std::exception& e) {
+        failure = readableMessage(e);
+    }
+    if (!self)
+        co_return;
+    QWidget* over = parentWidget() ? parentWidget() : this;
+    if (failure) {
+        AppSnackBar::error(over, l10n(QStringLiteral("player.quickEditFailed")) + QStringLiteral(": ") + *failure);
+        co_return;
+    }
+    AppSnackBar::info(over, l10n(QStringLiteral("player.quickEditQueued")));
+    if (m_onClose)
+        m_onClose();
+}
+
+void PlayerEditOverlay::layoutPanel(double slide)
+{
+    const int w = panelWidth(width());
+    m_panel->setGeometry(width() - w + int(slide * w), 0, w, height());
+    // The video beside the panel stays the player's: clicks there reach its controls.
+    setMask(QRegion(m_panel->geometry()));
+}
+
+void PlayerEditOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanel(m_slide && m_slide->state() == QAbstractAnimation::Running ? m_slide->currentValue().toDouble() : 0.0);
+}
+
+} // namespace tarvo

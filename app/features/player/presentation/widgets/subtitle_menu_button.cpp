@@ -1,0 +1,185 @@
+#include "features/player/presentation/widgets/subtitle_menu_button.h"
+
+#include "core/l10n/localization.h"
+#include "core/platform/shell_media_player.h"
+#include "core/providers/provider_container.h"
+#include "features/player/domain/services/subtitle_files.h"
+#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/widgets/player_commands.h"
+
+#include <QFont>
+#include <QMenu>
+
+namespace tarvo {
+
+namespace {
+
+// The media's own tracks: files the engine picked up beside it are the external list's.
+QList<MediaTrack> listedTracks(const std::shared_ptr<ShellMediaPlayer>& player, TrackKind kind)
+{
+    QList<MediaTrack> result;
+    if (!player || player->isDisposed())
+        return result;
+    for (const MediaTrack& track : player->tracks(kind)) {
+        if (track.id != QStringLiteral("auto") && track.id != QStringLiteral("no") && !track.external)
+            result << track;
+    }
+    return result;
+}
+
+} // namespace
+
+SubtitleMenuButton::SubtitleMenuButton(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player,
+                                       SubtitleMenuCallbacks callbacks, QWidget* parent)
+    : QToolButton(parent), m_container(container), m_player(std::move(player)), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("video_player_subtitle_button"));
+    setToolTip(l10n(QStringLiteral("player.subtitlesAndAudio")));
+    setAccessibleName(toolTip());
+    setCursor(Qt::PointingHandCursor);
+    setAutoRaise(true);
+    setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:16px;border:none;background:transparent;padding:4px;}"));
+    connect(&m_container.read(currentSubtitleTrackProvider), &ValueHolderBase::changed, this, &SubtitleMenuButton::refreshIcon);
+    connect(this, &QToolButton::clicked, this, &SubtitleMenuButton::showMenu);
+    refreshIcon();
+}
+
+void SubtitleMenuButton::setExternalSubtitles(QList<ExternalSubtitle> files)
+{
+    m_external = std::move(files);
+}
+
+QString SubtitleMenuButton::delayText(int delayMs)
+{
+    if (delayMs == 0)
+        return {};
+    return (delayMs > 0 ? QStringLiteral("+") : QString()) + QString::number(delayMs) + QStringLiteral("ms");
+}
+
+void SubtitleMenuButton::refreshIcon()
+{
+    const bool on = m_container.read(currentSubtitleTrackProvider).value().id != QStringLiteral("no");
+    // Struck through while subtitles are off.
+    QFont f = font();
+    f.setStrikeOut(!on);
+    setFont(f);
+    setText(QStringLiteral("CC"));
+}
+
+QList<SubtitleMenuEntry> SubtitleMenuButton::entries() const
+{
+    using Kind = SubtitleMenuEntry::Kind;
+    QList<SubtitleMenuEntry> rows;
+    const QList<MediaTrack> audio = listedTracks(m_player, TrackKind::audio);
+    const QList<MediaTrack> subtitles = listedTracks(m_player, TrackKind::subtitle);
+    const TrackChoice currentAudio = m_container.read(currentAudioTrackProvider).value();
+    const TrackChoice currentSubtitle = m_container.read(currentSubtitleTrackProvider).value();
+    if (audio.size() >= 2) {
+        rows << SubtitleMenuEntry{Kind::header, {}, l10n(QStringLiteral("player.audioTrack")), false, {}};
+        for (int i = 0; i < audio.size(); ++i) {
+            const MediaTrack& t = audio.at(i);
+            rows << SubtitleMenuEntry{Kind::check, QStringLiteral("audio_") + t.id, SubtitleFiles::audioTrackLabel(t.language, t.title, i),
+                                      t.id == currentAudio.id, {}};
+        }
+        rows << SubtitleMenuEntry{Kind::divider, {}, {}, false, {}};
+    }
+    rows << SubtitleMenuEntry{Kind::header, {}, l10n(QStringLiteral("player.subtitles")), false, {}};
+    rows << SubtitleMenuEntry{Kind::check, QStringLiteral("off"), l10n(QStringLiteral("player.subtitleOff")),
+                              currentSubtitle.id == QStringLiteral("no"), {}};
+    if (!subtitles.isEmpty()) {
+        rows << SubtitleMenuEntry{Kind::header, {}, l10n(QStringLiteral("player.subtitleEmbedded")), false, {}};
+        for (const MediaTrack& t : subtitles) {
+            const QString label = !t.title.isEmpty() ? t.title : (!t.language.isEmpty() ? t.language : QStringLiteral("Track ") + t.id);
+            rows << SubtitleMenuEntry{Kind::check, QStringLiteral("embedded_") + t.id, label, !currentSubtitle.isUri && t.id == currentSubtitle.id, {}};
+        }
+    }
+    if (!m_external.isEmpty()) {
+        rows << SubtitleMenuEntry{Kind::divider, {}, {}, false, {}};
+        rows << SubtitleMenuEntry{Kind::header, {}, l10n(QStringLiteral("player.subtitleExternalFiles")), false, {}};
+        for (int i = 0; i < m_external.size(); ++i) {
+            const ExternalSubtitle& file = m_external.at(i);
+            // The chosen file is known by its path: two files may share a label.
+            rows << SubtitleMenuEntry{Kind::check, QStringLiteral("external_") + QString::number(i),
+                                      file.label + QStringLiteral(" (.") + file.extension + QStringLiteral(")"),
+                                      currentSubtitle.isUri && currentSubtitle.id == file.path, {}};
+        }
+    }
+    rows << SubtitleMenuEntry{Kind::divider, {}, {}, false, {}};
+    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("delay"), l10n(QStringLiteral("player.subtitleDelay")), false,
+                              delayText(m_container.read(subtitleDelayProvider).value())};
+    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("load_file"), l10n(QStringLiteral("subtitleAppearance.loadFile")), false, {}};
+    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("search_online"), l10n(QStringLiteral("subtitleSearch.online")), false, {}};
+    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("appearance"), l10n(QStringLiteral("subtitleAppearance.appearance")), false, {}};
+    return rows;
+}
+
+void SubtitleMenuButton::select(const QString& value)
+{
+    auto choose = [this](TrackKind kind, TrackChoice choice) {
+        runOnPlayer(m_player, [kind, choice](ShellMediaPlayer& p) { return p.selectTrack(kind, choice); });
+        (kind == TrackKind::audio ? m_container.read(currentAudioTrackProvider) : m_container.read(currentSubtitleTrackProvider)).set(choice);
+    };
+    auto listedOrNone = [this](TrackKind kind, const QString& id) {
+        for (const MediaTrack& t : listedTracks(m_player, kind)) {
+            if (t.id == id)
+                return TrackChoice{t.id, false};
+        }
+        return TrackChoice{QStringLiteral("no"), false};
+    };
+    if (value.startsWith(QStringLiteral("audio_"))) {
+        choose(TrackKind::audio, listedOrNone(TrackKind::audio, value.mid(6)));
+    } else if (value == QStringLiteral("off")) {
+        choose(TrackKind::subtitle, TrackChoice{QStringLiteral("no"), false});
+    } else if (value.startsWith(QStringLiteral("embedded_"))) {
+        choose(TrackKind::subtitle, listedOrNone(TrackKind::subtitle, value.mid(9)));
+    } else if (value.startsWith(QStringLiteral("external_"))) {
+        bool ok = false;
+        int index = value.mid(9).toInt(&ok);
+        if (!ok)
+            index = 0;
+        if (index >= 0 && index < m_external.size())
+            choose(TrackKind::subtitle, TrackChoice{m_external.at(index).path, true});
+    } else if (value == QStringLiteral("delay") && m_callbacks.onDelay) {
+        m_callbacks.onDelay();
+    } else if (value == QStringLiteral("load_file") && m_callbacks.onLoadFile) {
+        m_callbacks.onLoadFile();
+    } else if (value == QStringLiteral("search_online") && m_callbacks.onSearchOnline) {
+        m_callbacks.onSearchOnline();
+    } else if (value == QStringLiteral("appearance") && m_callbacks.onAppearance) {
+        m_callbacks.onAppearance();
+    }
+}
+
+void SubtitleMenuButton::showMenu()
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("video_player_subtitle_menu"));
+    for (const SubtitleMenuEntry& row : entries()) {
+        switch (row.kind) {
+        case SubtitleMenuEntry::Kind::divider: menu.addSeparator(); break;
+        case SubtitleMenuEntry::Kind::header: {
+            QAction* action = menu.addAction(row.text);
+            QFont bold = action->font();
+            bold.setBold(true);
+            action->setFont(bold);
+            action->setEnabled(false);
+            break;
+        }
+        case SubtitleMenuEntry::Kind::check:
+        case SubtitleMenuEntry::Kind::action: {
+            QAction* action = menu.addAction(row.badge.isEmpty() ? row.text : row.text + QStringLiteral("   ") + row.badge);
+            action->setCheckable(row.kind == SubtitleMenuEntry::Kind::check);
+            action->setChecked(row.checked);
+            const QString value = row.value;
+            connect(action, &QAction::triggered, this, [this, value] {
+                // After the menu has gone: an action may open a dialog of its own.
+                QMetaObject::invokeMethod(this, [this, value] { select(value); }, Qt::QueuedConnection);
+            });
+            break;
+        }
+        }
+    }
+    menu.exec(mapToGlobal(QPoint(0, -menu.sizeHint().height())));
+}
+
+} // namespace tarvo

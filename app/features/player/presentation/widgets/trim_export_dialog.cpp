@@ -1,0 +1,259 @@
+#include "features/player/presentation/widgets/trim_export_dialog.h"
+
+#include "core/l10n/localization.h"
+#include "core/process/process_helper.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/app_theme.h"
+#include "features/player/data/trim_video_use_case.h"
+#include "features/player/domain/entities/trim_run.h"
+#include "features/player/presentation/player_providers.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::milliseconds start, std::chrono::milliseconds end,
+                                   DownloadEntity download, QWidget* parent)
+    : QDialog(parent), m_container(container), m_start(start), m_end(end), m_download(std::move(download))
+{
+    setObjectName(QStringLiteral("trim_export_dialog"));
+    setWindowTitle(QStringLiteral("Trim Video"));
+    setModal(true);
+    setMaximumWidth(460);
+    if (parent && parent->window())
+        setMaximumHeight(int(parent->window()->height() * 0.86));
+    const AppThemeData theme = AppTheme::installed();
+    auto* outer = new QVBoxLayout(this);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("✂  Trim Video"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    titleRow->addWidget(title, 1);
+    m_close = new QPushButton(QStringLiteral("✕"), this);
+    m_close->setObjectName(QStringLiteral("trim_export_close"));
+    m_close->setFlat(true);
+    m_close->setToolTip(l10n(QStringLiteral("common.close")));
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    titleRow->addWidget(m_close);
+    outer->addLayout(titleRow);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    auto* range = new QLabel(body);
+    range->setObjectName(QStringLiteral("trim_export_range"));
+    range->setTextFormat(Qt::PlainText);
+    range->setText(QStringLiteral("From ") + TrimVideoUseCase::formatDur(m_start) + QStringLiteral("  →  To ") + TrimVideoUseCase::formatDur(m_end) +
+                   QStringLiteral("   (") + TrimVideoUseCase::formatDur(m_end - m_start) + QStringLiteral(")"));
+    column->addWidget(range);
+
+    m_modes = new QWidget(body);
+    auto* modes = new QVBoxLayout(m_modes);
+    modes->setContentsMargins(0, 0, 0, 0);
+    auto* heading = new QLabel(QStringLiteral("Mode"), m_modes);
+    heading->setFont(bold);
+    modes->addWidget(heading);
+    m_fast = new QRadioButton(QStringLiteral("⚡ ") + l10n(QStringLiteral("player.trim.fastTitle")) + QStringLiteral("\n") +
+                                  l10n(QStringLiteral("player.trim.fastSubtitle")),
+                              m_modes);
+    m_fast->setObjectName(QStringLiteral("trim_export_mode_fast"));
+    m_precise = new QRadioButton(QStringLiteral("★ ") + l10n(QStringLiteral("player.trim.preciseTitle")) + QStringLiteral("\n") +
+                                     l10n(QStringLiteral("player.trim.preciseSubtitle")),
+                                 m_modes);
+    m_precise->setObjectName(QStringLiteral("trim_export_mode_precise"));
+    connect(m_fast, &QRadioButton::clicked, this, [this] { setMode(TrimMode::fast); });
+    connect(m_precise, &QRadioButton::clicked, this, [this] { setMode(TrimMode::precise); });
+    modes->addWidget(m_fast);
+    modes->addWidget(m_precise);
+    m_outputLine = new QLabel(m_modes);
+    m_outputLine->setTextFormat(Qt::PlainText);
+    m_outputLine->setText(QStringLiteral("→ ") + expectedOutputName());
+    modes->addWidget(m_outputLine);
+    column->addWidget(m_modes);
+
+    m_progressBox = new QWidget(body);
+    auto* progress = new QVBoxLayout(m_progressBox);
+    progress->setContentsMargins(0, 0, 0, 0);
+    m_progressBar = new QProgressBar(m_progressBox);
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setTextVisible(false);
+    progress->addWidget(m_progressBar);
+    auto* progressRow = new QHBoxLayout;
+    m_processing = new QLabel(m_progressBox);
+    m_percent = new QLabel(m_progressBox);
+    progressRow->addWidget(m_processing, 1);
+    progressRow->addWidget(m_percent);
+    progress->addLayout(progressRow);
+    column->addWidget(m_progressBox);
+
+    m_result = new QLabel(body);
+    m_result->setObjectName(QStringLiteral("trim_export_result"));
+    m_result->setTextFormat(Qt::PlainText);
+    m_result->setWordWrap(true);
+    column->addWidget(m_result);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto button = [this, actions](const QString& text, const QString& name, bool primary) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setDefault(primary);
+        actions->addWidget(b);
+        return b;
+    };
+    m_cancel = button(l10n(QStringLiteral("common.cancel")), QStringLiteral("trim_export_cancel"), false);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_phase == Phase::exporting)
+            cancelExport();
+        else
+            QDialog::reject();
+    });
+    m_export = button(QStringLiteral("✂ ") + l10n(QStringLiteral("player.trimExport")), QStringLiteral("trim_export_start"), true);
+    connect(m_export, &QPushButton::clicked, this, &TrimExportDialog::startExport);
+    m_show = button(QStringLiteral("📁 ") + l10n(QStringLiteral("player.trim.showInFinder")), QStringLiteral("trim_export_show"), false);
+    connect(m_show, &QPushButton::clicked, this, [this] {
+        if (!m_outputPath)
+            return;
+        QCoro::Task<ProcessResult> revealing = ProcessHelper::revealInFileManager(*m_outputPath, QFileInfo(*m_outputPath).absolutePath());
+        Q_UNUSED(revealing);
+    });
+    m_done = button(l10n(QStringLiteral("player.done")), QStringLiteral("trim_export_done"), true);
+    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+    m_closeAction = button(l10n(QStringLiteral("player.close")), QStringLiteral("trim_export_close_action"), false);
+    connect(m_closeAction, &QPushButton::clicked, this, &QDialog::reject);
+    m_retry = button(l10n(QStringLiteral("common.retry")), QStringLiteral("trim_export_retry"), true);
+    connect(m_retry, &QPushButton::clicked, this, &TrimExportDialog::retry);
+    outer->addLayout(actions);
+    Q_UNUSED(theme);
+    refresh();
+}
+
+QString TrimExportDialog::expectedOutputName() const
+{
+    return m_download.filenameWithoutExtension() + QStringLiteral(" (trimmed)") + m_download.fileExtension().toLower();
+}
+
+void TrimExportDialog::setMode(TrimMode mode)
+{
+    m_mode = mode;
+    refresh();
+}
+
+void TrimExportDialog::startExport()
+{
+    if (m_phase == Phase::exporting)
+        return;
+    m_progress = 0.0;
+    m_currentTime = std::chrono::milliseconds(0);
+    setPhase(Phase::exporting);
+    m_run = m_container.read(trimVideoUseCaseProvider).call(m_start, m_end, m_mode, m_download);
+    // Reports come from the event loop, after this connection.
+    connect(m_run.get(), &TrimRun::progressed, this, &TrimExportDialog::onReport);
+}
+
+void TrimExportDialog::cancelExport()
+{
+    m_container.read(trimVideoUseCaseProvider).cancel();
+}
+
+void TrimExportDialog::retry()
+{
+    setPhase(Phase::idle);
+}
+
+void TrimExportDialog::onReport(const TrimProgress& value)
+{
+    switch (value.status) {
+    case TrimStatus::starting: return;
+    case TrimStatus::processing:
+        m_progress = value.progress;
+        m_currentTime = value.currentTime;
+        refresh();
+        return;
+    case TrimStatus::completed:
+        m_outputPath = value.outputPath;
+        m_progress = 1.0;
+        setPhase(Phase::completed);
+        return;
+    case TrimStatus::error:
+        m_error = value.errorMessage;
+        setPhase(Phase::error);
+        return;
+    case TrimStatus::cancelled:
+        m_phase = Phase::idle;
+        QDialog::reject();
+        return;
+    }
+}
+
+void TrimExportDialog::setPhase(Phase phase)
+{
+    m_phase = phase;
+    refresh();
+    Q_EMIT phaseChanged(phase);
+}
+
+void TrimExportDialog::reject()
+{
+    // A running cut is stopped only by its cancel.
+    if (m_phase != Phase::exporting)
+        QDialog::reject();
+}
+
+void TrimExportDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_phase == Phase::exporting)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TrimExportDialog::refresh()
+{
+    const bool idle = m_phase == Phase::idle;
+    const bool exporting = m_phase == Phase::exporting;
+    const bool completed = m_phase == Phase::completed;
+    const bool failed = m_phase == Phase::error;
+    const AppThemeData theme = AppTheme::installed();
+    m_close->setVisible(!exporting);
+    m_modes->setVisible(idle);
+    m_fast->setChecked(m_mode == TrimMode::fast);
+    m_precise->setChecked(m_mode == TrimMode::precise);
+    m_progressBox->setVisible(exporting);
+    m_progressBar->setValue(int(m_progress * 1000));
+    m_processing->setText(QStringLiteral("Processing: ") + TrimVideoUseCase::formatDur(m_currentTime) + QStringLiteral(" / ") +
+                          TrimVideoUseCase::formatDur(m_end - m_start));
+    m_percent->setText(QString::number(int(m_progress * 100)) + QStringLiteral("%"));
+    m_result->setVisible(completed || failed);
+    if (completed) {
+        m_result->setText(QStringLiteral("✔ Trim completed!") + (m_outputPath ? QStringLiteral("\n") + QFileInfo(*m_outputPath).fileName() : QString()));
+        m_result->setStyleSheet(QStringLiteral("background:rgba(46,160,67,40);border:1px solid #2EA043;border-radius:8px;padding:10px;"));
+    } else if (failed) {
+        m_result->setText(QStringLiteral("⚠ ") + m_error.value_or(QStringLiteral("Unknown error")));
+        const QColor danger = QColor::fromRgba(theme.roles.danger);
+        m_result->setStyleSheet(QStringLiteral("border:1px solid %1;color:%1;border-radius:8px;padding:10px;").arg(danger.name()));
+    }
+    m_cancel->setVisible(idle || exporting);
+    m_export->setVisible(idle);
+    m_show->setVisible(completed && m_outputPath.has_value());
+    m_done->setVisible(completed);
+    m_closeAction->setVisible(failed);
+    m_retry->setVisible(failed);
+}
+
+} // namespace tarvo

@@ -1,0 +1,166 @@
+// The player's quick edit: its width, the studio's panels editing the shared settings, and the one
+// "Quick Edit" job its Convert queues.
+#include "core/navigation/conversion_access.h"
+#include "core/widgets/player_edit_panels.h"
+#include "features/player/presentation/widgets/player_edit_overlay.h"
+#include "support/player_screen_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+// The queue as the player meets it, keeping what it was asked.
+class RecordingConversionAccess : public ConversionAccess {
+public:
+    ConversionConfig config() const override { return m_config; }
+    void setConfig(ConversionConfig config) override
+    {
+        m_config = std::move(config);
+        Q_EMIT configChanged();
+    }
+    QCoro::Task<ConversionJob> addToQueue(ConversionConfig config, QString inputPath, QueueOptions options) override
+    {
+        if (refuse)
+            throw std::runtime_error("the queue is closed");
+        ConversionJob job;
+        job.id = QString::number(m_jobs.size() + 1);
+        job.inputPath = inputPath;
+        job.presetName = options.presetName;
+        job.config = config;
+        m_jobs << job;
+        Q_EMIT jobsChanged();
+        co_return job;
+    }
+    QList<ConversionJob> jobs() const override { return m_jobs; }
+
+    bool refuse = false;
+
+private:
+    ConversionConfig m_config;
+    QList<ConversionJob> m_jobs;
+};
+
+// The studio's panels as labels that remember what they were given and hand back a change.
+class RecordingEditPanels : public PlayerEditPanels {
+public:
+    QWidget* trimPanel(std::optional<std::chrono::seconds> duration, std::optional<TrimRange> current,
+                       std::function<void(std::optional<TrimRange>)> onChange, QWidget* parent) override
+    {
+        trimDurations << duration;
+        trimValues << current;
+        trimChange = std::move(onChange);
+        return new QLabel(QStringLiteral("trim panel"), parent);
+    }
+    QWidget* cropPanel(std::optional<CropConfig> current, std::function<void(std::optional<CropConfig>)> onChange, QWidget* parent) override
+    {
+        Q_UNUSED(current);
+        cropChange = std::move(onChange);
+        return new QLabel(QStringLiteral("crop panel"), parent);
+    }
+    QWidget* adjustPanel(Adjustments current, std::function<void(Adjustments)> onChange, QWidget* parent) override
+    {
+        Q_UNUSED(current);
+        Q_UNUSED(onChange);
+        return new QLabel(QStringLiteral("adjust panel"), parent);
+    }
+    QWidget* volumePanel(std::optional<double> gainDb, std::function<void(std::optional<double>)> onChange, QWidget* parent) override
+    {
+        Q_UNUSED(gainDb);
+        Q_UNUSED(onChange);
+        return new QLabel(QStringLiteral("volume panel"), parent);
+    }
+
+    QList<std::optional<std::chrono::seconds>> trimDurations;
+    QList<std::optional<TrimRange>> trimValues;
+    std::function<void(std::optional<TrimRange>)> trimChange;
+    std::function<void(std::optional<CropConfig>)> cropChange;
+};
+
+TEST(PlayerEditOverlayLayout, ThePanelsWidthForTheOfferedWidth)
+{
+    const std::pair<int, int> widths[] = {{819, 819}, {820, 360}, {1000, 420}, {2000, 520}};
+    for (const auto& [available, width] : widths)
+        EXPECT_EQ(PlayerEditOverlay::panelWidth(available), width) << available;
+}
+
+class PlayerEditOverlayTest : public PlayerScreenFixture {
+protected:
+    void SetUp() override
+    {
+        PlayerScreenFixture::SetUp();
+        container.overrideWithValue(conversionAccessProvider, std::shared_ptr<ConversionAccess>(access));
+    }
+
+    QString panelText(PlayerEditOverlay* overlay) const
+    {
+        auto* label = overlay->toolContent()->findChild<QLabel*>();
+        return label ? label->text() : QString();
+    }
+
+    std::shared_ptr<RecordingConversionAccess> access = std::make_shared<RecordingConversionAccess>();
+};
+
+TEST_F(PlayerEditOverlayTest, KeyEOpensItAndConvertQueuesOneQuickEditForThePlayingFile)
+{
+    DownloadEntity d = videoDownload(97);
+    auto screen = openVideo(d);
+    screen->handleKey(Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
+    PlayerEditOverlay* overlay = screen->editOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(panelText(overlay).isEmpty()) << "without the studio's panels the tools stay hidden";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->convertButton()->isEnabled(); }, 20000)) << "ffmpeg is there";
+    overlay->convertButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editOverlay(); }, 5000)) << "a queued job closes the quick edit";
+    ASSERT_EQ(access->jobs().size(), 1);
+    EXPECT_EQ(access->jobs().first().presetName, QStringLiteral("Quick Edit"));
+    EXPECT_EQ(access->jobs().first().inputPath, d.savePath + QStringLiteral("/") + d.filename);
+    EXPECT_EQ(screen->player()->isDisposed(), false) << "the player stays on the video";
+
+    // A refused job keeps the quick edit open.
+    access->refuse = true;
+    screen->toggleEditMode();
+    overlay = screen->editOverlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->convertButton()->isEnabled(); }, 20000));
+    QCoro::Task<> exporting = overlay->exportEdit();
+    Q_UNUSED(exporting);
+    QTest::qWait(100);
+    EXPECT_EQ(screen->editOverlay(), overlay);
+    EXPECT_EQ(access->jobs().size(), 1);
+}
+
+TEST_F(PlayerEditOverlayTest, ThePanelsEditTheSharedSettingsThatOutliveTheOverlay)
+{
+    auto panels = std::make_shared<RecordingEditPanels>();
+    container.overrideWithValue(playerEditPanelsProvider, std::shared_ptr<PlayerEditPanels>(panels));
+    DownloadEntity d = videoDownload(98);
+    d.duration = 100;
+    {
+        PlayerEditOverlay overlay(container, d, {});
+        EXPECT_EQ(overlay.tool(), PlayerEditTool::trim);
+        EXPECT_EQ(panelText(&overlay), QStringLiteral("trim panel"));
+        ASSERT_EQ(panels->trimDurations.size(), 1);
+        EXPECT_EQ(panels->trimDurations.first(), std::optional<std::chrono::seconds>(std::chrono::seconds(100)));
+        panels->trimChange(TrimRange{1000, 5000});
+        EXPECT_EQ(access->config().trim, (TrimRange{1000, 5000}));
+        overlay.selectTool(PlayerEditTool::crop);
+        EXPECT_EQ(panelText(&overlay), QStringLiteral("crop panel"));
+        panels->cropChange(CropConfig{0, 0, 64, 48});
+        panels->cropChange(std::nullopt);
+        EXPECT_FALSE(access->config().crop);
+        overlay.selectTool(PlayerEditTool::trim);
+        EXPECT_EQ(panels->trimValues.last(), (TrimRange{1000, 5000})) << "the trim panel is rebuilt from the shared settings";
+    }
+    DownloadEntity other = videoDownload(99, QStringLiteral("Other.mp4"));
+    PlayerEditOverlay again(container, other, {});
+    EXPECT_EQ(panels->trimValues.last(), (TrimRange{1000, 5000})) << "another video's quick edit starts from the same trim";
+    EXPECT_EQ(panels->trimDurations.last(), std::nullopt) << "no known duration: none for the panel";
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// The video screen's subtitles and tracks, the subtitle dialogs, A-B repeat and the trim toolbar
+// with its export, on the headless engine and files made by ffmpeg.
+#include "core/platform/mpv_player.h"
+#include "core/utils/formatters.h"
+#include "features/player/domain/services/subtitle_files.h"
+#include "features/player/presentation/widgets/subtitle_dialogs.h"
+#include "features/player/presentation/widgets/subtitle_look.h"
+#include "features/player/presentation/widgets/subtitle_menu_button.h"
+#include "features/player/presentation/widgets/trim_export_dialog.h"
+#include "features/player/presentation/widgets/video_controls.h"
+#include "support/player_screen_fixture.h"
+#include "support/player_screen_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace std::chrono_literals;
+
+void touchSubtitleFile(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1\n00:00:00,000 --> 00:00:01,000\nx\n");
+}
+
+TEST(SubtitleFilesTest, OnlyRegularFilesBesideTheVideoWithTheBaseNameAndASubtitleExtension)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char* name : {"Movie.mkv", "Movie.EN.srt", "Movie.en.SRT", "Movie2.srt", "Movie.pt-BR.vtt", "Movie.xx.ssa", "Movies.txt",
+                             "movie.en.srt", "Movie.en.srt.bak"})
+        touchSubtitleFile(root + QStringLiteral("/") + QString::fromLatin1(name));
+    QDir(root).mkdir(QStringLiteral("Movie.fr.srt"));
+    QDir(root).mkdir(QStringLiteral("sub"));
+    touchSubtitleFile(root + QStringLiteral("/sub/Movie.de.srt"));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/sub/Movie.de.srt"), root + QStringLiteral("/Movie.de.srt")));
+
+    const std::optional<QList<ExternalSubtitle>> found = SubtitleFiles::scan(root, QStringLiteral("Movie"), {});
+    ASSERT_TRUE(found);
+    std::set<std::tuple<QString, QString, QString, QString>> got;
+    for (const ExternalSubtitle& s : *found) {
+        EXPECT_EQ(s.path, root + QStringLiteral("/") + QFileInfo(s.path).fileName());
+        got.insert({QFileInfo(s.path).fileName(), s.languageCode, s.label, s.extension});
+    }
+    const std::set<std::tuple<QString, QString, QString, QString>> expected{
+        {"Movie.EN.srt", "EN", "English", "srt"}, {"Movie.en.SRT", "en", "English", "SRT"}, {"Movie2.srt", "", "Subtitle", "srt"},
+        {"Movie.pt-BR.vtt", "pt-BR", "PT-BR", "vtt"}, {"Movie.xx.ssa", "xx", "XX", "ssa"}};
+    EXPECT_EQ(got, expected) << "a subfolder, a link, another case of the base name and other extensions are not taken";
+
+    EXPECT_FALSE(SubtitleFiles::scan(root, QStringLiteral("Movie"), [] { return false; })) << "an outdated scan drops its list";
+    const std::optional<ExternalSubtitle> old = SubtitleFiles::fromFileName(root, QStringLiteral("Talk (old).ja.ass"), QStringLiteral("Talk"));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->label, QStringLiteral("Japanese"));
+}
+
+TEST(SubtitleFilesTest, TrackLabels)
+{
+    struct Case {
+        const char* language;
+        const char* title;
+        int index;
+        const char* label;
+    };
+    const Case cases[] = {{"ENG", "", 0, "English (ENG)"}, {"jpn", "Commentary", 1, "Japanese (jpn)"}, {"xx", "", 0, "xx (xx)"},
+                          {"", "Director", 2, "Director"}, {"", "", 0, "Track 1"}, {"UND", "", 4, "Undetermined (UND)"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SubtitleFiles::audioTrackLabel(QString::fromLatin1(c.language), QString::fromLatin1(c.title), c.index), QString::fromLatin1(c.label));
+    EXPECT_EQ(SubtitleFiles::isoToLanguageName(QStringLiteral("XyZ")), QStringLiteral("XyZ")) << "an unknown code comes back as given";
+}
+
+class SubtitleLookTest : public PlayerScreenFixture {};
+
+TEST_F(SubtitleLookTest, TheAppearanceDialogStoresEachChangeAndResetsToTheDefaults)
+{
+    SubtitleLook::load(container);
+    EXPECT_EQ(container.read(subtitleFontSizeProvider).value(), 32.0);
+    EXPECT_EQ(SubtitleLook::toArgb(container.read(subtitleBackgroundColorProvider).value()), 0xAA000000u);
+    EXPECT_EQ(container.read(subtitleBottomPaddingProvider).value(), 24.0);
+    EXPECT_EQ(SubtitleLook::fromArgb(0xAA000000).alpha(), 170);
+
+    SubtitleAppearanceDialog dialog(container);
+    EXPECT_EQ(SubtitleAppearanceDialog::selectedOpacityIndex(container.read(subtitleBackgroundColorProvider).value().alphaF()), -1)
+        << "0xAA is near no chip";
+    dialog.findChild<QPushButton*>(QStringLiteral("subtitle_opacity_75"))->click();
+    EXPECT_EQ(store->getInt(SubtitleLook::kBackgroundColorKey), qint64(0xBF000000));
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("subtitle_opacity_75"))->isChecked());
+    dialog.findChild<QToolButton*>(QStringLiteral("subtitle_color_ffffff00"))->click();
+    EXPECT_EQ(store->getInt(SubtitleLook::kTextColorKey), qint64(0xFFFFFF00));
+    dialog.findChild<QSlider*>(QStringLiteral("subtitle_font_size_slider"))->setValue(40);
+    EXPECT_EQ(store->getDouble(SubtitleLook::kFontSizeKey), 40.0);
+    dialog.findChild<QSlider*>(QStringLiteral("subtitle_position_slider"))->setValue(100);
+    EXPECT_EQ(store->getDouble(SubtitleLook::kBottomPaddingKey), 100.0);
+
+    // Another screen later reads what the dialog stored.
+    ProviderContainer later;
+    later.overrideWithValue(sharedPreferencesProvider, store);
+    SubtitleLook::load(later);
+    EXPECT_EQ(SubtitleLook::toArgb(later.read(subtitleTextColorProvider).value()), 0xFFFFFF00u);
+    EXPECT_EQ(later.read(subtitleFontSizeProvider).value(), 40.0);
+
+    dialog.findChild<QPushButton*>(QStringLiteral("subtitle_appearance_reset"))->click();
+    EXPECT_EQ(store->getInt(SubtitleLook::kTextColorKey), qint64(4294967295));
+    EXPECT_EQ(store->getInt(SubtitleLook::kBackgroundColorKey), qint64(2852126720));
+    EXPECT_EQ(store->getBool(SubtitleLook::kBackgroundEnabledKey), true);
+    EXPECT_EQ(container.read(subtitleFontSizeProvider).value(), 32.0);
+
+    const std::pair<double, double> sizes[] = {{8, 12}, {32, 32}, {64, 40}};
+    for (const auto& [value, shown] : sizes)
+        EXPECT_EQ(SubtitleAppearanceDialog::previewFontSize(value), shown);
+    const std::pair<double, double> paddings[] = {{0, 2}, {24, 12}, {100, 20}};
+    for (const auto& [value, shown] : paddings)
+        EXPECT_EQ(SubtitleAppearanceDialog::previewBottomPadding(value), shown);
+}
+
+TEST_F(SubtitleLookTest, TheDelayStaysWithinFiveSecondsAndShowsInTheMenuBadge)
+{
+    SubtitleDelayDialog dialog(container);
+    QPushButton* minus500 = dialog.findChild<QPushButton*>(QStringLiteral("subtitle_delay_step_-500"));
+    container.read(subtitleDelayProvider).set(-4800);
+    minus500->click();
+    EXPECT_EQ(container.read(subtitleDelayProvider).value(), -5000);
+    minus500->click();
+    EXPECT_EQ(container.read(subtitleDelayProvider).value(), -5000);
+    container.read(subtitleDelayProvider).set(4900);
+    dialog.findChild<QPushButton*>(QStringLiteral("subtitle_delay_step_500"))->click();
+    EXPECT_EQ(container.read(subtitleDelayProvider).value(), 5000);
+    const std::pair<int, const char*> badges[] = {{0, ""}, {100, "+100ms"}, {-5000, "-5000ms"}};
+    for (const auto& [value, text] : badges)
+        EXPECT_EQ(SubtitleMenuButton::delayText(value), QString::fromLatin1(text));
+}
+
+class VideoTracksTest : public PlayerScreenFixture {
+protected:
+    DownloadEntity clipDownload(qint64 id)
+    {
+        const QString folder = env.path(QStringLiteral("clip"));
+        const QString video = PlayerScreenMedia::clipWithSidecars(folder);
+        DownloadEntity d = DownloadEntity::create(id, QStringLiteral("https://example.test/clip/%1").arg(id), QStringLiteral("Clip.mkv"), folder,
+                                                  DownloadStatus::completed, QStringLiteral("youtube"), QDateTime::currentDateTime(),
+                                                  QDateTime::currentDateTime());
+        d.totalBytes = QFileInfo(video).size();
+        return d;
+    }
+};
+
+TEST_F(VideoTracksTest, SidecarsTracksAndTheirMenuAndARestoredAudioTrack)
+{
+    const DownloadEntity d = clipDownload(70);
+    {
+        auto screen = openVideo(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->externalSubtitles().size() == 3; }, 5000));
+        QStringList labels;
+        for (const ExternalSubtitle& s : screen->externalSubtitles())
+            labels << s.label + QStringLiteral("/") + s.languageCode;
+        labels.sort();
+        EXPECT_EQ(labels, (QStringList{"English/en", "Japanese/ja", "PT-BR/pt-BR"}));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->tracks(TrackKind::audio).size() == 2; }, 5000));
+        SubtitleMenuButton* button = screen->controls()->subtitleButton();
+        ASSERT_EQ(button->externalSubtitles(), screen->externalSubtitles());
+        QStringList texts;
+        QStringList values;
+        for (const SubtitleMenuEntry& e : button->entries()) {
+            texts << e.text;
+            values << e.value;
+        }
+        EXPECT_TRUE(texts.contains(QStringLiteral("English (eng)"))) << texts.join(QStringLiteral("|")).toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Japanese (jpn)")));
+        EXPECT_EQ(values.filter(QStringLiteral("embedded_")).size(), 2);
+        EXPECT_EQ(values.filter(QStringLiteral("external_")).size(), 3);
+        EXPECT_EQ(values.mid(values.size() - 4), (QStringList{"delay", "load_file", "search_online", "appearance"}));
+
+        // The second audio track, then a sidecar file as the subtitle track.
+        const QString second = screen->player()->tracks(TrackKind::audio).at(1).id;
+        button->select(QStringLiteral("audio_") + second);
+        EXPECT_EQ(container.read(currentAudioTrackProvider).value().id, second);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->player()->selectedTrack(TrackKind::audio).id == second; }, 3000));
+        button->select(QStringLiteral("external_0"));
+        EXPECT_EQ(container.read(currentSubtitleTrackProvider).value(), (TrackChoice{screen->externalSubtitles().at(0).path, true}));
+        button->select(QStringLiteral("external_9"));
+        EXPECT_EQ(container.read(currentSubtitleTrackProvider).value().id, screen->externalSubtitles().at(0).path) << "beyond the list: nothing";
+        button->select(QStringLiteral("audio_99"));
+        EXPECT_EQ(container.read(currentAudioTrackProvider).value().id, QStringLiteral("no")) << "a track that is gone selects none";
+        button->select(QStringLiteral("audio_") + second);
+        QTest::qWait(50);
+        QCoro::Task<> closing = screen->closeScreen();
+        Q_UNUSED(closing);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isClosing() && !screen->prefsSavePending(); }, 5000));
+        QTest::qWait(200);
+    }
+    container.read(currentAudioTrackProvider).set(TrackChoice{QStringLiteral("no"), false});
+    auto again = openVideo(d);
+    const QString second = again->player()->tracks(TrackKind::audio).value(1).id;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second.isEmpty() && again->player()->selectedTrack(TrackKind::audio).id == second; }, 5000))
+        << "the saved audio track comes back";
+}
+
+class TrimModeTest : public PlayerScreenFixture {};
+
+TEST_F(TrimModeTest, AbFeedbackTheToolbarAndAnExportThatFfprobeReads)
+{
+    const DownloadEntity d = videoDownload(80);
+    auto screen = openVideo(d);
+    VideoControls* controls = screen->controls();
+
+    container.read(playerPositionProvider).set(10s);
+    controls->toggleAbRepeatPoint();
+    EXPECT_EQ(controls->feedbackText(), QStringLiteral("A: ") + Formatters::formatDuration(10s));
+    container.read(playerPositionProvider).set(10s);
+    controls->toggleAbRepeatPoint();
+    EXPECT_EQ(controls->feedbackText(), QStringLiteral("B must be after A"));
+    EXPECT_FALSE(container.read(abRepeatPointBProvider).value());
+    container.read(playerPositionProvider).set(20s);
+    controls->toggleAbRepeatPoint();
+    EXPECT_EQ(controls->feedbackText(), QStringLiteral("B: 20s (Loop)"));
+    controls->toggleAbRepeatPoint();
+    EXPECT_EQ(controls->feedbackText(), QStringLiteral("A-B Cleared"));
+    EXPECT_FALSE(container.read(abRepeatPointAProvider).value());
+
+    screen->toggleTrimMode();
+    ASSERT_TRUE(controls->trimToolbar()->isVisibleTo(controls));
+    auto* exportButton = controls->trimToolbar()->findChild<QPushButton*>(QStringLiteral("video_player_trim_export"));
+    container.read(playerPositionProvider).set(30s);
+    controls->markTrimIn();
+    container.read(playerPositionProvider).set(30500ms);
+    controls->markTrimOut();
+    EXPECT_EQ(controls->trimToolbar()->findChild<QLabel*>(QStringLiteral("video_player_trim_length"))->text(), QStringLiteral("0s"));
+    EXPECT_FALSE(exportButton->isVisibleTo(controls)) << "half a second cannot be exported";
+    container.read(playerPositionProvider).set(33s);
+    controls->markTrimOut();
+    EXPECT_TRUE(exportButton->isVisibleTo(controls));
+
+    TrimExportDialog* dialog = controls->openTrimExport();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->expectedOutputName(), QStringLiteral("Talk (trimmed).mp4"));
+    QPointer<TrimExportDialog> watched(dialog);
+    dialog->setMode(TrimMode::precise);
+    dialog->startExport();
+    EXPECT_EQ(dialog->phase(), TrimExportDialog::Phase::exporting);
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible()) << "a running cut is not closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched && dialog->phase() == TrimExportDialog::Phase::completed; }, 60000))
+        << (watched ? dialog->errorMessage().value_or(QString()).toStdString() : "closed");
+    const QString output = dialog->outputPath().value_or(QString());
+    EXPECT_EQ(QFileInfo(output).fileName(), QStringLiteral("Talk (trimmed).mp4"));
+    const QJsonObject probe = TestMedia::probe(output);
+    EXPECT_NEAR(probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(), 3.0, 0.3);
+
+    // Leaving trim mode clears the points and hides the toolbar.
+    dialog->findChild<QPushButton*>(QStringLiteral("trim_export_done"))->click();
+    screen->toggleTrimMode();
+    EXPECT_FALSE(container.read(trimStartProvider).value());
+    EXPECT_FALSE(controls->trimToolbar()->isVisibleTo(controls));
+}
+
+TEST_F(TrimModeTest, ACancelledExportClosesTheDialogAndLeavesNoFile)
+{
+    const QString folder = env.path(QStringLiteral("big"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(40, QSize(1280, 720)), folder + QStringLiteral("/Big.mp4")));
+    DownloadEntity d = DownloadEntity::create(90, QStringLiteral("https://example.test/big"), QStringLiteral("Big.mp4"), folder,
+                                              DownloadStatus::completed, QStringLiteral("youtube"), QDateTime::currentDateTime(),
+                                              QDateTime::currentDateTime());
+    auto* dialog = new TrimExportDialog(container, 0ms, 39s, d);
+    QPointer<TrimExportDialog> watched(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->setMode(TrimMode::precise);
+    dialog->startExport();
+    // Cancel once ffmpeg runs: its part file is there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden).size() > 1; }, 20000));
+    dialog->findChild<QPushButton*>(QStringLiteral("trim_export_cancel"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watched; }, 20000)) << "the cancelled report closes the dialog";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Big.mp4")});
+}
+
+} // namespace
+
+namespace {
+
+using SubtitleEngineTest = tarvo::test::PlayerScreenFixture;
+
+TEST_F(SubtitleEngineTest, TheDelayAndTheLookReachTheEngineThatDrawsTheSubtitles)
+{
+    using namespace tarvo;
+    auto screen = openVideo(videoDownload(140));
+    auto* mpv = dynamic_cast<MpvPlayer*>(screen->player().get());
+    ASSERT_NE(mpv, nullptr);
+    container.read(subtitleDelayProvider).set(-300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(mpv->engineProperty(QStringLiteral("sub-delay")).toDouble() + 0.3) < 0.001; }, 3000));
+    SubtitleLook::setTextColor(container, SubtitleLook::fromArgb(0xFFFFFF00));
+    SubtitleLook::setFontSize(container, 48);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mpv->engineProperty(QStringLiteral("sub-font-size")).toDouble() == 48.0; }, 3000));
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-color")).toUpper(), QStringLiteral("#FFFFFF00"));
+    SubtitleLook::setBackgroundEnabled(container, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mpv->engineProperty(QStringLiteral("sub-back-color")).startsWith(QStringLiteral("#00")); }, 3000))
+        << mpv->engineProperty(QStringLiteral("sub-back-color")).toStdString();
+}
+
+} // namespace
