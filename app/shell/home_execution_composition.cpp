@@ -141,23 +141,6 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
     co_return queued;
 }
 
-QCoro::Task<Result<PlaylistListing>> hecListing(std::shared_ptr<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> listing,
-                                                QString url, int startIndex, int endIndex,
-                                                std::optional<PlaylistAuthentication> authentication,
-                                                std::optional<QString> proxyUrl)
-{
-    std::shared_ptr<YouTubePlaylistRepository> repository;
-    try {
-        QCoro::Task<std::shared_ptr<YouTubePlaylistRepository>> building = listing->get();
-        repository = co_await std::move(building);
-    } catch (const std::exception& e) {
-        co_return Result<PlaylistListing>::failure(AppException::download(readableMessage(e), url));
-    }
-    QCoro::Task<Result<PlaylistListing>> fetching =
-        repository->getPlaylistInfo(url, startIndex, endIndex, authentication, proxyUrl);
-    co_return co_await std::move(fetching);
-}
-
 } // namespace
 
 HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeScreen& screen)
@@ -171,12 +154,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     deps.sourceRepository = container.readShared(sourceExecutionRepositoryProvider);
     deps.gate = container.readShared(processWorkAdmissionGateProvider);
     deps.preparationPermits = container.readShared(sourcePreparationPermitPoolProvider);
-    const auto listing = container.readShared(youtubePlaylistRepositoryProvider);
-    deps.fetchPlaylist = [listing](QString url, int startIndex, int endIndex,
-                                   std::optional<PlaylistAuthentication> authentication,
-                                   std::optional<QString> proxyUrl) {
-        return hecListing(listing, std::move(url), startIndex, endIndex, std::move(authentication), std::move(proxyUrl));
-    };
+    deps.fetchPlaylist = playlistListingThrough(container.readShared(youtubePlaylistRepositoryProvider));
     const std::shared_ptr<LightweightPreviewService> previews = container.readShared(lightweightPreviewServiceProvider);
     deps.fetchPreview = [previews](QString url) -> QCoro::Task<VideoPreview> {
         QFuture<VideoPreview> fetching = previews->fetchPreview(url);
