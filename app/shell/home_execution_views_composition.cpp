@@ -152,7 +152,7 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
                 QCoro::connect(HomeExecutionRuntime::runLogged(live->retryItem(id, videoId), QStringLiteral("[Playlist execution] Retry failed for ") + id),
                                live.data(), [] {});
         };
-        QCoro::Task<> showing = PlaylistExecutionDetailDialog::show(context, id, std::move(detail));
+        QCoro::Task<> showing = PlaylistExecutionDetailDialog::present(context, id, std::move(detail));
         co_await std::move(showing);
     });
     return views;

@@ -165,7 +165,7 @@ void bindPlaylistSheet(ProviderContainer& container, HomeScreenDependencies& dep
             QCoro::Task<bool> accepting = acceptPlaylistExecution(std::move(acceptance), std::move(submission));
             co_return co_await std::move(accepting);
         };
-        QCoro::Task<> showing = YouTubePlaylistSheet::show(context, url, std::move(services));
+        QCoro::Task<> showing = YouTubePlaylistSheet::present(context, url, std::move(services));
         co_await std::move(showing);
         co_return *chosen;
     };

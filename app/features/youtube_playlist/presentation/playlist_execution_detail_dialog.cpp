@@ -400,7 +400,7 @@ void PlaylistExecutionDetailDialog::rebuild()
     m_sizes->setCurrentIndex(m_sizes->findData(m_pageSize));
 }
 
-QCoro::Task<> PlaylistExecutionDetailDialog::show(QWidget* context, QString executionId,
+QCoro::Task<> PlaylistExecutionDetailDialog::present(QWidget* context, QString executionId,
                                                   PlaylistExecutionDetailServices services)
 {
     auto* dialog = new PlaylistExecutionDetailDialog(std::move(executionId), std::move(services),

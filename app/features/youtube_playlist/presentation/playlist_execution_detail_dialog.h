@@ -52,7 +52,7 @@ public:
     ~PlaylistExecutionDetailDialog() override;
 
     // Opens it over the context and completes when it closed.
-    static QCoro::Task<> show(QWidget* context, QString executionId, PlaylistExecutionDetailServices services);
+    static QCoro::Task<> present(QWidget* context, QString executionId, PlaylistExecutionDetailServices services);
 
     const std::optional<PlaylistExecutionSession>& session() const { return m_session; }
     const QList<PlaylistExecutionItem>& pageItems() const { return m_items; }

@@ -261,7 +261,7 @@ void PlaylistPresetSelectorDialog::rebuild()
     m_location->setToolTip(location);
 }
 
-QCoro::Task<std::optional<FormatPresetExtended>> PlaylistPresetSelectorDialog::show(QWidget* context,
+QCoro::Task<std::optional<FormatPresetExtended>> PlaylistPresetSelectorDialog::choose(QWidget* context,
                                                                                     QString defaultSaveFolder,
                                                                                     FormatPresetExtended preset,
                                                                                     PlaylistFolderPicker pickFolder)

@@ -27,7 +27,7 @@ public:
                                  QWidget* parent = nullptr);
 
     // Opens it modally over the context; none when dismissed, closed or cancelled.
-    static QCoro::Task<std::optional<FormatPresetExtended>> show(QWidget* context, QString defaultSaveFolder,
+    static QCoro::Task<std::optional<FormatPresetExtended>> choose(QWidget* context, QString defaultSaveFolder,
                                                                  FormatPresetExtended preset,
                                                                  PlaylistFolderPicker pickFolder = {});
 

@@ -270,7 +270,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     connect(m_presetLine, &QPushButton::clicked, this, [this] {
         QPointer<YouTubePlaylistSheet> self(this);
         auto choose = [](QPointer<YouTubePlaylistSheet> sheet) -> QCoro::Task<> {
-            QCoro::Task<std::optional<FormatPresetExtended>> choosing = PlaylistPresetSelectorDialog::show(
+            QCoro::Task<std::optional<FormatPresetExtended>> choosing = PlaylistPresetSelectorDialog::choose(
                 sheet, sheet->m_services.downloadFolder, sheet->m_defaultPreset, sheet->m_services.pickFolder);
             const std::optional<FormatPresetExtended> chosen = co_await std::move(choosing);
             if (sheet && chosen)
@@ -712,7 +712,7 @@ QCoro::Task<> YouTubePlaylistSheet::openRowPreset(PlaylistVideo video)
 {
     QPointer<YouTubePlaylistSheet> self(this);
     QCoro::Task<std::optional<FormatPresetExtended>> choosing =
-        PlaylistPresetSelectorDialog::show(this, m_services.downloadFolder, choiceFor(video), m_services.pickFolder);
+        PlaylistPresetSelectorDialog::choose(this, m_services.downloadFolder, choiceFor(video), m_services.pickFolder);
     const std::optional<FormatPresetExtended> chosen = co_await std::move(choosing);
     if (self && chosen)
         self->setVideoPreset(video, *chosen);
@@ -959,7 +959,7 @@ void YouTubePlaylistSheet::retryPlaylist(QString url)
     m_urlField->setFocus();
 }
 
-QCoro::Task<> YouTubePlaylistSheet::show(QWidget* context, QString url, YouTubePlaylistSheetServices services)
+QCoro::Task<> YouTubePlaylistSheet::present(QWidget* context, QString url, YouTubePlaylistSheetServices services)
 {
     auto* sheet = new YouTubePlaylistSheet(std::move(url), std::move(services), context ? context->window() : nullptr);
     sheet->setModal(true);

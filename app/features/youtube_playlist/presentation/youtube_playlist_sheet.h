@@ -55,7 +55,7 @@ public:
     ~YouTubePlaylistSheet() override;
 
     // Opens the sheet over the context and completes when it has closed.
-    static QCoro::Task<> show(QWidget* context, QString url, YouTubePlaylistSheetServices services);
+    static QCoro::Task<> present(QWidget* context, QString url, YouTubePlaylistSheetServices services);
 
     PlaylistSheetMode mode() const { return m_mode; }
     const FormatPresetExtended& defaultPreset() const { return m_defaultPreset; }
