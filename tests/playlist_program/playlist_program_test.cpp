@@ -1,0 +1,200 @@
+// The playlist road as a user walks it: the real `tarvo` in a display of its own, a YouTube
+// playlist link typed into the link field opens the playlist sheet, "Download all" makes one
+// execution, and its three videos arrive as files ffprobe reads. The listing comes from a stand-in
+// yt-dlp first on PATH that answers playlist listings with a recorded page of three entries and
+// hands every other call to Debian's yt-dlp with the watch address turned into a clip served on
+// 127.0.0.1; nothing leaves the test's own network namespace.
+#include "support/inner_session.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+using namespace tarvo::test;
+
+const QString kTarvo = buildDir() + QStringLiteral("/bin/tarvo");
+
+const char* kStandInYtDlp = R"PY(#!/usr/bin/env python3
+import json, os, sys
+args = sys.argv[1:]
+base = os.environ["PLAYLIST_MEDIA_BASE"]
+with open(os.environ["PLAYLIST_YTDLP_LOG"], "a") as log:
+    log.write(json.dumps(args) + "\n")
+target = args[args.index("--") + 1] if "--" in args else (args[-1] if args else "")
+if "list=PLthree" in target and "watch?v=" not in target:
+    entries = [{"_type": "url", "id": "clip%s" % n, "title": "Clip %s" % n.upper(),
+                "url": "https://www.youtube.com/watch?v=clip%s" % n, "duration": 2,
+                "channel": "Test Channel", "availability": "public"} for n in "abc"]
+    print(json.dumps({"_type": "playlist", "id": "PLthree", "title": "Three clips", "uploader": "Test Channel",
+                      "playlist_count": 3, "webpage_url": target, "entries": entries}))
+    sys.exit(0)
+out = []
+skip = False
+for a in args:
+    if skip:
+        skip = False
+        continue
+    if a in ("--cookies-from-browser", "--js-runtimes", "--extractor-args"):
+        skip = True
+        continue
+    if "youtube.com/watch?v=" in a:
+        a = base + "/" + a.split("watch?v=")[1].split("&")[0] + ".mp4"
+    out.append(a)
+os.execv("/usr/bin/yt-dlp", ["/usr/bin/yt-dlp"] + out)
+)PY";
+
+int countRows(const QString& databasePath, const char* sql)
+{
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+class PlaylistProgram : public TempEnvTest {
+protected:
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("/usr/bin/yt-dlp")};
+        return s;
+    }
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        if (insideInnerSession())
+            return;
+        const QString unavailable = innerSessionUnavailable(session());
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+    bool runInside() { return runCurrentTestInside(session()); }
+
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = programEnvironmentInside(env.path(QStringLiteral("home")));
+        environment.insert(QStringLiteral("PATH"), env.path(QStringLiteral("bin")) + QLatin1Char(':') +
+                                                       environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("PLAYLIST_MEDIA_BASE"), m_mediaBase);
+        environment.insert(QStringLiteral("PLAYLIST_YTDLP_LOG"), env.path(QStringLiteral("yt-dlp.jsonl")));
+        return environment;
+    }
+    QString tool(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment());
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
+    QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
+    void screenshot(const QString& step)
+    {
+        const QString folder = buildDir() + QStringLiteral("/screenshots/playlist_program");
+        QDir().mkpath(folder);
+        tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
+                                        qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                        folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+    }
+
+    QString m_mediaBase;
+};
+
+} // namespace
+
+TEST_F(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutionOfThreeFiles)
+{
+    if (runInside())
+        return;
+
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    const QString clip = TestMedia::mp4(2);
+    for (const QString& name : {QStringLiteral("clipa"), QStringLiteral("clipb"), QStringLiteral("clipc")})
+        media.routeFile(QStringLiteral("/%1.mp4").arg(name), clip, "video/mp4");
+    m_mediaBase = media.url(QStringLiteral("")).toString();
+    if (m_mediaBase.endsWith(QLatin1Char('/')))
+        m_mediaBase.chop(1);
+    QDir().mkpath(env.path(QStringLiteral("bin")));
+    QFile standIn(env.path(QStringLiteral("bin/yt-dlp")));
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    standIn.write(kStandInYtDlp);
+    standIn.close();
+    standIn.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(programEnvironment());
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(kTarvo, {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+        << tarvo.readAll().toStdString();
+
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                                     QStringLiteral("https://www.youtube.com/playlist?list=PLthree")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download all"), QStringLiteral("60")}), 0)
+        << shownTexts().toStdString() << tarvo.readAll().toStdString();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Three clips")));
+    screenshot(QStringLiteral("1-playlist-sheet"));
+
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download all")}), 0);
+    // A folder of its own needs the library root confirmed once.
+    if (drive({QStringLiteral("wait"), QStringLiteral("OK"), QStringLiteral("15")}) == 0) {
+        screenshot(QStringLiteral("2-confirm-library-root"));
+        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("OK")}), 0);
+    }
+    const QString database = env.path(QStringLiteral("home/Documents/tarvo.db"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return countRows(database, "SELECT COUNT(*) FROM downloads WHERE status = 'completed'") >= 3; }, 180000))
+        << shownTexts().toStdString();
+    screenshot(QStringLiteral("3-execution-on-home"));
+    EXPECT_EQ(countRows(database, "SELECT COUNT(*) FROM playlist_execution_sessions"), 1);
+    EXPECT_EQ(countRows(database, "SELECT COUNT(*) FROM playlist_execution_items WHERE state = 'completed'"), 3);
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!tarvo.waitForFinished(30000)) {
+        tarvo.terminate();
+        tarvo.waitForFinished(10000);
+    }
+    if (tarvo.exitStatus() != QProcess::NormalExit)
+        std::cerr << tarvo.readAll().toStdString();
+
+    int files = 0;
+    for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        if (file.contains(QStringLiteral("/."))) // work folders and caches
+            continue;
+        ++files;
+        EXPECT_FALSE(TestMedia::probe(file).value(QStringLiteral("streams")).toArray().isEmpty()) << file.toStdString();
+        EXPECT_FALSE(QFileInfo(file).fileName().contains(QStringLiteral("(1)"))) << file.toStdString();
+    }
+    EXPECT_EQ(files, 3);
+}
