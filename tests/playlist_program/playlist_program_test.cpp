@@ -29,7 +29,6 @@ namespace {
 
 using namespace tarvo::test;
 
-const QString kTarvo = buildDir() + QStringLiteral("/bin/tarvo");
 
 const char* kStandInYtDlp = R"PY(#!/usr/bin/env python3
 import json, os, sys
@@ -74,7 +73,7 @@ int countRows(const QString& databasePath, const char* sql)
     return count;
 }
 
-class PlaylistProgram : public TempEnvTest {
+class PlaylistProgram : public TempEnvTest, public ::testing::WithParamInterface<const char*> {
 protected:
     static InnerSession session()
     {
@@ -114,7 +113,7 @@ protected:
     QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
     void screenshot(const QString& step)
     {
-        const QString folder = buildDir() + QStringLiteral("/screenshots/playlist_program");
+        const QString folder = buildDir() + QStringLiteral("/screenshots/playlist_program/") + QString::fromLatin1(GetParam());
         QDir().mkpath(folder);
         tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                                         QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
@@ -122,12 +121,22 @@ protected:
                                         folder + QLatin1Char('/') + step + QStringLiteral(".png")});
     }
 
+    // Types the playlist link into the home field and presses Enter.
+    void openSheet()
+    {
+        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                                         QStringLiteral("https://www.youtube.com/playlist?list=PLthree")});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    }
+
     QString m_mediaBase;
 };
 
 } // namespace
 
-TEST_F(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutionOfThreeFiles)
+TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutionOfThreeFiles)
 {
     if (runInside())
         return;
@@ -150,15 +159,13 @@ TEST_F(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     QProcess tarvo;
     tarvo.setProcessEnvironment(programEnvironment());
     tarvo.setProcessChannelMode(QProcess::MergedChannels);
-    tarvo.start(kTarvo, {});
+    const QString brand = QString::fromLatin1(GetParam());
+    tarvo.start(buildDir() + QStringLiteral("/bin/") + brand, {});
     ASSERT_TRUE(tarvo.waitForStarted(30000));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
         << tarvo.readAll().toStdString();
 
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
-                                     QStringLiteral("https://www.youtube.com/playlist?list=PLthree")});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    openSheet();
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download all"), QStringLiteral("60")}), 0)
         << shownTexts().toStdString() << tarvo.readAll().toStdString();
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Three clips")));
@@ -170,13 +177,48 @@ TEST_F(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
         screenshot(QStringLiteral("2-confirm-library-root"));
         ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("OK")}), 0);
     }
-    const QString database = env.path(QStringLiteral("home/Documents/tarvo.db"));
+    // The brand names its database file.
+    QString database;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return countRows(database, "SELECT COUNT(*) FROM downloads WHERE status = 'completed'") >= 3; }, 180000))
+        [&] {
+            const QStringList files = QDir(env.path(QStringLiteral("home/Documents"))).entryList({QStringLiteral("*.db")});
+            database = files.isEmpty() ? QString() : env.path(QStringLiteral("home/Documents/") + files.first());
+            return countRows(database, "SELECT COUNT(*) FROM downloads WHERE status = 'completed'") >= 3;
+        },
+        180000))
         << shownTexts().toStdString();
     screenshot(QStringLiteral("3-execution-on-home"));
     EXPECT_EQ(countRows(database, "SELECT COUNT(*) FROM playlist_execution_sessions"), 1);
     EXPECT_EQ(countRows(database, "SELECT COUNT(*) FROM playlist_execution_items WHERE state = 'completed'"), 3);
+
+    // The execution is one row of the home list. The paged history (Pelkin's layout) shows it as
+    // the execution, whose detail dialog lists its three items with their files; the live list of
+    // the other layouts shows its downloads as their playlist's group.
+    const QStringList rows = runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
+                                 .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList executionRows = rows.filter(QStringLiteral("Three clips"));
+    ASSERT_EQ(executionRows.size(), 1) << rows.join(QLatin1Char('\n')).toStdString();
+    if (brand == QLatin1String("tarvo-pelkin")) {
+        ASSERT_EQ(drive({QStringLiteral("click"), executionRows.first()}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("1 / 1"), QStringLiteral("30")}), 0)
+            << shownTexts().toStdString() << tarvo.readAll().toStdString();
+        const QString items = runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Three clips")}, programEnvironment()).output;
+        for (const QString& title : {QStringLiteral("Clip A"), QStringLiteral("Clip B"), QStringLiteral("Clip C")})
+            EXPECT_TRUE(items.contains(title)) << items.toStdString();
+        EXPECT_EQ(items.count(QStringLiteral(".mp4")), 3) << items.toStdString();
+        screenshot(QStringLiteral("4-execution-detail"));
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        QTest::qWait(500);
+    }
+
+    // The sheet again in the dark theme, then in Arabic.
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Dark")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Light"), QStringLiteral("30")}), 0);
+    openSheet();
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download all"), QStringLiteral("60")}), 0);
+    screenshot(QStringLiteral("5-playlist-sheet-dark"));
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QTest::qWait(500);
 
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
     if (!tarvo.waitForFinished(30000)) {
@@ -198,3 +240,11 @@ TEST_F(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     }
     EXPECT_EQ(files, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistProgram,
+                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(std::string(info.param).find('-') == std::string::npos
+                                                                       ? 0
+                                                                       : std::string(info.param).find('-') + 1);
+                         });

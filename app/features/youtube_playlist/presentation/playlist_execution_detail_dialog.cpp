@@ -137,6 +137,9 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_list->setObjectName(QStringLiteral("playlist-execution-items"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(false);
+    m_list->setSpacing(6);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setContentsMargins(24, 0, 24, 0);
     layout->addWidget(m_list, 1);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("playlist-execution-detail-message"));
@@ -343,6 +346,7 @@ void PlaylistExecutionDetailDialog::rebuild()
     const bool retryOffered = m_session && isTerminal(m_session->state) && m_session->shouldOfferRetry(anyRetryable);
     if (m_session) {
         m_title->setText(m_session->title);
+        m_list->setAccessibleName(m_session->title);
         if (organisation)
             m_subtitle->setText(l10n(QStringLiteral("playlistExecution.organizationWaiting"),
                                      {{QStringLiteral("count"),
