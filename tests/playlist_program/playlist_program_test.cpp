@@ -5,6 +5,7 @@
 // hands every other call to Debian's yt-dlp with the watch address turned into a clip served on
 // 127.0.0.1; nothing leaves the test's own network namespace.
 #include "support/inner_session.h"
+#include "support/program_tools.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -103,22 +104,14 @@ protected:
     }
     QString tool(const QString& program, const QStringList& arguments)
     {
-        QProcess process;
-        process.setProcessEnvironment(programEnvironment());
-        process.start(program, arguments);
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return runProgramTool(programEnvironment(), program, arguments);
     }
     int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
     QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
     void screenshot(const QString& step)
     {
-        const QString folder = buildDir() + QStringLiteral("/screenshots/playlist_program/") + QString::fromLatin1(GetParam());
-        QDir().mkpath(folder);
-        tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
-                                        qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                                        folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+        screenshotDisplay(programEnvironment(),
+                          buildDir() + QStringLiteral("/screenshots/playlist_program/") + QString::fromLatin1(GetParam()), step);
     }
 
     // Types the playlist link into the home field and presses Enter.

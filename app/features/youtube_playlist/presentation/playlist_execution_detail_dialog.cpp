@@ -409,13 +409,8 @@ QCoro::Task<> PlaylistExecutionDetailDialog::present(QWidget* context, QString e
 {
     auto* dialog = new PlaylistExecutionDetailDialog(std::move(executionId), std::move(services),
                                                      context ? context->window() : nullptr);
-    dialog->setModal(true);
-    QPointer<PlaylistExecutionDetailDialog> guard(dialog);
-    dialog->open();
-    DialogFinished finished{QPointer<QDialog>(dialog)};
-    co_await finished;
-    if (guard)
-        guard->deleteLater();
+    QCoro::Task<int> showing = openAndAwaitFinished(dialog);
+    co_await std::move(showing);
 }
 
 } // namespace tarvo

@@ -67,6 +67,17 @@ QWidget* ppsSection(const QString& title, const QList<QToolButton*>& chips, QWid
 
 } // namespace
 
+std::optional<QString> pickPlaylistFolder(const PlaylistFolderPicker& picker, QWidget* parent, const QString& title,
+                                          const QString& start)
+{
+    if (picker)
+        return picker(parent, title, start);
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
 PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended preset, QString defaultSaveFolder,
                                                            PlaylistFolderPicker pickFolder, QWidget* parent)
     : QDialog(parent),
@@ -170,15 +181,8 @@ void PlaylistPresetSelectorDialog::pickFolder()
 {
     const QString title = l10n(QStringLiteral("home.preset.saveLocationPickerTitle"));
     const QString start = shownLocation();
-    std::optional<QString> picked;
     QPointer<PlaylistPresetSelectorDialog> self(this);
-    if (m_pickFolder) {
-        picked = m_pickFolder(this, title, start);
-    } else {
-        const QString chosen = QFileDialog::getExistingDirectory(this, title, start);
-        if (!chosen.isEmpty())
-            picked = chosen;
-    }
+    const std::optional<QString> picked = pickPlaylistFolder(m_pickFolder, this, title, start);
     if (!self || !isVisible() || !picked || picked->trimmed().isEmpty())
         return;
     // Both working copies, so that switching tabs keeps the folder.
@@ -268,7 +272,6 @@ QCoro::Task<std::optional<FormatPresetExtended>> PlaylistPresetSelectorDialog::c
 {
     auto* dialog = new PlaylistPresetSelectorDialog(std::move(preset), std::move(defaultSaveFolder),
                                                     std::move(pickFolder), context ? context->window() : nullptr);
-    dialog->setModal(true);
     QCoro::Task<std::optional<FormatPresetExtended>> waiting = openAndAwaitResult(dialog);
     co_return co_await std::move(waiting);
 }

@@ -17,6 +17,9 @@ namespace tarvo {
 
 // The system's folder picker (title, start folder): the chosen folder, or none.
 using PlaylistFolderPicker = std::function<std::optional<QString>(QWidget* parent, QString title, QString start)>;
+// The picker's answer, or the system dialog's when no picker is given; none when cancelled.
+std::optional<QString> pickPlaylistFolder(const PlaylistFolderPicker& picker, QWidget* parent, const QString& title,
+                                          const QString& start);
 
 // Edits a copy of a preset in two tabs, Video and Audio, with format and quality chips and the
 // save folder; gives back the working copy of the tab in view, or nothing.

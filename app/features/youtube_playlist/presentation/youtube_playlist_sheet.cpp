@@ -10,7 +10,6 @@
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -886,14 +885,7 @@ QCoro::Task<> YouTubePlaylistSheet::chooseFolder()
 {
     const QString start = m_defaultPreset.saveLocation.value_or(m_services.downloadFolder);
     const QString title = l10n(QStringLiteral("home.preset.saveLocationPickerTitle"));
-    std::optional<QString> picked;
-    if (m_services.pickFolder) {
-        picked = m_services.pickFolder(this, title, start);
-    } else {
-        const QString chosen = QFileDialog::getExistingDirectory(this, title, start);
-        if (!chosen.isEmpty())
-            picked = chosen;
-    }
+    const std::optional<QString> picked = pickPlaylistFolder(m_services.pickFolder, this, title, start);
     if (picked && !picked->trimmed().isEmpty()) {
         m_defaultPreset.saveLocation = *picked;
         rebuild();
@@ -962,13 +954,8 @@ void YouTubePlaylistSheet::retryPlaylist(QString url)
 QCoro::Task<> YouTubePlaylistSheet::present(QWidget* context, QString url, YouTubePlaylistSheetServices services)
 {
     auto* sheet = new YouTubePlaylistSheet(std::move(url), std::move(services), context ? context->window() : nullptr);
-    sheet->setModal(true);
-    QPointer<YouTubePlaylistSheet> guard(sheet);
-    sheet->open();
-    DialogFinished finished{QPointer<QDialog>(sheet)};
-    co_await finished;
-    if (guard)
-        guard->deleteLater();
+    QCoro::Task<int> showing = openAndAwaitFinished(sheet);
+    co_await std::move(showing);
 }
 
 } // namespace tarvo
