@@ -315,6 +315,23 @@ QString PlaylistExecutionDetailDialog::plannedFolderLabel(const PlaylistExecutio
     return session.title;
 }
 
+QHash<QString, QList<DownloadEntity>> PlaylistExecutionDetailDialog::liveDownloadsOfItems(
+    const QList<PlaylistExecutionItem>& items, const DownloadList& downloads)
+{
+    QHash<qint64, const DownloadEntity*> byId;
+    byId.reserve(downloads.size());
+    for (const DownloadEntity& download : downloads)
+        byId.insert(download.id, &download);
+    QHash<QString, QList<DownloadEntity>> out;
+    for (const PlaylistExecutionItem& item : items) {
+        QList<DownloadEntity>& mine = out[item.videoId];
+        for (const qint64 id : pedDownloadIdsFor(item))
+            if (const DownloadEntity* download = byId.value(id))
+                mine << *download;
+    }
+    return out;
+}
+
 void PlaylistExecutionDetailDialog::rebuild()
 {
     if (m_closeScheduled) {
@@ -324,9 +341,7 @@ void PlaylistExecutionDetailDialog::rebuild()
         return;
     }
     const DownloadList downloads = m_services.downloads ? m_services.downloads() : DownloadList{};
-    QHash<qint64, const DownloadEntity*> byId;
-    for (const DownloadEntity& download : downloads)
-        byId.insert(download.id, &download);
+    const QHash<QString, QList<DownloadEntity>> live = liveDownloadsOfItems(m_items, downloads);
     const bool organisation = m_session && m_session->retryTarget() == PlaylistExecutionRetryTarget::organization;
 
     bool canPlay = false;
@@ -381,10 +396,9 @@ void PlaylistExecutionDetailDialog::rebuild()
         if (!organisation && item.state == PlaylistExecutionItemState::skeleton && item.isLiveWatch() && item.scheduledStartAt)
             status += QStringLiteral("  \u00b7  ") + Formatters::formatDateTime(item.scheduledStartAt->toLocalTime());
         lines << title << meta.join(QStringLiteral("  \u2022  ")) + QStringLiteral("    ") + status;
-        for (const qint64 id : pedDownloadIdsFor(item))
-            if (const DownloadEntity* download = byId.value(id))
-                lines << QStringLiteral("    ") + download->filename + QStringLiteral("  \u2014  ") +
-                             l10n(displayLabelKey(download->status));
+        for (const DownloadEntity& download : live.value(item.videoId))
+            lines << QStringLiteral("    ") + download.filename + QStringLiteral("  \u2014  ") +
+                         l10n(displayLabelKey(download.status));
         auto* row = new QListWidgetItem(lines.join(QLatin1Char('\n')), m_list);
         row->setData(Qt::UserRole, item.videoId);
         row->setData(Qt::AccessibleTextRole, lines.join(QLatin1Char(' ')));

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -69,6 +70,9 @@ public:
     // The text key of an item's status.
     static QString itemLabelKey(const PlaylistExecutionItem& item);
     static QString plannedFolderLabel(const PlaylistExecutionSession& session);
+    // The queue's downloads of each item by its video id, through one id map of the queue.
+    static QHash<QString, QList<DownloadEntity>> liveDownloadsOfItems(const QList<PlaylistExecutionItem>& items,
+                                                                      const DownloadList& downloads);
 
 private:
     void onSessions(const QVariant& value);

@@ -7,6 +7,7 @@
 #include "features/source_analysis/domain/services/anchored_playlist_load_plan.h"
 #include "features/youtube_playlist/domain/youtube_hosts.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -580,17 +581,35 @@ void YouTubePlaylistNotifier::toggleSelection(const QString& videoId)
 void YouTubePlaylistNotifier::setSelectionForVideos(const QList<PlaylistVideo>& videos, bool selected)
 {
     YouTubePlaylistState next = m_state;
+    // One index of the selection for the whole batch: a page is selected in linear time.
+    QHash<QString, qsizetype> snapshotAt;
+    snapshotAt.reserve(next.selectedVideosById.size());
+    for (qsizetype i = 0; i < next.selectedVideosById.size(); ++i)
+        snapshotAt.insert(next.selectedVideosById.at(i).first, i);
+    QSet<QString> chosen(next.selectedVideoIds.begin(), next.selectedVideoIds.end());
+    QSet<QString> removed;
     for (const PlaylistVideo& video : videos) {
         if (isUnavailable(video))
             continue;
         if (selected) {
-            if (!next.selectedVideoIds.contains(video.id))
+            removed.remove(video.id);
+            if (!chosen.contains(video.id)) {
+                chosen.insert(video.id);
                 next.selectedVideoIds << video.id;
-            ypnSetSnapshot(next.selectedVideosById, video.id, video);
-        } else {
-            next.selectedVideoIds.removeAll(video.id);
-            ypnRemoveSnapshot(next.selectedVideosById, video.id);
+            }
+            if (const auto at = snapshotAt.constFind(video.id); at != snapshotAt.constEnd()) {
+                next.selectedVideosById[*at].second = video;
+            } else {
+                snapshotAt.insert(video.id, next.selectedVideosById.size());
+                next.selectedVideosById.append({video.id, video});
+            }
+        } else if (chosen.remove(video.id) || snapshotAt.contains(video.id)) {
+            removed.insert(video.id);
         }
+    }
+    if (!removed.isEmpty()) {
+        next.selectedVideoIds.removeIf([&removed](const QString& id) { return removed.contains(id); });
+        next.selectedVideosById.removeIf([&removed](const auto& entry) { return removed.contains(entry.first); });
     }
     setState(std::move(next));
 }
