@@ -6,6 +6,7 @@
 #include "core/utils/formatters.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
 
 #include <QComboBox>
@@ -24,17 +25,6 @@
 namespace tarvo {
 
 namespace {
-
-QToolButton* pedIconButton(const QString& key, const QString& icon, const QString& tooltip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 20));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    return button;
-}
 
 QList<qint64> pedDownloadIdsFor(const PlaylistExecutionItem& item)
 {
@@ -79,7 +69,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_subtitle->setTextFormat(Qt::PlainText);
     titles->addWidget(m_subtitle);
     headerRow->addLayout(titles, 1);
-    m_retry = pedIconButton(QStringLiteral("playlist-execution-retry-failed"), QStringLiteral("refresh"),
+    m_retry = playlistIconButton(QStringLiteral("playlist-execution-retry-failed"), QStringLiteral("refresh"),
                             l10n(QStringLiteral("common.retry")), header);
     m_retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_retry->setText(l10n(QStringLiteral("common.retry")));
@@ -96,7 +86,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     }, header);
     headerRow->addWidget(m_menu);
     QToolButton* close =
-        pedIconButton(QStringLiteral("playlist-execution-detail-close"), QStringLiteral("close_rounded"),
+        playlistIconButton(QStringLiteral("playlist-execution-detail-close"), QStringLiteral("close_rounded"),
                       l10n(QStringLiteral("common.close")), header);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     headerRow->addWidget(close);
@@ -156,7 +146,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     pagination->setObjectName(QStringLiteral("playlist-execution-pagination"));
     auto* pager = new QHBoxLayout(pagination);
     pager->setContentsMargins(0, 0, 0, 0);
-    m_previous = pedIconButton(QStringLiteral("playlist-execution-previous-page"), QStringLiteral("chevron_left"),
+    m_previous = playlistIconButton(QStringLiteral("playlist-execution-previous-page"), QStringLiteral("chevron_left"),
                                l10n(QStringLiteral("playlistExecution.previousPage")), pagination);
     connect(m_previous, &QToolButton::clicked, this, [this] { setPage(shownPage() - 1); });
     pager->addWidget(m_previous);
@@ -165,7 +155,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_pager->setFixedWidth(72);
     m_pager->setAlignment(Qt::AlignCenter);
     pager->addWidget(m_pager);
-    m_next = pedIconButton(QStringLiteral("playlist-execution-next-page"), QStringLiteral("chevron_right"),
+    m_next = playlistIconButton(QStringLiteral("playlist-execution-next-page"), QStringLiteral("chevron_right"),
                            l10n(QStringLiteral("playlistExecution.nextPage")), pagination);
     connect(m_next, &QToolButton::clicked, this, [this] { setPage(shownPage() + 1); });
     pager->addWidget(m_next);

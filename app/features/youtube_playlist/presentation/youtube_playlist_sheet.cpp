@@ -5,6 +5,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/youtube_playlist/domain/youtube_hosts.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
@@ -53,17 +54,6 @@ QFrame* ypsRule(QWidget* parent)
     rule->setFrameShadow(QFrame::Plain);
     rule->setObjectName(QStringLiteral("playlist-divider"));
     return rule;
-}
-
-QToolButton* ypsIconButton(const QString& key, const QString& icon, const QString& tooltip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 20));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    return button;
 }
 
 void ypsSetMuted(QLabel* label)
@@ -140,7 +130,7 @@ QWidget* YouTubePlaylistSheet::buildHeader(QWidget* parent)
     static_cast<QLabel*>(row->itemAt(0)->widget())->setText(l10n(QStringLiteral("playlistExecution.analysisTitle")));
     row->addStretch(1);
     QToolButton* close =
-        ypsIconButton(QStringLiteral("playlist-close"), QStringLiteral("close_rounded"), l10n(QStringLiteral("common.close")), header);
+        playlistIconButton(QStringLiteral("playlist-close"), QStringLiteral("close_rounded"), l10n(QStringLiteral("common.close")), header);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     return header;
@@ -190,10 +180,10 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     m_urlField->setPlaceholderText(l10n(QStringLiteral("youtubePlaylist.urlPlaceholder")));
     m_urlField->setAccessibleName(m_urlField->placeholderText());
     fieldRow->addWidget(m_urlField, 1);
-    m_clear = ypsIconButton(QStringLiteral("playlist-url-clear"), QStringLiteral("close_rounded"),
+    m_clear = playlistIconButton(QStringLiteral("playlist-url-clear"), QStringLiteral("close_rounded"),
                             l10n(QStringLiteral("common.clear")), page);
     fieldRow->addWidget(m_clear);
-    m_search = ypsIconButton(QStringLiteral("playlist-url-search"), QStringLiteral("search"),
+    m_search = playlistIconButton(QStringLiteral("playlist-url-search"), QStringLiteral("search"),
                              l10n(QStringLiteral("common.search")), page);
     fieldRow->addWidget(m_search);
     column->addLayout(fieldRow);
@@ -319,7 +309,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     m_pinnedTitle = ypsLabel(QStringLiteral("playlist-pinned-title"), m_pinnedRow);
     m_pinnedTitle->setWordWrap(true);
     pinned->addWidget(m_pinnedTitle, 1);
-    m_pinnedPreset = ypsIconButton(QStringLiteral("playlist-pinned-preset"), QStringLiteral("settings_rounded"),
+    m_pinnedPreset = playlistIconButton(QStringLiteral("playlist-pinned-preset"), QStringLiteral("settings_rounded"),
                                    l10n(QStringLiteral("playlistExecution.advancedOptions")), m_pinnedRow);
     connect(m_pinnedPreset, &QToolButton::clicked, this, [this] {
         if (listing().pinnedCurrentVideo)
@@ -375,7 +365,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     pagination->setFixedHeight(38);
     auto* pager = new QHBoxLayout(pagination);
     pager->addStretch(1);
-    m_previous = ypsIconButton(QStringLiteral("playlist-previous-page"), QStringLiteral("chevron_left"),
+    m_previous = playlistIconButton(QStringLiteral("playlist-previous-page"), QStringLiteral("chevron_left"),
                                l10n(QStringLiteral("playlistExecution.previousPage")), pagination);
     connect(m_previous, &QToolButton::clicked, this, [this] {
         ypsRun(this, goToPlaylistPage(rules::pageFor(listing(), m_pageIndex).index - 1));
@@ -383,7 +373,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     pager->addWidget(m_previous);
     m_pagerLabel = ypsLabel(QStringLiteral("playlist-page-of"), pagination);
     pager->addWidget(m_pagerLabel);
-    m_next = ypsIconButton(QStringLiteral("playlist-next-page"), QStringLiteral("chevron_right"),
+    m_next = playlistIconButton(QStringLiteral("playlist-next-page"), QStringLiteral("chevron_right"),
                            l10n(QStringLiteral("playlistExecution.nextPage")), pagination);
     connect(m_next, &QToolButton::clicked, this, [this] {
         ypsRun(this, goToPlaylistPage(rules::pageFor(listing(), m_pageIndex).index + 1));
@@ -429,7 +419,7 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     column->setContentsMargins(24, 12, 24, 24);
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    QToolButton* close = ypsIconButton(QStringLiteral("playlist-quick-close"), QStringLiteral("close_rounded"),
+    QToolButton* close = playlistIconButton(QStringLiteral("playlist-quick-close"), QStringLiteral("close_rounded"),
                                        l10n(QStringLiteral("common.close")), page);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     top->addWidget(close);
