@@ -39,6 +39,8 @@ QLabel* ypsLabel(const QString& key, QWidget* parent, bool bold = false)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(key);
+    // Titles, channels and errors come from the page: never read as markup.
+    label->setTextFormat(Qt::PlainText);
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
