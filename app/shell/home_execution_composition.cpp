@@ -25,6 +25,8 @@
 #include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
 #include "shell/execution_organization.h"
 #include "shell/home_execution_runtime.h"
+#include "shell/home_execution_views_composition.h"
+#include "features/home/presentation/home/home_execution_views.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -141,23 +143,6 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
     co_return queued;
 }
 
-QCoro::Task<Result<PlaylistListing>> hecListing(std::shared_ptr<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> listing,
-                                                QString url, int startIndex, int endIndex,
-                                                std::optional<PlaylistAuthentication> authentication,
-                                                std::optional<QString> proxyUrl)
-{
-    std::shared_ptr<YouTubePlaylistRepository> repository;
-    try {
-        QCoro::Task<std::shared_ptr<YouTubePlaylistRepository>> building = listing->get();
-        repository = co_await std::move(building);
-    } catch (const std::exception& e) {
-        co_return Result<PlaylistListing>::failure(AppException::download(readableMessage(e), url));
-    }
-    QCoro::Task<Result<PlaylistListing>> fetching =
-        repository->getPlaylistInfo(url, startIndex, endIndex, authentication, proxyUrl);
-    co_return co_await std::move(fetching);
-}
-
 } // namespace
 
 HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeScreen& screen)
@@ -171,12 +156,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     deps.sourceRepository = container.readShared(sourceExecutionRepositoryProvider);
     deps.gate = container.readShared(processWorkAdmissionGateProvider);
     deps.preparationPermits = container.readShared(sourcePreparationPermitPoolProvider);
-    const auto listing = container.readShared(youtubePlaylistRepositoryProvider);
-    deps.fetchPlaylist = [listing](QString url, int startIndex, int endIndex,
-                                   std::optional<PlaylistAuthentication> authentication,
-                                   std::optional<QString> proxyUrl) {
-        return hecListing(listing, std::move(url), startIndex, endIndex, std::move(authentication), std::move(proxyUrl));
-    };
+    deps.fetchPlaylist = playlistListingThrough(container.readShared(youtubePlaylistRepositoryProvider));
     const std::shared_ptr<LightweightPreviewService> previews = container.readShared(lightweightPreviewServiceProvider);
     deps.fetchPreview = [previews](QString url) -> QCoro::Task<VideoPreview> {
         QFuture<VideoPreview> fetching = previews->fetchPreview(url);
@@ -324,42 +304,19 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
             });
         });
     }
-    // The download list's execution rows: their menu and their retry carry out the runtime's commands.
+    // The download list's execution rows: they open where they belong, their menu and their retry
+    // carry out the runtime's commands.
+    auto* views = composeHomeExecutionViews(container, screen, runtime);
     if (DownloadsList* list = screen.downloadList()) {
         DownloadsList::Callbacks callbacks = list->callbacks();
-        const auto earlier = callbacks.executionAction;
-        callbacks.executionAction = [live, earlier](PlaylistExecutionSession session, PlaylistExecutionAction action) {
-            if (!live)
-                return;
-            std::optional<QCoro::Task<>> command;
-            switch (action) {
-            case PlaylistExecutionAction::retryFailed:
-                command.emplace(live->retryForCurrentState(session.id));
-                break;
-            case PlaylistExecutionAction::pause:
-                command.emplace(live->pauseExecution(session.id));
-                break;
-            case PlaylistExecutionAction::resume:
-                command.emplace(live->resumeExecution(session.id));
-                break;
-            case PlaylistExecutionAction::cancel:
-                command.emplace(live->cancelExecution(session.id));
-                break;
-            case PlaylistExecutionAction::removeRecord:
-                command.emplace(live->removeExecution(session.id, false));
-                break;
-            case PlaylistExecutionAction::deleteFilesAndRecord:
-                command.emplace(live->removeExecution(session.id, true));
-                break;
-            default:
-                if (earlier)
-                    earlier(std::move(session), action);
-                return;
-            }
-            QCoro::connect(HomeExecutionRuntime::runLogged(std::move(*command),
-                                                           QStringLiteral("[Playlist execution] Command failed for ") +
-                                                               session.id),
-                           live.data(), [] {});
+        QPointer<HomeExecutionViews> viewing(views);
+        callbacks.openExecution = [viewing](PlaylistExecutionSession session) {
+            if (viewing)
+                QCoro::connect(viewing->openExecution(std::move(session)), viewing.data(), [] {});
+        };
+        callbacks.executionAction = [viewing](PlaylistExecutionSession session, PlaylistExecutionAction action) {
+            if (viewing)
+                QCoro::connect(viewing->handleAction(std::move(session), action), viewing.data(), [] {});
         };
         callbacks.retryExecution = [live](PlaylistExecutionSession session) -> QCoro::Task<> {
             if (!live)

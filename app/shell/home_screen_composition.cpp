@@ -41,6 +41,7 @@
 #include "shell/home_download_list_composition.h"
 #include "shell/home_data_providers.h"
 #include "shell/home_header_composition.h"
+#include "shell/playlist_sheet_composition.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -367,6 +368,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
     deps.recovery = homeRecoveryServicesOf(container);
     deps.clipboard.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    bindPlaylistSheet(container, deps);
     auto* screen = new HomeScreen(std::move(deps), parent);
     // The header's badge counts the copied links that still wait for a download.
     PendingExtractionHistory& pending = container.read(pendingExtractionHistoryProvider);

@@ -111,7 +111,7 @@ TEST(DownloadExecutionActions, TheMenuFollowsStateIntentAndProjection)
 
     const PlaylistExecutionSession item = session("e", PlaylistExecutionState::active, "item");
     EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::cancel, item), tr("contextMenu.cancel"));
-    EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::removeRecord, item), tr("common.delete"));
+    EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::removeRecord, item), tr("contextMenu.delete"));
     const PlaylistExecutionSession group = session("e", PlaylistExecutionState::active);
     EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::cancel, group), tr("playlistExecution.cancelDownloads"));
     EXPECT_EQ(playlistExecutionActionLabel(PlaylistExecutionAction::removeRecord, group), tr("playlistExecution.removeRecord"));

@@ -7,6 +7,7 @@
 #include "features/youtube_playlist/data/youtube_playlist_repository.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/native_binding.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -33,11 +34,7 @@ class PlaylistListingTest : public TempEnvTest {
 protected:
     void SetUp() override
     {
-        static bool bound = false;
-        if (!bound) {
-            awaitTask(NativeLib::instance().init(NativeExternalLibrary::open(nativeLibraryPath())));
-            bound = true;
-        }
+        bindNativeLibraryOnce();
     }
 
     QString option(const QStringList& args, const QString& name)

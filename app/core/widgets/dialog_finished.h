@@ -60,4 +60,16 @@ auto openAndAwaitResult(D* dialog) -> QCoro::Task<std::decay_t<decltype(dialog->
     co_return result;
 }
 
+// Opens the dialog, waits for its end and gives its result code; the dialog is deleted afterwards.
+inline QCoro::Task<int> openAndAwaitFinished(QDialog* dialog)
+{
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    DialogFinished finished{guard};
+    const int result = co_await finished;
+    if (guard)
+        guard->deleteLater();
+    co_return result;
+}
+
 } // namespace tarvo

@@ -54,4 +54,33 @@ const Provider<db::WatchQuery> playlistExecutionHistorySummariesProvider{
     },
     "playlistExecutionHistorySummariesProvider"};
 
+namespace {
+
+QCoro::Task<Result<PlaylistListing>> yppListing(std::shared_ptr<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> listing,
+                                                QString url, int startIndex, int endIndex,
+                                                std::optional<PlaylistAuthentication> authentication,
+                                                std::optional<QString> proxyUrl)
+{
+    std::shared_ptr<YouTubePlaylistRepository> repository;
+    try {
+        QCoro::Task<std::shared_ptr<YouTubePlaylistRepository>> building = listing->get();
+        repository = co_await std::move(building);
+    } catch (const std::exception& e) {
+        co_return Result<PlaylistListing>::failure(Exception(readableMessage(e)));
+    }
+    QCoro::Task<Result<PlaylistListing>> fetching =
+        repository->getPlaylistInfo(url, startIndex, endIndex, authentication, proxyUrl);
+    co_return co_await std::move(fetching);
+}
+
+} // namespace
+
+FetchPlaylist playlistListingThrough(std::shared_ptr<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> listing)
+{
+    return [listing](QString url, int startIndex, int endIndex, std::optional<PlaylistAuthentication> authentication,
+                     std::optional<QString> proxyUrl) {
+        return yppListing(listing, std::move(url), startIndex, endIndex, std::move(authentication), std::move(proxyUrl));
+    };
+}
+
 } // namespace tarvo

@@ -27,6 +27,10 @@ inline const Provider<std::optional<QString>> playlistListingCookiesFromBrowserP
 // with "yt-dlp binary not found" when yt-dlp never appears.
 extern const Provider<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> youtubePlaylistRepositoryProvider;
 
+// The listing of whichever repository the provider holds when it is called; a repository that
+// cannot be had is the listing's failure.
+FetchPlaylist playlistListingThrough(std::shared_ptr<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> listing);
+
 // The watched execution queries, started once and kept for the application's life.
 extern const Provider<db::WatchQuery> playlistExecutionSessionsProvider;
 extern const Provider<db::WatchQuery> pendingItemExecutionsProvider;

@@ -77,6 +77,12 @@ struct HomeScreenDependencies {
     // A light preview of a link (its page's title and picture), for the analysis row of a link
     // being analysed and failed analysis rows; none: they keep the names they have.
     std::function<QFuture<VideoPreview>(QString url)> linkPreview;
+    // The YouTube playlist sheet over a playlist link; completes when it closed, with the one video
+    // the user chose to download alone and its preset, if any. None: such links are analysed as
+    // single links.
+    std::function<QCoro::Task<std::optional<std::pair<QString, FormatPresetExtended>>>(QWidget* context, QString url,
+                                                                                     bool deferPrimaryAnalysis)>
+        showPlaylistSheet;
     HomeStartServices start;
     HomeBatchServices batch;
     HomeRecoveryServices recovery;

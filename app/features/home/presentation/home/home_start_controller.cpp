@@ -195,6 +195,20 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
     case HomeInputClass::singleUrl:
         break;
     }
+    if (m_screen.services().showPlaylistSheet && UrlClassifierService::classify(text) == SmartInputType::playlist &&
+        PlatformDetector::detectPlatform(text) == VideoPlatform::youtube) {
+        QPointer<HomeStartController> self(this);
+        QCoro::Task<std::optional<std::pair<QString, FormatPresetExtended>>> sheet =
+            m_screen.services().showPlaylistSheet(&m_screen, text, false);
+        const std::optional<std::pair<QString, FormatPresetExtended>> primary = co_await std::move(sheet);
+        if (!self || !primary)
+            co_return;
+        // The one video the playlist link points at goes the single link's road with its preset.
+        m_screen.setFieldText(primary->first);
+        QCoro::Task<> again = startDownload(HomePresetChoice{primary->second, false});
+        co_await std::move(again);
+        co_return;
+    }
     QCoro::Task<bool> single = startSingleLink(text, presetOverride);
     co_await single;
 }

@@ -10,6 +10,7 @@
 #include "features/home/presentation/list/download_list_grouping.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/youtube_playlist/domain/playlist_execution_submission.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -222,47 +223,12 @@ PlaylistExecutionRowFacts playlistExecutionRowFacts(const PlaylistExecutionListI
 QList<std::optional<PlaylistExecutionAction>> playlistExecutionMenuEntries(const PlaylistExecutionSession& session,
                                                                            const PlaylistExecutionRowFacts& facts)
 {
-    using A = PlaylistExecutionAction;
-    const bool terminal = isTerminal(session.state);
-    const bool paused = session.controlIntent == PlaylistExecutionControlIntent::pause;
-    QList<std::optional<A>> entries;
-    if (!terminal && !paused)
-        entries << A::pause;
-    if (!terminal && paused)
-        entries << A::resume;
-    if (facts.canRetry)
-        entries << A::retryFailed;
-    if (facts.canPlay)
-        entries << A::play;
-    if (facts.canOpenFolder)
-        entries << A::openFolder;
-    entries << A::copyUrl << A::openInBrowser << std::nullopt;
-    if (!terminal)
-        entries << A::cancel;
-    entries << A::removeRecord;
-    if (!session.projectsAsHistoryItem())
-        entries << A::deleteFilesAndRecord;
-    return entries;
+    return playlistExecutionActionEntries(session, facts.canRetry, facts.canPlay, facts.canOpenFolder);
 }
 
 QString playlistExecutionActionLabel(PlaylistExecutionAction action, const PlaylistExecutionSession& session)
 {
-    const bool item = session.projectsAsHistoryItem();
-    switch (action) {
-    case PlaylistExecutionAction::pause: return l10n(QStringLiteral("contextMenu.pause"));
-    case PlaylistExecutionAction::resume: return l10n(QStringLiteral("contextMenu.resume"));
-    case PlaylistExecutionAction::retryFailed: return l10n(QStringLiteral("batchOps.retry"));
-    case PlaylistExecutionAction::play: return l10n(QStringLiteral("player.play"));
-    case PlaylistExecutionAction::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
-    case PlaylistExecutionAction::copyUrl: return l10n(QStringLiteral("contextMenu.copyUrl"));
-    case PlaylistExecutionAction::openInBrowser: return l10n(QStringLiteral("home.openBrowser"));
-    case PlaylistExecutionAction::cancel:
-        return l10n(item ? QStringLiteral("contextMenu.cancel") : QStringLiteral("playlistExecution.cancelDownloads"));
-    case PlaylistExecutionAction::removeRecord:
-        return l10n(item ? QStringLiteral("common.delete") : QStringLiteral("playlistExecution.removeRecord"));
-    case PlaylistExecutionAction::deleteFilesAndRecord: return l10n(QStringLiteral("playlistExecution.deleteFilesAndRecord"));
-    }
-    return {};
+    return l10n(playlistExecutionActionLabelKey(action, session));
 }
 
 QMenu* buildPlaylistExecutionActionsMenu(const PlaylistExecutionSession& session, const PlaylistExecutionRowFacts& facts,

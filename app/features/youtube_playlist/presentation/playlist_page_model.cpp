@@ -1,0 +1,116 @@
+#include "features/youtube_playlist/presentation/playlist_page_model.h"
+
+#include "core/l10n/localization.h"
+
+#include <QBrush>
+#include <QPalette>
+
+namespace tarvo {
+
+PlaylistPageModel::PlaylistPageModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PlaylistPageModel::setPage(QList<PlaylistVideo> videos, int firstNumber, QSet<QString> selected,
+                                std::optional<QString> currentVideoId, bool loadingMore)
+{
+    const bool sameRows = videos == m_videos && firstNumber == m_firstNumber && loadingMore == m_loadingMore &&
+                          currentVideoId == m_currentVideoId;
+    if (sameRows) {
+        if (selected == m_selected)
+            return;
+        m_selected = std::move(selected);
+        if (!m_videos.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(int(m_videos.size()) - 1, columnCount_ - 1));
+        return;
+    }
+    beginResetModel();
+    m_videos = std::move(videos);
+    m_firstNumber = firstNumber;
+    m_selected = std::move(selected);
+    m_currentVideoId = std::move(currentVideoId);
+    m_loadingMore = loadingMore;
+    endResetModel();
+}
+
+int PlaylistPageModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_videos.size()) + (m_loadingMore ? 1 : 0);
+}
+
+int PlaylistPageModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
+
+QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (index.row() >= m_videos.size()) {
+        // The loading-more row.
+        if (role == kKeyRole)
+            return QStringLiteral("playlist_loading_more");
+        if (role == Qt::DisplayRole && index.column() == titleColumn)
+            return l10n(QStringLiteral("youtubePlaylist.loading"));
+        return {};
+    }
+    const PlaylistVideo& video = m_videos.at(index.row());
+    const bool selected = m_selected.contains(video.id);
+    switch (role) {
+    case kKeyRole: return QStringLiteral("playlist_video_") + video.id;
+    case kVideoIdRole: return video.id;
+    case Qt::CheckStateRole:
+        return index.column() == selectionColumn ? QVariant(selected ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case numberColumn: return m_firstNumber + index.row();
+        case titleColumn: {
+            QString title = video.title;
+            if (m_currentVideoId && *m_currentVideoId == video.id)
+                title += QStringLiteral("  \u00b7 ") + l10n(QStringLiteral("youtubePlaylist.currentVideo"));
+            return title;
+        }
+        case channelColumn: return video.channel.value_or(QString());
+        case presetColumn: return QStringLiteral("\u2699");
+        default: return {};
+        }
+    case Qt::ToolTipRole:
+        if (index.column() == presetColumn)
+            return l10n(QStringLiteral("playlistExecution.advancedOptions"));
+        if (index.column() == titleColumn)
+            return video.title;
+        return {};
+    case Qt::AccessibleTextRole:
+        if (index.column() == titleColumn)
+            return video.title;
+        if (index.column() == presetColumn)
+            return l10n(QStringLiteral("playlistExecution.advancedOptions"));
+        return {};
+    case Qt::BackgroundRole:
+        return selected ? QVariant(QBrush(QPalette().color(QPalette::Highlight).lighter(170))) : QVariant();
+    case Qt::TextAlignmentRole:
+        return index.column() == numberColumn || index.column() == presetColumn ? QVariant(Qt::AlignCenter) : QVariant();
+    default: return {};
+    }
+}
+
+QVariant PlaylistPageModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case numberColumn: return QStringLiteral("#");
+    case titleColumn: return l10n(QStringLiteral("advancedOptions.filenameVarTitle"));
+    case channelColumn: return l10n(QStringLiteral("youtubeSearch.channel"));
+    case presetColumn: return QStringLiteral("\u2699");
+    default: return {};
+    }
+}
+
+Qt::ItemFlags PlaylistPageModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_videos.size())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    if (index.column() == selectionColumn)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+} // namespace tarvo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/youtube_playlist/domain/playlist_info.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+
+namespace tarvo {
+
+// The rows of the playlist sheet's page on show (at most 20): selection, number, title, channel
+// and the preset button's column. A row's key ("playlist_video_" and the id) is its UserRole.
+class PlaylistPageModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { selectionColumn, numberColumn, titleColumn, channelColumn, presetColumn, columnCount_ };
+    static constexpr int kKeyRole = Qt::UserRole;
+    static constexpr int kVideoIdRole = Qt::UserRole + 1;
+
+    explicit PlaylistPageModel(QObject* parent = nullptr);
+
+    // The page's entries, the number of its first row, the selection and the current video; a
+    // page with the same rows only announces the changed cells.
+    void setPage(QList<PlaylistVideo> videos, int firstNumber, QSet<QString> selected, std::optional<QString> currentVideoId,
+                 bool loadingMore);
+    const QList<PlaylistVideo>& videos() const { return m_videos; }
+    bool hasLoadingRow() const { return m_loadingMore; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QList<PlaylistVideo> m_videos;
+    int m_firstNumber = 1;
+    QSet<QString> m_selected;
+    std::optional<QString> m_currentVideoId;
+    bool m_loadingMore = false;
+};
+
+} // namespace tarvo

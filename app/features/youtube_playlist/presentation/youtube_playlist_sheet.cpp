@@ -1,0 +1,953 @@
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
+
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/dialog_finished.h"
+#include "features/youtube_playlist/presentation/playlist_icon_button.h"
+#include "features/youtube_playlist/domain/youtube_hosts.h"
+#include "features/youtube_playlist/presentation/playlist_page_model.h"
+#include "features/youtube_playlist/presentation/playlist_preset_labels.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+namespace rules = playlist_sheet_rules;
+namespace labels = playlist_preset_labels;
+
+QLabel* ypsLabel(const QString& key, QWidget* parent, bool bold = false)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(key);
+    // Titles, channels and errors come from the page: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QFrame* ypsRule(QWidget* parent)
+{
+    auto* rule = new QFrame(parent);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setObjectName(QStringLiteral("playlist-divider"));
+    return rule;
+}
+
+void ypsSetMuted(QLabel* label)
+{
+    QPalette muted = label->palette();
+    muted.setColor(QPalette::WindowText, label->palette().color(QPalette::PlaceholderText));
+    label->setPalette(muted);
+}
+
+// Starts a task the sheet does not wait for; a failure is logged.
+void ypsRun(QObject* owner, QCoro::Task<> task)
+{
+    QCoro::connect(std::move(task), owner, [] {});
+}
+
+} // namespace
+
+YouTubePlaylistSheet::YouTubePlaylistSheet(QString url, YouTubePlaylistSheetServices services, QWidget* parent)
+    : QDialog(parent),
+      m_services(std::move(services)),
+      m_initialUrl(url.trimmed()),
+      m_defaultPreset(m_services.defaultPreset)
+{
+    setObjectName(QStringLiteral("youtube_playlist_sheet"));
+    setWindowTitle(l10n(QStringLiteral("playlistExecution.analysisTitle")));
+    setMaximumSize(1026, 914);
+    if (parent && parent->window()) {
+        const QSize window = parent->window()->size();
+        resize(qMin(1026, qMax(480, window.width() - 64)), qMin(914, qMax(400, window.height() - 64)));
+    } else {
+        resize(960, 760);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("playlist_sheet_modes"));
+    layout->addWidget(m_stack);
+    m_pages[int(PlaylistSheetMode::initialLoading)] = buildInitialLoading();
+    m_pages[int(PlaylistSheetMode::search)] = buildSearch();
+    m_pages[int(PlaylistSheetMode::playlist)] = buildPlaylist();
+    m_pages[int(PlaylistSheetMode::quick)] = buildQuick();
+    for (QWidget* page : m_pages)
+        m_stack->addWidget(page);
+    if (!m_initialUrl.isEmpty())
+        m_urlField->setText(m_initialUrl);
+    connect(m_services.listing.get(), &YouTubePlaylistNotifier::stateChanged, this, [this] { rebuild(); });
+    rebuild();
+    QTimer::singleShot(0, this, [this] { start(); });
+}
+
+YouTubePlaylistSheet::~YouTubePlaylistSheet() = default;
+
+void YouTubePlaylistSheet::start()
+{
+    if (m_initialLoadStarted)
+        return;
+    if (m_initialUrl.isEmpty()) {
+        m_urlField->setFocus();
+        return;
+    }
+    m_initialLoadStarted = true;
+    ypsRun(this, m_services.listing->loadInitial(m_initialUrl, m_services.deferPlaylistPrimaryAnalysis));
+    rebuild();
+}
+
+QWidget* YouTubePlaylistSheet::buildHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("playlist-dialog-header"));
+    header->setFixedHeight(54);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 0, 12, 0);
+    row->addWidget(ypsLabel(QStringLiteral("playlist-dialog-title"), header, true));
+    static_cast<QLabel*>(row->itemAt(0)->widget())->setText(l10n(QStringLiteral("playlistExecution.analysisTitle")));
+    row->addStretch(1);
+    QToolButton* close =
+        playlistIconButton(QStringLiteral("playlist-close"), QStringLiteral("close_rounded"), l10n(QStringLiteral("common.close")), header);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    row->addWidget(close);
+    return header;
+}
+
+QWidget* YouTubePlaylistSheet::buildInitialLoading()
+{
+    auto* page = new QWidget(m_stack);
+    page->setObjectName(QStringLiteral("playlist_initial_loading"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildHeader(page));
+    column->addWidget(ypsRule(page));
+    auto* body = new QWidget(page);
+    body->setObjectName(QStringLiteral("playlist-loading-download-options"));
+    body->setAccessibleName(l10n(QStringLiteral("youtubePlaylist.loading")));
+    auto* bodyColumn = new QVBoxLayout(body);
+    auto* thumbnail = new QFrame(body);
+    thumbnail->setObjectName(QStringLiteral("playlist-loading-thumbnail"));
+    thumbnail->setFixedSize(280, 158);
+    thumbnail->setFrameShape(QFrame::StyledPanel);
+    bodyColumn->addWidget(thumbnail);
+    auto* loading = new QLabel(l10n(QStringLiteral("youtubePlaylist.loading")), body);
+    loading->setObjectName(QStringLiteral("playlist-loading-table-header"));
+    bodyColumn->addWidget(loading);
+    auto* table = new QFrame(body);
+    table->setObjectName(QStringLiteral("playlist-loading-table"));
+    table->setFrameShape(QFrame::StyledPanel);
+    table->setMinimumHeight(4 * 48);
+    bodyColumn->addWidget(table, 1);
+    column->addWidget(body, 1);
+    return page;
+}
+
+QWidget* YouTubePlaylistSheet::buildSearch()
+{
+    auto* page = new QWidget(m_stack);
+    page->setObjectName(QStringLiteral("playlist_search"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildHeader(page));
+    column->addWidget(ypsRule(page));
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->setContentsMargins(20, 12, 20, 12);
+    m_urlField = new QLineEdit(page);
+    m_urlField->setObjectName(QStringLiteral("playlist-url-field"));
+    m_urlField->setPlaceholderText(l10n(QStringLiteral("youtubePlaylist.urlPlaceholder")));
+    m_urlField->setAccessibleName(m_urlField->placeholderText());
+    fieldRow->addWidget(m_urlField, 1);
+    m_clear = playlistIconButton(QStringLiteral("playlist-url-clear"), QStringLiteral("close_rounded"),
+                            l10n(QStringLiteral("common.clear")), page);
+    fieldRow->addWidget(m_clear);
+    m_search = playlistIconButton(QStringLiteral("playlist-url-search"), QStringLiteral("search"),
+                             l10n(QStringLiteral("common.search")), page);
+    fieldRow->addWidget(m_search);
+    column->addLayout(fieldRow);
+    connect(m_urlField, &QLineEdit::textChanged, this, [this] { refreshSearch(); });
+    connect(m_urlField, &QLineEdit::returnPressed, this, [this] { ypsRun(this, onSubmit(m_urlField->text())); });
+    connect(m_clear, &QToolButton::clicked, m_urlField, &QLineEdit::clear);
+    connect(m_search, &QToolButton::clicked, this, [this] { ypsRun(this, onSubmit(m_urlField->text())); });
+
+    auto* content = new QWidget(page);
+    content->setObjectName(QStringLiteral("playlist_loading"));
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->addStretch(1);
+    m_searchTitle = ypsLabel(QStringLiteral("playlist-empty-title"), content, true);
+    m_searchTitle->setAlignment(Qt::AlignCenter);
+    contentColumn->addWidget(m_searchTitle);
+    m_searchBody = ypsLabel(QStringLiteral("playlist-empty-body"), content);
+    m_searchBody->setAlignment(Qt::AlignCenter);
+    m_searchBody->setWordWrap(true);
+    contentColumn->addWidget(m_searchBody);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_signIn = new QPushButton(content);
+    m_signIn->setObjectName(QStringLiteral("playlist-sign-in"));
+    m_signIn->setText(l10n(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), QStringLiteral("YouTube")}}));
+    connect(m_signIn, &QPushButton::clicked, this, [this] { ypsRun(this, signInAndRetry(listing().url)); });
+    buttons->addWidget(m_signIn);
+    m_retry = new QPushButton(l10n(QStringLiteral("youtubePlaylist.tryAgain")), content);
+    m_retry->setObjectName(QStringLiteral("playlist-retry"));
+    connect(m_retry, &QPushButton::clicked, this, [this] { retryPlaylist(listing().url); });
+    buttons->addWidget(m_retry);
+    buttons->addStretch(1);
+    contentColumn->addLayout(buttons);
+    contentColumn->addStretch(2);
+    column->addWidget(content, 1);
+    return page;
+}
+
+QWidget* YouTubePlaylistSheet::buildPlaylist()
+{
+    auto* page = new QWidget(m_stack);
+    page->setObjectName(QStringLiteral("playlist_list"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader(page));
+    column->addWidget(ypsRule(page));
+
+    auto* meta = new QWidget(page);
+    meta->setObjectName(QStringLiteral("playlist-metadata-header"));
+    auto* metaColumn = new QVBoxLayout(meta);
+    metaColumn->setContentsMargins(20, 12, 20, 12);
+    m_title = ypsLabel(QStringLiteral("playlist-title"), meta, true);
+    m_title->setWordWrap(true);
+    metaColumn->addWidget(m_title);
+    m_uploader = ypsLabel(QStringLiteral("playlist-uploader"), meta);
+    metaColumn->addWidget(m_uploader);
+    m_description = ypsLabel(QStringLiteral("playlist-description"), meta);
+    m_description->setWordWrap(true);
+    m_description->setMaximumHeight(64);
+    ypsSetMuted(m_description);
+    metaColumn->addWidget(m_description);
+    auto* options = new QFrame(meta);
+    options->setObjectName(QStringLiteral("playlist-download-options"));
+    options->setFrameShape(QFrame::StyledPanel);
+    auto* optionsColumn = new QVBoxLayout(options);
+    optionsColumn->addWidget(ypsLabel(QStringLiteral("playlist-download-options-title"), options, true));
+    static_cast<QLabel*>(optionsColumn->itemAt(0)->widget())->setText(l10n(QStringLiteral("downloadOptions.title")));
+    auto* presetRow = new QHBoxLayout;
+    m_presetLine = new QPushButton(options);
+    m_presetLine->setObjectName(QStringLiteral("playlist_default_preset_menu"));
+    m_presetLine->setMinimumHeight(44);
+    m_presetLine->setIcon(AppIcon::icon(QStringLiteral("video_library"), palette().color(QPalette::WindowText), 20));
+    connect(m_presetLine, &QPushButton::clicked, this, [this] {
+        QPointer<YouTubePlaylistSheet> self(this);
+        auto choose = [](QPointer<YouTubePlaylistSheet> sheet) -> QCoro::Task<> {
+            QCoro::Task<std::optional<FormatPresetExtended>> choosing = PlaylistPresetSelectorDialog::choose(
+                sheet, sheet->m_services.downloadFolder, sheet->m_defaultPreset, sheet->m_services.pickFolder);
+            const std::optional<FormatPresetExtended> chosen = co_await std::move(choosing);
+            if (sheet && chosen)
+                sheet->setDefaultPreset(*chosen);
+        };
+        ypsRun(this, choose(self));
+    });
+    presetRow->addWidget(m_presetLine, 1);
+    auto* advanced = new QPushButton(l10n(QStringLiteral("playlistExecution.advancedOptions")), options);
+    advanced->setObjectName(QStringLiteral("playlist-advanced-options"));
+    advanced->setVisible(bool(m_services.advancedOptions));
+    connect(advanced, &QPushButton::clicked, this, [this] { ypsRun(this, showAdvancedOptions()); });
+    presetRow->addWidget(advanced);
+    optionsColumn->addLayout(presetRow);
+    auto* boxes = new QHBoxLayout;
+    m_folderBox = new QCheckBox(l10n(QStringLiteral("playlistExecution.createFolderNamed")), options);
+    m_folderBox->setObjectName(QStringLiteral("playlist-create-folder"));
+    connect(m_folderBox, &QCheckBox::toggled, this, &YouTubePlaylistSheet::setCreateFolder);
+    boxes->addWidget(m_folderBox);
+    m_playlistBox = new QCheckBox(l10n(QStringLiteral("playlistExecution.createPlayerPlaylist")), options);
+    m_playlistBox->setObjectName(QStringLiteral("playlist-create-playlist"));
+    connect(m_playlistBox, &QCheckBox::toggled, this, &YouTubePlaylistSheet::setCreatePlayerPlaylist);
+    boxes->addWidget(m_playlistBox);
+    optionsColumn->addLayout(boxes);
+    metaColumn->addWidget(options);
+    column->addWidget(meta);
+    column->addWidget(ypsRule(page));
+
+    m_countRow = ypsLabel(QStringLiteral("playlist-count-row"), page);
+    m_countRow->setFixedHeight(52);
+    m_countRow->setContentsMargins(20, 0, 20, 0);
+    column->addWidget(m_countRow);
+    column->addWidget(ypsRule(page));
+
+    m_pinnedRow = new QWidget(page);
+    m_pinnedRow->setObjectName(QStringLiteral("playlist-pinned-current-video"));
+    m_pinnedRow->setFixedHeight(68);
+    auto* pinned = new QHBoxLayout(m_pinnedRow);
+    pinned->setContentsMargins(20, 0, 20, 0);
+    m_pinnedCheck = new QCheckBox(m_pinnedRow);
+    m_pinnedCheck->setObjectName(QStringLiteral("playlist-pinned-selection"));
+    connect(m_pinnedCheck, &QCheckBox::clicked, this, [this] {
+        if (listing().pinnedCurrentVideo)
+            m_services.listing->toggleSelection(listing().pinnedCurrentVideo->id);
+    });
+    pinned->addWidget(m_pinnedCheck);
+    m_pinnedTitle = ypsLabel(QStringLiteral("playlist-pinned-title"), m_pinnedRow);
+    m_pinnedTitle->setWordWrap(true);
+    pinned->addWidget(m_pinnedTitle, 1);
+    m_pinnedPreset = playlistIconButton(QStringLiteral("playlist-pinned-preset"), QStringLiteral("settings_rounded"),
+                                   l10n(QStringLiteral("playlistExecution.advancedOptions")), m_pinnedRow);
+    connect(m_pinnedPreset, &QToolButton::clicked, this, [this] {
+        if (listing().pinnedCurrentVideo)
+            ypsRun(this, openRowPreset(*listing().pinnedCurrentVideo));
+    });
+    pinned->addWidget(m_pinnedPreset);
+    column->addWidget(m_pinnedRow);
+
+    auto* tableHeader = new QWidget(page);
+    tableHeader->setObjectName(QStringLiteral("playlist-table-header"));
+    tableHeader->setFixedHeight(40);
+    auto* headerRow = new QHBoxLayout(tableHeader);
+    headerRow->setContentsMargins(20, 0, 20, 0);
+    m_pageSelection = new QCheckBox(tableHeader);
+    m_pageSelection->setObjectName(QStringLiteral("playlist-page-selection"));
+    m_pageSelection->setTristate(true);
+    connect(m_pageSelection, &QCheckBox::clicked, this, [this] { togglePageSelection(); });
+    headerRow->addWidget(m_pageSelection);
+    m_pageLabel = ypsLabel(QStringLiteral("playlist-page-label"), tableHeader);
+    headerRow->addWidget(m_pageLabel, 1);
+    column->addWidget(tableHeader);
+
+    m_pageModel = new PlaylistPageModel(this);
+    m_table = new QTableView(page);
+    m_table->setObjectName(QStringLiteral("playlist-rows"));
+    m_table->setModel(m_pageModel);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->verticalHeader()->setDefaultSectionSize(48);
+    m_table->setShowGrid(false);
+    QHeaderView* columns = m_table->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->resizeSection(PlaylistPageModel::selectionColumn, 52);
+    columns->resizeSection(PlaylistPageModel::numberColumn, 42);
+    columns->setSectionResizeMode(PlaylistPageModel::titleColumn, QHeaderView::Stretch);
+    columns->resizeSection(PlaylistPageModel::channelColumn, 180);
+    columns->resizeSection(PlaylistPageModel::presetColumn, 52);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() >= m_pageModel->videos().size())
+            return;
+        const PlaylistVideo video = m_pageModel->videos().at(index.row());
+        if (index.column() == PlaylistPageModel::presetColumn)
+            ypsRun(this, openRowPreset(video));
+        else
+            m_services.listing->toggleSelection(video.id);
+    });
+    column->addWidget(m_table, 1);
+    column->addWidget(ypsRule(page));
+
+    auto* pagination = new QWidget(page);
+    pagination->setObjectName(QStringLiteral("playlist-pagination"));
+    pagination->setFixedHeight(38);
+    auto* pager = new QHBoxLayout(pagination);
+    pager->addStretch(1);
+    m_previous = playlistIconButton(QStringLiteral("playlist-previous-page"), QStringLiteral("chevron_left"),
+                               l10n(QStringLiteral("playlistExecution.previousPage")), pagination);
+    connect(m_previous, &QToolButton::clicked, this, [this] {
+        ypsRun(this, goToPlaylistPage(rules::pageFor(listing(), m_pageIndex).index - 1));
+    });
+    pager->addWidget(m_previous);
+    m_pagerLabel = ypsLabel(QStringLiteral("playlist-page-of"), pagination);
+    pager->addWidget(m_pagerLabel);
+    m_next = playlistIconButton(QStringLiteral("playlist-next-page"), QStringLiteral("chevron_right"),
+                           l10n(QStringLiteral("playlistExecution.nextPage")), pagination);
+    connect(m_next, &QToolButton::clicked, this, [this] {
+        ypsRun(this, goToPlaylistPage(rules::pageFor(listing(), m_pageIndex).index + 1));
+    });
+    pager->addWidget(m_next);
+    m_pageFailed = ypsLabel(QStringLiteral("playlist-page-load-failed"), pagination);
+    m_pageFailed->setText(l10n(QStringLiteral("youtubePlaylist.loadFailed")));
+    pager->addWidget(m_pageFailed);
+    m_loadMore = new QPushButton(pagination);
+    m_loadMore->setObjectName(QStringLiteral("playlist-load-more"));
+    connect(m_loadMore, &QPushButton::clicked, this, [this] { ypsRun(this, loadMoreMix()); });
+    pager->addWidget(m_loadMore);
+    pager->addStretch(1);
+    column->addWidget(pagination);
+    column->addWidget(ypsRule(page));
+
+    auto* bar = new QWidget(page);
+    bar->setObjectName(QStringLiteral("playlist-download-bar"));
+    bar->setMinimumHeight(72);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(20, 12, 20, 12);
+    barRow->addStretch(1);
+    m_downloadAll = new QPushButton(bar);
+    m_downloadAll->setObjectName(QStringLiteral("playlist-download-all"));
+    m_downloadAll->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::WindowText), 18));
+    connect(m_downloadAll, &QPushButton::clicked, this, [this] { ypsRun(this, downloadAllVideos()); });
+    barRow->addWidget(m_downloadAll);
+    m_downloadSelected = new QPushButton(bar);
+    m_downloadSelected->setObjectName(QStringLiteral("playlist-download-selected"));
+    m_downloadSelected->setDefault(true);
+    connect(m_downloadSelected, &QPushButton::clicked, this,
+            [this] { ypsRun(this, downloadVideos(rules::selectedSelectableVideos(listing()))); });
+    barRow->addWidget(m_downloadSelected);
+    column->addWidget(bar);
+    return page;
+}
+
+QWidget* YouTubePlaylistSheet::buildQuick()
+{
+    auto* page = new QWidget(m_stack);
+    page->setObjectName(QStringLiteral("playlist_quick"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 12, 24, 24);
+    auto* top = new QHBoxLayout;
+    top->addStretch(1);
+    QToolButton* close = playlistIconButton(QStringLiteral("playlist-quick-close"), QStringLiteral("close_rounded"),
+                                       l10n(QStringLiteral("common.close")), page);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    top->addWidget(close);
+    column->addLayout(top);
+    auto* hero = new QHBoxLayout;
+    auto* stack = new QFrame(page);
+    stack->setObjectName(QStringLiteral("playlist-thumbnail-stack"));
+    stack->setFixedSize(280, 158);
+    stack->setFrameShape(QFrame::StyledPanel);
+    hero->addWidget(stack);
+    auto* copy = new QVBoxLayout;
+    m_heroTitle = ypsLabel(QStringLiteral("playlist-hero-title"), page, true);
+    m_heroTitle->setWordWrap(true);
+    copy->addWidget(m_heroTitle);
+    m_heroChannel = ypsLabel(QStringLiteral("playlist-hero-channel"), page);
+    copy->addWidget(m_heroChannel);
+    m_heroViews = ypsLabel(QStringLiteral("playlist-hero-views"), page);
+    ypsSetMuted(m_heroViews);
+    copy->addWidget(m_heroViews);
+    copy->addStretch(1);
+    hero->addLayout(copy, 1);
+    column->addLayout(hero);
+    auto* options = new QFrame(page);
+    options->setObjectName(QStringLiteral("playlist-quick-options"));
+    options->setFrameShape(QFrame::StyledPanel);
+    auto* optionsColumn = new QVBoxLayout(options);
+    optionsColumn->addWidget(new QLabel(l10n(QStringLiteral("youtubePlaylistSurface.quickOptions")), options));
+    auto* line = new QHBoxLayout;
+    m_quickPreset = new QPushButton(options);
+    m_quickPreset->setObjectName(QStringLiteral("playlist_default_preset_menu"));
+    m_quickPreset->setMinimumHeight(56);
+    m_quickPreset->setIcon(AppIcon::icon(QStringLiteral("tune"), palette().color(QPalette::WindowText), 20));
+    connect(m_quickPreset, &QPushButton::clicked, m_presetLine, &QPushButton::click);
+    line->addWidget(m_quickPreset, 1);
+    m_quickFolder = new QPushButton(options);
+    m_quickFolder->setObjectName(QStringLiteral("playlist-folder-tile"));
+    m_quickFolder->setMinimumHeight(56);
+    m_quickFolder->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::WindowText), 20));
+    m_quickFolder->setToolTip(l10n(QStringLiteral("home.preset.saveLocationPickerTitle")));
+    connect(m_quickFolder, &QPushButton::clicked, this, [this] { ypsRun(this, chooseFolder()); });
+    line->addWidget(m_quickFolder, 1);
+    auto* advanced = new QPushButton(l10n(QStringLiteral("playlistExecution.advanced")), options);
+    advanced->setObjectName(QStringLiteral("playlist-advanced-options"));
+    advanced->setVisible(bool(m_services.advancedOptions));
+    connect(advanced, &QPushButton::clicked, this, [this] { ypsRun(this, showAdvancedOptions()); });
+    line->addWidget(advanced);
+    optionsColumn->addLayout(line);
+    m_quickDownload = new QPushButton(l10n(QStringLiteral("browser.downloadVideo")), options);
+    m_quickDownload->setObjectName(QStringLiteral("playlist-quick-download"));
+    m_quickDownload->setDefault(true);
+    connect(m_quickDownload, &QPushButton::clicked, this, [this] {
+        if (const std::optional<PlaylistVideo> hero = rules::heroVideo(listing()))
+            downloadPrimaryVideo(*hero);
+    });
+    optionsColumn->addWidget(m_quickDownload);
+    column->addWidget(options);
+    auto* orRow = new QHBoxLayout;
+    orRow->addWidget(ypsRule(page), 1);
+    orRow->addWidget(new QLabel(l10n(QStringLiteral("youtubePlaylistSurface.or")), page));
+    orRow->addWidget(ypsRule(page), 1);
+    column->addLayout(orRow);
+    m_showList = new QPushButton(page);
+    m_showList->setObjectName(QStringLiteral("playlist_show_list_button"));
+    connect(m_showList, &QPushButton::clicked, this, [this] { ypsRun(this, openPlaylistMode()); });
+    column->addWidget(m_showList);
+    column->addStretch(1);
+    return page;
+}
+
+void YouTubePlaylistSheet::rebuild()
+{
+    setMode(rules::modeFor(listing(), m_initialUrl, m_initialLoadStarted, m_playlistModeOpened));
+    refreshSearch();
+    refreshPlaylist();
+    refreshQuick();
+}
+
+void YouTubePlaylistSheet::setMode(PlaylistSheetMode mode)
+{
+    if (m_modeShown && mode == m_mode)
+        return;
+    const bool animate = m_modeShown;
+    m_mode = mode;
+    m_modeShown = true;
+    QWidget* page = m_pages[int(mode)];
+    m_stack->setCurrentWidget(page);
+    page->setFocus();
+    if (!animate)
+        return;
+    // A change of mode fades the new face in over 180 ms.
+    auto* effect = new QGraphicsOpacityEffect(page);
+    page->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(180);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void YouTubePlaylistSheet::refreshSearch()
+{
+    const YouTubePlaylistState& s = listing();
+    m_urlField->setEnabled(!s.isLoading);
+    m_clear->setVisible(!m_urlField->text().isEmpty());
+    m_search->setVisible(!s.isLoading);
+    const bool failed = s.error.has_value() && !s.isLoading;
+    const bool auth = failed && m_services.isAuthenticationFailure && m_services.isAuthenticationFailure(*s.error);
+    if (s.isLoading) {
+        m_searchTitle->setText(l10n(QStringLiteral("youtubePlaylist.loading")));
+        m_searchBody->clear();
+    } else if (!failed) {
+        m_searchTitle->setText(l10n(QStringLiteral("youtubePlaylist.emptyTitle")));
+        m_searchBody->setText(l10n(QStringLiteral("youtubePlaylist.emptyDescription")));
+    } else {
+        m_searchTitle->setText(l10n(QStringLiteral("youtubePlaylist.loadFailed")));
+        m_searchBody->setText(l10n(QStringLiteral("youtubePlaylist.failureHint")));
+    }
+    m_searchTitle->setObjectName(failed ? QStringLiteral("playlist_error") : QStringLiteral("playlist-empty-title"));
+    m_retry->setVisible(failed);
+    m_retry->setEnabled(!auth || !m_signingIn);
+    m_signIn->setVisible(auth && bool(m_services.signIn));
+    m_signIn->setEnabled(!m_signingIn);
+}
+
+void YouTubePlaylistSheet::refreshPlaylist()
+{
+    const YouTubePlaylistState& s = listing();
+    const std::optional<PlaylistInfo>& info = s.playlist;
+    const QString title = info && !info->title.trimmed().isEmpty() ? info->title.trimmed()
+                                                                   : l10n(QStringLiteral("youtubePlaylist.title"));
+    m_title->setText(title);
+    const QString uploader = info ? info->uploader.value_or(QString()).trimmed() : QString();
+    m_uploader->setText(uploader);
+    m_uploader->setVisible(!uploader.isEmpty());
+    const QString description = info ? info->description.value_or(QString()).trimmed() : QString();
+    m_description->setText(description);
+    m_description->setVisible(!description.isEmpty());
+    m_presetLine->setText(labels::oneLineLabel(m_defaultPreset));
+    m_presetLine->setAccessibleName(m_presetLine->text());
+    {
+        const QSignalBlocker a(m_folderBox);
+        const QSignalBlocker b(m_playlistBox);
+        m_folderBox->setChecked(m_createFolder);
+        m_playlistBox->setChecked(m_createPlayerPlaylist);
+    }
+    const QList<PlaylistVideo> selected = rules::selectedSelectableVideos(s);
+    const QString count = info && info->videoCount
+                              ? l10n(QStringLiteral("playlistExecution.videosInPlaylist"),
+                                     {{QStringLiteral("count"), QString::number(*info->videoCount)}})
+                              : l10n(QStringLiteral("youtubePlaylistSurface.playlistCount"),
+                                     {{QStringLiteral("count"), rules::playlistCountText(s)}});
+    m_countRow->setText(count + QStringLiteral("  |  ") +
+                        l10n(QStringLiteral("youtubePlaylist.selectedCount"),
+                             {{QStringLiteral("count"), QString::number(selected.size())}}));
+
+    m_pinnedRow->setVisible(s.pinnedCurrentVideo.has_value());
+    if (s.pinnedCurrentVideo) {
+        const PlaylistVideo& pinned = *s.pinnedCurrentVideo;
+        const bool selectable = rules::isVideoSelectable(pinned);
+        const QString pinnedTitle = pinned.title.trimmed().isEmpty()
+                                        ? l10n(QStringLiteral("youtubePlaylist.currentVideoUnavailable"))
+                                        : pinned.title.trimmed();
+        m_pinnedTitle->setText(pinnedTitle + QStringLiteral("  \u00b7 ") + l10n(QStringLiteral("youtubePlaylist.currentVideo")) +
+                               QLatin1Char('\n') + l10n(QStringLiteral("youtubePlaylist.playlistPositionUnavailable")));
+        m_pinnedCheck->setChecked(s.isSelected(pinned.id));
+        m_pinnedCheck->setEnabled(selectable);
+        m_pinnedPreset->setEnabled(selectable);
+    }
+
+    const rules::PlaylistSheetPage page = rules::pageFor(s, m_pageIndex);
+    const Qt::CheckState pageState = rules::pageSelectionState(s, page.videos);
+    const bool anySelectable = std::any_of(page.videos.begin(), page.videos.end(), rules::isVideoSelectable);
+    m_pageSelection->setCheckState(pageState);
+    m_pageSelection->setEnabled(anySelectable);
+    m_pageSelection->setToolTip(l10n(pageState == Qt::Checked ? QStringLiteral("youtubePlaylist.deselectAll")
+                                                              : QStringLiteral("youtubePlaylist.selectAll")));
+    m_pageLabel->setText(QStringLiteral(" \u00b7 ") +
+                         l10n(QStringLiteral("libraryExplorer.page"), {{QStringLiteral("page"), QString::number(page.index + 1)}}));
+    QSet<QString> selectedIds(s.selectedVideoIds.begin(), s.selectedVideoIds.end());
+    m_pageModel->setPage(page.videos, page.offset + 1, selectedIds, s.currentVideoId, s.isLoadingMore);
+
+    const bool busy = s.isLoadingMore || m_downloadingAll || m_downloadingSelected;
+    const rules::PlaylistPagination bar = rules::paginationFor(s, m_pageIndex, busy);
+    const bool mix = rules::isGeneratedMix(s);
+    m_previous->setEnabled(bar.previousEnabled);
+    m_next->setEnabled(bar.nextEnabled);
+    m_pagerLabel->setText(bar.pages ? l10n(QStringLiteral("libraryExplorer.pageOf"),
+                                           {{QStringLiteral("page"), QString::number(page.index + 1)},
+                                            {QStringLiteral("pages"), QString::number(*bar.pages)}})
+                                    : l10n(QStringLiteral("libraryExplorer.page"),
+                                           {{QStringLiteral("page"), QString::number(page.index + 1)}}));
+    m_pageFailed->setVisible(bar.showLoadFailed);
+    m_loadMore->setVisible(mix);
+    m_loadMore->setEnabled(bar.loadMoreEnabled);
+    m_loadMore->setText(l10n(busy                ? QStringLiteral("youtubePlaylist.loading")
+                             : s.error           ? QStringLiteral("youtubePlaylist.tryAgain")
+                             : !s.nextMixIndex   ? QStringLiteral("youtubePlaylist.noNewVideos")
+                                                 : QStringLiteral("youtubePlaylist.loadMore")));
+
+    int selectableLoaded = 0;
+    for (const PlaylistVideo& video : s.videos)
+        if (rules::isVideoSelectable(video))
+            ++selectableLoaded;
+    if (m_downloadingAll || s.isLoadingMore)
+        m_downloadAll->setText(l10n(QStringLiteral("youtubePlaylist.loading")));
+    else if (mix)
+        m_downloadAll->setText(l10n(QStringLiteral("youtubePlaylistSurface.downloadAll")) + QStringLiteral("  \u2022  ") +
+                               l10n(QStringLiteral("youtubePlaylist.videosCount"),
+                                    {{QStringLiteral("count"), QString::number(selectableLoaded)}}));
+    else
+        m_downloadAll->setText(l10n(QStringLiteral("youtubePlaylistSurface.downloadAll")));
+    m_downloadAll->setEnabled(selectableLoaded > 0 && !busy);
+    m_downloadSelected->setText(l10n(QStringLiteral("youtubePlaylist.downloadSelected"),
+                                     {{QStringLiteral("count"), QString::number(selected.size())}}));
+    m_downloadSelected->setEnabled(!selected.isEmpty() && !busy);
+}
+
+void YouTubePlaylistSheet::refreshQuick()
+{
+    const YouTubePlaylistState& s = listing();
+    const std::optional<PlaylistVideo> hero = rules::heroVideo(s);
+    m_heroTitle->setText(hero ? hero->title : QString());
+    m_heroChannel->setText(hero ? hero->channel.value_or(QString()) : QString());
+    const QString views = hero ? hero->formattedViewCount() : QString();
+    m_heroViews->setText(views);
+    m_heroViews->setVisible(!views.isEmpty());
+    const QString presetTitle =
+        l10n(QStringLiteral("home.preset.format")) + QStringLiteral(" / ") + l10n(QStringLiteral("home.preset.quality"));
+    m_quickPreset->setText(presetTitle + QLatin1Char('\n') + labels::compactLabel(m_defaultPreset));
+    m_quickPreset->setAccessibleName(presetTitle + QLatin1Char(' ') + labels::compactLabel(m_defaultPreset));
+    const QString folder = m_defaultPreset.saveLocation.value_or(m_services.downloadFolder);
+    m_quickFolder->setText(l10n(QStringLiteral("home.preset.saveLocation")) + QLatin1Char('\n') + labels::shortPath(folder));
+    m_quickDownload->setEnabled(!m_downloadingSelected);
+    m_showList->setText(s.isSingleVideoMode ? l10n(QStringLiteral("smartCta.viewPlaylist"))
+                                            : l10n(QStringLiteral("youtubePlaylistSurface.showPlaylist"),
+                                                   {{QStringLiteral("count"), rules::playlistCountText(s)}}));
+}
+
+void YouTubePlaylistSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void YouTubePlaylistSheet::setDefaultPreset(FormatPresetExtended preset)
+{
+    m_defaultPreset = std::move(preset);
+    rebuild();
+}
+
+void YouTubePlaylistSheet::setVideoPreset(const PlaylistVideo& video, FormatPresetExtended preset)
+{
+    m_videoPresets.insert(video.url, std::move(preset));
+    rebuild();
+}
+
+void YouTubePlaylistSheet::setCreateFolder(bool value)
+{
+    m_createFolder = value;
+    rebuild();
+}
+
+void YouTubePlaylistSheet::setCreatePlayerPlaylist(bool value)
+{
+    m_createPlayerPlaylist = value;
+    rebuild();
+}
+
+FormatPresetExtended YouTubePlaylistSheet::choiceFor(const PlaylistVideo& video) const
+{
+    return m_videoPresets.value(video.url, m_defaultPreset);
+}
+
+QCoro::Task<> YouTubePlaylistSheet::openRowPreset(PlaylistVideo video)
+{
+    QPointer<YouTubePlaylistSheet> self(this);
+    QCoro::Task<std::optional<FormatPresetExtended>> choosing =
+        PlaylistPresetSelectorDialog::choose(this, m_services.downloadFolder, choiceFor(video), m_services.pickFolder);
+    const std::optional<FormatPresetExtended> chosen = co_await std::move(choosing);
+    if (self && chosen)
+        self->setVideoPreset(video, *chosen);
+}
+
+QCoro::Task<> YouTubePlaylistSheet::openPlaylistMode()
+{
+    m_playlistModeOpened = true;
+    m_pageIndex = 0;
+    rebuild();
+    if (listing().isSingleVideoMode) {
+        QCoro::Task<> loading = m_services.listing->loadPlaylist(listing().url);
+        co_await std::move(loading);
+    }
+}
+
+QCoro::Task<> YouTubePlaylistSheet::onSubmit(QString text)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    m_playlistModeOpened = false;
+    m_videoPresets.clear();
+    m_pageIndex = 0;
+    rebuild();
+    m_urlField->clearFocus();
+    QCoro::Task<> loading = m_services.listing->loadInitial(text, m_services.deferPlaylistPrimaryAnalysis);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> YouTubePlaylistSheet::goToPlaylistPage(int p)
+{
+    if (p < 0)
+        co_return;
+    QPointer<YouTubePlaylistSheet> self(this);
+    const std::shared_ptr<YouTubePlaylistNotifier> notifier = m_services.listing;
+    if (listing().isPageWindow) {
+        QCoro::Task<> loading = notifier->loadPage(p + 1);
+        co_await std::move(loading);
+        if (self && !notifier->state().error && notifier->state().currentPage == p + 1)
+            m_table->scrollToTop();
+        co_return;
+    }
+    while (p * rules::kPageSize >= notifier->state().videos.size() && notifier->state().hasMore) {
+        QCoro::Task<> more = notifier->loadMore();
+        co_await std::move(more);
+        if (!self || notifier->state().error)
+            co_return;
+    }
+    if (p * rules::kPageSize < notifier->state().videos.size()) {
+        m_pageIndex = p;
+        rebuild();
+        m_table->scrollToTop();
+    }
+}
+
+QCoro::Task<> YouTubePlaylistSheet::loadMoreMix()
+{
+    if (listing().isLoadingMore || m_downloadingSelected || m_downloadingAll)
+        co_return;
+    QPointer<YouTubePlaylistSheet> self(this);
+    const std::shared_ptr<YouTubePlaylistNotifier> notifier = m_services.listing;
+    const QString url = listing().url;
+    const int n = int(listing().videos.size());
+    QCoro::Task<> extending = notifier->loadMore(true);
+    co_await std::move(extending);
+    if (!self || notifier->state().url != url)
+        co_return;
+    if (!notifier->state().error && notifier->state().videos.size() > n) {
+        QCoro::Task<> moving = goToPlaylistPage(n / rules::kPageSize);
+        co_await std::move(moving);
+    } else if (notifier->state().error) {
+        AppSnackBar::error(this, l10n(QStringLiteral("youtubePlaylist.loadFailed")));
+    }
+}
+
+QCoro::Task<> YouTubePlaylistSheet::submit(PlaylistExecutionSubmission submission)
+{
+    if (!m_services.acceptPlaylistExecution)
+        co_return;
+    QPointer<YouTubePlaylistSheet> self(this);
+    QCoro::Task<bool> accepting = m_services.acceptPlaylistExecution(std::move(submission));
+    const bool accepted = co_await std::move(accepting);
+    if (self && accepted)
+        accept();
+}
+
+QCoro::Task<> YouTubePlaylistSheet::downloadAllVideos()
+{
+    if (m_downloadingAll || m_downloadingSelected)
+        co_return;
+    QPointer<YouTubePlaylistSheet> self(this);
+    m_downloadingAll = true;
+    rebuild();
+    struct Clear {
+        QPointer<YouTubePlaylistSheet> sheet;
+        ~Clear()
+        {
+            if (sheet) {
+                sheet->m_downloadingAll = false;
+                sheet->rebuild();
+            }
+        }
+    } clear{self};
+    if (rules::isGeneratedMix(listing())) {
+        // A mix grows as it is listed: it is always submitted as the entries loaded now.
+        QList<PlaylistVideo> loaded;
+        for (const PlaylistVideo& video : listing().videos)
+            if (rules::isVideoSelectable(video))
+                loaded << video;
+        QCoro::Task<> selecting = downloadVideos(loaded);
+        co_await std::move(selecting);
+        co_return;
+    }
+    const PlaylistExecutionSubmission submission =
+        rules::downloadAllSubmission(listing(), m_defaultPreset, m_videoPresets, m_createFolder, m_createPlayerPlaylist,
+                                     l10n(QStringLiteral("youtubePlaylist.title")));
+    QCoro::Task<> submitting = submit(submission);
+    co_await std::move(submitting);
+}
+
+QCoro::Task<> YouTubePlaylistSheet::downloadVideos(QList<PlaylistVideo> videos)
+{
+    if (videos.isEmpty() || m_downloadingSelected)
+        co_return;
+    QPointer<YouTubePlaylistSheet> self(this);
+    m_downloadingSelected = true;
+    rebuild();
+    struct Clear {
+        QPointer<YouTubePlaylistSheet> sheet;
+        ~Clear()
+        {
+            if (sheet) {
+                sheet->m_downloadingSelected = false;
+                sheet->rebuild();
+            }
+        }
+    } clear{self};
+    const QList<PlaylistVideo> ordered = rules::orderForSubmission(listing(), videos);
+    const PlaylistExecutionSubmission submission =
+        rules::downloadSelectedSubmission(listing(), ordered, m_defaultPreset, m_videoPresets, m_createFolder,
+                                          m_createPlayerPlaylist, l10n(QStringLiteral("youtubePlaylist.title")));
+    QCoro::Task<> submitting = submit(submission);
+    co_await std::move(submitting);
+}
+
+void YouTubePlaylistSheet::downloadPrimaryVideo(const PlaylistVideo& video)
+{
+    if (m_services.downloadVideo)
+        m_services.downloadVideo(youTubeWatchUrl(video.id), choiceFor(video));
+    accept();
+}
+
+void YouTubePlaylistSheet::togglePageSelection()
+{
+    const rules::PlaylistSheetPage page = rules::pageFor(listing(), m_pageIndex);
+    QList<PlaylistVideo> selectable;
+    for (const PlaylistVideo& video : page.videos)
+        if (rules::isVideoSelectable(video))
+            selectable << video;
+    if (selectable.isEmpty()) {
+        rebuild();
+        return;
+    }
+    const bool allSelected = rules::pageSelectionState(listing(), page.videos) == Qt::Checked;
+    m_services.listing->setSelectionForVideos(selectable, !allSelected);
+    rebuild();
+}
+
+QCoro::Task<> YouTubePlaylistSheet::chooseFolder()
+{
+    const QString start = m_defaultPreset.saveLocation.value_or(m_services.downloadFolder);
+    const QString title = l10n(QStringLiteral("home.preset.saveLocationPickerTitle"));
+    const std::optional<QString> picked = pickPlaylistFolder(m_services.pickFolder, this, title, start);
+    if (picked && !picked->trimmed().isEmpty()) {
+        m_defaultPreset.saveLocation = *picked;
+        rebuild();
+    }
+    co_return;
+}
+
+QCoro::Task<> YouTubePlaylistSheet::showAdvancedOptions()
+{
+    if (!m_services.advancedOptions)
+        co_return;
+    QPointer<YouTubePlaylistSheet> self(this);
+    QCoro::Task<std::optional<FormatPresetExtended>> opening = m_services.advancedOptions(this, m_defaultPreset);
+    const std::optional<FormatPresetExtended> chosen = co_await std::move(opening);
+    if (!self || !chosen)
+        co_return;
+    m_defaultPreset = *chosen;
+    m_videoPresets.clear();
+    rebuild();
+}
+
+QCoro::Task<> YouTubePlaylistSheet::reloadSource(QString url)
+{
+    if (m_playlistModeOpened) {
+        QCoro::Task<> loading = m_services.listing->loadPlaylist(url);
+        co_await std::move(loading);
+    } else {
+        QCoro::Task<> loading = m_services.listing->loadInitial(url, m_services.deferPlaylistPrimaryAnalysis);
+        co_await std::move(loading);
+    }
+}
+
+QCoro::Task<> YouTubePlaylistSheet::signInAndRetry(QString url)
+{
+    if (m_signingIn || url.isEmpty() || !m_services.signIn)
+        co_return;
+    QPointer<YouTubePlaylistSheet> self(this);
+    m_signingIn = true;
+    rebuild();
+    try {
+        QCoro::Task<bool> signing = m_services.signIn(this, url);
+        const bool signedIn = co_await std::move(signing);
+        if (self && signedIn) {
+            QCoro::Task<> reloading = reloadSource(url);
+            co_await std::move(reloading);
+        }
+    } catch (const std::exception&) {
+        appLogger().warning(QStringLiteral("[Playlist] The YouTube sign-in flow could not open"));
+    }
+    if (self) {
+        m_signingIn = false;
+        rebuild();
+    }
+}
+
+void YouTubePlaylistSheet::retryPlaylist(QString url)
+{
+    if (!url.isEmpty()) {
+        ypsRun(this, reloadSource(url));
+        return;
+    }
+    m_services.listing->clearError();
+    m_urlField->setFocus();
+}
+
+QCoro::Task<> YouTubePlaylistSheet::present(QWidget* context, QString url, YouTubePlaylistSheetServices services)
+{
+    auto* sheet = new YouTubePlaylistSheet(std::move(url), std::move(services), context ? context->window() : nullptr);
+    QCoro::Task<int> showing = openAndAwaitFinished(sheet);
+    co_await std::move(showing);
+}
+
+} // namespace tarvo

@@ -1,0 +1,161 @@
+#include "shell/home_execution_views_composition.h"
+
+#include "core/errors/app_exception.h"
+#include "core/navigation/right_panel_notifier.h"
+#include "core/process/process_helper.h"
+#include "core/providers/provider_container.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/presentation/providers/download_list_state_providers.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "features/home/presentation/home/home_execution_views.h"
+#include "features/home/presentation/home/home_screen.h"
+#include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
+#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
+#include "shell/home_execution_runtime.h"
+#include "shell/subsystem_slots.h"
+
+#include <QClipboard>
+#include <QCoroFuture>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QUrl>
+
+namespace tarvo {
+
+HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, HomeScreen& screen,
+                                              HomeExecutionRuntime* runtime)
+{
+    QPointer<HomeExecutionRuntime> live(runtime);
+    auto command = [live](QCoro::Task<> (HomeExecutionRuntime::*method)(QString)) {
+        return [live, method](QString id) -> QCoro::Task<> {
+            if (!live)
+                co_return;
+            QCoro::Task<> running = HomeExecutionRuntime::runLogged((live.data()->*method)(id),
+                                                                    QStringLiteral("[Playlist execution] Command failed for ") + id);
+            co_await std::move(running);
+        };
+    };
+    const std::shared_ptr<PlaylistExecutionRepository> repository = container.readShared(playlistExecutionRepositoryProvider);
+    const std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
+    const std::weak_ptr<DownloadsNotifier> weakQueue = queue;
+    const std::shared_ptr<DownloadBatchSelection> selection = container.readShared(batchSelectionProvider);
+    db::WatchQuery* sessions = &container.read(playlistExecutionSessionsProvider);
+    const DownloadItemMenuServices menu = container.read(downloadMenuEntriesProvider);
+
+    HomeExecutionViewServices services;
+    services.retryForCurrentState = command(&HomeExecutionRuntime::retryForCurrentState);
+    services.retryFailedItems = command(&HomeExecutionRuntime::retryFailedItems);
+    services.pause = command(&HomeExecutionRuntime::pauseExecution);
+    services.resume = command(&HomeExecutionRuntime::resumeExecution);
+    services.cancel = command(&HomeExecutionRuntime::cancelExecution);
+    services.remove = [live](QString id, bool deleteFiles) -> QCoro::Task<> {
+        if (!live)
+            co_return;
+        QCoro::Task<> running = HomeExecutionRuntime::runLogged(live->removeExecution(id, deleteFiles),
+                                                                QStringLiteral("[Playlist execution] Command failed for ") + id);
+        co_await std::move(running);
+    };
+    services.cancellationSummary = [repository](QString id) -> QCoro::Task<PlaylistExecutionCancellationSummary> {
+        QFuture<PlaylistExecutionCancellationSummary> reading = repository->getCancellationSummary(id);
+        co_return co_await reading;
+    };
+    services.confirmCancel = [](QWidget* context, PlaylistExecutionCancelCounts counts) {
+        return showPlaylistExecutionCancelConfirmation(context, counts.remainingCount, counts.completedCount,
+                                                       counts.totalCount, counts.usePostWording);
+    };
+    services.confirmDelete = [](QWidget* context, QString title, QString body, QString confirm) {
+        return AppConfirmDialog::show(context, title, body, confirm);
+    };
+    services.rightPanel = container.readShared(rightPanelProvider);
+    services.downloads = [weakQueue] {
+        const auto q = weakQueue.lock();
+        return q ? q->state().downloads : DownloadList{};
+    };
+    services.clearSelection = [selection] {
+        if (!selection->value().isEmpty())
+            selection->set({});
+    };
+    const auto openPlayer = menu.openPlayer;
+    services.play = [openPlayer](QList<DownloadEntity> playable) -> QCoro::Task<> {
+        if (!openPlayer || playable.isEmpty())
+            co_return;
+        QCoro::Task<> opening = openPlayer(playable.first(), playable);
+        co_await std::move(opening);
+    };
+    services.openFolder = [](QString folder) -> QCoro::Task<std::optional<QString>> {
+        try {
+            QCoro::Task<ProcessResult> opening = ProcessHelper::openDirectoryInFileManager(folder);
+            const ProcessResult result = co_await std::move(opening);
+            if (result.exitCode != 0)
+                co_return result.stderrText.trimmed().isEmpty() ? QString::number(result.exitCode) : result.stderrText.trimmed();
+        } catch (const std::exception& e) {
+            co_return readableMessage(e);
+        }
+        co_return std::nullopt;
+    };
+    services.copyUrl = [](QString url) {
+        if (url.trimmed().isEmpty())
+            return false;
+        QGuiApplication::clipboard()->setText(url);
+        return true;
+    };
+    const auto browse = menu.openInBrowser;
+    services.openInBrowser = [browse](QString url) {
+        if (browse)
+            browse(url);
+        else
+            QDesktopServices::openUrl(QUrl(url));
+    };
+    QPointer<HomeScreen> mounted(&screen);
+    services.notify = [mounted](QString kind, QString text) {
+        if (!mounted)
+            return;
+        if (kind == QLatin1String("error"))
+            AppSnackBar::error(mounted, text);
+        else if (kind == QLatin1String("success"))
+            AppSnackBar::success(mounted, text);
+        else
+            AppSnackBar::info(mounted, text);
+    };
+    auto* views = new HomeExecutionViews(&screen, services);
+    QPointer<HomeExecutionViews> viewing(views);
+    views->setDetailDialog([=](QWidget* context, PlaylistExecutionSession session) -> QCoro::Task<> {
+        PlaylistExecutionDetailServices detail;
+        detail.repository = repository;
+        detail.sessions = sessions;
+        detail.downloads = services.downloads;
+        detail.onDownloadsChanged = [weakQueue](QObject* context, std::function<void()> changed) {
+            if (const auto q = weakQueue.lock())
+                QObject::connect(q.get(), &DownloadsNotifier::stateChanged, context, [changed] { changed(); });
+        };
+        const QString id = session.id;
+        detail.onAction = [viewing, sessions, id](PlaylistExecutionAction action) {
+            if (!viewing)
+                return;
+            // The list's current session, not the one the dialog opened with.
+            for (const PlaylistExecutionSession& current : sessions->current().value<QList<PlaylistExecutionSession>>())
+                if (current.id == id) {
+                    QCoro::connect(viewing->handleAction(current, action), viewing.data(), [] {});
+                    return;
+                }
+        };
+        detail.onRetry = [live, id] {
+            if (live)
+                QCoro::connect(HomeExecutionRuntime::runLogged(live->retryForCurrentState(id), QStringLiteral("[Playlist execution] Retry failed for ") + id),
+                               live.data(), [] {});
+        };
+        detail.onRetryItem = [live, id](QString videoId) {
+            if (live)
+                QCoro::connect(HomeExecutionRuntime::runLogged(live->retryItem(id, videoId), QStringLiteral("[Playlist execution] Retry failed for ") + id),
+                               live.data(), [] {});
+        };
+        QCoro::Task<> showing = PlaylistExecutionDetailDialog::present(context, id, std::move(detail));
+        co_await std::move(showing);
+    });
+    return views;
+}
+
+} // namespace tarvo

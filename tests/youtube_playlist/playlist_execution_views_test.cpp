@@ -1,0 +1,237 @@
+// A playlist submission accepted on a real SQLite file, and the views of an execution on the home
+// screen: where it opens, its detail dialog over 45 items, and the actions that need a question.
+
+#include "core/database/app_database.h"
+#include "core/l10n/localization.h"
+#include "features/home/presentation/home/home_execution_views.h"
+#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
+#include "shell/playlist_execution_acceptance.h"
+#include "support/await.h"
+#include "youtube_playlist/playlist_execution_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+class PlaylistExecutionViewsTest : public ExecutionDbTest {
+protected:
+    std::shared_ptr<PlaylistExecutionRepository> shared()
+    {
+        return std::shared_ptr<PlaylistExecutionRepository>(std::shared_ptr<void>{}, &repository);
+    }
+
+    PlaylistExecutionAcceptanceServices acceptance(QStringList* woken, QStringList* errors)
+    {
+        PlaylistExecutionAcceptanceServices services;
+        services.repository = shared();
+        services.ensureLibraryRootConfirmed = []() -> QCoro::Task<bool> { co_return true; };
+        services.libraryRoot = [this]() -> QCoro::Task<std::optional<QString>> { co_return env.path("Library"); };
+        services.wake = [woken](QString id) { *woken << id; };
+        services.showError = [errors](QString message) { *errors << message; };
+        services.newId = [] { return QStringLiteral("exec-1"); };
+        return services;
+    }
+
+    static PlaylistExecutionSubmission submission(bool folder)
+    {
+        PlaylistExecutionSubmission s;
+        s.sourcePlaylistId = QStringLiteral("yt_PL1");
+        s.sourceUrl = QStringLiteral("https://www.youtube.com/playlist?list=PL1");
+        s.title = QStringLiteral("Trip");
+        s.selectionMode = PlaylistExecutionSelectionMode::explicitIds;
+        s.selectedVideoIds = {QStringLiteral("a"), QStringLiteral("b")};
+        s.createFolder = folder;
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(PlaylistExecutionViewsTest, AcceptanceStoresTheCommandAndWakesTheExecution)
+{
+    QStringList woken;
+    QStringList errors;
+    // Without a folder and a chosen collection: neither destination nor collection.
+    ASSERT_TRUE(awaitTask(acceptPlaylistExecution(acceptance(&woken, &errors), submission(false))));
+    EXPECT_EQ(woken, QStringList{"exec-1"});
+    EXPECT_EQ(text("SELECT destination_path FROM playlist_execution_sessions WHERE id = 'exec-1'"), "<null>");
+    EXPECT_EQ(text("SELECT resolved_collection_id FROM playlist_execution_sessions WHERE id = 'exec-1'"), "<null>");
+    EXPECT_EQ(text("SELECT preset_by_video_id_json FROM playlist_execution_sessions WHERE id = 'exec-1'"), "<null>");
+    EXPECT_EQ(text("SELECT requested_collection_name FROM playlist_execution_sessions WHERE id = 'exec-1'"), "Trip");
+    EXPECT_EQ(text("SELECT state FROM playlist_execution_sessions WHERE id = 'exec-1'"), "enumerating");
+
+    // A folder under a chosen collection whose folder cannot be resolved: nothing is stored.
+    PlaylistExecutionAcceptanceServices failing = acceptance(&woken, &errors);
+    failing.newId = [] { return QStringLiteral("exec-2"); };
+    failing.destinationCollectionId = [] { return std::optional<QString>(QStringLiteral("col-9")); };
+    failing.resolveCollectionPath = [](QString, QString) -> QCoro::Task<Result<QString>> {
+        co_return Result<QString>::failure(Exception(QStringLiteral("Collection not found")));
+    };
+    EXPECT_FALSE(awaitTask(acceptPlaylistExecution(failing, submission(true))));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'exec-2'"), 0);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("Collection not found"));
+
+    // A folder under the library root, with a preset per video; a root not confirmed declines.
+    PlaylistExecutionAcceptanceServices rooted = acceptance(&woken, &errors);
+    rooted.newId = [] { return QStringLiteral("exec-3"); };
+    PlaylistExecutionSubmission withPresets = submission(true);
+    FormatPresetExtended audio;
+    audio.audioOnly = true;
+    withPresets.presetByVideoId = {{QStringLiteral("a"), audio}};
+    ASSERT_TRUE(awaitTask(acceptPlaylistExecution(rooted, withPresets)));
+    EXPECT_EQ(text("SELECT destination_path FROM playlist_execution_sessions WHERE id = 'exec-3'"), env.path("Library"));
+    EXPECT_TRUE(text("SELECT preset_by_video_id_json FROM playlist_execution_sessions WHERE id = 'exec-3'")
+                    .startsWith(QStringLiteral("{\"a\":{")));
+    PlaylistExecutionAcceptanceServices unconfirmed = acceptance(&woken, &errors);
+    unconfirmed.newId = [] { return QStringLiteral("exec-4"); };
+    unconfirmed.ensureLibraryRootConfirmed = []() -> QCoro::Task<bool> { co_return false; };
+    EXPECT_FALSE(awaitTask(acceptPlaylistExecution(unconfirmed, submission(true))));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'exec-4'"), 0);
+    EXPECT_EQ(errors.size(), 1) << "an unconfirmed root says nothing more";
+}
+
+TEST_F(PlaylistExecutionViewsTest, TheDetailDialogPagesFortyFiveItemsAndClosesOnceWhenDeletedElsewhere)
+{
+    seedSession(QStringLiteral("e45"), QStringLiteral("active"), {{QStringLiteral("resolved_total"), qint64(45)}});
+    QList<SeededItem> items;
+    for (int n = 0; n < 45; ++n)
+        items << SeededItem{QStringLiteral("v%1").arg(n), n < 3 ? QStringLiteral("completed") : QStringLiteral("skeleton")};
+    seedItems(QStringLiteral("e45"), items);
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+    for (int i = 0; i < 200 && !sessions->current().isValid(); ++i)
+        QTest::qWait(5);
+
+    PlaylistExecutionDetailServices services;
+    services.repository = shared();
+    services.sessions = sessions.get();
+    QList<PlaylistExecutionAction> actions;
+    services.onAction = [&actions](PlaylistExecutionAction action) { actions << action; };
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("e45"), services);
+    int closes = 0;
+    QObject::connect(&dialog, &QDialog::finished, [&closes] { ++closes; });
+    dialog.show();
+    auto waitForItems = [&dialog](int count) {
+        for (int i = 0; i < 400 && dialog.pageItems().size() != count; ++i)
+            QTest::qWait(5);
+        return dialog.pageItems().size();
+    };
+    EXPECT_EQ(waitForItems(20), 20);
+    EXPECT_EQ(dialog.pageCount(), 3);
+    auto* pager = dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-page-label"));
+    EXPECT_EQ(pager->text(), QStringLiteral("1 / 3"));
+    EXPECT_EQ(dialog.findChild<QListWidget*>()->item(0)->text().section('\n', 1).contains(l10n("downloadStatus.completed")), true);
+    dialog.setPage(2);
+    EXPECT_EQ(waitForItems(5), 5);
+    EXPECT_EQ(pager->text(), QStringLiteral("3 / 3"));
+    dialog.setPageSize(50);
+    EXPECT_EQ(dialog.pageIndex(), 0);
+    EXPECT_EQ(waitForItems(45), 45);
+    EXPECT_EQ(pager->text(), QStringLiteral("1 / 1"));
+
+    // A shrinking total shows the last page left, yet keeps the page asked for.
+    dialog.setPageSize(20);
+    dialog.setPage(2);
+    exec(QStringLiteral("UPDATE playlist_execution_sessions SET resolved_total = 15 WHERE id = 'e45'"));
+    for (int i = 0; i < 400 && dialog.total() != 15; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(pager->text(), QStringLiteral("1 / 1"));
+    EXPECT_EQ(dialog.pageIndex(), 2);
+    EXPECT_FALSE(dialog.findChild<QToolButton*>(QStringLiteral("playlist-execution-next-page"))->isEnabled());
+
+    // Deleted from another place: the dialog closes itself once.
+    awaitFuture(repository.deleteExecution(QStringLiteral("e45")));
+    for (int i = 0; i < 400 && closes == 0; ++i)
+        QTest::qWait(5);
+    QTest::qWait(20);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(dialog.closeScheduled());
+}
+
+TEST_F(PlaylistExecutionViewsTest, HomeOpensAnExecutionWhereItBelongsAndAsksBeforeCancellingAGroup)
+{
+    QWidget screen;
+    int dialogs = 0;
+    int panels = 0;
+    int cancels = 0;
+    int questions = 0;
+    int clears = 0;
+    PlaylistExecutionCancellationSummary summary{4, 4, 0};
+    HomeExecutionViewServices services;
+    services.openDetailDialog = [&dialogs](QWidget*, PlaylistExecutionSession) -> QCoro::Task<> {
+        ++dialogs;
+        co_return;
+    };
+    services.chooseOptions = [&panels](PlaylistExecutionSession) -> QCoro::Task<> {
+        panels += 100;
+        co_return;
+    };
+    services.cancel = [&cancels](QString) -> QCoro::Task<> {
+        ++cancels;
+        co_return;
+    };
+    services.cancellationSummary = [&summary](QString) -> QCoro::Task<PlaylistExecutionCancellationSummary> {
+        co_return summary;
+    };
+    services.confirmCancel = [&questions](QWidget*, PlaylistExecutionCancelCounts) -> QCoro::Task<bool> {
+        ++questions;
+        co_return true;
+    };
+    services.clearSelection = [&clears] { ++clears; };
+    HomeExecutionViews views(&screen, services);
+
+    PlaylistExecutionSession group;
+    group.id = QStringLiteral("g");
+    group.state = PlaylistExecutionState::active;
+    awaitTask(views.openExecution(group));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(clears, 2) << "the shared selection is cleared before and after the dialog";
+    PlaylistExecutionSession waiting = group;
+    waiting.state = PlaylistExecutionState::awaitingChoice;
+    awaitTask(views.openExecution(waiting));
+    EXPECT_EQ(panels, 100) << "a choice awaited opens the choice, not the dialog";
+
+    // All finished: no question, no cancel. Some left: asked, then cancelled.
+    awaitTask(views.handleAction(group, PlaylistExecutionAction::cancel));
+    QTest::qWait(1);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(cancels, 0);
+    summary = {4, 1, 3};
+    awaitTask(views.handleAction(group, PlaylistExecutionAction::cancel));
+    QTest::qWait(1);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(cancels, 1);
+    PlaylistExecutionSession single = group;
+    single.historyProjection = QStringLiteral("item");
+    awaitTask(views.handleAction(single, PlaylistExecutionAction::cancel));
+    QTest::qWait(1);
+    EXPECT_EQ(questions, 1) << "a single item is cancelled at once";
+    EXPECT_EQ(cancels, 2);
+
+    // Play order: by playlist index, none last; only finished media.
+    auto download = [&group](qint64 id, std::optional<int> index, DownloadStatus status, QString file) {
+        DownloadEntity d = DownloadEntity::create(id, QStringLiteral("u"), file, QStringLiteral("/save/") + QString::number(id),
+                                                  status, QStringLiteral("youtube"), QDateTime::currentDateTime(),
+                                                  QDateTime::currentDateTime());
+        d.playlistId = group.downloadGroupId();
+        d.playlistIndex = index;
+        return d;
+    };
+    const DownloadList list{download(5, std::nullopt, DownloadStatus::completed, "e.mp4"),
+                            download(4, 2, DownloadStatus::completed, "b.mp3"),
+                            download(3, 1, DownloadStatus::completed, "a.jpg"),
+                            download(2, 3, DownloadStatus::downloading, "c.mp4")};
+    QList<qint64> order;
+    for (const DownloadEntity& d : HomeExecutionViews::playableDownloadsForExecution(group, list))
+        order << d.id;
+    EXPECT_EQ(order, (QList<qint64>{4, 5}));
+    EXPECT_EQ(HomeExecutionViews::folderForExecution(group, list), QStringLiteral("/save/3"));
+}

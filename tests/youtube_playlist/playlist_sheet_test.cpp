@@ -1,0 +1,329 @@
+// The playlist sheet and its small dialogs as a user meets them: the mode each input opens, the
+// submissions it hands over, a declined acceptance that keeps it open, the preset selector's
+// working copies, the pagination, the actions menu's entries and the cancel confirmation's texts.
+
+#include "core/l10n/localization.h"
+#include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
+#include "features/youtube_playlist/presentation/playlist_page_model.h"
+#include "features/youtube_playlist/presentation/playlist_preset_labels.h"
+#include "features/youtube_playlist/presentation/playlist_preset_selector_dialog.h"
+#include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
+#include "support/await.h"
+#include "youtube_playlist/recording_listing.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+namespace rules = playlist_sheet_rules;
+namespace labels = playlist_preset_labels;
+
+struct SheetHarness {
+    RecordingListing listing;
+    std::shared_ptr<YouTubePlaylistNotifier> notifier;
+    QList<PlaylistExecutionSubmission> submitted;
+    bool acceptAnswer = true;
+    std::optional<std::pair<QString, FormatPresetExtended>> handedBack;
+
+    std::unique_ptr<YouTubePlaylistSheet> open(const QString& url, bool defer = false)
+    {
+        notifier = std::make_shared<YouTubePlaylistNotifier>(loadersOver(listing));
+        YouTubePlaylistSheetServices services;
+        services.listing = notifier;
+        services.downloadFolder = QStringLiteral("/home/user/Downloads");
+        services.deferPlaylistPrimaryAnalysis = defer;
+        services.acceptPlaylistExecution = [this](PlaylistExecutionSubmission submission) -> QCoro::Task<bool> {
+            submitted << submission;
+            co_return acceptAnswer;
+        };
+        services.downloadVideo = [this](QString url, FormatPresetExtended preset) { handedBack = {url, preset}; };
+        auto sheet = std::make_unique<YouTubePlaylistSheet>(url, services);
+        sheet->show();
+        // The first load starts after the first frame; let it and the listing answer.
+        for (int i = 0; i < 20 && (notifier->state().isLoading || notifier->state().url.isEmpty()); ++i)
+            QTest::qWait(1);
+        QCoreApplication::processEvents();
+        return sheet;
+    }
+};
+
+
+} // namespace
+
+TEST(PlaylistSheet, EachInputOpensItsMode)
+{
+    struct Case {
+        const char* name;
+        QString url;
+        PlaylistSheetMode mode;
+    };
+    const QList<Case> cases{
+        {"a playlist address lists at once", QStringLiteral("https://www.youtube.com/playlist?list=PLbig"),
+         PlaylistSheetMode::playlist},
+        {"a watch address with a playlist offers its video", QStringLiteral("https://www.youtube.com/watch?v=v3&list=PLbig"),
+         PlaylistSheetMode::quick},
+        {"an anchored index offers its video first", QStringLiteral("https://www.youtube.com/watch?v=v27&list=PLbig&index=27"),
+         PlaylistSheetMode::quick},
+        {"no address is a search", QString(), PlaylistSheetMode::search},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetHarness harness;
+        auto sheet = harness.open(c.url);
+        EXPECT_EQ(sheet->mode(), c.mode);
+        EXPECT_EQ(sheet->stack()->currentWidget()->objectName().toStdString(),
+                  c.mode == PlaylistSheetMode::playlist ? "playlist_list"
+                  : c.mode == PlaylistSheetMode::quick  ? "playlist_quick"
+                                                        : "playlist_search");
+    }
+}
+
+TEST(PlaylistSheet, QuickModeHandsBackTheWatchAddressOfItsVideo)
+{
+    SheetHarness harness;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/watch?v=v3&list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::quick);
+    sheet->findChild<QPushButton*>(QStringLiteral("playlist-quick-download"))->click();
+    ASSERT_TRUE(harness.handedBack);
+    EXPECT_EQ(harness.handedBack->first, QStringLiteral("https://www.youtube.com/watch?v=v3"));
+    EXPECT_TRUE(harness.submitted.isEmpty());
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST(PlaylistSheet, SubmissionsOfAllAndOfASelection)
+{
+    SheetHarness harness;
+    harness.listing.count = 41;
+    harness.listing.reportedTotal = 41;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/watch?v=v2&list=PLbig&index=2"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::quick);
+    // Showing the list lists the playlist at the anchored page, as a window.
+    awaitTask(sheet->openPlaylistMode());
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    ASSERT_TRUE(harness.notifier->state().isPageWindow);
+    const YouTubePlaylistState& s = harness.notifier->state();
+    FormatPresetExtended audio = sheet->defaultPreset();
+    audio.audioOnly = true;
+    audio.containerFormat = QStringLiteral("mp3");
+    sheet->setVideoPreset(s.videos.at(4), audio); // v5
+    PlaylistVideo elsewhere;
+    elsewhere.id = QStringLiteral("gone");
+    elsewhere.url = QStringLiteral("https://www.youtube.com/watch?v=gone");
+    sheet->setVideoPreset(elsewhere, audio);
+
+    // The whole playlist: overrides only for loaded videos.
+    awaitTask(sheet->downloadAllVideos());
+    ASSERT_EQ(harness.submitted.size(), 1);
+    const PlaylistExecutionSubmission all = harness.submitted.takeFirst();
+    EXPECT_EQ(all.selectionMode, PlaylistExecutionSelectionMode::entirePlaylist);
+    EXPECT_TRUE(all.selectedVideoIds.isEmpty());
+    EXPECT_EQ(all.sourcePlaylistId, QStringLiteral("yt_PLbig"));
+    EXPECT_EQ(all.reportedTotal, 41);
+    ASSERT_EQ(all.presetByVideoId.size(), 1);
+    EXPECT_EQ(all.presetByVideoId.first().first, QStringLiteral("v5"));
+    EXPECT_FALSE(sheet->isVisible()) << "an accepted submission closes the sheet";
+
+    // An explicit order: loaded entries in listing order, then the pinned video, then the rest.
+    YouTubePlaylistState pinned = s;
+    PlaylistVideo current;
+    current.id = QStringLiteral("pinned");
+    pinned.pinnedCurrentVideo = current;
+    PlaylistVideo other;
+    other.id = QStringLiteral("other");
+    const QList<PlaylistVideo> ordered =
+        rules::orderForSubmission(pinned, {other, s.videos.at(9), current, s.videos.at(1)});
+    EXPECT_EQ(idsOf(ordered), (QStringList{"v2", "v10", "pinned", "other"}));
+    const PlaylistExecutionSubmission some =
+        rules::downloadSelectedSubmission(pinned, ordered, sheet->defaultPreset(), {}, true, false, QStringLiteral("x"));
+    EXPECT_EQ(some.selectionMode, PlaylistExecutionSelectionMode::explicitIds);
+    EXPECT_EQ(some.selectedVideoIds, (QStringList{"v2", "v10", "pinned", "other"}));
+    EXPECT_EQ(some.presetByVideoId.size(), 4) << "every selected video carries its preset";
+    EXPECT_FALSE(some.createPlayerPlaylist);
+}
+
+TEST(PlaylistSheet, AMixIsSubmittedAsItsLoadedVideosAndADeclinedAcceptanceKeepsTheSheet)
+{
+    SheetHarness harness;
+    harness.listing.playlistId = QStringLiteral("RDmix");
+    harness.listing.unavailable = {QStringLiteral("v4")};
+    harness.acceptAnswer = false;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=RDmix"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("playlist-download-all"))->text().contains(
+        l10n(QStringLiteral("youtubePlaylist.videosCount"), {{QStringLiteral("count"), QStringLiteral("19")}})));
+    awaitTask(sheet->downloadAllVideos());
+    ASSERT_EQ(harness.submitted.size(), 1);
+    EXPECT_EQ(harness.submitted.first().selectionMode, PlaylistExecutionSelectionMode::explicitIds);
+    EXPECT_EQ(harness.submitted.first().selectedVideoIds.size(), 19) << "the unavailable entry stays out";
+    EXPECT_TRUE(sheet->isVisible()) << "declined: the sheet stays open";
+    EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("playlist-download-all"))->isEnabled())
+        << "and is ready for another attempt";
+}
+
+TEST(PlaylistSheet, PaginationOfFortyOneVideos)
+{
+    SheetHarness harness;
+    harness.listing.count = 41;
+    harness.listing.reportedTotal = 41;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    auto* next = sheet->findChild<QToolButton*>(QStringLiteral("playlist-next-page"));
+    auto* label = sheet->findChild<QLabel*>(QStringLiteral("playlist-page-of"));
+    EXPECT_EQ(label->text(), l10n(QStringLiteral("libraryExplorer.pageOf"),
+                                  {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("pages"), QStringLiteral("3")}}));
+    awaitTask(sheet->goToPlaylistPage(2));
+    EXPECT_EQ(sheet->pageIndex(), 2);
+    EXPECT_EQ(sheet->pageModel()->videos().size(), 1);
+    EXPECT_FALSE(next->isEnabled()) << "the last of 3 pages";
+
+    // The page box selects the page's selectable entries, then clears them.
+    awaitTask(sheet->goToPlaylistPage(0));
+    sheet->togglePageSelection();
+    EXPECT_EQ(harness.notifier->state().selectedVideoIds.size(), 20);
+    EXPECT_EQ(sheet->findChild<QCheckBox*>(QStringLiteral("playlist-page-selection"))->checkState(), Qt::Checked);
+    sheet->togglePageSelection();
+    EXPECT_TRUE(harness.notifier->state().selectedVideoIds.isEmpty());
+
+    // Without a total: the page alone, and next follows what is loaded and whether more exists.
+    YouTubePlaylistState unknown;
+    unknown.videos = harness.notifier->state().videos.mid(0, 40);
+    unknown.hasMore = false;
+    EXPECT_FALSE(rules::paginationFor(unknown, 1, false).nextEnabled) << "(1 + 1) x 20 is not below 40";
+    EXPECT_FALSE(rules::paginationFor(unknown, 1, false).pages);
+    unknown.hasMore = true;
+    EXPECT_TRUE(rules::paginationFor(unknown, 1, false).nextEnabled);
+    EXPECT_FALSE(rules::paginationFor(unknown, 1, true).nextEnabled) << "nothing while busy";
+}
+
+TEST(PlaylistPresetSelector, WorkingCopiesAndTheirLabels)
+{
+    FormatPresetExtended aac;
+    aac.audioOnly = true;
+    aac.containerFormat = QStringLiteral("aac");
+    aac.maxResolution = 720;
+    PlaylistPresetSelectorDialog dialog(aac, QStringLiteral("/music"), [](QWidget*, QString, QString) {
+        return std::optional<QString>(QStringLiteral("/picked/folder"));
+    });
+    EXPECT_EQ(dialog.tabIndex(), 1) << "an audio preset opens on Audio";
+    QCoreApplication::processEvents();
+    auto* mp3 = dialog.findChild<QToolButton*>(QStringLiteral("playlist_preset_audio_format_mp3"));
+    ASSERT_TRUE(mp3);
+    EXPECT_TRUE(mp3->isChecked());
+    EXPECT_EQ(dialog.audioDraft().containerFormat, QStringLiteral("mp3"));
+    EXPECT_EQ(dialog.audioDraft().maxResolution, 0);
+
+    // A folder chosen on Video is kept when Audio is saved.
+    dialog.setTabIndex(0);
+    dialog.show();
+    dialog.pickFolder();
+    dialog.setTabIndex(1);
+    dialog.apply();
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->saveLocation, QStringLiteral("/picked/folder"));
+    EXPECT_TRUE(dialog.result()->audioOnly);
+
+    FormatPresetExtended windows;
+    windows.playbackTarget = PlaybackPlatformTarget::windows;
+    windows.maxResolution = 1080;
+    windows.videoCodec = QStringLiteral("h264");
+    EXPECT_EQ(labels::formatChoiceFor(windows).id, QStringLiteral("platform:windows"));
+    const PlaylistFormatChoice webm = labels::formatChoiceFor(labels::asVideoPreset([] {
+        FormatPresetExtended p;
+        p.containerFormat = QStringLiteral("webm");
+        return p;
+    }()));
+    const FormatPresetExtended asWebm = webm.apply(windows);
+    EXPECT_FALSE(asWebm.playbackTarget);
+    EXPECT_EQ(asWebm.maxResolution, 1080);
+    const PlaylistFormatChoice android = PlaylistFormatChoice::values().at(8);
+    const FormatPresetExtended asAndroid = android.apply(windows);
+    EXPECT_EQ(asAndroid.containerFormat, QStringLiteral("mp4"));
+    EXPECT_EQ(asAndroid.videoCodec, QStringLiteral("auto"));
+    EXPECT_EQ(asAndroid.playbackTarget, PlaybackPlatformTarget::android);
+
+    EXPECT_EQ(PlaylistFormatChoice::values().size(), 16);
+    EXPECT_EQ(labels::shortPath(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(labels::shortPath(QStringLiteral("C:\\")), QStringLiteral("C:"));
+    EXPECT_EQ(labels::shortPath(QStringLiteral("/home/user/Music/")), QStringLiteral("Music"));
+    FormatPresetExtended p1080;
+    p1080.maxResolution = 1080;
+    EXPECT_EQ(labels::compactLabel(p1080), QStringLiteral("MP4 1080p"));
+}
+
+TEST(PlaylistExecutionMenu, EntriesFollowTheSessionWhenTheMenuOpens)
+{
+    auto names = [](const PlaylistExecutionSession& session, bool retry, bool play, bool folder) {
+        PlaylistExecutionActionsMenu button({session, retry, play, folder, 48, 20}, {});
+        std::unique_ptr<QMenu> menu(button.buildMenu(nullptr));
+        QStringList out;
+        for (QAction* action : menu->actions())
+            out << (action->isSeparator() ? QStringLiteral("|") : action->objectName().section(QLatin1Char('-'), -1));
+        return out;
+    };
+    PlaylistExecutionSession running;
+    running.id = QStringLiteral("e1");
+    running.state = PlaylistExecutionState::active;
+    EXPECT_EQ(names(running, false, false, false),
+              (QStringList{"pause", "copyUrl", "openInBrowser", "|", "cancel", "removeRecord", "deleteFilesAndRecord"}));
+    PlaylistExecutionSession paused = running;
+    paused.controlIntent = PlaylistExecutionControlIntent::pause;
+    EXPECT_EQ(names(paused, true, true, true).mid(0, 4), (QStringList{"resume", "retryFailed", "play", "openFolder"}));
+    PlaylistExecutionSession done = running;
+    done.state = PlaylistExecutionState::completed;
+    done.historyProjection = QStringLiteral("item");
+    EXPECT_EQ(names(done, false, false, false), (QStringList{"copyUrl", "openInBrowser", "|", "removeRecord"}));
+
+    PlaylistExecutionActionsMenu item({done, false, false, false, 48, 20}, {});
+    std::unique_ptr<QMenu> menu(item.buildMenu(nullptr));
+    EXPECT_EQ(menu->actions().last()->text(), l10n(QStringLiteral("contextMenu.delete")));
+}
+
+TEST(PlaylistExecutionCancel, CountsAndTheirTexts)
+{
+    PlaylistExecutionSession group;
+    group.selectionMode = PlaylistExecutionSelectionMode::entirePlaylist;
+    // No items yet and no total known: neither count.
+    PlaylistExecutionCancelCounts unknown = playlistExecutionCancelCounts(group, {});
+    EXPECT_FALSE(unknown.totalCount);
+    EXPECT_FALSE(unknown.remainingCount);
+    PlaylistExecutionCancelDialog dialog(unknown.completedCount, unknown.totalCount, unknown.remainingCount, false);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-cancel-completed-copy"))->text(),
+              l10n(QStringLiteral("playlistExecution.cancelFilesKept")));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-cancel-remaining-copy"))->text(),
+              l10n(QStringLiteral("playlistExecution.cancelRemainingUnknown")));
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("playlist-execution-confirm-cancel"))->text(),
+              l10n(QStringLiteral("playlistExecution.cancelDownloads")));
+    dialog.findChild<QPushButton*>(QStringLiteral("playlist-execution-keep-downloading"))->click();
+    EXPECT_FALSE(dialog.result());
+
+    // Posts of a TikTok execution, its expected total standing for both counts.
+    PlaylistExecutionSession posts;
+    posts.sourcePlatform = QStringLiteral("tiktok");
+    posts.selectedVideoIds = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    const PlaylistExecutionCancelCounts expected = playlistExecutionCancelCounts(posts, {});
+    EXPECT_EQ(expected.totalCount, 3);
+    EXPECT_EQ(expected.remainingCount, 3);
+    EXPECT_TRUE(expected.usePostWording);
+    PlaylistExecutionCancelDialog postDialog(0, 3, 3, true);
+    EXPECT_EQ(postDialog.findChild<QPushButton*>(QStringLiteral("playlist-execution-confirm-cancel"))->text(),
+              l10n(QStringLiteral("playlistExecution.cancelCountPosts"), {{QStringLiteral("count"), QStringLiteral("3")}}));
+    postDialog.confirm();
+    EXPECT_TRUE(postDialog.result());
+
+    // Every item finished: nothing to cancel.
+    const PlaylistExecutionCancelCounts finished = playlistExecutionCancelCounts(group, {5, 5, 0});
+    EXPECT_TRUE(finished.nothingToCancel());
+}
