@@ -25,24 +25,6 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 } // namespace
 
-QCoro::Task<bool> settleDesktopPipSeek(std::function<qint64()> readPosition, std::function<QCoro::Task<>(qint64)> seek,
-                                       qint64 targetMs, std::function<QCoro::Task<>()> wait)
-{
-    if (targetMs <= 0)
-        co_return true;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QCoro::Task<> seeking = seek(targetMs);
-        co_await seeking;
-        if (wait) {
-            QCoro::Task<> waiting = wait();
-            co_await waiting;
-        }
-        if (std::llabs(readPosition() - targetMs) <= 800)
-            co_return true;
-    }
-    co_return false;
-}
-
 QCoro::Task<> runDesktopPipHandoff(std::function<QCoro::Task<>()> prepareMainWindow, std::function<QCoro::Task<>()> materialize,
                                    std::function<QCoro::Task<>()> mount, std::function<QCoro::Task<>()> resumeAfterMount)
 {
@@ -392,5 +374,38 @@ QCoro::Task<> DesktopPipHandoff::discardFailedDesktopPipReturn(std::optional<Min
 }
 
 QCoro::Task<bool> DesktopPipHandoff::prepareMainWindowForShow() { co_return false; }
+
+void bindDesktopPipListeners(DesktopPipWindow& window, DesktopPipHandoff& handoff)
+{
+    QPointer<DesktopPipHandoff> guard(&handoff);
+    window.setListeners(
+        [guard](DesktopPipEvent event) -> QCoro::Task<> {
+            if (!guard)
+                co_return;
+            QCoro::Task<> handling = guard->handleDesktopPipEvent(event);
+            co_await handling;
+        },
+        [guard](const DesktopPipPlaybackState& state) {
+            if (guard)
+                guard->handleDesktopPipState(state);
+        });
+}
+
+void releaseDesktopPipWindow(std::shared_ptr<DesktopPipWindow> window)
+{
+    if (!window)
+        return;
+    window->setListeners({}, {});
+    auto ending = [](std::shared_ptr<DesktopPipWindow> w) -> QCoro::Task<> {
+        try {
+            QCoro::Task<std::optional<DesktopPipPlaybackState>> disposing = w->disposeForQuit();
+            co_await disposing;
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Desktop PiP quit cleanup failed: ") + QString::fromUtf8(e.what()));
+        }
+    };
+    QCoro::Task<> running = ending(std::move(window));
+    Q_UNUSED(running);
+}
 
 } // namespace tarvo
