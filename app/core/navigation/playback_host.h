@@ -155,6 +155,7 @@ struct DesktopPipLaunchRequest {
     bool audioTrackIsUri = false;
     QString subtitleTrackId;
     bool subtitleTrackIsUri = false;
+    bool operator==(const DesktopPipLaunchRequest&) const = default;
 };
 
 struct DesktopPipPlaybackState {
@@ -165,6 +166,7 @@ struct DesktopPipPlaybackState {
     double rate = 1;
     qint64 durationMs = 0;
     bool completed = false;
+    bool operator==(const DesktopPipPlaybackState&) const = default;
 };
 
 enum class DesktopPipExitAction { restoreOverlay, openPlayer, close };

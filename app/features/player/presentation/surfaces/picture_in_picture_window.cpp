@@ -63,6 +63,7 @@ PictureInPictureWindow::PictureInPictureWindow(qint64 windowId, DesktopPipLaunch
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(m_message);
+    buildView();
 }
 
 PictureInPictureWindow::~PictureInPictureWindow()
@@ -221,10 +222,8 @@ QCoro::Task<> PictureInPictureWindow::initialize()
     co_await closing;
 }
 
-void PictureInPictureWindow::showLoaded()
+void PictureInPictureWindow::buildView()
 {
-    if (m_view)
-        return;
     SystemPipView::Actions actions;
     QPointer<PictureInPictureWindow> self(this);
     auto action = [self](DesktopPipExitAction exit) {
@@ -238,11 +237,19 @@ void PictureInPictureWindow::showLoaded()
     actions.backToApp = action(DesktopPipExitAction::restoreOverlay);
     actions.openPlayer = action(DesktopPipExitAction::openPlayer);
     actions.close = action(DesktopPipExitAction::close);
+    // Built before the file opens: the engine's output binds to the view's render context.
     m_view = new SystemPipView(m_player, m_videoController.get(), m_request.filename, std::move(actions), m_clock, this);
     // No pointer input until the main window has accepted the window.
-    m_view->setEnabled(m_ready);
-    m_message->hide();
+    m_view->setEnabled(false);
+    m_view->hide();
     layout()->addWidget(m_view);
+}
+
+void PictureInPictureWindow::showLoaded()
+{
+    m_message->hide();
+    if (m_view)
+        m_view->show();
 }
 
 void PictureInPictureWindow::showError()

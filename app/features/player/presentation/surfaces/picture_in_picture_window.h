@@ -84,6 +84,7 @@ private:
     QCoro::Task<> disposeAndClose();
     QCoro::Task<> runDisposeAndClose();
     void disposePlayer();
+    void buildView();
     void showLoaded();
     void showError();
 
