@@ -1,10 +1,13 @@
 #include "shell/desktop_pip_handoff.h"
 
 #include "core/logging/app_logger.h"
+#include "core/widgets/video_output_controller.h"
+#include "features/player/domain/services/player_hardware_decode_service.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QPointer>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -272,6 +275,14 @@ QCoro::Task<MiniVideoPlayerState> DesktopPipHandoff::materializeDesktopPipHostSt
     }
 
     const std::shared_ptr<ShellMediaPlayer> player = core.createPlayer();
+    // The engine draws only into a render context, which must exist before the file opens: the
+    // software output has one as soon as its view does (the card adopts the view when it shows).
+    const auto controller = std::make_shared<VideoOutputController>(
+        player, PlayerHardwareDecodeService::createVideoControllerConfiguration(core.hardwareDecodeEnabled(), false));
+    QWidget* view = controller->createView(nullptr);
+    view->hide();
+    // A view no card adopted goes with its output.
+    QObject::connect(controller.get(), &QObject::destroyed, view, &QObject::deleteLater);
     bool failed = false;
     std::exception_ptr failure;
     try {
@@ -297,6 +308,7 @@ QCoro::Task<MiniVideoPlayerState> DesktopPipHandoff::materializeDesktopPipHostSt
     }
     MiniVideoPlayerState restored;
     restored.player = player;
+    restored.videoController = controller;
     restored.displayName = current.displayName;
     restored.download = current.download;
     restored.playerId = current.playerId;

@@ -165,8 +165,11 @@ TEST_F(DesktopPipWindows, AReadyWindowReportsItsStateEvery500MsItsBoundsOnceAfte
     if (runInside())
         return;
     build();
-    const DesktopPipLaunchRequest r = request(clip(QStringLiteral("Clip #1 100%.mp4")));
+    // It starts where the main window's player stood.
+    const DesktopPipLaunchRequest r = request(clip(QStringLiteral("Clip #1 100%.mp4")), true, 3000);
     ASSERT_TRUE(openReady(r));
+    ASSERT_TRUE(service->lastState().has_value());
+    EXPECT_GE(service->lastState()->positionMs, 2200);
     PictureInPictureWindow* window = child();
     EXPECT_EQ(service->phase(), DesktopPipSessionPhase::active);
     EXPECT_TRUE(window->isVisible());

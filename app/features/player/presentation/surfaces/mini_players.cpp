@@ -351,6 +351,7 @@ VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_
     : MiniPlayerCard(state.player, std::move(positions), window), m_controller(state.videoController)
 {
     setObjectName(QStringLiteral("video_mini_player"));
+    setAccessibleName(l10n(QStringLiteral("player_surfaces.videoMiniPlayer")));
     setStyleSheet(QStringLiteral("#video_mini_player { background: black; border-radius: 12px; } QLabel { color: white; }"));
     setMouseTracking(true);
     if (m_controller) {

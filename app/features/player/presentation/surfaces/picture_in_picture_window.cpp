@@ -52,9 +52,10 @@ PictureInPictureWindow::PictureInPictureWindow(qint64 windowId, DesktopPipLaunch
     setPalette(black);
     setWindowTitle(m_request.filename);
     m_player = createPlayer();
-    const bool hardware = m_request.hardwareDecodeEnabled;
+    // Software output: its render context exists as soon as the view does, before the file opens
+    // in the still hidden window (a graphics context would only come once the window shows).
     m_videoController = std::make_shared<VideoOutputController>(
-        m_player, PlayerHardwareDecodeService::createVideoControllerConfiguration(hardware, hardware));
+        m_player, PlayerHardwareDecodeService::createVideoControllerConfiguration(m_request.hardwareDecodeEnabled, false));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Until the media is loaded the window is hidden; the spinner it would show is a plain text.
