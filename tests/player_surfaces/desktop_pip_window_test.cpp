@@ -205,7 +205,8 @@ TEST_F(DesktopPipWindows, AReadyWindowReportsItsStateEvery500MsItsBoundsOnceAfte
         QTest::qWait(60);
         EXPECT_LE(states.size(), period) << period;
         m_clock->advance(250ms);
-        QTest::qWait(60);
+        // Each report crosses the event loop twice before the listener hears it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return states.size() >= period; }, 5000));
         EXPECT_EQ(states.size(), period);
     }
     ASSERT_FALSE(states.isEmpty());
@@ -226,8 +227,7 @@ TEST_F(DesktopPipWindows, AReadyWindowReportsItsStateEvery500MsItsBoundsOnceAfte
     QTest::qWait(60);
     EXPECT_EQ(service->lastBounds()->topLeft(), before);
     m_clock->advance(1ms);
-    QTest::qWait(60);
-    EXPECT_EQ(service->lastBounds()->topLeft(), QPointF(200, 150));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->lastBounds()->topLeft() == QPointF(200, 150); }, 5000));
     EXPECT_EQ(service->lastBounds()->size(), QSizeF(400, 225));
 
     // The quit's snapshot is taken playing; the window pauses after it.

@@ -36,6 +36,21 @@ SurfacePlayerReading readSurfacePlayer(const ShellMediaPlayer& player)
             PlayerSafety::readOr(player, [](const ShellMediaPlayer& p) { return p.playing(); }, false)};
 }
 
+// The video overlay's record once a route has put the download on the player.
+MiniVideoPlayerState routedVideoOverlay(std::shared_ptr<ShellMediaPlayer> player, std::shared_ptr<VideoOutputController> controller,
+                                        const DownloadEntity& download, qint64 startPositionMs, std::optional<QString> sessionId)
+{
+    MiniVideoPlayerState next;
+    next.player = std::move(player);
+    next.videoController = std::move(controller);
+    next.displayName = download.filename;
+    next.download = download;
+    next.playerId = QString::number(download.id);
+    next.startPositionMs = startPositionMs;
+    next.sessionId = std::move(sessionId);
+    return next;
+}
+
 } // namespace
 
 QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackSurfaceSwitchQueue::schedule(std::function<QCoro::Task<bool>()> action,
@@ -217,14 +232,7 @@ QCoro::Task<bool> PlaybackSurfaceCoordinator::replaceInAppMini(DownloadEntity do
                   mediaId);
     if (isVideo) {
         audioCell.set(std::nullopt);
-        MiniVideoPlayerState next;
-        next.player = player;
-        next.videoController = controller;
-        next.displayName = download.filename;
-        next.download = download;
-        next.playerId = mediaId;
-        next.startPositionMs = resumedMs.value_or(0);
-        videoCell.set(next);
+        videoCell.set(routedVideoOverlay(player, controller, download, resumedMs.value_or(0), std::nullopt));
     } else {
         videoCell.set(std::nullopt);
         MiniPlayerState next;
@@ -325,15 +333,7 @@ QCoro::Task<bool> PlaybackSurfaceCoordinator::replaceDesktopPipVideo(DownloadEnt
         registry.registerPlayer(videoOverlayRegistryId(mediaId), player);
         registered = true;
         session.claim(PlaybackSurfaceKind::pictureInPicture, mediaId);
-        MiniVideoPlayerState next;
-        next.player = player;
-        next.videoController = controller;
-        next.displayName = download.filename;
-        next.download = download;
-        next.playerId = mediaId;
-        next.startPositionMs = state.positionMs;
-        next.sessionId = video->sessionId;
-        videoCell.set(next);
+        videoCell.set(routedVideoOverlay(player, controller, download, state.positionMs, video->sessionId));
         syncSharedPlaybackState(*player, request.sourcePath);
     } catch (...) {
         if (registered) {
