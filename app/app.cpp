@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "floating_window_main.h"
+#include "picture_in_picture_window_main.h"
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/logging/startup_profiler.h"
@@ -117,6 +118,7 @@ int runApplication(int argc, char** argv, const RunnerHooks& hooks)
     // window's entry run their steps through the same subsystems.
     ProgramStartupSubsystems::SecondaryWindowEntries entries;
     entries.floatingCapture = &runFloatingWindow;
+    entries.pictureInPicture = &runPictureInPictureWindow;
     auto subsystems = std::make_shared<ProgramStartupSubsystems>(std::move(entries));
     const QStringList arguments = QApplication::arguments().mid(1);
     if (isDesktopMultiWindowEngine(arguments)) {

@@ -335,6 +335,8 @@ AppScaffold::~AppScaffold()
 {
     m_updateWork.reset();
     KeyboardService::onTogglePip = {};
+    if (m_pipWindow)
+        releaseDesktopPipWindow(m_pipWindow);
     m_pip.reset();
     m_playback.reset();
     // The shell going takes every player with it.
@@ -425,8 +427,11 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
     m_pip.reset();
     m_playback = std::make_unique<PersistentPlayback>(core, std::move(hooks));
     m_playback->setupPlayerStateListeners();
-    mountMiniPlayers(m_container, this, std::move(core), *m_playback);
-    // Without a picture-in-picture window in this build, the overlays stay in the main window.
+    std::function<DesktopPipHandoff*()> pip;
+    if (window)
+        pip = [self] { return self ? self->m_pip.get() : nullptr; };
+    mountMiniPlayers(m_container, this, std::move(core), *m_playback, std::move(pip));
+    // Without a picture-in-picture window, the overlays stay in the main window.
     m_pipWindow = window;
     if (!window)
         return;
@@ -457,7 +462,8 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
         if (self)
             self->update();
     };
-    m_pip = std::make_unique<DesktopPipHandoff>(*m_playback, std::move(window), std::move(pipHooks));
+    m_pip = std::make_unique<DesktopPipHandoff>(*m_playback, window, std::move(pipHooks));
+    bindDesktopPipListeners(*window, *m_pip);
     KeyboardService::onTogglePip = [self] {
         appLogger().debug(QStringLiteral("PiP toggle shortcut triggered"));
         if (self && self->m_pip) {

@@ -1,10 +1,13 @@
 #include "shell/desktop_pip_handoff.h"
 
 #include "core/logging/app_logger.h"
+#include "core/widgets/video_output_controller.h"
+#include "features/player/domain/services/player_hardware_decode_service.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QPointer>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,24 +27,6 @@ QString wholeSeconds(qint64 ms) { return QString::number(ms / 1000) + QLatin1Cha
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
-
-QCoro::Task<bool> settleDesktopPipSeek(std::function<qint64()> readPosition, std::function<QCoro::Task<>(qint64)> seek,
-                                       qint64 targetMs, std::function<QCoro::Task<>()> wait)
-{
-    if (targetMs <= 0)
-        co_return true;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QCoro::Task<> seeking = seek(targetMs);
-        co_await seeking;
-        if (wait) {
-            QCoro::Task<> waiting = wait();
-            co_await waiting;
-        }
-        if (std::llabs(readPosition() - targetMs) <= 800)
-            co_return true;
-    }
-    co_return false;
-}
 
 QCoro::Task<> runDesktopPipHandoff(std::function<QCoro::Task<>()> prepareMainWindow, std::function<QCoro::Task<>()> materialize,
                                    std::function<QCoro::Task<>()> mount, std::function<QCoro::Task<>()> resumeAfterMount)
@@ -290,6 +275,14 @@ QCoro::Task<MiniVideoPlayerState> DesktopPipHandoff::materializeDesktopPipHostSt
     }
 
     const std::shared_ptr<ShellMediaPlayer> player = core.createPlayer();
+    // The engine draws only into a render context, which must exist before the file opens: the
+    // software output has one as soon as its view does (the card adopts the view when it shows).
+    const auto controller = std::make_shared<VideoOutputController>(
+        player, PlayerHardwareDecodeService::createVideoControllerConfiguration(core.hardwareDecodeEnabled(), false));
+    QWidget* view = controller->createView(nullptr);
+    view->hide();
+    // A view no card adopted goes with its output.
+    QObject::connect(controller.get(), &QObject::destroyed, view, &QObject::deleteLater);
     bool failed = false;
     std::exception_ptr failure;
     try {
@@ -315,6 +308,7 @@ QCoro::Task<MiniVideoPlayerState> DesktopPipHandoff::materializeDesktopPipHostSt
     }
     MiniVideoPlayerState restored;
     restored.player = player;
+    restored.videoController = controller;
     restored.displayName = current.displayName;
     restored.download = current.download;
     restored.playerId = current.playerId;
@@ -392,5 +386,38 @@ QCoro::Task<> DesktopPipHandoff::discardFailedDesktopPipReturn(std::optional<Min
 }
 
 QCoro::Task<bool> DesktopPipHandoff::prepareMainWindowForShow() { co_return false; }
+
+void bindDesktopPipListeners(DesktopPipWindow& window, DesktopPipHandoff& handoff)
+{
+    QPointer<DesktopPipHandoff> guard(&handoff);
+    window.setListeners(
+        [guard](DesktopPipEvent event) -> QCoro::Task<> {
+            if (!guard)
+                co_return;
+            QCoro::Task<> handling = guard->handleDesktopPipEvent(event);
+            co_await handling;
+        },
+        [guard](const DesktopPipPlaybackState& state) {
+            if (guard)
+                guard->handleDesktopPipState(state);
+        });
+}
+
+void releaseDesktopPipWindow(std::shared_ptr<DesktopPipWindow> window)
+{
+    if (!window)
+        return;
+    window->setListeners({}, {});
+    auto ending = [](std::shared_ptr<DesktopPipWindow> w) -> QCoro::Task<> {
+        try {
+            QCoro::Task<std::optional<DesktopPipPlaybackState>> disposing = w->disposeForQuit();
+            co_await disposing;
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Desktop PiP quit cleanup failed: ") + QString::fromUtf8(e.what()));
+        }
+    };
+    QCoro::Task<> running = ending(std::move(window));
+    Q_UNUSED(running);
+}
 
 } // namespace tarvo

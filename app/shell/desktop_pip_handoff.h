@@ -2,6 +2,7 @@
 
 #include "shell/persistent_playback.h"
 #include "core/navigation/playback_host.h"
+#include "features/player/presentation/surfaces/desktop_pip_protocol.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,11 +12,6 @@
 #include <optional>
 
 namespace tarvo {
-
-// Seeks until the position lands within 800 ms of the target: at most 3 seeks, each followed by
-// the wait and a position read. A target of 0 needs no seek.
-QCoro::Task<bool> settleDesktopPipSeek(std::function<qint64()> readPosition, std::function<QCoro::Task<>(qint64)> seek,
-                                       qint64 targetMs, std::function<QCoro::Task<>()> wait);
 
 // A return from the picture-in-picture window, in its order: the main window first, then the new
 // host player, then its place on the screen, then (when given) the resume of playback. Each step
@@ -86,5 +82,10 @@ private:
     bool m_entering = false;
     bool m_advancing = false;
 };
+
+// The window's session ends and playback states reach the hand-off while it lives.
+void bindDesktopPipListeners(DesktopPipWindow& window, DesktopPipHandoff& handoff);
+// The shell goes: the window hears nothing more of it and its session is ended without waiting.
+void releaseDesktopPipWindow(std::shared_ptr<DesktopPipWindow> window);
 
 } // namespace tarvo

@@ -3,13 +3,15 @@
 #include "core/navigation/player_screens.h"
 #include "core/providers/provider_container.h"
 #include "features/player/presentation/surfaces/mini_players.h"
+#include "shell/desktop_pip_handoff.h"
 #include "shell/persistent_playback.h"
 
 #include <QPointer>
 
 namespace tarvo {
 
-void mountMiniPlayers(ProviderContainer& container, QWidget* window, std::shared_ptr<PlaybackCore> core, PersistentPlayback& playback)
+void mountMiniPlayers(ProviderContainer& container, QWidget* window, std::shared_ptr<PlaybackCore> core, PersistentPlayback& playback,
+                      std::function<DesktopPipHandoff*()> pip)
 {
     QPointer<PersistentPlayback> guard(&playback);
     MiniPlayersHost::Actions actions;
@@ -21,7 +23,12 @@ void mountMiniPlayers(ProviderContainer& container, QWidget* window, std::shared
         if (guard)
             QCoro::connect(guard->closeMiniVideoPlayer(state), guard.data(), [](bool) {});
     };
-    // The full player screens are not mounted yet: the cards offer no expand.
+    if (pip)
+        actions.enterPictureInPicture = [guard, pip](const MiniVideoPlayerState& state) {
+            DesktopPipHandoff* handoff = guard ? pip() : nullptr;
+            if (handoff)
+                QCoro::connect(handoff->beginDesktopPipEntry(state), handoff, [] {});
+        };
     new MiniPlayersHost(std::move(core), container.readShared(miniPlayerPositionServiceProvider), window, std::move(actions), container.readShared(playerScreensProvider).get());
 }
 

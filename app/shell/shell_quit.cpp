@@ -1,6 +1,7 @@
 #include "shell/shell_quit.h"
 
 #include "core/storage/preferences_providers.h"
+#include "features/player/presentation/surfaces/desktop_pip_window_service.h"
 #include "features/player/presentation/player_providers.h"
 
 #include "core/config/brand_config.h"
@@ -204,6 +205,10 @@ QCoro::Task<> ShellQuit::flushBeforeQuit()
         }
     }
     appLogger().warning(QStringLiteral("Quit: closing desktop PiP"));
+    if (m_container.exists(desktopPipWindowServiceProvider)) {
+        QCoro::Task<std::optional<DesktopPipPlaybackState>> closing = m_container.read(desktopPipWindowServiceProvider).disposeForQuit();
+        co_await closing;
+    }
     // Players go before the preferences are flushed, so that nothing plays into a closing process.
     if (m_container.exists(playerManagerProvider))
         m_container.read(playerManagerProvider).disposeAll();

@@ -135,8 +135,13 @@ QCoro::Task<bool> ProgramStartupSubsystems::runFloatingWindow(QJsonObject args, 
 QCoro::Task<bool> ProgramStartupSubsystems::runPictureInPictureWindow(QJsonObject args, SecondaryWindowContext context)
 {
     record(QStringLiteral("picture_in_picture_window"));
-    QCoro::Task<bool> run = StartupSubsystems::runPictureInPictureWindow(std::move(args), std::move(context));
-    co_return co_await run;
+    if (!m_entries.pictureInPicture) {
+        QCoro::Task<bool> base = StartupSubsystems::runPictureInPictureWindow(std::move(args), std::move(context));
+        co_return co_await base;
+    }
+    QCoro::Task<> run = m_entries.pictureInPicture(std::move(args), std::move(context));
+    co_await run;
+    co_return true;
 }
 
 } // namespace tarvo

@@ -21,6 +21,7 @@ public:
     using SecondaryWindowEntry = std::function<QCoro::Task<>(QJsonObject arguments, SecondaryWindowContext context)>;
     struct SecondaryWindowEntries {
         SecondaryWindowEntry floatingCapture;
+        SecondaryWindowEntry pictureInPicture;
     };
     explicit ProgramStartupSubsystems(SecondaryWindowEntries entries = {});
 

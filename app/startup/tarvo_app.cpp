@@ -18,6 +18,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
 #include "core/theme/desktop_appearance.h"
+#include "features/player/presentation/surfaces/desktop_pip_window_service.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "core/widgets/custom_error_widget.h"
 #include "core/widgets/turning_ring.h"
@@ -328,7 +329,7 @@ void TarvoApp::showShell()
             appLogger().warning(QStringLiteral("Update install consent unavailable: ") + QString::fromUtf8(e.what()));
         }
         try {
-            shell->mountPlayback(m_container.readShared(playbackCoreProvider), nullptr);
+            shell->mountPlayback(m_container.readShared(playbackCoreProvider), m_container.readShared(desktopPipWindowServiceProvider));
         } catch (const std::exception& e) {
             appLogger().warning(QStringLiteral("Playback core unavailable: ") + QString::fromUtf8(e.what()));
         }

@@ -2,7 +2,8 @@
 // from the rail, shows the hardware-decode row once the player is part of the program; switching it
 // off is still off after a restart. A finished download chosen in the home list plays and pauses in
 // the right panel; a video, a song and a picture open from home's list in their screens and close
-// back to it. Screenshots per brand, light and dark, for a person to look at.
+// back to it; a finished video goes from the panel to the mini player, into the picture-in-picture
+// window and back. Screenshots per brand, light and dark, for a person to look at.
 #include "core/l10n/localization.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
@@ -428,6 +429,108 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
             ASSERT_TRUE(waitGone(environment, imageMark));
             EXPECT_FALSE(rowNamed(environment, QStringLiteral("Picture")).isEmpty());
         }
+        quit(program, environment);
+    }
+}
+
+// A finished video plays in the right panel, goes on in the video mini player, moves into the
+// desktop picture-in-picture window and comes back, in the light and then the dark theme.
+TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPictureInPictureAndBack)
+{
+    if (runInside())
+        return;
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString settings = l10n.tr(QStringLiteral("navigation.settings"));
+    const QString home = l10n.tr(QStringLiteral("navigation.home"));
+    const QString play = l10n.tr(QStringLiteral("player.play"));
+    const QString pause = l10n.tr(QStringLiteral("player.pause"));
+    const QString miniPlayer = l10n.tr(QStringLiteral("player.openMiniPlayer"));
+    const QString card = l10n.tr(QStringLiteral("player_surfaces.videoMiniPlayer"));
+    const QString pictureInPicture = l10n.tr(QStringLiteral("player.pictureInPicture"));
+    const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+    // The window's own texts are fixed English ones.
+    const QString backToApp = QStringLiteral("Back to App");
+
+    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+    const QString brand = QString::fromLatin1(GetParam());
+    if (!QFileInfo::exists(bin + brand))
+        GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
+    SCOPED_TRACE(brand.toStdString());
+    const QString homeDir = QStringLiteral("pip-") + brand;
+    const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
+    const QString media = env.path(homeDir + QStringLiteral("/Media"));
+    QDir().mkpath(media);
+    QFile::copy(TestMedia::mp4(180, QSize(640, 360)), media + QStringLiteral("/Clip.mp4"));
+    QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
+    QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
+    {
+        QProcess first;
+        ASSERT_TRUE(start(first, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << first.readAll().toStdString();
+        quit(first, environment);
+    }
+    ASSERT_TRUE(seed(homeDir, media));
+
+    // One run a theme, each quitting cleanly.
+    for (const bool dark : {false, true}) {
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QProcess program;
+        ASSERT_TRUE(start(program, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        if (dark) {
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), darkTheme, QStringLiteral("30")}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), darkTheme}), 0);
+            QTest::qWait(800);
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), home}), 0);
+            QTest::qWait(1500);
+        }
+        QString clipRow;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"))).isEmpty(); }, 30000))
+            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+
+        // The panel plays it; it may start by itself: the pause button first, then the play button.
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), clipRow}), 0);
+        ASSERT_TRUE(drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("5")}) == 0 ||
+                    drive(environment, {QStringLiteral("wait"), play, QStringLiteral("30")}) == 0)
+            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        if (drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}) != 0) {
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), play}), 0);
+        }
+        const bool playing = drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("20")}) == 0;
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        QTest::qWait(1200);
+        screenshot(environment, brand + QStringLiteral("-pip-0-panel-") + theme);
+        ASSERT_TRUE(playing) << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+
+        // On in the video mini player.
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), miniPlayer}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0)
+            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("hover"), card}), 0);
+        QTest::qWait(600);
+        screenshot(environment, brand + QStringLiteral("-pip-1-mini-") + theme);
+
+        // Into the picture-in-picture window, which shows once its first frame is there.
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pictureInPicture, QStringLiteral("10")}), 0)
+            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), pictureInPicture}), 0);
+        const bool windowShown = drive(environment, {QStringLiteral("wait"), backToApp, QStringLiteral("30")}) == 0;
+        if (!windowShown)
+            screenshot(environment, brand + QStringLiteral("-pip-2-no-window-") + theme);
+        ASSERT_TRUE(windowShown) << program.readAll().toStdString();
+        EXPECT_TRUE(waitGone(environment, card)) << "the card gives way to the window";
+        QTest::qWait(1500);
+        screenshot(environment, brand + QStringLiteral("-pip-2-window-") + theme);
+
+        // Back to the application: the window goes and the card plays on.
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), backToApp}), 0);
+        ASSERT_TRUE(waitGone(environment, backToApp));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0) << program.readAll().toStdString();
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        QTest::qWait(800);
+        screenshot(environment, brand + QStringLiteral("-pip-3-back-") + theme);
         quit(program, environment);
     }
 }

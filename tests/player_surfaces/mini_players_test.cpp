@@ -8,6 +8,7 @@
 
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -150,6 +151,37 @@ TEST_F(MiniPlayers, ThePanelsMinimiseHandsItsLivePlayerToTheVideoCard)
     // A second minimise while the card is open does nothing.
     awaitTask(body->moveToResponsivePiP());
     EXPECT_EQ(container.read(miniVideoPlayerStateProvider).value()->player, live);
+}
+
+TEST_F(MiniPlayers, TheVideoCardsPictureInPictureButtonHandsTheLiveRecordOverOnlyWhenOffered)
+{
+    const DownloadEntity clip = completed(2, TestMedia::mp4(3), QStringLiteral("Clip.mp4"));
+    auto videoPlayer = openedPlayer(clip);
+    MiniVideoPlayerState video;
+    video.player = videoPlayer;
+    video.displayName = clip.filename;
+    video.download = clip;
+    video.playerId = QStringLiteral("2");
+    container.read(miniVideoPlayerStateProvider).set(video);
+    container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, QStringLiteral("2"));
+    {
+        auto plain = host();
+        ASSERT_TRUE(plain->videoCard());
+        EXPECT_FALSE(plain->videoCard()->findChild<QToolButton*>(QStringLiteral("video_mini_player_pip")));
+    }
+    QList<qint64> handed;
+    MiniPlayersHost::Actions actions;
+    actions.enterPictureInPicture = [&](const MiniVideoPlayerState& s) { handed << s.download.id; };
+    MiniPlayersHost offering(container.readShared(playbackCoreProvider), container.readShared(miniPlayerPositionServiceProvider), &window, actions);
+    ASSERT_TRUE(offering.videoCard());
+    EXPECT_EQ(offering.videoCard()->accessibleName(), QStringLiteral("Video mini player"));
+    auto* pip = offering.videoCard()->findChild<QToolButton*>(QStringLiteral("video_mini_player_pip"));
+    ASSERT_TRUE(pip);
+    EXPECT_EQ(pip->accessibleName(), l10n(QStringLiteral("player.pictureInPicture")));
+    pip->click();
+    EXPECT_TRUE(handed.isEmpty()) << "not inside the click";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 2000));
+    EXPECT_EQ(handed, QList<qint64>{2});
 }
 
 } // namespace

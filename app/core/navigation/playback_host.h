@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -154,6 +155,7 @@ struct DesktopPipLaunchRequest {
     bool audioTrackIsUri = false;
     QString subtitleTrackId;
     bool subtitleTrackIsUri = false;
+    bool operator==(const DesktopPipLaunchRequest&) const = default;
 };
 
 struct DesktopPipPlaybackState {
@@ -164,6 +166,7 @@ struct DesktopPipPlaybackState {
     double rate = 1;
     qint64 durationMs = 0;
     bool completed = false;
+    bool operator==(const DesktopPipPlaybackState&) const = default;
 };
 
 enum class DesktopPipExitAction { restoreOverlay, openPlayer, close };
@@ -176,7 +179,7 @@ struct DesktopPipEvent {
 // A start that was cancelled before the window reported ready.
 class DesktopPipStartupCancelled : public std::runtime_error {
 public:
-    DesktopPipStartupCancelled() : std::runtime_error("desktop picture-in-picture start cancelled") {}
+    DesktopPipStartupCancelled() : std::runtime_error("Desktop PiP startup was cancelled") {}
 };
 
 class DesktopPipWindow {
@@ -191,6 +194,37 @@ public:
     virtual QCoro::Task<> requestTerminal() = 0;
     // Back to idle, when the id is the current session's.
     virtual void completeTerminal(const QString& sessionId) = 0;
+
+    // While a session starts or runs the window stands for the main window's video overlay; while
+    // it finishes only when the caller says so.
+    virtual bool blocksHostSurface(bool whileFinishing) const
+    {
+        const DesktopPipSessionPhase p = phase();
+        return p == DesktopPipSessionPhase::starting || p == DesktopPipSessionPhase::active ||
+               (p == DesktopPipSessionPhase::finishing && whileFinishing);
+    }
+    // The last state the window reported for the running session.
+    virtual std::optional<DesktopPipPlaybackState> lastState() const { return std::nullopt; }
+    // Loads another file into the running window; answers the window's state afterwards.
+    virtual QCoro::Task<DesktopPipPlaybackState> replacePlayback(DesktopPipLaunchRequest request)
+    {
+        Q_UNUSED(request);
+        throw std::runtime_error("No matching active desktop PiP session");
+        co_return DesktopPipPlaybackState{};
+    }
+    // Completes once the session is idle; fails after 3 s.
+    virtual QCoro::Task<> waitUntilIdle() { co_return; }
+    // Ends the session at quit; answers the final state.
+    virtual QCoro::Task<std::optional<DesktopPipPlaybackState>> disposeForQuit() { co_return std::nullopt; }
+
+    // The shell's handlers of a session's end and of its playback states (empty: none).
+    using TerminalListener = std::function<QCoro::Task<>(DesktopPipEvent)>;
+    using StateListener = std::function<void(const DesktopPipPlaybackState&)>;
+    virtual void setListeners(TerminalListener onTerminal, StateListener onState)
+    {
+        Q_UNUSED(onTerminal);
+        Q_UNUSED(onState);
+    }
 };
 
 } // namespace tarvo

@@ -637,6 +637,16 @@ void RightPanelMediaBody::setRecord(const DownloadEntity& record, int viewportHe
     } else {
         m_tabs->setInputs(record, 0, std::max(0, viewportHeight));
     }
+    if (m_player && m_wiredPlayer != m_player) {
+        m_wiredPlayer = m_player;
+        PlayerEmbedBody* body = m_player;
+        RightPanelTabs* tabs = m_tabs;
+        auto follow = [body, tabs] { tabs->setPlayer(body->holdsPlayback() ? body->player() : nullptr); };
+        connect(body, &PlayerEmbedBody::playbackHoldChanged, tabs, follow);
+        connect(body, &PlayerEmbedBody::positionChanged, tabs, &RightPanelTabs::setPosition);
+        connect(tabs, &RightPanelTabs::chapterSeekRequested, body, &PlayerEmbedBody::seek);
+        follow();
+    }
 }
 
 // ---- item view

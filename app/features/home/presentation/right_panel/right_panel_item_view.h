@@ -219,6 +219,7 @@ private:
     PlayerEmbedBody* m_player = nullptr;
     QVBoxLayout* m_column = nullptr;
     RightPanelTabs* m_tabs = nullptr;
+    QPointer<PlayerEmbedBody> m_wiredPlayer;
 };
 
 // One download in the pane. It follows the queue's record, its live counters and its

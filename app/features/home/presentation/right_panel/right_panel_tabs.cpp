@@ -1,13 +1,17 @@
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
 
 #include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/services/player_manager.h"
 #include "core/widgets/app_icon.h"
 
+#include <QCoroTask>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,6 +93,33 @@ QString rightPanelQueueMeta(const DownloadEntity& item)
     return parts.join(QStringLiteral(" · "));
 }
 
+QString rightPanelAudioTrackLabel(const MediaTrack& track, int index)
+{
+    if (!track.language.isEmpty())
+        return track.language;
+    if (!track.title.isEmpty())
+        return track.title;
+    return l10n(QStringLiteral("rightPanel.subsAudioTab.trackFallback"), {{QStringLiteral("index"), QString::number(index)}});
+}
+
+QString rightPanelSubtitleTrackLabel(const MediaTrack& track)
+{
+    if (!track.title.isEmpty())
+        return track.title;
+    if (!track.language.isEmpty())
+        return track.language;
+    return l10n(QStringLiteral("player_surfaces.trackFallback"), {{QStringLiteral("id"), track.id}});
+}
+
+QList<MediaTrack> rightPanelRealTracks(const QList<MediaTrack>& tracks)
+{
+    QList<MediaTrack> real;
+    for (const MediaTrack& t : tracks)
+        if (t.id != QLatin1String("auto") && t.id != QLatin1String("no"))
+            real << t;
+    return real;
+}
+
 RightPanelTabs::RightPanelTabs(const DownloadEntity& download, int queueCount, int viewportHeight, QWidget* parent)
     : QWidget(parent), m_download(download), m_queueCount(queueCount), m_viewportHeight(viewportHeight)
 {
@@ -137,6 +168,121 @@ void RightPanelTabs::setInputs(const DownloadEntity& download, int queueCount, i
 
 int RightPanelTabs::currentTab() const { return m_bar->currentIndex(); }
 
+void RightPanelTabs::setPlayer(std::shared_ptr<ShellMediaPlayer> player)
+{
+    if (player == m_player)
+        return;
+    QObject::disconnect(m_tracksConnection);
+    m_player = std::move(player);
+    if (m_player)
+        m_tracksConnection = connect(m_player.get(), &ShellMediaPlayer::tracksChanged, this, &RightPanelTabs::refreshTracksPage);
+    refreshTracksPage();
+}
+
+void RightPanelTabs::setPosition(qint64 positionMs)
+{
+    m_positionMs = positionMs;
+    markCurrentChapter();
+}
+
+void RightPanelTabs::refreshTracksPage()
+{
+    if (m_pages->count() < 3)
+        return;
+    QWidget* old = m_pages->widget(subsAudio);
+    QWidget* fresh = buildTracksPage();
+    m_pages->insertWidget(subsAudio, fresh);
+    m_pages->removeWidget(old);
+    old->deleteLater();
+    m_pages->setCurrentIndex(m_bar->currentIndex());
+}
+
+QWidget* RightPanelTabs::buildTracksPage()
+{
+    if (!m_player || m_player->isDisposed())
+        return emptyPage(QStringLiteral("subtitles_off"), l10n(QStringLiteral("rightPanel.subsAudioTab.notReady")), m_pages);
+    const QList<MediaTrack> audio = rightPanelRealTracks(m_player->tracks(TrackKind::audio));
+    const QList<MediaTrack> subtitles = rightPanelRealTracks(m_player->tracks(TrackKind::subtitle));
+    if (audio.isEmpty() && subtitles.isEmpty())
+        return emptyPage(QStringLiteral("subtitles_off"), l10n(QStringLiteral("rightPanel.subsAudioTab.empty")), m_pages);
+    auto* rows = new QListWidget(m_pages);
+    rows->setObjectName(QStringLiteral("right_panel_tracks"));
+    const TrackChoice audioChoice = m_player->selectedTrack(TrackKind::audio);
+    const TrackChoice subtitleChoice = m_player->selectedTrack(TrackKind::subtitle);
+    const QColor muted = rows->palette().color(QPalette::PlaceholderText);
+    const QIcon check = AppIcon::icon(QStringLiteral("check"), rows->palette().color(QPalette::Highlight), 18);
+    auto header = [&](const QString& text) {
+        auto* row = new QListWidgetItem(text, rows);
+        row->setFlags(Qt::ItemIsEnabled);
+        row->setForeground(muted);
+    };
+    auto tile = [&](const QString& label, bool selected, TrackKind kind, const QString& id) {
+        auto* row = new QListWidgetItem(label, rows);
+        if (selected) {
+            row->setIcon(check);
+            QFont bold = row->font();
+            bold.setWeight(QFont::DemiBold);
+            row->setFont(bold);
+        }
+        row->setData(Qt::UserRole, int(kind));
+        row->setData(Qt::UserRole + 1, id);
+    };
+    const auto chosen = [](const TrackChoice& choice, const QString& id) {
+        return choice.id != QLatin1String("no") && choice.id != QLatin1String("auto") && choice.id == id;
+    };
+    if (!audio.isEmpty()) {
+        header(l10n(QStringLiteral("rightPanel.subsAudioTab.audioHeader"), {{QStringLiteral("count"), QString::number(audio.size())}}));
+        for (int i = 0; i < audio.size(); ++i)
+            tile(rightPanelAudioTrackLabel(audio[i], i + 1), chosen(audioChoice, audio[i].id), TrackKind::audio, audio[i].id);
+    }
+    if (!subtitles.isEmpty()) {
+        header(l10n(QStringLiteral("rightPanel.subsAudioTab.subtitlesHeader"), {{QStringLiteral("count"), QString::number(subtitles.size())}}));
+        for (const MediaTrack& t : subtitles)
+            tile(rightPanelSubtitleTrackLabel(t), chosen(subtitleChoice, t.id), TrackKind::subtitle, t.id);
+        tile(l10n(QStringLiteral("rightPanel.subsAudioTab.off")), subtitleChoice.id == QLatin1String("no"), TrackKind::subtitle, QStringLiteral("no"));
+    }
+    connect(rows, &QListWidget::itemClicked, this, [this](QListWidgetItem* row) {
+        if (!row->data(Qt::UserRole).isValid() || !m_player)
+            return;
+        const auto kind = TrackKind(row->data(Qt::UserRole).toInt());
+        const QString id = row->data(Qt::UserRole + 1).toString();
+        std::shared_ptr<ShellMediaPlayer> player = m_player;
+        QPointer<RightPanelTabs> self(this);
+        const std::function<QCoro::Task<>()> choosing = [player, kind, id, self]() -> QCoro::Task<> {
+            QCoro::Task<> selecting = player->selectTrack(kind, TrackChoice{id, false});
+            co_await selecting;
+            // The page is drawn anew with the choice, while it is still there.
+            if (self)
+                QTimer::singleShot(0, self.data(), [self] {
+                    if (self)
+                        self->refreshTracksPage();
+                });
+        };
+        try {
+            PlayerSafety::safeCall(choosing);
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Right panel track change failed: ") + QString::fromUtf8(e.what()));
+        }
+    });
+    return rows;
+}
+
+void RightPanelTabs::markCurrentChapter()
+{
+    auto* rows = m_pages->count() > chapters ? qobject_cast<QListWidget*>(m_pages->widget(chapters)) : nullptr;
+    if (!rows)
+        return;
+    const std::optional<int> current = rightPanelCurrentChapter(m_download.chapters(), m_positionMs);
+    if (current == m_currentChapter)
+        return;
+    m_currentChapter = current;
+    for (int i = 0; i < rows->count(); ++i) {
+        QFont font = rows->item(i)->font();
+        font.setWeight(current == i ? QFont::DemiBold : QFont::Normal);
+        rows->item(i)->setFont(font);
+    }
+}
+
 int RightPanelTabs::pageHeight() const { return m_pages->minimumHeight(); }
 
 void RightPanelTabs::applyHeight()
@@ -152,10 +298,8 @@ void RightPanelTabs::fillPages()
         m_pages->removeWidget(page);
         delete page;
     }
-    // No play queue until a player exists.
     m_pages->addWidget(emptyPage(QStringLiteral("queue_music"), l10n(QStringLiteral("rightPanel.playlistTab.empty")), m_pages));
-    m_pages->addWidget(
-        emptyPage(QStringLiteral("subtitles_off"), l10n(QStringLiteral("rightPanel.subsAudioTab.notReady")), m_pages));
+    m_pages->addWidget(buildTracksPage());
     const QList<ChapterInfo> list = m_download.chapters();
     if (list.isEmpty()) {
         m_pages->addWidget(emptyPage(QStringLiteral("bookmark"), l10n(QStringLiteral("rightPanel.chaptersTab.empty")), m_pages));
@@ -163,16 +307,16 @@ void RightPanelTabs::fillPages()
     }
     auto* rows = new QListWidget(m_pages);
     rows->setObjectName(QStringLiteral("right_panel_chapters"));
-    const std::optional<int> current = rightPanelCurrentChapter(list, 0);
-    for (int i = 0; i < list.size(); ++i) {
-        auto* row = new QListWidgetItem(rightPanelFormatTimestamp(list[i].startTime) + QStringLiteral("  ") + list[i].title, rows);
-        if (current == i) {
-            QFont bold = row->font();
-            bold.setWeight(QFont::DemiBold);
-            row->setFont(bold);
-        }
+    for (const ChapterInfo& chapter : list) {
+        auto* row = new QListWidgetItem(rightPanelFormatTimestamp(chapter.startTime) + QStringLiteral("  ") + chapter.title, rows);
+        row->setData(Qt::UserRole, qint64(std::llround(chapter.startTime * 1000)));
     }
+    connect(rows, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* row) { Q_EMIT chapterSeekRequested(row->data(Qt::UserRole).toLongLong()); });
     m_pages->addWidget(rows);
+    // Drawn anew: the mark is set again.
+    m_currentChapter = -1;
+    markCurrentChapter();
 }
 
 } // namespace tarvo

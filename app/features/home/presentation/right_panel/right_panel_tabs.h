@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/platform/shell_media_player.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -13,8 +16,9 @@ class QTabBar;
 
 namespace tarvo {
 
-// The tabs under the media: the play queue, its tracks, and the chapters of what plays. Until
-// a player exists there is no queue and no track list: those pages show their empty texts.
+// The tabs under the media: the play queue, the tracks of what plays and its chapters. The tracks
+// page lists the panel player's audio and subtitle tracks and switches them; without a player it
+// says so. A chapter's row seeks the player to its start.
 class RightPanelTabs : public QWidget {
     Q_OBJECT
 public:
@@ -28,12 +32,27 @@ public:
     QTabBar* tabBar() const { return m_bar; }
     QStackedWidget* pages() const { return m_pages; }
     int pageHeight() const;
+    // The panel's live player, or none while the panel holds no playback.
+    void setPlayer(std::shared_ptr<ShellMediaPlayer> player);
+    // The position the current chapter follows.
+    void setPosition(qint64 positionMs);
 
     static int pickDefaultTab(const DownloadEntity& download, int queueCount);
 
+Q_SIGNALS:
+    void chapterSeekRequested(qint64 positionMs);
+
 private:
     void fillPages();
+    QWidget* buildTracksPage();
+    void refreshTracksPage();
+    void markCurrentChapter();
     void applyHeight();
+
+    std::shared_ptr<ShellMediaPlayer> m_player;
+    QMetaObject::Connection m_tracksConnection;
+    qint64 m_positionMs = 0;
+    std::optional<int> m_currentChapter;
 
     DownloadEntity m_download;
     int m_queueCount = 0;
@@ -51,5 +70,11 @@ QString rightPanelFormatTimestamp(double seconds);
 std::optional<int> rightPanelCurrentChapter(const QList<ChapterInfo>& chapters, qint64 positionMs);
 // The uploader, quality and upper-case extension joined with " · "; the status label without any.
 QString rightPanelQueueMeta(const DownloadEntity& item);
+// An audio track's row: its language, else its title, else "Track" and its place from 1.
+QString rightPanelAudioTrackLabel(const MediaTrack& track, int index);
+// A subtitle track's row: its title, else its language, else "Track" and its id.
+QString rightPanelSubtitleTrackLabel(const MediaTrack& track);
+// The tracks a page lists: without the automatic choice and the choice of none.
+QList<MediaTrack> rightPanelRealTracks(const QList<MediaTrack>& tracks);
 
 } // namespace tarvo

@@ -1,8 +1,13 @@
 #include "features/player/presentation/surfaces/desktop_pip_protocol.h"
 
+#include "core/platform/platform_channels.h"
+
 #include <QJsonValue>
 
+#include <stdexcept>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -270,6 +275,51 @@ QCoro::Task<bool> waitForDesktopPipChildTeardown(std::function<bool()> childExis
         QCoro::Task<> waiting = wait(std::chrono::milliseconds(std::min<qint64>(remaining, 25)));
         co_await waiting;
     }
+}
+
+QCoro::Task<bool> settleDesktopPipSeek(std::function<qint64()> readPosition, std::function<QCoro::Task<>(qint64)> seek,
+                                       qint64 targetMs, std::function<QCoro::Task<>()> wait)
+{
+    if (targetMs <= 0)
+        co_return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QCoro::Task<> seeking = seek(targetMs);
+        co_await seeking;
+        if (wait) {
+            QCoro::Task<> waiting = wait();
+            co_await waiting;
+        }
+        if (std::llabs(readPosition() - targetMs) <= 800)
+            co_return true;
+    }
+    co_return false;
+}
+
+void DesktopPipEventChannel::connect()
+{
+    if (m_connected)
+        return;
+    MethodChannel(kDesktopPipChannel, ChannelSide::secondaryWindow).setMethodCallHandler([](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+        co_return QVariant();
+    });
+    m_connected = true;
+}
+
+QCoro::Task<QVariant> DesktopPipEventChannel::invokeMethod(QString method, QVariant arguments) const
+{
+    if (!m_connected)
+        throw std::runtime_error("Desktop PiP event channel is not connected");
+    QCoro::Task<QVariant> call = MethodChannel(kDesktopPipChannel, ChannelSide::secondaryWindow).invokeMethod(method, arguments);
+    QVariant reply = co_await call;
+    co_return reply;
+}
+
+void DesktopPipEventChannel::disconnect()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    MethodChannel(kDesktopPipChannel, ChannelSide::secondaryWindow).setMethodCallHandler({});
 }
 
 } // namespace tarvo

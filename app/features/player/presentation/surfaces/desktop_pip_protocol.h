@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -18,10 +19,13 @@ namespace tarvo {
 
 // The contract between the main window and the picture-in-picture window: the records they
 // exchange as JSON maps, the one session the host keeps, and the placement rules both ends use
-// (the seek settling is the shell's settleDesktopPipSeek).
+// and the seek settling.
 
 inline const QString kDesktopPipChannel = QStringLiteral("tarvo.picture_in_picture");
 inline const QString kDesktopPipWindowType = QStringLiteral("picture_in_picture");
+// The channel on which the main window calls one secondary window (the window's own controller),
+// keyed by the window's id.
+inline const QString kSecondaryWindowControllerChannel = QStringLiteral("tarvo.window_controller");
 
 // A value of the wrong type in a record's map.
 class DesktopPipFormatError : public std::invalid_argument {
@@ -79,6 +83,25 @@ qint64 desktopPipSnapshotPosition(bool completed, qint64 durationMs, qint64 posi
 std::optional<DesktopPipPlaybackState> selectDesktopPipQuitState(const std::optional<DesktopPipPlaybackState>& last,
                                                                  const std::optional<DesktopPipPlaybackState>& reply,
                                                                  const std::optional<QString>& sessionId);
+// The picture-in-picture window's end of the named channel to the main window. Its own handler
+// answers every call with nothing.
+class DesktopPipEventChannel {
+public:
+    bool connected() const { return m_connected; }
+    void connect();
+    // Fails at once while not connected.
+    QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) const;
+    void disconnect();
+
+private:
+    bool m_connected = false;
+};
+
+// Seeks until the position lands within 800 ms of the target: at most 3 seeks, each followed by
+// the wait and a position read. A target of 0 needs no seek.
+QCoro::Task<bool> settleDesktopPipSeek(std::function<qint64()> readPosition, std::function<QCoro::Task<>(qint64)> seek,
+                                       qint64 targetMs, std::function<QCoro::Task<>()> wait);
+
 // Polls until the child window is gone, within 750 ms and in steps of at most 25 ms.
 QCoro::Task<bool> waitForDesktopPipChildTeardown(std::function<bool()> childExists, std::function<QCoro::Task<>(std::chrono::milliseconds)> wait,
                                                  std::function<qint64()> elapsedMs);

@@ -347,10 +347,11 @@ void AudioMiniPlayer::refresh()
 // ---- video
 
 VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
-                                 bool expandable)
+                                 bool expandable, bool pictureInPicture)
     : MiniPlayerCard(state.player, std::move(positions), window), m_controller(state.videoController)
 {
     setObjectName(QStringLiteral("video_mini_player"));
+    setAccessibleName(l10n(QStringLiteral("player_surfaces.videoMiniPlayer")));
     setStyleSheet(QStringLiteral("#video_mini_player { background: black; border-radius: 12px; } QLabel { color: white; }"));
     setMouseTracking(true);
     if (m_controller) {
@@ -377,6 +378,12 @@ VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_
                                              QStringLiteral("player.expand"));
         top->addWidget(expand);
         connect(expand, &QToolButton::clicked, this, &VideoMiniPlayer::expandRequested);
+    }
+    if (pictureInPicture) {
+        QToolButton* pip = miniCardButton(m_titleBar, QStringLiteral("video_mini_player_pip"), QStringLiteral("picture_in_picture_alt"),
+                                          QStringLiteral("player.pictureInPicture"));
+        top->addWidget(pip);
+        connect(pip, &QToolButton::clicked, this, &VideoMiniPlayer::pictureInPictureRequested);
     }
     QToolButton* close = miniCardButton(m_titleBar, QStringLiteral("video_mini_player_close"), QStringLiteral("close_rounded"),
                                         QStringLiteral("player.close"));
@@ -564,13 +571,21 @@ void MiniPlayersHost::sync()
     if (!showVideo || (m_video && &m_video->player() != video->player.get()))
         retire(m_video);
     if (showVideo && !m_video) {
-        m_video = new VideoMiniPlayer(*video, m_positions, m_window, m_screens != nullptr);
+        m_video = new VideoMiniPlayer(*video, m_positions, m_window, m_screens != nullptr, bool(m_actions.enterPictureInPicture));
         const MiniVideoPlayerState shown = *video;
         connect(m_video, &VideoMiniPlayer::closeRequested, this, [this, shown] {
             if (m_actions.closeVideo)
                 m_actions.closeVideo(shown);
         });
         connect(m_video, &VideoMiniPlayer::expandRequested, this, [this] { QCoro::connect(expandVideo(), this, [] {}); });
+        connect(m_video, &VideoMiniPlayer::pictureInPictureRequested, this, [this, shown] {
+            // The card goes once the window takes the media; its click has ended by then.
+            if (m_actions.enterPictureInPicture)
+                QTimer::singleShot(0, this, [this, shown] {
+                    if (const std::optional<MiniVideoPlayerState> now = m_core->videoOverlay(); now && now->player == shown.player)
+                        m_actions.enterPictureInPicture(*now);
+                });
+        });
         m_video->show();
     }
 }

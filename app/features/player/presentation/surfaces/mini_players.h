@@ -111,7 +111,7 @@ class VideoMiniPlayer : public MiniPlayerCard {
     Q_OBJECT
 public:
     VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
-                    bool expandable);
+                    bool expandable, bool pictureInPicture = false);
     ~VideoMiniPlayer() override;
     QSizeF displaySize() const override;
     double chosenWidth() const { return m_chosenWidth; }
@@ -123,6 +123,7 @@ public:
 Q_SIGNALS:
     void closeRequested();
     void expandRequested();
+    void pictureInPictureRequested();
 
 protected:
     void restoreSaved() override;
@@ -156,6 +157,8 @@ public:
     struct Actions {
         std::function<void(const MiniPlayerState&)> closeAudio;
         std::function<void(const MiniVideoPlayerState&)> closeVideo;
+        // Empty: the video card offers no picture-in-picture.
+        std::function<void(const MiniVideoPlayerState&)> enterPictureInPicture;
     };
     MiniPlayersHost(std::shared_ptr<PlaybackCore> core, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
                     Actions actions, PlayerScreens* screens = nullptr);

@@ -1,5 +1,7 @@
 #include "features/player/presentation/surfaces/playback_surface_coordinator.h"
 
+#include "features/player/presentation/surfaces/desktop_pip_window_service.h"
+
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/video_output_controller.h"
@@ -34,6 +36,21 @@ SurfacePlayerReading readSurfacePlayer(const ShellMediaPlayer& player)
             PlayerSafety::readOr(player, [](const ShellMediaPlayer& p) { return p.playing(); }, false)};
 }
 
+// The video overlay's record once a route has put the download on the player.
+MiniVideoPlayerState routedVideoOverlay(std::shared_ptr<ShellMediaPlayer> player, std::shared_ptr<VideoOutputController> controller,
+                                        const DownloadEntity& download, qint64 startPositionMs, std::optional<QString> sessionId)
+{
+    MiniVideoPlayerState next;
+    next.player = std::move(player);
+    next.videoController = std::move(controller);
+    next.displayName = download.filename;
+    next.download = download;
+    next.playerId = QString::number(download.id);
+    next.startPositionMs = startPositionMs;
+    next.sessionId = std::move(sessionId);
+    return next;
+}
+
 } // namespace
 
 QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackSurfaceSwitchQueue::schedule(std::function<QCoro::Task<bool>()> action,
@@ -66,7 +83,12 @@ QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackSurfaceSwitchQueue::schedule(st
 }
 
 const Provider<PlaybackSurfaceCoordinator> playbackSurfaceCoordinatorProvider{
-    [](ProviderRef& ref) { return std::make_shared<PlaybackSurfaceCoordinator>(ref.container()); }, "playbackSurfaceCoordinatorProvider"};
+    [](ProviderRef& ref) {
+        auto coordinator = std::make_shared<PlaybackSurfaceCoordinator>(ref.container());
+        coordinator->setDesktopPipWindow(ref.readShared(desktopPipWindowServiceProvider));
+        return coordinator;
+    },
+    "playbackSurfaceCoordinatorProvider"};
 
 PlaybackSurfaceCoordinator::PlaybackSurfaceCoordinator(ProviderContainer& container, QObject* parent)
     : QObject(parent), m_container(container)
@@ -100,10 +122,14 @@ QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackSurfaceCoordinator::routeToActi
     auto action = [self, overlay, download, restartIfSame]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        // The desktop window's own replacement belongs to its host; until it takes one, the
-        // window keeps what it plays and the caller opens the download the usual way.
-        if (overlay == Overlay::desktopPictureInPicture)
-            co_return false;
+        if (overlay == Overlay::desktopPictureInPicture) {
+            if (FileUtils::isVideoFile(download.filename)) {
+                QCoro::Task<bool> replacing = self->replaceDesktopPipVideo(download, restartIfSame);
+                co_return co_await replacing;
+            }
+            QCoro::Task<bool> returning = self->restoreDesktopPipThenReplaceMini(download);
+            co_return co_await returning;
+        }
         QCoro::Task<bool> replacing = self->replaceInAppMini(download, restartIfSame);
         co_return co_await replacing;
     };
@@ -206,14 +232,7 @@ QCoro::Task<bool> PlaybackSurfaceCoordinator::replaceInAppMini(DownloadEntity do
                   mediaId);
     if (isVideo) {
         audioCell.set(std::nullopt);
-        MiniVideoPlayerState next;
-        next.player = player;
-        next.videoController = controller;
-        next.displayName = download.filename;
-        next.download = download;
-        next.playerId = mediaId;
-        next.startPositionMs = resumedMs.value_or(0);
-        videoCell.set(next);
+        videoCell.set(routedVideoOverlay(player, controller, download, resumedMs.value_or(0), std::nullopt));
     } else {
         videoCell.set(std::nullopt);
         MiniPlayerState next;
@@ -223,6 +242,123 @@ QCoro::Task<bool> PlaybackSurfaceCoordinator::replaceInAppMini(DownloadEntity do
         audioCell.set(next);
     }
     syncSharedPlaybackState(*player, path);
+    co_return true;
+}
+
+QCoro::Task<bool> PlaybackSurfaceCoordinator::restoreDesktopPipThenReplaceMini(DownloadEntity download)
+{
+    QPointer<PlaybackSurfaceCoordinator> self(this);
+    std::shared_ptr<DesktopPipWindow> window = m_pipWindow;
+    if (!window)
+        co_return false;
+    QCoro::Task<> restoring = window->requestTerminal();
+    co_await restoring;
+    QCoro::Task<> idle = window->waitUntilIdle();
+    co_await idle;
+    if (!self)
+        co_return false;
+    if (const std::optional<MiniVideoPlayerState>& video = m_container.read(miniVideoPlayerStateProvider).value())
+        m_container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, video->playerId);
+    QCoro::Task<bool> replacing = replaceInAppMini(download, false);
+    co_return co_await replacing;
+}
+
+QCoro::Task<bool> PlaybackSurfaceCoordinator::replaceDesktopPipVideo(DownloadEntity download, bool restartIfSame)
+{
+    auto& videoCell = m_container.read(miniVideoPlayerStateProvider);
+    const std::optional<MiniVideoPlayerState> video = videoCell.value();
+    std::shared_ptr<DesktopPipWindow> window = m_pipWindow;
+    if (!video || !video->sessionId || !desktopPipActive())
+        co_return false;
+    const std::optional<DesktopPipPlaybackState> last = window->lastState();
+    WatchProgressService& progress = m_container.read(watchProgressServiceProvider);
+    if (last && last->durationMs > 0)
+        progress.savePosition(video->download.id, std::chrono::milliseconds(last->positionMs), std::chrono::milliseconds(last->durationMs));
+    const std::optional<WatchProgress> saved = progress.getProgress(download.id);
+    const qint64 savedMs = saved ? saved->positionMs : 0;
+    const bool retainedAlive = video->player && !video->player->isDisposed();
+    const double volume = last ? last->volume : (retainedAlive ? video->player->volume() : 100.0);
+    const double rate = last ? last->rate : (retainedAlive ? video->player->rate() : 1.0);
+    const bool hardware = m_container.read(hardwareDecodeEnabledProvider).state();
+    DesktopPipLaunchRequest request;
+    request.sessionId = *video->sessionId;
+    request.sourcePath = surfaceFilePath(download);
+    request.filename = download.filename;
+    request.positionMs = savedMs;
+    request.playing = true;
+    request.volume = volume;
+    request.rate = rate;
+    request.hardwareDecodeEnabled = hardware;
+    request.audioTrackId = QStringLiteral("auto");
+    request.subtitleTrackId = QStringLiteral("no");
+    const QString mediaId = QString::number(download.id);
+    PlaybackSurfaceSessionNotifier& session = m_container.read(playbackSurfaceSessionProvider);
+    QPointer<PlaybackSurfaceCoordinator> self(this);
+
+    if (video->download.id == download.id) {
+        request.positionMs = restartIfSame ? 0 : (last ? last->positionMs : savedMs);
+        QCoro::Task<DesktopPipPlaybackState> replacing = window->replacePlayback(request);
+        const DesktopPipPlaybackState state = co_await replacing;
+        if (!self)
+            co_return false;
+        if (const std::optional<MiniVideoPlayerState>& now = videoCell.value())
+            videoCell.set(now->copyWithPosition(state.positionMs));
+        session.claim(PlaybackSurfaceKind::pictureInPicture, mediaId);
+        co_return true;
+    }
+
+    // The main window keeps a player of its own for the session, ready for the way back.
+    std::shared_ptr<ShellMediaPlayer> player = m_container.read(mediaPlayerFactoryProvider)();
+    PlayerManager& registry = m_container.read(playerManagerProvider);
+    bool registered = false;
+    try {
+        QCoro::Task<> decoding = PlayerHardwareDecodeService::apply(player, hardware);
+        co_await decoding;
+        QCoro::Task<> opening = player->open(request.sourcePath);
+        co_await opening;
+        QCoro::Task<> volumeSet = player->setVolume(volume);
+        co_await volumeSet;
+        QCoro::Task<> rateSet = player->setRate(rate);
+        co_await rateSet;
+        if (savedMs > 0) {
+            QCoro::Task<> seeking = player->seek(savedMs);
+            co_await seeking;
+        }
+        auto controller =
+            std::make_shared<VideoOutputController>(player, PlayerHardwareDecodeService::createVideoControllerConfiguration(hardware, hardware));
+        QCoro::Task<DesktopPipPlaybackState> replacing = window->replacePlayback(request);
+        const DesktopPipPlaybackState state = co_await replacing;
+        if (!self)
+            throw std::runtime_error("The playback surfaces went during the switch");
+        registry.registerPlayer(videoOverlayRegistryId(mediaId), player);
+        registered = true;
+        session.claim(PlaybackSurfaceKind::pictureInPicture, mediaId);
+        videoCell.set(routedVideoOverlay(player, controller, download, state.positionMs, video->sessionId));
+        syncSharedPlaybackState(*player, request.sourcePath);
+    } catch (...) {
+        if (registered) {
+            registry.unregisterPlayer(videoOverlayRegistryId(mediaId), true, player);
+        } else {
+            try {
+                player->dispose();
+            } catch (const std::exception& e) {
+                if (!PlayerSafety::isDisposedPlayerError(e))
+                    appLogger().warning(QStringLiteral("Cannot dispose failed retained PiP player: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        throw;
+    }
+    // The replaced retained player goes after the next frame, unless it is the one kept.
+    const QString oldId = videoOverlayRegistryId(video->playerId);
+    std::weak_ptr<ShellMediaPlayer> old = video->player;
+    QTimer::singleShot(0, this, [self, oldId, old] {
+        if (!self)
+            return;
+        PlayerManager& players = self->m_container.read(playerManagerProvider);
+        const std::shared_ptr<ShellMediaPlayer> still = old.lock();
+        if (still && players.player(oldId) == still)
+            players.unregisterPlayer(oldId, true, still);
+    });
     co_return true;
 }
 

@@ -48,6 +48,8 @@ public:
 
 private:
     QCoro::Task<bool> replaceInAppMini(DownloadEntity download, bool restartIfSame);
+    QCoro::Task<bool> replaceDesktopPipVideo(DownloadEntity download, bool restartIfSame);
+    QCoro::Task<bool> restoreDesktopPipThenReplaceMini(DownloadEntity download);
     QCoro::Task<> restorePreviousMedia(std::shared_ptr<ShellMediaPlayer> player, QString path, qint64 positionMs, bool playing);
     void syncSharedPlaybackState(ShellMediaPlayer& player, const QString& path);
     bool desktopPipActive() const;

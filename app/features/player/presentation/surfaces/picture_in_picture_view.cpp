@@ -1,0 +1,412 @@
+#include "features/player/presentation/surfaces/picture_in_picture_view.h"
+
+#include "core/config/brand_config.h"
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
+#include "core/services/player_manager.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/adaptive_video_output.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/video_output_controller.h"
+#include "features/player/presentation/surfaces/desktop_pip_protocol.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kPipTitleBarHeight = 44;
+constexpr int kPipBottomHeight = 38;
+constexpr int kPipGripSize = 16;
+
+// The progress strip: a 4 px bar in the middle of a 12 px tappable strip.
+class SystemPipProgressStrip final : public QWidget {
+public:
+    explicit SystemPipProgressStrip(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(12);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setFraction(double fraction)
+    {
+        m_fraction = std::clamp(fraction, 0.0, 1.0);
+        update();
+    }
+    std::function<void(double)> tapped;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF bar(0, (height() - 4) / 2.0, width(), 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 38));
+        p.drawRoundedRect(bar, 2, 2);
+        QRectF filled = bar;
+        filled.setWidth(bar.width() * m_fraction);
+        p.setBrush(QColor::fromRgba(AppColors::set().downloadAction));
+        p.drawRoundedRect(filled, 2, 2);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (tapped)
+            tapped(event->position().x());
+    }
+
+private:
+    double m_fraction = 0;
+};
+
+// The bottom-right grip: two short diagonal strokes; a drag on it resizes the window.
+class SystemPipGrip final : public QWidget {
+public:
+    explicit SystemPipGrip(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(kPipGripSize, kPipGripSize);
+        setCursor(Qt::SizeFDiagCursor);
+    }
+    bool drawn = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!drawn)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(255, 255, 255, 128), 1.5);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const double w = width();
+        const double h = height();
+        for (double d : {4.0, 8.0})
+            p.drawLine(QPointF(w - d, h), QPointF(w, h - d));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            if (QWindow* handle = window()->windowHandle())
+                handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    }
+};
+
+QToolButton* systemPipTitleButton(QWidget* parent, const QString& name, const QString& icon, const QString& text)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(AppIcon::icon(icon, Qt::white, 15));
+    button->setIconSize(QSize(15, 15));
+    button->setFixedSize(30, 30);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    const int radius = BrandConfig::current().brand() == Brand::tarvo ? 3 : 12;
+    button->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,20); border: 1px solid rgba(255,255,255,36); "
+                                         "border-radius: %1px; }")
+                              .arg(radius));
+    return button;
+}
+
+} // namespace
+
+QString systemPipDuration(qint64 ms)
+{
+    const qint64 total = std::max<qint64>(0, ms) / 1000;
+    const qint64 hours = total / 3600;
+    const qint64 minutes = (total / 60) % 60;
+    const qint64 seconds = total % 60;
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (hours > 0)
+        return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds);
+    return two(minutes) + QLatin1Char(':') + two(seconds);
+}
+
+double systemPipProgress(qint64 positionMs, qint64 durationMs)
+{
+    if (durationMs < 1)
+        return 0;
+    return std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0);
+}
+
+qint64 systemPipSeekTarget(double x, double width, qint64 durationMs)
+{
+    return qint64(double(durationMs) * desktopPipSeekRatio(x, width));
+}
+
+SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutputController* videoController, const QString& title,
+                             Actions actions, std::shared_ptr<Clock> clock, QWidget* parent)
+    : QWidget(parent), m_player(std::move(player)), m_actions(std::move(actions)), m_clock(std::move(clock))
+{
+    setObjectName(QStringLiteral("system_pip_view"));
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setMouseTracking(true);
+
+    auto* output = new AdaptiveVideoOutput(videoController, VideoFit::contain, true, this, m_clock);
+    output->setObjectName(QStringLiteral("system_pip_video"));
+    output->setCursor(Qt::PointingHandCursor);
+    // The video is the window's drag area: its presses come to this view.
+    output->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_video = output;
+
+    m_titleBar = new QWidget(this);
+    m_titleBar->setObjectName(QStringLiteral("system_pip_title_bar"));
+    m_titleBar->setAttribute(Qt::WA_StyledBackground);
+    m_titleBar->setStyleSheet(QStringLiteral("#system_pip_title_bar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                             "stop:0 rgba(0,0,0,217), stop:1 rgba(0,0,0,0)); }"));
+    m_titleOpacity = new QGraphicsOpacityEffect(m_titleBar);
+    m_titleBar->setGraphicsEffect(m_titleOpacity);
+    auto* top = new QHBoxLayout(m_titleBar);
+    top->setContentsMargins(10, 6, 8, 6);
+    top->setSpacing(6);
+    auto* handle = new QLabel(m_titleBar);
+    handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"), QColor::fromRgba(AppColors::set().darkMetaText), 14).pixmap(14, 14));
+    handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    top->addWidget(handle);
+    m_title = new QLabel(m_titleBar);
+    m_title->setObjectName(QStringLiteral("system_pip_title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 14px; font-weight: 500;"));
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    top->addWidget(m_title, 1);
+    m_back = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_back"), QStringLiteral("open_in_new"), QStringLiteral("Back to App"));
+    m_open = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_open"), QStringLiteral("open_in_full"), QStringLiteral("Open Player"));
+    m_close = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_close"), QStringLiteral("close_rounded"), QStringLiteral("Close"));
+    for (QToolButton* b : {m_back, m_open, m_close})
+        top->addWidget(b);
+    connect(m_back, &QToolButton::clicked, this, [this] { QCoro::connect(finish(m_actions.backToApp), this, [] {}); });
+    connect(m_open, &QToolButton::clicked, this, [this] { QCoro::connect(finish(m_actions.openPlayer), this, [] {}); });
+    connect(m_close, &QToolButton::clicked, this, [this] { QCoro::connect(finish(m_actions.close), this, [] {}); });
+
+    m_play = new QToolButton(this);
+    m_play->setObjectName(QStringLiteral("system_pip_play"));
+    m_play->setFixedSize(56, 56);
+    m_play->setIconSize(QSize(32, 32));
+    const QColor accent = QColor::fromRgba(AppColors::set().downloadAction);
+    m_play->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,217); border: 1.25px solid rgba(%1,%2,%3,153); "
+                                         "border-radius: 28px; }")
+                              .arg(accent.red())
+                              .arg(accent.green())
+                              .arg(accent.blue()));
+    auto* glow = new QGraphicsDropShadowEffect(m_play);
+    glow->setColor(accent);
+    glow->setBlurRadius(18);
+    glow->setOffset(0, 0);
+    m_play->setGraphicsEffect(glow);
+    connect(m_play, &QToolButton::clicked, this, [this] { safeCall([](ShellMediaPlayer& p) { return p.playOrPause(); }); });
+
+    m_bottom = new QWidget(this);
+    m_bottom->setObjectName(QStringLiteral("system_pip_bottom"));
+    auto* bottom = new QVBoxLayout(m_bottom);
+    bottom->setContentsMargins(12, 0, 12, 4);
+    bottom->setSpacing(0);
+    auto* strip = new SystemPipProgressStrip(m_bottom);
+    strip->setObjectName(QStringLiteral("system_pip_progress"));
+    strip->tapped = [this](double x) { tapProgress(x); };
+    m_strip = strip;
+    bottom->addWidget(strip);
+    auto* times = new QHBoxLayout;
+    const QString timeStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 600;")
+                                  .arg(QColor::fromRgba(AppColors::set().darkMetaText).name());
+    m_elapsed = new QLabel(m_bottom);
+    m_elapsed->setObjectName(QStringLiteral("system_pip_elapsed"));
+    m_total = new QLabel(m_bottom);
+    m_total->setObjectName(QStringLiteral("system_pip_total"));
+    for (QLabel* l : {m_elapsed, m_total})
+        l->setStyleSheet(timeStyle);
+    times->addWidget(m_elapsed);
+    times->addStretch(1);
+    times->addWidget(m_total);
+    bottom->addLayout(times);
+
+    m_grip = new SystemPipGrip(this);
+    m_grip->setObjectName(QStringLiteral("system_pip_grip"));
+
+    setTitle(title);
+    ShellMediaPlayer* raw = m_player.get();
+    connect(raw, &ShellMediaPlayer::playingChanged, this, &SystemPipView::refresh);
+    connect(raw, &ShellMediaPlayer::positionChanged, this, &SystemPipView::refresh);
+    connect(raw, &ShellMediaPlayer::durationChanged, this, &SystemPipView::refresh);
+    // The pointer over a child is still over the window.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    setControlsVisible(false);
+    refresh();
+    relayout();
+}
+
+SystemPipView::~SystemPipView()
+{
+    m_hideTimer.reset();
+}
+
+void SystemPipView::setTitle(const QString& title)
+{
+    m_fullTitle = title;
+    m_title->setToolTip(title);
+    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, std::max(40, width() - 150)));
+}
+
+void SystemPipView::refresh()
+{
+    const auto read = [this](auto reader, auto fallback) {
+        try {
+            return PlayerSafety::readOr(*m_player, reader, fallback);
+        } catch (const std::exception& e) {
+            appLogger().error(QStringLiteral("System PiP cannot read player state"), exceptionText(e));
+            return fallback;
+        }
+    };
+    const bool playing = read([](const ShellMediaPlayer& pl) { return pl.playing(); }, false);
+    const qint64 position = read([](const ShellMediaPlayer& pl) { return pl.positionMs(); }, qint64(0));
+    const qint64 duration = read([](const ShellMediaPlayer& pl) { return pl.durationMs(); }, qint64(0));
+    m_play->setIcon(AppIcon::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), Qt::white, 32));
+    m_play->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    static_cast<SystemPipProgressStrip*>(m_strip)->setFraction(systemPipProgress(position, duration));
+    m_elapsed->setText(systemPipDuration(position));
+    m_total->setText(systemPipDuration(duration));
+}
+
+void SystemPipView::relayout()
+{
+    m_video->setGeometry(rect());
+    m_titleBar->setGeometry(0, 0, width(), kPipTitleBarHeight);
+    m_play->move((width() - m_play->width()) / 2, (height() - m_play->height()) / 2);
+    m_bottom->setGeometry(0, height() - kPipBottomHeight, width() - kPipGripSize, kPipBottomHeight);
+    m_grip->move(width() - kPipGripSize, height() - kPipGripSize);
+    m_titleBar->raise();
+    m_play->raise();
+    m_bottom->raise();
+    m_grip->raise();
+    setTitle(m_fullTitle);
+}
+
+void SystemPipView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void SystemPipView::setControlsVisible(bool visible)
+{
+    m_controlsVisible = visible;
+    m_titleOpacity->setOpacity(visible ? 1.0 : 0.72);
+    m_play->setVisible(visible);
+    m_bottom->setVisible(visible);
+    // Hidden, the grip still takes its drag.
+    static_cast<SystemPipGrip*>(m_grip)->drawn = visible;
+    m_grip->update();
+}
+
+void SystemPipView::pointerEntered()
+{
+    m_hideTimer.reset();
+    if (!m_controlsVisible)
+        setControlsVisible(true);
+}
+
+void SystemPipView::pointerLeft()
+{
+    QPointer<SystemPipView> self(this);
+    m_hideTimer = m_clock->callAfter(kHideDelay, this, [self] {
+        if (self)
+            self->setControlsVisible(false);
+    });
+}
+
+void SystemPipView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    pointerEntered();
+}
+
+void SystemPipView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    // Moving onto a child is no leave.
+    if (!rect().contains(mapFromGlobal(QCursor::pos())))
+        pointerLeft();
+}
+
+bool SystemPipView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter)
+        pointerEntered();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SystemPipView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        if (QWindow* handle = window()->windowHandle())
+            handle->startSystemMove();
+    QWidget::mousePressEvent(event);
+}
+
+void SystemPipView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The window is not maximizable: a double click on the video is "Back to App".
+    if (event->button() == Qt::LeftButton)
+        QCoro::connect(finish(m_actions.backToApp), this, [] {});
+}
+
+void SystemPipView::tapProgress(double x)
+{
+    const qint64 duration = [this] {
+        try {
+            return PlayerSafety::readOr(*m_player, [](const ShellMediaPlayer& p) { return p.durationMs(); }, qint64(0));
+        } catch (const std::exception& e) {
+            appLogger().error(QStringLiteral("System PiP cannot read player state"), exceptionText(e));
+            return qint64(0);
+        }
+    }();
+    const qint64 target = systemPipSeekTarget(x, m_strip->width(), duration);
+    safeCall([target](ShellMediaPlayer& p) { return p.seek(target); });
+}
+
+void SystemPipView::safeCall(std::function<QCoro::Task<>(ShellMediaPlayer&)> call)
+{
+    std::shared_ptr<ShellMediaPlayer> player = m_player;
+    try {
+        const std::function<QCoro::Task<>()> command = [player, call]() { return call(*player); };
+        PlayerSafety::safeCall(command);
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("System PiP player call failed: ") + exceptionText(e));
+    }
+}
+
+QCoro::Task<> SystemPipView::finish(Action action)
+{
+    if (m_finishing || !action)
+        co_return;
+    m_finishing = true;
+    QPointer<SystemPipView> self(this);
+    bool ending = false;
+    try {
+        QCoro::Task<bool> running = action();
+        ending = co_await running;
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("System PiP terminal action failed"), exceptionText(e));
+        ending = false;
+    }
+    if (!ending && self)
+        m_finishing = false;
+}
+
+} // namespace tarvo

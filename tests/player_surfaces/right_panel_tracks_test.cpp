@@ -1,0 +1,123 @@
+// The right panel's tracks and chapters pages under the embedded player: the real engine's tracks
+// of an ffmpeg-made file with two unnamed audio tracks and a titled subtitle, chosen from the page,
+// and the chapter that the position marks and that a row seeks to.
+#include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "player_surfaces/surface_fixture.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+class RightPanelTracks : public SurfaceTest {};
+
+QStringList rowTexts(QListWidget* rows)
+{
+    QStringList texts;
+    for (int i = 0; i < rows->count(); ++i)
+        texts << rows->item(i)->text();
+    return texts;
+}
+
+TEST(RightPanelTrackLabels, LanguageTitleAndFallbackInTheirOrderPerKind)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    struct Case {
+        MediaTrack track;
+        QString audio;
+        QString subtitle;
+    };
+    const QList<Case> cases{
+        {{QStringLiteral("1"), QStringLiteral("Commentary"), QStringLiteral("eng")}, QStringLiteral("eng"), QStringLiteral("Commentary")},
+        {{QStringLiteral("2"), QStringLiteral("Director"), QString()}, QStringLiteral("Director"), QStringLiteral("Director")},
+        {{QStringLiteral("3"), QString(), QStringLiteral("fra")}, QStringLiteral("fra"), QStringLiteral("fra")},
+        {{QStringLiteral("4"), QString(), QString()}, QStringLiteral("Track 2"), QStringLiteral("Track 4")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rightPanelAudioTrackLabel(c.track, 2), c.audio) << c.track.id.toStdString();
+        EXPECT_EQ(rightPanelSubtitleTrackLabel(c.track), c.subtitle) << c.track.id.toStdString();
+    }
+    const QList<MediaTrack> real =
+        rightPanelRealTracks({{QStringLiteral("auto")}, {QStringLiteral("no")}, {QStringLiteral("1")}, {QStringLiteral("2")}});
+    ASSERT_EQ(real.size(), 2);
+    EXPECT_EQ(real.first().id, QStringLiteral("1"));
+}
+
+TEST_F(RightPanelTracks, ThePageListsThePlayersTracksAndAChoiceReachesThePlayer)
+{
+    const QString srt = env.path(QStringLiteral("line.srt"));
+    {
+        QFile file(srt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\n00:00:00,000 --> 00:00:03,000\nHello\n");
+    }
+    const QString media = TestMedia::make(
+        QStringLiteral("Tracks.mkv"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x90:rate=10:duration=3"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=3"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=660:duration=3"),
+         QStringLiteral("-i"), srt, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"),
+         QStringLiteral("-map"), QStringLiteral("2"), QStringLiteral("-map"), QStringLiteral("3"), QStringLiteral("-c:v"),
+         QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-c:s"), QStringLiteral("srt"),
+         QStringLiteral("-metadata:s:s:0"), QStringLiteral("title=Commentary")});
+    ASSERT_FALSE(media.isEmpty());
+    const DownloadEntity d = completed(1, media, QStringLiteral("Tracks.mkv"));
+    RightPanelTabs tabs(d, 0, 700);
+    QWidget* page = tabs.pages()->widget(RightPanelTabs::subsAudio);
+    ASSERT_NE(page->findChild<QLabel*>(QStringLiteral("right_panel_tab_empty")), nullptr);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("right_panel_tab_empty"))->text(), l10n(QStringLiteral("rightPanel.subsAudioTab.notReady")));
+
+    auto player = openedPlayer(d);
+    tabs.setPlayer(player);
+    auto rows = [&] { return qobject_cast<QListWidget*>(tabs.pages()->widget(RightPanelTabs::subsAudio)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->count() == 6; }, 10000));
+    EXPECT_EQ(rowTexts(rows()), (QStringList{QStringLiteral("Audio tracks (2)"), QStringLiteral("Track 1"), QStringLiteral("Track 2"),
+                                             QStringLiteral("Subtitles (1)"), QStringLiteral("Commentary"), QStringLiteral("Off")}));
+    const QList<MediaTrack> audio = rightPanelRealTracks(player->tracks(TrackKind::audio));
+    ASSERT_EQ(audio.size(), 2);
+
+    // The second audio track, then subtitles off: the player takes each and the page marks it.
+    Q_EMIT rows()->itemClicked(rows()->item(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->selectedTrack(TrackKind::audio).id == audio[1].id; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->count() == 6 && rows()->item(2)->font().weight() == QFont::DemiBold; }, 10000));
+    EXPECT_NE(rows()->item(1)->font().weight(), QFont::DemiBold);
+    Q_EMIT rows()->itemClicked(rows()->item(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->selectedTrack(TrackKind::subtitle).id == QLatin1String("no"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->count() == 6 && rows()->item(5)->font().weight() == QFont::DemiBold; }, 10000));
+    // A header is no choice.
+    Q_EMIT rows()->itemClicked(rows()->item(0));
+
+    // The player goes: the page says so again.
+    tabs.setPlayer(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rows(); }, 5000));
+}
+
+TEST_F(RightPanelTracks, ThePositionMarksItsChapterAndARowSeeksToItsStart)
+{
+    DownloadEntity d = completed(1, TestMedia::mp4(2), QStringLiteral("Clip.mp4"));
+    d.chaptersJson = QStringLiteral(R"([{"title":"Intro","startTime":0,"endTime":60},{"title":"Middle","startTime":60,"endTime":120},)"
+                                    R"({"title":"Late","startTime":3725.4,"endTime":3800}])");
+    RightPanelTabs tabs(d, 0, 700);
+    EXPECT_EQ(tabs.currentTab(), RightPanelTabs::chapters);
+    auto* rows = qobject_cast<QListWidget*>(tabs.pages()->widget(RightPanelTabs::chapters));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->item(2)->text(), QStringLiteral("1:02:05  Late"));
+    tabs.setPosition(59900);
+    EXPECT_EQ(rows->item(0)->font().weight(), QFont::DemiBold);
+    EXPECT_NE(rows->item(1)->font().weight(), QFont::DemiBold);
+    tabs.setPosition(60000);
+    EXPECT_EQ(rows->item(1)->font().weight(), QFont::DemiBold);
+    EXPECT_NE(rows->item(0)->font().weight(), QFont::DemiBold);
+    QSignalSpy seeks(&tabs, &RightPanelTabs::chapterSeekRequested);
+    Q_EMIT rows->itemClicked(rows->item(2));
+    ASSERT_EQ(seeks.size(), 1);
+    EXPECT_EQ(seeks.first().first().toLongLong(), 3725400);
+}
+
+} // namespace
