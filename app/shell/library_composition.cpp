@@ -6,24 +6,148 @@
 #include "core/utils/clock_provider.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/library/data/library_providers.h"
+#include "features/library/presentation/library_root_confirmation.h"
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_screen_providers.h"
+#include "features/home/presentation/header/mixed_batch_import_dialog.h"
+#include "features/library/presentation/library_destination_popover.h"
+#include "features/library/presentation/playlist_organization_suggestions.h"
+#include "features/settings/presentation/settings_hooks.h"
 #include "features/settings/presentation/settings_providers.h"
 
 #include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
 
 namespace tarvo {
 
+LibraryRootConfirmation libraryRootConfirmation(ProviderContainer& container)
+{
+    LibraryRootConfirmation confirmation;
+    confirmation.roots = container.readShared(libraryRootServiceProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    confirmation.settings.downloadPath = [settings] { return settings->state().downloadPath; };
+    confirmation.settings.postDownloadMovesFiles = [settings] {
+        const PostDownloadAction action = settings->state().postDownloadAction;
+        return action == PostDownloadAction::moveToFolder || action == PostDownloadAction::deleteAfterMove;
+    };
+    confirmation.settings.stopPostDownloadMoves = [settings]() -> QCoro::Task<> {
+        return settings->updatePostDownloadAction(PostDownloadAction::none);
+    };
+    confirmation.settings.updateDownloadPath = [settings](QString path) -> QCoro::Task<> {
+        return settings->updateDownloadPath(std::move(path));
+    };
+    return confirmation;
+}
+
 namespace {
 
-// Opening an item goes to the system's default program until the player's port is joined here.
-void openLibraryItemOnDesktop(QWidget*, const LibraryMediaItem& item)
+// The settings switch of the playlist organisation offer.
+class PlaylistSuggestionsSetting : public SettingsToggleBinding {
+public:
+    explicit PlaylistSuggestionsSetting(std::shared_ptr<PlaylistOrganizationSuggestions> suggestions)
+        : m_suggestions(std::move(suggestions))
+    {
+    }
+    bool value() const override { return m_suggestions->enabled(); }
+    QCoro::Task<void> setValue(bool value) override
+    {
+        m_suggestions->setEnabled(value);
+        co_return;
+    }
+
+private:
+    std::shared_ptr<PlaylistOrganizationSuggestions> m_suggestions;
+};
+
+// The latest collection list, for labels that are read synchronously.
+struct LibraryCollectionsSnapshot {
+    std::unique_ptr<LibraryWatch> watch;
+    QList<LibraryCollection> collections() const
+    {
+        return watch ? watch->currentAs<QList<LibraryCollection>>() : QList<LibraryCollection>{};
+    }
+};
+
+std::shared_ptr<LibraryCollectionsSnapshot> watchedCollections(ProviderContainer& container)
 {
-    QCoro::Task<ProcessResult> opening = ProcessHelper::openFileWithSystem(item.fullPath());
-    QCoro::connect(std::move(opening), qApp, [](const ProcessResult&) {});
+    auto snapshot = std::make_shared<LibraryCollectionsSnapshot>();
+    snapshot->watch = container.read(libraryRepositoryProvider).watchCollections();
+    snapshot->watch->start();
+    return snapshot;
 }
 
 } // namespace
+
+LibraryDestinationPopoverServices libraryDestinationPopoverServices(ProviderContainer& container)
+{
+    LibraryDestinationPopoverServices services;
+    services.repository = container.readShared(libraryRepositoryProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    services.libraryRoot = [settings] { return settings->state().downloadPath; };
+    ProviderContainer* root = &container;
+    services.confirmLibraryRoot = [root](QWidget* context) {
+        return ensureLibraryRootConfirmed(context, libraryRootConfirmation(*root));
+    };
+    return services;
+}
+
+std::function<void(QWidget*)> librarySaveLocationEditor(ProviderContainer& container,
+                                                        std::function<QCoro::Task<>(QWidget*)> pickComputerFolder,
+                                                        QObject* context)
+{
+    ProviderContainer* root = &container;
+    std::shared_ptr<LibraryDownloadCollectionChoice> chosen = container.readShared(downloadCollectionDestinationProvider);
+    auto edit = [root, chosen, pickComputerFolder](QPointer<QWidget> anchor) -> QCoro::Task<> {
+        if (!anchor)
+            co_return;
+        const QRect rect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        QCoro::Task<std::optional<LibraryDestinationChoice>> asking =
+            showLibraryDestinationDialog(anchor, libraryDestinationPopoverServices(*root), false, chosen->collectionId,
+                                         true, rect);
+        const std::optional<LibraryDestinationChoice> choice = co_await asking;
+        if (!choice || !anchor)
+            co_return;
+        if (choice->type == LibraryDestinationChoiceType::computerFolder) {
+            QCoro::Task<> picking = pickComputerFolder(anchor);
+            co_await picking;
+            co_return;
+        }
+        chosen->collectionId = choice->type == LibraryDestinationChoiceType::collection ? choice->collectionId : std::nullopt;
+    };
+    return [edit, context](QWidget* anchor) { QCoro::connect(edit(QPointer<QWidget>(anchor)), context, [] {}); };
+}
+
+void bindLibraryBatchDestination(ProviderContainer& container, MixedBatchServices& services)
+{
+    std::shared_ptr<LibraryDownloadCollectionChoice> chosen = container.readShared(downloadCollectionDestinationProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    std::shared_ptr<LibraryCollectionsSnapshot> collections = watchedCollections(container);
+    services.collectionDestination = [chosen] { return chosen->collectionId; };
+    services.setCollectionDestination = [chosen](std::optional<QString> id) { chosen->collectionId = std::move(id); };
+    services.collectionDestinationLabel = [chosen, settings, collections] {
+        return libraryDestinationLabel(settings->state().downloadPath, collections->collections(), chosen->collectionId);
+    };
+    ProviderContainer* root = &container;
+    services.chooseLibraryDestination = [root](QWidget* context, bool computerFolderNow,
+                                               std::optional<QString> collection) {
+        return showLibraryDestinationDialog(context, libraryDestinationPopoverServices(*root), computerFolderNow,
+                                            std::move(collection));
+    };
+}
+
+std::function<QCoro::Task<bool>(QWidget*, QString)> libraryDownloadFolderConfirmation(ProviderContainer& container)
+{
+    ProviderContainer* root = &container;
+    return [root](QWidget* context, QString folder) {
+        return ensureLibraryRootConfirmed(context, libraryRootConfirmation(*root), std::move(folder));
+    };
+}
+
+std::shared_ptr<SettingsToggleBinding> playlistSuggestionsSetting(ProviderContainer& container)
+{
+    return std::make_shared<PlaylistSuggestionsSetting>(container.readShared(playlistOrganizationSuggestionsProvider));
+}
 
 QWidget* createLibraryDestination(ProviderContainer& container, int destination, QWidget* parent)
 {
@@ -48,7 +172,11 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
     services.onLibraryRootChanged = [downloadPath](QObject* context, std::function<void(QString)> onChange) {
         downloadPath->onChanged(context, [onChange](const QString& path) { onChange(path); });
     };
-    services.openItem = openLibraryItemOnDesktop;
+    services.openFile = [](QString path) { return ProcessHelper::openFileWithSystem(std::move(path)); };
+    ProviderContainer* root = &container;
+    services.confirmLibraryRoot = [root](QWidget* context) {
+        return ensureLibraryRootConfirmed(context, libraryRootConfirmation(*root));
+    };
     services.revealItem = [](const LibraryMediaItem& item) {
         QCoro::Task<ProcessResult> revealing = ProcessHelper::revealInFileManager(item.fullPath(), item.path);
         QCoro::connect(std::move(revealing), qApp, [](const ProcessResult&) {});

@@ -3,6 +3,7 @@
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/navigation/full_page_navigator.h"
+#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/data/browser_data_providers.h"
@@ -25,6 +26,7 @@
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/following_composition.h"
+#include "shell/library_composition.h"
 #include "shell/player_screens_composition.h"
 #include "shell/subsystem_slots.h"
 #include "shell/support_composition.h"
@@ -254,7 +256,10 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         auto rows = std::make_shared<SettingsExtensions>();
         rows->hardwareDecode = std::make_shared<HardwareDecodeSettings>(ref.readShared(hardwareDecodeEnabledProvider));
         rows->floatingCapture = std::make_shared<FloatingCaptureSwitch>(ref.container());
-        rows->playlistSuggestions = nullBinding<SettingsToggleBinding>(); // the playlists
+        if (BrandConfig::current().brand() == Brand::pelkin) {
+            rows->playlistSuggestions = playlistSuggestionsSetting(ref.container());
+            rows->confirmDownloadFolder = libraryDownloadFolderConfirmation(ref.container());
+        }
         rows->qualityFallback = nullBinding<SettingsToggleBinding>();     // the settings screen keeps its own row
         rows->studioOutput = studioOutputSetting(ref);
         rows->analysisCache = std::make_shared<AnalysisCacheSettings>(ref.container());

@@ -46,6 +46,10 @@ QHash<QString, qint64> libraryCollectionTotals(const QList<LibraryCollection>& c
                                                const QHash<QString, qint64>& directCounts);
 // The last component of the root path, slashes normalised; the path itself when that is empty.
 QString libraryRootLabel(const QString& path);
+// The label of where new downloads go: the chosen collection's name, else (none chosen, or a
+// collection that is gone) the Library Root folder's name.
+QString libraryDestinationLabel(const QString& root, const QList<LibraryCollection>& collections,
+                                const std::optional<QString>& collectionId);
 
 struct LibraryBreadcrumbSegment {
     QString label;

@@ -130,6 +130,22 @@ QToolButton* libraryIconButton(QWidget* parent, const QString& objectName, QStyl
 
 } // namespace
 
+namespace {
+
+// "Process exited with code N", then the trimmed error output (else the standard output) when
+// either says something.
+QString libraryProcessErrorMessage(const ProcessResult& result)
+{
+    QString text = QStringLiteral("Process exited with code %1").arg(result.exitCode);
+    const QString detail =
+        result.stderrText.trimmed().isEmpty() ? result.stdoutText.trimmed() : result.stderrText.trimmed();
+    if (!detail.isEmpty())
+        text += QStringLiteral(": ") + detail;
+    return text;
+}
+
+} // namespace
+
 LibraryScreenPrompts LibraryScreenPrompts::dialogs()
 {
     LibraryScreenPrompts p;
@@ -1313,23 +1329,22 @@ QCoro::Task<bool> LibraryScreen::ensureWritableLibraryRoot()
         co_return false;
     }
     QPointer<LibraryScreen> self(this);
-    const QString rootPath = root();
-    QCoro::Task<bool> confirming = m_services.roots->isConfirmed(rootPath);
-    if (co_await confirming)
-        co_return true;
-    if (!self || !m_services.prompts.confirm(this, lx(QStringLiteral("confirmRootTitle")),
-                                             lx(QStringLiteral("confirmRootBody"), {{QStringLiteral("path"), rootPath}})))
-        co_return false;
-    QCoro::Task<Result<void>> confirmingRoot = m_services.roots->confirm(rootPath);
-    const Result<void> confirmed = co_await confirmingRoot;
+    QCoro::Task<bool> checking = m_services.roots->isConfirmed(root());
+    const bool wasConfirmed = co_await checking;
     if (!self)
         co_return false;
-    if (confirmed.isFailure()) {
-        showError(readableMessage(*confirmed.exceptionOrNull()));
+    // The full confirmation also settles a post-download move that would take files away.
+    if (m_services.confirmLibraryRoot) {
+        QCoro::Task<bool> confirming = m_services.confirmLibraryRoot(this);
+        if (!co_await confirming || !self)
+            co_return false;
+    } else if (!wasConfirmed) {
         co_return false;
     }
-    QCoro::Task<> watching = watchLibraryRoot(rootPath);
-    QCoro::connect(std::move(watching), this, [] {});
+    if (!wasConfirmed) {
+        QCoro::Task<> watching = watchLibraryRoot(root());
+        QCoro::connect(std::move(watching), this, [] {});
+    }
     co_return true;
 }
 
@@ -1499,16 +1514,36 @@ QCoro::Task<> LibraryScreen::moveSelectedItems()
 
 void LibraryScreen::openItem(const QString& mediaId)
 {
+    QCoro::Task<> opening = openItemFile(mediaId);
+    QCoro::connect(std::move(opening), this, [] {});
+}
+
+QCoro::Task<> LibraryScreen::openItemFile(QString mediaId)
+{
     const std::optional<LibraryMediaItem> item = itemById(mediaId);
-    if (!item)
-        return;
+    if (!item || !m_services.openFile)
+        co_return;
     // A stored name that climbs out of its folder is never opened.
-    if (!FileUtils::resolvePathWithinRoot(item->filename, item->path)) {
+    const std::optional<QString> path = FileUtils::resolvePathWithinRoot(item->filename, item->path);
+    if (!path || item->filename.isEmpty() || item->path.isEmpty() || QDir::isAbsolutePath(item->filename)) {
         appLogger().warning(QStringLiteral("Refused to open library item outside its save directory: ") + item->id);
-        return;
+        co_return;
     }
-    if (m_services.openItem)
-        m_services.openItem(this, *item);
+    // The list may be older than the disk: the file is looked for again.
+    if (!QFileInfo(*path).isFile()) {
+        showError(lx(QStringLiteral("fileMissingAtSavedLocation")));
+        co_return;
+    }
+    QPointer<LibraryScreen> self(this);
+    try {
+        QCoro::Task<ProcessResult> running = m_services.openFile(*path);
+        const ProcessResult result = co_await running;
+        if (self && result.exitCode != 0)
+            showError(lx(QStringLiteral("openFileFailed"), {{QStringLiteral("error"), libraryProcessErrorMessage(result)}}));
+    } catch (const std::exception& error) {
+        if (self)
+            showError(lx(QStringLiteral("openFileFailed"), {{QStringLiteral("error"), QString::fromUtf8(error.what())}}));
+    }
 }
 
 void LibraryScreen::revealItem(const QString& mediaId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/process/process_helper.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "features/library/data/services/library_discovery_service.h"
@@ -69,8 +70,10 @@ struct LibraryScreenServices {
     // The Library Root (the settings' download folder) and its changes.
     std::function<QString()> libraryRoot;
     std::function<void(QObject* context, std::function<void(QString)>)> onLibraryRootChanged;
-    // Plays or shows an item; the player's port binds it.
-    std::function<void(QWidget* context, const LibraryMediaItem&)> openItem;
+    // Asks for the Library Root's confirmation before a write; none: only a confirmed root is written.
+    std::function<QCoro::Task<bool>(QWidget* context)> confirmLibraryRoot;
+    // Opens a file with the system's default program.
+    std::function<QCoro::Task<ProcessResult>(QString path)> openFile;
     std::function<void(const LibraryMediaItem&)> revealItem;
     // Lets the downloads list check again which completed files are missing.
     std::function<QCoro::Task<>()> revalidateCompletedFiles;
@@ -151,6 +154,7 @@ private:
     QCoro::Task<> checkCollectionDirectory(QString id);
     QCoro::Task<> reopenCollection(QString id);
     QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
+    QCoro::Task<> openItemFile(QString mediaId);
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
     void clearSelection();
     void showError(const QString& message);
