@@ -92,30 +92,41 @@ LibraryDestinationPopoverServices libraryDestinationPopoverServices(ProviderCont
     return services;
 }
 
+namespace {
+
+QCoro::Task<> editLibrarySaveLocation(ProviderContainer* root, std::shared_ptr<LibraryDownloadCollectionChoice> chosen,
+                                      std::function<QCoro::Task<>(QWidget*)> pickComputerFolder,
+                                      QPointer<QWidget> anchor)
+{
+    if (!anchor)
+        co_return;
+    const QRect rect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    QCoro::Task<std::optional<LibraryDestinationChoice>> asking =
+        showLibraryDestinationDialog(anchor, libraryDestinationPopoverServices(*root), false, chosen->collectionId, true,
+                                     rect);
+    const std::optional<LibraryDestinationChoice> choice = co_await asking;
+    if (!choice || !anchor)
+        co_return;
+    if (choice->type == LibraryDestinationChoiceType::computerFolder) {
+        QCoro::Task<> picking = pickComputerFolder(anchor);
+        co_await picking;
+        co_return;
+    }
+    chosen->collectionId = choice->type == LibraryDestinationChoiceType::collection ? choice->collectionId : std::nullopt;
+}
+
+} // namespace
+
 std::function<void(QWidget*)> librarySaveLocationEditor(ProviderContainer& container,
                                                         std::function<QCoro::Task<>(QWidget*)> pickComputerFolder,
                                                         QObject* context)
 {
     ProviderContainer* root = &container;
     std::shared_ptr<LibraryDownloadCollectionChoice> chosen = container.readShared(downloadCollectionDestinationProvider);
-    auto edit = [root, chosen, pickComputerFolder](QPointer<QWidget> anchor) -> QCoro::Task<> {
-        if (!anchor)
-            co_return;
-        const QRect rect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        QCoro::Task<std::optional<LibraryDestinationChoice>> asking =
-            showLibraryDestinationDialog(anchor, libraryDestinationPopoverServices(*root), false, chosen->collectionId,
-                                         true, rect);
-        const std::optional<LibraryDestinationChoice> choice = co_await asking;
-        if (!choice || !anchor)
-            co_return;
-        if (choice->type == LibraryDestinationChoiceType::computerFolder) {
-            QCoro::Task<> picking = pickComputerFolder(anchor);
-            co_await picking;
-            co_return;
-        }
-        chosen->collectionId = choice->type == LibraryDestinationChoiceType::collection ? choice->collectionId : std::nullopt;
+    return [root, chosen, pickComputerFolder, context](QWidget* anchor) {
+        QCoro::connect(editLibrarySaveLocation(root, chosen, pickComputerFolder, QPointer<QWidget>(anchor)), context,
+                       [] {});
     };
-    return [edit, context](QWidget* anchor) { QCoro::connect(edit(QPointer<QWidget>(anchor)), context, [] {}); };
 }
 
 void bindLibraryBatchDestination(ProviderContainer& container, MixedBatchServices& services)

@@ -3,12 +3,16 @@
 #include "library/library_test_support.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/library/data/services/library_root_service.h"
 #include "features/library/presentation/library_destination_popover.h"
 #include "features/library/presentation/library_explorer_state.h"
 #include "features/library/presentation/library_root_confirmation.h"
 #include "features/library/presentation/playlist_organization_suggestions.h"
 
+#include "support/test_paths.h"
+
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -265,4 +269,39 @@ TEST_F(LibraryTest, PlaylistSuggestionsAreOnUntilTurnedOffAndRemembered)
     }
     PlaylistOrganizationSuggestions again(std::make_shared<PreferencesStore>(file));
     EXPECT_FALSE(again.enabled());
+}
+
+TEST_F(LibraryTest, DestinationPopoverScreenshots)
+{
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    QDir().mkpath(root);
+    const LibraryCollection media = create(QStringLiteral("Media"));
+    const LibraryCollection photos = create(QStringLiteral("Photos 2024"), media.id);
+    create(QStringLiteral("Summer"), photos.id);
+    create(QStringLiteral("Music"));
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            LibraryDestinationPopover popover(services, root, std::nullopt, photos.id, false, true, &window);
+            awaitTask(popover.loadCollections());
+            popover.show();
+            QTest::qWait(200);
+            EXPECT_TRUE(popover.breadcrumbText().endsWith(QStringLiteral("Media  /  Photos 2024")));
+            ASSERT_TRUE(popover.grab().save(shots + QStringLiteral("/destination-") + language + QLatin1Char('-') +
+                                            name + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }

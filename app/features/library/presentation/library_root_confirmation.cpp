@@ -18,7 +18,7 @@ namespace tarvo {
 
 namespace {
 
-QString rootText(const QString& key) { return l10n(QStringLiteral("library.") + key); }
+QString libraryRootText(const QString& key) { return l10n(QStringLiteral("library.") + key); }
 
 QString normalisedRootPath(const QString& path) { return QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath()); }
 
@@ -76,25 +76,25 @@ LibraryRootConfirmationPrompts LibraryRootConfirmationPrompts::dialogs()
 {
     LibraryRootConfirmationPrompts p;
     p.useLibraryInsteadOfMoving = [](QWidget* parent) {
-        return askRootQuestion(parent, rootText(QStringLiteral("postDownloadOrganizationTitle")),
-                               rootText(QStringLiteral("postDownloadOrganizationBody")), QString(),
-                               {l10n("common.cancel"), rootText(QStringLiteral("useLibrary"))}) == 1;
+        return askRootQuestion(parent, libraryRootText(QStringLiteral("postDownloadOrganizationTitle")),
+                               libraryRootText(QStringLiteral("postDownloadOrganizationBody")), QString(),
+                               {l10n("common.cancel"), libraryRootText(QStringLiteral("useLibrary"))}) == 1;
     };
     p.confirmRoot = [](QWidget* parent, QString candidate) -> std::optional<LibraryRootAction> {
-        switch (askRootQuestion(parent, rootText(QStringLiteral("confirmLibraryRoot")),
-                                rootText(QStringLiteral("libraryRootRealFoldersBody")), candidate,
+        switch (askRootQuestion(parent, libraryRootText(QStringLiteral("confirmLibraryRoot")),
+                                libraryRootText(QStringLiteral("libraryRootRealFoldersBody")), candidate,
                                 {l10n("common.cancel"), l10n("configDialog.changeFolder"),
-                                 rootText(QStringLiteral("useThisFolder"))})) {
+                                 libraryRootText(QStringLiteral("useThisFolder"))})) {
         case 1: return LibraryRootAction::change;
         case 2: return LibraryRootAction::confirm;
         default: return std::nullopt;
         }
     };
     p.chooseChangeMode = [](QWidget* parent) -> std::optional<LibraryRootChangeMode> {
-        switch (askRootQuestion(parent, rootText(QStringLiteral("changeLibraryRoot")),
-                                rootText(QStringLiteral("changeRootBody")), QString(),
-                                {l10n("common.cancel"), rootText(QStringLiteral("startEmpty")),
-                                 rootText(QStringLiteral("moveLibrary"))})) {
+        switch (askRootQuestion(parent, libraryRootText(QStringLiteral("changeLibraryRoot")),
+                                libraryRootText(QStringLiteral("changeRootBody")), QString(),
+                                {l10n("common.cancel"), libraryRootText(QStringLiteral("startEmpty")),
+                                 libraryRootText(QStringLiteral("moveLibrary"))})) {
         case 1: return LibraryRootChangeMode::useNewFolder;
         case 2: return LibraryRootChangeMode::copy;
         default: return std::nullopt;
@@ -144,7 +144,7 @@ QCoro::Task<bool> ensureLibraryRootConfirmed(QWidget* context, LibraryRootConfir
             const QString normal = normalisedRootPath(candidate);
             const QString parentFolder = QFileInfo(normal).dir().absolutePath();
             const QString start = parentFolder == normal ? normal : parentFolder;
-            const QString picked = prompts.pickFolder(context, rootText(QStringLiteral("chooseLibraryRoot")), start);
+            const QString picked = prompts.pickFolder(context, libraryRootText(QStringLiteral("chooseLibraryRoot")), start);
             if (!picked.trimmed().isEmpty())
                 candidate = picked.trimmed();
             continue;
