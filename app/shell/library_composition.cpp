@@ -1,6 +1,10 @@
 #include "shell/library_composition.h"
 
 #include "core/navigation/navigation_notifier.h"
+#include "core/navigation/player_screens.h"
+#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/library/presentation/playlist_library_workspace.h"
+#include "features/player/presentation/player_providers.h"
 #include "core/process/process_helper.h"
 #include "core/storage/preferences_providers.h"
 #include "core/utils/clock_provider.h"
@@ -160,12 +164,51 @@ std::shared_ptr<SettingsToggleBinding> playlistSuggestionsSetting(ProviderContai
     return std::make_shared<PlaylistSuggestionsSetting>(container.readShared(playlistOrganizationSuggestionsProvider));
 }
 
+QWidget* createPlaylistWorkspace(ProviderContainer& container, QWidget* parent)
+{
+    PlaylistWorkspaceServices services;
+    services.database = container.readShared(db::databaseProvider);
+    std::shared_ptr<DownloadRepository> downloads = container.readShared(downloadRepositoryProvider);
+    services.downloads = downloads;
+    services.clock = container.readShared(clockProvider);
+    ProviderContainer* root = &container;
+    services.setQueue = [root](QList<DownloadEntity> queue, int start) {
+        root->read(playbackQueueProvider).setQueue(std::move(queue), start);
+    };
+    // The workspace has set the queue; the player prefers the right panel.
+    services.openPlayer = [root](DownloadEntity download) -> QCoro::Task<> {
+        const std::shared_ptr<PlayerScreens> screens = root->readShared(playerScreensProvider);
+        if (!screens)
+            return []() -> QCoro::Task<> { co_return; }();
+        OpenPlayerOptions options;
+        options.seedQueue = false;
+        options.preferRightPanelPlayback = true;
+        return screens->openPlayerForDownload(std::move(download), std::move(options));
+    };
+    std::weak_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
+    services.addMedia = [downloads, queue](QWidget* context, QString playlistId, QString title) {
+        AddToPlaylistServices dialog;
+        dialog.repository = downloads;
+        const auto list = queue.lock();
+        return AddDownloadsToPlaylistDialog::show(context, dialog, std::move(playlistId), std::move(title),
+                                                  list ? list->state().downloads : DownloadList{});
+    };
+    auto* workspace = new PlaylistLibraryWorkspace(std::move(services), parent);
+    workspace->setObjectName(QStringLiteral("library-screen-playlists"));
+    return workspace;
+}
+
 QWidget* createLibraryDestination(ProviderContainer& container, int destination, QWidget* parent)
 {
     std::shared_ptr<LibraryExplorerState> state = container.readShared(libraryExplorerStateProvider);
     const bool playlists = destination == destination::libraryPlaylists;
+    // The playlists destination shows only the playlist workspace.
+    if (playlists) {
+        state->setSelection(LibrarySystemSelection{LibrarySystemNode::playlists});
+        return createPlaylistWorkspace(container, parent);
+    }
     state->setPage(0);
-    state->setSelection(LibrarySystemSelection{playlists ? LibrarySystemNode::playlists : LibrarySystemNode::allFiles});
+    state->setSelection(LibrarySystemSelection{LibrarySystemNode::allFiles});
 
     LibraryScreenServices services;
     services.repository = container.readShared(libraryRepositoryProvider);
@@ -194,8 +237,8 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
     };
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     services.revalidateCompletedFiles = [downloads]() -> QCoro::Task<> { return downloads->revalidateCompletedFiles(); };
-    return new LibraryScreen(std::move(services), playlists ? LibraryScreenMode::playlists : LibraryScreenMode::folders,
-                             parent);
+    services.openPlaylists = [root] { root->read(navigationProvider).navigateToTab(destination::libraryPlaylists); };
+    return new LibraryScreen(std::move(services), LibraryScreenMode::folders, parent);
 }
 
 } // namespace tarvo

@@ -1223,6 +1223,12 @@ void LibraryScreen::clearSelection()
 
 void LibraryScreen::selectNode(const LibraryNodeSelection& selection, bool closePane)
 {
+    if (const auto* node = std::get_if<LibrarySystemSelection>(&selection);
+        node && node->node == LibrarySystemNode::playlists && m_mode == LibraryScreenMode::folders &&
+        m_services.openPlaylists) {
+        m_services.openPlaylists();
+        return;
+    }
     m_navigator.selectNode(selection);
     clearSelection();
     if (closePane)

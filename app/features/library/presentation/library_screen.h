@@ -70,6 +70,8 @@ struct LibraryScreenServices {
     // The Library Root (the settings' download folder) and its changes.
     std::function<QString()> libraryRoot;
     std::function<void(QObject* context, std::function<void(QString)>)> onLibraryRootChanged;
+    // The tree's playlists node opens the playlist workspace.
+    std::function<void()> openPlaylists;
     // Asks for the Library Root's confirmation before a write; none: only a confirmed root is written.
     std::function<QCoro::Task<bool>(QWidget* context)> confirmLibraryRoot;
     // Opens a file with the system's default program.
