@@ -2,6 +2,8 @@
 
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/player_screens.h"
+#include "core/database/queries/media_identity_queries.h"
+#include "core/database/queries/user_playlist_queries.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
 #include "features/library/presentation/playlist_library_workspace.h"
 #include "features/player/presentation/player_providers.h"
@@ -19,6 +21,7 @@
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/settings/presentation/settings_providers.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -237,6 +240,42 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
     };
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     services.revalidateCompletedFiles = [downloads]() -> QCoro::Task<> { return downloads->revalidateCompletedFiles(); };
+    std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
+    services.relinkMedia = [database](QString mediaItemId, QString folder, QString filename, qint64 size) -> QCoro::Task<> {
+        return [](std::shared_ptr<db::AppDatabase> db, QString id, QString path, QString name, qint64 bytes) -> QCoro::Task<> {
+            QFuture<void> writing = db::relinkMediaAsset(*db, id, path, name, bytes);
+            co_await writing;
+        }(database, std::move(mediaItemId), std::move(folder), std::move(filename), size);
+    };
+    std::shared_ptr<DownloadRepository> playlistWrites = container.readShared(downloadRepositoryProvider);
+    services.addToPlaylist = [playlistWrites, database](QWidget* context, QStringList mediaItemIds) {
+        return [](QPointer<QWidget> context, std::shared_ptr<DownloadRepository> downloads,
+                  std::shared_ptr<db::AppDatabase> db,
+                  QStringList ids) -> QCoro::Task<std::optional<LibraryScreenServices::PlaylistAddition>> {
+            AddToPlaylistServices dialog;
+            dialog.repository = downloads;
+            dialog.addMediaItems = [db](QStringList items, QString playlistId) -> QCoro::Task<Result<qint64>> {
+                return [](std::shared_ptr<db::AppDatabase> db, QStringList items,
+                          QString playlistId) -> QCoro::Task<Result<qint64>> {
+                    try {
+                        QFuture<qint64> adding = db::addMediaItemsToUserPlaylist(*db, items, playlistId);
+                        const qint64 added = co_await adding;
+                        co_return Result<qint64>::success(added);
+                    } catch (...) {
+                        co_return Result<qint64>::failure(currentExceptionValue());
+                    }
+                }(db, std::move(items), std::move(playlistId));
+            };
+            if (!context)
+                co_return std::nullopt;
+            QCoro::Task<std::optional<AddToPlaylistResult>> showing =
+                AddToPlaylistDialog::show(context, dialog, {}, ids);
+            const std::optional<AddToPlaylistResult> result = co_await showing;
+            if (!result)
+                co_return std::nullopt;
+            co_return LibraryScreenServices::PlaylistAddition{result->addedCount, result->title};
+        }(QPointer<QWidget>(context), playlistWrites, database, std::move(mediaItemIds));
+    };
     services.openPlaylists = [root] { root->read(navigationProvider).navigateToTab(destination::libraryPlaylists); };
     return new LibraryScreen(std::move(services), LibraryScreenMode::folders, parent);
 }

@@ -13,6 +13,10 @@
 
 #include "support/fake_clock.h"
 
+#include "core/widgets/app_snack_bar.h"
+
+#include <QCoroFuture>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -124,6 +128,8 @@ protected:
         std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json")));
     QStringList namesTyped;
     int confirmations = 0;
+    QString relinkPick;
+    QList<QStringList> playlistRequests;
 
     void SetUp() override
     {
@@ -159,6 +165,16 @@ protected:
         s.prompts.confirm = [this](QWidget*, QString, QString) {
             ++confirmations;
             return true;
+        };
+        s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
+        s.relinkMedia = [this](QString id, QString folder, QString name, qint64 size) -> QCoro::Task<> {
+            QFuture<void> writing = db::relinkMediaAsset(*database, id, folder, name, size);
+            co_await writing;
+        };
+        s.addToPlaylist = [this](QWidget*, QStringList ids)
+            -> QCoro::Task<std::optional<LibraryScreenServices::PlaylistAddition>> {
+            playlistRequests << ids;
+            co_return LibraryScreenServices::PlaylistAddition{ids.size(), QStringLiteral("Trip")};
         };
         auto screen = std::make_unique<LibraryScreen>(std::move(s), LibraryScreenMode::folders);
         screen->resize(1400, 800);
@@ -439,4 +455,70 @@ TEST_F(LibraryScreenTest, Screenshots)
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
+}
+
+namespace {
+
+QString libraryScreenSnackText(QWidget* screen)
+{
+    QWidget* card = AppSnackBar::currentCard(screen);
+    QStringList texts;
+    if (card)
+        for (QLabel* label : card->findChildren<QLabel*>())
+            texts << label->text();
+    return texts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST_F(LibraryScreenTest, RelinkStaysInsideTheRootAndPlaylistsTakeOnlyPlayableFiles)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/tune.mp3")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
+    QStringList all;
+    QString tune;
+    QString image;
+    for (const LibraryMediaItem& item : screen->items()) {
+        all << item.id;
+        if (item.filename == QLatin1String("tune.mp3"))
+            tune = item.id;
+        else
+            image = item.id;
+    }
+
+    // Two images and an MP3: the dialog gets the MP3 alone and the message counts two skipped.
+    awaitTask(screen->addItemsToPlaylist(all));
+    ASSERT_EQ(playlistRequests.size(), 1);
+    EXPECT_EQ(playlistRequests.front(), QStringList{tune});
+    EXPECT_TRUE(libraryScreenSnackText(screen.get()).contains(QStringLiteral("2 items skipped")))
+        << libraryScreenSnackText(screen.get()).toStdString();
+    // Nothing playable: no dialog.
+    QStringList images = all;
+    images.removeAll(tune);
+    awaitTask(screen->addItemsToPlaylist(images));
+    EXPECT_EQ(playlistRequests.size(), 1);
+    EXPECT_TRUE(libraryScreenSnackText(screen.get()).startsWith(l10n(QStringLiteral("library.selectPlayableMedia"))));
+
+    // Outside the root, a folder, and a file of another kind inside it are all refused.
+    const QString outside = env.path(QStringLiteral("elsewhere.png"));
+    writeFile(outside);
+    writeFile(QDir(root).filePath(QStringLiteral("notes.txt")));
+    const QString refused = l10n(QStringLiteral("library.relinkInsideLibrary"));
+    for (const QString& pick : {outside, QDir(root).filePath(QStringLiteral("Media")), QDir(root).filePath(QStringLiteral("notes.txt"))}) {
+        relinkPick = pick;
+        EXPECT_FALSE(awaitTask(screen->relinkItem(image))) << pick.toStdString();
+        EXPECT_TRUE(libraryScreenSnackText(screen.get()).startsWith(refused)) << pick.toStdString();
+    }
+    EXPECT_NE(textValue(QStringLiteral("SELECT filename FROM physical_assets WHERE media_item_id = ?"), {image}),
+              QStringLiteral("elsewhere.png"));
+    // A media file inside: the asset points at it.
+    const QString inside = QDir(root).filePath(QStringLiteral("Music/found.png"));
+    writeFile(inside, QByteArrayLiteral("found it"));
+    relinkPick = inside;
+    EXPECT_TRUE(awaitTask(screen->relinkItem(image)));
+    EXPECT_EQ(textValue(QStringLiteral("SELECT filename FROM physical_assets WHERE media_item_id = ?"), {image}),
+              QStringLiteral("found.png"));
 }

@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_screen.h"
 
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
@@ -182,6 +183,15 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
                                                  patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     };
     p.pickFolder = [](QWidget* parent) { return QFileDialog::getExistingDirectory(parent, lx(QStringLiteral("addFolder"))); };
+    p.pickRelinkFile = [](QWidget* parent) {
+        QStringList patterns;
+        for (const QString& ext : LibraryDiscoveryService::mediaExtensions())
+            patterns << QLatin1Char('*') + ext;
+        patterns.sort();
+        return QFileDialog::getOpenFileName(parent, lx(QStringLiteral("locateFile")), QString(),
+                                            lx(QStringLiteral("mediaFiles")) + QStringLiteral(" (") +
+                                                patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    };
     return p;
 }
 
@@ -587,8 +597,21 @@ QWidget* LibraryScreen::buildInspector()
     m_inspectorRevealButton->setObjectName(QStringLiteral("library_inspector_reveal"));
     m_inspectorCopyButton = new QPushButton(pane);
     m_inspectorCopyButton->setObjectName(QStringLiteral("library_inspector_copy_path"));
-    for (QPushButton* b : {m_inspectorOpenButton, m_inspectorRevealButton, m_inspectorCopyButton})
+    m_inspectorLocateButton = new QPushButton(pane);
+    m_inspectorLocateButton->setObjectName(QStringLiteral("library_inspector_locate"));
+    m_inspectorPlaylistButton = new QPushButton(pane);
+    m_inspectorPlaylistButton->setObjectName(QStringLiteral("library_inspector_add_to_playlist"));
+    for (QPushButton* b : {m_inspectorOpenButton, m_inspectorRevealButton, m_inspectorCopyButton,
+                           m_inspectorLocateButton, m_inspectorPlaylistButton})
         column->addWidget(b);
+    connect(m_inspectorLocateButton, &QPushButton::clicked, this, [this] {
+        if (m_inspectedItemId)
+            QCoro::connect(relinkItem(*m_inspectedItemId), this, [](bool) {});
+    });
+    connect(m_inspectorPlaylistButton, &QPushButton::clicked, this, [this] {
+        if (m_inspectedItemId)
+            QCoro::connect(addItemsToPlaylist({*m_inspectedItemId}), this, [] {});
+    });
     m_annotationsSlot = new QVBoxLayout();
     column->addLayout(m_annotationsSlot);
     connect(m_inspectorOpenButton, &QPushButton::clicked, this, [this] {
@@ -650,6 +673,8 @@ void LibraryScreen::retranslate()
     m_inspectorOpenButton->setText(lx(QStringLiteral("open")));
     m_inspectorRevealButton->setText(lx(QStringLiteral("showInFolder")));
     m_inspectorCopyButton->setText(lx(QStringLiteral("copyPath")));
+    m_inspectorLocateButton->setText(lx(QStringLiteral("locateFile")));
+    m_inspectorPlaylistButton->setText(lx(QStringLiteral("addToPlaylist")));
     m_inspectorClose->setToolTip(lx(QStringLiteral("closeInspector")));
     m_scope->setCurrentIndex(int(m_state->scope()));
     m_filter->setCurrentIndex(int(m_state->filter()));
@@ -1552,6 +1577,77 @@ QCoro::Task<> LibraryScreen::openItemFile(QString mediaId)
     }
 }
 
+QCoro::Task<bool> LibraryScreen::relinkItem(QString mediaId)
+{
+    const std::optional<LibraryMediaItem> item = itemById(mediaId);
+    if (!item || !m_services.relinkMedia)
+        co_return false;
+    const QString picked = m_services.prompts.pickRelinkFile(this);
+    if (picked.isEmpty())
+        co_return false;
+    // Only a regular media file inside the Library Root, links resolved, may take the item's place.
+    const QFileInfo file(picked);
+    const QString realRoot = QFileInfo(root()).canonicalFilePath();
+    const QString realFile = file.canonicalFilePath();
+    const QString extension = QLatin1Char('.') + file.suffix().toLower();
+    if (file.isSymLink() || !file.isFile() || realRoot.isEmpty() || realFile.isEmpty() ||
+        !realFile.startsWith(realRoot + QLatin1Char('/')) ||
+        !LibraryDiscoveryService::mediaExtensions().contains(extension)) {
+        showError(lx(QStringLiteral("relinkInsideLibrary")));
+        co_return false;
+    }
+    QPointer<LibraryScreen> self(this);
+    const QFileInfo resolved(realFile);
+    try {
+        QCoro::Task<> relinking =
+            m_services.relinkMedia(item->id, resolved.absolutePath(), resolved.fileName(), resolved.size());
+        co_await relinking;
+    } catch (const std::exception& error) {
+        if (self)
+            showError(lx(QStringLiteral("relinkFailed"), {{QStringLiteral("error"), readableMessage(error)}}));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    AppSnackBar::success(this, lx(QStringLiteral("fileRelinked")));
+    refreshInspector();
+    co_return true;
+}
+
+QCoro::Task<> LibraryScreen::addItemsToPlaylist(QStringList mediaIds)
+{
+    if (!m_services.addToPlaylist)
+        co_return;
+    static const QSet<QString> playable{QStringLiteral(".aac"), QStringLiteral(".avi"), QStringLiteral(".flac"),
+                                        QStringLiteral(".m4a"), QStringLiteral(".mkv"), QStringLiteral(".mov"),
+                                        QStringLiteral(".mp3"), QStringLiteral(".mp4"), QStringLiteral(".ogg"),
+                                        QStringLiteral(".opus"), QStringLiteral(".wav"), QStringLiteral(".webm"),
+                                        QStringLiteral(".wma")};
+    QStringList kept;
+    for (const QString& id : mediaIds) {
+        const std::optional<LibraryMediaItem> item = itemById(id);
+        if (item && playable.contains(item->fileExtension()) && QFileInfo(item->fullPath()).isFile())
+            kept << id;
+    }
+    if (kept.isEmpty()) {
+        showError(lx(QStringLiteral("selectPlayableMedia")));
+        co_return;
+    }
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryScreenServices::PlaylistAddition>> asking = m_services.addToPlaylist(this, kept);
+    const std::optional<LibraryScreenServices::PlaylistAddition> added = co_await asking;
+    if (!self || !added)
+        co_return;
+    const qint64 skipped = mediaIds.size() - kept.size();
+    const QString suffix = skipped == 0 ? QString() : lxp(QStringLiteral("itemsSkippedSuffix"), skipped);
+    AppSnackBar::success(this, Localization::instance().plural(
+                                   QStringLiteral("library.itemsAddedToPlaylist"), added->addedCount,
+                                   {{QStringLiteral("count"), QString::number(added->addedCount)},
+                                    {QStringLiteral("name"), added->title},
+                                    {QStringLiteral("suffix"), suffix}}));
+    clearSelection();
+}
+
 void LibraryScreen::revealItem(const QString& mediaId)
 {
     const std::optional<LibraryMediaItem> item = itemById(mediaId);
@@ -1620,6 +1716,10 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         QCoro::Task<> moving = moveSelectedItems();
         QCoro::connect(std::move(moving), this, [] {});
     });
+    if (m_services.addToPlaylist)
+        menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
+            QCoro::connect(addItemsToPlaylist(ids), this, [] {});
+        });
     QWidget* view = m_gridView ? static_cast<QWidget*>(m_grid->viewport()) : m_table->viewport();
     menu.exec(view->mapToGlobal(position));
 }
