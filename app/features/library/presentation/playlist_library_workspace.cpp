@@ -196,6 +196,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     header->addWidget(m_gridToggle);
     auto* create = new QPushButton(QStringLiteral("+  New playlist"), view);
     create->setObjectName(QStringLiteral("playlist_new"));
+    create->setAccessibleName(QStringLiteral("New playlist"));
     create->setDefault(true);
     connect(create, &QPushButton::clicked, this, [this] { run(createPlaylist()); });
     header->addWidget(create);
@@ -297,6 +298,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     auto* actions = new QHBoxLayout();
     m_playAll = new QPushButton(QStringLiteral("▶  Play all"), m_detailView);
     m_playAll->setObjectName(QStringLiteral("playlist_play_all"));
+    m_playAll->setAccessibleName(QStringLiteral("Play all"));
     m_playAll->setDefault(true);
     connect(m_playAll, &QPushButton::clicked, this, [this] {
         if (m_open)
@@ -305,6 +307,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     actions->addWidget(m_playAll);
     auto* add = new QPushButton(QStringLiteral("+  Add media"), m_detailView);
     add->setObjectName(QStringLiteral("playlist_add_media"));
+    add->setAccessibleName(QStringLiteral("Add media"));
     connect(add, &QPushButton::clicked, this, [this] { run(addMedia()); });
     actions->addWidget(add);
     auto* more = new QToolButton(m_detailView);
@@ -531,7 +534,8 @@ void PlaylistLibraryWorkspace::renderOverview()
         }
         m_overviewBody->setCurrentIndex(m_gridView ? kOverviewGrid : kOverviewList);
     }
-    const bool narrow = m_pager->width() < 700;
+    // The pager spans the workspace, less its margins.
+    const bool narrow = width() - 32 < 700;
     m_pagerSize->setText(narrow ? QStringLiteral("50 / page") : QStringLiteral("50 playlists per page"));
     m_pagerPage->setText(QStringLiteral("Page ") + QString::number(s.page + 1));
     m_previous->setText(narrow ? QStringLiteral("‹") : QStringLiteral("Previous"));
@@ -648,6 +652,9 @@ void PlaylistLibraryWorkspace::renderDetail()
             cells->addWidget(more);
             auto* entry = new QListWidgetItem(m_detailList);
             entry->setSizeHint(QSize(0, 64));
+            // The row is a widget over the entry; assistive tools read the entry.
+            entry->setData(Qt::AccessibleTextRole, name);
+            entry->setToolTip(name);
             m_detailList->setItemWidget(entry, row);
         }
         m_detailBody->setCurrentIndex(2);
