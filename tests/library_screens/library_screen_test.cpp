@@ -12,6 +12,11 @@
 #include "features/library/presentation/library_screen.h"
 
 #include "support/fake_clock.h"
+#include "support/test_media.h"
+
+#include "features/library/data/services/library_media_metadata_service.h"
+#include "core/process/process_helper.h"
+#include <QStandardPaths>
 
 #include "core/widgets/app_snack_bar.h"
 
@@ -130,6 +135,7 @@ protected:
     int confirmations = 0;
     QString relinkPick;
     QList<QStringList> playlistRequests;
+    std::shared_ptr<LibraryMediaMetadataService> metadata;
 
     void SetUp() override
     {
@@ -166,6 +172,7 @@ protected:
             ++confirmations;
             return true;
         };
+        s.metadata = metadata;
         s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
         s.relinkMedia = [this](QString id, QString folder, QString name, qint64 size) -> QCoro::Task<> {
             QFuture<void> writing = db::relinkMediaAsset(*database, id, folder, name, size);
@@ -521,4 +528,59 @@ TEST_F(LibraryScreenTest, RelinkStaysInsideTheRootAndPlaylistsTakeOnlyPlayableFi
     EXPECT_TRUE(awaitTask(screen->relinkItem(image)));
     EXPECT_EQ(textValue(QStringLiteral("SELECT filename FROM physical_assets WHERE media_item_id = ?"), {image}),
               QStringLiteral("found.png"));
+}
+
+TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
+{
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty());
+    metadata = std::make_shared<LibraryMediaMetadataService>(
+        datasource, [ffprobe]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffprobe); },
+        [](QString exe, QStringList args, std::chrono::milliseconds limit) -> QCoro::Task<ProcessResult> {
+            QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(exe, args, limit);
+            co_return co_await run;
+        });
+    // 200 clips three folders deep, 150 two deep and 100 one deep.
+    const QString clip = tarvo::test::TestMedia::mp4(1);
+    const struct {
+        const char* folder;
+        int count;
+    } places[] = {{"Media/Photos 2024/Summer", 200}, {"Media/Photos 2024", 150}, {"Music", 100}};
+    for (const auto& place : places) {
+        QDir().mkpath(QDir(root).filePath(QLatin1String(place.folder)));
+        for (int i = 0; i < place.count; ++i)
+            ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("%1/clip-%2.mp4")
+                                                                  .arg(QLatin1String(place.folder))
+                                                                  .arg(i, 3, 10, QLatin1Char('0')))));
+    }
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM physical_assets WHERE availability = 'available'")), 455);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Media"))->text(1) == QStringLiteral("353"); }, 10000));
+    EXPECT_EQ(treeItem(*screen, QStringLiteral("Photos 2024"))->text(1), QStringLiteral("353"));
+    EXPECT_EQ(treeItem(*screen, QStringLiteral("Summer"))->text(1), QStringLiteral("202"));
+    EXPECT_EQ(treeItem(*screen, QStringLiteral("Music"))->text(1), QStringLiteral("101"));
+
+    // The deepest folder: a full page of 200, then the two left on the next; a page past the end
+    // comes back to the last one.
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemCount() == 202 && screen->items().size() == 200; }, 10000));
+    state->setPage(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    state->setPage(7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->page() == 1; }, 10000));
+
+    // A search of all folders finds the same name in each of the three.
+    state->setPage(0);
+    state->setScope(LibrarySearchScope::allFolders);
+    state->setSearch(QStringLiteral("clip-042"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemCount() == 3; }, 10000));
+
+    // The inspector shows what ffprobe reads from the clip.
+    const QString first = screen->items().front().id;
+    screen->selectItems({first});
+    auto* facts = screen->findChild<QLabel*>(QStringLiteral("library_inspector_media"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return facts->text().contains(QStringLiteral("320 x 240")); }, 20000))
+        << facts->text().toStdString();
+    EXPECT_TRUE(facts->text().contains(QStringLiteral("h264"))) << facts->text().toStdString();
 }

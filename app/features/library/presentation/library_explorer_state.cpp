@@ -225,12 +225,6 @@ void LibraryExplorerState::setStorageOffline(bool value)
     Q_EMIT storageOfflineChanged(value);
 }
 
-void LibraryExplorerState::setCollectionDestination(const std::optional<QString>& value)
-{
-    m_collectionDestination = value;
-    Q_EMIT collectionDestinationChanged();
-}
-
 std::unique_ptr<LibraryWatch> LibraryExplorerState::itemsWatch(LibraryRepository& repository,
                                                                const QList<LibraryCollection>& collections) const
 {

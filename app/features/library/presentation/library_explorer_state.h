@@ -92,7 +92,6 @@ public:
     LibrarySearchScope scope() const { return m_scope; }
     QString folderSearch() const { return m_folderSearch; }
     bool storageOffline() const { return m_storageOffline; }
-    std::optional<QString> collectionDestination() const { return m_collectionDestination; }
 
     void setSelection(const LibraryNodeSelection& value);
     void setPage(qint64 value);
@@ -102,7 +101,6 @@ public:
     void setScope(LibrarySearchScope value);
     void setFolderSearch(const QString& value);
     void setStorageOffline(bool value);
-    void setCollectionDestination(const std::optional<QString>& value);
 
     // The live page of media and the total for the state, given the latest collection list.
     std::unique_ptr<LibraryWatch> itemsWatch(LibraryRepository& repository,
@@ -115,7 +113,6 @@ Q_SIGNALS:
     void queryChanged();
     void folderSearchChanged();
     void storageOfflineChanged(bool offline);
-    void collectionDestinationChanged();
 
 private:
     LibraryNodeSelection m_selection = LibrarySystemSelection{LibrarySystemNode::allFiles};
@@ -126,7 +123,6 @@ private:
     LibrarySearchScope m_scope = LibrarySearchScope::currentFolder;
     QString m_folderSearch;
     bool m_storageOffline = false;
-    std::optional<QString> m_collectionDestination;
 };
 
 // Tree navigation with its history of earlier selections, newest last.

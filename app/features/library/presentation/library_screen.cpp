@@ -728,8 +728,11 @@ void LibraryScreen::subscribeItems()
         m_itemCount = value.toLongLong();
         const qint64 clamped = clampLibraryPageToItemCount(m_state->page(), m_itemCount);
         if (clamped != m_state->page()) {
-            clearSelection();
-            m_state->setPage(clamped);
+            // A new page resubscribes, which deletes this watch: not inside its own signal.
+            QTimer::singleShot(0, this, [this, clamped] {
+                clearSelection();
+                m_state->setPage(clamped);
+            });
             return;
         }
         rebuildContents();
