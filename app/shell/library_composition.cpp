@@ -6,6 +6,7 @@
 #include "core/database/queries/user_playlist_queries.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
 #include "features/library/presentation/playlist_library_workspace.h"
+#include "features/library/presentation/playlist_organization_dialog.h"
 #include "features/player/presentation/player_providers.h"
 #include "core/process/process_helper.h"
 #include "core/storage/preferences_providers.h"
@@ -165,6 +166,23 @@ std::function<QCoro::Task<bool>(QWidget*, QString)> libraryDownloadFolderConfirm
 std::shared_ptr<SettingsToggleBinding> playlistSuggestionsSetting(ProviderContainer& container)
 {
     return std::make_shared<PlaylistSuggestionsSetting>(container.readShared(playlistOrganizationSuggestionsProvider));
+}
+
+std::function<QCoro::Task<std::shared_ptr<LibraryOrganizationScope>>(QWidget*, qint64, QString)>
+libraryPlaylistOrganization(ProviderContainer& container)
+{
+    PlaylistOrganizationServices services;
+    services.library = container.readShared(libraryRepositoryProvider);
+    services.downloads = container.readShared(downloadRepositoryProvider);
+    std::shared_ptr<PlaylistOrganizationSuggestions> suggestions =
+        container.readShared(playlistOrganizationSuggestionsProvider);
+    services.disableSuggestions = [suggestions]() -> QCoro::Task<> {
+        suggestions->setEnabled(false);
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    return [services](QWidget* context, qint64 alreadyDownloaded, QString title) {
+        return showPlaylistOrganizationDialog(context, services, alreadyDownloaded, std::move(title));
+    };
 }
 
 QWidget* createPlaylistWorkspace(ProviderContainer& container, QWidget* parent)

@@ -36,6 +36,13 @@ class SettingsToggleBinding;
 std::function<QCoro::Task<bool>(QWidget*, QString)> libraryDownloadFolderConfirmation(ProviderContainer& container);
 std::shared_ptr<SettingsToggleBinding> playlistSuggestionsSetting(ProviderContainer& container);
 
+class LibraryOrganizationScope;
+// The playlist batch's organisation question of the library brand: the scope to run the batch in,
+// null when the user cancelled.
+std::function<QCoro::Task<std::shared_ptr<LibraryOrganizationScope>>(QWidget* context, qint64 alreadyDownloaded,
+                                                                     QString playlistTitle)>
+libraryPlaylistOrganization(ProviderContainer& container);
+
 QWidget* createLibraryDestination(ProviderContainer& container, int destination, QWidget* parent);
 
 } // namespace tarvo

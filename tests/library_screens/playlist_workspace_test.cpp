@@ -6,9 +6,14 @@
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/library/presentation/playlist_library_workspace.h"
+#include "features/library/presentation/playlist_organization_dialog.h"
 
 #include "support/fake_clock.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
 #include <QTest>
 
 using namespace tarvo;
@@ -258,4 +263,91 @@ TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefr
     EXPECT_TRUE(w->selection().isEmpty());
     EXPECT_EQ(order(*w->detail()), QList<qint64>{ids[2]});
     EXPECT_EQ(w->openPlaylist()->itemCount, 1);
+}
+
+namespace {
+
+LibraryCollection organizationCollection(const QString& id, std::optional<QString> parent, const QString& name,
+                                         const QString& key)
+{
+    LibraryCollection c;
+    c.id = id;
+    c.parentId = std::move(parent);
+    c.name = name;
+    c.nameKey = key;
+    return c;
+}
+
+} // namespace
+
+TEST(PlaylistOrganizationDialogTest, NotesLabelsAndTheScopeOfEachChoice)
+{
+    const QList<LibraryCollection> collections{
+        organizationCollection(QStringLiteral("c1"), std::nullopt, QStringLiteral("Music"), QStringLiteral("music")),
+        organizationCollection(QStringLiteral("c2"), QStringLiteral("c1"), QStringLiteral("Live"), QStringLiteral("live")),
+        organizationCollection(QStringLiteral("c3"), QStringLiteral("gone"), QStringLiteral("Orphan"), QStringLiteral("orphan")),
+        organizationCollection(QStringLiteral("c4"), QStringLiteral("c3"), QStringLiteral("Child"), QStringLiteral("child"))};
+    EXPECT_EQ(libraryCollectionPathLabel(collections[1], collections), QStringLiteral("Music / Live"));
+    EXPECT_EQ(libraryCollectionPathLabel(collections[2], collections), QStringLiteral("Orphan"));
+    EXPECT_EQ(libraryCollectionPathLabel(collections[3], collections), QStringLiteral("Orphan / Child"));
+
+    int disabled = 0;
+    auto dialogFor = [&](qint64 already, const QString& title) {
+        PlaylistOrganizationInputs inputs;
+        inputs.playlistTitle = title;
+        inputs.alreadyDownloaded = already;
+        inputs.collections = collections;
+        inputs.playlists = {UserPlaylistSummary{3, QStringLiteral("user_x"), QStringLiteral("Mix")}};
+        inputs.disableSuggestions = [&]() -> QCoro::Task<> {
+            ++disabled;
+            co_return;
+        };
+        return std::make_unique<PlaylistOrganizationDialog>(inputs);
+    };
+    // The note for 0, 1 and 3 already downloaded.
+    EXPECT_FALSE(dialogFor(0, QStringLiteral("Trip"))->findChild<QLabel*>(QStringLiteral("organization-duplicate-summary"))->isVisibleTo(nullptr));
+    EXPECT_EQ(dialogFor(1, QStringLiteral("Trip"))->duplicateSummary(), QStringLiteral("1 already downloaded item will stay unchanged."));
+    EXPECT_EQ(dialogFor(3, QStringLiteral("Trip"))->duplicateSummary(), QStringLiteral("3 already downloaded items will stay unchanged."));
+
+    // Both none: an empty scope, not none.
+    auto none = dialogFor(0, QStringLiteral("Trip"));
+    awaitTask(none->continueWith());
+    ASSERT_TRUE(none->scope());
+    EXPECT_FALSE(none->scope()->collectionId() || none->scope()->newCollection() || none->scope()->userPlaylistId() ||
+                 none->scope()->newUserPlaylistId());
+
+    // A new root collection whose key a root one has is refused; the name under a parent is not compared.
+    auto clash = dialogFor(0, QStringLiteral("  "));
+    EXPECT_EQ(clash->collectionName()->text(), QStringLiteral("New playlist"));
+    clash->collectionChoice()->setCurrentIndex(1);
+    clash->collectionName()->setText(QStringLiteral("  Music "));
+    clash->playlistChoice()->setCurrentIndex(1);
+    clash->playlistName()->setText(QStringLiteral("   "));
+    awaitTask(clash->continueWith());
+    EXPECT_EQ(clash->errorText(), QStringLiteral("A root Collection already uses this name"));
+    EXPECT_FALSE(clash->scope());
+    clash->collectionName()->setText(QStringLiteral("Live"));
+    awaitTask(clash->continueWith());
+    EXPECT_EQ(clash->errorText(), QStringLiteral("Playlist title cannot be empty"));
+
+    // Both new, suggestions off.
+    clash->playlistName()->setText(QStringLiteral(" Road "));
+    clash->disableSuggestionsBox()->setChecked(true);
+    awaitTask(clash->continueWith());
+    ASSERT_TRUE(clash->scope());
+    ASSERT_TRUE(clash->scope()->newCollection());
+    EXPECT_EQ(clash->scope()->newCollection()->name, QStringLiteral("Live"));
+    EXPECT_TRUE(clash->scope()->newCollection()->id.startsWith(QStringLiteral("col_")));
+    EXPECT_TRUE(clash->scope()->newUserPlaylistId()->startsWith(QStringLiteral("user_")));
+    EXPECT_EQ(clash->scope()->newUserPlaylistTitle(), QStringLiteral("Road"));
+    EXPECT_EQ(disabled, 1);
+
+    // Existing choices carry their ids.
+    auto existing = dialogFor(0, QStringLiteral("Trip"));
+    existing->collectionChoice()->setCurrentIndex(3);
+    existing->playlistChoice()->setCurrentIndex(2);
+    awaitTask(existing->continueWith());
+    ASSERT_TRUE(existing->scope());
+    EXPECT_EQ(existing->scope()->collectionId(), QStringLiteral("c2"));
+    EXPECT_EQ(existing->scope()->userPlaylistId(), QStringLiteral("user_x"));
 }
