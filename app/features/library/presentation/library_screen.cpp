@@ -1643,11 +1643,10 @@ QCoro::Task<> LibraryScreen::addItemsToPlaylist(QStringList mediaIds)
         co_return;
     const qint64 skipped = mediaIds.size() - kept.size();
     const QString suffix = skipped == 0 ? QString() : lxp(QStringLiteral("itemsSkippedSuffix"), skipped);
-    AppSnackBar::success(this, Localization::instance().plural(
-                                   QStringLiteral("library.itemsAddedToPlaylist"), added->addedCount,
-                                   {{QStringLiteral("count"), QString::number(added->addedCount)},
-                                    {QStringLiteral("name"), added->title},
-                                    {QStringLiteral("suffix"), suffix}}));
+    AppSnackBar::success(this, lx(QStringLiteral("itemsAddedToPlaylist"),
+                                  {{QStringLiteral("items"), lxp(QStringLiteral("itemsAddedCount"), added->addedCount)},
+                                   {QStringLiteral("name"), added->title},
+                                   {QStringLiteral("suffix"), suffix}}));
     clearSelection();
 }
 
