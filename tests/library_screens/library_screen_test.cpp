@@ -584,3 +584,64 @@ TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
         << facts->text().toStdString();
     EXPECT_TRUE(facts->text().contains(QStringLiteral("h264"))) << facts->text().toStdString();
 }
+
+TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode)
+{
+    for (int i = 0; i < 4; ++i)
+        writeFile(QDir(root).filePath(QStringLiteral("Music/track-%1.mp3").arg(i)));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 5; }, 10000));
+    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+    auto rowPoint = [&](int row) { return table->visualItemRect(table->item(row, 0)).center(); };
+    auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
+    };
+    const QList<LibraryMediaItem> items = screen->items();
+    const auto ids = [&](std::initializer_list<int> rows) {
+        QSet<QString> out;
+        for (int r : rows)
+            out << items[r].id;
+        return out;
+    };
+    const auto selected = [&] {
+        const QStringList list = screen->selectedItemIds();
+        return QSet<QString>(list.begin(), list.end());
+    };
+    click(1, Qt::NoModifier);
+    EXPECT_EQ(selected(), ids({1}));
+    EXPECT_EQ(screen->inspectedItemId(), items[1].id);
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({1, 2, 3}));
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(selected(), ids({0, 1, 2, 3}));
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(selected(), ids({0, 1, 3}));
+    EXPECT_EQ(screen->inspectedItemId(), std::nullopt);
+    // Ctrl+A takes the whole page, Escape none.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selected(), ids({0, 1, 2, 3, 4}));
+    QTest::keyClick(table, Qt::Key_Escape);
+    EXPECT_TRUE(selected().isEmpty());
+
+    // In the tree the arrow keys open and close a folder and move the selected node.
+    auto* tree = screen->findChild<QTreeWidget*>(QStringLiteral("library_tree"));
+    QTreeWidgetItem* media = treeItem(*screen, QStringLiteral("Media"));
+    ASSERT_NE(media, nullptr);
+    tree->setFocus();
+    tree->setCurrentItem(media);
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Media"))}));
+    media->setExpanded(false);
+    QTest::keyClick(tree, Qt::Key_Right);
+    EXPECT_TRUE(media->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(state->selection(),
+              LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))}));
+    QTest::keyClick(tree, Qt::Key_Left);
+    QTest::keyClick(tree, Qt::Key_Left);
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Media"))}));
+    QTest::keyClick(tree, Qt::Key_Left);
+    EXPECT_FALSE(media->isExpanded());
+}
