@@ -626,22 +626,33 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
     QTest::keyClick(table, Qt::Key_Escape);
     EXPECT_TRUE(selected().isEmpty());
 
-    // In the tree the arrow keys open and close a folder and move the selected node.
+    // In the tree the arrow keys open and close a folder and move the selected node; the tree is
+    // drawn again on each selection, so its rows are looked up each time.
     auto* tree = screen->findChild<QTreeWidget*>(QStringLiteral("library_tree"));
-    QTreeWidgetItem* media = treeItem(*screen, QStringLiteral("Media"));
-    ASSERT_NE(media, nullptr);
+    auto media = [&] { return treeItem(*screen, QStringLiteral("Media")); };
+    ASSERT_NE(media(), nullptr);
     tree->setFocus();
-    tree->setCurrentItem(media);
-    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Media"))}));
-    media->setExpanded(false);
-    QTest::keyClick(tree, Qt::Key_Right);
-    EXPECT_TRUE(media->isExpanded());
-    QTest::keyClick(tree, Qt::Key_Down);
-    EXPECT_EQ(state->selection(),
-              LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))}));
-    QTest::keyClick(tree, Qt::Key_Left);
-    QTest::keyClick(tree, Qt::Key_Left);
-    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Media"))}));
-    QTest::keyClick(tree, Qt::Key_Left);
-    EXPECT_FALSE(media->isExpanded());
+    media()->setExpanded(false);
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(tree, k);
+        QCoreApplication::processEvents();
+    };
+    const auto node = [&](const QString& name) {
+        return LibraryNodeSelection(LibraryCollectionSelection{collectionId(name)});
+    };
+    // A selected folder opens; Left closes it, Right opens it and enters it, Down goes on.
+    tree->setCurrentItem(media());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Media")));
+    EXPECT_TRUE(media()->isExpanded());
+    key(Qt::Key_Left);
+    EXPECT_FALSE(media()->isExpanded());
+    key(Qt::Key_Right);
+    EXPECT_TRUE(media()->isExpanded());
+    key(Qt::Key_Right);
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Photos 2024")));
+    key(Qt::Key_Down);
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Summer")));
+    key(Qt::Key_Down);
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Music")));
 }

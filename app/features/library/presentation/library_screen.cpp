@@ -342,9 +342,12 @@ QWidget* LibraryScreen::buildTreePane()
             selectNode(selectionOfNode(item->data(0, kNodeRole).toString()), true);
     });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        // Keys move the current row; the node follows it.
-        if (!m_rebuilding && item && m_tree->hasFocus())
-            selectNode(selectionOfNode(item->data(0, kNodeRole).toString()), false);
+        // Keys move the current row; the node follows it once the view has finished the key, as
+        // selecting draws the tree again.
+        if (m_rebuilding || !item || !m_tree->hasFocus())
+            return;
+        const QString id = item->data(0, kNodeRole).toString();
+        QTimer::singleShot(0, this, [this, id] { selectNode(selectionOfNode(id), false); });
     });
     connect(m_tree, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { m_expanded.insert(item->data(0, kNodeRole).toString()); });
