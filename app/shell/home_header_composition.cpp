@@ -4,6 +4,7 @@
 
 #include "features/library/data/library_providers.h"
 #include "shell/controller_preset_access.h"
+#include "shell/library_composition.h"
 
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
@@ -180,12 +181,14 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
         services.resolveCollectionPath = [library](QString collectionId, QString root) {
             return resolvedCollectionFolder(library, std::move(collectionId), std::move(root));
         };
+        bindLibraryBatchDestination(container, services);
     }
-    services.collectionDestinationLabel = [settings] {
-        const QString root = QDir::cleanPath(settings->state().downloadPath);
-        const QString segment = root.section(QLatin1Char('/'), -1);
-        return segment.isEmpty() ? root : segment;
-    };
+    if (!services.collectionDestinationLabel)
+        services.collectionDestinationLabel = [settings] {
+            const QString root = QDir::cleanPath(settings->state().downloadPath);
+            const QString segment = root.section(QLatin1Char('/'), -1);
+            return segment.isEmpty() ? root : segment;
+        };
     // A TikTok source of the batch starts from the saved default profile.
     std::shared_ptr<TikTokDownloadProfileNotifier> tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.tiktokProfile = [tiktok] { return std::optional<TikTokDownloadOptions>(tiktok->state()); };
@@ -233,6 +236,9 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
     callbacks.editSaveLocation = [edit, context](QWidget* anchor) {
         QCoro::connect(editActiveDownloadLocation(anchor, edit), context, [] {});
     };
+    if (brand.brand() == Brand::pelkin)
+        callbacks.editSaveLocation = librarySaveLocationEditor(
+            container, [edit](QWidget* anchor) { return editActiveDownloadLocation(anchor, edit); }, context);
 
     AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
     auto ffmpeg = std::make_shared<std::optional<bool>>();

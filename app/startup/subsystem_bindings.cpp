@@ -5,6 +5,7 @@
 #include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/full_page_navigator.h"
+#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/data/browser_data_providers.h"
@@ -27,6 +28,7 @@
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "shell/following_composition.h"
+#include "shell/library_composition.h"
 #include "shell/player_screens_composition.h"
 #include "shell/subsystem_slots.h"
 #include "shell/support_composition.h"
@@ -238,7 +240,10 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         auto rows = std::make_shared<SettingsExtensions>();
         rows->hardwareDecode = std::make_shared<HardwareDecodeSettings>(ref.readShared(hardwareDecodeEnabledProvider));
         rows->floatingCaptureCard = [root = &ref.container()] { return makeFloatingCaptureSettingsCard(*root); };
-        rows->playlistSuggestions = nullBinding<SettingsToggleBinding>(); // the playlists
+        if (BrandConfig::current().brand() == Brand::pelkin) {
+            rows->playlistSuggestions = playlistSuggestionsSetting(ref.container());
+            rows->confirmDownloadFolder = libraryDownloadFolderConfirmation(ref.container());
+        }
         rows->qualityFallback = nullBinding<SettingsToggleBinding>();     // the settings screen keeps its own row
         rows->studioOutput = studioOutputSetting(ref);
         rows->analysisCache = std::make_shared<AnalysisCacheSettings>(ref.container());

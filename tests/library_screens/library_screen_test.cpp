@@ -12,6 +12,15 @@
 #include "features/library/presentation/library_screen.h"
 
 #include "support/fake_clock.h"
+#include "support/test_media.h"
+
+#include "features/library/data/services/library_media_metadata_service.h"
+#include "core/process/process_helper.h"
+#include <QStandardPaths>
+
+#include "core/widgets/app_snack_bar.h"
+
+#include <QCoroFuture>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +133,9 @@ protected:
         std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json")));
     QStringList namesTyped;
     int confirmations = 0;
+    QString relinkPick;
+    QList<QStringList> playlistRequests;
+    std::shared_ptr<LibraryMediaMetadataService> metadata;
 
     void SetUp() override
     {
@@ -159,6 +171,17 @@ protected:
         s.prompts.confirm = [this](QWidget*, QString, QString) {
             ++confirmations;
             return true;
+        };
+        s.metadata = metadata;
+        s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
+        s.relinkMedia = [this](QString id, QString folder, QString name, qint64 size) -> QCoro::Task<> {
+            QFuture<void> writing = db::relinkMediaAsset(*database, id, folder, name, size);
+            co_await writing;
+        };
+        s.addToPlaylist = [this](QWidget*, QStringList ids)
+            -> QCoro::Task<std::optional<LibraryScreenServices::PlaylistAddition>> {
+            playlistRequests << ids;
+            co_return LibraryScreenServices::PlaylistAddition{ids.size(), QStringLiteral("Trip")};
         };
         auto screen = std::make_unique<LibraryScreen>(std::move(s), LibraryScreenMode::folders);
         screen->resize(1400, 800);
@@ -439,4 +462,197 @@ TEST_F(LibraryScreenTest, Screenshots)
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
+}
+
+namespace {
+
+QString libraryScreenSnackText(QWidget* screen)
+{
+    QWidget* card = AppSnackBar::currentCard(screen);
+    QStringList texts;
+    if (card)
+        for (QLabel* label : card->findChildren<QLabel*>())
+            texts << label->text();
+    return texts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST_F(LibraryScreenTest, RelinkStaysInsideTheRootAndPlaylistsTakeOnlyPlayableFiles)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/tune.mp3")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
+    QStringList all;
+    QString tune;
+    QString image;
+    for (const LibraryMediaItem& item : screen->items()) {
+        all << item.id;
+        if (item.filename == QLatin1String("tune.mp3"))
+            tune = item.id;
+        else
+            image = item.id;
+    }
+
+    // Two images and an MP3: the dialog gets the MP3 alone and the message counts two skipped.
+    awaitTask(screen->addItemsToPlaylist(all));
+    ASSERT_EQ(playlistRequests.size(), 1);
+    EXPECT_EQ(playlistRequests.front(), QStringList{tune});
+    EXPECT_TRUE(libraryScreenSnackText(screen.get()).contains(QStringLiteral("2 items skipped")))
+        << libraryScreenSnackText(screen.get()).toStdString();
+    // Nothing playable: no dialog.
+    QStringList images = all;
+    images.removeAll(tune);
+    awaitTask(screen->addItemsToPlaylist(images));
+    EXPECT_EQ(playlistRequests.size(), 1);
+    EXPECT_TRUE(libraryScreenSnackText(screen.get()).startsWith(l10n(QStringLiteral("library.selectPlayableMedia"))));
+
+    // Outside the root, a folder, and a file of another kind inside it are all refused.
+    const QString outside = env.path(QStringLiteral("elsewhere.png"));
+    writeFile(outside);
+    writeFile(QDir(root).filePath(QStringLiteral("notes.txt")));
+    const QString refused = l10n(QStringLiteral("library.relinkInsideLibrary"));
+    for (const QString& pick : {outside, QDir(root).filePath(QStringLiteral("Media")), QDir(root).filePath(QStringLiteral("notes.txt"))}) {
+        relinkPick = pick;
+        EXPECT_FALSE(awaitTask(screen->relinkItem(image))) << pick.toStdString();
+        EXPECT_TRUE(libraryScreenSnackText(screen.get()).startsWith(refused)) << pick.toStdString();
+    }
+    EXPECT_NE(textValue(QStringLiteral("SELECT filename FROM physical_assets WHERE media_item_id = ?"), {image}),
+              QStringLiteral("elsewhere.png"));
+    // A media file inside: the asset points at it.
+    const QString inside = QDir(root).filePath(QStringLiteral("Music/found.png"));
+    writeFile(inside, QByteArrayLiteral("found it"));
+    relinkPick = inside;
+    EXPECT_TRUE(awaitTask(screen->relinkItem(image)));
+    EXPECT_EQ(textValue(QStringLiteral("SELECT filename FROM physical_assets WHERE media_item_id = ?"), {image}),
+              QStringLiteral("found.png"));
+}
+
+TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
+{
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty());
+    metadata = std::make_shared<LibraryMediaMetadataService>(
+        datasource, [ffprobe]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffprobe); },
+        [](QString exe, QStringList args, std::chrono::milliseconds limit) -> QCoro::Task<ProcessResult> {
+            QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(exe, args, limit);
+            co_return co_await run;
+        });
+    // 200 clips three folders deep, 150 two deep and 100 one deep.
+    const QString clip = tarvo::test::TestMedia::mp4(1);
+    const struct {
+        const char* folder;
+        int count;
+    } places[] = {{"Media/Photos 2024/Summer", 200}, {"Media/Photos 2024", 150}, {"Music", 100}};
+    for (const auto& place : places) {
+        QDir().mkpath(QDir(root).filePath(QLatin1String(place.folder)));
+        for (int i = 0; i < place.count; ++i)
+            ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("%1/clip-%2.mp4")
+                                                                  .arg(QLatin1String(place.folder))
+                                                                  .arg(i, 3, 10, QLatin1Char('0')))));
+    }
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM physical_assets WHERE availability = 'available'")), 455);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Media"))->text(1) == QStringLiteral("353"); }, 10000));
+    EXPECT_EQ(treeItem(*screen, QStringLiteral("Photos 2024"))->text(1), QStringLiteral("353"));
+    EXPECT_EQ(treeItem(*screen, QStringLiteral("Summer"))->text(1), QStringLiteral("202"));
+    EXPECT_EQ(treeItem(*screen, QStringLiteral("Music"))->text(1), QStringLiteral("101"));
+
+    // The deepest folder: a full page of 200, then the two left on the next; a page past the end
+    // comes back to the last one.
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemCount() == 202 && screen->items().size() == 200; }, 10000));
+    state->setPage(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    state->setPage(7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->page() == 1; }, 10000));
+
+    // A search of all folders finds the same name in each of the three.
+    state->setPage(0);
+    state->setScope(LibrarySearchScope::allFolders);
+    state->setSearch(QStringLiteral("clip-042"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemCount() == 3; }, 10000));
+
+    // The inspector shows what ffprobe reads from the clip.
+    const QString first = screen->items().front().id;
+    screen->selectItems({first});
+    auto* facts = screen->findChild<QLabel*>(QStringLiteral("library_inspector_media"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return facts->text().contains(QStringLiteral("320 x 240")); }, 20000))
+        << facts->text().toStdString();
+    EXPECT_TRUE(facts->text().contains(QStringLiteral("h264"))) << facts->text().toStdString();
+}
+
+TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode)
+{
+    for (int i = 0; i < 4; ++i)
+        writeFile(QDir(root).filePath(QStringLiteral("Music/track-%1.mp3").arg(i)));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 5; }, 10000));
+    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+    auto rowPoint = [&](int row) { return table->visualItemRect(table->item(row, 0)).center(); };
+    auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
+    };
+    const QList<LibraryMediaItem> items = screen->items();
+    const auto ids = [&](std::initializer_list<int> rows) {
+        QSet<QString> out;
+        for (int r : rows)
+            out << items[r].id;
+        return out;
+    };
+    const auto selected = [&] {
+        const QStringList list = screen->selectedItemIds();
+        return QSet<QString>(list.begin(), list.end());
+    };
+    click(1, Qt::NoModifier);
+    EXPECT_EQ(selected(), ids({1}));
+    EXPECT_EQ(screen->inspectedItemId(), items[1].id);
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({1, 2, 3}));
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(selected(), ids({0, 1, 2, 3}));
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(selected(), ids({0, 1, 3}));
+    EXPECT_EQ(screen->inspectedItemId(), std::nullopt);
+    // Ctrl+A takes the whole page, Escape none.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selected(), ids({0, 1, 2, 3, 4}));
+    QTest::keyClick(table, Qt::Key_Escape);
+    EXPECT_TRUE(selected().isEmpty());
+
+    // In the tree the arrow keys open and close a folder and move the selected node; the tree is
+    // drawn again on each selection, so its rows are looked up each time.
+    auto* tree = screen->findChild<QTreeWidget*>(QStringLiteral("library_tree"));
+    auto media = [&] { return treeItem(*screen, QStringLiteral("Media")); };
+    ASSERT_NE(media(), nullptr);
+    tree->setFocus();
+    media()->setExpanded(false);
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(tree, k);
+        QCoreApplication::processEvents();
+    };
+    const auto node = [&](const QString& name) {
+        return LibraryNodeSelection(LibraryCollectionSelection{collectionId(name)});
+    };
+    // A selected folder opens; Left closes it, Right opens it and enters it, Down goes on.
+    tree->setCurrentItem(media());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Media")));
+    EXPECT_TRUE(media()->isExpanded());
+    key(Qt::Key_Left);
+    EXPECT_FALSE(media()->isExpanded());
+    key(Qt::Key_Right);
+    EXPECT_TRUE(media()->isExpanded());
+    key(Qt::Key_Right);
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Photos 2024")));
+    key(Qt::Key_Down);
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Summer")));
+    key(Qt::Key_Down);
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Music")));
 }

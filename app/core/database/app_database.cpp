@@ -289,7 +289,8 @@ void WatchQuery::refresh()
                   self->m_last = value;
                   Q_EMIT self->changed(value);
               }
-              if (self->m_dirty)
+              // A listener may have deleted the watch in its slot.
+              if (self && self->m_dirty)
                   self->refresh();
           })
         .onFailed(this, [self](const std::exception& e) {
@@ -297,7 +298,7 @@ void WatchQuery::refresh()
                 return;
             self->m_running = false;
             Q_EMIT self->failed(QString::fromUtf8(e.what()));
-            if (self->m_dirty)
+            if (self && self->m_dirty)
                 self->refresh();
         });
 }

@@ -51,12 +51,21 @@ inline const Provider<LibraryRootService> libraryRootServiceProvider{
     },
     "libraryRootServiceProvider"};
 
-// The destination popover's last choice is read once the library screens bind it; until then
-// every download without a scope goes to the root.
+// The collection new downloads are filed into, as the destination popover last chose it; none:
+// the Library Root itself. It lives as long as the program and is not stored.
+struct LibraryDownloadCollectionChoice {
+    std::optional<QString> collectionId;
+};
+inline const Provider<LibraryDownloadCollectionChoice> downloadCollectionDestinationProvider{
+    [](ProviderRef&) { return std::make_shared<LibraryDownloadCollectionChoice>(); },
+    "downloadCollectionDestinationProvider"};
+
 inline const Provider<LibraryDownloadDestinations> libraryDownloadDestinationsProvider{
     [](ProviderRef& ref) {
+        std::shared_ptr<LibraryDownloadCollectionChoice> chosen = ref.readShared(downloadCollectionDestinationProvider);
         return std::make_shared<LibraryDownloadDestinations>(ref.readShared(libraryRootServiceProvider),
-                                                             ref.readShared(libraryRepositoryProvider));
+                                                             ref.readShared(libraryRepositoryProvider),
+                                                             [chosen] { return chosen->collectionId; });
     },
     "libraryDownloadDestinationsProvider"};
 

@@ -108,6 +108,17 @@ QString libraryRootLabel(const QString& path)
     return last.isEmpty() ? normalised : last;
 }
 
+QString libraryDestinationLabel(const QString& root, const QList<LibraryCollection>& collections,
+                                const std::optional<QString>& collectionId)
+{
+    if (collectionId) {
+        for (const LibraryCollection& c : collections)
+            if (c.id == *collectionId)
+                return c.name;
+    }
+    return libraryRootLabel(root);
+}
+
 QList<LibraryBreadcrumbSegment> libraryBreadcrumbSegments(const QList<LibraryCollection>& collections,
                                                           const LibraryNodeSelection& selection,
                                                           const QString& rootLabel, const QString& libraryLabel,
@@ -212,12 +223,6 @@ void LibraryExplorerState::setStorageOffline(bool value)
         return;
     m_storageOffline = value;
     Q_EMIT storageOfflineChanged(value);
-}
-
-void LibraryExplorerState::setCollectionDestination(const std::optional<QString>& value)
-{
-    m_collectionDestination = value;
-    Q_EMIT collectionDestinationChanged();
 }
 
 std::unique_ptr<LibraryWatch> LibraryExplorerState::itemsWatch(LibraryRepository& repository,

@@ -46,6 +46,10 @@ QHash<QString, qint64> libraryCollectionTotals(const QList<LibraryCollection>& c
                                                const QHash<QString, qint64>& directCounts);
 // The last component of the root path, slashes normalised; the path itself when that is empty.
 QString libraryRootLabel(const QString& path);
+// The label of where new downloads go: the chosen collection's name, else (none chosen, or a
+// collection that is gone) the Library Root folder's name.
+QString libraryDestinationLabel(const QString& root, const QList<LibraryCollection>& collections,
+                                const std::optional<QString>& collectionId);
 
 struct LibraryBreadcrumbSegment {
     QString label;
@@ -88,7 +92,6 @@ public:
     LibrarySearchScope scope() const { return m_scope; }
     QString folderSearch() const { return m_folderSearch; }
     bool storageOffline() const { return m_storageOffline; }
-    std::optional<QString> collectionDestination() const { return m_collectionDestination; }
 
     void setSelection(const LibraryNodeSelection& value);
     void setPage(qint64 value);
@@ -98,7 +101,6 @@ public:
     void setScope(LibrarySearchScope value);
     void setFolderSearch(const QString& value);
     void setStorageOffline(bool value);
-    void setCollectionDestination(const std::optional<QString>& value);
 
     // The live page of media and the total for the state, given the latest collection list.
     std::unique_ptr<LibraryWatch> itemsWatch(LibraryRepository& repository,
@@ -111,7 +113,6 @@ Q_SIGNALS:
     void queryChanged();
     void folderSearchChanged();
     void storageOfflineChanged(bool offline);
-    void collectionDestinationChanged();
 
 private:
     LibraryNodeSelection m_selection = LibrarySystemSelection{LibrarySystemNode::allFiles};
@@ -122,7 +123,6 @@ private:
     LibrarySearchScope m_scope = LibrarySearchScope::currentFolder;
     QString m_folderSearch;
     bool m_storageOffline = false;
-    std::optional<QString> m_collectionDestination;
 };
 
 // Tree navigation with its history of earlier selections, newest last.

@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_screen.h"
 
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
@@ -130,6 +131,22 @@ QToolButton* libraryIconButton(QWidget* parent, const QString& objectName, QStyl
 
 } // namespace
 
+namespace {
+
+// "Process exited with code N", then the trimmed error output (else the standard output) when
+// either says something.
+QString libraryProcessErrorMessage(const ProcessResult& result)
+{
+    QString text = QStringLiteral("Process exited with code %1").arg(result.exitCode);
+    const QString detail =
+        result.stderrText.trimmed().isEmpty() ? result.stdoutText.trimmed() : result.stderrText.trimmed();
+    if (!detail.isEmpty())
+        text += QStringLiteral(": ") + detail;
+    return text;
+}
+
+} // namespace
+
 LibraryScreenPrompts LibraryScreenPrompts::dialogs()
 {
     LibraryScreenPrompts p;
@@ -166,6 +183,15 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
                                                  patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     };
     p.pickFolder = [](QWidget* parent) { return QFileDialog::getExistingDirectory(parent, lx(QStringLiteral("addFolder"))); };
+    p.pickRelinkFile = [](QWidget* parent) {
+        QStringList patterns;
+        for (const QString& ext : LibraryDiscoveryService::mediaExtensions())
+            patterns << QLatin1Char('*') + ext;
+        patterns.sort();
+        return QFileDialog::getOpenFileName(parent, lx(QStringLiteral("locateFile")), QString(),
+                                            lx(QStringLiteral("mediaFiles")) + QStringLiteral(" (") +
+                                                patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    };
     return p;
 }
 
@@ -316,9 +342,12 @@ QWidget* LibraryScreen::buildTreePane()
             selectNode(selectionOfNode(item->data(0, kNodeRole).toString()), true);
     });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        // Keys move the current row; the node follows it.
-        if (!m_rebuilding && item && m_tree->hasFocus())
-            selectNode(selectionOfNode(item->data(0, kNodeRole).toString()), false);
+        // Keys move the current row; the node follows it once the view has finished the key, as
+        // selecting draws the tree again.
+        if (m_rebuilding || !item || !m_tree->hasFocus())
+            return;
+        const QString id = item->data(0, kNodeRole).toString();
+        QTimer::singleShot(0, this, [this, id] { selectNode(selectionOfNode(id), false); });
     });
     connect(m_tree, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { m_expanded.insert(item->data(0, kNodeRole).toString()); });
@@ -571,8 +600,21 @@ QWidget* LibraryScreen::buildInspector()
     m_inspectorRevealButton->setObjectName(QStringLiteral("library_inspector_reveal"));
     m_inspectorCopyButton = new QPushButton(pane);
     m_inspectorCopyButton->setObjectName(QStringLiteral("library_inspector_copy_path"));
-    for (QPushButton* b : {m_inspectorOpenButton, m_inspectorRevealButton, m_inspectorCopyButton})
+    m_inspectorLocateButton = new QPushButton(pane);
+    m_inspectorLocateButton->setObjectName(QStringLiteral("library_inspector_locate"));
+    m_inspectorPlaylistButton = new QPushButton(pane);
+    m_inspectorPlaylistButton->setObjectName(QStringLiteral("library_inspector_add_to_playlist"));
+    for (QPushButton* b : {m_inspectorOpenButton, m_inspectorRevealButton, m_inspectorCopyButton,
+                           m_inspectorLocateButton, m_inspectorPlaylistButton})
         column->addWidget(b);
+    connect(m_inspectorLocateButton, &QPushButton::clicked, this, [this] {
+        if (m_inspectedItemId)
+            QCoro::connect(relinkItem(*m_inspectedItemId), this, [](bool) {});
+    });
+    connect(m_inspectorPlaylistButton, &QPushButton::clicked, this, [this] {
+        if (m_inspectedItemId)
+            QCoro::connect(addItemsToPlaylist({*m_inspectedItemId}), this, [] {});
+    });
     m_annotationsSlot = new QVBoxLayout();
     column->addLayout(m_annotationsSlot);
     connect(m_inspectorOpenButton, &QPushButton::clicked, this, [this] {
@@ -634,6 +676,8 @@ void LibraryScreen::retranslate()
     m_inspectorOpenButton->setText(lx(QStringLiteral("open")));
     m_inspectorRevealButton->setText(lx(QStringLiteral("showInFolder")));
     m_inspectorCopyButton->setText(lx(QStringLiteral("copyPath")));
+    m_inspectorLocateButton->setText(lx(QStringLiteral("locateFile")));
+    m_inspectorPlaylistButton->setText(lx(QStringLiteral("addToPlaylist")));
     m_inspectorClose->setToolTip(lx(QStringLiteral("closeInspector")));
     m_scope->setCurrentIndex(int(m_state->scope()));
     m_filter->setCurrentIndex(int(m_state->filter()));
@@ -687,8 +731,11 @@ void LibraryScreen::subscribeItems()
         m_itemCount = value.toLongLong();
         const qint64 clamped = clampLibraryPageToItemCount(m_state->page(), m_itemCount);
         if (clamped != m_state->page()) {
-            clearSelection();
-            m_state->setPage(clamped);
+            // A new page resubscribes, which deletes this watch: not inside its own signal.
+            QTimer::singleShot(0, this, [this, clamped] {
+                clearSelection();
+                m_state->setPage(clamped);
+            });
             return;
         }
         rebuildContents();
@@ -1207,6 +1254,12 @@ void LibraryScreen::clearSelection()
 
 void LibraryScreen::selectNode(const LibraryNodeSelection& selection, bool closePane)
 {
+    if (const auto* node = std::get_if<LibrarySystemSelection>(&selection);
+        node && node->node == LibrarySystemNode::playlists && m_mode == LibraryScreenMode::folders &&
+        m_services.openPlaylists) {
+        m_services.openPlaylists();
+        return;
+    }
     m_navigator.selectNode(selection);
     clearSelection();
     if (closePane)
@@ -1313,23 +1366,22 @@ QCoro::Task<bool> LibraryScreen::ensureWritableLibraryRoot()
         co_return false;
     }
     QPointer<LibraryScreen> self(this);
-    const QString rootPath = root();
-    QCoro::Task<bool> confirming = m_services.roots->isConfirmed(rootPath);
-    if (co_await confirming)
-        co_return true;
-    if (!self || !m_services.prompts.confirm(this, lx(QStringLiteral("confirmRootTitle")),
-                                             lx(QStringLiteral("confirmRootBody"), {{QStringLiteral("path"), rootPath}})))
-        co_return false;
-    QCoro::Task<Result<void>> confirmingRoot = m_services.roots->confirm(rootPath);
-    const Result<void> confirmed = co_await confirmingRoot;
+    QCoro::Task<bool> checking = m_services.roots->isConfirmed(root());
+    const bool wasConfirmed = co_await checking;
     if (!self)
         co_return false;
-    if (confirmed.isFailure()) {
-        showError(readableMessage(*confirmed.exceptionOrNull()));
+    // The full confirmation also settles a post-download move that would take files away.
+    if (m_services.confirmLibraryRoot) {
+        QCoro::Task<bool> confirming = m_services.confirmLibraryRoot(this);
+        if (!co_await confirming || !self)
+            co_return false;
+    } else if (!wasConfirmed) {
         co_return false;
     }
-    QCoro::Task<> watching = watchLibraryRoot(rootPath);
-    QCoro::connect(std::move(watching), this, [] {});
+    if (!wasConfirmed) {
+        QCoro::Task<> watching = watchLibraryRoot(root());
+        QCoro::connect(std::move(watching), this, [] {});
+    }
     co_return true;
 }
 
@@ -1499,16 +1551,106 @@ QCoro::Task<> LibraryScreen::moveSelectedItems()
 
 void LibraryScreen::openItem(const QString& mediaId)
 {
+    QCoro::Task<> opening = openItemFile(mediaId);
+    QCoro::connect(std::move(opening), this, [] {});
+}
+
+QCoro::Task<> LibraryScreen::openItemFile(QString mediaId)
+{
     const std::optional<LibraryMediaItem> item = itemById(mediaId);
-    if (!item)
-        return;
+    if (!item || !m_services.openFile)
+        co_return;
     // A stored name that climbs out of its folder is never opened.
-    if (!FileUtils::resolvePathWithinRoot(item->filename, item->path)) {
+    const std::optional<QString> path = FileUtils::resolvePathWithinRoot(item->filename, item->path);
+    if (!path || item->filename.isEmpty() || item->path.isEmpty() || QDir::isAbsolutePath(item->filename)) {
         appLogger().warning(QStringLiteral("Refused to open library item outside its save directory: ") + item->id);
-        return;
+        co_return;
     }
-    if (m_services.openItem)
-        m_services.openItem(this, *item);
+    // The list may be older than the disk: the file is looked for again.
+    if (!QFileInfo(*path).isFile()) {
+        showError(lx(QStringLiteral("fileMissingAtSavedLocation")));
+        co_return;
+    }
+    QPointer<LibraryScreen> self(this);
+    try {
+        QCoro::Task<ProcessResult> running = m_services.openFile(*path);
+        const ProcessResult result = co_await running;
+        if (self && result.exitCode != 0)
+            showError(lx(QStringLiteral("openFileFailed"), {{QStringLiteral("error"), libraryProcessErrorMessage(result)}}));
+    } catch (const std::exception& error) {
+        if (self)
+            showError(lx(QStringLiteral("openFileFailed"), {{QStringLiteral("error"), QString::fromUtf8(error.what())}}));
+    }
+}
+
+QCoro::Task<bool> LibraryScreen::relinkItem(QString mediaId)
+{
+    const std::optional<LibraryMediaItem> item = itemById(mediaId);
+    if (!item || !m_services.relinkMedia)
+        co_return false;
+    const QString picked = m_services.prompts.pickRelinkFile(this);
+    if (picked.isEmpty())
+        co_return false;
+    // Only a regular media file inside the Library Root, links resolved, may take the item's place.
+    const QFileInfo file(picked);
+    const QString realRoot = QFileInfo(root()).canonicalFilePath();
+    const QString realFile = file.canonicalFilePath();
+    const QString extension = QLatin1Char('.') + file.suffix().toLower();
+    if (file.isSymLink() || !file.isFile() || realRoot.isEmpty() || realFile.isEmpty() ||
+        !realFile.startsWith(realRoot + QLatin1Char('/')) ||
+        !LibraryDiscoveryService::mediaExtensions().contains(extension)) {
+        showError(lx(QStringLiteral("relinkInsideLibrary")));
+        co_return false;
+    }
+    QPointer<LibraryScreen> self(this);
+    const QFileInfo resolved(realFile);
+    try {
+        QCoro::Task<> relinking =
+            m_services.relinkMedia(item->id, resolved.absolutePath(), resolved.fileName(), resolved.size());
+        co_await relinking;
+    } catch (const std::exception& error) {
+        if (self)
+            showError(lx(QStringLiteral("relinkFailed"), {{QStringLiteral("error"), readableMessage(error)}}));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    AppSnackBar::success(this, lx(QStringLiteral("fileRelinked")));
+    refreshInspector();
+    co_return true;
+}
+
+QCoro::Task<> LibraryScreen::addItemsToPlaylist(QStringList mediaIds)
+{
+    if (!m_services.addToPlaylist)
+        co_return;
+    static const QSet<QString> playable{QStringLiteral(".aac"), QStringLiteral(".avi"), QStringLiteral(".flac"),
+                                        QStringLiteral(".m4a"), QStringLiteral(".mkv"), QStringLiteral(".mov"),
+                                        QStringLiteral(".mp3"), QStringLiteral(".mp4"), QStringLiteral(".ogg"),
+                                        QStringLiteral(".opus"), QStringLiteral(".wav"), QStringLiteral(".webm"),
+                                        QStringLiteral(".wma")};
+    QStringList kept;
+    for (const QString& id : mediaIds) {
+        const std::optional<LibraryMediaItem> item = itemById(id);
+        if (item && playable.contains(item->fileExtension()) && QFileInfo(item->fullPath()).isFile())
+            kept << id;
+    }
+    if (kept.isEmpty()) {
+        showError(lx(QStringLiteral("selectPlayableMedia")));
+        co_return;
+    }
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryScreenServices::PlaylistAddition>> asking = m_services.addToPlaylist(this, kept);
+    const std::optional<LibraryScreenServices::PlaylistAddition> added = co_await asking;
+    if (!self || !added)
+        co_return;
+    const qint64 skipped = mediaIds.size() - kept.size();
+    const QString suffix = skipped == 0 ? QString() : lxp(QStringLiteral("itemsSkippedSuffix"), skipped);
+    AppSnackBar::success(this, lx(QStringLiteral("itemsAddedToPlaylist"),
+                                  {{QStringLiteral("items"), lxp(QStringLiteral("itemsAddedCount"), added->addedCount)},
+                                   {QStringLiteral("name"), added->title},
+                                   {QStringLiteral("suffix"), suffix}}));
+    clearSelection();
 }
 
 void LibraryScreen::revealItem(const QString& mediaId)
@@ -1579,6 +1721,10 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         QCoro::Task<> moving = moveSelectedItems();
         QCoro::connect(std::move(moving), this, [] {});
     });
+    if (m_services.addToPlaylist)
+        menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
+            QCoro::connect(addItemsToPlaylist(ids), this, [] {});
+        });
     QWidget* view = m_gridView ? static_cast<QWidget*>(m_grid->viewport()) : m_table->viewport();
     menu.exec(view->mapToGlobal(position));
 }

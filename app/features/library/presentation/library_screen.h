@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/process/process_helper.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "features/library/data/services/library_discovery_service.h"
@@ -50,6 +51,8 @@ struct LibraryScreenPrompts {
         chooseTarget;
     std::function<QStringList(QWidget*)> pickFiles;
     std::function<QString(QWidget*)> pickFolder;
+    // One library media file that a missing item is pointed at; the empty text when cancelled.
+    std::function<QString(QWidget*)> pickRelinkFile;
 
     static LibraryScreenPrompts dialogs();
 };
@@ -69,8 +72,21 @@ struct LibraryScreenServices {
     // The Library Root (the settings' download folder) and its changes.
     std::function<QString()> libraryRoot;
     std::function<void(QObject* context, std::function<void(QString)>)> onLibraryRootChanged;
-    // Plays or shows an item; the player's port binds it.
-    std::function<void(QWidget* context, const LibraryMediaItem&)> openItem;
+    // Points an item's file record at another file: the folder, name and size.
+    std::function<QCoro::Task<>(QString mediaItemId, QString folder, QString filename, qint64 size)> relinkMedia;
+    // The add-to-playlist dialog for media items: how many were added and where; none when dismissed.
+    struct PlaylistAddition {
+        qint64 addedCount = 0;
+        QString title;
+    };
+    std::function<QCoro::Task<std::optional<PlaylistAddition>>(QWidget* context, QStringList mediaItemIds)>
+        addToPlaylist;
+    // The tree's playlists node opens the playlist workspace.
+    std::function<void()> openPlaylists;
+    // Asks for the Library Root's confirmation before a write; none: only a confirmed root is written.
+    std::function<QCoro::Task<bool>(QWidget* context)> confirmLibraryRoot;
+    // Opens a file with the system's default program.
+    std::function<QCoro::Task<ProcessResult>(QString path)> openFile;
     std::function<void(const LibraryMediaItem&)> revealItem;
     // Lets the downloads list check again which completed files are missing.
     std::function<QCoro::Task<>()> revalidateCompletedFiles;
@@ -110,6 +126,8 @@ public:
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
+    QCoro::Task<bool> relinkItem(QString mediaId);
+    QCoro::Task<> addItemsToPlaylist(QStringList mediaIds);
     void openItem(const QString& mediaId);
     void revealItem(const QString& mediaId);
     void copyItemPath(const QString& mediaId);
@@ -151,6 +169,7 @@ private:
     QCoro::Task<> checkCollectionDirectory(QString id);
     QCoro::Task<> reopenCollection(QString id);
     QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
+    QCoro::Task<> openItemFile(QString mediaId);
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
     void clearSelection();
     void showError(const QString& message);
@@ -235,6 +254,8 @@ private:
     QPushButton* m_inspectorOpenButton = nullptr;
     QPushButton* m_inspectorRevealButton = nullptr;
     QPushButton* m_inspectorCopyButton = nullptr;
+    QPushButton* m_inspectorLocateButton = nullptr;
+    QPushButton* m_inspectorPlaylistButton = nullptr;
     QToolButton* m_inspectorClose = nullptr;
     QVBoxLayout* m_annotationsSlot = nullptr;
     QPointer<LibraryAnnotationsPanel> m_annotations;

@@ -62,6 +62,9 @@ struct SettingsExtensions {
     std::shared_ptr<SettingsCacheBinding> analysisCache;
     // None hides the browsing-data card.
     std::shared_ptr<SettingsBrowsingData> browsingData;
+    // A picked download folder that is the library's root goes through its confirmation, which
+    // stores the folder itself; true once it did. None: the folder is stored directly.
+    std::function<QCoro::Task<bool>(QWidget* context, QString folder)> confirmDownloadFolder;
 };
 
 inline const Provider<SettingsExtensions> settingsExtensionsProvider{

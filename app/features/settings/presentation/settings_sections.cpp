@@ -407,15 +407,21 @@ void SettingsSectionView::pickDownloadFolder()
     }
     QPointer<SettingsSectionView> self(this);
     auto notifier = m_context.notifier;
-    auto run = [](QPointer<SettingsSectionView> self, std::shared_ptr<SettingsNotifier> notifier,
-                  QString folder) -> QCoro::Task<void> {
-        QCoro::Task<void> update = notifier->updateDownloadPath(folder);
-        co_await update;
+    auto run = [](QPointer<SettingsSectionView> self, std::shared_ptr<SettingsNotifier> notifier, QString folder,
+                  std::function<QCoro::Task<bool>(QWidget*, QString)> confirm) -> QCoro::Task<void> {
+        if (confirm) {
+            QCoro::Task<bool> confirming = confirm(self, folder);
+            if (!co_await confirming)
+                co_return;
+        } else {
+            QCoro::Task<void> update = notifier->updateDownloadPath(folder);
+            co_await update;
+        }
         if (self)
             AppSnackBar::success(self, l10n("settings.downloadLocation") + QStringLiteral(": ")
                                            + notifier->state().downloadPath);
     };
-    detachTask(run(self, notifier, folder));
+    detachTask(run(self, notifier, folder, m_context.extensions().confirmDownloadFolder));
 }
 
 void SettingsSectionView::pickStudioFolder(std::shared_ptr<SettingsFolderBinding> studio, const QString& current)

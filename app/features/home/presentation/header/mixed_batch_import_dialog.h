@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/library/domain/entities/library_destination_choice.h"
 #include "features/home/domain/header/batch_draft_session.h"
 #include "features/source_analysis/domain/entities/source_browse_submission.h"
 #include "features/home/presentation/header/batch_download_options_dialog.h"
@@ -37,13 +38,6 @@ struct MixedBatchAcceptanceResult {
 };
 
 using MixedBatchAccept = std::function<QCoro::Task<MixedBatchAcceptanceResult>(MixedBatchDownloadSubmission)>;
-
-// The library destination chooser's answer.
-struct LibraryDestinationChoice {
-    enum class Type { root, collection, computerFolder };
-    Type type = Type::root;
-    std::optional<QString> collectionId;
-};
 
 // What the mixed batch dialog reads and opens besides its own controls. Every member may be left
 // empty: the part it serves then does nothing (a missing draft session shows the dialog's

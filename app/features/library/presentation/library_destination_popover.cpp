@@ -1,0 +1,469 @@
+#include "features/library/presentation/library_destination_popover.h"
+
+#include "core/l10n/localization.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/dialog_finished.h"
+#include "features/library/domain/services/collection_tree_policy.h"
+#include "features/library/presentation/library_explorer_state.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kDestinationRowHeight = 36;
+constexpr int kCollectionIdRole = Qt::UserRole + 1;
+
+QString destinationText(const QString& key, const TrNamedArgs& named = {})
+{
+    return l10n(QStringLiteral("library.") + key, named);
+}
+
+std::optional<QString> askCollectionNameInDialog(QWidget* parent, QString title)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("library_new_collection_dialog"));
+    dialog.setWindowTitle(title);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* heading = new QLabel(title, &dialog);
+    heading->setTextFormat(Qt::PlainText);
+    column->addWidget(heading);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("library_new_collection_name"));
+    field->setPlaceholderText(destinationText(QStringLiteral("name")));
+    field->setMaxLength(120);
+    column->addWidget(field);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* create = buttons->addButton(destinationText(QStringLiteral("create")), QDialogButtonBox::AcceptRole);
+    create->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString name = field->text().trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+QFrame* destinationDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace
+
+QRect libraryDestinationPopoverGeometry(QSize window, QMargins insets, std::optional<QRect> anchor, int visibleRows,
+                                        bool treeReady, bool allowComputerFolder)
+{
+    const int w = window.width();
+    const int h = window.height();
+    const int width = std::min(440, std::max(0, w - 24));
+    const int maxHeight = std::min(600, std::max(0, h - insets.top() - insets.bottom() - 24));
+    const int treeHeight = treeReady ? std::clamp(visibleRows * kDestinationRowHeight + 4, 40, 344) : 104;
+    // A window too low for the smallest panel gets the height it has.
+    const int wanted = (allowComputerFolder ? 207 : 159) + treeHeight;
+    const int height = maxHeight < 239 ? maxHeight : std::clamp(wanted, 239, maxHeight);
+    int left = anchor ? anchor->right() + 1 - width : (w - width) / 2;
+    left = std::max(12, std::min(left, w - width - 12));
+    int top = 0;
+    if (!anchor) {
+        top = (h - height) / 2;
+    } else {
+        const int below = h - insets.bottom() - (anchor->bottom() + 1) - 8 - 12;
+        if (below >= height) {
+            top = anchor->bottom() + 1 + 8;
+        } else {
+            const int low = insets.top() + 12;
+            const int high = h - insets.bottom() - height - 12;
+            top = std::max(low, std::min(anchor->top() - height - 8, std::max(low, high)));
+        }
+    }
+    return QRect(left, top, width, height);
+}
+
+LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverServices services, QString rootPath,
+                                                     std::optional<QRect> anchorRect,
+                                                     std::optional<QString> selectedCollectionId,
+                                                     bool usesComputerFolder, bool allowComputerFolder, QWidget* parent)
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint), m_services(std::move(services)),
+      m_rootPath(std::move(rootPath)), m_anchor(anchorRect), m_selectedId(std::move(selectedCollectionId)),
+      m_usesComputerFolder(usesComputerFolder), m_allowComputerFolder(allowComputerFolder)
+{
+    setObjectName(QStringLiteral("library_destination_popover"));
+    if (!m_services.askCollectionName)
+        m_services.askCollectionName = askCollectionNameInDialog;
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("library_destination_surface"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(8, 0, 8, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(frame);
+    header->setFixedHeight(48);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 0, 0, 0);
+    auto* title = new QLabel(l10n("home.preset.saveLocation"), header);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
+    title->setFont(titleFont);
+    headerRow->addWidget(title, 1);
+    auto* close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("library_destination_close"));
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(l10n("common.close"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    headerRow->addWidget(close);
+    column->addWidget(header);
+    column->addWidget(destinationDivider(frame));
+
+    auto* foldersLabel = new QLabel(l10n("navigation.folders").toUpper(), frame);
+    QFont small = foldersLabel->font();
+    small.setBold(true);
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    foldersLabel->setFont(small);
+    foldersLabel->setContentsMargins(8, 8, 8, 4);
+    column->addWidget(foldersLabel);
+
+    m_treeArea = new QStackedWidget(frame);
+    auto* loading = new QLabel(QStringLiteral("…"), m_treeArea);
+    loading->setAlignment(Qt::AlignCenter);
+    m_treeArea->addWidget(loading);
+    auto* failure = new QWidget(m_treeArea);
+    auto* failureColumn = new QVBoxLayout(failure);
+    m_errorText = new QLabel(failure);
+    m_errorText->setObjectName(QStringLiteral("library_destination_error"));
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setWordWrap(true);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    failureColumn->addWidget(m_errorText);
+    auto* retry = new QPushButton(l10n("common.retry"), failure);
+    retry->setFlat(true);
+    connect(retry, &QPushButton::clicked, this, [this] {
+        QCoro::Task<> loading = loadCollections();
+        QCoro::connect(std::move(loading), this, [] {});
+    });
+    failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    m_treeArea->addWidget(failure);
+    m_treeView = new QTreeWidget(m_treeArea);
+    m_treeView->setObjectName(QStringLiteral("library_destination_tree"));
+    m_treeView->setHeaderHidden(true);
+    m_treeView->setColumnCount(2);
+    m_treeView->header()->setStretchLastSection(false);
+    m_treeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_treeView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_treeView->setIndentation(20);
+    m_treeView->setUniformRowHeights(true);
+    m_treeView->setFrameShape(QFrame::NoFrame);
+    m_treeView->setStyleSheet(QStringLiteral("QTreeWidget::item { height: %1px; }").arg(kDestinationRowHeight));
+    connect(m_treeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        const QString id = item->data(0, kCollectionIdRole).toString();
+        if (id.isEmpty())
+            choose(LibraryDestinationChoice{LibraryDestinationChoiceType::root, std::nullopt});
+        else
+            choose(LibraryDestinationChoice{LibraryDestinationChoiceType::collection, id});
+    });
+    connect(m_treeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        m_expanded.insert(item->data(0, kCollectionIdRole).toString());
+        placeInWindow();
+    });
+    connect(m_treeView, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        m_expanded.remove(item->data(0, kCollectionIdRole).toString());
+        placeInWindow();
+    });
+    m_treeArea->addWidget(m_treeView);
+    column->addWidget(m_treeArea, 1);
+    column->addWidget(destinationDivider(frame));
+
+    m_breadcrumb = new QLabel(frame);
+    m_breadcrumb->setObjectName(QStringLiteral("library_destination_breadcrumb"));
+    m_breadcrumb->setTextFormat(Qt::PlainText);
+    m_breadcrumb->setContentsMargins(8, 8, 8, 8);
+    column->addWidget(m_breadcrumb);
+    column->addWidget(destinationDivider(frame));
+
+    m_newFolder = new QPushButton(destinationText(QStringLiteral("newFolder")), frame);
+    m_newFolder->setObjectName(QStringLiteral("library_destination_new_folder"));
+    m_newFolder->setFlat(true);
+    m_newFolder->setFixedHeight(40);
+    m_newFolder->setEnabled(false);
+    connect(m_newFolder, &QPushButton::clicked, this, [this] {
+        QCoro::Task<> creating = createFolder();
+        QCoro::connect(std::move(creating), this, [] {});
+    });
+    column->addWidget(m_newFolder);
+    if (m_allowComputerFolder) {
+        QString label = destinationText(QStringLiteral("chooseFolderOnComputer"));
+        if (m_usesComputerFolder)
+            label += QStringLiteral("  ✓");
+        auto* computer = new QPushButton(label, frame);
+        computer->setObjectName(QStringLiteral("library_destination_computer_folder"));
+        computer->setFlat(true);
+        computer->setFixedHeight(40);
+        connect(computer, &QPushButton::clicked, this,
+                [this] { choose(LibraryDestinationChoice{LibraryDestinationChoiceType::computerFolder, std::nullopt}); });
+        column->addWidget(computer);
+    }
+    column->addSpacing(6);
+    m_breadcrumb->setText(breadcrumbText());
+    placeInWindow();
+}
+
+QString LibraryDestinationPopover::rootLabel() const { return libraryRootLabel(m_rootPath); }
+
+QString LibraryDestinationPopover::breadcrumbText() const
+{
+    QStringList parts{rootLabel()};
+    if (m_selectedId && !m_usesComputerFolder && m_byId.contains(*m_selectedId)) {
+        QStringList chain;
+        QSet<QString> seen;
+        std::optional<QString> id = m_selectedId;
+        while (id && m_byId.contains(*id) && !seen.contains(*id)) {
+            seen.insert(*id);
+            chain.prepend(m_byId.value(*id).name);
+            id = m_byId.value(*id).parentId;
+        }
+        parts << chain;
+    }
+    return parts.join(QStringLiteral("  /  "));
+}
+
+int LibraryDestinationPopover::visibleRowCount() const
+{
+    if (!m_tree)
+        return 1;
+    QTreeWidgetItem* root = m_treeView->topLevelItemCount() ? m_treeView->topLevelItem(0) : nullptr;
+    if (!root || !root->isExpanded())
+        return 1;
+    int rows = 1;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            ++rows;
+            if (item->child(i)->isExpanded())
+                walk(item->child(i));
+        }
+    };
+    walk(root);
+    return rows;
+}
+
+void LibraryDestinationPopover::placeInWindow()
+{
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    const QSize window = host ? host->size() : QSize(1280, 800);
+    std::optional<QRect> anchor;
+    if (m_anchor && host)
+        anchor = QRect(host->mapFromGlobal(m_anchor->topLeft()), m_anchor->size());
+    const QRect place = libraryDestinationPopoverGeometry(window, QMargins(), anchor, visibleRowCount(),
+                                                          m_tree.has_value() && !m_loadError, m_allowComputerFolder);
+    setFixedSize(place.size());
+    if (host)
+        move(host->mapToGlobal(place.topLeft()));
+}
+
+void LibraryDestinationPopover::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    placeInWindow();
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(140);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QCoro::Task<> LibraryDestinationPopover::loadCollections()
+{
+    QPointer<LibraryDestinationPopover> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    m_loadError.reset();
+    m_tree.reset();
+    m_newFolder->setEnabled(false);
+    m_treeArea->setCurrentIndex(0);
+    placeInWindow();
+    QCoro::Task<Result<QList<LibraryCollection>>> reading = m_services.repository->getCollections();
+    const Result<QList<LibraryCollection>> collections = co_await reading;
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    if (collections.isFailure()) {
+        m_loadError = collections.exceptionOrNull()->toString();
+    } else {
+        try {
+            m_collections = *collections.dataOrNull();
+            m_byId.clear();
+            for (const LibraryCollection& c : m_collections)
+                m_byId.insert(c.id, c);
+            m_tree = CollectionTreePolicy().buildTree(m_collections);
+            // The chosen collection's branch is open.
+            m_expanded.clear();
+            std::optional<QString> id = m_selectedId;
+            while (id && m_byId.contains(*id) && !m_expanded.contains(*id)) {
+                m_expanded.insert(*id);
+                id = m_byId.value(*id).parentId;
+            }
+        } catch (const std::exception& error) {
+            m_tree.reset();
+            m_loadError = QString::fromUtf8(error.what());
+        }
+    }
+    rebuildTree();
+    Q_EMIT collectionsLoaded();
+}
+
+void LibraryDestinationPopover::rebuildTree()
+{
+    m_breadcrumb->setText(breadcrumbText());
+    m_breadcrumb->setToolTip(m_breadcrumb->text());
+    if (m_loadError) {
+        m_errorText->setText(destinationText(QStringLiteral("loadLibraryFailed"), {{QStringLiteral("error"), *m_loadError}}));
+        m_treeArea->setCurrentIndex(1);
+        placeInWindow();
+        return;
+    }
+    if (!m_tree) {
+        m_treeArea->setCurrentIndex(0);
+        return;
+    }
+    const QSignalBlocker blocker(m_treeView);
+    m_treeView->clear();
+    const QColor accent = palette().color(QPalette::Highlight);
+    auto mark = [&](QTreeWidgetItem* item, bool current) {
+        if (!current)
+            return;
+        item->setText(1, QStringLiteral("✓"));
+        item->setForeground(1, accent);
+        QColor shade = accent;
+        shade.setAlphaF(0.1);
+        item->setBackground(0, shade);
+        item->setBackground(1, shade);
+    };
+    auto* root = new QTreeWidgetItem(m_treeView);
+    root->setText(0, rootLabel());
+    root->setToolTip(0, m_rootPath);
+    root->setData(0, kCollectionIdRole, QString());
+    QFont bold = root->font(0);
+    bold.setWeight(QFont::DemiBold);
+    root->setFont(0, bold);
+    mark(root, !m_selectedId && !m_usesComputerFolder);
+    std::function<void(QTreeWidgetItem*, const QList<LibraryCollectionNode>&)> add =
+        [&](QTreeWidgetItem* parent, const QList<LibraryCollectionNode>& nodes) {
+            for (const LibraryCollectionNode& node : nodes) {
+                auto* item = new QTreeWidgetItem(parent);
+                item->setText(0, node.collection.name);
+                item->setToolTip(0, node.collection.name);
+                item->setData(0, kCollectionIdRole, node.collection.id);
+                mark(item, !m_usesComputerFolder && m_selectedId == node.collection.id);
+                add(item, node.children);
+                item->setExpanded(m_expanded.contains(node.collection.id));
+            }
+        };
+    add(root, *m_tree);
+    root->setExpanded(true);
+    m_treeView->setVerticalScrollBarPolicy(visibleRowCount() - 1 > 8 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    m_treeArea->setCurrentIndex(2);
+    m_newFolder->setEnabled(true);
+    placeInWindow();
+}
+
+void LibraryDestinationPopover::choose(LibraryDestinationChoice choice)
+{
+    m_choice = std::move(choice);
+    accept();
+}
+
+QCoro::Task<> LibraryDestinationPopover::createFolder()
+{
+    if (!m_tree)
+        co_return;
+    QPointer<LibraryDestinationPopover> self(this);
+    const std::optional<QString> parent = m_usesComputerFolder ? std::nullopt : m_selectedId;
+    if (parent) {
+        try {
+            // A new collection below the eighth level would be too deep.
+            if (CollectionTreePolicy().depthOf(parent, m_collections) >= CollectionTreePolicy::maxDepth) {
+                AppSnackBar::error(this, destinationText(QStringLiteral("maximumEightLevels")));
+                co_return;
+            }
+        } catch (const std::exception& error) {
+            AppSnackBar::error(this, QString::fromUtf8(error.what()));
+            co_return;
+        }
+    }
+    const std::optional<QString> name = m_services.askCollectionName(this, destinationText(QStringLiteral("newFolder")));
+    if (!self || !name || name->trimmed().isEmpty())
+        co_return;
+    QCoro::Task<Result<LibraryCollection>> creating =
+        m_services.repository->createCollection(m_rootPath, name->trimmed(), parent);
+    const Result<LibraryCollection> created = co_await creating;
+    if (!self)
+        co_return;
+    if (created.isFailure()) {
+        AppSnackBar::error(this, created.exceptionOrNull()->toString());
+        co_return;
+    }
+    choose(LibraryDestinationChoice{LibraryDestinationChoiceType::collection, created.dataOrNull()->id});
+}
+
+QCoro::Task<std::optional<LibraryDestinationChoice>>
+showLibraryDestinationDialog(QWidget* context, LibraryDestinationPopoverServices services, bool usesComputerFolder,
+                             std::optional<QString> selectedCollectionId, bool allowComputerFolder,
+                             std::optional<QRect> anchorRect)
+{
+    QPointer<QWidget> self(context);
+    if (services.confirmLibraryRoot) {
+        QCoro::Task<bool> confirming = services.confirmLibraryRoot(context);
+        const bool confirmed = co_await confirming;
+        if (!confirmed)
+            co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    const QString root = services.libraryRoot();
+    QPointer<LibraryDestinationPopover> popover =
+        new LibraryDestinationPopover(std::move(services), root, anchorRect, std::move(selectedCollectionId),
+                                      usesComputerFolder, allowComputerFolder, context->window());
+    popover->setAttribute(Qt::WA_DeleteOnClose, false);
+    QCoro::Task<> loading = popover->loadCollections();
+    QCoro::connect(std::move(loading), popover.data(), [] {});
+    popover->open();
+    DialogFinished finished{popover.data()};
+    co_await finished;
+    std::optional<LibraryDestinationChoice> choice;
+    if (popover) {
+        choice = popover->choice();
+        popover->deleteLater();
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_return choice;
+}
+
+} // namespace tarvo

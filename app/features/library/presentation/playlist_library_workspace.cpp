@@ -1,0 +1,958 @@
+#include "features/library/presentation/playlist_library_workspace.h"
+
+#include "core/errors/app_exception.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_snack_bar.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QCoroFuture>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kOverviewList = 2;
+constexpr int kOverviewGrid = 3;
+constexpr int kPlaylistQueuePage = 500;
+
+std::optional<QString> askPlaylistNameInDialog(QWidget* parent, QString title, QString initial)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("playlist_name_dialog"));
+    dialog.setWindowTitle(title);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* heading = new QLabel(title, &dialog);
+    heading->setTextFormat(Qt::PlainText);
+    column->addWidget(heading);
+    auto* field = new QLineEdit(initial, &dialog);
+    field->setPlaceholderText(QStringLiteral("Playlist name"));
+    column->addWidget(field);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    // Save and Enter close only with a name.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (!field->text().trimmed().isEmpty())
+            dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->text().trimmed();
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString playlistFileKind(const QString& filename)
+{
+    const qsizetype dot = filename.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? filename : filename.mid(dot + 1)).toUpper();
+}
+
+} // namespace
+
+QString playlistDurationText(qint64 seconds)
+{
+    const qint64 h = seconds / 3600;
+    const qint64 m = (seconds / 60) % 60;
+    const qint64 s = seconds % 60;
+    const QString ms = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return h == 0 ? ms : QString::number(h) + QLatin1Char(':') + ms;
+}
+
+QString playlistUpdatedText(const QDateTime& updatedAt, const QDateTime& now)
+{
+    const QDateTime local = updatedAt.toLocalTime();
+    if (local.secsTo(now) / 86400 == 0)
+        return QStringLiteral("Today, %1:%2").arg(local.time().hour()).arg(local.time().minute(), 2, 10, QLatin1Char('0'));
+    return local.date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString playlistMetadataText(const PlaylistOverviewItem& item)
+{
+    QString text = QString::number(item.itemCount) + QStringLiteral(" items  ·  ") +
+                   playlistDurationText(item.totalDurationSeconds);
+    if (item.unavailableCount != 0)
+        text += QStringLiteral("  ·  ") + QString::number(item.unavailableCount) + QStringLiteral(" unavailable");
+    return text;
+}
+
+PlaylistLibraryWorkspace::PlaylistLibraryWorkspace(PlaylistWorkspaceServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("library_playlist_workspace"));
+    if (!m_services.askName)
+        m_services.askName = askPlaylistNameInDialog;
+    if (!m_services.confirm)
+        m_services.confirm = [](QWidget* parent, QString title, QString message, QString label) {
+            return AppConfirmDialog::exec(parent, title, message, label);
+        };
+    if (!m_services.showError)
+        m_services.showError = [](QWidget* parent, QString message) { AppSnackBar::error(parent, message); };
+    if (!m_services.showWarning)
+        m_services.showWarning = [](QWidget* parent, QString message) { AppSnackBar::warning(parent, message); };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 8, 16, 8);
+    m_views = new QStackedWidget(this);
+    m_views->addWidget(buildOverview());
+    m_views->addWidget(buildDetail());
+    outer->addWidget(m_views);
+    startOverview();
+}
+
+PlaylistLibraryWorkspace::~PlaylistLibraryWorkspace() = default;
+
+template <class T> void PlaylistLibraryWorkspace::run(QCoro::Task<T> task)
+{
+    QCoro::connect(std::move(task), this, [](auto&&...) {});
+}
+
+QWidget* PlaylistLibraryWorkspace::messageView(QWidget* parent, QLabel*& text, QPushButton*& button)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->addStretch();
+    auto* icon = new QLabel(box);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogListView).pixmap(42, 42));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    text = plainLabel(QString(), box);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    button = new QPushButton(box);
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return box;
+}
+
+QWidget* PlaylistLibraryWorkspace::buildOverview()
+{
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("library_playlist_overview"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QHBoxLayout();
+    auto* title = plainLabel(QStringLiteral("Playlists"), view);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setWeight(QFont::DemiBold);
+    title->setFont(big);
+    header->addWidget(title);
+    header->addStretch();
+    m_overviewSearch = new QLineEdit(view);
+    m_overviewSearch->setObjectName(QStringLiteral("playlist_overview_search"));
+    m_overviewSearch->setPlaceholderText(QStringLiteral("Search playlists"));
+    m_overviewSearch->setClearButtonEnabled(true);
+    m_overviewSearch->setFixedHeight(40);
+    connect(m_overviewSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+        scheduleSearch([this, text] {
+            if (m_overview)
+                run(m_overview->setSearch(text));
+        });
+    });
+    header->addWidget(m_overviewSearch);
+    auto* sort = new QToolButton(view);
+    sort->setText(QStringLiteral("⇅"));
+    sort->setToolTip(QStringLiteral("Sort by recently updated"));
+    sort->setEnabled(false);
+    header->addWidget(sort);
+    m_listToggle = new QToolButton(view);
+    m_listToggle->setText(QStringLiteral("☰"));
+    m_listToggle->setToolTip(QStringLiteral("List view"));
+    m_listToggle->setCheckable(true);
+    m_gridToggle = new QToolButton(view);
+    m_gridToggle->setText(QStringLiteral("▦"));
+    m_gridToggle->setToolTip(QStringLiteral("Grid view"));
+    m_gridToggle->setCheckable(true);
+    connect(m_listToggle, &QToolButton::clicked, this, [this] { setGridView(false); });
+    connect(m_gridToggle, &QToolButton::clicked, this, [this] { setGridView(true); });
+    header->addWidget(m_listToggle);
+    header->addWidget(m_gridToggle);
+    auto* create = new QPushButton(QStringLiteral("+  New playlist"), view);
+    create->setObjectName(QStringLiteral("playlist_new"));
+    create->setAccessibleName(QStringLiteral("New playlist"));
+    create->setDefault(true);
+    connect(create, &QPushButton::clicked, this, [this] { run(createPlaylist()); });
+    header->addWidget(create);
+    column->addLayout(header);
+    auto* divider = new QFrame(view);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    m_overviewBody = new QStackedWidget(view);
+    auto* spinner = plainLabel(QStringLiteral("Loading…"), m_overviewBody);
+    spinner->setAlignment(Qt::AlignCenter);
+    m_overviewBody->addWidget(spinner);
+    m_overviewBody->addWidget(messageView(m_overviewBody, m_overviewMessage, m_overviewMessageButton));
+    connect(m_overviewMessageButton, &QPushButton::clicked, this, [this] {
+        if (m_overview && m_overview->state().error)
+            run(m_overview->refresh());
+        else
+            run(createPlaylist());
+    });
+    m_overviewList = new QTableWidget(m_overviewBody);
+    m_overviewList->setObjectName(QStringLiteral("playlist_overview_list"));
+    m_overviewList->setColumnCount(6);
+    m_overviewList->setHorizontalHeaderLabels({QStringLiteral("Playlist"), QStringLiteral("Items"),
+                                               QStringLiteral("Duration"), QStringLiteral("Availability"),
+                                               QStringLiteral("Updated"), QStringLiteral("Actions")});
+    m_overviewList->verticalHeader()->hide();
+    m_overviewList->verticalHeader()->setDefaultSectionSize(86);
+    m_overviewList->horizontalHeader()->setFixedHeight(38);
+    m_overviewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_overviewList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_overviewList->setShowGrid(false);
+    QHeaderView* columns = m_overviewList->horizontalHeader();
+    for (int c = 0; c < 5; ++c)
+        columns->setSectionResizeMode(c, QHeaderView::Stretch);
+    columns->setSectionResizeMode(5, QHeaderView::Fixed);
+    columns->resizeSection(5, 100);
+    connect(m_overviewList, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column != 5 && m_overview && row < m_overview->state().items.size())
+            openPlaylistItem(m_overview->state().items[row]);
+    });
+    m_overviewBody->addWidget(m_overviewList);
+    m_overviewGrid = new QListWidget(m_overviewBody);
+    m_overviewGrid->setObjectName(QStringLiteral("playlist_overview_grid"));
+    m_overviewGrid->setViewMode(QListView::IconMode);
+    m_overviewGrid->setResizeMode(QListView::Adjust);
+    m_overviewGrid->setMovement(QListView::Static);
+    m_overviewGrid->setSpacing(8);
+    connect(m_overviewGrid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_overviewGrid->row(item);
+        if (m_overview && row < m_overview->state().items.size())
+            openPlaylistItem(m_overview->state().items[row]);
+    });
+    m_overviewBody->addWidget(m_overviewGrid);
+    column->addWidget(m_overviewBody, 1);
+
+    m_pager = new QWidget(view);
+    m_pager->setFixedHeight(54);
+    auto* pagerRow = new QHBoxLayout(m_pager);
+    m_pagerSize = plainLabel(QString(), m_pager);
+    pagerRow->addWidget(m_pagerSize);
+    pagerRow->addStretch();
+    m_pagerPage = plainLabel(QString(), m_pager);
+    pagerRow->addWidget(m_pagerPage);
+    m_previous = new QPushButton(m_pager);
+    m_next = new QPushButton(m_pager);
+    connect(m_previous, &QPushButton::clicked, this, [this] {
+        if (m_overview)
+            run(m_overview->previous());
+    });
+    connect(m_next, &QPushButton::clicked, this, [this] {
+        if (m_overview)
+            run(m_overview->next());
+    });
+    pagerRow->addWidget(m_previous);
+    pagerRow->addWidget(m_next);
+    column->addWidget(m_pager);
+    return view;
+}
+
+QWidget* PlaylistLibraryWorkspace::buildDetail()
+{
+    m_detailView = new QWidget(this);
+    auto* column = new QVBoxLayout(m_detailView);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* back = new QPushButton(QStringLiteral("‹  Playlists"), m_detailView);
+    back->setObjectName(QStringLiteral("playlist_detail_back"));
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] { closePlaylist(); });
+    column->addWidget(back, 0, Qt::AlignLeft);
+    m_detailTitle = plainLabel(QString(), m_detailView);
+    m_detailTitle->setWordWrap(true);
+    QFont big = m_detailTitle->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setWeight(QFont::DemiBold);
+    m_detailTitle->setFont(big);
+    column->addWidget(m_detailTitle);
+    m_detailMetadata = plainLabel(QString(), m_detailView);
+    column->addWidget(m_detailMetadata);
+    auto* actions = new QHBoxLayout();
+    m_playAll = new QPushButton(QStringLiteral("▶  Play all"), m_detailView);
+    m_playAll->setObjectName(QStringLiteral("playlist_play_all"));
+    m_playAll->setAccessibleName(QStringLiteral("Play all"));
+    m_playAll->setDefault(true);
+    connect(m_playAll, &QPushButton::clicked, this, [this] {
+        if (m_open)
+            run(playPlaylist(*m_open));
+    });
+    actions->addWidget(m_playAll);
+    auto* add = new QPushButton(QStringLiteral("+  Add media"), m_detailView);
+    add->setObjectName(QStringLiteral("playlist_add_media"));
+    add->setAccessibleName(QStringLiteral("Add media"));
+    connect(add, &QPushButton::clicked, this, [this] { run(addMedia()); });
+    actions->addWidget(add);
+    auto* more = new QToolButton(m_detailView);
+    more->setText(QStringLiteral("⋯"));
+    more->setToolTip(QStringLiteral("Playlist actions"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    menu->addAction(QStringLiteral("Rename"), this, [this] {
+        if (m_open)
+            run(renamePlaylist(*m_open));
+    });
+    menu->addAction(QStringLiteral("Delete playlist"), this, [this] {
+        if (m_open)
+            run(deletePlaylist(*m_open));
+    });
+    more->setMenu(menu);
+    actions->addWidget(more);
+    actions->addStretch();
+    column->addLayout(actions);
+    auto* divider = new QFrame(m_detailView);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    auto* tools = new QHBoxLayout();
+    m_detailSearch = new QLineEdit(m_detailView);
+    m_detailSearch->setObjectName(QStringLiteral("playlist_detail_search"));
+    m_detailSearch->setPlaceholderText(QStringLiteral("Search this playlist"));
+    m_detailSearch->setClearButtonEnabled(true);
+    m_detailSearch->setFixedHeight(40);
+    connect(m_detailSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_rendering)
+            return;
+        scheduleSearch([this, text] {
+            if (m_detail)
+                run(m_detail->setSearch(text));
+        });
+    });
+    tools->addWidget(m_detailSearch, 1);
+    m_manualOrder = new QPushButton(QStringLiteral("Manual order"), m_detailView);
+    m_manualOrder->setEnabled(false);
+    tools->addWidget(m_manualOrder);
+    column->addLayout(tools);
+
+    m_detailBody = new QStackedWidget(m_detailView);
+    auto* spinner = plainLabel(QStringLiteral("Loading…"), m_detailBody);
+    spinner->setAlignment(Qt::AlignCenter);
+    m_detailBody->addWidget(spinner);
+    m_detailBody->addWidget(messageView(m_detailBody, m_detailMessage, m_detailMessageButton));
+    connect(m_detailMessageButton, &QPushButton::clicked, this, [this] {
+        if (m_detail && m_detail->state().error)
+            run(m_detail->reload());
+        else
+            run(addMedia());
+    });
+    m_detailList = new QListWidget(m_detailBody);
+    m_detailList->setObjectName(QStringLiteral("playlist_detail_list"));
+    m_detailList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_detailList->setDefaultDropAction(Qt::MoveAction);
+    // A drop moves the row in the view; the list is drawn again from the stored order at once, and
+    // the new order is written and read back.
+    connect(m_detailList->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+                if (m_rendering)
+                    return;
+                const int to = row > start ? row - 1 : row;
+                QTimer::singleShot(0, this, [this, start, to] {
+                    renderDetail();
+                    if (start != to)
+                        run(reorderItems(start, to));
+                });
+            });
+    m_detailBody->addWidget(m_detailList);
+    column->addWidget(m_detailBody, 1);
+
+    m_selectionBar = new QWidget(m_detailView);
+    m_selectionBar->setFixedHeight(50);
+    auto* selectionRow = new QHBoxLayout(m_selectionBar);
+    m_selectionCount = plainLabel(QString(), m_selectionBar);
+    selectionRow->addWidget(m_selectionCount);
+    auto* removeSelected = new QPushButton(QStringLiteral("Remove from playlist"), m_selectionBar);
+    removeSelected->setObjectName(QStringLiteral("playlist_remove_selected"));
+    removeSelected->setFlat(true);
+    connect(removeSelected, &QPushButton::clicked, this, [this] {
+        if (!m_detail)
+            return;
+        QList<PlaylistDetailItem> chosen;
+        for (const PlaylistDetailItem& item : m_detail->state().items)
+            if (item.downloadId && m_selection.contains(*item.downloadId))
+                chosen << item;
+        run(removeItems(chosen));
+    });
+    selectionRow->addWidget(removeSelected);
+    selectionRow->addStretch();
+    auto* clear = new QToolButton(m_selectionBar);
+    clear->setText(QStringLiteral("✕"));
+    clear->setToolTip(QStringLiteral("Clear selection"));
+    connect(clear, &QToolButton::clicked, this, [this] {
+        m_selection.clear();
+        renderDetail();
+    });
+    selectionRow->addWidget(clear);
+    column->addWidget(m_selectionBar);
+
+    m_loadMoreBar = new QWidget(m_detailView);
+    auto* moreRow = new QHBoxLayout(m_loadMoreBar);
+    m_loadMoreText = plainLabel(QString(), m_loadMoreBar);
+    moreRow->addWidget(m_loadMoreText);
+    moreRow->addStretch();
+    m_loadMore = new QPushButton(QStringLiteral("Load more"), m_loadMoreBar);
+    m_loadMore->setObjectName(QStringLiteral("playlist_load_more"));
+    connect(m_loadMore, &QPushButton::clicked, this, [this] {
+        if (m_detail)
+            run(m_detail->loadMore());
+    });
+    moreRow->addWidget(m_loadMore);
+    column->addWidget(m_loadMoreBar);
+    return m_detailView;
+}
+
+void PlaylistLibraryWorkspace::startOverview()
+{
+    // A fresh overview each time it is shown: page 0, no search.
+    delete m_overview;
+    m_overview = new PlaylistOverviewController(m_services.database, this);
+    connect(m_overview, &PlaylistOverviewController::stateChanged, this, [this] { renderOverview(); });
+    run(m_overview->loadFirst());
+    renderOverview();
+}
+
+void PlaylistLibraryWorkspace::scheduleSearch(std::function<void()> apply)
+{
+    m_searchDebounce = m_services.clock->callAfter(kSearchDelay, this, std::move(apply));
+}
+
+void PlaylistLibraryWorkspace::setGridView(bool grid)
+{
+    m_gridView = grid;
+    renderOverview();
+}
+
+QWidget* PlaylistLibraryWorkspace::rowActions(const PlaylistOverviewItem& item, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* play = new QToolButton(box);
+    play->setText(QStringLiteral("▶"));
+    play->setToolTip(QStringLiteral("Play playlist"));
+    play->setEnabled(item.itemCount != 0);
+    connect(play, &QToolButton::clicked, this, [this, item] { run(playPlaylist(item)); });
+    row->addWidget(play);
+    auto* more = new QToolButton(box);
+    more->setText(QStringLiteral("⋯"));
+    more->setToolTip(QStringLiteral("Playlist actions"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    menu->addAction(QStringLiteral("Rename"), this, [this, item] { run(renamePlaylist(item)); });
+    menu->addAction(QStringLiteral("Delete playlist"), this, [this, item] { run(deletePlaylist(item)); });
+    more->setMenu(menu);
+    row->addWidget(more);
+    return box;
+}
+
+void PlaylistLibraryWorkspace::renderOverview()
+{
+    m_listToggle->setChecked(!m_gridView);
+    m_gridToggle->setChecked(m_gridView);
+    if (!m_overview)
+        return;
+    const PlaylistOverviewState& s = m_overview->state();
+    if (s.loading && s.items.isEmpty()) {
+        m_overviewBody->setCurrentIndex(0);
+    } else if (s.error) {
+        m_overviewMessage->setText(QStringLiteral("Could not load playlists"));
+        m_overviewMessageButton->setText(QStringLiteral("Retry"));
+        m_overviewMessageButton->show();
+        m_overviewBody->setCurrentIndex(1);
+    } else if (s.items.isEmpty()) {
+        const bool searching = !s.search.isEmpty();
+        m_overviewMessage->setText(searching ? QStringLiteral("No matching playlists") : QStringLiteral("No playlists yet"));
+        m_overviewMessageButton->setText(QStringLiteral("New playlist"));
+        m_overviewMessageButton->setVisible(!searching);
+        m_overviewBody->setCurrentIndex(1);
+    } else {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_overviewList->setRowCount(int(s.items.size()));
+        m_overviewGrid->clear();
+        for (int row = 0; row < s.items.size(); ++row) {
+            const PlaylistOverviewItem& item = s.items[row];
+            auto cell = [&](int column, const QString& text) {
+                auto* c = new QTableWidgetItem(text);
+                c->setToolTip(text);
+                m_overviewList->setItem(row, column, c);
+            };
+            cell(0, item.title);
+            QFont semi = m_overviewList->font();
+            semi.setWeight(QFont::DemiBold);
+            m_overviewList->item(row, 0)->setFont(semi);
+            cell(1, QString::number(item.itemCount));
+            cell(2, playlistDurationText(item.totalDurationSeconds));
+            cell(3, item.unavailableCount != 0 ? QStringLiteral("☁̸ ") + QString::number(item.unavailableCount)
+                                               : QStringLiteral("–"));
+            cell(4, playlistUpdatedText(item.updatedAt, now));
+            m_overviewList->setCellWidget(row, 5, rowActions(item, m_overviewList));
+
+            auto* card = new QWidget(m_overviewGrid);
+            card->setObjectName(QStringLiteral("playlist_overview_card_") + item.playlistId);
+            card->setAttribute(Qt::WA_StyledBackground);
+            card->setStyleSheet(QStringLiteral("#%1 { border: 1px solid palette(mid); border-radius: 6px; }")
+                                    .arg(card->objectName()));
+            auto* cardColumn = new QVBoxLayout(card);
+            cardColumn->setContentsMargins(16, 16, 16, 16);
+            cardColumn->addStretch();
+            auto* cardTitle = plainLabel(item.title, card);
+            cardTitle->setFont(semi);
+            cardColumn->addWidget(cardTitle);
+            auto* cardRow = new QHBoxLayout();
+            cardRow->addWidget(plainLabel(playlistMetadataText(item), card), 1);
+            cardRow->addWidget(rowActions(item, card));
+            cardColumn->addLayout(cardRow);
+            auto* entry = new QListWidgetItem(m_overviewGrid);
+            entry->setSizeHint(QSize(285, 252));
+            m_overviewGrid->setItemWidget(entry, card);
+        }
+        m_overviewBody->setCurrentIndex(m_gridView ? kOverviewGrid : kOverviewList);
+    }
+    // The pager spans the workspace, less its margins.
+    const bool narrow = width() - 32 < 700;
+    m_pagerSize->setText(narrow ? QStringLiteral("50 / page") : QStringLiteral("50 playlists per page"));
+    m_pagerPage->setText(QStringLiteral("Page ") + QString::number(s.page + 1));
+    m_previous->setText(narrow ? QStringLiteral("‹") : QStringLiteral("Previous"));
+    m_previous->setToolTip(QStringLiteral("Previous page"));
+    m_next->setText(narrow ? QStringLiteral("›") : QStringLiteral("Next"));
+    m_next->setToolTip(QStringLiteral("Next page"));
+    m_previous->setEnabled(s.page > 0 && !s.loading);
+    m_next->setEnabled(s.hasNext && !s.loading);
+}
+
+bool PlaylistLibraryWorkspace::canReorder() const
+{
+    if (!m_detail)
+        return false;
+    const PlaylistDetailState& s = m_detail->state();
+    return !s.hasMore && s.search.isEmpty() && s.items.size() >= 2;
+}
+
+void PlaylistLibraryWorkspace::renderDetailHeader()
+{
+    if (!m_open)
+        return;
+    m_detailView->setObjectName(QStringLiteral("library_playlist_detail_") + m_open->playlistId);
+    m_detailTitle->setText(m_open->title);
+    m_detailMetadata->setText(playlistMetadataText(*m_open));
+    m_playAll->setEnabled(m_open->itemCount != 0);
+}
+
+void PlaylistLibraryWorkspace::renderDetail()
+{
+    if (!m_detail || !m_open)
+        return;
+    m_rendering = true;
+    renderDetailHeader();
+    const PlaylistDetailState& s = m_detail->state();
+    const bool reorder = canReorder();
+    m_manualOrder->setToolTip(reorder ? QStringLiteral("Manual order")
+                                      : QStringLiteral("Load all items and clear search to reorder"));
+    if (s.loading) {
+        m_detailBody->setCurrentIndex(0);
+    } else if (s.error) {
+        m_detailMessage->setText(QStringLiteral("Could not load playlist items"));
+        m_detailMessageButton->setText(QStringLiteral("Retry"));
+        m_detailMessageButton->show();
+        m_detailBody->setCurrentIndex(1);
+    } else if (s.items.isEmpty()) {
+        const bool searching = !s.search.isEmpty();
+        m_detailMessage->setText(searching ? QStringLiteral("No matching media") : QStringLiteral("This playlist is empty"));
+        m_detailMessageButton->setText(QStringLiteral("Add media"));
+        m_detailMessageButton->setVisible(!searching);
+        m_detailBody->setCurrentIndex(1);
+    } else {
+        m_detailList->clear();
+        m_detailList->setDragEnabled(reorder);
+        m_detailList->setDragDropMode(reorder ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
+        const QColor accent = palette().color(QPalette::Highlight);
+        for (const PlaylistDetailItem& item : s.items) {
+            auto* row = new QWidget(m_detailList);
+            row->setObjectName(QStringLiteral("playlist_detail_item_") + item.mediaItemId);
+            const bool selected = item.downloadId && m_selection.contains(*item.downloadId);
+            if (selected) {
+                row->setAutoFillBackground(true);
+                QPalette tinted = row->palette();
+                QColor shade = accent;
+                shade.setAlphaF(0.08);
+                tinted.setColor(QPalette::Window, shade);
+                row->setPalette(tinted);
+            }
+            auto* cells = new QHBoxLayout(row);
+            cells->setContentsMargins(4, 0, 4, 0);
+            auto* handle = plainLabel(QStringLiteral("⠿"), row);
+            handle->setFixedWidth(36);
+            handle->setEnabled(reorder);
+            cells->addWidget(handle);
+            auto* number = plainLabel(QString::number(item.position + 1), row);
+            number->setFixedWidth(34);
+            cells->addWidget(number);
+            auto* tick = new QCheckBox(row);
+            tick->setChecked(selected);
+            tick->setEnabled(item.downloadId.has_value());
+            connect(tick, &QCheckBox::toggled, this, [this, item] { toggleDetailSelection(item); });
+            cells->addWidget(tick);
+            auto* text = new QVBoxLayout();
+            const QString name = item.title && !item.title->isEmpty() ? *item.title : item.filename;
+            text->addWidget(plainLabel(name, row));
+            auto* meta = plainLabel(item.platform.value_or(QStringLiteral("Unknown")) + QStringLiteral("  ·  ") +
+                                        playlistFileKind(item.filename),
+                                    row);
+            meta->setEnabled(false);
+            text->addWidget(meta);
+            cells->addLayout(text, 5);
+            auto* duration = plainLabel(playlistDurationText(item.durationSeconds.value_or(0)), row);
+            duration->setFixedWidth(86);
+            cells->addWidget(duration);
+            const QString status = item.availability == QLatin1String("available") ? QStringLiteral("–")
+                                   : item.availability == QLatin1String("missing") ? QStringLiteral("⚠ Missing file")
+                                                                                   : QStringLiteral("⚠ Offline storage");
+            auto* statusCell = plainLabel(status, row);
+            statusCell->setFixedWidth(130);
+            cells->addWidget(statusCell);
+            auto* play = new QToolButton(row);
+            play->setText(QStringLiteral("▶"));
+            play->setToolTip(QStringLiteral("Play"));
+            play->setEnabled(item.playable());
+            connect(play, &QToolButton::clicked, this, [this, item] { run(playItem(item)); });
+            cells->addWidget(play);
+            auto* more = new QToolButton(row);
+            more->setText(QStringLiteral("⋯"));
+            more->setToolTip(QStringLiteral("Media actions"));
+            more->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(more);
+            menu->addAction(QStringLiteral("Remove from playlist"), this, [this, item] { run(removeItems({item})); });
+            more->setMenu(menu);
+            cells->addWidget(more);
+            auto* entry = new QListWidgetItem(m_detailList);
+            entry->setSizeHint(QSize(0, 64));
+            // The row is a widget over the entry; assistive tools read the entry.
+            entry->setData(Qt::AccessibleTextRole, name);
+            entry->setToolTip(name);
+            m_detailList->setItemWidget(entry, row);
+        }
+        m_detailBody->setCurrentIndex(2);
+    }
+    m_selectionBar->setVisible(!m_selection.isEmpty());
+    m_selectionCount->setText(QString::number(m_selection.size()) + QStringLiteral(" selected"));
+    m_loadMoreBar->setVisible(s.hasMore || s.loadingMore);
+    m_loadMoreText->setText(QString::number(s.items.size()) + QStringLiteral(" of ") +
+                            QString::number(m_open->itemCount) + QStringLiteral(" items loaded"));
+    m_loadMore->setEnabled(!s.loadingMore);
+    m_loadMore->setText(s.loadingMore ? QStringLiteral("…") : QStringLiteral("Load more"));
+    m_rendering = false;
+}
+
+void PlaylistLibraryWorkspace::openPlaylistItem(const PlaylistOverviewItem& item)
+{
+    m_open = item;
+    m_selection.clear();
+    delete m_detail;
+    m_detail = new PlaylistDetailController(m_services.database, item.playlistId, this);
+    connect(m_detail, &PlaylistDetailController::stateChanged, this, [this] { renderDetail(); });
+    m_rendering = true;
+    m_detailSearch->clear();
+    m_rendering = false;
+    m_views->setCurrentIndex(1);
+    run(m_detail->reload());
+    renderDetail();
+    Q_EMIT openPlaylistChanged();
+}
+
+void PlaylistLibraryWorkspace::closePlaylist()
+{
+    m_open.reset();
+    m_selection.clear();
+    delete m_detail;
+    m_detail = nullptr;
+    m_views->setCurrentIndex(0);
+    startOverview();
+    Q_EMIT openPlaylistChanged();
+}
+
+void PlaylistLibraryWorkspace::toggleDetailSelection(const PlaylistDetailItem& item)
+{
+    if (!item.downloadId)
+        return;
+    if (!m_selection.remove(*item.downloadId))
+        m_selection.insert(*item.downloadId);
+    if (!m_rendering)
+        QTimer::singleShot(0, this, [this] { renderDetail(); });
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::createPlaylist()
+{
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    const std::optional<QString> name = m_services.askName(this, QStringLiteral("New playlist"), QString());
+    if (!name || !self)
+        co_return;
+    QCoro::Task<Result<UserPlaylistWriteResult>> creating = m_services.downloads->createUserPlaylist(*name);
+    const Result<UserPlaylistWriteResult> created = co_await creating;
+    if (!self)
+        co_return;
+    if (created.isFailure()) {
+        m_services.showError(this, readableMessage(*created.exceptionOrNull()));
+        co_return;
+    }
+    if (m_overview)
+        run(m_overview->loadFirst());
+    PlaylistOverviewItem item;
+    item.playlistId = created.dataOrNull()->playlistId;
+    item.title = created.dataOrNull()->title;
+    item.updatedAt = QDateTime::currentDateTime();
+    openPlaylistItem(item);
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::renamePlaylist(PlaylistOverviewItem item)
+{
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    const std::optional<QString> name = m_services.askName(this, QStringLiteral("Rename playlist"), item.title);
+    if (!name || !self)
+        co_return;
+    QCoro::Task<Result<void>> renaming = m_services.downloads->renameUserPlaylist(item.playlistId, *name);
+    const Result<void> renamed = co_await renaming;
+    if (!self)
+        co_return;
+    if (renamed.isFailure()) {
+        m_services.showError(this, readableMessage(*renamed.exceptionOrNull()));
+        co_return;
+    }
+    if (m_open && m_open->playlistId == item.playlistId) {
+        m_open->title = name->trimmed();
+        m_open->updatedAt = QDateTime::currentDateTime();
+        renderDetailHeader();
+    }
+    if (m_overview)
+        run(m_overview->loadFirst());
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::deletePlaylist(PlaylistOverviewItem item)
+{
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    const QString message = QStringLiteral("Delete \"") + item.title + QStringLiteral("\"? Media files will not be deleted.");
+    if (!m_services.confirm(this, QStringLiteral("Delete playlist?"), message, QStringLiteral("Delete")) || !self)
+        co_return;
+    QCoro::Task<Result<void>> deleting = m_services.downloads->deleteUserPlaylist(item.playlistId);
+    const Result<void> deleted = co_await deleting;
+    if (!self)
+        co_return;
+    if (deleted.isFailure()) {
+        m_services.showError(this, readableMessage(*deleted.exceptionOrNull()));
+        co_return;
+    }
+    m_selection.clear();
+    if (m_open && m_open->playlistId == item.playlistId) {
+        closePlaylist();
+        co_return;
+    }
+    if (m_overview)
+        run(m_overview->loadFirst());
+}
+
+QCoro::Task<QList<DownloadEntity>> PlaylistLibraryWorkspace::loadPlaylistQueue(QString playlistId)
+{
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    std::shared_ptr<db::AppDatabase> database = m_services.database;
+    std::shared_ptr<DownloadRepository> downloads = m_services.downloads;
+    QList<PlaylistDetailItem> playable;
+    db::UserPlaylistDetailPageQuery query;
+    query.playlistId = playlistId;
+    query.limit = kPlaylistQueuePage;
+    for (;;) {
+        QFuture<QList<db::UserPlaylistDetailRecord>> reading = db::getUserPlaylistDetailPage(*database, query);
+        const QList<db::UserPlaylistDetailRecord> rows = co_await reading;
+        for (const db::UserPlaylistDetailRecord& row : rows) {
+            const PlaylistDetailItem item = PlaylistDetailItem::fromRecord(row);
+            if (item.playable())
+                playable << item;
+        }
+        if (rows.size() < kPlaylistQueuePage)
+            break;
+        query.afterPosition = rows.last().position;
+        query.afterMediaItemId = rows.last().mediaItemId;
+    }
+    QList<DownloadEntity> queue;
+    for (const PlaylistDetailItem& item : playable) {
+        QCoro::Task<Result<DownloadEntity>> fetching = downloads->getDownloadById(*item.downloadId);
+        const Result<DownloadEntity> download = co_await fetching;
+        if (download.isSuccess())
+            queue << *download.dataOrNull();
+    }
+    co_return queue;
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::playPlaylist(PlaylistOverviewItem item)
+{
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    QCoro::Task<QList<DownloadEntity>> loading = loadPlaylistQueue(item.playlistId);
+    const QList<DownloadEntity> queue = co_await loading;
+    if (!self || queue.isEmpty())
+        co_return;
+    m_services.setQueue(queue, 0);
+    QCoro::Task<> opening = m_services.openPlayer(queue.first());
+    co_await opening;
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::playItem(PlaylistDetailItem item)
+{
+    if (!item.playable() || !m_open)
+        co_return;
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    QCoro::Task<QList<DownloadEntity>> loading = loadPlaylistQueue(m_open->playlistId);
+    const QList<DownloadEntity> queue = co_await loading;
+    if (!self)
+        co_return;
+    const auto found = std::find_if(queue.begin(), queue.end(),
+                                    [&](const DownloadEntity& d) { return d.id == *item.downloadId; });
+    if (found == queue.end()) {
+        m_services.showError(this, QStringLiteral("This media is not available for playback."));
+        co_return;
+    }
+    m_services.setQueue(queue, int(found - queue.begin()));
+    QCoro::Task<> opening = m_services.openPlayer(*found);
+    co_await opening;
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::removeItems(QList<PlaylistDetailItem> items)
+{
+    if (!m_open)
+        co_return;
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    const QString playlistId = m_open->playlistId;
+    for (const PlaylistDetailItem& item : items) {
+        if (!item.downloadId)
+            continue;
+        QCoro::Task<Result<void>> removing = m_services.downloads->removeFromUserPlaylist(*item.downloadId, playlistId);
+        const Result<void> removed = co_await removing;
+        if (!self)
+            co_return;
+        if (removed.isFailure()) {
+            m_services.showError(this, QStringLiteral("Could not remove media"));
+            co_return;
+        }
+    }
+    m_selection.clear();
+    QCoro::Task<> refreshing = refreshPlaylist(playlistId);
+    co_await refreshing;
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::refreshPlaylist(QString playlistId)
+{
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    if (m_detail && m_detail->playlistId() == playlistId) {
+        QCoro::Task<> reloading = m_detail->reload();
+        co_await reloading;
+        if (!self)
+            co_return;
+    }
+    db::UserPlaylistSummaryPageQuery query;
+    query.limit = 1;
+    query.playlistId = playlistId;
+    try {
+        QFuture<QList<db::UserPlaylistSummaryPageRecord>> reading =
+            db::getUserPlaylistSummaryPage(*m_services.database, query);
+        const QList<db::UserPlaylistSummaryPageRecord> rows = co_await reading;
+        if (!self)
+            co_return;
+        if (!rows.isEmpty() && m_open && m_open->playlistId == playlistId) {
+            m_open = PlaylistOverviewItem::fromRecord(rows.first());
+            renderDetail();
+        }
+    } catch (const std::exception&) {
+        // The header keeps the numbers it had; the list above is current.
+    }
+    if (self && m_overview)
+        run(m_overview->loadFirst());
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::reorderItems(int oldIndex, int newIndex)
+{
+    if (!m_open || !m_detail)
+        co_return;
+    QList<PlaylistDetailItem> items = m_detail->state().items;
+    if (oldIndex < 0 || oldIndex >= items.size() || newIndex < 0 || newIndex >= items.size())
+        co_return;
+    items.move(oldIndex, newIndex);
+    QList<qint64> ids;
+    for (const PlaylistDetailItem& item : items) {
+        if (!item.downloadId)
+            co_return;
+        ids << *item.downloadId;
+    }
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    const QString playlistId = m_open->playlistId;
+    std::optional<QString> failure;
+    bool conflict = false;
+    try {
+        QFuture<qint64> writing = db::reorderUserPlaylistAtRevision(*m_services.database, m_open->revision, ids, playlistId);
+        co_await writing;
+    } catch (const db::PlaylistRevisionConflict&) {
+        conflict = true;
+    } catch (const std::exception& error) {
+        failure = readableMessage(error);
+    }
+    if (!self)
+        co_return;
+    if (conflict)
+        m_services.showWarning(this, QStringLiteral("Playlist changed elsewhere. Refresh and try again."));
+    else if (failure)
+        m_services.showError(this, *failure);
+    // The stored order and revision are read back in every case.
+    QCoro::Task<> refreshing = refreshPlaylist(playlistId);
+    co_await refreshing;
+}
+
+QCoro::Task<> PlaylistLibraryWorkspace::addMedia()
+{
+    if (!m_open || !m_services.addMedia)
+        co_return;
+    QPointer<PlaylistLibraryWorkspace> self(this);
+    const QString playlistId = m_open->playlistId;
+    QCoro::Task<std::optional<qint64>> adding = m_services.addMedia(this, playlistId, m_open->title);
+    const std::optional<qint64> added = co_await adding;
+    if (!self || !added)
+        co_return;
+    QCoro::Task<> refreshing = refreshPlaylist(playlistId);
+    co_await refreshing;
+}
+
+void PlaylistLibraryWorkspace::applyCompact()
+{
+    const bool compact = window()->width() < 1050;
+    m_overviewSearch->setFixedWidth(compact ? 210 : 280);
+    renderOverview();
+}
+
+void PlaylistLibraryWorkspace::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyCompact();
+}
+
+} // namespace tarvo

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include "library/library_test_support.h"
+
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "features/library/data/services/library_root_service.h"
+#include "features/library/presentation/library_destination_popover.h"
+#include "features/library/presentation/library_explorer_state.h"
+#include "features/library/presentation/library_root_confirmation.h"
+#include "features/library/presentation/playlist_organization_suggestions.h"
+
+#include "support/test_paths.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tarvo;
+using tarvo::test::awaitTask;
+using tarvo::test::LibraryTest;
+
+namespace {
+
+// The root confirmation over a real root service, with settings and answers held here.
+class LibraryRootConfirmationTest : public LibraryTest {
+protected:
+    std::shared_ptr<LibraryRootService> roots = std::make_shared<LibraryRootService>(datasource);
+    QString downloadPath = root;
+    bool movesFiles = false;
+    std::optional<bool> useLibraryAnswer;
+    QList<std::optional<LibraryRootAction>> rootAnswers;
+    std::optional<LibraryRootChangeMode> changeAnswer;
+    QStringList picks;
+    QStringList shownCandidates;
+    QString pickerStart;
+    int changeDialogs = 0;
+    QStringList errors;
+    QWidget context;
+
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        Localization::instance().load(QStringLiteral("en"));
+        QDir().mkpath(root);
+    }
+
+    LibraryRootConfirmation confirmation()
+    {
+        LibraryRootConfirmation c;
+        c.roots = roots;
+        c.settings.downloadPath = [this] { return downloadPath; };
+        c.settings.postDownloadMovesFiles = [this] { return movesFiles; };
+        c.settings.stopPostDownloadMoves = [this]() -> QCoro::Task<> {
+            movesFiles = false;
+            co_return;
+        };
+        c.settings.updateDownloadPath = [this](QString path) -> QCoro::Task<> {
+            downloadPath = path;
+            co_return;
+        };
+        c.prompts.useLibraryInsteadOfMoving = [this](QWidget*) { return useLibraryAnswer.value_or(false); };
+        c.prompts.confirmRoot = [this](QWidget*, QString candidate) -> std::optional<LibraryRootAction> {
+            shownCandidates << candidate;
+            return rootAnswers.isEmpty() ? std::nullopt : rootAnswers.takeFirst();
+        };
+        c.prompts.chooseChangeMode = [this](QWidget*) {
+            ++changeDialogs;
+            return changeAnswer;
+        };
+        c.prompts.pickFolder = [this](QWidget*, QString, QString start) {
+            pickerStart = start;
+            return picks.isEmpty() ? QString() : picks.takeFirst();
+        };
+        c.prompts.showError = [this](QWidget*, QString message) { errors << message; };
+        return c;
+    }
+    bool ensure(std::optional<QString> candidate = std::nullopt)
+    {
+        return awaitTask(ensureLibraryRootConfirmed(&context, confirmation(), std::move(candidate)));
+    }
+    std::optional<QString> stored() { return awaitTask(roots->confirmedRoot()); }
+};
+
+} // namespace
+
+TEST_F(LibraryRootConfirmationTest, AFirstRootIsConfirmedAndAConfirmedOneAsksNothing)
+{
+    // No root yet: the shown folder is confirmed.
+    rootAnswers << LibraryRootAction::confirm;
+    EXPECT_TRUE(ensure());
+    EXPECT_EQ(shownCandidates, QStringList{root});
+    EXPECT_EQ(stored(), LibraryRootService::identity(root));
+
+    // Confirmed, and no post-download move: nothing is shown.
+    shownCandidates.clear();
+    EXPECT_TRUE(ensure());
+    EXPECT_TRUE(shownCandidates.isEmpty());
+
+    // Cancelling the dialog answers false and confirms nothing.
+    const QString other = env.path(QStringLiteral("Other"));
+    QDir().mkpath(other);
+    EXPECT_FALSE(ensure(other));
+    EXPECT_EQ(stored(), LibraryRootService::identity(root));
+}
+
+TEST_F(LibraryRootConfirmationTest, APostDownloadMoveIsSettledFirst)
+{
+    ASSERT_TRUE(awaitTask(roots->confirm(root)).isSuccess());
+    movesFiles = true;
+    useLibraryAnswer = false;
+    EXPECT_FALSE(ensure());
+    EXPECT_TRUE(movesFiles);
+
+    useLibraryAnswer = true;
+    EXPECT_TRUE(ensure());
+    EXPECT_FALSE(movesFiles);
+}
+
+TEST_F(LibraryRootConfirmationTest, ANewCandidateLeadsToTheChangeDialogAndTheDownloadPathFollows)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("Clips/a.mp4")));
+    ASSERT_TRUE(awaitTask(roots->confirm(root)).isSuccess());
+    const QString next = env.path(QStringLiteral("Next"));
+    QDir().mkpath(next);
+
+    // Cancel on the change dialog: nothing changes.
+    rootAnswers << LibraryRootAction::confirm;
+    EXPECT_FALSE(ensure(next));
+    EXPECT_EQ(changeDialogs, 1);
+    EXPECT_EQ(downloadPath, root);
+
+    // Moving the library copies the tree and the download folder follows the new root.
+    rootAnswers << LibraryRootAction::confirm;
+    changeAnswer = LibraryRootChangeMode::copy;
+    EXPECT_TRUE(ensure(next));
+    EXPECT_EQ(stored(), LibraryRootService::identity(next));
+    EXPECT_EQ(downloadPath, next);
+    EXPECT_TRUE(QFileInfo(QDir(next).filePath(QStringLiteral("Clips/a.mp4"))).isFile());
+
+    // Starting empty elsewhere copies nothing.
+    const QString empty = env.path(QStringLiteral("Empty"));
+    QDir().mkpath(empty);
+    rootAnswers << LibraryRootAction::confirm;
+    changeAnswer = LibraryRootChangeMode::useNewFolder;
+    EXPECT_TRUE(ensure(empty));
+    EXPECT_EQ(stored(), LibraryRootService::identity(empty));
+    EXPECT_FALSE(QFileInfo::exists(QDir(empty).filePath(QStringLiteral("Clips"))));
+}
+
+TEST_F(LibraryRootConfirmationTest, ChangingTheFolderShowsThePickedOneAndACancelledPickerTheSame)
+{
+    const QString picked = env.path(QStringLiteral("Picked"));
+    QDir().mkpath(picked);
+    // Change, cancel the picker: the same folder again; change, pick: the picked one, confirmed.
+    rootAnswers << LibraryRootAction::change << LibraryRootAction::change << LibraryRootAction::confirm;
+    picks << QString() << picked;
+    EXPECT_TRUE(ensure());
+    EXPECT_EQ(shownCandidates, (QStringList{root, root, picked}));
+    EXPECT_EQ(pickerStart, QFileInfo(root).dir().absolutePath());
+    EXPECT_EQ(stored(), LibraryRootService::identity(picked));
+    EXPECT_EQ(downloadPath, picked);
+}
+
+TEST_F(LibraryRootConfirmationTest, AFailedConfirmationIsShownAndAskedAgain)
+{
+    // A root inside a file cannot be written: the failure is shown and the dialog comes back.
+    writeFile(env.path(QStringLiteral("plain")));
+    const QString bad = env.path(QStringLiteral("plain/Library"));
+    rootAnswers << LibraryRootAction::confirm;
+    EXPECT_FALSE(ensure(bad));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(shownCandidates, (QStringList{bad, bad}));
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST(LibraryDestinationPopoverPlacement, CentredBelowOrAboveTheAnchorAndAlwaysInside)
+{
+    const QSize window(1280, 800);
+    // No anchor: centred; the tree area grows with its rows up to 344.
+    EXPECT_EQ(libraryDestinationPopoverGeometry(window, {}, std::nullopt, 3, true, true),
+              QRect((1280 - 440) / 2, (800 - (207 + 112)) / 2, 440, 207 + 112));
+    EXPECT_EQ(libraryDestinationPopoverGeometry(window, {}, std::nullopt, 40, true, false).height(), 159 + 344);
+    EXPECT_EQ(libraryDestinationPopoverGeometry(window, {}, std::nullopt, 1, false, false).height(), 263);
+    // An anchor near the top: right edges aligned, below the control.
+    const QRect high(900, 40, 120, 32);
+    EXPECT_EQ(libraryDestinationPopoverGeometry(window, {}, high, 3, true, true), QRect(1020 - 440, 80, 440, 319));
+    // Near the bottom: above the control.
+    const QRect low(900, 740, 120, 32);
+    EXPECT_EQ(libraryDestinationPopoverGeometry(window, {}, low, 3, true, true).bottom(), 740 - 8 - 1);
+    // A narrow, low window still gets a panel inside it.
+    const QRect small = libraryDestinationPopoverGeometry(QSize(300, 200), {}, std::nullopt, 3, true, true);
+    EXPECT_EQ(small.width(), 276);
+    EXPECT_LE(small.height(), 176);
+}
+
+TEST_F(LibraryTest, DestinationPopoverShowsTheChoiceAndCreatesAtMostEightLevels)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    std::optional<QString> parent;
+    QList<LibraryCollection> chain;
+    for (int depth = 1; depth <= 8; ++depth) {
+        chain << create(QStringLiteral("Level %1").arg(depth), parent);
+        parent = chain.last().id;
+    }
+    int namesAsked = 0;
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    services.askCollectionName = [&](QWidget*, QString) -> std::optional<QString> {
+        ++namesAsked;
+        return QStringLiteral("Fresh");
+    };
+    auto open = [&](std::optional<QString> selected) {
+        auto popover = std::make_unique<LibraryDestinationPopover>(services, root, std::nullopt, selected, false, true);
+        awaitTask(popover->loadCollections());
+        return popover;
+    };
+
+    // The deepest collection: its whole branch is open and named in the breadcrumb, and a ninth
+    // level is refused before any name is asked.
+    auto deepest = open(chain.last().id);
+    EXPECT_TRUE(deepest->breadcrumbText().endsWith(QStringLiteral("  /  Level 7  /  Level 8")));
+    EXPECT_TRUE(deepest->newFolderButton()->isEnabled());
+    awaitTask(deepest->createFolder());
+    EXPECT_EQ(namesAsked, 0);
+    EXPECT_FALSE(deepest->choice());
+
+    // A gone collection: the root label alone and its creation reports the error.
+    auto gone = open(QStringLiteral("col_gone"));
+    EXPECT_EQ(gone->breadcrumbText(), libraryRootLabel(root));
+    awaitTask(gone->createFolder());
+    EXPECT_EQ(namesAsked, 0);
+
+    // Below level 2 a new collection is made and chosen.
+    auto second = open(chain[1].id);
+    awaitTask(second->createFolder());
+    EXPECT_EQ(namesAsked, 1);
+    ASSERT_TRUE(second->choice());
+    EXPECT_EQ(second->choice()->type, LibraryDestinationChoiceType::collection);
+    EXPECT_EQ(textValue(QStringLiteral("SELECT parent_id FROM library_collections WHERE id = ?"),
+                        {*second->choice()->collectionId}),
+              chain[1].id);
+    EXPECT_TRUE(QFileInfo(QDir(folder(chain[1].id)).filePath(QStringLiteral("Fresh"))).isDir());
+
+    // A click on the root row answers the root.
+    auto rootChoice = open(std::nullopt);
+    QTreeWidgetItem* rootRow = rootChoice->treeView()->topLevelItem(0);
+    ASSERT_NE(rootRow, nullptr);
+    Q_EMIT rootChoice->treeView()->itemClicked(rootRow, 0);
+    ASSERT_TRUE(rootChoice->choice());
+    EXPECT_EQ(rootChoice->choice()->type, LibraryDestinationChoiceType::root);
+    EXPECT_EQ(libraryDestinationLabel(root, {chain.first()}, chain.first().id), QStringLiteral("Level 1"));
+    EXPECT_EQ(libraryDestinationLabel(root, {chain.first()}, QStringLiteral("col_gone")), libraryRootLabel(root));
+}
+
+TEST_F(LibraryTest, PlaylistSuggestionsAreOnUntilTurnedOffAndRemembered)
+{
+    const QString file = env.path(QStringLiteral("preferences.json"));
+    {
+        PlaylistOrganizationSuggestions suggestions(std::make_shared<PreferencesStore>(file));
+        EXPECT_TRUE(suggestions.enabled());
+        QSignalSpy changed(&suggestions, &PlaylistOrganizationSuggestions::changed);
+        suggestions.setEnabled(false);
+        EXPECT_EQ(changed.size(), 1);
+    }
+    PlaylistOrganizationSuggestions again(std::make_shared<PreferencesStore>(file));
+    EXPECT_FALSE(again.enabled());
+}
+
+TEST_F(LibraryTest, DestinationPopoverScreenshots)
+{
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    QDir().mkpath(root);
+    const LibraryCollection media = create(QStringLiteral("Media"));
+    const LibraryCollection photos = create(QStringLiteral("Photos 2024"), media.id);
+    create(QStringLiteral("Summer"), photos.id);
+    create(QStringLiteral("Music"));
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            LibraryDestinationPopover popover(services, root, std::nullopt, photos.id, false, true, &window);
+            awaitTask(popover.loadCollections());
+            popover.show();
+            QTest::qWait(200);
+            EXPECT_TRUE(popover.breadcrumbText().endsWith(QStringLiteral("Media  /  Photos 2024")));
+            ASSERT_TRUE(popover.grab().save(shots + QStringLiteral("/destination-") + language + QLatin1Char('-') +
+                                            name + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include "library/library_test_support.h"
+
+#include "core/database/queries/user_playlist_queries.h"
+#include "features/downloads/data/datasources/download_local_data_source.h"
+#include "features/downloads/data/repositories/download_repository_impl.h"
+#include "features/library/presentation/playlist_library_workspace.h"
+#include "features/library/presentation/playlist_organization_dialog.h"
+
+#include "support/fake_clock.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QTest>
+
+using namespace tarvo;
+using tarvo::test::awaitFuture;
+using tarvo::test::awaitTask;
+using tarvo::test::FakeClock;
+using tarvo::test::LibraryTest;
+
+namespace {
+
+// The workspace over a real database and download repository; the player, the queue and the
+// dialogs answer here.
+class PlaylistWorkspaceTest : public LibraryTest {
+protected:
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<DownloadLocalDataSource> local = std::make_shared<DownloadLocalDataSource>(*database);
+    std::shared_ptr<DownloadRepositoryImpl> downloads;
+    QStringList names;
+    bool confirmAnswer = true;
+    QList<DownloadEntity> queue;
+    int queueStart = -1;
+    QList<qint64> opened;
+    QStringList errors;
+    QStringList warnings;
+
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        DownloadRepositoryDependencies deps;
+        deps.localDataSource = local;
+        downloads = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+        QDir().mkpath(root);
+    }
+
+    std::unique_ptr<PlaylistLibraryWorkspace> makeWorkspace()
+    {
+        PlaylistWorkspaceServices s;
+        s.database = database;
+        s.downloads = downloads;
+        s.clock = clock;
+        s.setQueue = [this](QList<DownloadEntity> list, int start) {
+            queue = std::move(list);
+            queueStart = start;
+        };
+        s.openPlayer = [this](DownloadEntity d) -> QCoro::Task<> {
+            opened << d.id;
+            co_return;
+        };
+        s.askName = [this](QWidget*, QString, QString) -> std::optional<QString> {
+            if (names.isEmpty())
+                return std::nullopt;
+            return names.takeFirst();
+        };
+        s.confirm = [this](QWidget*, QString, QString, QString) { return confirmAnswer; };
+        s.showError = [this](QWidget*, QString m) { errors << m; };
+        s.showWarning = [this](QWidget*, QString m) { warnings << m; };
+        auto w = std::make_unique<PlaylistLibraryWorkspace>(std::move(s));
+        w->resize(1200, 800);
+        w->show();
+        idle(*w->overview());
+        return w;
+    }
+    static void idle(PlaylistOverviewController& c)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.state().loading; }, 10000));
+    }
+    static void idle(PlaylistDetailController& c)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.state().loading && !c.state().loadingMore; }, 10000));
+    }
+    // Completed downloads with files in the root, in one playlist.
+    QList<qint64> playlistOf(const QString& id, const QString& title, int count)
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < count; ++i)
+            ids << completedDownload(root, QStringLiteral("%1-%2.mp4").arg(id).arg(i));
+        awaitFuture(db::createUserPlaylistWithDownloads(*database, ids, id, title));
+        return ids;
+    }
+    static QList<qint64> order(const PlaylistDetailController& c)
+    {
+        QList<qint64> out;
+        for (const PlaylistDetailItem& item : c.state().items)
+            out << item.downloadId.value_or(-1);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(PlaylistWorkspaceFormats, DurationsUpdatesAndMetadata)
+{
+    const struct {
+        qint64 seconds;
+        const char* text;
+    } durations[] = {{0, "00:00"}, {59, "00:59"}, {65, "01:05"}, {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}};
+    for (const auto& d : durations)
+        EXPECT_EQ(playlistDurationText(d.seconds), QLatin1String(d.text)) << d.seconds;
+    const QDateTime now(QDate(2026, 3, 8), QTime(8, 0));
+    EXPECT_EQ(playlistUpdatedText(now.addSecs(-23 * 3600), now), QStringLiteral("Today, 9:00"));
+    EXPECT_EQ(playlistUpdatedText(now.addSecs(-25 * 3600), now), QStringLiteral("2026-03-07"));
+    PlaylistOverviewItem item;
+    item.itemCount = 1;
+    item.totalDurationSeconds = 65;
+    EXPECT_EQ(playlistMetadataText(item), QStringLiteral("1 items  ·  01:05"));
+    item.unavailableCount = 2;
+    EXPECT_EQ(playlistMetadataText(item), QStringLiteral("1 items  ·  01:05  ·  2 unavailable"));
+}
+
+TEST_F(PlaylistWorkspaceTest, TheOverviewPagesByFiftyAndSearchesAfterAQuarterSecond)
+{
+    for (int i = 0; i < 51; ++i)
+        awaitFuture(db::upsertUserPlaylist(*database, QStringLiteral("user_%1").arg(i, 2, 10, QLatin1Char('0')),
+                                           QStringLiteral("List %1").arg(i)));
+    auto w = makeWorkspace();
+    PlaylistOverviewController& overview = *w->overview();
+    EXPECT_EQ(overview.state().items.size(), 50);
+    EXPECT_TRUE(overview.state().hasNext);
+    awaitTask(overview.next());
+    EXPECT_EQ(overview.state().page, 1);
+    EXPECT_EQ(overview.state().items.size(), 1);
+    EXPECT_FALSE(overview.state().hasNext);
+    awaitTask(overview.previous());
+    EXPECT_EQ(overview.state().page, 0);
+    EXPECT_EQ(overview.state().items.size(), 50);
+
+    // The field waits 250 ms after the last change; spaces alone show everything.
+    auto* field = w->findChild<QLineEdit*>(QStringLiteral("playlist_overview_search"));
+    field->setText(QStringLiteral("  List 4"));
+    clock->advance(std::chrono::milliseconds(249));
+    EXPECT_EQ(overview.state().search, QString());
+    clock->advance(std::chrono::milliseconds(1));
+    idle(overview);
+    EXPECT_EQ(overview.state().search, QStringLiteral("List 4"));
+    EXPECT_EQ(overview.state().items.size(), 11); // 4 and 40 .. 49
+    awaitTask(overview.setSearch(QStringLiteral("   ")));
+    EXPECT_EQ(overview.state().search, QString());
+    EXPECT_EQ(overview.state().items.size(), 50);
+}
+
+TEST_F(PlaylistWorkspaceTest, CreateRenameAndDeleteReloadTheOverview)
+{
+    auto w = makeWorkspace();
+    names << QStringLiteral("  Road trip  ");
+    awaitTask(w->createPlaylist());
+    ASSERT_TRUE(w->openPlaylist());
+    EXPECT_EQ(w->openPlaylist()->title, QStringLiteral("Road trip"));
+    EXPECT_EQ(w->openPlaylist()->itemCount, 0);
+    const QString id = w->openPlaylist()->playlistId;
+    EXPECT_TRUE(id.startsWith(QStringLiteral("user_")));
+    idle(*w->overview());
+    ASSERT_EQ(w->overview()->state().items.size(), 1);
+
+    names << QStringLiteral("Long drive");
+    awaitTask(w->renamePlaylist(*w->openPlaylist()));
+    EXPECT_EQ(w->openPlaylist()->title, QStringLiteral("Long drive"));
+    EXPECT_EQ(textValue(QStringLiteral("SELECT title FROM user_playlists WHERE id = ?"), {id}), QStringLiteral("Long drive"));
+
+    // Cancelled: nothing changes; confirmed: the open playlist closes and only the records go.
+    confirmAnswer = false;
+    awaitTask(w->deletePlaylist(*w->openPlaylist()));
+    EXPECT_TRUE(w->openPlaylist());
+    confirmAnswer = true;
+    awaitTask(w->deletePlaylist(*w->openPlaylist()));
+    EXPECT_FALSE(w->openPlaylist());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM user_playlists")), 0);
+    idle(*w->overview());
+    EXPECT_TRUE(w->overview()->state().items.isEmpty());
+
+    // A blank name is refused with the repository's message.
+    names << QStringLiteral("   ");
+    awaitTask(w->createPlaylist());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Playlist title cannot be empty")});
+}
+
+TEST_F(PlaylistWorkspaceTest, DetailPagesByAHundredAndReordersAtTheRevision)
+{
+    const QList<qint64> big = playlistOf(QStringLiteral("user_big"), QStringLiteral("Big"), 150);
+    auto w = makeWorkspace();
+    ASSERT_EQ(w->overview()->state().items.size(), 1);
+    w->openPlaylistItem(w->overview()->state().items.first());
+    idle(*w->detail());
+    EXPECT_EQ(w->detail()->state().items.size(), 100);
+    EXPECT_TRUE(w->detail()->state().hasMore);
+    EXPECT_FALSE(w->canReorder());
+    awaitTask(w->detail()->loadMore());
+    EXPECT_EQ(w->detail()->state().items.size(), 150);
+    EXPECT_TRUE(w->canReorder());
+
+    // The first item to the end, then once more on the refreshed revision; each refresh reads the
+    // first page again, so the rest is loaded before the next drag.
+    awaitTask(w->reorderItems(0, 149));
+    idle(*w->detail());
+    EXPECT_FALSE(w->canReorder());
+    awaitTask(w->detail()->loadMore());
+    QList<qint64> expected = big;
+    expected.move(0, 149);
+    EXPECT_EQ(order(*w->detail()), expected);
+    awaitTask(w->reorderItems(0, 1));
+    idle(*w->detail());
+    awaitTask(w->detail()->loadMore());
+    expected.move(0, 1);
+    EXPECT_EQ(order(*w->detail()), expected);
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // Changed elsewhere since it was read: refused with the warning, and the stored order shows.
+    const qint64 extra = completedDownload(root, QStringLiteral("extra.mp4"));
+    awaitFuture(db::addDownloadsToUserPlaylist(*database, {extra}, QStringLiteral("user_big")));
+    awaitTask(w->reorderItems(0, 1));
+    expected << extra;
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Playlist changed elsewhere. Refresh and try again.")});
+    idle(*w->detail());
+    ASSERT_EQ(w->detail()->state().items.size(), 100);
+    awaitTask(w->detail()->loadMore());
+    EXPECT_EQ(order(*w->detail()), expected);
+    EXPECT_EQ(w->openPlaylist()->itemCount, 151);
+}
+
+TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefreshes)
+{
+    const QList<qint64> ids = playlistOf(QStringLiteral("user_trip"), QStringLiteral("Trip"), 3);
+    // A missing file is left out of playback.
+    QFile::remove(QDir(root).filePath(QStringLiteral("user_trip-1.mp4")));
+    execute(QStringLiteral("UPDATE physical_assets SET availability = 'missing' WHERE filename = 'user_trip-1.mp4'"));
+    auto w = makeWorkspace();
+    const PlaylistOverviewItem trip = w->overview()->state().items.first();
+    awaitTask(w->playPlaylist(trip));
+    QList<qint64> queued;
+    for (const DownloadEntity& d : queue)
+        queued << d.id;
+    EXPECT_EQ(queued, (QList<qint64>{ids[0], ids[2]}));
+    EXPECT_EQ(queueStart, 0);
+    EXPECT_EQ(opened, QList<qint64>{ids[0]});
+
+    w->openPlaylistItem(trip);
+    idle(*w->detail());
+    ASSERT_EQ(w->detail()->state().items.size(), 3);
+    awaitTask(w->playItem(w->detail()->state().items[2]));
+    EXPECT_EQ(queueStart, 1);
+    EXPECT_EQ(opened.last(), ids[2]);
+
+    w->toggleDetailSelection(w->detail()->state().items[0]);
+    w->toggleDetailSelection(w->detail()->state().items[1]);
+    const QList<PlaylistDetailItem> chosen{w->detail()->state().items[0], w->detail()->state().items[1]};
+    awaitTask(w->removeItems(chosen));
+    idle(*w->detail());
+    EXPECT_TRUE(w->selection().isEmpty());
+    EXPECT_EQ(order(*w->detail()), QList<qint64>{ids[2]});
+    EXPECT_EQ(w->openPlaylist()->itemCount, 1);
+}
+
+namespace {
+
+LibraryCollection organizationCollection(const QString& id, std::optional<QString> parent, const QString& name,
+                                         const QString& key)
+{
+    LibraryCollection c;
+    c.id = id;
+    c.parentId = std::move(parent);
+    c.name = name;
+    c.nameKey = key;
+    return c;
+}
+
+} // namespace
+
+TEST(PlaylistOrganizationDialogTest, NotesLabelsAndTheScopeOfEachChoice)
+{
+    const QList<LibraryCollection> collections{
+        organizationCollection(QStringLiteral("c1"), std::nullopt, QStringLiteral("Music"), QStringLiteral("music")),
+        organizationCollection(QStringLiteral("c2"), QStringLiteral("c1"), QStringLiteral("Live"), QStringLiteral("live")),
+        organizationCollection(QStringLiteral("c3"), QStringLiteral("gone"), QStringLiteral("Orphan"), QStringLiteral("orphan")),
+        organizationCollection(QStringLiteral("c4"), QStringLiteral("c3"), QStringLiteral("Child"), QStringLiteral("child"))};
+    EXPECT_EQ(libraryCollectionPathLabel(collections[1], collections), QStringLiteral("Music / Live"));
+    EXPECT_EQ(libraryCollectionPathLabel(collections[2], collections), QStringLiteral("Orphan"));
+    EXPECT_EQ(libraryCollectionPathLabel(collections[3], collections), QStringLiteral("Orphan / Child"));
+
+    int disabled = 0;
+    auto dialogFor = [&](qint64 already, const QString& title) {
+        PlaylistOrganizationInputs inputs;
+        inputs.playlistTitle = title;
+        inputs.alreadyDownloaded = already;
+        inputs.collections = collections;
+        inputs.playlists = {UserPlaylistSummary{3, QStringLiteral("user_x"), QStringLiteral("Mix")}};
+        inputs.disableSuggestions = [&]() -> QCoro::Task<> {
+            ++disabled;
+            co_return;
+        };
+        return std::make_unique<PlaylistOrganizationDialog>(inputs);
+    };
+    // The note for 0, 1 and 3 already downloaded.
+    EXPECT_FALSE(dialogFor(0, QStringLiteral("Trip"))->findChild<QLabel*>(QStringLiteral("organization-duplicate-summary"))->isVisibleTo(nullptr));
+    EXPECT_EQ(dialogFor(1, QStringLiteral("Trip"))->duplicateSummary(), QStringLiteral("1 already downloaded item will stay unchanged."));
+    EXPECT_EQ(dialogFor(3, QStringLiteral("Trip"))->duplicateSummary(), QStringLiteral("3 already downloaded items will stay unchanged."));
+
+    // Both none: an empty scope, not none.
+    auto none = dialogFor(0, QStringLiteral("Trip"));
+    awaitTask(none->continueWith());
+    ASSERT_TRUE(none->scope());
+    EXPECT_FALSE(none->scope()->collectionId() || none->scope()->newCollection() || none->scope()->userPlaylistId() ||
+                 none->scope()->newUserPlaylistId());
+
+    // A new root collection whose key a root one has is refused; the name under a parent is not compared.
+    auto clash = dialogFor(0, QStringLiteral("  "));
+    EXPECT_EQ(clash->collectionName()->text(), QStringLiteral("New playlist"));
+    clash->collectionChoice()->setCurrentIndex(1);
+    clash->collectionName()->setText(QStringLiteral("  Music "));
+    clash->playlistChoice()->setCurrentIndex(1);
+    clash->playlistName()->setText(QStringLiteral("   "));
+    awaitTask(clash->continueWith());
+    EXPECT_EQ(clash->errorText(), QStringLiteral("A root Collection already uses this name"));
+    EXPECT_FALSE(clash->scope());
+    clash->collectionName()->setText(QStringLiteral("Live"));
+    awaitTask(clash->continueWith());
+    EXPECT_EQ(clash->errorText(), QStringLiteral("Playlist title cannot be empty"));
+
+    // Both new, suggestions off.
+    clash->playlistName()->setText(QStringLiteral(" Road "));
+    clash->disableSuggestionsBox()->setChecked(true);
+    awaitTask(clash->continueWith());
+    ASSERT_TRUE(clash->scope());
+    ASSERT_TRUE(clash->scope()->newCollection());
+    EXPECT_EQ(clash->scope()->newCollection()->name, QStringLiteral("Live"));
+    EXPECT_TRUE(clash->scope()->newCollection()->id.startsWith(QStringLiteral("col_")));
+    EXPECT_TRUE(clash->scope()->newUserPlaylistId()->startsWith(QStringLiteral("user_")));
+    EXPECT_EQ(clash->scope()->newUserPlaylistTitle(), QStringLiteral("Road"));
+    EXPECT_EQ(disabled, 1);
+
+    // Existing choices carry their ids.
+    auto existing = dialogFor(0, QStringLiteral("Trip"));
+    existing->collectionChoice()->setCurrentIndex(3);
+    existing->playlistChoice()->setCurrentIndex(2);
+    awaitTask(existing->continueWith());
+    ASSERT_TRUE(existing->scope());
+    EXPECT_EQ(existing->scope()->collectionId(), QStringLiteral("c2"));
+    EXPECT_EQ(existing->scope()->userPlaylistId(), QStringLiteral("user_x"));
+}
