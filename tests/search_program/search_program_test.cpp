@@ -1,0 +1,200 @@
+// YouTube search as a user meets it in the real Norpeqx program, in a display, session bus and
+// network of its own: the rail's YouTube entry opens the explore screen, words typed into its
+// field and Enter list the results a yt-dlp on the program's PATH answers (its search answers come
+// from this test; every other run is Debian's yt-dlp), and a result's Download lands the video,
+// served from 127.0.0.1, in the download folder. Light, dark, and Arabic after a live switch.
+#include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
+#include "support/inner_session.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+const QString kNorpeqx = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo-norpeqx");
+
+class SearchProgram : public TempEnvTest {
+protected:
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")};
+        return s;
+    }
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        if (!QFileInfo::exists(kNorpeqx))
+            GTEST_SKIP() << "this build has no Norpeqx program";
+        if (insideInnerSession())
+            return;
+        const QString unavailable = innerSessionUnavailable(session());
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+    bool runInside() { return runCurrentTestInside(session()); }
+    QString home() const { return env.path(QStringLiteral("home")); }
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment e = programEnvironmentInside(home());
+        e.insert(QStringLiteral("PATH"), env.path(QStringLiteral("tools")) + QLatin1Char(':') + e.value(QStringLiteral("PATH")));
+        return e;
+    }
+    QString tool(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment());
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
+    QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
+    void screenshot(const QString& step)
+    {
+        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/search_program");
+        QDir().mkpath(folder);
+        tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
+                                        qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                        folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+    }
+    // A yt-dlp whose searches answer the given JSON and whose other runs are Debian's.
+    void installSearchYtDlp(const QString& answerFile)
+    {
+        const QString folder = env.path(QStringLiteral("tools"));
+        QDir().mkpath(folder);
+        QFile script(folder + QStringLiteral("/yt-dlp"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/usr/bin/python3\n"
+                                    "import os, sys\n"
+                                    "if any(a.startswith('ytsearch') for a in sys.argv[1:]):\n"
+                                    "    sys.stdout.write(open('%1').read())\n"
+                                    "    sys.exit(0)\n"
+                                    "os.execv('/usr/bin/yt-dlp', ['/usr/bin/yt-dlp'] + sys.argv[1:])\n")
+                         .arg(answerFile)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+};
+
+TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
+{
+    if (runInside())
+        return;
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    const QString clip = TestMedia::mp4(2);
+    ASSERT_FALSE(clip.isEmpty());
+    QJsonArray entries;
+    for (int n = 1; n <= 6; ++n) {
+        const QString path = QStringLiteral("/media/r%1.mp4").arg(n);
+        media.routeFile(path, clip, "video/mp4");
+        entries << QJsonObject{{"_type", "url"},
+                               {"id", QStringLiteral("r%1").arg(n)},
+                               {"title", QStringLiteral("Harbour walk %1").arg(n)},
+                               {"url", media.url(path).toString()},
+                               {"duration", 60 * n},
+                               {"view_count", 1200 * n},
+                               {"channel", "Harbour Radio"},
+                               {"channel_id", "UCharbour"}};
+    }
+    const QString answer = env.writeFile(QStringLiteral("search.json"),
+                                         QJsonDocument(QJsonObject{{"_type", "playlist"}, {"id", "search"}, {"entries", entries}})
+                                             .toJson(QJsonDocument::Compact));
+    installSearchYtDlp(answer);
+    const QString downloads = home() + QStringLiteral("/Downloads");
+    QDir().mkpath(downloads);
+
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString youtube = l10n.tr(QStringLiteral("youtube.tabTitle"));
+    const QString field = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+    const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    const QString arabicDownload = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kNorpeqx, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), youtube, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), youtube}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), field, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-1-discovery-light"));
+    ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                     QStringLiteral("harbour walk")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 1"), QStringLiteral("60")}), 0)
+        << shownTexts().toStdString();
+    const QString texts = shownTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Harbour walk 6"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("6 results"))) << texts.toStdString();
+    screenshot(QStringLiteral("norpeqx-2-results-light"));
+
+    ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 2")}), 0) << shownTexts().toStdString();
+    const auto landed = [&] { return QDir(downloads).entryList({QStringLiteral("*.mp4")}, QDir::Files); };
+    const bool arrived = QTest::qWaitFor([&] { return !landed().isEmpty(); }, 120000);
+    if (!arrived)
+        screenshot(QStringLiteral("norpeqx-download-not-landed"));
+    ASSERT_TRUE(arrived) << shownTexts().toStdString() << program.readAll().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !TestMedia::probe(downloads + QLatin1Char('/') + landed().first()).value(QStringLiteral("streams")).toArray().isEmpty();
+    }, 60000)) << landed().join(',').toStdString();
+
+    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
+    EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-3-results-dark"));
+
+    const auto shownWindows = [&] {
+        return tool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(program.processId())})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .size();
+    };
+    const qsizetype windowsBefore = shownWindows();
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("English")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindows() > windowsBefore; }, 20000));
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+    for (qsizetype i = 0; i <= arabic; ++i)
+        keys << QStringLiteral("Down");
+    tool(QStringLiteral("xdotool"), keys);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicDownload + QStringLiteral(" Harbour walk 1"), QStringLiteral("30")}), 0)
+        << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-4-results-arabic-dark"));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!program.waitForFinished(30000)) {
+        program.terminate();
+        program.waitForFinished(10000);
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+} // namespace
