@@ -13,6 +13,7 @@
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "shell/controller_preset_access.h"
 
 #include <QPointer>
@@ -100,6 +101,22 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
         return new CommandBarPresetChip(std::move(services), chipParent);
     };
     return new YouTubeExploreScreen(container.readShared(youtubeExploreProvider), std::move(inputs), parent);
+}
+
+std::function<void(QWidget* context, QString words, std::function<void(QString url)> chosen)>
+searchSheetOpener(ProviderContainer& container)
+{
+    const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
+    const ChannelSubscribedLookup isFollowed = container.read(isChannelSubscribedProvider);
+    return [searches, notifier, isFollowed](QWidget* context, QString words, std::function<void(QString url)> chosen) {
+        YouTubeSearchSheet::Inputs inputs;
+        inputs.search = searches();
+        inputs.onChosen = std::move(chosen);
+        inputs.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
+        inputs.isFollowed = isFollowed;
+        YouTubeSearchSheet::show(context, std::move(words), std::move(inputs));
+    };
 }
 
 } // namespace tarvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QWidget;
@@ -16,5 +18,9 @@ void bindExplore(ProviderContainer& container);
 // the brand offers neither. Downloads of results go through the home screen.
 QWidget* makeExploreDestination(ProviderContainer& container, int page, std::function<HomeDestination*()> home,
                                 QWidget* parent);
+
+// Home's road for typed words: the search sheet over the context, a search of its own each time.
+std::function<void(QWidget* context, QString words, std::function<void(QString url)> chosen)>
+searchSheetOpener(ProviderContainer& container);
 
 } // namespace tarvo

@@ -12,6 +12,7 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,6 +29,7 @@ using namespace tarvo;
 using namespace tarvo::test;
 
 const QString kNorpeqx = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo-norpeqx");
+const QString kTarvo = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo");
 
 class SearchProgram : public TempEnvTest {
 protected:
@@ -75,6 +77,47 @@ protected:
                                         qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
                                         folder + QLatin1Char('/') + step + QStringLiteral(".png")});
     }
+    // Six videos served from 127.0.0.1 as a search answers them, through the yt-dlp on PATH.
+    void serveSearch(TestHttpServer& media)
+    {
+        const QString clip = TestMedia::mp4(2);
+        ASSERT_FALSE(clip.isEmpty());
+        QJsonArray entries;
+        for (int n = 1; n <= 6; ++n) {
+            const QString path = QStringLiteral("/media/r%1.mp4").arg(n);
+            media.routeFile(path, clip, "video/mp4");
+            entries << QJsonObject{{"_type", "url"},
+                                   {"id", QStringLiteral("r%1").arg(n)},
+                                   {"title", QStringLiteral("Harbour walk %1").arg(n)},
+                                   {"url", media.url(path).toString()},
+                                   {"duration", 60 * n},
+                                   {"view_count", 1200 * n},
+                                   {"channel", "Harbour Radio"},
+                                   {"channel_id", "UCharbour"}};
+        }
+        const QString answer =
+            env.writeFile(QStringLiteral("search.json"),
+                          QJsonDocument(QJsonObject{{"_type", "playlist"}, {"id", "search"}, {"entries", entries}})
+                              .toJson(QJsonDocument::Compact));
+        installSearchYtDlp(answer);
+        QDir().mkpath(home() + QStringLiteral("/Downloads"));
+    }
+    // Wherever the brand's download folder is under the home: the finished videos.
+    QStringList landed() const
+    {
+        QStringList found;
+        QDirIterator it(home(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+    bool waitForAPlayableVideo()
+    {
+        if (!QTest::qWaitFor([&] { return !landed().isEmpty(); }, 120000))
+            return false;
+        return QTest::qWaitFor(
+            [&] { return !TestMedia::probe(landed().first()).value(QStringLiteral("streams")).toArray().isEmpty(); }, 60000);
+    }
     // A yt-dlp whose searches answer the given JSON and whose other runs are Debian's.
     void installSearchYtDlp(const QString& answerFile)
     {
@@ -101,27 +144,9 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
         return;
     TestHttpServer media;
     ASSERT_TRUE(media.start());
-    const QString clip = TestMedia::mp4(2);
-    ASSERT_FALSE(clip.isEmpty());
-    QJsonArray entries;
-    for (int n = 1; n <= 6; ++n) {
-        const QString path = QStringLiteral("/media/r%1.mp4").arg(n);
-        media.routeFile(path, clip, "video/mp4");
-        entries << QJsonObject{{"_type", "url"},
-                               {"id", QStringLiteral("r%1").arg(n)},
-                               {"title", QStringLiteral("Harbour walk %1").arg(n)},
-                               {"url", media.url(path).toString()},
-                               {"duration", 60 * n},
-                               {"view_count", 1200 * n},
-                               {"channel", "Harbour Radio"},
-                               {"channel_id", "UCharbour"}};
-    }
-    const QString answer = env.writeFile(QStringLiteral("search.json"),
-                                         QJsonDocument(QJsonObject{{"_type", "playlist"}, {"id", "search"}, {"entries", entries}})
-                                             .toJson(QJsonDocument::Compact));
-    installSearchYtDlp(answer);
-    const QString downloads = home() + QStringLiteral("/Downloads");
-    QDir().mkpath(downloads);
+    serveSearch(media);
+    if (HasFatalFailure())
+        return;
 
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
@@ -157,14 +182,10 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
     screenshot(QStringLiteral("norpeqx-2-results-light"));
 
     ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 2")}), 0) << shownTexts().toStdString();
-    const auto landed = [&] { return QDir(downloads).entryList({QStringLiteral("*.mp4")}, QDir::Files); };
-    const bool arrived = QTest::qWaitFor([&] { return !landed().isEmpty(); }, 120000);
+    const bool arrived = waitForAPlayableVideo();
     if (!arrived)
         screenshot(QStringLiteral("norpeqx-download-not-landed"));
     ASSERT_TRUE(arrived) << shownTexts().toStdString() << program.readAll().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !TestMedia::probe(downloads + QLatin1Char('/') + landed().first()).value(QStringLiteral("streams")).toArray().isEmpty();
-    }, 60000)) << landed().join(',').toStdString();
 
     ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
     EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
@@ -195,6 +216,51 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
         program.waitForFinished(10000);
     }
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceDownloads)
+{
+    if (runInside())
+        return;
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    serveSearch(media);
+    if (HasFatalFailure())
+        return;
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kTarvo, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+        << program.readAll().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                     QStringLiteral("harbour walk")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_EQ(drive({QStringLiteral("wait"), sheetField, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
+        << shownTexts().toStdString();
+    screenshot(QStringLiteral("tarvo-1-sheet-light"));
+    ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 3")}), 0) << shownTexts().toStdString();
+    const bool arrived = waitForAPlayableVideo();
+    if (!arrived)
+        screenshot(QStringLiteral("tarvo-download-not-landed"));
+    ASSERT_TRUE(arrived) << shownTexts().toStdString() << program.readAll().toStdString();
+    EXPECT_TRUE(landed().first().contains(QStringLiteral("Harbour walk 3")) || landed().first().contains(QStringLiteral("r3")))
+        << landed().join(',').toStdString();
+    screenshot(QStringLiteral("tarvo-2-home-after-choice-light"));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!program.waitForFinished(30000)) {
+        program.terminate();
+        program.waitForFinished(10000);
+    }
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -189,6 +191,24 @@ TEST_F(YouTubeExploreScreenTest, EachTabKeepsItsTextAndTheFollowingTabFiltersWit
     EXPECT_EQ(screen->activeTab(), ExploreSection::subscriptions);
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("explore-content-header"))->isVisibleTo(screen.get()));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("explore-tab-discovery")));
+}
+
+TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVideoBack)
+{
+    QWidget home;
+    home.show();
+    QStringList chosen;
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.onChosen = [&](QString url) { chosen << url; };
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QStringLiteral("  lofi beats "), sheetInputs);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->searchField()->text(), "lofi beats");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).isEmpty(); }, 5000));
+    EXPECT_EQ(explore->search().state().query, "lofi beats");
+    sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
+    EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
 }
 
 } // namespace

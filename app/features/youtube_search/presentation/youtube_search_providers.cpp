@@ -35,18 +35,33 @@ const Provider<AsyncValue<std::shared_ptr<YouTubeSearchRepository>>> youtubeSear
     },
     "youtubeSearchRepositoryProvider"};
 
+namespace {
+
+YouTubeSearchNotifier::Dependencies searchNotifierDependencies(ProviderRef& ref)
+{
+    auto repositories = ref.readShared(youtubeSearchRepositoryProvider);
+    const YouTubeSearchServices services = ref.read(youtubeSearchServicesProvider);
+    YouTubeSearchNotifier::Dependencies deps;
+    deps.repository = [repositories] { return repositories->get(); };
+    deps.proxyResolver = services.proxyUrl;
+    deps.channelMetadata = services.channelMetadata;
+    deps.clock = ref.readShared(clockProvider);
+    return deps;
+}
+
+} // namespace
+
 const Provider<YouTubeSearchNotifier> youtubeSearchProvider{
-    [](ProviderRef& ref) {
-        auto repositories = ref.readShared(youtubeSearchRepositoryProvider);
-        const YouTubeSearchServices services = ref.read(youtubeSearchServicesProvider);
-        YouTubeSearchNotifier::Dependencies deps;
-        deps.repository = [repositories] { return repositories->get(); };
-        deps.proxyResolver = services.proxyUrl;
-        deps.channelMetadata = services.channelMetadata;
-        deps.clock = ref.readShared(clockProvider);
-        return std::make_shared<YouTubeSearchNotifier>(std::move(deps));
-    },
+    [](ProviderRef& ref) { return std::make_shared<YouTubeSearchNotifier>(searchNotifierDependencies(ref)); },
     "youtubeSearchProvider"};
+
+const Provider<YouTubeSearchNotifierFactory> youtubeSearchDialogProvider{
+    [](ProviderRef& ref) {
+        const YouTubeSearchNotifier::Dependencies deps = searchNotifierDependencies(ref);
+        return std::make_shared<YouTubeSearchNotifierFactory>(
+            [deps] { return std::make_shared<YouTubeSearchNotifier>(deps); });
+    },
+    "youtubeSearchDialogProvider"};
 
 YouTubeExploreNotifier::YouTubeExploreNotifier(std::shared_ptr<YouTubeSearchNotifier> search, QObject* parent)
     : QObject(parent), m_search(std::move(search))

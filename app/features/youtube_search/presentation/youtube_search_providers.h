@@ -27,6 +27,10 @@ extern const Provider<AsyncValue<std::shared_ptr<YouTubeSearchRepository>>> yout
 // The explore screen's search, as long-lived as the container.
 extern const Provider<YouTubeSearchNotifier> youtubeSearchProvider;
 
+// A search of its own for each search sheet, gone with the sheet.
+using YouTubeSearchNotifierFactory = std::function<std::shared_ptr<YouTubeSearchNotifier>()>;
+extern const Provider<YouTubeSearchNotifierFactory> youtubeSearchDialogProvider;
+
 enum class ExploreMode { discovery, searchResults };
 
 // The application-wide explore state: discovery or the results of a search, shared by every
