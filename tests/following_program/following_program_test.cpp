@@ -14,6 +14,7 @@
 #include "features/settings/domain/format_preset_extended.h"
 #include "support/await.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/mock_notification_daemon.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -95,41 +96,19 @@ protected:
     void installListingYtDlp(const QUrl& listing)
     {
         toolsFolder = env.path(QStringLiteral("tools"));
-        QDir().mkpath(toolsFolder);
-        QFile script(toolsFolder + QStringLiteral("/yt-dlp"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/usr/bin/python3\n"
-                                    "import os, sys, urllib.request\n"
-                                    "if '--flat-playlist' in sys.argv:\n"
-                                    "    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))\n"
-                                    "    sys.stdout.write(opener.open('%1').read().decode())\n"
-                                    "    sys.exit(0)\n"
-                                    "os.execv('/usr/bin/yt-dlp', ['/usr/bin/yt-dlp'] + sys.argv[1:])\n")
-                         .arg(listing.toString())
-                         .toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        ASSERT_TRUE(writeYtDlpStandIn(
+            toolsFolder, QStringLiteral("'--flat-playlist' in sys.argv"),
+            QStringLiteral("urllib.request.build_opener(urllib.request.ProxyHandler({})).open('%1').read().decode()")
+                .arg(listing.toString())));
     }
     QString toolsFolder;
     QString tool(const QString& program, const QStringList& arguments)
     {
-        QProcess process;
-        process.setProcessEnvironment(programEnvironment());
-        process.start(program, arguments);
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return runSessionTool(programEnvironment(), program, arguments);
     }
     int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
     QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
-    void screenshot(const QString& step)
-    {
-        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/following_program");
-        QDir().mkpath(folder);
-        tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
-                                        qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                                        folder + QLatin1Char('/') + step + QStringLiteral(".png")});
-    }
+    void screenshot(const QString& step) { grabSessionScreen(programEnvironment(), QStringLiteral("following_program"), step); }
 
     // Two channels followed with a baseline, and three uploads found since on the first.
     void seed()
@@ -202,22 +181,7 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploads)
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Skyline Films")));
     screenshot(QStringLiteral("pelkin-2-dark"));
 
-    // The language menu is a window of its own: the keyboard walks it to Arabic.
-    const auto shownWindows = [&] {
-        return tool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                     QString::number(program.processId())})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .size();
-    };
-    const qsizetype windowsBefore = shownWindows();
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("English")}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindows() > windowsBefore; }, 20000));
-    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
-    for (qsizetype i = 0; i <= arabic; ++i)
-        keys << QStringLiteral("Down");
-    tool(QStringLiteral("xdotool"), keys);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
     EXPECT_EQ(drive({QStringLiteral("wait"), arabicSources, QStringLiteral("30")}), 0) << shownTexts().toStdString();
     screenshot(QStringLiteral("pelkin-3-arabic-dark"));
 

@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,23 +60,11 @@ protected:
     }
     QString tool(const QString& program, const QStringList& arguments)
     {
-        QProcess process;
-        process.setProcessEnvironment(programEnvironment());
-        process.start(program, arguments);
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return runSessionTool(programEnvironment(), program, arguments);
     }
     int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
     QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
-    void screenshot(const QString& step)
-    {
-        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/search_program");
-        QDir().mkpath(folder);
-        tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
-                                        qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                                        folder + QLatin1Char('/') + step + QStringLiteral(".png")});
-    }
+    void screenshot(const QString& step) { grabSessionScreen(programEnvironment(), QStringLiteral("search_program"), step); }
     // Six videos served from 127.0.0.1 as a search answers them, through the yt-dlp on PATH.
     void serveSearch(TestHttpServer& media)
     {
@@ -121,20 +109,9 @@ protected:
     // A yt-dlp whose searches answer the given JSON and whose other runs are Debian's.
     void installSearchYtDlp(const QString& answerFile)
     {
-        const QString folder = env.path(QStringLiteral("tools"));
-        QDir().mkpath(folder);
-        QFile script(folder + QStringLiteral("/yt-dlp"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/usr/bin/python3\n"
-                                    "import os, sys\n"
-                                    "if any(a.startswith('ytsearch') for a in sys.argv[1:]):\n"
-                                    "    sys.stdout.write(open('%1').read())\n"
-                                    "    sys.exit(0)\n"
-                                    "os.execv('/usr/bin/yt-dlp', ['/usr/bin/yt-dlp'] + sys.argv[1:])\n")
-                         .arg(answerFile)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        ASSERT_TRUE(writeYtDlpStandIn(env.path(QStringLiteral("tools")),
+                                      QStringLiteral("any(a.startswith('ytsearch') for a in sys.argv[1:])"),
+                                      QStringLiteral("open('%1').read()").arg(answerFile)));
     }
 };
 
@@ -191,21 +168,7 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
     EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
     screenshot(QStringLiteral("norpeqx-3-results-dark"));
 
-    const auto shownWindows = [&] {
-        return tool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                     QString::number(program.processId())})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .size();
-    };
-    const qsizetype windowsBefore = shownWindows();
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("English")}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindows() > windowsBefore; }, 20000));
-    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
-    for (qsizetype i = 0; i <= arabic; ++i)
-        keys << QStringLiteral("Down");
-    tool(QStringLiteral("xdotool"), keys);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
     EXPECT_EQ(drive({QStringLiteral("wait"), arabicDownload + QStringLiteral(" Harbour walk 1"), QStringLiteral("30")}), 0)
         << shownTexts().toStdString();
     screenshot(QStringLiteral("norpeqx-4-results-arabic-dark"));

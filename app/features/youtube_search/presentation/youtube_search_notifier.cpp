@@ -199,6 +199,23 @@ QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> YouTubeSearchNotifier::rep
     co_return repository;
 }
 
+QCoro::Task<Result<QList<YouTubeSearchResult>>> YouTubeSearchNotifier::fetch(bool channelsOnly, QString query, int count,
+                                                                              std::optional<QString> proxy)
+{
+    // What cannot even be asked (no repository) arrives as a failure like any other.
+    QPointer<YouTubeSearchNotifier> self(this);
+    try {
+        QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> waiting = repository();
+        const std::shared_ptr<YouTubeSearchRepository> repo = co_await waiting;
+        if (!self)
+            co_return Result<QList<YouTubeSearchResult>>::failure(Exception(QStringLiteral("Search was closed")));
+        QCoro::Task<Result<QList<YouTubeSearchResult>>> asking = askRepository(*repo, channelsOnly, query, count, proxy);
+        co_return co_await asking;
+    } catch (...) {
+        co_return Result<QList<YouTubeSearchResult>>::failure(Exception(caughtErrorText(std::current_exception())));
+    }
+}
+
 QCoro::Task<> YouTubeSearchNotifier::search(QString query, bool channelsOnly)
 {
     const QString q = query.trimmed();
@@ -218,25 +235,15 @@ QCoro::Task<> YouTubeSearchNotifier::search(QString query, bool channelsOnly)
     setState(loading);
 
     QPointer<YouTubeSearchNotifier> self(this);
-    Result<QList<YouTubeSearchResult>> answer;
-    std::optional<QString> thrown;
-    try {
-        QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> waiting = repository();
-        const std::shared_ptr<YouTubeSearchRepository> repo = co_await waiting;
-        if (!self)
-            co_return;
-        QCoro::Task<Result<QList<YouTubeSearchResult>>> asking = askRepository(*repo, channelsOnly, q, kPageSize, proxy);
-        answer = co_await asking;
-    } catch (...) {
-        thrown = caughtErrorText(std::current_exception());
-    }
+    QCoro::Task<Result<QList<YouTubeSearchResult>>> fetching = fetch(channelsOnly, q, kPageSize, proxy);
+    const Result<QList<YouTubeSearchResult>> answer = co_await fetching;
     if (!self || isStale(serial, q))
         co_return;
-    if (thrown || answer.isFailure()) {
+    if (answer.isFailure()) {
         if (!completeWithChannelLeadFallback(q, serial, proxy)) {
             YouTubeSearchState failed = m_state;
             failed.isLoading = false;
-            failed.error = thrown ? *thrown : errorTextOf(answer.exceptionOrNull());
+            failed.error = errorTextOf(answer.exceptionOrNull());
             failed.hasMore = false;
             setState(failed);
         }
@@ -273,25 +280,14 @@ QCoro::Task<> YouTubeSearchNotifier::loadMore()
     setState(loading);
 
     QPointer<YouTubeSearchNotifier> self(this);
-    Result<QList<YouTubeSearchResult>> answer;
-    std::optional<QString> thrown;
-    try {
-        QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> waiting = repository();
-        const std::shared_ptr<YouTubeSearchRepository> repo = co_await waiting;
-        if (!self)
-            co_return;
-        const int count = page * kPageSize;
-        QCoro::Task<Result<QList<YouTubeSearchResult>>> asking = askRepository(*repo, channelsOnly, query, count, proxy);
-        answer = co_await asking;
-    } catch (...) {
-        thrown = caughtErrorText(std::current_exception());
-    }
+    QCoro::Task<Result<QList<YouTubeSearchResult>>> fetching = fetch(channelsOnly, query, page * kPageSize, proxy);
+    const Result<QList<YouTubeSearchResult>> answer = co_await fetching;
     if (!self || isStale(serial, query))
         co_return;
     YouTubeSearchState next = m_state;
     next.isLoadingMore = false;
-    if (thrown || answer.isFailure()) {
-        next.error = thrown ? *thrown : errorTextOf(answer.exceptionOrNull());
+    if (answer.isFailure()) {
+        next.error = errorTextOf(answer.exceptionOrNull());
         setState(next);
         co_return;
     }

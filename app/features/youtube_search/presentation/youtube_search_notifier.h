@@ -78,6 +78,8 @@ private:
     void setState(YouTubeSearchState next);
     bool isStale(int serial, const QString& query) const;
     QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> repository();
+    QCoro::Task<Result<QList<YouTubeSearchResult>>> fetch(bool channelsOnly, QString query, int count,
+                                                          std::optional<QString> proxy);
     bool completeWithChannelLeadFallback(const QString& query, int serial, std::optional<QString> proxy);
     QCoro::Task<> refreshChannelLeadMetadata(QString query, int serial, QList<YouTubeSearchResult> results,
                                              std::optional<QString> proxy);
