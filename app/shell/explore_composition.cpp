@@ -4,6 +4,7 @@
 #include "core/navigation/home_destination_interface.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/network/proxy_configuration.h"
+#include "core/network/youtube_suggest_service.h"
 #include "core/providers/provider_container.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_providers.h"
@@ -21,6 +22,16 @@
 namespace tarvo {
 
 namespace {
+
+// The active proxy of the user's settings at each call, or none.
+std::function<std::optional<QString>()> userProxy(std::shared_ptr<SettingsNotifier> settings)
+{
+    auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
+        const SettingsState& s = settings->state();
+        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
+    });
+    return [rotation] { return (*rotation)(); };
+}
 
 QCoro::Task<Result<ChannelInfo>> exploreChannelMetadata(
     std::shared_ptr<AsyncValue<std::shared_ptr<YouTubeChannelRepository>>> repositories, QString url,
@@ -46,14 +57,14 @@ QCoro::Task<Result<void>> exploreFollow(std::shared_ptr<ChannelSubscriptionNotif
 
 void bindExplore(ProviderContainer& container)
 {
+    // Suggestions go through the user's proxy as searches do.
+    container.overrideWith(youtubeSuggestServiceProvider, [](ProviderRef& ref) {
+        return std::make_shared<YouTubeSuggestService>(QUrl(QStringLiteral("https://suggestqueries.google.com")),
+                                                       YouTubeSuggestService::viaProxy(userProxy(ref.readShared(settingsProvider))));
+    });
     container.overrideWith(youtubeSearchServicesProvider, [](ProviderRef& ref) {
         auto services = std::make_shared<YouTubeSearchServices>();
-        std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
-        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
-            const SettingsState& s = settings->state();
-            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-        });
-        services->proxyUrl = [rotation] { return (*rotation)(); };
+        services->proxyUrl = userProxy(ref.readShared(settingsProvider));
         auto channels = ref.readShared(youtubeChannelRepositoryProvider);
         services->channelMetadata = [channels](QString url, std::optional<QString> proxy) {
             return exploreChannelMetadata(channels, url, proxy);
