@@ -101,6 +101,16 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
         co_return co_await admitting;
     };
     inputs.followingWorkspace = container.read(followingWorkspaceFactoryProvider);
+    const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
+    inputs.findChannel = [searches, notifier, isFollowed = inputs.results.isFollowed](QWidget* context, QString query) {
+        YouTubeSearchSheet::Inputs sheet;
+        sheet.search = searches();
+        sheet.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
+        sheet.isFollowed = isFollowed;
+        sheet.channelsOnly = true;
+        YouTubeSearchSheet* shown = YouTubeSearchSheet::show(context, query, std::move(sheet));
+        shown->searchField()->setFocus(Qt::OtherFocusReason);
+    };
     inputs.recentSearches = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);

@@ -74,8 +74,10 @@ protected:
             followed << info;
             co_return Result<void>::success();
         };
+        inputs.findChannel = [this](QWidget*, QString query) { channelSearches << query; };
         inputs.followingWorkspace = [this](FollowingWorkspaceHost host, QWidget* parent) -> QWidget* {
             workspaceQuery = host.query;
+            workspaceHost = host;
             auto* workspace = new QLabel(QStringLiteral("workspace"), parent);
             workspace->setObjectName(QStringLiteral("following-stand-in"));
             return workspace;
@@ -116,6 +118,8 @@ protected:
     QStringList downloaded;
     QList<ChannelInfo> followed;
     QString workspaceQuery;
+    FollowingWorkspaceHost workspaceHost;
+    QStringList channelSearches;
 };
 
 TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnce)
@@ -182,6 +186,11 @@ TEST_F(YouTubeExploreScreenTest, EachTabKeepsItsTextAndTheFollowingTabFiltersWit
     EXPECT_EQ(screen->searchField()->text(), "skyline ");
     screen->setActiveTab(ExploreSection::discovery);
     EXPECT_EQ(screen->searchField()->text(), "music");
+
+    // The workspace's Follow source looks for a channel to follow.
+    ASSERT_TRUE(workspaceHost.onFindSource);
+    workspaceHost.onFindSource(QStringLiteral(" skyline "));
+    EXPECT_EQ(channelSearches, QStringList{"skyline"});
 
     // The brand without explore has no tabs: it opens on following whatever it was asked.
     inputs.exploreEnabled = false;

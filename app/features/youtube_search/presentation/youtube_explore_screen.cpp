@@ -242,11 +242,8 @@ void YouTubeExploreScreen::rebuild()
             }
         };
         host.onFindSource = [self](QString query) {
-            if (self) {
-                self->setActiveTab(self->m_inputs.exploreEnabled ? ExploreSection::discovery : ExploreSection::subscriptions);
-                self->m_field->setText(query.trimmed());
-                self->m_field->setFocus(Qt::OtherFocusReason);
-            }
+            if (self && self->m_inputs.findChannel)
+                self->m_inputs.findChannel(self, query.trimmed());
         };
         host.onOpenSource = [self](QString query) {
             if (self) {

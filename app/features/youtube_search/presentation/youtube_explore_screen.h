@@ -34,6 +34,8 @@ struct YouTubeExploreInputs {
     // The download defaults' chip of the command bar; none: no chip.
     std::function<QWidget*(QWidget* parent)> presetChip;
     std::shared_ptr<RecentSearchesService> recentSearches;
+    // The search of a channel to follow, over the context, from the following workspace.
+    std::function<void(QWidget* context, QString query)> findChannel;
 };
 
 // The page on which the user searches YouTube, browses discovery and, in a second tab, works with

@@ -25,7 +25,8 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     auto* bar = new QHBoxLayout;
     m_field = new QLineEdit(words.trimmed(), this);
     m_field->setObjectName(QStringLiteral("youtube-search-sheet-input"));
-    m_field->setPlaceholderText(l10n(QStringLiteral("youtubeSearch.searchPlaceholder")));
+    m_field->setPlaceholderText(m_inputs.channelsOnly ? l10n(QStringLiteral("youtubeSearch.searchChannelsPlaceholder"))
+                                                      : l10n(QStringLiteral("youtubeSearch.searchPlaceholder")));
     m_field->setAccessibleName(m_field->placeholderText());
     m_field->setMinimumHeight(40);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { search(); });
@@ -67,7 +68,7 @@ YouTubeSearchSheet::~YouTubeSearchSheet()
 void YouTubeSearchSheet::search()
 {
     if (!m_field->text().trimmed().isEmpty())
-        m_inputs.search->search(m_field->text());
+        m_inputs.search->search(m_field->text(), m_inputs.channelsOnly);
 }
 
 YouTubeSearchSheet* YouTubeSearchSheet::show(QWidget* context, QString words, Inputs inputs)

@@ -24,6 +24,8 @@ public:
         std::function<void(QString url)> onChosen;
         std::function<QCoro::Task<Result<void>>(ChannelInfo channel)> follow;
         std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
+        // Looking for a channel to follow: the search lists channels only.
+        bool channelsOnly = false;
     };
 
     YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent = nullptr);
