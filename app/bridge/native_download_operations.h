@@ -14,6 +14,14 @@
 
 namespace tarvo {
 
+// How the log lines of listings name the road they took: yt-dlp run by our own native library on
+// this system.
+#ifdef Q_OS_WIN
+inline constexpr QLatin1StringView kNativeListingRoad{"native-windows"};
+#else
+inline constexpr QLatin1StringView kNativeListingRoad{"native-linux"};
+#endif
+
 // Direct downloads.
 // Fails with TimeoutException when the native side does not answer within
 // kNativeStartupCallTimeLimit; the start-up awaits it.

@@ -54,6 +54,7 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/power_event_service.h"
 #include "shell/window_top_strip.h"
+#include "shell/explore_composition.h"
 #include "shell/following_composition.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -741,9 +742,12 @@ QWidget* AppScaffold::makeDestination(int page)
         return createDownloadsHistoryScreen(m_container, m_destinations);
     if (page == destination::support)
         return makeSupportDestination(m_container, m_brand, m_destinations);
-    if (page == destination::following)
-        if (QWidget* workspace = makeFollowingDestination(m_container, m_destinations))
-            return workspace;
+    if (page == destination::explore || page == destination::following) {
+        QPointer<AppScaffold> owner(this);
+        const auto home = [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; };
+        if (QWidget* explore = makeExploreDestination(m_container, page, home, m_destinations))
+            return explore;
+    }
     if (page == destination::assistant)
         return new AssistantScreen(m_container, m_brand, m_destinations);
     if (page == destination::converter)

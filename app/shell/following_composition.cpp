@@ -18,10 +18,8 @@
 #include "features/youtube_channel/presentation/following_workspace.h"
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 namespace tarvo {
 
@@ -82,28 +80,14 @@ void bindFollowing(ProviderContainer& container)
         };
         return services;
     });
-}
-
-QWidget* makeFollowingDestination(ProviderContainer& container, QWidget* parent)
-{
-    if (!followingInThisBuild())
-        return nullptr;
-    FollowingWorkspaceHost host;
-    // Until the explore screen hosts it, a source opens in the desktop's browser and the
-    // workspace's own search text stays empty.
-    host.onOpenSource = [](QString url) {
-        const QUrl page(url);
-        if (page.isValid() && (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http")))
-            QDesktopServices::openUrl(page);
-    };
-    std::shared_ptr<FollowingAdmissionRoads> roads = container.readShared(followingAutoAdmissionProvider);
-    host.onAdmitFollowingDownload = [roads](QString url) -> QCoro::Task<std::optional<qint64>> {
-        if (!roads->manual)
-            co_return std::nullopt;
-        QCoro::Task<std::optional<qint64>> admitting = roads->manual(url);
-        co_return co_await admitting;
-    };
-    return new FollowingWorkspace(container, std::move(host), parent);
+    container.overrideWith(followingWorkspaceFactoryProvider, [](ProviderRef& ref) {
+        ProviderContainer* root = &ref.container();
+        return std::make_shared<FollowingWorkspaceFactory>([root](FollowingWorkspaceHost host, QWidget* parent) -> QWidget* {
+            if (!followingInThisBuild())
+                return nullptr;
+            return new FollowingWorkspace(*root, std::move(host), parent);
+        });
+    });
 }
 
 void publishFollowingAdmission(ProviderContainer& container, std::function<HomeDestination*()> home)

@@ -10,11 +10,9 @@ class HomeDestination;
 class ProviderContainer;
 
 // The followed-channels feature as the program composes it: its services from the downloads,
-// settings, notifications and sign-in subsystems, and its workspace as the Following destination.
+// settings, notifications and sign-in subsystems, and its workspace for the explore screen's
+// following tab (none in a build without followed channels).
 void bindFollowing(ProviderContainer& container);
-
-// The Following destination's screen; none in a build without followed channels.
-QWidget* makeFollowingDestination(ProviderContainer& container, QWidget* parent);
 
 // After the first frame, the home screen's two admission roads become the feature's.
 void publishFollowingAdmission(ProviderContainer& container, std::function<HomeDestination*()> home);

@@ -1,6 +1,7 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
+#include "shell/explore_composition.h"
 #include "shell/home_execution_composition.h"
 
 #include "features/vault/domain/vault_gate.h"
@@ -364,6 +365,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     composeSharedHomeServices(container, deps);
     const QuickSheetServices sheetServices = quickSheetServicesOf(container);
     deps.start = homeStartServicesOf(container, sheetServices);
+    deps.start.searchWords = searchSheetOpener(container);
     deps.batch = homeBatchServicesOf(container, sheetServices);
     bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
     deps.recovery = homeRecoveryServicesOf(container);

@@ -27,6 +27,7 @@
 #include "features/vault/presentation/vault_providers.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "shell/explore_composition.h"
 #include "shell/following_composition.h"
 #include "shell/library_composition.h"
 #include "shell/player_screens_composition.h"
@@ -327,6 +328,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // Followed channels: cookies, gallery-dl, proxy, notices and sign-in of the other subsystems.
     bindFollowing(container);
+    bindExplore(container);
 
     // Bound where their screens are composed, and null there until their owners arrive: the
     // header's TikTok download profile (home_header_composition.cpp opens the advanced defaults

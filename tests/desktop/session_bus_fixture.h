@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include "support/mock_notification_daemon.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,55 +81,6 @@ private:
 };
 
 namespace notification_daemon {
-
-// The mock notification daemon of python3-dbusmock's "notification_daemon" template.
-inline const QString kService = QStringLiteral("org.freedesktop.Notifications");
-inline const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-inline const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
-
-struct Call {
-    QString method;
-    QVariantList args;
-};
-
-// The calls the mock daemon received, in order.
-inline std::vector<Call> callsOf(QDBusConnection& bus)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetCalls"));
-    QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
-    std::vector<Call> calls;
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return calls;
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        list.beginStructure();
-        quint64 timestamp = 0;
-        QString method;
-        list >> timestamp >> method;
-        QVariantList args;
-        list.beginArray();
-        while (!list.atEnd()) {
-            QDBusVariant value;
-            list >> value;
-            args << value.variant();
-        }
-        list.endArray();
-        list.endStructure();
-        calls.push_back({method, args});
-    }
-    list.endArray();
-    return calls;
-}
-
-inline std::vector<Call> callsNamed(QDBusConnection& bus, const QString& method)
-{
-    std::vector<Call> out;
-    for (const Call& call : callsOf(bus))
-        if (call.method == method)
-            out.push_back(call);
-    return out;
-}
 
 inline void emitFromDaemon(QDBusConnection& bus, const QString& name, const QString& signature, const QVariantList& args)
 {

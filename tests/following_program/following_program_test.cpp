@@ -2,19 +2,37 @@
 // its own: two followed channels with new uploads wait in the program's database; the rail's
 // Following entry shows them with their unread counts and feed, in light and dark, and in Arabic
 // after a live switch of the language. The screen is grabbed at each step.
+//
+// And the whole road of a followed channel: its listing comes from a server on 127.0.0.1 through a
+// yt-dlp that answers listings from there and hands every other run to Debian's yt-dlp; the
+// program's own scheduled scan finds three uploads, downloads them by itself into the watch
+// settings' folder and announces them in one desktop notice; a rescan admits nothing more.
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "shell/left_nav_rail.h"
+#include "features/settings/domain/format_preset_extended.h"
 #include "support/await.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
+#include "support/mock_notification_daemon.h"
 #include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
 #include "support/test_paths.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +48,7 @@ protected:
     static InnerSession session()
     {
         InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
+        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")};
         return s;
     }
     void SetUp() override
@@ -46,26 +64,51 @@ protected:
     }
     bool runInside() { return runCurrentTestInside(session()); }
     QString home() const { return env.path(QStringLiteral("home")); }
-    QProcessEnvironment programEnvironment() const { return programEnvironmentInside(home()); }
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment e = programEnvironmentInside(home());
+        if (!toolsFolder.isEmpty())
+            e.insert(QStringLiteral("PATH"), toolsFolder + QLatin1Char(':') + e.value(QStringLiteral("PATH")));
+        return e;
+    }
+    QString databasePath() const { return home() + QStringLiteral("/Documents/pelkin.db"); }
+    // One statement on the program's database while it runs (it keeps a write-ahead log), the first
+    // column of each row as text.
+    QStringList sql(const QString& statement) const
+    {
+        QStringList rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_stmt* query = nullptr;
+            if (sqlite3_prepare_v2(db, statement.toUtf8().constData(), -1, &query, nullptr) == SQLITE_OK)
+                while (sqlite3_step(query) == SQLITE_ROW) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+                    rows << (text ? QString::fromUtf8(text) : QString());
+                }
+            sqlite3_finalize(query);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+    // A yt-dlp first on the program's PATH: listings come from the listing server, every other run
+    // is Debian's yt-dlp.
+    void installListingYtDlp(const QUrl& listing)
+    {
+        toolsFolder = env.path(QStringLiteral("tools"));
+        ASSERT_TRUE(writeYtDlpStandIn(
+            toolsFolder, QStringLiteral("'--flat-playlist' in sys.argv"),
+            QStringLiteral("urllib.request.build_opener(urllib.request.ProxyHandler({})).open('%1').read().decode()")
+                .arg(listing.toString())));
+    }
+    QString toolsFolder;
     QString tool(const QString& program, const QStringList& arguments)
     {
-        QProcess process;
-        process.setProcessEnvironment(programEnvironment());
-        process.start(program, arguments);
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return runSessionTool(programEnvironment(), program, arguments);
     }
     int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
     QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
-    void screenshot(const QString& step)
-    {
-        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/following_program");
-        QDir().mkpath(folder);
-        tool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-i"),
-                                        qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                                        folder + QLatin1Char('/') + step + QStringLiteral(".png")});
-    }
+    void screenshot(const QString& step) { grabSessionScreen(programEnvironment(), QStringLiteral("following_program"), step); }
 
     // Two channels followed with a baseline, and three uploads found since on the first.
     void seed()
@@ -138,22 +181,7 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploads)
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Skyline Films")));
     screenshot(QStringLiteral("pelkin-2-dark"));
 
-    // The language menu is a window of its own: the keyboard walks it to Arabic.
-    const auto shownWindows = [&] {
-        return tool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                     QString::number(program.processId())})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .size();
-    };
-    const qsizetype windowsBefore = shownWindows();
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("English")}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindows() > windowsBefore; }, 20000));
-    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
-    for (qsizetype i = 0; i <= arabic; ++i)
-        keys << QStringLiteral("Down");
-    tool(QStringLiteral("xdotool"), keys);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
     EXPECT_EQ(drive({QStringLiteral("wait"), arabicSources, QStringLiteral("30")}), 0) << shownTexts().toStdString();
     screenshot(QStringLiteral("pelkin-3-arabic-dark"));
 
@@ -163,6 +191,126 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploads)
         program.waitForFinished(10000);
     }
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+}
+
+TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesThemOnce)
+{
+    if (runInside())
+        return;
+    SessionNotificationDaemon notices;
+    ASSERT_TRUE(notices.isUp()) << "python3-dbusmock's notification daemon";
+
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    const QString clip = TestMedia::mp4(2);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd"));
+    const auto entry = [&](const QString& id) {
+        server.routeFile(QStringLiteral("/media/%1.mp4").arg(id), clip, "video/mp4");
+        return QJsonObject{{"_type", "url"},
+                           {"id", id},
+                           {"url", server.url(QStringLiteral("/media/%1.mp4").arg(id)).toString()},
+                           {"title", QStringLiteral("Skyline Films — episode ") + id},
+                           {"upload_date", today},
+                           {"duration", 2}};
+    };
+    QJsonArray entries;
+    for (const QString& id : {QStringLiteral("s5"), QStringLiteral("s4"), QStringLiteral("s3"), QStringLiteral("s2"),
+                              QStringLiteral("s1")})
+        entries << entry(id);
+    const QByteArray listing = QJsonDocument(QJsonObject{{"_type", "playlist"},
+                                                         {"id", "UCskyline"},
+                                                         {"channel_id", "UCskyline"},
+                                                         {"channel", "Skyline Films"},
+                                                         {"uploader_id", "@skyline"},
+                                                         {"channel_url", "https://www.youtube.com/@skyline"},
+                                                         {"entries", entries}})
+                                   .toJson(QJsonDocument::Compact);
+    server.route("GET", QStringLiteral("/listing.json"),
+                 [listing](const HttpRequest&) { return HttpResponse::text(200, listing, "application/json"); });
+    installListingYtDlp(server.url(QStringLiteral("/listing.json")));
+
+    // Followed before: s2 and s1 are the baseline, the source is due, and it downloads by itself
+    // into a folder of its own with a preset that never asks.
+    const QString folder = home() + QStringLiteral("/Followed");
+    QDir().mkpath(folder);
+    {
+        QDir().mkpath(home() + QStringLiteral("/Documents"));
+        db::AppDatabase database(db::AppDatabase::Options{.path = databasePath()});
+        ChannelSubscriptionLocalDataSource local(database);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        awaitTask(local.subscribe({.id = QStringLiteral("UCskyline"),
+                                   .title = QStringLiteral("Skyline Films"),
+                                   .uploaderId = QStringLiteral("@skyline"),
+                                   .webpageUrl = QStringLiteral("https://www.youtube.com/@skyline")}));
+        ChannelSubscriptionLocalDataSource::Discovery baseline;
+        baseline.sourceId = QStringLiteral("UCskyline");
+        baseline.now = now.addSecs(-3600);
+        for (const QString& id : {QStringLiteral("s2"), QStringLiteral("s1")})
+            baseline.candidates << SubscriptionDiscoveryCandidate{
+                .remoteMediaId = id,
+                .sourceUrl = server.url(QStringLiteral("/media/%1.mp4").arg(id)).toString(),
+                .title = QStringLiteral("Skyline Films — episode ") + id,
+                .isNew = false};
+        baseline.latestVideoId = QStringLiteral("s2");
+        baseline.nextCheckAt = now.addSecs(-60);
+        awaitTask(local.reconcileDiscovery(baseline));
+        FormatPresetExtended preset;
+        preset.id = QStringLiteral("following_best");
+        preset.name = QStringLiteral("Best");
+        awaitTask(local.setWatchConfiguration(QStringLiteral("UCskyline"),
+                                              SubscriptionAutoDownloadConfig{.presetId = preset.id,
+                                                                             .preset = preset.toJson(),
+                                                                             .destinationPath = folder},
+                                              24, SubscriptionWatchMode::notifyAndAutoDownload));
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kPelkin, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const auto files = [&] {
+        return QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    };
+    // The first scheduled pass, a minute after start: three new items, each downloaded once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files().size() >= 3 && sql(QStringLiteral(
+        "SELECT COUNT(*) FROM downloads WHERE status = 'completed'")).value(0).toInt() >= 3; }, 150000))
+        << "files: " << files().join(',').toStdString() << "\n" << program.readAll().toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT remote_media_id FROM subscription_discovered_items WHERE read_state = 'unread' "
+                                 "AND admission_state = 'admitted' ORDER BY remote_media_id")),
+              (QStringList{"s3", "s4", "s5"}));
+    for (const QString& file : files()) {
+        const QJsonObject probe = TestMedia::probe(folder + QLatin1Char('/') + file);
+        EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty()) << file.toStdString();
+    }
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0).toInt(), 3);
+
+    // Due again at once: the next pass announces the three in one notice and admits nothing more.
+    const QString checked = sql(QStringLiteral("SELECT last_checked FROM subscribed_channels")).value(0);
+    sql(QStringLiteral("UPDATE subscribed_channels SET next_check_at = 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sql(QStringLiteral("SELECT last_checked FROM subscribed_channels")).value(0) != checked
+                                             && notices.summaries().size() >= 1; }, 150000))
+        << "notices: " << notices.summaries().join(',').toStdString();
+    EXPECT_EQ(notices.summaries(), QStringList{QStringLiteral("3 new uploads")});
+    QTest::qWait(3000);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0).toInt(), 3) << "a rescan admits nothing";
+    EXPECT_EQ(files().size(), 3);
+
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString following = l10n.tr(QStringLiteral("navigation.following"));
+    ASSERT_EQ(drive({QStringLiteral("wait"), following, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), following}), 0) << shownTexts().toStdString();
+    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Skyline Films — episode s5"), QStringLiteral("30")}), 0)
+        << shownTexts().toStdString();
+    screenshot(QStringLiteral("pelkin-4-downloaded-by-itself"));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!program.waitForFinished(30000)) {
+        program.terminate();
+        program.waitForFinished(10000);
+    }
 }
 
 } // namespace

@@ -166,6 +166,24 @@ TEST_F(ChannelSubscriptionNotifierTest, AutomaticAdmissionWaitsForTheRoadAndMark
     EXPECT_EQ(asked.size(), 4) << "admitted items are never admitted twice";
 }
 
+TEST_F(ChannelSubscriptionNotifierTest, ASourceBehindALoginWallDownloadsNothingByItself)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), {});
+    automatic(QStringLiteral("UCa"));
+    clock->advance(std::chrono::minutes(1));
+    follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), {QStringLiteral("a1")});
+    awaitTask(local->recordCheckFailure(clock->now(), QStringLiteral("UCa"), subscriptionCheckCode::authenticationRequired,
+                                        std::nullopt));
+    int asked = 0;
+    roads->automatic = [&](FollowingAdmissionRequest) -> QCoro::Task<std::optional<qint64>> {
+        ++asked;
+        co_return download();
+    };
+    awaitTask(notifier->admitAutomaticDownloads({QStringLiteral("UCa")}));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(feed().first().admissionState, SubscriptionAdmissionState::notRequested);
+}
+
 TEST_F(ChannelSubscriptionNotifierTest, AManualAdmissionWithoutADownloadLeavesTheItemNotRequested)
 {
     follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), {QStringLiteral("a1")});

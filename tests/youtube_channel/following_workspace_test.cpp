@@ -11,11 +11,14 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "features/youtube_channel/domain/followed_source_identity.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,12 +35,18 @@ protected:
         container.overrideWith(followingServicesProvider, [this](ProviderRef&) {
             auto services = std::make_shared<FollowingServices>();
             services->clock = clock;
+            services->signIn = [this](QWidget*, QString platform, QString loginUrl) -> QCoro::Task<bool> {
+                signIns << QStringList{platform, loginUrl};
+                co_return signInAnswer;
+            };
+            services->dropCookieFile = [this](QString url) { droppedCookieFiles << url; };
             return services;
         });
-        container.overrideWith(channelSubscriptionRepositoryProvider, [](ProviderRef&) {
-            auto repository = std::make_shared<QuietSubscriptionRepository>();
+        container.overrideWith(channelSubscriptionRepositoryProvider, [this](ProviderRef&) {
             return std::make_shared<AsyncValue<std::shared_ptr<ChannelSubscriptionRepository>>>(
-                [repository]() -> QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> { co_return repository; });
+                [repository = repository]() -> QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> {
+                    co_return repository;
+                });
         });
         local = container.readShared(channelSubscriptionLocalDataSourceProvider);
     }
@@ -65,9 +74,9 @@ protected:
         discovery.nextCheckAt = clock->now().addDays(1);
         awaitTask(local->reconcileDiscovery(discovery));
     }
-    void open()
+    void open(FollowingWorkspaceHost host = {})
     {
-        workspace = std::make_unique<FollowingWorkspace>(container, FollowingWorkspaceHost{});
+        workspace = std::make_unique<FollowingWorkspace>(container, std::move(host));
         workspace->resize(1200, 800);
         settle();
     }
@@ -89,6 +98,10 @@ protected:
 
     std::shared_ptr<FakeClock> clock;
     std::shared_ptr<db::AppDatabase> database;
+    std::shared_ptr<QuietSubscriptionRepository> repository = std::make_shared<QuietSubscriptionRepository>();
+    QList<QStringList> signIns;
+    bool signInAnswer = true;
+    QStringList droppedCookieFiles;
     ProviderContainer container;
     std::shared_ptr<ChannelSubscriptionLocalDataSource> local;
     std::unique_ptr<FollowingWorkspace> workspace;
@@ -262,6 +275,91 @@ TEST_F(FollowingWorkspaceTest, WatchSettingsRefuseWhatCannotDownloadByItself)
         EXPECT_EQ(dialog.choice()->lookbackHours, 48);
         EXPECT_TRUE(dialog.choice()->config);
     }
+}
+
+} // namespace
+} // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// Answers the next confirmation dialog the workspace opens.
+void confirmNextDialog(QWidget* owner)
+{
+    QTimer::singleShot(0, owner, [owner] {
+        if (auto* dialog = owner->findChild<AppConfirmDialog*>())
+            dialog->confirmButton()->click();
+    });
+}
+
+TEST_F(FollowingWorkspaceTest, DownloadUnreadAdmitsTheUnreadItemsNotYetAdmittedOnce)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 4, 3);
+    QStringList asked;
+    FollowingWorkspaceHost host;
+    host.onAdmitFollowingDownload = [&](QString url) -> QCoro::Task<std::optional<qint64>> {
+        asked << url;
+        const qint64 row = awaitFuture(database->run<qint64>([url](db::SqliteConnection& c) {
+            c.execute(QStringLiteral("INSERT INTO downloads (url, filename, save_path, status) VALUES (?, 'a.mp4', '/v', 'pending')"),
+                      {url});
+            return c.lastInsertRowId();
+        }));
+        co_return row;
+    };
+    open(host);
+    // One unread item is already on its way: download unread leaves it alone.
+    const QList<SubscriptionDiscoveredItem> items = workspace->visibleItems();
+    ASSERT_EQ(items.size(), 4);
+    const SubscriptionDiscoveredItem first = items.first();
+    ASSERT_EQ(first.readState, SubscriptionReadState::unread);
+    ASSERT_TRUE(awaitTask(local->tryBeginAdmission(first.id)));
+    awaitTask(local->completeAdmission(*awaitTask(host.onAdmitFollowingDownload(first.sourceUrl)), first.id));
+    settle();
+    asked.clear();
+
+    confirmNextDialog(workspace.get());
+    awaitTask(workspace->confirmDownloadUnread());
+    settle();
+    EXPECT_EQ(asked.size(), 2) << "the two unread items not yet admitted";
+    EXPECT_FALSE(asked.contains(first.sourceUrl));
+    int admitted = 0;
+    for (const SubscriptionDiscoveredItem& item : workspace->visibleItems())
+        admitted += item.admissionState == SubscriptionAdmissionState::admitted;
+    EXPECT_EQ(admitted, 3);
+
+    // Asked again, nothing is left to download: no dialog, no admission.
+    awaitTask(workspace->confirmDownloadUnread());
+    EXPECT_EQ(asked.size(), 2);
+}
+
+TEST_F(FollowingWorkspaceTest, ReconnectingAnInstagramProfileSignsInDropsItsCookiesAndChecksIt)
+{
+    const QString id = FollowedSourceIdentity::instagramStorageId(QStringLiteral("harbour.cafe"));
+    awaitTask(local->subscribe({.id = id, .title = QStringLiteral("Harbour Cafe"),
+                                .webpageUrl = QStringLiteral("https://www.instagram.com/harbour.cafe/")}));
+    awaitTask(local->recordCheckFailure(clock->now(), id, subscriptionCheckCode::authenticationRequired, std::nullopt));
+    open();
+    const SubscribedChannel source = *awaitTask(local->getByChannelId(id));
+    ASSERT_TRUE(FollowingWorkspace::needsInstagramSignIn(source));
+
+    signInAnswer = false;
+    awaitTask(workspace->reconnectSource(source));
+    ASSERT_EQ(signIns.size(), 1);
+    EXPECT_EQ(signIns.first(), (QStringList{"instagram", "https://www.instagram.com/accounts/login"}));
+    EXPECT_TRUE(repository->checkedSourceIds.isEmpty()) << "no sign-in, no check";
+    EXPECT_TRUE(droppedCookieFiles.isEmpty());
+
+    signInAnswer = true;
+    awaitTask(workspace->reconnectSource(source));
+    EXPECT_EQ(signIns.size(), 2);
+    EXPECT_EQ(droppedCookieFiles, QStringList{source.webpageUrl});
+    EXPECT_EQ(repository->checkedSourceIds, QStringList{id});
+
+    // A profile that is not behind a login wall has nothing to reconnect.
+    SubscribedChannel healthy = source;
+    healthy.lastCheckErrorCode.reset();
+    awaitTask(workspace->reconnectSource(healthy));
+    EXPECT_EQ(signIns.size(), 2);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
+#include "core/network/proxy_configuration.h"
 #include "core/network/shared_http_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
 #include <QRegularExpression>
@@ -36,6 +38,30 @@ YouTubeSuggestService::YouTubeSuggestService(QUrl origin, Get get) : m_origin(st
 {
     if (!m_get)
         m_get = [](const QNetworkRequest& request) { return SharedHttpClient::instance().get(request); };
+}
+
+YouTubeSuggestService::Get YouTubeSuggestService::viaProxy(std::function<std::optional<QString>()> proxyUrl)
+{
+    struct ProxiedClient {
+        std::unique_ptr<QNetworkAccessManager> client;
+        QString proxy;
+    };
+    auto held = std::make_shared<ProxiedClient>();
+    return [proxyUrl, held](const QNetworkRequest& request) -> QNetworkReply* {
+        const std::optional<QString> proxy = proxyUrl ? proxyUrl() : std::nullopt;
+        if (!proxy || proxy->trimmed().isEmpty())
+            return SharedHttpClient::instance().get(request);
+        if (!held->client || held->proxy != *proxy) {
+            held->client = std::make_unique<QNetworkAccessManager>();
+            held->proxy = *proxy;
+            try {
+                configureHttpClientProxy(*held->client, *proxy);
+            } catch (const std::exception& e) {
+                appLogger().warning(QStringLiteral("[YouTube Suggest] Proxy not usable: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        return held->client->get(request);
+    };
 }
 
 QStringList YouTubeSuggestService::parseSuggestions(const QByteArray& body, const QByteArray& contentType)

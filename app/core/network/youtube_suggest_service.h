@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QNetworkReply;
 
@@ -26,6 +27,10 @@ public:
     // The completions for the query, in the service's order; an empty query asks nothing. A
     // failure arrives as an exception whose text begins "Failed to fetch suggestions: ".
     QFuture<QStringList> getSuggestions(const QString& query);
+
+    // Requests through the proxy the resolver gives at each request (a client of the service's own
+    // while one is set), else through the shared client. A proxy that fails stops suggestions too.
+    static Get viaProxy(std::function<std::optional<QString>()> proxyUrl);
 
     // The texts of the answer's second element; throws when the answer is not a JSON array.
     static QStringList parseSuggestions(const QByteArray& body, const QByteArray& contentType);

@@ -95,7 +95,7 @@ QCoro::Task<Result<ChannelInfo>> YouTubeChannelRepository::getChannelMetadata(QS
         ChannelInfo info = mapNativeChannelDto(dto);
         const QString own = info.webpageUrl.trimmed();
         info.webpageUrl = channelRootUrl(own.isEmpty() ? rootUrl : own);
-        appLogger().info(QStringLiteral("[yt-dlp channel_metadata] thumbnail=%1 path=native-windows duration_ms=%2")
+        appLogger().info(QString(QStringLiteral("[yt-dlp channel_metadata] thumbnail=%1 path=") + kNativeListingRoad + QStringLiteral(" duration_ms=%2"))
                              .arg(info.thumbnail ? QStringLiteral("true") : QStringLiteral("false"))
                              .arg(stopwatch.elapsed()));
         co_return Result<ChannelInfo>::success(std::move(info));
@@ -123,7 +123,7 @@ QCoro::Task<Result<ChannelListing>> YouTubeChannelRepository::getChannelInfo(QSt
         listing.second.reserve(native.second.size());
         for (const PlaylistVideoDto& dto : native.second)
             listing.second << mapNativeVideoDto(dto);
-        appLogger().info(QStringLiteral("[yt-dlp channel] videos=%1 range=%2-%3 path=native-windows duration_ms=%4")
+        appLogger().info(QString(QStringLiteral("[yt-dlp channel] videos=%1 range=%2-%3 path=") + kNativeListingRoad + QStringLiteral(" duration_ms=%4"))
                              .arg(listing.second.size())
                              .arg(startIndex)
                              .arg(endIndex)

@@ -45,7 +45,8 @@ public:
     FollowingWorkspace(ProviderContainer& container, FollowingWorkspaceHost host, QWidget* parent = nullptr);
     ~FollowingWorkspace() override;
 
-    void setQuery(const QString& query);
+    // Invokable by name: hosts reach the workspace only as a widget.
+    Q_INVOKABLE void setQuery(const QString& query);
     void setSort(ChannelSort sort);
     void setNewOnly(bool newOnly);
     void setSourceFilter(const QString& text);

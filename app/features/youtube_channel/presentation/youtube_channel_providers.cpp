@@ -171,7 +171,39 @@ private:
     std::shared_ptr<AsyncValue<std::shared_ptr<ChannelSubscriptionRepository>>> m_repository;
 };
 
+QCoro::Task<bool> followingIsSubscribed(
+    std::shared_ptr<AsyncValue<std::shared_ptr<ChannelSubscriptionRepository>>> repositories, QString sourceId)
+{
+    bool followed = false;
+    try {
+        QCoro::Task<std::shared_ptr<ChannelSubscriptionRepository>> waiting = repositories->get();
+        const std::shared_ptr<ChannelSubscriptionRepository> repository = co_await waiting;
+        QCoro::Task<Result<bool>> asking = repository->isSubscribed(sourceId);
+        const Result<bool> answer = co_await asking;
+        followed = answer.isSuccess() && answer.dataOrThrow();
+    } catch (...) {
+        followed = false;
+    }
+    co_return followed;
+}
+
 } // namespace
+
+const Provider<SubscriptionWatch> subscribedChannelsStreamProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<SubscriptionWatch> watch = ref.read(channelSubscriptionLocalDataSourceProvider).watchSubscriptions();
+        watch->start();
+        return watch;
+    },
+    "subscribedChannelsStreamProvider"};
+
+const Provider<ChannelSubscribedLookup> isChannelSubscribedProvider{
+    [](ProviderRef& ref) {
+        auto repositories = ref.readShared(channelSubscriptionRepositoryProvider);
+        return std::make_shared<ChannelSubscribedLookup>(
+            [repositories](QString sourceId) { return followingIsSubscribed(repositories, sourceId); });
+    },
+    "isChannelSubscribedProvider"};
 
 const Provider<FollowingServices> followingServicesProvider{
     [](ProviderRef& ref) {

@@ -57,6 +57,13 @@ extern const Provider<ChannelSubscriptionNotifier> channelSubscriptionNotifierPr
 // The poll loop's view of the feature.
 extern const Provider<FollowedSources> followedSourcesProvider;
 
+// Every followed source, shared by the screens that list them or mark results as followed; the
+// watch is running when read.
+extern const Provider<SubscriptionWatch> subscribedChannelsStreamProvider;
+// Whether a source id is followed; false when the repository cannot be built or cannot say.
+using ChannelSubscribedLookup = std::function<QCoro::Task<bool>(QString sourceId)>;
+extern const Provider<ChannelSubscribedLookup> isChannelSubscribedProvider;
+
 // The selected source row (none: all sources) and how many feed items are loaded.
 extern const Provider<ValueHolder<std::optional<qint64>>> selectedSubscriptionIdProvider;
 extern const Provider<ValueHolder<int>> subscriptionFeedLimitProvider;

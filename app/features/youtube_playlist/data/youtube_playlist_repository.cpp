@@ -97,7 +97,7 @@ QCoro::Task<Result<PlaylistListing>> YouTubePlaylistRepository::getPlaylistInfo(
         listing.second.reserve(native.second.size());
         for (const PlaylistVideoDto& dto : native.second)
             listing.second << mapNativeVideoDto(dto);
-        appLogger().info(QStringLiteral("[yt-dlp playlist] videos=%1 range=%2-%3 path=native-windows duration_ms=%4")
+        appLogger().info(QString(QStringLiteral("[yt-dlp playlist] videos=%1 range=%2-%3 path=") + kNativeListingRoad + QStringLiteral(" duration_ms=%4"))
                              .arg(listing.second.size())
                              .arg(startIndex)
                              .arg(endIndex)

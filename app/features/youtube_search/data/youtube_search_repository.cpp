@@ -169,7 +169,7 @@ QCoro::Task<Result<SearchList>> YouTubeSearchRepository::search(QString query, i
         QCoro::Task<QList<YouTubeSearchResultDto>> call = m_search(m_ytdlpPath, query, uint32_t(count), proxyUrl, m_denoPath);
         QCoro::Task<SearchList> guarded = searchWithin(std::move(call), *m_clock);
         const SearchList results = co_await guarded;
-        appLogger().info(QStringLiteral("[yt-dlp search] results=%1 path=native-windows duration_ms=%2")
+        appLogger().info(QString(QStringLiteral("[yt-dlp search] results=%1 path=") + kNativeListingRoad + QStringLiteral(" duration_ms=%2"))
                              .arg(results.size())
                              .arg(stopwatch.elapsed()));
         co_return Result<SearchList>::success(results);
@@ -192,7 +192,7 @@ QCoro::Task<Result<SearchList>> YouTubeSearchRepository::searchPage(QString sour
             m_page(m_ytdlpPath, sourceUrl, uint32_t(startIndex), uint32_t(endIndex), proxyUrl, m_denoPath);
         QCoro::Task<SearchList> guarded = searchWithin(std::move(call), *m_clock);
         const SearchList results = co_await guarded;
-        appLogger().info(QStringLiteral("[yt-dlp search page] results=%1 range=%2-%3 path=native-windows duration_ms=%4")
+        appLogger().info(QString(QStringLiteral("[yt-dlp search page] results=%1 range=%2-%3 path=") + kNativeListingRoad + QStringLiteral(" duration_ms=%4"))
                              .arg(results.size())
                              .arg(startIndex)
                              .arg(endIndex)

@@ -187,11 +187,19 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
         co_await batch;
         co_return;
     }
-    case HomeInputClass::searchKeyword:
-        // Words are not searched here: the field takes links only.
-        AppSnackBar::error(&m_screen, l10n(QStringLiteral("home.urlInvalid")));
-        m_screen.requestUrlInputAttention();
+    case HomeInputClass::searchKeyword: {
+        if (!m_services.searchWords) {
+            AppSnackBar::error(&m_screen, l10n(QStringLiteral("home.urlInvalid")));
+            m_screen.requestUrlInputAttention();
+            co_return;
+        }
+        QPointer<HomeScreen> screen(&m_screen);
+        m_services.searchWords(&m_screen, text, [screen](QString url) {
+            if (screen)
+                screen->setUrlAndStart(url);
+        });
         co_return;
+    }
     case HomeInputClass::singleUrl:
         break;
     }

@@ -44,6 +44,9 @@ struct HomeStartDestination {
 // What the start road starts downloads with besides the screen's shared services. The start use
 // case is required; the rest may be left empty.
 struct HomeStartServices {
+    // Words typed where a link was expected: opens the search of them, over the context, which
+    // hands a chosen video's page back. None: words are refused as no link.
+    std::function<void(QWidget* context, QString words, std::function<void(QString url)> chosen)> searchWords;
     // Usage events (the link's platform when one is submitted); none: nothing is sent.
     std::function<void(QString event, QVariantMap properties)> track;
     std::shared_ptr<StartDownloadUseCase> startDownload;

@@ -1,0 +1,318 @@
+#include "features/youtube_search/presentation/youtube_explore_screen.h"
+
+#include "core/config/brand_config.h"
+#include "core/desktop/clipboard_service.h"
+#include "core/l10n/localization.h"
+#include "core/services/recent_searches_service.h"
+#include "core/theme/color_scheme.h"
+#include "features/youtube_search/presentation/youtube_search_providers.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kColumnMaxWidth = 1440;
+
+const AppColorScheme& exploreScheme(const QWidget* widget)
+{
+    const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
+    return dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
+}
+
+QPushButton* makeTabButton(const QString& label, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    button->setCheckable(true);
+    button->setMinimumSize(150, 44);
+    return button;
+}
+
+} // namespace
+
+YouTubeExploreScreen::YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifier> explore, YouTubeExploreInputs inputs,
+                                           QWidget* parent)
+    : QWidget(parent), m_explore(std::move(explore)), m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("youtube-explore"));
+    m_tab = (m_inputs.exploreEnabled && m_inputs.initialSection == ExploreSection::discovery) ? ExploreSection::discovery
+                                                                                             : ExploreSection::subscriptions;
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    auto* columnHost = new QWidget(this);
+    columnHost->setMaximumWidth(kColumnMaxWidth);
+    outer->addWidget(columnHost, 1);
+    outer->addStretch(0);
+    auto* column = new QVBoxLayout(columnHost);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    // The command bar.
+    auto* bar = new QFrame(columnHost);
+    bar->setObjectName(QStringLiteral("explore-command-bar"));
+    auto* barLine = new QHBoxLayout(bar);
+    barLine->setContentsMargins(0, 0, 0, 0);
+    m_back = new QToolButton(bar);
+    m_back->setObjectName(QStringLiteral("explore-back"));
+    m_back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    m_back->setToolTip(l10n(QStringLiteral("youtubeSearch.back")));
+    m_back->setAccessibleName(l10n(QStringLiteral("youtubeSearch.back")));
+    m_back->setMinimumSize(32, 32);
+    connect(m_back, &QToolButton::clicked, this, [this] { backToDiscovery(); });
+    barLine->addWidget(m_back);
+    m_field = new QLineEdit(bar);
+    m_field->setObjectName(QStringLiteral("explore-scope-search-input"));
+    m_field->setMinimumHeight(52);
+    m_fieldAction = m_field->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QLineEdit::TrailingPosition);
+    m_fieldAction->setObjectName(QStringLiteral("explore-field-action"));
+    connect(m_fieldAction, &QAction::triggered, this, [this] {
+        if (!m_field->text().isEmpty()) {
+            m_field->clear();
+            m_field->setFocus(Qt::OtherFocusReason);
+        } else {
+            pasteFromClipboard();
+        }
+    });
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { onSearchTextChanged(text); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { performSearch(m_field->text()); });
+    barLine->addWidget(m_field, 1);
+    barLine->addSpacing(12);
+    m_searchButton = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                     l10n(QStringLiteral("youtubeSearch.search")), bar);
+    m_searchButton->setObjectName(QStringLiteral("explore-search-submit"));
+    m_searchButton->setMinimumSize(140, 52);
+    connect(m_searchButton, &QPushButton::clicked, this, [this] { performSearch(m_field->text()); });
+    barLine->addWidget(m_searchButton);
+    if (!m_inputs.followingOnly && m_inputs.presetChip) {
+        if (QWidget* chip = m_inputs.presetChip(bar)) {
+            barLine->addSpacing(8);
+            chip->setFixedHeight(52);
+            chip->setMaximumWidth(210);
+            barLine->addWidget(chip);
+        }
+    }
+    column->addWidget(bar);
+
+    // The content header with its tabs; never on the following-only brand.
+    m_header = new QFrame(columnHost);
+    m_header->setObjectName(QStringLiteral("explore-content-header"));
+    m_header->setFixedHeight(58);
+    auto* tabs = new QHBoxLayout(m_header);
+    tabs->setContentsMargins(0, 6, 0, 6);
+    tabs->setSpacing(8);
+    if (m_inputs.exploreEnabled) {
+        m_discoveryTab = makeTabButton(l10n(QStringLiteral("followingWorkspace.discover")), m_header);
+        m_discoveryTab->setObjectName(QStringLiteral("explore-tab-discovery"));
+        connect(m_discoveryTab, &QPushButton::clicked, this, [this] { setActiveTab(ExploreSection::discovery); });
+        tabs->addWidget(m_discoveryTab);
+    }
+    m_followingTab = makeTabButton(l10n(QStringLiteral("navigation.following")), m_header);
+    m_followingTab->setObjectName(QStringLiteral("explore-tab-subscriptions"));
+    connect(m_followingTab, &QPushButton::clicked, this, [this] { setActiveTab(ExploreSection::subscriptions); });
+    tabs->addWidget(m_followingTab);
+    tabs->addStretch();
+    column->addWidget(m_header);
+
+    m_content = new QStackedWidget(columnHost);
+    column->addWidget(m_content, 1);
+
+    connect(m_explore.get(), &YouTubeExploreNotifier::stateChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void YouTubeExploreScreen::performSearch(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_field->clearFocus();
+    if (m_tab == ExploreSection::subscriptions && m_explore->mode() != ExploreMode::searchResults) {
+        m_followingQuery = text;
+        rebuild();
+        return;
+    }
+    if (m_inputs.recentSearches)
+        m_inputs.recentSearches->addSearch(trimmed);
+    m_explore->switchToSearch(trimmed, false);
+}
+
+void YouTubeExploreScreen::backToDiscovery()
+{
+    m_field->clear();
+    m_explore->backToDiscovery();
+}
+
+void YouTubeExploreScreen::setActiveTab(ExploreSection tab)
+{
+    if (tab == m_tab)
+        return;
+    m_field->clearFocus();
+    m_tab = tab;
+    rebuild();
+    const QString remembered = tab == ExploreSection::discovery ? m_discoveryQuery : m_followingQuery;
+    m_field->setText(remembered);
+    m_field->setCursorPosition(int(remembered.size()));
+}
+
+void YouTubeExploreScreen::updateFieldAction(const QString& text)
+{
+    // Blanks count as text: they can be cleared.
+    m_fieldAction->setIcon(style()->standardIcon(text.isEmpty() ? QStyle::SP_DialogOpenButton
+                                                                 : QStyle::SP_LineEditClearButton));
+    m_fieldAction->setToolTip(text.isEmpty() ? l10n(QStringLiteral("home.pasteTooltip")) : l10n(QStringLiteral("common.clear")));
+}
+
+void YouTubeExploreScreen::onSearchTextChanged(const QString& text)
+{
+    updateFieldAction(text);
+    if (m_tab == ExploreSection::subscriptions && m_explore->mode() != ExploreMode::searchResults) {
+        m_followingQuery = text;
+        if (m_workspace)
+            QMetaObject::invokeMethod(m_workspace, "setQuery", Q_ARG(QString, text));
+    } else {
+        m_discoveryQuery = text;
+    }
+}
+
+QCoro::Task<> YouTubeExploreScreen::pasteFromClipboard()
+{
+    QPointer<YouTubeExploreScreen> self(this);
+    QCoro::Task<std::optional<QString>> reading = ClipboardService::getText();
+    const std::optional<QString> text = co_await reading;
+    if (!self || !text || text->trimmed().isEmpty())
+        co_return;
+    const QString trimmed = text->trimmed();
+    m_field->setText(trimmed);
+    m_field->setCursorPosition(int(trimmed.size()));
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void YouTubeExploreScreen::rebuild()
+{
+    const bool results = m_explore->mode() == ExploreMode::searchResults;
+    m_back->setVisible(results);
+    m_header->setVisible(!results && !m_inputs.followingOnly);
+    if (m_discoveryTab)
+        m_discoveryTab->setChecked(m_tab == ExploreSection::discovery);
+    m_followingTab->setChecked(m_tab == ExploreSection::subscriptions);
+    m_field->setPlaceholderText(m_tab == ExploreSection::subscriptions && !results
+                                    ? l10n(QStringLiteral("followingWorkspace.searchVideos"))
+                                    : l10n(QStringLiteral("youtubeSearch.searchPlaceholder")));
+    m_field->setAccessibleName(m_field->placeholderText());
+    const AppColorScheme& scheme = exploreScheme(this);
+    const QString accent = QColor::fromRgb(scheme.primary).name();
+    const QString selected = QStringLiteral("QPushButton:checked { border: 1px solid %1; font-weight: 600; }").arg(accent);
+    if (m_discoveryTab)
+        m_discoveryTab->setStyleSheet(selected);
+    m_followingTab->setStyleSheet(selected);
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; }"
+                                          "QLineEdit:focus { border: 1.5px solid %2; }")
+                               .arg(QColor::fromRgb(scheme.outlineVariant).name(), accent));
+    updateFieldAction(m_field->text());
+
+    if (results) {
+        if (!m_results) {
+            m_results = new YouTubeResultsView(m_explore->sharedSearch(), m_inputs.results, m_content);
+            m_content->addWidget(m_results);
+        }
+        showContent(m_results);
+        return;
+    }
+    if (m_tab == ExploreSection::discovery) {
+        showContent(makeDiscoveryView());
+        return;
+    }
+    if (!m_workspace && m_inputs.followingWorkspace) {
+        FollowingWorkspaceHost host;
+        host.query = m_followingQuery;
+        QPointer<YouTubeExploreScreen> self(this);
+        host.onClearQuery = [self] {
+            if (self && (!self->m_followingQuery.isEmpty() || !self->m_field->text().isEmpty())) {
+                self->m_followingQuery.clear();
+                self->m_field->clear();
+            }
+        };
+        host.onFindSource = [self](QString query) {
+            if (self && self->m_inputs.findChannel)
+                self->m_inputs.findChannel(self, query.trimmed());
+        };
+        host.onOpenSource = [self](QString query) {
+            if (self) {
+                self->m_field->setText(query);
+                self->performSearch(query);
+            }
+        };
+        host.onAdmitFollowingDownload = m_inputs.onAdmitFollowingDownload;
+        m_workspace = m_inputs.followingWorkspace(std::move(host), m_content);
+        if (m_workspace)
+            m_content->addWidget(m_workspace);
+    }
+    if (m_workspace)
+        showContent(m_workspace);
+}
+
+void YouTubeExploreScreen::showContent(QWidget* view)
+{
+    if (m_shown && m_shown != view && m_shown != m_results && m_shown != m_workspace) {
+        m_content->removeWidget(m_shown);
+        m_shown->deleteLater();
+    }
+    if (m_content->indexOf(view) < 0)
+        m_content->addWidget(view);
+    m_content->setCurrentWidget(view);
+    m_shown = view;
+}
+
+QWidget* YouTubeExploreScreen::makeDiscoveryView()
+{
+    auto* view = new QWidget(m_content);
+    view->setObjectName(QStringLiteral("discovery"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 8, 0, 0);
+    auto* title = new QLabel(l10n(QStringLiteral("youtubeSearch.searchTitle")), view);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+    column->addWidget(title);
+    auto* hint = new QLabel(l10n(QStringLiteral("youtubeSearch.searchHint")), view);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    const auto chips = [&](const QString& heading, const QStringList& texts, const QString& name) {
+        if (texts.isEmpty())
+            return;
+        column->addSpacing(12);
+        column->addWidget(new QLabel(heading, view));
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        for (const QString& text : texts) {
+            auto* chip = new QPushButton(text, view);
+            chip->setObjectName(name);
+            connect(chip, &QPushButton::clicked, this, [this, text] {
+                m_field->setText(text);
+                m_field->setCursorPosition(int(text.size()));
+                performSearch(text);
+            });
+            line->addWidget(chip);
+        }
+        line->addStretch();
+        column->addLayout(line);
+    };
+    if (m_inputs.recentSearches)
+        chips(l10n(QStringLiteral("youtubeSearch.recentSearches")), m_inputs.recentSearches->getRecentSearches().mid(0, 8),
+              QStringLiteral("discovery-recent"));
+    chips(l10n(QStringLiteral("youtubeSearch.popularSearches")),
+          {l10n(QStringLiteral("youtubeSearch.suggestionMusic")), l10n(QStringLiteral("youtubeSearch.suggestionGaming")),
+           l10n(QStringLiteral("youtubeSearch.suggestionNews")), l10n(QStringLiteral("youtubeSearch.suggestionTutorials"))},
+          QStringLiteral("discovery-topic"));
+    column->addStretch();
+    return view;
+}
+
+} // namespace tarvo

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/navigation/following_admission.h"
+#include "features/youtube_search/presentation/youtube_results_view.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace tarvo {
+
+class RecentSearchesService;
+class YouTubeExploreNotifier;
+
+enum class ExploreSection { discovery, subscriptions };
+
+// What the explore screen's creator fixes.
+struct YouTubeExploreInputs {
+    YouTubeResultActions results;
+    FollowingDownloadAdmission onAdmitFollowingDownload;
+    ExploreSection initialSection = ExploreSection::discovery;
+    // The brand offers the discovery tab (explore) / is the brand whose page is following only.
+    bool exploreEnabled = false;
+    bool followingOnly = false;
+    FollowingWorkspaceFactory followingWorkspace;
+    // The download defaults' chip of the command bar; none: no chip.
+    std::function<QWidget*(QWidget* parent)> presetChip;
+    std::shared_ptr<RecentSearchesService> recentSearches;
+    // The search of a channel to follow, over the context, from the following workspace.
+    std::function<void(QWidget* context, QString query)> findChannel;
+};
+
+// The page on which the user searches YouTube, browses discovery and, in a second tab, works with
+// followed channels: a command bar, the content tabs and one content view at a time.
+class YouTubeExploreScreen : public QWidget {
+    Q_OBJECT
+public:
+    YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifier> explore, YouTubeExploreInputs inputs,
+                         QWidget* parent = nullptr);
+
+    void performSearch(const QString& text);
+    void backToDiscovery();
+    void setActiveTab(ExploreSection tab);
+    ExploreSection activeTab() const { return m_tab; }
+    QLineEdit* searchField() const { return m_field; }
+    QString followingQuery() const { return m_followingQuery; }
+
+private:
+    void rebuild();
+    void onSearchTextChanged(const QString& text);
+    void updateFieldAction(const QString& text);
+    QWidget* makeDiscoveryView();
+    void showContent(QWidget* view);
+    QCoro::Task<> pasteFromClipboard();
+
+    std::shared_ptr<YouTubeExploreNotifier> m_explore;
+    YouTubeExploreInputs m_inputs;
+    ExploreSection m_tab = ExploreSection::discovery;
+    QString m_discoveryQuery;
+    QString m_followingQuery;
+    bool m_settingText = false;
+
+    QToolButton* m_back = nullptr;
+    QLineEdit* m_field = nullptr;
+    QAction* m_fieldAction = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QWidget* m_header = nullptr;
+    QPushButton* m_discoveryTab = nullptr;
+    QPushButton* m_followingTab = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QPointer<QWidget> m_shown;
+    QPointer<QWidget> m_workspace;
+    YouTubeResultsView* m_results = nullptr;
+};
+
+} // namespace tarvo

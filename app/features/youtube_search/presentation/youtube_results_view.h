@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "features/youtube_channel/domain/channel_info.h"
+#include "features/youtube_search/domain/youtube_search_result.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tarvo {
+
+class YouTubeSearchNotifier;
+
+// What a result can do beyond being shown; the composition root binds them.
+struct YouTubeResultActions {
+    // Starts the download of a video's page, the way a link typed on home does.
+    std::function<void(QString url)> download;
+    std::function<QCoro::Task<Result<void>>(ChannelInfo channel)> follow;
+    std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
+};
+
+// The results of the current search: a list that asks for the next page when scrolled to its end,
+// each video with its Download button and each channel with Follow.
+class YouTubeResultsView : public QWidget {
+    Q_OBJECT
+public:
+    YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
+                       QWidget* parent = nullptr);
+
+    QCoro::Task<> follow(YouTubeSearchResult channel);
+    // The channel a result stands for, as following stores it.
+    static ChannelInfo channelInfoOf(const YouTubeSearchResult& channel);
+    static QString metaLine(const YouTubeSearchResult& result);
+
+Q_SIGNALS:
+    void rebuilt();
+
+private:
+    void rebuild();
+    QWidget* makeRow(const YouTubeSearchResult& result);
+    // At the end of the list (or, after a rebuild, when the list does not fill the view).
+    void loadMoreWhenAtEnd(bool onlyWhenUnfilled);
+    QCoro::Task<> refreshFollowed(QList<YouTubeSearchResult> channels);
+
+    std::shared_ptr<YouTubeSearchNotifier> m_search;
+    YouTubeResultActions m_actions;
+    QSet<QString> m_followed;
+    QSet<QString> m_following;
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_retry = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QLabel* m_count = nullptr;
+};
+
+} // namespace tarvo

@@ -1,0 +1,84 @@
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
+
+#include "core/l10n/localization.h"
+#include "features/youtube_search/presentation/youtube_search_notifier.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent)
+    : QDialog(parent), m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("youtube-search-sheet"));
+    setWindowTitle(l10n(QStringLiteral("youtubeSearch.searchTitle")));
+    resize(760, 620);
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(l10n(QStringLiteral("youtubeSearch.searchTitle")), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    column->addWidget(title);
+    auto* bar = new QHBoxLayout;
+    m_field = new QLineEdit(words.trimmed(), this);
+    m_field->setObjectName(QStringLiteral("youtube-search-sheet-input"));
+    m_field->setPlaceholderText(m_inputs.channelsOnly ? l10n(QStringLiteral("youtubeSearch.searchChannelsPlaceholder"))
+                                                      : l10n(QStringLiteral("youtubeSearch.searchPlaceholder")));
+    m_field->setAccessibleName(m_field->placeholderText());
+    m_field->setMinimumHeight(40);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { search(); });
+    bar->addWidget(m_field, 1);
+    auto* go = new QPushButton(l10n(QStringLiteral("youtubeSearch.search")), this);
+    go->setObjectName(QStringLiteral("youtube-search-sheet-submit"));
+    go->setAutoDefault(false);
+    connect(go, &QPushButton::clicked, this, [this] { search(); });
+    bar->addWidget(go);
+    column->addLayout(bar);
+
+    YouTubeResultActions actions;
+    QPointer<YouTubeSearchSheet> self(this);
+    actions.download = [self](QString url) {
+        if (!self)
+            return;
+        const std::function<void(QString)> chosen = self->m_inputs.onChosen;
+        self->accept();
+        if (chosen)
+            chosen(url);
+    };
+    actions.follow = m_inputs.follow;
+    actions.isFollowed = m_inputs.isFollowed;
+    m_results = new YouTubeResultsView(m_inputs.search, std::move(actions), this);
+    column->addWidget(m_results, 1);
+    auto* close = new QPushButton(l10n(QStringLiteral("common.close")), this);
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    column->addWidget(close, 0, Qt::AlignRight);
+}
+
+YouTubeSearchSheet::~YouTubeSearchSheet()
+{
+    // Its search goes with it: a late answer changes nothing.
+    if (m_inputs.search)
+        m_inputs.search->dispose();
+}
+
+void YouTubeSearchSheet::search()
+{
+    if (!m_field->text().trimmed().isEmpty())
+        m_inputs.search->search(m_field->text(), m_inputs.channelsOnly);
+}
+
+YouTubeSearchSheet* YouTubeSearchSheet::show(QWidget* context, QString words, Inputs inputs)
+{
+    auto* sheet = new YouTubeSearchSheet(std::move(words), std::move(inputs), context ? context->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setModal(true);
+    sheet->QDialog::show();
+    sheet->search();
+    return sheet;
+}
+
+} // namespace tarvo

@@ -1,0 +1,143 @@
+#include "shell/explore_composition.h"
+
+#include "core/navigation/following_admission.h"
+#include "core/navigation/home_destination_interface.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/network/proxy_configuration.h"
+#include "core/network/youtube_suggest_service.h"
+#include "core/providers/provider_container.h"
+#include "core/services/recent_searches_service.h"
+#include "core/storage/preferences_providers.h"
+#include "features/home/presentation/header/command_bar_preset_chip.h"
+#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_search/presentation/youtube_explore_screen.h"
+#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "shell/controller_preset_access.h"
+
+#include <QPointer>
+
+namespace tarvo {
+
+namespace {
+
+// The active proxy of the user's settings at each call, or none.
+std::function<std::optional<QString>()> userProxy(std::shared_ptr<SettingsNotifier> settings)
+{
+    auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
+        const SettingsState& s = settings->state();
+        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
+    });
+    return [rotation] { return (*rotation)(); };
+}
+
+QCoro::Task<Result<ChannelInfo>> exploreChannelMetadata(
+    std::shared_ptr<AsyncValue<std::shared_ptr<YouTubeChannelRepository>>> repositories, QString url,
+    std::optional<QString> proxy)
+{
+    try {
+        QCoro::Task<std::shared_ptr<YouTubeChannelRepository>> waiting = repositories->get();
+        const std::shared_ptr<YouTubeChannelRepository> repository = co_await waiting;
+        QCoro::Task<Result<ChannelInfo>> asking = repository->getChannelMetadata(url, proxy);
+        co_return co_await asking;
+    } catch (const Exception& e) {
+        co_return Result<ChannelInfo>::failure(e);
+    }
+}
+
+QCoro::Task<Result<void>> exploreFollow(std::shared_ptr<ChannelSubscriptionNotifier> notifier, ChannelInfo info)
+{
+    QCoro::Task<Result<void>> following = notifier->subscribe(std::move(info));
+    co_return co_await following;
+}
+
+} // namespace
+
+void bindExplore(ProviderContainer& container)
+{
+    // Suggestions go through the user's proxy as searches do.
+    container.overrideWith(youtubeSuggestServiceProvider, [](ProviderRef& ref) {
+        return std::make_shared<YouTubeSuggestService>(QUrl(QStringLiteral("https://suggestqueries.google.com")),
+                                                       YouTubeSuggestService::viaProxy(userProxy(ref.readShared(settingsProvider))));
+    });
+    container.overrideWith(youtubeSearchServicesProvider, [](ProviderRef& ref) {
+        auto services = std::make_shared<YouTubeSearchServices>();
+        services->proxyUrl = userProxy(ref.readShared(settingsProvider));
+        auto channels = ref.readShared(youtubeChannelRepositoryProvider);
+        services->channelMetadata = [channels](QString url, std::optional<QString> proxy) {
+            return exploreChannelMetadata(channels, url, proxy);
+        };
+        return services;
+    });
+}
+
+QWidget* makeExploreDestination(ProviderContainer& container, int page, std::function<HomeDestination*()> home,
+                                QWidget* parent)
+{
+    const bool explore = NavigationConstants::exploreEnabled();
+    if (page == destination::explore && !explore)
+        return nullptr;
+    if (page == destination::following && !explore && !NavigationConstants::followingEnabled())
+        return nullptr;
+
+    YouTubeExploreInputs inputs;
+    inputs.initialSection = page == destination::explore ? ExploreSection::discovery : ExploreSection::subscriptions;
+    inputs.exploreEnabled = explore;
+    inputs.followingOnly = NavigationConstants::followingStandalone();
+    inputs.results.download = [home](QString url) {
+        if (HomeDestination* screen = home())
+            screen->setUrlAndStart(url);
+    };
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
+    inputs.results.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
+    inputs.results.isFollowed = container.read(isChannelSubscribedProvider);
+    std::shared_ptr<FollowingAdmissionRoads> roads = container.readShared(followingAutoAdmissionProvider);
+    inputs.onAdmitFollowingDownload = [roads](QString url) -> QCoro::Task<std::optional<qint64>> {
+        if (!roads->manual)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<qint64>> admitting = roads->manual(url);
+        co_return co_await admitting;
+    };
+    inputs.followingWorkspace = container.read(followingWorkspaceFactoryProvider);
+    const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
+    inputs.findChannel = [searches, notifier, isFollowed = inputs.results.isFollowed](QWidget* context, QString query) {
+        YouTubeSearchSheet::Inputs sheet;
+        sheet.search = searches();
+        sheet.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
+        sheet.isFollowed = isFollowed;
+        sheet.channelsOnly = true;
+        YouTubeSearchSheet* shown = YouTubeSearchSheet::show(context, query, std::move(sheet));
+        shown->searchField()->setFocus(Qt::OtherFocusReason);
+    };
+    inputs.recentSearches = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    inputs.presetChip = [preset, settings](QWidget* chipParent) -> QWidget* {
+        PresetChipServices services;
+        services.preset = std::make_shared<ControllerPresetAccess>(preset);
+        services.settings = [settings] { return settings->state(); };
+        services.downloadPath = [settings] { return settings->state().downloadPath; };
+        return new CommandBarPresetChip(std::move(services), chipParent);
+    };
+    return new YouTubeExploreScreen(container.readShared(youtubeExploreProvider), std::move(inputs), parent);
+}
+
+std::function<void(QWidget* context, QString words, std::function<void(QString url)> chosen)>
+searchSheetOpener(ProviderContainer& container)
+{
+    const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
+    const ChannelSubscribedLookup isFollowed = container.read(isChannelSubscribedProvider);
+    return [searches, notifier, isFollowed](QWidget* context, QString words, std::function<void(QString url)> chosen) {
+        YouTubeSearchSheet::Inputs inputs;
+        inputs.search = searches();
+        inputs.onChosen = std::move(chosen);
+        inputs.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
+        inputs.isFollowed = isFollowed;
+        YouTubeSearchSheet::show(context, std::move(words), std::move(inputs));
+    };
+}
+
+} // namespace tarvo

@@ -1,0 +1,229 @@
+// YouTube search as a user meets it in the real Norpeqx program, in a display, session bus and
+// network of its own: the rail's YouTube entry opens the explore screen, words typed into its
+// field and Enter list the results a yt-dlp on the program's PATH answers (its search answers come
+// from this test; every other run is Debian's yt-dlp), and a result's Download lands the video,
+// served from 127.0.0.1, in the download folder. Light, dark, and Arabic after a live switch.
+#include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
+#include "support/inner_session.h"
+#include "support/program_session_steps.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+const QString kNorpeqx = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo-norpeqx");
+const QString kTarvo = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo");
+
+class SearchProgram : public TempEnvTest {
+protected:
+    static InnerSession session()
+    {
+        InnerSession s;
+        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")};
+        return s;
+    }
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        if (!QFileInfo::exists(kNorpeqx))
+            GTEST_SKIP() << "this build has no Norpeqx program";
+        if (insideInnerSession())
+            return;
+        const QString unavailable = innerSessionUnavailable(session());
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+    bool runInside() { return runCurrentTestInside(session()); }
+    QString home() const { return env.path(QStringLiteral("home")); }
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment e = programEnvironmentInside(home());
+        e.insert(QStringLiteral("PATH"), env.path(QStringLiteral("tools")) + QLatin1Char(':') + e.value(QStringLiteral("PATH")));
+        return e;
+    }
+    QString tool(const QString& program, const QStringList& arguments)
+    {
+        return runSessionTool(programEnvironment(), program, arguments);
+    }
+    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
+    QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
+    void screenshot(const QString& step) { grabSessionScreen(programEnvironment(), QStringLiteral("search_program"), step); }
+    // Six videos served from 127.0.0.1 as a search answers them, through the yt-dlp on PATH.
+    void serveSearch(TestHttpServer& media)
+    {
+        const QString clip = TestMedia::mp4(2);
+        ASSERT_FALSE(clip.isEmpty());
+        QJsonArray entries;
+        for (int n = 1; n <= 6; ++n) {
+            const QString path = QStringLiteral("/media/r%1.mp4").arg(n);
+            media.routeFile(path, clip, "video/mp4");
+            entries << QJsonObject{{"_type", "url"},
+                                   {"id", QStringLiteral("r%1").arg(n)},
+                                   {"title", QStringLiteral("Harbour walk %1").arg(n)},
+                                   {"url", media.url(path).toString()},
+                                   {"duration", 60 * n},
+                                   {"view_count", 1200 * n},
+                                   {"channel", "Harbour Radio"},
+                                   {"channel_id", "UCharbour"}};
+        }
+        const QString answer =
+            env.writeFile(QStringLiteral("search.json"),
+                          QJsonDocument(QJsonObject{{"_type", "playlist"}, {"id", "search"}, {"entries", entries}})
+                              .toJson(QJsonDocument::Compact));
+        installSearchYtDlp(answer);
+        QDir().mkpath(home() + QStringLiteral("/Downloads"));
+    }
+    // Wherever the brand's download folder is under the home: the finished videos.
+    QStringList landed() const
+    {
+        QStringList found;
+        QDirIterator it(home(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+    bool waitForAPlayableVideo()
+    {
+        if (!QTest::qWaitFor([&] { return !landed().isEmpty(); }, 120000))
+            return false;
+        return QTest::qWaitFor(
+            [&] { return !TestMedia::probe(landed().first()).value(QStringLiteral("streams")).toArray().isEmpty(); }, 60000);
+    }
+    // A yt-dlp whose searches answer the given JSON and whose other runs are Debian's.
+    void installSearchYtDlp(const QString& answerFile)
+    {
+        ASSERT_TRUE(writeYtDlpStandIn(env.path(QStringLiteral("tools")),
+                                      QStringLiteral("any(a.startswith('ytsearch') for a in sys.argv[1:])"),
+                                      QStringLiteral("open('%1').read()").arg(answerFile)));
+    }
+};
+
+TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
+{
+    if (runInside())
+        return;
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    serveSearch(media);
+    if (HasFatalFailure())
+        return;
+
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString youtube = l10n.tr(QStringLiteral("youtube.tabTitle"));
+    const QString field = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+    const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    const QString arabicDownload = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kNorpeqx, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), youtube, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), youtube}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), field, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-1-discovery-light"));
+    ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                     QStringLiteral("harbour walk")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 1"), QStringLiteral("60")}), 0)
+        << shownTexts().toStdString();
+    const QString texts = shownTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Harbour walk 6"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("6 results"))) << texts.toStdString();
+    screenshot(QStringLiteral("norpeqx-2-results-light"));
+
+    ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 2")}), 0) << shownTexts().toStdString();
+    const bool arrived = waitForAPlayableVideo();
+    if (!arrived)
+        screenshot(QStringLiteral("norpeqx-download-not-landed"));
+    ASSERT_TRUE(arrived) << shownTexts().toStdString() << program.readAll().toStdString();
+
+    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
+    EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-3-results-dark"));
+
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicDownload + QStringLiteral(" Harbour walk 1"), QStringLiteral("30")}), 0)
+        << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-4-results-arabic-dark"));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!program.waitForFinished(30000)) {
+        program.terminate();
+        program.waitForFinished(10000);
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceDownloads)
+{
+    if (runInside())
+        return;
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    serveSearch(media);
+    if (HasFatalFailure())
+        return;
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kTarvo, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+        << program.readAll().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                     QStringLiteral("harbour walk")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_EQ(drive({QStringLiteral("wait"), sheetField, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
+        << shownTexts().toStdString();
+    screenshot(QStringLiteral("tarvo-1-sheet-light"));
+    ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 3")}), 0) << shownTexts().toStdString();
+    const bool arrived = waitForAPlayableVideo();
+    if (!arrived)
+        screenshot(QStringLiteral("tarvo-download-not-landed"));
+    ASSERT_TRUE(arrived) << shownTexts().toStdString() << program.readAll().toStdString();
+    EXPECT_TRUE(landed().first().contains(QStringLiteral("Harbour walk 3")) || landed().first().contains(QStringLiteral("r3")))
+        << landed().join(',').toStdString();
+    screenshot(QStringLiteral("tarvo-2-home-after-choice-light"));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!program.waitForFinished(30000)) {
+        program.terminate();
+        program.waitForFinished(10000);
+    }
+}
+
+} // namespace

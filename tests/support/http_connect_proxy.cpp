@@ -1,0 +1,62 @@
+#include "support/http_connect_proxy.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+namespace tarvo::test {
+
+HttpConnectProxy::HttpConnectProxy() : m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &HttpConnectProxy::accept);
+}
+
+HttpConnectProxy::~HttpConnectProxy() = default;
+
+bool HttpConnectProxy::start() { return m_server->listen(QHostAddress::LocalHost, 0); }
+
+QString HttpConnectProxy::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()); }
+
+void HttpConnectProxy::accept()
+{
+    while (QTcpSocket* client = m_server->nextPendingConnection()) {
+        auto* target = new QTcpSocket(client);
+        auto head = std::make_shared<QByteArray>();
+        auto tunnelling = std::make_shared<bool>(false);
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(target, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(target, &QTcpSocket::readyRead, client, [client, target] { client->write(target->readAll()); });
+        connect(target, &QTcpSocket::connected, client, [client, tunnelling] {
+            *tunnelling = true;
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        });
+        connect(client, &QTcpSocket::readyRead, client, [this, client, target, head, tunnelling] {
+            if (*tunnelling) {
+                target->write(client->readAll());
+                return;
+            }
+            *head += client->readAll();
+            const qsizetype end = head->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> words = head->left(head->indexOf("\r\n")).split(' ');
+            const QString authority = words.size() >= 2 ? QString::fromLatin1(words.at(1)) : QString();
+            const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+            const QString host = authority.left(colon);
+            // Tests never leave this machine.
+            if (words.value(0) != "CONNECT" || colon < 0 ||
+                (host != QLatin1String("localhost") && !host.startsWith(QLatin1String("127.")))) {
+                client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+                client->disconnectFromHost();
+                return;
+            }
+            m_tunnels << authority;
+            head->clear();
+            target->connectToHost(host, quint16(authority.mid(colon + 1).toUInt()));
+        });
+    }
+}
+
+} // namespace tarvo::test

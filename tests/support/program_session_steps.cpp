@@ -1,0 +1,75 @@
+#include "support/program_session_steps.h"
+
+#include "support/inner_session.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace tarvo::test {
+
+QString runSessionTool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void grabSessionScreen(const QProcessEnvironment& environment, const QString& area, const QString& step)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots/") + area;
+    QDir().mkpath(folder);
+    runSessionTool(environment, QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                    QStringLiteral("x11grab"), QStringLiteral("-i"), environment.value(QStringLiteral("DISPLAY")),
+                    QStringLiteral("-frames:v"), QStringLiteral("1"), folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+}
+
+qsizetype shownWindowsOf(const QProcessEnvironment& environment, qint64 processId)
+{
+    return runSessionTool(environment, QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                           QString::number(processId)})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .size();
+}
+
+bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
+                        qsizetype index)
+{
+    const qsizetype before = shownWindowsOf(environment, processId);
+    if (runAtspiDriver({QStringLiteral("click"), languageShown}, environment).exitCode != 0)
+        return false;
+    if (!QTest::qWaitFor([&] { return shownWindowsOf(environment, processId) > before; }, 20000))
+        return false;
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+    for (qsizetype i = 0; i <= index; ++i)
+        keys << QStringLiteral("Down");
+    runSessionTool(environment, QStringLiteral("xdotool"), keys);
+    runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    return true;
+}
+
+bool writeYtDlpStandIn(const QString& folder, const QString& condition, const QString& answer)
+{
+    QDir().mkpath(folder);
+    QFile script(folder + QStringLiteral("/yt-dlp"));
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(QStringLiteral("#!/usr/bin/python3\n"
+                                "import os, sys, urllib.request\n"
+                                "if %1:\n"
+                                "    sys.stdout.write(%2)\n"
+                                "    sys.exit(0)\n"
+                                "os.execv('/usr/bin/yt-dlp', ['/usr/bin/yt-dlp'] + sys.argv[1:])\n")
+                     .arg(condition, answer)
+                     .toUtf8());
+    script.close();
+    return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+}
+
+} // namespace tarvo::test

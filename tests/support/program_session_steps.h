@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace tarvo::test {
+
+// Steps that program tests take inside their inner session (see inner_session.h), beside the
+// real program running in the same environment.
+
+// Runs a tool of the session to its end (at most a minute); what it printed.
+QString runSessionTool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments);
+
+// A PNG of the whole screen under the build folder: screenshots/<area>/<step>.png.
+void grabSessionScreen(const QProcessEnvironment& environment, const QString& area, const QString& step);
+
+// How many windows of that process are shown.
+qsizetype shownWindowsOf(const QProcessEnvironment& environment, qint64 processId);
+
+// The rail's language menu, a window of its own, opened from its entry (named after the language
+// on show) and walked by the keyboard to the language at that index of the rail's list. False
+// when the menu did not open.
+bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
+                        qsizetype index);
+
+// A "yt-dlp" in the folder (to go first on the program's PATH): when the Python condition over
+// `sys.argv` holds it prints what the Python expression gives and ends; every other run is
+// Debian's yt-dlp. False when the file cannot be written.
+bool writeYtDlpStandIn(const QString& folder, const QString& condition, const QString& answer);
+
+} // namespace tarvo::test

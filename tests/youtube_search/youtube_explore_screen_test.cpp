@@ -1,0 +1,224 @@
+// The explore screen offscreen over the real search state and repository, whose native search is
+// a table: a search lists results that ask for the next page when scrolled to their end, a
+// result's Download hands its page on, a channel's Follow follows it once, a blank search does
+// nothing, each tab keeps its own text and Back returns to discovery.
+
+#include "core/services/recent_searches_service.h"
+#include "core/storage/preferences_store.h"
+#include "features/youtube_search/presentation/youtube_explore_screen.h"
+#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "support/await.h"
+#include "support/fake_clock.h"
+#include "support/temp_environment.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+YouTubeSearchResultDto exploreTableEntry(int n)
+{
+    YouTubeSearchResultDto dto;
+    if (n == 1) {
+        // The first entry is a channel page.
+        dto.id = QStringLiteral("UCharbour");
+        dto.title = QStringLiteral("Harbour Radio");
+        dto.channelId = QStringLiteral("UCharbour");
+        dto.url = QStringLiteral("https://www.youtube.com/channel/UCharbour");
+        return dto;
+    }
+    dto.id = QStringLiteral("clip%1").arg(n, 7, 10, QLatin1Char('0'));
+    dto.title = QStringLiteral("Clip %1").arg(n);
+    dto.url = QStringLiteral("https://www.youtube.com/watch?v=") + dto.id;
+    dto.durationSeconds = uint64_t(60 + n);
+    return dto;
+}
+
+class YouTubeExploreScreenTest : public TempEnvTest {
+protected:
+    YouTubeExploreScreenTest()
+    {
+        auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+        auto search = [this](QString, QString, uint32_t max, std::optional<QString>,
+                             std::optional<QString>) -> QCoro::Task<QList<YouTubeSearchResultDto>> {
+            asked << int(max);
+            QList<YouTubeSearchResultDto> entries;
+            for (int n = 1; n <= int(max); ++n)
+                entries << exploreTableEntry(n);
+            co_return entries;
+        };
+        auto repository = std::make_shared<YouTubeSearchRepository>(QStringLiteral("yt-dlp"), std::nullopt, clock, search);
+        YouTubeSearchNotifier::Dependencies deps;
+        deps.repository = [repository]() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
+            std::shared_ptr<YouTubeSearchRepository> shared = repository;
+            co_return shared;
+        };
+        deps.clock = clock;
+        explore = std::make_shared<YouTubeExploreNotifier>(std::make_shared<YouTubeSearchNotifier>(std::move(deps)));
+        recent = std::make_shared<RecentSearchesService>(std::make_shared<PreferencesStore>(env.path("prefs.json")));
+
+        inputs.exploreEnabled = true;
+        inputs.recentSearches = recent;
+        inputs.results.download = [this](QString url) { downloaded << url; };
+        inputs.results.follow = [this](ChannelInfo info) -> QCoro::Task<Result<void>> {
+            followed << info;
+            co_return Result<void>::success();
+        };
+        inputs.findChannel = [this](QWidget*, QString query) { channelSearches << query; };
+        inputs.followingWorkspace = [this](FollowingWorkspaceHost host, QWidget* parent) -> QWidget* {
+            workspaceQuery = host.query;
+            workspaceHost = host;
+            auto* workspace = new QLabel(QStringLiteral("workspace"), parent);
+            workspace->setObjectName(QStringLiteral("following-stand-in"));
+            return workspace;
+        };
+    }
+    void open()
+    {
+        screen = std::make_unique<YouTubeExploreScreen>(explore, inputs);
+        screen->resize(1200, 800);
+        screen->show();
+        QTest::qWait(20);
+    }
+    // Until the results view has shown what the state holds.
+    void settle()
+    {
+        QTest::qWait(20);
+        auto* results = screen->findChild<YouTubeResultsView*>();
+        if (!results)
+            return;
+        QSignalSpy rebuilt(results, &YouTubeResultsView::rebuilt);
+        while (rebuilt.wait(200)) {
+        }
+    }
+    QList<QPushButton*> buttons(const QString& name) const
+    {
+        QList<QPushButton*> out;
+        for (QPushButton* button : screen->findChildren<QPushButton*>(name))
+            if (button->isVisibleTo(screen.get()))
+                out << button;
+        return out;
+    }
+
+    std::shared_ptr<YouTubeExploreNotifier> explore;
+    std::shared_ptr<RecentSearchesService> recent;
+    YouTubeExploreInputs inputs;
+    std::unique_ptr<YouTubeExploreScreen> screen;
+    QList<int> asked;
+    QStringList downloaded;
+    QList<ChannelInfo> followed;
+    QString workspaceQuery;
+    FollowingWorkspaceHost workspaceHost;
+    QStringList channelSearches;
+};
+
+TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnce)
+{
+    open();
+    screen->performSearch(QStringLiteral("   "));
+    EXPECT_EQ(explore->mode(), ExploreMode::discovery) << "a blank search does nothing";
+    EXPECT_TRUE(recent->getRecentSearches().isEmpty());
+
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(explore->mode(), ExploreMode::searchResults);
+    EXPECT_EQ(recent->getRecentSearches(), QStringList{"harbour"});
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("explore-back"))->isVisibleTo(screen.get()));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("explore-content-header"))->isVisibleTo(screen.get()));
+    EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
+
+    // Scrolled to the end, the list asks for the next page.
+    auto* scroll = screen->findChild<YouTubeResultsView*>()->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(asked, (QList<int>{20, 40}));
+    EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 39);
+
+    buttons(QStringLiteral("youtube-result-download")).first()->click();
+    EXPECT_EQ(downloaded, QStringList{exploreTableEntry(2).url});
+
+    ASSERT_EQ(buttons(QStringLiteral("youtube-result-follow")).size(), 1);
+    buttons(QStringLiteral("youtube-result-follow")).first()->click();
+    settle();
+    ASSERT_EQ(followed.size(), 1);
+    EXPECT_EQ(followed.first().id, "UCharbour");
+    EXPECT_EQ(followed.first().webpageUrl, "https://www.youtube.com/channel/UCharbour");
+    QPushButton* follow = buttons(QStringLiteral("youtube-result-follow")).first();
+    EXPECT_FALSE(follow->isEnabled());
+    follow->click();
+    EXPECT_EQ(followed.size(), 1) << "a followed channel is not followed twice";
+
+    screen->backToDiscovery();
+    settle();
+    EXPECT_EQ(explore->mode(), ExploreMode::discovery);
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+    EXPECT_TRUE(explore->search().state().query.isEmpty());
+    EXPECT_FALSE(buttons(QStringLiteral("discovery-recent")).isEmpty()) << "the search is offered again";
+}
+
+TEST_F(YouTubeExploreScreenTest, EachTabKeepsItsTextAndTheFollowingTabFiltersWithoutSearching)
+{
+    inputs.initialSection = ExploreSection::subscriptions;
+    open();
+    EXPECT_EQ(screen->activeTab(), ExploreSection::subscriptions);
+    ASSERT_TRUE(screen->findChild<QLabel*>(QStringLiteral("following-stand-in")));
+    screen->searchField()->setText(QStringLiteral("skyline "));
+    screen->performSearch(screen->searchField()->text());
+    EXPECT_EQ(screen->followingQuery(), "skyline ") << "kept as typed";
+    EXPECT_EQ(explore->mode(), ExploreMode::discovery) << "nothing is searched";
+    EXPECT_TRUE(asked.isEmpty());
+
+    screen->setActiveTab(ExploreSection::discovery);
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+    screen->searchField()->setText(QStringLiteral("music"));
+    screen->setActiveTab(ExploreSection::subscriptions);
+    EXPECT_EQ(screen->searchField()->text(), "skyline ");
+    screen->setActiveTab(ExploreSection::discovery);
+    EXPECT_EQ(screen->searchField()->text(), "music");
+
+    // The workspace's Follow source looks for a channel to follow.
+    ASSERT_TRUE(workspaceHost.onFindSource);
+    workspaceHost.onFindSource(QStringLiteral(" skyline "));
+    EXPECT_EQ(channelSearches, QStringList{"skyline"});
+
+    // The brand without explore has no tabs: it opens on following whatever it was asked.
+    inputs.exploreEnabled = false;
+    inputs.followingOnly = true;
+    inputs.initialSection = ExploreSection::discovery;
+    open();
+    EXPECT_EQ(screen->activeTab(), ExploreSection::subscriptions);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("explore-content-header"))->isVisibleTo(screen.get()));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("explore-tab-discovery")));
+}
+
+TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVideoBack)
+{
+    QWidget home;
+    home.show();
+    QStringList chosen;
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.onChosen = [&](QString url) { chosen << url; };
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QStringLiteral("  lofi beats "), sheetInputs);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->searchField()->text(), "lofi beats");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).isEmpty(); }, 5000));
+    EXPECT_EQ(explore->search().state().query, "lofi beats");
+    sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
+    EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
+}
+
+} // namespace
+} // namespace tarvo::test
