@@ -3,6 +3,7 @@
 #include "core/errors/general_errors.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/source_analysis/domain/services/source_browse_session_controller.h"
+#include "source_analysis/scripted_listing_adapter.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>
@@ -12,54 +13,8 @@ using tarvo::test::awaitTask;
 
 namespace {
 
-// Lists videos per tab ("<scope number>-<position>"; a channel root is the videos tab, 1), cursors "c<next page>"; a page may be set to fail
-// or to repeat a video of an earlier page.
-class ListingAdapter : public SourceBrowseAdapter {
-public:
-    QList<SourceBrowseRequest> requests;
-    QSet<int> failingPages;
-    QHash<int, QString> repeated; // position -> id shown there instead
-    bool openChild = false;
-
-    bool supports(const SourceInputHint&) const override { return true; }
-    QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
-    {
-        requests << request;
-        if (failingPages.contains(request.pageNumber))
-            co_return Result<SourceBrowseResult>::failure(Exception(QStringLiteral("page %1 failed").arg(request.pageNumber)));
-        SourceBrowseResult result;
-        result.platform = VideoPlatform::youtube;
-        result.kind = SourceKind::channel;
-        result.sourceUrl = request.hint.input;
-        result.page.pageNumber = request.pageNumber;
-        result.page.hasMore = true;
-        result.page.nextCursor = QStringLiteral("c%1").arg(request.pageNumber + 1);
-        result.capabilities = {SourceCapability::page, SourceCapability::select};
-        if (openChild)
-            result.capabilities.insert(SourceCapability::openChild);
-        const QString tab = QString::number(int(request.hint.scope));
-        for (int i = 0; i < 20; ++i) {
-            const int position = (request.pageNumber - 1) * 20 + i + 1;
-            SourceBrowseEntry entry;
-            entry.platform = VideoPlatform::youtube;
-            entry.id = repeated.value(position, tab + QStringLiteral("-%1").arg(position));
-            entry.url = QStringLiteral("https://www.youtube.com/watch?v=") + entry.id;
-            entry.sourceUrl = entry.url;
-            entry.position = position;
-            if (position == 3)
-                entry.availability = SourceEntryAvailability::unavailable;
-            if (position == 4) {
-                entry.kind = SourceEntryKind::collection;
-                entry.url = QStringLiteral("https://www.youtube.com/playlist?list=PLchild");
-            }
-            result.page.entries << entry;
-        }
-        co_return Result<SourceBrowseResult>::success(result);
-    }
-};
-
 struct Session {
-    std::shared_ptr<ListingAdapter> adapter = std::make_shared<ListingAdapter>();
+    std::shared_ptr<test::ScriptedListingAdapter> adapter = std::make_shared<test::ScriptedListingAdapter>();
     std::shared_ptr<SourceBrowseSessionController> controller = std::make_shared<SourceBrowseSessionController>(
         std::make_shared<SourceProbeCoordinator>(&UrlClassifierService::classifySource,
                                                  QList<std::shared_ptr<SourceBrowseAdapter>>{adapter}, std::nullopt));
@@ -210,7 +165,7 @@ TEST(SourceBrowseSession, OpeningWithPicksIsNotDirtyUntilTheyChange)
 
 TEST(SourceBrowseNavigation, ChildrenOpenOnlyFromTheShownPage)
 {
-    auto adapter = std::make_shared<ListingAdapter>();
+    auto adapter = std::make_shared<test::ScriptedListingAdapter>();
     adapter->openChild = true;
     auto factory = std::make_shared<SourceProbeCoordinatorFactory>(&UrlClassifierService::classifySource,
                                                                    QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});

@@ -328,12 +328,14 @@ void SourceBrowseNavigationStack::clear()
     m_controllers.clear();
 }
 
-QCoro::Task<SourceBrowseNavigationSnapshot> SourceBrowseNavigationStack::open(QString input)
+QCoro::Task<SourceBrowseNavigationSnapshot> SourceBrowseNavigationStack::open(QString input,
+                                                                              QList<SourceSelectedEntry> initialSelection,
+                                                                              std::optional<SourceInputScope> scope)
 {
     clear();
     const std::shared_ptr<SourceBrowseSessionController> controller = newController();
     m_controllers.append(controller);
-    QCoro::Task<SourceBrowseSessionSnapshot> opening = controller->open(input);
+    QCoro::Task<SourceBrowseSessionSnapshot> opening = controller->open(input, std::move(initialSelection), scope);
     co_await std::move(opening);
     co_return snapshot();
 }

@@ -94,7 +94,9 @@ public:
     explicit SourceBrowseNavigationStack(std::shared_ptr<const SourceProbeCoordinatorFactory> factory);
     ~SourceBrowseNavigationStack();
 
-    QCoro::Task<SourceBrowseNavigationSnapshot> open(QString input);
+    // A reopened submission brings its picks and its tab along.
+    QCoro::Task<SourceBrowseNavigationSnapshot> open(QString input, QList<SourceSelectedEntry> initialSelection = {},
+                                                     std::optional<SourceInputScope> scope = std::nullopt);
     SourceBrowseNavigationSnapshot openResolved(const SourceBrowseResult& result,
                                                 QList<SourceSelectedEntry> initialSelection = {},
                                                 SourceInputScope scope = SourceInputScope::defaultScope);
