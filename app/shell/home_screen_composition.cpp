@@ -40,6 +40,7 @@
 #include "shell/home_download_list_composition.h"
 #include "shell/home_data_providers.h"
 #include "shell/home_header_composition.h"
+#include "shell/home_source_composition.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -362,6 +363,8 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     composeSharedHomeServices(container, deps);
     const QuickSheetServices sheetServices = quickSheetServicesOf(container);
     deps.start = homeStartServicesOf(container, sheetServices);
+    auto sourceRoad = std::make_shared<HomeSourceRoad>();
+    deps.start.browseSource = homeSourceBrowsing(container, sourceRoad);
     deps.batch = homeBatchServicesOf(container, sheetServices);
     bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
     deps.recovery = homeRecoveryServicesOf(container);
@@ -387,7 +390,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     composeHomeDownloadList(container, *screen);
     composeDownloadManager(container, *screen);
     composeHomeHeaderControls(container, *screen);
-    composeHomeExecutions(container, *screen);
+    sourceRoad->runtime = composeHomeExecutions(container, *screen);
     return screen;
 }
 

@@ -195,6 +195,13 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
     case HomeInputClass::singleUrl:
         break;
     }
+    if (m_services.browseSource && !presetOverride) {
+        QPointer<HomeStartController> self(this);
+        QCoro::Task<bool> browsing = m_services.browseSource(&m_screen, text);
+        const bool taken = co_await browsing;
+        if (!self || taken)
+            co_return;
+    }
     QCoro::Task<bool> single = startSingleLink(text, presetOverride);
     co_await single;
 }
