@@ -99,7 +99,8 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     m_title->setObjectName(QStringLiteral("source-picker-title"));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     m_title->setFont(titleFont);
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("source-picker-close"));
@@ -173,6 +174,8 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     m_pageCheck = new QCheckBox(this);
     m_pageCheck->setObjectName(QStringLiteral("source-page-check-all"));
     m_pageCheck->setTristate(true);
+    m_pageCheck->setAccessibleName(pickerText("selectPage"));
+    m_pageCheck->setToolTip(pickerText("selectPage"));
     m_selectedCount = new QLabel(this);
     m_selectedCount->setObjectName(QStringLiteral("source-selected-count"));
     m_viewSelected = new QPushButton(this);
