@@ -7,6 +7,7 @@
 #include "features/source_analysis/data/source_browse_adapter_set.h"
 #include "features/youtube_playlist/data/youtube_playlist_repository.h"
 #include "support/await.h"
+#include "support/debian_yt_dlp_engine.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -26,19 +27,12 @@ class DebianYtDlpBrowseTest : public test::TempEnvTest {
 protected:
     void SetUp() override
     {
-        const QString ytDlp = QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));
+        const QString ytDlp = test::debianYtDlp();
         if (ytDlp.isEmpty())
             GTEST_SKIP() << "yt-dlp is not installed";
         test::ensureNativeBridge();
         ASSERT_TRUE(server.start());
-        YtDlpDataSourceDependencies deps;
-        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        deps.tools = YtDlpTools::fixed(ytDlp, ffmpeg.isEmpty() ? std::nullopt : std::optional(ffmpeg),
-                                       QStringLiteral("2023.03.04"));
-        deps.processGateway = std::make_shared<NativeContainedProcessGateway>();
-        deps.circuitBreaker = std::make_shared<CircuitBreakerService>();
-        deps.authTempDir = env.path(QStringLiteral("tmp"));
-        auto engine = std::make_shared<YtDlpDataSourceImpl>(std::move(deps));
+        auto engine = test::debianYtDlpEngine(ytDlp, env.path(QStringLiteral("tmp")), nullptr);
         auto playlists = std::make_shared<YouTubePlaylistRepository>(ytDlp, std::nullopt, std::nullopt);
 
         SourceBrowseServiceSet services;

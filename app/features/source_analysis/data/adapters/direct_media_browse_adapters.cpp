@@ -38,6 +38,38 @@ Result<SourceBrowseResult> directPlainFailure(const QString& message)
     return Result<SourceBrowseResult>::failure(Exception(message));
 }
 
+struct DirectSingleFields {
+    VideoPlatform platform = VideoPlatform::unknown;
+    QString canonicalId;
+    QString title;
+    std::optional<QString> description;
+    std::optional<QString> thumbnailUrl;
+};
+
+// One media that can be picked or downloaded at once, and may ask for a sign-in.
+SourceBrowseResult directSingleMediaResult(const SourceBrowseRequest& request, SourceBrowseEntry entry,
+                                           DirectSingleFields fields)
+{
+    SourceBrowseResult result;
+    result.platform = fields.platform;
+    result.kind = SourceKind::singleMedia;
+    result.stability = SourceStability::fixed;
+    result.sourceUrl = request.hint.input;
+    result.canonicalId = fields.canonicalId;
+    result.canonicalUrl = entry.url;
+    result.title = fields.title;
+    result.description = fields.description;
+    result.thumbnailUrl = fields.thumbnailUrl;
+    result.publisher = entry.publisher;
+    result.totalCount = 1;
+    result.capabilities = {SourceCapability::select, SourceCapability::directDownload,
+                           SourceCapability::authenticationRecovery};
+    if (browse_mapping::supportsLiveWatch(entry))
+        result.capabilities.insert(SourceCapability::watchLive);
+    result.page = directSinglePage(std::move(entry));
+    return result;
+}
+
 } // namespace
 
 // ---- TikWM ----
@@ -243,24 +275,9 @@ SourceBrowseResult directShapeResult(const RangePage<PlaylistVideo>& ranged, Vid
 
 SourceBrowseResult directSingleResultFromPlaylistVideo(const SourceBrowseRequest& request, const PlaylistVideo& video)
 {
-    const SourceBrowseEntry entry = browse_mapping::mapVideos(QList<PlaylistVideo>{video}, 1).first();
-    SourceBrowseResult result;
-    result.platform = VideoPlatform::youtube;
-    result.kind = SourceKind::singleMedia;
-    result.stability = SourceStability::fixed;
-    result.sourceUrl = request.hint.input;
-    result.canonicalId = video.id;
-    result.canonicalUrl = video.url;
-    result.title = video.title;
-    result.thumbnailUrl = video.thumbnail;
-    result.publisher = entry.publisher;
-    result.totalCount = 1;
-    result.page = directSinglePage(entry);
-    result.capabilities = {SourceCapability::select, SourceCapability::directDownload,
-                           SourceCapability::authenticationRecovery};
-    if (browse_mapping::supportsLiveWatch(entry))
-        result.capabilities.insert(SourceCapability::watchLive);
-    return result;
+    SourceBrowseEntry entry = browse_mapping::mapVideos(QList<PlaylistVideo>{video}, 1).first();
+    return directSingleMediaResult(request, std::move(entry),
+                                   {VideoPlatform::youtube, video.id, video.title, std::nullopt, video.thumbnail});
 }
 
 } // namespace
@@ -348,23 +365,8 @@ QCoro::Task<Result<SourceBrowseResult>> LegacyDirectMediaBrowseAdapter::extractS
     }
     SourceBrowseEntry entry = browse_mapping::mapDirectInfo(info, input, 1);
     entry.platform = platform;
-    SourceBrowseResult result;
-    result.platform = platform;
-    result.kind = SourceKind::singleMedia;
-    result.stability = SourceStability::fixed;
-    result.sourceUrl = input;
-    result.canonicalId = info.id;
-    result.canonicalUrl = entry.url;
-    result.title = info.title;
-    result.description = info.description;
-    result.thumbnailUrl = info.thumbnail;
-    result.publisher = entry.publisher;
-    result.totalCount = 1;
-    result.page = directSinglePage(entry);
-    result.capabilities = {SourceCapability::select, SourceCapability::directDownload,
-                           SourceCapability::authenticationRecovery};
-    if (browse_mapping::supportsLiveWatch(entry))
-        result.capabilities.insert(SourceCapability::watchLive);
+    SourceBrowseResult result =
+        directSingleMediaResult(request, std::move(entry), {platform, info.id, info.title, info.description, info.thumbnail});
     co_return Result<SourceBrowseResult>::success(std::move(result));
 }
 
