@@ -43,6 +43,7 @@
 #include "shell/home_data_providers.h"
 #include "shell/home_header_composition.h"
 #include "shell/playlist_sheet_composition.h"
+#include "shell/home_source_composition.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -366,6 +367,8 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     const QuickSheetServices sheetServices = quickSheetServicesOf(container);
     deps.start = homeStartServicesOf(container, sheetServices);
     deps.start.searchWords = searchSheetOpener(container);
+    auto sourceRoad = std::make_shared<HomeSourceRoad>();
+    deps.start.browseSource = homeSourceBrowsing(container, sourceRoad);
     deps.batch = homeBatchServicesOf(container, sheetServices);
     bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
     deps.recovery = homeRecoveryServicesOf(container);
@@ -392,7 +395,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     composeHomeDownloadList(container, *screen);
     composeDownloadManager(container, *screen);
     composeHomeHeaderControls(container, *screen);
-    composeHomeExecutions(container, *screen);
+    sourceRoad->runtime = composeHomeExecutions(container, *screen);
     return screen;
 }
 

@@ -6,6 +6,7 @@
 #include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "support/await.h"
+#include "support/debian_yt_dlp_engine.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -25,19 +26,12 @@ class DebianYtDlpAnalysisTest : public test::TempEnvTest {
 protected:
     void SetUp() override
     {
-        const QString ytDlp = QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));
+        const QString ytDlp = test::debianYtDlp();
         if (ytDlp.isEmpty())
             GTEST_SKIP() << "yt-dlp is not installed";
         test::ensureNativeBridge();
         ASSERT_TRUE(server.start());
-        YtDlpDataSourceDependencies deps;
-        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        deps.tools = YtDlpTools::fixed(ytDlp, ffmpeg.isEmpty() ? std::nullopt : std::optional(ffmpeg),
-                                       QStringLiteral("2023.03.04"));
-        deps.processGateway = std::make_shared<NativeContainedProcessGateway>();
-        deps.circuitBreaker = breaker;
-        deps.authTempDir = env.path(QStringLiteral("tmp"));
-        engine = std::make_shared<YtDlpDataSourceImpl>(std::move(deps));
+        engine = test::debianYtDlpEngine(ytDlp, env.path(QStringLiteral("tmp")), breaker);
         useCase = std::make_unique<ExtractVideoInfoUseCase>(engine, std::make_shared<test::StubGalleryDl>(), breaker,
                                                             [this](const ExtractionFailureReport& r) { reports << r; });
     }

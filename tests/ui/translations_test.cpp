@@ -31,6 +31,8 @@ const QSet<QString> kSameInEveryLanguage{
     QStringLiteral("Facebook"),    QStringLiteral("Instagram"),   QStringLiteral("LinkedIn"),
     QStringLiteral("Pinterest"),   QStringLiteral("Reddit"),      QStringLiteral("SoundCloud"),
     QStringLiteral("Threads"),     QStringLiteral("Vimeo"),       QStringLiteral("X (Twitter)"),
+    // YouTube's own name for its tab of short videos.
+    QStringLiteral("Shorts"),
     QStringLiteral("K-Pop"),       QStringLiteral("AI"),          QStringLiteral("AI & ChatGPT"),
     QStringLiteral("Lo-Fi Hip Hop"), QStringLiteral("AAC"),       QStringLiteral("MP3"),
     QStringLiteral("Opus"),        QStringLiteral("AV1"),         QStringLiteral("H.264"),

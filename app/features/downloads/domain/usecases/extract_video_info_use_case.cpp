@@ -1,5 +1,6 @@
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 
+#include "core/utils/direct_media_url.h"
 #include "core/utils/pii_scrubber.h"
 #include "core/config/brand_config.h"
 #include "core/network/backend_service.h"
@@ -47,15 +48,6 @@ bool isGalleryFallbackPlatform(VideoPlatform p)
     return p == VideoPlatform::instagram || p == VideoPlatform::facebook || p == VideoPlatform::twitter
         || p == VideoPlatform::reddit || p == VideoPlatform::pinterest || p == VideoPlatform::linkedin
         || p == VideoPlatform::threads || p == VideoPlatform::unknown;
-}
-
-bool looksLikeDirectMediaUrl(const QString& url)
-{
-    const QString path = QUrl(url, QUrl::TolerantMode).path().toLower();
-    static const char* const extensions[] = {".m3u8", ".mpd", ".f4m", ".mp4", ".m4v", ".webm", ".mov",
-                                             ".mkv",  ".mp3", ".m4a", ".aac", ".ogg", ".opus"};
-    return std::any_of(std::begin(extensions), std::end(extensions),
-                       [&](const char* e) { return path.endsWith(QLatin1String(e)); });
 }
 
 bool isManifestPath(const QString& url)

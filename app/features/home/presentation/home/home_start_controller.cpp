@@ -217,6 +217,13 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
         co_await std::move(again);
         co_return;
     }
+    if (m_services.browseSource && !presetOverride) {
+        QPointer<HomeStartController> self(this);
+        QCoro::Task<bool> browsing = m_services.browseSource(&m_screen, text);
+        const bool taken = co_await browsing;
+        if (!self || taken)
+            co_return;
+    }
     QCoro::Task<bool> single = startSingleLink(text, presetOverride);
     co_await single;
 }

@@ -79,6 +79,9 @@ struct HomeStartServices {
     std::function<QCoro::Task<Result<std::optional<HomeStartDestination>>>(QString downloadPath,
                                                                             std::optional<QString> requestedFolder)>
         destination;
+    // A link of a source with many items (a channel, an author, a page of several media) taken to
+    // its own dialog; true when it took the link. None: every link is analysed as one media.
+    std::function<QCoro::Task<bool>(QWidget* context, QString link)> browseSource;
 };
 
 // The start road of the home screen: a link from the field, a website or the clipboard history

@@ -1,5 +1,7 @@
 #include "features/source_analysis/data/adapters/browse_entry_mapping.h"
 
+#include "core/utils/platform_detector.h"
+
 namespace tarvo::browse_mapping {
 
 std::optional<QString> nonBlank(const std::optional<QString>& text)
@@ -52,6 +54,29 @@ bool supportsLiveWatch(const SourceBrowseEntry& entry)
         return false;
     const QString status = entry.liveStatus.value_or(QString()).trimmed().toLower();
     return status == QLatin1String("is_upcoming") || status == QLatin1String("post_live");
+}
+
+SourceBrowseEntry mapDirectInfo(const YtDlpVideoInfo& info, const QString& sourceUrl, int position)
+{
+    SourceBrowseEntry entry;
+    entry.url = nonBlank(info.webpageUrl).value_or(sourceUrl);
+    entry.platform = PlatformDetector::detectPlatform(entry.url);
+    if (entry.platform == VideoPlatform::unknown)
+        entry.platform = VideoPlatform::youtube;
+    entry.kind = SourceEntryKind::media;
+    entry.id = info.id;
+    entry.title = info.title;
+    entry.thumbnailUrl = info.thumbnail;
+    entry.sourceUrl = sourceUrl;
+    entry.position = position;
+    if (info.uploader)
+        entry.publisher = SourcePublisher{*info.uploader};
+    entry.availability = entryAvailability(info.availability);
+    entry.unavailableReason = unavailableReason(info.availability);
+    entry.liveStatus = nonBlank(info.liveStatus);
+    entry.releaseTimestamp = info.releaseTimestamp;
+    entry.availabilityText = nonBlank(info.availability);
+    return entry;
 }
 
 } // namespace tarvo::browse_mapping

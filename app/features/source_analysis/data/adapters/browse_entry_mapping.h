@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/source_analysis/data/adapters/range_lookahead_pager.h"
+#include "features/downloads/domain/engines/yt_dlp_video_info.h"
 #include "features/source_analysis/domain/entities/source_browse_contract.h"
 
 #include <QDate>
@@ -20,6 +21,10 @@ SourceEntryAvailability entryAvailability(const std::optional<QString>& text);
 std::optional<QString> unavailableReason(const std::optional<QString>& text);
 // An upcoming or just-ended stream of an available media; one live now does not count.
 bool supportsLiveWatch(const SourceBrowseEntry& entry);
+
+// One yt-dlp extraction as an entry: its page URL (else sourceUrl) decides the platform, YouTube
+// when no site is recognised.
+SourceBrowseEntry mapDirectInfo(const YtDlpVideoInfo& info, const QString& sourceUrl, int position);
 
 // One listed video as an entry. Video is any listing record with the fields of a playlist entry
 // (id, title, url, thumbnail, channel, uploadDate, liveStatus, releaseTimestamp, availability).

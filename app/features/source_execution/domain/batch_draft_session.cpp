@@ -1,4 +1,4 @@
-#include "features/home/domain/header/batch_draft_session.h"
+#include "features/source_execution/domain/batch_draft_session.h"
 
 namespace tarvo {
 

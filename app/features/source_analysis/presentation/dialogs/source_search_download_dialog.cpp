@@ -1,0 +1,1003 @@
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+
+#include "core/l10n/localization.h"
+#include "core/utils/platform_detector.h"
+
+#include <QCheckBox>
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kRowKeyRole = Qt::UserRole + 1;
+constexpr int kRowIndexRole = Qt::UserRole + 2;
+
+QString pickerText(const char* key, const TrNamedArgs& named = {})
+{
+    return l10n(QStringLiteral("source_analysis.") + QLatin1String(key), named);
+}
+
+QString pickerEntryKindName(SourceEntryKind kind)
+{
+    switch (kind) {
+    case SourceEntryKind::media:
+        return QStringLiteral("media");
+    case SourceEntryKind::collection:
+        return QStringLiteral("collection");
+    case SourceEntryKind::publisher:
+        return QStringLiteral("publisher");
+    case SourceEntryKind::unavailable:
+        return QStringLiteral("unavailable");
+    }
+    return QStringLiteral("media");
+}
+
+QString pickerScopeName(SourceInputScope scope)
+{
+    switch (scope) {
+    case SourceInputScope::shorts:
+        return QStringLiteral("shorts");
+    case SourceInputScope::streams:
+        return QStringLiteral("streams");
+    case SourceInputScope::playlists:
+        return QStringLiteral("playlists");
+    default:
+        return QStringLiteral("videos");
+    }
+}
+
+bool pickerIsUpcoming(const std::optional<QString>& liveStatus)
+{
+    return liveStatus.value_or(QString()).trimmed().toLower() == QLatin1String("is_upcoming");
+}
+
+// Keeps the first position of a key and takes the later entry.
+void pickerPut(QList<SourceSelectedEntry>& entries, const SourceSelectedEntry& entry)
+{
+    for (SourceSelectedEntry& existing : entries)
+        if (existing.key == entry.key) {
+            existing = entry;
+            return;
+        }
+    entries.append(entry);
+}
+
+} // namespace
+
+SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config, SourcePickerServices services,
+                                                       QWidget* parent)
+    : QDialog(parent), m_config(std::move(config)), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("source-search-download-dialog"));
+    setModal(true);
+    resize(980, 760);
+
+    // Start: the preset and outputs to submit, then the organisation fields.
+    m_preset = m_config.initialSubmission ? m_config.initialSubmission->preset : m_services.activePreset;
+    m_tiktokOptions = m_config.initialSubmission ? m_config.initialSubmission->tiktokOptions
+                                                 : m_config.tiktokOptions.value_or(TikTokDownloadOptions{});
+
+    auto* layout = new QVBoxLayout(this);
+    auto* titleBar = new QHBoxLayout;
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("source-picker-back"));
+    m_back->setText(QStringLiteral("←"));
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("source-picker-title"));
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    m_title->setFont(titleFont);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("source-picker-close"));
+    m_close->setText(QStringLiteral("✕"));
+    m_close->setToolTip(pickerText("close"));
+    titleBar->addWidget(m_back);
+    titleBar->addWidget(m_title, 1);
+    titleBar->addWidget(m_close);
+    layout->addLayout(titleBar);
+
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("source-header"));
+    m_header->setTextFormat(Qt::PlainText);
+    m_header->setWordWrap(true);
+    layout->addWidget(m_header);
+
+    m_tabs = new QWidget(this);
+    auto* tabs = new QHBoxLayout(m_tabs);
+    tabs->setContentsMargins(0, 0, 0, 0);
+    for (const SourceInputScope scope : {SourceInputScope::videos, SourceInputScope::shorts, SourceInputScope::streams,
+                                         SourceInputScope::playlists}) {
+        auto* tab = new QPushButton(m_tabs);
+        tab->setObjectName(QStringLiteral("channel-tab-") + pickerScopeName(scope));
+        tab->setCheckable(true);
+        tab->setFlat(true);
+        tabs->addWidget(tab);
+        m_tabButtons.append({scope, tab});
+        connect(tab, &QPushButton::clicked, this, [this, scope] { startTask(switchScope(scope)); });
+    }
+    tabs->addStretch(1);
+    layout->addWidget(m_tabs);
+
+    m_options = new QWidget(this);
+    auto* options = new QVBoxLayout(m_options);
+    options->setContentsMargins(0, 0, 0, 0);
+    options->addWidget(new QLabel(pickerText("downloadOptions"), m_options));
+    m_createFolder = new QCheckBox(pickerText("createLibraryFolder"), m_options);
+    m_createFolder->setObjectName(QStringLiteral("source-create-folder"));
+    m_folderName = new QLineEdit(m_options);
+    m_folderName->setObjectName(QStringLiteral("source-folder-name"));
+    m_createPlaylist = new QCheckBox(pickerText("createPlayerPlaylist"), m_options);
+    m_createPlaylist->setObjectName(QStringLiteral("source-create-player-playlist"));
+    m_playlistName = new QLineEdit(m_options);
+    m_playlistName->setObjectName(QStringLiteral("source-player-playlist-name"));
+    options->addWidget(m_createFolder);
+    options->addWidget(m_folderName);
+    options->addWidget(m_createPlaylist);
+    options->addWidget(m_playlistName);
+    layout->addWidget(m_options);
+
+    bool createFolder = true;
+    bool createPlaylist = true;
+    if (m_config.initialSubmission) {
+        createFolder = m_config.initialSubmission->createFolder;
+        createPlaylist = m_config.initialSubmission->createPlayerPlaylist;
+        m_folderName->setText(m_config.initialSubmission->folderName);
+        m_playlistName->setText(m_config.initialSubmission->playerPlaylistName);
+    } else if (m_config.surface == SourcePickerSurface::author
+               && PlatformDetector::detectPlatform(m_config.input) == VideoPlatform::tiktok) {
+        m_preset.saveLocation = m_tiktokOptions.saveLocation;
+        createFolder = m_tiktokOptions.createLibraryFolder;
+    }
+    m_createFolder->setChecked(createFolder);
+    m_createPlaylist->setChecked(createPlaylist);
+    connect(m_createFolder, &QCheckBox::toggled, this, [this] { m_organizationChanged = true; refresh(); });
+    connect(m_createPlaylist, &QCheckBox::toggled, this, [this] { m_organizationChanged = true; refresh(); });
+    connect(m_folderName, &QLineEdit::textEdited, this, [this] { m_organizationChanged = true; });
+    connect(m_playlistName, &QLineEdit::textEdited, this, [this] { m_organizationChanged = true; });
+
+    auto* summary = new QHBoxLayout;
+    m_pageCheck = new QCheckBox(this);
+    m_pageCheck->setObjectName(QStringLiteral("source-page-check-all"));
+    m_pageCheck->setTristate(true);
+    m_pageCheck->setAccessibleName(pickerText("selectPage"));
+    m_pageCheck->setToolTip(pickerText("selectPage"));
+    m_selectedCount = new QLabel(this);
+    m_selectedCount->setObjectName(QStringLiteral("source-selected-count"));
+    m_viewSelected = new QPushButton(this);
+    m_viewSelected->setObjectName(QStringLiteral("source-view-selected"));
+    m_viewSelected->setFlat(true);
+    m_clearAll = new QPushButton(pickerText("clearAll"), this);
+    m_clearAll->setObjectName(QStringLiteral("source-clear-all"));
+    m_clearAll->setFlat(true);
+    m_undo = new QPushButton(pickerText("undo"), this);
+    m_undo->setObjectName(QStringLiteral("source-undo-clear"));
+    m_undo->setFlat(true);
+    summary->addWidget(m_pageCheck);
+    summary->addWidget(m_selectedCount);
+    summary->addWidget(m_viewSelected);
+    summary->addStretch(1);
+    summary->addWidget(m_undo);
+    summary->addWidget(m_clearAll);
+    layout->addLayout(summary);
+    // A click offers the next state of the cycle; a page partly or wholly picked is deselected.
+    connect(m_pageCheck, &QCheckBox::clicked, this, [this] {
+        const bool anyPicked = controller() && controller()->currentPageSelectionState() != SourcePageSelectionState::none;
+        setCurrentPageSelected(!anyPicked);
+    });
+    connect(m_viewSelected, &QPushButton::clicked, this, [this] {
+        if (isBusy())
+            return;
+        m_reviewing = !m_reviewing;
+        refresh();
+    });
+    connect(m_clearAll, &QPushButton::clicked, this, &SourceSearchDownloadDialog::clearAll);
+    connect(m_undo, &QPushButton::clicked, this, &SourceSearchDownloadDialog::undoClear);
+
+    m_body = new QStackedWidget(this);
+    m_progress = new QLabel(pickerText("loading"), m_body);
+    m_progress->setObjectName(QStringLiteral("source-progress"));
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_results = new QListWidget(m_body);
+    m_results->setObjectName(QStringLiteral("source-results"));
+    m_results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_review = new QListWidget(m_body);
+    m_review->setObjectName(QStringLiteral("source-review"));
+    m_failure = new QWidget(m_body);
+    m_failure->setObjectName(QStringLiteral("source-failure"));
+    auto* failure = new QVBoxLayout(m_failure);
+    m_failureTitle = new QLabel(m_failure);
+    m_failureTitle->setObjectName(QStringLiteral("source-failure-title"));
+    m_failureTitle->setFont(titleFont);
+    m_failureMessage = new QLabel(m_failure);
+    m_failureMessage->setObjectName(QStringLiteral("source-failure-message"));
+    m_failureMessage->setTextFormat(Qt::PlainText);
+    m_failureMessage->setWordWrap(true);
+    m_failureRetry = new QPushButton(pickerText("retry"), m_failure);
+    m_failureRetry->setObjectName(QStringLiteral("source-retry"));
+    failure->addStretch(1);
+    failure->addWidget(m_failureTitle, 0, Qt::AlignHCenter);
+    failure->addWidget(m_failureMessage, 0, Qt::AlignHCenter);
+    failure->addWidget(m_failureRetry, 0, Qt::AlignHCenter);
+    failure->addStretch(1);
+    m_body->addWidget(m_progress);
+    m_body->addWidget(m_results);
+    m_body->addWidget(m_review);
+    m_body->addWidget(m_failure);
+    layout->addWidget(m_body, 1);
+    connect(m_failureRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
+
+    m_retained = new QWidget(this);
+    m_retained->setObjectName(QStringLiteral("source-retained-page-failure"));
+    auto* retained = new QHBoxLayout(m_retained);
+    m_retainedText = new QLabel(m_retained);
+    m_retainedText->setWordWrap(true);
+    m_retainedRetry = new QPushButton(m_retained);
+    m_retainedRetry->setObjectName(QStringLiteral("source-retry-failed-page"));
+    retained->addWidget(m_retainedText, 1);
+    retained->addWidget(m_retainedRetry);
+    layout->addWidget(m_retained);
+    connect(m_retainedRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
+
+    auto* footer = new QHBoxLayout;
+    m_previous = new QPushButton(pickerText("previous"), this);
+    m_previous->setObjectName(QStringLiteral("source-previous"));
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("source-page-label"));
+    m_next = new QPushButton(pickerText("next"), this);
+    m_next->setObjectName(QStringLiteral("source-next"));
+    m_primary = new QPushButton(this);
+    m_primary->setObjectName(QStringLiteral("source-download-selected"));
+    m_primary->setDefault(true);
+    m_primary->setMinimumWidth(230);
+    footer->addWidget(m_previous);
+    footer->addWidget(m_pageLabel);
+    footer->addWidget(m_next);
+    footer->addStretch(1);
+    footer->addWidget(m_primary);
+    layout->addLayout(footer);
+
+    connect(m_back, &QToolButton::clicked, this, [this] { backFromChild(false); });
+    connect(m_close, &QToolButton::clicked, this, [this] { startTask(requestClose()); });
+    connect(m_previous, &QPushButton::clicked, this, [this] {
+        if (m_snapshot && m_snapshot->current.result)
+            startTask(loadPage(m_snapshot->current.result->page.pageNumber - 1));
+    });
+    connect(m_next, &QPushButton::clicked, this, [this] {
+        if (m_snapshot && m_snapshot->current.result)
+            startTask(loadPage(m_snapshot->current.result->page.pageNumber + 1));
+    });
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        if (depth() > 1)
+            backFromChild(true);
+        else
+            startTask(submit());
+    });
+    connect(m_results, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (m_applyingRows || !m_snapshot || !m_snapshot->current.result)
+            return;
+        const int index = item->data(kRowIndexRole).toInt();
+        const QList<SourceBrowseEntry>& entries = m_snapshot->current.result->page.entries;
+        if (index >= 0 && index < entries.size())
+            setSelected(entries.at(index), item->checkState() == Qt::Checked);
+    });
+    connect(m_results, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (!m_snapshot || !m_snapshot->current.result || isBusy())
+            return;
+        const int index = item->data(kRowIndexRole).toInt();
+        const QList<SourceBrowseEntry>& entries = m_snapshot->current.result->page.entries;
+        if (index < 0 || index >= entries.size())
+            return;
+        const SourceBrowseEntry& entry = entries.at(index);
+        if (entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher)
+            startTask(openChild(entry));
+    });
+    connect(m_review, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const QList<SourceSelectedEntry>& picked = combinedSelection().entries();
+        const int index = item->data(kRowIndexRole).toInt();
+        if (index >= 0 && index < picked.size())
+            removeSelected(picked.at(index).key);
+    });
+
+    refresh();
+    startTask(openSource());
+}
+
+SourceSearchDownloadDialog::~SourceSearchDownloadDialog()
+{
+    if (m_navigation)
+        m_navigation->clear();
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::showDialog(QWidget* context, SourcePickerConfig config, SourcePickerServices services)
+{
+    QPointer<SourceSearchDownloadDialog> dialog = new SourceSearchDownloadDialog(std::move(config), std::move(services), context);
+    dialog->open();
+    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    co_await finished;
+    if (dialog)
+        dialog->deleteLater();
+}
+
+void SourceSearchDownloadDialog::startTask(QCoro::Task<> task)
+{
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+SourceBrowseSessionController* SourceSearchDownloadDialog::controller() const
+{
+    return m_navigation && m_navigation->depth() > 0 ? &m_navigation->current() : nullptr;
+}
+
+bool SourceSearchDownloadDialog::isBusy() const
+{
+    return m_submitting || m_openingChild || m_switchingScope || m_loadingPage || m_retrying;
+}
+
+QString SourceSearchDownloadDialog::childKey(const SourceBrowseEntry& entry)
+{
+    return videoPlatformName(entry.platform) + QLatin1Char(':') + pickerEntryKindName(entry.kind) + QLatin1Char(':') + entry.id;
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::openSource()
+{
+    QPointer<SourceSearchDownloadDialog> self(this);
+    try {
+        QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> building = m_services.factory();
+        const std::shared_ptr<SourceProbeCoordinatorFactory> factory = co_await std::move(building);
+        if (!self)
+            co_return;
+        auto navigation = std::make_shared<SourceBrowseNavigationStack>(factory);
+        m_navigation = navigation;
+        refresh();
+        SourceBrowseNavigationSnapshot snapshot;
+        if (m_config.initialSubmission) {
+            const SourceBrowseDownloadSubmission& submitted = *m_config.initialSubmission;
+            QCoro::Task<SourceBrowseNavigationSnapshot> opening =
+                navigation->open(submitted.browse.url, submitted.selection, submitted.scope);
+            snapshot = co_await std::move(opening);
+        } else if (m_config.initialResult) {
+            snapshot = navigation->openResolved(*m_config.initialResult);
+        } else {
+            QCoro::Task<SourceBrowseNavigationSnapshot> opening = navigation->open(m_config.input);
+            snapshot = co_await std::move(opening);
+        }
+        if (!self || m_navigation != navigation)
+            co_return;
+        applySnapshot(snapshot);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_openError = currentExceptionValue();
+        refresh();
+    }
+}
+
+void SourceSearchDownloadDialog::applySnapshot(const SourceBrowseNavigationSnapshot& snapshot)
+{
+    if (snapshot.depth == 1 && snapshot.current.result) {
+        m_rootSelection = controller()->selection();
+        const QString title = snapshot.current.result->title.value_or(QString()).trimmed();
+        if (!title.isEmpty()) {
+            if (m_folderName->text().trimmed().isEmpty())
+                m_folderName->setText(title);
+            if (m_playlistName->text().trimmed().isEmpty())
+                m_playlistName->setText(title);
+        }
+    }
+    if (snapshot.depth <= 1 && snapshot.current.result)
+        m_rootResult = snapshot.current.result;
+    m_snapshot = snapshot;
+    m_openError.reset();
+    refresh();
+    QPointer<SourceSearchDownloadDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->restoreViewport();
+    });
+}
+
+void SourceSearchDownloadDialog::recordViewport()
+{
+    if (SourceBrowseSessionController* current = controller())
+        current->updateViewport(std::max(0, m_results->verticalScrollBar()->value()));
+}
+
+void SourceSearchDownloadDialog::restoreViewport()
+{
+    SourceBrowseSessionController* current = controller();
+    if (!current || !m_snapshot)
+        return;
+    QScrollBar* bar = m_results->verticalScrollBar();
+    const double offset = current->viewportForScope(m_snapshot->current.scope).scrollOffset;
+    bar->setValue(std::clamp(int(offset), 0, bar->maximum()));
+    Q_EMIT refreshed();
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::loadPage(int pageNumber)
+{
+    if (!m_navigation || isBusy() || pageNumber < 1)
+        co_return;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    recordViewport();
+    m_loadingPage = true;
+    refresh();
+    std::shared_ptr<SourceBrowseNavigationStack> navigation = m_navigation;
+    try {
+        QCoro::Task<SourceBrowseSessionSnapshot> loading = navigation->current().loadPage(pageNumber);
+        co_await std::move(loading);
+    } catch (...) {
+        if (self) {
+            m_loadingPage = false;
+            refresh();
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_loadingPage = false;
+    applySnapshot(navigation->snapshot());
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::switchScope(SourceInputScope scope)
+{
+    if (!m_navigation || isBusy() || !m_snapshot || m_snapshot->current.scope == scope)
+        co_return;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    recordViewport();
+    m_switchingScope = true;
+    refresh();
+    std::shared_ptr<SourceBrowseNavigationStack> navigation = m_navigation;
+    try {
+        QCoro::Task<SourceBrowseSessionSnapshot> switching = navigation->current().switchScope(scope);
+        co_await std::move(switching);
+    } catch (...) {
+        if (self) {
+            m_switchingScope = false;
+            refresh();
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_rootSelection = navigation->current().selection();
+    m_reviewing = false;
+    m_switchingScope = false;
+    applySnapshot(navigation->snapshot());
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::openChild(SourceBrowseEntry entry)
+{
+    // A child listing opens no further child: its picks could not be kept apart from the level
+    // it was opened from.
+    if (!m_navigation || isBusy() || depth() > 1)
+        co_return;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    recordViewport();
+    m_rootSelection = controller()->selection();
+    m_activeChild = entry;
+    m_openingChild = true;
+    refresh();
+    QList<SourceSelectedEntry> saved;
+    for (const auto& [key, selection] : std::as_const(m_savedChildSelections))
+        if (key == childKey(entry))
+            saved = selection.entries();
+    std::shared_ptr<SourceBrowseNavigationStack> navigation = m_navigation;
+    std::optional<SourceBrowseNavigationSnapshot> snapshot;
+    try {
+        QCoro::Task<SourceBrowseNavigationSnapshot> pushing = navigation->pushChild(entry, saved);
+        snapshot = co_await std::move(pushing);
+    } catch (...) {
+        if (self) {
+            m_openingChild = false;
+            m_activeChild.reset();
+            refresh();
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_openingChild = false;
+    applySnapshot(*snapshot);
+}
+
+void SourceSearchDownloadDialog::backFromChild(bool save)
+{
+    if (isBusy() || !m_navigation || depth() < 2)
+        return;
+    if (save && m_activeChild) {
+        const QString key = childKey(*m_activeChild);
+        const SourceExplicitSelection picked = controller()->selection();
+        auto found = std::find_if(m_savedChildSelections.begin(), m_savedChildSelections.end(),
+                                  [&](const auto& saved) { return saved.first == key; });
+        if (!picked.isEmpty()) {
+            if (found != m_savedChildSelections.end())
+                found->second = picked;
+            else
+                m_savedChildSelections.append({key, picked});
+        } else if (found != m_savedChildSelections.end()) {
+            m_savedChildSelections.erase(found);
+        }
+        m_selectionChanged = true;
+    }
+    m_navigation->pop();
+    m_activeChild.reset();
+    applySnapshot(m_navigation->snapshot());
+}
+
+void SourceSearchDownloadDialog::setSelected(const SourceBrowseEntry& entry, bool selected)
+{
+    if (!m_navigation || isBusy() || !SourceBrowseMemory::isSelectable(entry))
+        return;
+    controller()->setSelected(entry, selected);
+    if (depth() <= 1)
+        m_rootSelection = controller()->selection();
+    m_selectionChanged = true;
+    m_clearedRootSelection.reset();
+    m_clearedChildSelections.reset();
+    refresh();
+}
+
+void SourceSearchDownloadDialog::setCurrentPageSelected(bool selected)
+{
+    if (!m_navigation || isBusy())
+        return;
+    controller()->setCurrentPageSelected(selected);
+    if (depth() <= 1)
+        m_rootSelection = controller()->selection();
+    m_selectionChanged = true;
+    m_clearedRootSelection.reset();
+    m_clearedChildSelections.reset();
+    refresh();
+}
+
+void SourceSearchDownloadDialog::clearAll()
+{
+    if (isBusy() || !m_navigation || combinedSelection().isEmpty())
+        return;
+    m_clearedRootSelection = m_rootSelection;
+    m_clearedChildSelections = m_savedChildSelections;
+    controller()->clearSelection();
+    m_rootSelection = SourceExplicitSelection();
+    m_savedChildSelections.clear();
+    m_selectionChanged = true;
+    refresh();
+}
+
+void SourceSearchDownloadDialog::undoClear()
+{
+    if (isBusy() || !m_navigation || !m_clearedRootSelection || !m_clearedChildSelections)
+        return;
+    controller()->undoClearSelection();
+    m_rootSelection = *m_clearedRootSelection;
+    m_savedChildSelections = *m_clearedChildSelections;
+    m_clearedRootSelection.reset();
+    m_clearedChildSelections.reset();
+    m_selectionChanged = true;
+    refresh();
+}
+
+void SourceSearchDownloadDialog::removeSelected(const SourceSelectionKey& key)
+{
+    if (isBusy() || !m_navigation)
+        return;
+    controller()->removeSelected(key);
+    QList<SourceSelectedEntry> root;
+    for (const SourceSelectedEntry& entry : m_rootSelection.entries())
+        if (entry.key != key)
+            root.append(entry);
+    m_rootSelection = SourceExplicitSelection(root);
+    for (qsizetype i = m_savedChildSelections.size() - 1; i >= 0; --i) {
+        QList<SourceSelectedEntry> kept;
+        for (const SourceSelectedEntry& entry : m_savedChildSelections.at(i).second.entries())
+            if (entry.key != key)
+                kept.append(entry);
+        if (kept.isEmpty())
+            m_savedChildSelections.removeAt(i);
+        else
+            m_savedChildSelections[i].second = SourceExplicitSelection(kept);
+    }
+    m_selectionChanged = true;
+    // Review ends with the last pick: there would be nothing left to go back from.
+    if (combinedSelection().isEmpty())
+        m_reviewing = false;
+    refresh();
+}
+
+SourceExplicitSelection SourceSearchDownloadDialog::combinedSelection() const
+{
+    QList<SourceSelectedEntry> entries;
+    for (const SourceSelectedEntry& entry : m_rootSelection.entries())
+        pickerPut(entries, entry);
+    for (const auto& [key, selection] : m_savedChildSelections)
+        for (const SourceSelectedEntry& entry : selection.entries())
+            pickerPut(entries, entry);
+    return SourceExplicitSelection(entries);
+}
+
+SourceExplicitSelection SourceSearchDownloadDialog::countedSelection() const
+{
+    if (depth() > 1 && controller())
+        return controller()->selection();
+    return combinedSelection();
+}
+
+SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const SourceExplicitSelection& selection) const
+{
+    SourceBrowseDownloadSubmission submission;
+    const std::optional<SourceBrowseResult>& root = m_rootResult;
+    if (root) {
+        submission.browse.platform = root->platform;
+        submission.browse.kind = root->kind;
+        submission.browse.url = root->sourceUrl;
+        submission.browse.title = root->title.value_or(QString());
+        submission.browse.thumbnailUrl = root->thumbnailUrl;
+    } else {
+        submission.browse.url = m_config.input;
+    }
+    submission.selection = selection.entries();
+    submission.preset = m_preset;
+    submission.createFolder = m_createFolder->isChecked();
+    submission.createPlayerPlaylist = m_createPlaylist->isChecked();
+    submission.folderName = m_folderName->text().trimmed();
+    submission.playerPlaylistName = m_playlistName->text().trimmed();
+    submission.scope = m_snapshot ? m_snapshot->current.scope : SourceInputScope::defaultScope;
+    submission.tiktokOptions = m_tiktokOptions;
+    return submission;
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::submit()
+{
+    const SourceExplicitSelection selection = combinedSelection();
+    if (isBusy() || selection.isEmpty() || !m_config.onSubmit)
+        co_return;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    const SourceBrowseDownloadSubmission submission = submissionFor(selection);
+    m_submitting = true;
+    refresh();
+    bool accepted = false;
+    try {
+        QCoro::Task<bool> submitting = m_config.onSubmit(submission);
+        accepted = co_await std::move(submitting);
+    } catch (...) {
+        if (self && !m_closing) {
+            m_submitting = false;
+            refresh();
+        }
+        co_return;
+    }
+    if (!self || m_closing)
+        co_return;
+    m_submitting = false;
+    refresh();
+    if (accepted)
+        closeNow();
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::retry()
+{
+    if (m_retrying)
+        co_return;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    m_retrying = true;
+    refresh();
+    std::shared_ptr<SourceBrowseNavigationStack> navigation = m_navigation;
+    try {
+        if (!navigation) {
+            m_openError.reset();
+            co_await openSource();
+        } else {
+            QCoro::Task<SourceBrowseSessionSnapshot> retrying = navigation->current().retry();
+            co_await std::move(retrying);
+            if (self && m_navigation == navigation)
+                applySnapshot(navigation->snapshot());
+        }
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    m_retrying = false;
+    refresh();
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::requestClose()
+{
+    if (m_submitting || m_closing || m_confirmingClose)
+        co_return;
+    if (!m_selectionChanged && !m_organizationChanged) {
+        closeNow();
+        co_return;
+    }
+    m_confirmingClose = true;
+    auto* question = new QMessageBox(QMessageBox::Question, pickerText("discardTitle"), pickerText("discardMessage"),
+                                     QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("source-discard-question"));
+    QPushButton* keep = question->addButton(pickerText("keepEditing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("source-discard-keep"));
+    QPushButton* discard = question->addButton(pickerText("discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("source-discard-confirm"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    // Answered through the box's own signal: only "Discard" closes, dismissing it keeps editing.
+    connect(question, &QDialog::finished, this, [this, question, discard] {
+        const bool confirmed = question->clickedButton() == discard;
+        m_confirmingClose = false;
+        if (confirmed)
+            closeNow();
+    });
+    question->open();
+}
+
+void SourceSearchDownloadDialog::closeNow()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (m_navigation)
+        m_navigation->clear();
+    QDialog::done(QDialog::Rejected);
+}
+
+void SourceSearchDownloadDialog::reject()
+{
+    // Escape and the window's own close ask first when something would be lost.
+    startTask(requestClose());
+}
+
+void SourceSearchDownloadDialog::done(int result)
+{
+    if (m_closing)
+        QDialog::done(result);
+    else
+        startTask(requestClose());
+}
+
+bool SourceSearchDownloadDialog::hasRetainedPageFailure() const
+{
+    return m_snapshot && m_snapshot->current.status == SourceBrowseSessionStatus::failed
+        && m_snapshot->current.failureScope == SourceBrowseFailureScope::page && m_snapshot->current.result.has_value();
+}
+
+QString SourceSearchDownloadDialog::titleText() const
+{
+    const bool batch = m_config.mode == SourcePickerMode::batchDraft;
+    if (depth() > 1)
+        return pickerText("selectMedia");
+    if (isChannelRoot())
+        return pickerText(batch ? "selectFromChannel" : "downloadFromChannel");
+    if (isAuthorRoot())
+        return pickerText(batch ? "selectFromAuthor" : "downloadFromAuthor");
+    if (!batch)
+        return pickerText("downloadSearchResults");
+    const std::optional<SourceBrowseResult> result = m_snapshot ? m_snapshot->current.result : std::nullopt;
+    const SourceKind kind = result ? result->kind : SourceKind::unknown;
+    if (kind == SourceKind::fixedCollection)
+        return pickerText("selectPlaylistVideos");
+    if (kind == SourceKind::search)
+        return pickerText("selectSearchResults");
+    if (kind == SourceKind::author)
+        return pickerText("selectAuthorMedia");
+    return pickerText("selectSourceMedia");
+}
+
+QString SourceSearchDownloadDialog::primaryActionLabel(const SourceExplicitSelection& selection) const
+{
+    const TrNamedArgs count{{QStringLiteral("count"), QString::number(selection.entries().size())}};
+    if (m_config.mode == SourcePickerMode::batchDraft)
+        return pickerText("addToBatch", count);
+    const bool allUpcoming = !selection.isEmpty()
+        && std::all_of(selection.entries().begin(), selection.entries().end(),
+                       [](const SourceSelectedEntry& entry) { return pickerIsUpcoming(entry.liveStatus); });
+    return pickerText(allUpcoming ? "downloadWhenLive" : "downloadSelected", count);
+}
+
+void SourceSearchDownloadDialog::rebuildRows()
+{
+    m_applyingRows = true;
+    m_results->clear();
+    const SourceBrowseSessionSnapshot* session = m_snapshot ? &m_snapshot->current : nullptr;
+    if (session && session->result) {
+        const QList<SourceBrowseEntry>& entries = session->result->page.entries;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const SourceBrowseEntry& entry = entries.at(i);
+            QString title = entry.title.isEmpty() ? pickerText("unavailableMedia") : entry.title;
+            QString side;
+            if (entry.kind == SourceEntryKind::collection)
+                side = pickerText("playlist");
+            else if (entry.kind == SourceEntryKind::publisher)
+                side = pickerText("channel");
+            else if (entry.kind == SourceEntryKind::unavailable || entry.availability == SourceEntryAvailability::unavailable)
+                side = entry.unavailableReason.value_or(pickerText("unavailable"));
+            else if (pickerIsUpcoming(entry.liveStatus))
+                side = pickerText("upcoming");
+            else
+                side = entry.publisher ? entry.publisher->name : pickerText("video");
+            auto* item = new QListWidgetItem(title + QStringLiteral("\n") + side, m_results);
+            item->setData(kRowKeyRole, QStringLiteral("source-row-") + pickerEntryKindName(entry.kind) + QLatin1Char('-') + entry.id);
+            item->setData(kRowIndexRole, int(i));
+            Qt::ItemFlags flags = Qt::ItemIsEnabled;
+            if (SourceBrowseMemory::isSelectable(entry)) {
+                flags |= Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
+                item->setCheckState(controller() && controller()->isSelected(SourceSelectionKey{entry.platform, entry.id})
+                                        ? Qt::Checked
+                                        : Qt::Unchecked);
+            } else if (entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher) {
+                flags |= Qt::ItemIsSelectable;
+                item->setToolTip(pickerText(entry.kind == SourceEntryKind::collection ? "openPlaylist" : "openChannel"));
+            }
+            if (isBusy())
+                flags &= ~Qt::ItemIsUserCheckable;
+            item->setFlags(flags);
+        }
+    }
+    m_review->clear();
+    const QList<SourceSelectedEntry>& picked = combinedSelection().entries();
+    for (qsizetype i = 0; i < picked.size(); ++i) {
+        const SourceSelectedEntry& entry = picked.at(i);
+        QString text = entry.title.value_or(entry.key.mediaId);
+        if (entry.publisherName)
+            text += QStringLiteral("\n") + *entry.publisherName;
+        auto* item = new QListWidgetItem(text, m_review);
+        item->setData(kRowIndexRole, int(i));
+        item->setToolTip(pickerText("removeFromSelection"));
+    }
+    m_applyingRows = false;
+}
+
+void SourceSearchDownloadDialog::refresh()
+{
+    const bool busy = isBusy();
+    const SourceBrowseSessionSnapshot* session = m_snapshot ? &m_snapshot->current : nullptr;
+    const std::optional<SourceBrowseResult> result = session ? session->result : std::nullopt;
+
+    m_title->setText(titleText());
+    m_back->setVisible(depth() > 1);
+    m_back->setEnabled(!busy);
+    m_back->setToolTip(pickerText(m_config.surface == SourcePickerSurface::author    ? "backToAuthor"
+                                  : m_config.surface == SourcePickerSurface::channel ? "backToChannel"
+                                                                                     : "backToSearch"));
+    m_close->setEnabled(!m_submitting);
+
+    m_tabs->setVisible(isChannelRoot());
+    for (const auto& [scope, button] : m_tabButtons) {
+        const bool current = session && (session->scope == scope
+                                         || (scope == SourceInputScope::videos && session->scope == SourceInputScope::defaultScope));
+        const int picks = controller() ? controller()->selectedCountForScope(scope) : 0;
+        QString label = pickerText(scope == SourceInputScope::shorts      ? "tabShorts"
+                                   : scope == SourceInputScope::streams   ? "tabStreams"
+                                   : scope == SourceInputScope::playlists ? "tabPlaylists"
+                                                                          : "tabVideos");
+        if (!current && picks > 0)
+            label += QStringLiteral(" (%1)").arg(picks);
+        button->setText(label);
+        button->setChecked(current);
+        button->setEnabled(!busy);
+    }
+
+    const bool profileRoot = isChannelRoot() || isAuthorRoot();
+    m_options->setVisible(depth() <= 1);
+    m_options->setObjectName(isChannelRoot()  ? QStringLiteral("channel-download-options")
+                             : isAuthorRoot() ? QStringLiteral("author-download-options")
+                                              : QStringLiteral("search-download-options"));
+    m_options->setEnabled(!busy);
+    m_folderName->setVisible(m_createFolder->isChecked());
+    const bool offersPlaylist = !m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
+                                                     SourceBrowseSummary{m_rootResult->platform, m_rootResult->kind, {}, {}, {}});
+    m_createPlaylist->setVisible(offersPlaylist);
+    m_playlistName->setVisible(offersPlaylist && m_createPlaylist->isChecked());
+
+    if (result) {
+        const int loaded = profileRoot && controller() ? controller()->loadedEntryCountForScope(session->scope)
+                                                       : int(result->page.entries.size());
+        const QString more = result->page.hasMore == false ? pickerText("endOfResults") : pickerText("moreAvailable");
+        m_header->setText(result->title.value_or(QString()) + QStringLiteral("\n")
+                          + pickerText("resultsLoaded", {{QStringLiteral("count"), QString::number(loaded)}}) + QStringLiteral("  ·  ")
+                          + more);
+    }
+    m_header->setVisible(result.has_value());
+
+    const SourceExplicitSelection counted = countedSelection();
+    const int count = int(counted.entries().size());
+    const SourcePageSelectionState pageState =
+        controller() ? controller()->currentPageSelectionState() : SourcePageSelectionState::none;
+    m_pageCheck->setCheckState(pageState == SourcePageSelectionState::all       ? Qt::Checked
+                               : pageState == SourcePageSelectionState::partial ? Qt::PartiallyChecked
+                                                                                : Qt::Unchecked);
+    const bool pageHasSelectable = result && std::any_of(result->page.entries.begin(), result->page.entries.end(),
+                                                         SourceBrowseMemory::isSelectable);
+    m_pageCheck->setEnabled(!busy && pageHasSelectable);
+    m_pageCheck->setVisible(!(isAuthorRoot() && result && result->page.entries.isEmpty()));
+    m_selectedCount->setText(pickerText("selectedCount", {{QStringLiteral("count"), QString::number(count)}}));
+    const bool root = depth() <= 1;
+    const bool anyCombined = !combinedSelection().isEmpty();
+    m_viewSelected->setVisible(root && anyCombined);
+    m_viewSelected->setText(m_reviewing ? pickerText("backToResults")
+                                        : pickerText("viewSelected", {{QStringLiteral("count"), QString::number(count)}}));
+    m_viewSelected->setEnabled(!busy);
+    m_clearAll->setVisible(root && anyCombined);
+    m_clearAll->setEnabled(!busy);
+    m_undo->setVisible(root && m_clearedRootSelection.has_value());
+    m_undo->setEnabled(!busy);
+
+    rebuildRows();
+    QWidget* shown = m_results;
+    if (m_openError) {
+        shown = m_failure;
+        m_failureTitle->setText(pickerText(isAuthorRoot() ? "authorFailed" : isChannelRoot() ? "channelFailed" : "searchFailed"));
+        m_failureMessage->setText(pickerText("checkConnection"));
+    } else if (!session || session->status == SourceBrowseSessionStatus::loadingInitial
+               || session->status == SourceBrowseSessionStatus::idle) {
+        shown = m_progress;
+    } else if (session->status == SourceBrowseSessionStatus::unsupported) {
+        shown = m_failure;
+        m_failureTitle->setText(pickerText("searchFailed"));
+        m_failureMessage->setText(pickerText("unsupported"));
+    } else if ((session->status == SourceBrowseSessionStatus::failed && !hasRetainedPageFailure())
+               || session->status == SourceBrowseSessionStatus::anchorFallbackRequired) {
+        shown = m_failure;
+        const auto* browse = dynamic_cast<const SourceBrowseException*>(session->error.get());
+        if (browse && browse->kind() == SourceBrowseFailureKind::authenticationRequired)
+            m_failureTitle->setText(pickerText("signInRequired"));
+        else
+            m_failureTitle->setText(pickerText(isAuthorRoot()    ? "authorFailed"
+                                               : isChannelRoot() ? "channelFailed"
+                                                                 : "searchFailed"));
+        m_failureMessage->setText(browse ? browse->message() : pickerText("checkConnection"));
+    } else if (m_reviewing) {
+        shown = m_review;
+    }
+    m_body->setCurrentWidget(shown);
+    m_failureRetry->setEnabled(!m_retrying);
+
+    const bool retained = hasRetainedPageFailure();
+    m_retained->setVisible(retained);
+    if (retained) {
+        const int failed = session->failedPageNumber.value_or(result->page.pageNumber);
+        m_retainedText->setText(pickerText("pageNotLoaded", {{QStringLiteral("failed"), QString::number(failed)},
+                                                             {QStringLiteral("shown"), QString::number(result->page.pageNumber)}}));
+        m_retainedRetry->setText(pickerText("retryPage", {{QStringLiteral("page"), QString::number(failed)}}));
+        m_retainedRetry->setEnabled(!m_retrying);
+    }
+
+    const bool paging = !m_reviewing && result && shown == m_results;
+    const bool pageLoading = m_loadingPage || (session && session->status == SourceBrowseSessionStatus::loadingPage);
+    m_previous->setVisible(paging);
+    m_next->setVisible(paging);
+    m_pageLabel->setVisible(paging);
+    if (result) {
+        m_pageLabel->setText(pickerText("page", {{QStringLiteral("page"), QString::number(result->page.pageNumber)}}));
+        m_previous->setEnabled(!busy && result->page.pageNumber >= 2 && !pageLoading && !retained);
+        m_next->setEnabled(!busy && result->page.hasMore != false && !pageLoading && !retained);
+    }
+    bool canRemoveSaved = false;
+    if (depth() > 1 && m_activeChild && counted.isEmpty()) {
+        const QString key = childKey(*m_activeChild);
+        canRemoveSaved = std::any_of(m_savedChildSelections.begin(), m_savedChildSelections.end(),
+                                     [&](const auto& saved) { return saved.first == key && !saved.second.isEmpty(); });
+    }
+    if (depth() > 1) {
+        m_primary->setObjectName(QStringLiteral("source-add-child"));
+        m_primary->setText(canRemoveSaved ? pickerText("removePlaylistSelection")
+                                          : pickerText("addItems", {{QStringLiteral("count"), QString::number(count)}}));
+    } else {
+        m_primary->setObjectName(QStringLiteral("source-download-selected"));
+        m_primary->setText(m_submitting ? pickerText("submitting") : primaryActionLabel(counted));
+    }
+    m_primary->setEnabled((!counted.isEmpty() || canRemoveSaved) && !busy);
+    Q_EMIT refreshed();
+}
+
+} // namespace tarvo

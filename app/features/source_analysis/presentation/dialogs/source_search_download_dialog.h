@@ -1,0 +1,168 @@
+#pragma once
+
+#include "features/source_analysis/domain/entities/source_browse_submission.h"
+#include "features/source_analysis/domain/services/source_browse_session_controller.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QWidget;
+
+namespace tarvo {
+
+// Whether the caller downloads what is submitted or adds it to a batch draft.
+enum class SourcePickerMode { download, batchDraft };
+
+// What a source dialog is opened on and who takes its submission.
+struct SourcePickerConfig {
+    QString input;
+    // True: accepted, the dialog closes; false: it stays open as it was.
+    std::function<QCoro::Task<bool>(SourceBrowseDownloadSubmission)> onSubmit;
+    SourcePickerSurface surface = SourcePickerSurface::search;
+    SourcePickerMode mode = SourcePickerMode::download;
+    std::optional<SourceBrowseDownloadSubmission> initialSubmission;
+    // An already probed first page (search surface).
+    std::optional<SourceBrowseResult> initialResult;
+    std::optional<TikTokDownloadOptions> tiktokOptions;
+};
+
+// What the dialog reads from the program.
+struct SourcePickerServices {
+    std::function<QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>>()> factory;
+    // Builds the adapters anew (after a sign-in); none: a retry reuses them.
+    std::function<void()> invalidateFactory;
+    // The active preset's configuration, read once when the dialog starts.
+    FormatPresetExtended activePreset;
+};
+
+// The source search and download dialog: one source browsed page by page (its tabs for a
+// channel, its playlist or channel rows opened as children), media picked across all of them and
+// handed over as one submission.
+class SourceSearchDownloadDialog : public QDialog {
+    Q_OBJECT
+public:
+    SourceSearchDownloadDialog(SourcePickerConfig config, SourcePickerServices services, QWidget* parent = nullptr);
+    ~SourceSearchDownloadDialog() override;
+
+    // Opens modally over the context; ends when the dialog has closed.
+    static QCoro::Task<> showDialog(QWidget* context, SourcePickerConfig config, SourcePickerServices services);
+
+    bool isBusy() const;
+    SourceExplicitSelection combinedSelection() const;
+    const std::optional<SourceBrowseNavigationSnapshot>& navigationSnapshot() const { return m_snapshot; }
+    SourceBrowseDownloadSubmission submissionFor(const SourceExplicitSelection& selection) const;
+    // Whether the discard question is open (for tests and the close road).
+    bool isConfirmingClose() const { return m_confirmingClose; }
+
+    QCoro::Task<> loadPage(int pageNumber);
+    QCoro::Task<> switchScope(SourceInputScope scope);
+    QCoro::Task<> openChild(SourceBrowseEntry entry);
+    void backFromChild(bool save);
+    void setSelected(const SourceBrowseEntry& entry, bool selected);
+    void setCurrentPageSelected(bool selected);
+    void clearAll();
+    void undoClear();
+    void removeSelected(const SourceSelectionKey& key);
+    QCoro::Task<> submit();
+    QCoro::Task<> retry();
+    QCoro::Task<> requestClose();
+
+    static QString childKey(const SourceBrowseEntry& entry);
+
+Q_SIGNALS:
+    // After every change the dialog shows (tests wait on it).
+    void refreshed();
+
+protected:
+    void reject() override;
+    void done(int result) override;
+
+private:
+    QCoro::Task<> openSource();
+    void applySnapshot(const SourceBrowseNavigationSnapshot& snapshot);
+    void refresh();
+    void rebuildRows();
+    void recordViewport();
+    void restoreViewport();
+    void closeNow();
+    int depth() const { return m_snapshot ? m_snapshot->depth : 0; }
+    bool isChannelRoot() const { return m_config.surface == SourcePickerSurface::channel && depth() < 2; }
+    bool isAuthorRoot() const { return m_config.surface == SourcePickerSurface::author && depth() < 2; }
+    bool hasRetainedPageFailure() const;
+    SourceExplicitSelection countedSelection() const;
+    QString titleText() const;
+    QString primaryActionLabel(const SourceExplicitSelection& selection) const;
+    SourceBrowseSessionController* controller() const;
+    void startTask(QCoro::Task<> task);
+
+    SourcePickerConfig m_config;
+    SourcePickerServices m_services;
+    std::shared_ptr<SourceBrowseNavigationStack> m_navigation;
+    std::optional<SourceBrowseNavigationSnapshot> m_snapshot;
+    std::optional<SourceBrowseResult> m_rootResult;
+    SourceExplicitSelection m_rootSelection;
+    QList<std::pair<QString, SourceExplicitSelection>> m_savedChildSelections;
+    std::optional<SourceBrowseEntry> m_activeChild;
+    std::optional<SourceExplicitSelection> m_clearedRootSelection;
+    std::optional<QList<std::pair<QString, SourceExplicitSelection>>> m_clearedChildSelections;
+    std::shared_ptr<const Exception> m_openError;
+    FormatPresetExtended m_preset;
+    TikTokDownloadOptions m_tiktokOptions;
+    bool m_reviewing = false;
+    bool m_submitting = false;
+    bool m_openingChild = false;
+    bool m_switchingScope = false;
+    bool m_loadingPage = false;
+    bool m_retrying = false;
+    bool m_closing = false;
+    bool m_confirmingClose = false;
+    bool m_organizationChanged = false;
+    bool m_selectionChanged = false;
+    bool m_applyingRows = false;
+
+    QToolButton* m_back = nullptr;
+    QLabel* m_title = nullptr;
+    QToolButton* m_close = nullptr;
+    QWidget* m_tabs = nullptr;
+    QList<std::pair<SourceInputScope, QPushButton*>> m_tabButtons;
+    QWidget* m_options = nullptr;
+    QCheckBox* m_createFolder = nullptr;
+    QLineEdit* m_folderName = nullptr;
+    QCheckBox* m_createPlaylist = nullptr;
+    QLineEdit* m_playlistName = nullptr;
+    QLabel* m_header = nullptr;
+    QCheckBox* m_pageCheck = nullptr;
+    QLabel* m_selectedCount = nullptr;
+    QPushButton* m_viewSelected = nullptr;
+    QPushButton* m_clearAll = nullptr;
+    QPushButton* m_undo = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QLabel* m_progress = nullptr;
+    QListWidget* m_results = nullptr;
+    QListWidget* m_review = nullptr;
+    QWidget* m_failure = nullptr;
+    QLabel* m_failureTitle = nullptr;
+    QLabel* m_failureMessage = nullptr;
+    QPushButton* m_failureRetry = nullptr;
+    QWidget* m_retained = nullptr;
+    QLabel* m_retainedText = nullptr;
+    QPushButton* m_retainedRetry = nullptr;
+    QPushButton* m_previous = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_primary = nullptr;
+};
+
+} // namespace tarvo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tarvo {
+
+class HomeExecutionRuntime;
+
+// What the home screen's source road needs once the screen exists: the runtime that runs the
+// executions its submissions become.
+struct HomeSourceRoad {
+    QPointer<HomeExecutionRuntime> runtime;
+};
+
+// The home field's road for sources of many items: a YouTube channel or a TikTok or Instagram
+// author opens its dialog, and a page of another site that lists two or more media opens the
+// source dialog on that first page; the picks become one source execution. Any other link (and
+// every link when nothing can be browsed) answers false and is analysed as one media.
+std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrowsing(ProviderContainer& container,
+                                                                                  std::shared_ptr<HomeSourceRoad> road);
+
+} // namespace tarvo

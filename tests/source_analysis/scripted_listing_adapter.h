@@ -1,0 +1,63 @@
+#pragma once
+
+// A browse adapter over a made-up listing that tests of the browse session and the source dialog
+// steer: 20 videos a page per tab ("<scope number>-<position>"; a channel root is the videos tab,
+// 1), cursors "c<next page>"; position 3 is unavailable and position 4 a playlist row. Pages can
+// be made to fail, positions to repeat another id.
+#include "features/source_analysis/domain/entities/source_browse_contract.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+namespace tarvo::test {
+
+class ScriptedListingAdapter : public SourceBrowseAdapter {
+public:
+    QList<SourceBrowseRequest> requests;
+    QSet<int> failingPages;
+    QHash<int, QString> repeated; // position -> id shown there instead
+    bool openChild = false;
+    int lastPage = 1000;
+
+    bool supports(const SourceInputHint&) const override { return true; }
+    QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
+    {
+        requests << request;
+        if (failingPages.contains(request.pageNumber))
+            co_return Result<SourceBrowseResult>::failure(Exception(QStringLiteral("page %1 failed").arg(request.pageNumber)));
+        SourceBrowseResult result;
+        result.platform = VideoPlatform::youtube;
+        result.kind = SourceKind::channel;
+        result.sourceUrl = request.hint.input;
+        result.title = QStringLiteral("Listing");
+        result.page.pageNumber = request.pageNumber;
+        result.page.hasMore = request.pageNumber < lastPage;
+        if (request.pageNumber < lastPage)
+            result.page.nextCursor = QStringLiteral("c%1").arg(request.pageNumber + 1);
+        result.capabilities = {SourceCapability::page, SourceCapability::select};
+        if (openChild)
+            result.capabilities.insert(SourceCapability::openChild);
+        const QString tab = QString::number(int(request.hint.scope));
+        for (int i = 0; i < 20; ++i) {
+            const int position = (request.pageNumber - 1) * 20 + i + 1;
+            SourceBrowseEntry entry;
+            entry.platform = VideoPlatform::youtube;
+            entry.id = repeated.value(position, tab + QStringLiteral("-%1").arg(position));
+            entry.url = QStringLiteral("https://www.youtube.com/watch?v=") + entry.id;
+            entry.sourceUrl = entry.url;
+            entry.position = position;
+            if (position == 3)
+                entry.availability = SourceEntryAvailability::unavailable;
+            if (position == 4) {
+                entry.kind = SourceEntryKind::collection;
+                entry.url = QStringLiteral("https://www.youtube.com/playlist?list=PLchild");
+            }
+            result.page.entries << entry;
+        }
+        co_return Result<SourceBrowseResult>::success(result);
+    }
+};
+
+
+} // namespace tarvo::test

@@ -1,0 +1,201 @@
+// The source search and download dialog on a scripted listing: paging, tabs, children with their
+// saved picks, clear and undo, a failed page kept on screen and retried, the submission handed
+// over (and kept open when refused), and the discard question.
+#include "core/l10n/localization.h"
+#include "core/utils/url_classifier_service.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "source_analysis/scripted_listing_adapter.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+struct DialogFixture {
+    std::shared_ptr<test::ScriptedListingAdapter> adapter = std::make_shared<test::ScriptedListingAdapter>();
+    QList<SourceBrowseDownloadSubmission> submissions;
+    bool accept = true;
+    QPointer<SourceSearchDownloadDialog> dialog;
+
+    void open(SourcePickerSurface surface, const QString& input)
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        auto factory = std::make_shared<SourceProbeCoordinatorFactory>(
+            &UrlClassifierService::classifySource, QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});
+        SourcePickerConfig config;
+        config.input = input;
+        config.surface = surface;
+        config.onSubmit = [this](SourceBrowseDownloadSubmission submission) -> QCoro::Task<bool> {
+            submissions << submission;
+            co_return accept;
+        };
+        SourcePickerServices services;
+        services.factory = [factory]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> { co_return factory; };
+        services.activePreset.saveLocation = QStringLiteral("/tmp/somewhere");
+        dialog = new SourceSearchDownloadDialog(config, services);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page() == 1; }));
+    }
+    ~DialogFixture() { delete dialog.data(); }
+
+    template <class W> W* find(const QString& name) const { return dialog->findChild<W*>(name); }
+    int page() const
+    {
+        const auto& snapshot = dialog->navigationSnapshot();
+        return snapshot && snapshot->current.result && snapshot->current.status == SourceBrowseSessionStatus::ready
+            ? snapshot->current.result->page.pageNumber
+            : 0;
+    }
+    QListWidget* results() const { return find<QListWidget>(QStringLiteral("source-results")); }
+    void check(int row)
+    {
+        QListWidgetItem* item = results()->item(row);
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+    void click(const QString& name) { find<QAbstractButton>(name)->click(); }
+    void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isBusy(); })); }
+};
+
+} // namespace
+
+TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
+{
+    DialogFixture f;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-picker-title"))->text(), QStringLiteral("Download from channel"));
+    EXPECT_FALSE(f.find<QPushButton>(QStringLiteral("source-previous"))->isEnabled());
+    EXPECT_FALSE(f.find<QPushButton>(QStringLiteral("source-download-selected"))->isEnabled());
+    EXPECT_EQ(f.find<QLineEdit>(QStringLiteral("source-folder-name"))->text(), QStringLiteral("Listing"));
+
+    f.check(0);
+    f.click(QStringLiteral("source-next"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page() == 2; }));
+    f.check(1);
+    EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-selected-count"))->text(), QStringLiteral("2 selected"));
+
+    // The shorts tab lists its own page; back on videos the page and picks are still there.
+    f.click(QStringLiteral("channel-tab-shorts"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->navigationSnapshot()->current.scope == SourceInputScope::shorts; }));
+    f.waitIdle();
+    const int requests = int(f.adapter->requests.size());
+    f.click(QStringLiteral("channel-tab-videos"));
+    f.waitIdle();
+    EXPECT_EQ(f.adapter->requests.size(), requests);
+    EXPECT_EQ(f.page(), 2);
+    EXPECT_EQ(f.results()->item(1)->checkState(), Qt::Checked);
+
+    // The page check-all deselects a partly picked page, then selects it whole.
+    f.click(QStringLiteral("source-page-check-all"));
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 1);
+    f.click(QStringLiteral("source-page-check-all"));
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 21);
+
+    f.click(QStringLiteral("source-clear-all"));
+    EXPECT_TRUE(f.dialog->combinedSelection().isEmpty());
+    ASSERT_TRUE(f.find<QPushButton>(QStringLiteral("source-undo-clear"))->isVisible());
+    f.click(QStringLiteral("source-undo-clear"));
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 21);
+
+    f.accept = false;
+    f.click(QStringLiteral("source-download-selected"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+    f.waitIdle();
+    EXPECT_TRUE(f.dialog->isVisible()) << "a refused submission keeps the dialog open";
+    const SourceBrowseDownloadSubmission& submitted = f.submissions.first();
+    EXPECT_EQ(submitted.selection.size(), 21);
+    EXPECT_EQ(submitted.folderName, QStringLiteral("Listing"));
+    EXPECT_EQ(submitted.downloadOptionsJson().value(QStringLiteral("saveLocation")).toString(), QStringLiteral("/tmp/somewhere"));
+
+    f.accept = true;
+    f.click(QStringLiteral("source-download-selected"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog || !f.dialog->isVisible(); }));
+    EXPECT_EQ(f.submissions.size(), 2);
+}
+
+TEST(SourceDialog, AChildsPicksAreSavedOnlyWhenAdded)
+{
+    DialogFixture f;
+    f.adapter->openChild = true;
+    f.open(SourcePickerSurface::search, QStringLiteral("https://www.youtube.com/results?search_query=x"));
+    EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-picker-title"))->text(), QStringLiteral("Download search results"));
+    f.check(0);
+    const auto openPlaylistRow = [&] {
+        Q_EMIT f.results()->itemActivated(f.results()->item(3));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->navigationSnapshot()->depth == 2 && f.page() == 1; }));
+        f.waitIdle();
+    };
+    openPlaylistRow();
+    EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-picker-title"))->text(), QStringLiteral("Select media"));
+    f.check(5);
+    f.click(QStringLiteral("source-picker-back"));
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 1) << "the back arrow drops the child's picks";
+
+    openPlaylistRow();
+    f.check(5);
+    f.check(6);
+    QPushButton* add = f.find<QPushButton>(QStringLiteral("source-add-child"));
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), QStringLiteral("Add 2 items"));
+    add->click();
+    EXPECT_EQ(f.dialog->navigationSnapshot()->depth, 1);
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 3);
+
+    // Reopened, the child shows its saved picks; emptied and added, they are gone.
+    openPlaylistRow();
+    EXPECT_EQ(f.results()->item(5)->checkState(), Qt::Checked);
+    f.check(5);
+    f.check(6);
+    EXPECT_EQ(f.find<QPushButton>(QStringLiteral("source-add-child"))->text(), QStringLiteral("Remove playlist selection"));
+    f.click(QStringLiteral("source-add-child"));
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 1);
+}
+
+TEST(SourceDialog, AFailedPageStaysBesideTheLastGoodOneAndClosingAsks)
+{
+    DialogFixture f;
+    f.open(SourcePickerSurface::author, QStringLiteral("https://www.tiktok.com/@someone"));
+    EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-picker-title"))->text(), QStringLiteral("Download from author"));
+    f.adapter->failingPages = {2};
+    f.click(QStringLiteral("source-next"));
+    QWidget* notice = f.find<QWidget>(QStringLiteral("source-retained-page-failure"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }));
+    f.waitIdle();
+    EXPECT_EQ(f.dialog->navigationSnapshot()->current.result->page.pageNumber, 1);
+    EXPECT_FALSE(f.find<QPushButton>(QStringLiteral("source-next"))->isEnabled());
+    EXPECT_EQ(f.find<QPushButton>(QStringLiteral("source-retry-failed-page"))->text(), QStringLiteral("Retry page 2"));
+    f.adapter->failingPages.clear();
+    f.click(QStringLiteral("source-retry-failed-page"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page() == 2; }));
+    EXPECT_FALSE(notice->isVisible());
+
+    // Nothing changed: Escape closes at once. After a pick it asks, and "Keep editing" stays.
+    f.check(0);
+    QTest::keyClick(f.dialog, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->isConfirmingClose(); }));
+    auto* question = f.dialog->findChild<QMessageBox*>(QStringLiteral("source-discard-question"));
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), QStringLiteral("Your selected media and download organization changes will be lost."));
+    QPushButton* keepButton = question->findChild<QPushButton*>(QStringLiteral("source-discard-keep"));
+    ASSERT_TRUE(keepButton);
+    keepButton->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog->isConfirmingClose(); }));
+    EXPECT_TRUE(f.dialog->isVisible());
+    QTest::keyClick(f.dialog, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->isConfirmingClose(); }));
+    f.dialog->findChild<QMessageBox*>(QStringLiteral("source-discard-question"))
+        ->findChild<QPushButton*>(QStringLiteral("source-discard-confirm"))
+        ->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog->isVisible(); }));
+}
