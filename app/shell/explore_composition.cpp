@@ -17,6 +17,7 @@
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "shell/controller_preset_access.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 namespace tarvo {
