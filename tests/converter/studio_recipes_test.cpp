@@ -302,3 +302,99 @@ TEST(StudioRecipes, DenoiseAndVolume)
 }
 
 } // namespace
+
+namespace {
+
+std::optional<tarvo::MediaInfo> mergeProbe(const char* videoCodec, std::optional<int> width, std::optional<int> height,
+                                           const char* audioCodec)
+{
+    tarvo::MediaInfo info;
+    info.hasVideo = videoCodec != nullptr;
+    info.hasAudio = audioCodec != nullptr;
+    if (videoCodec) {
+        info.videoCodec = QString::fromLatin1(videoCodec);
+        info.width = width;
+        info.height = height;
+    }
+    if (audioCodec)
+        info.audioCodec = QString::fromLatin1(audioCodec);
+    return info;
+}
+
+} // namespace
+
+TEST(StudioRecipes, MergeCopiesReencodesOrCrossfades)
+{
+    using Probes = QList<std::optional<MediaInfo>>;
+    const auto hd = mergeProbe("h264", 1920, 1080, "aac");
+    const auto hdSilent = mergeProbe("h264", 1920, 1080, nullptr);
+    const auto sd = mergeProbe("h264", 1280, 720, "aac");
+    const QStringList twoMp4{QStringLiteral("/m/a.mp4"), QStringLiteral("/m/b.mp4")};
+    struct Case {
+        const char* name;
+        QStringList files;
+        Probes probes;
+        bool crossfade;
+        OutputFormat format;
+        std::optional<VideoCodecOption> video;
+        std::optional<AudioCodecOption> audio;
+        std::optional<qint64> width;
+        std::optional<qint64> height;
+        bool removeAudio;
+    };
+    const QList<Case> cases{
+        {"alike mp4s copy", twoMp4, {hd, hd}, false, OutputFormat::mp4, VideoCodecOption::copy, AudioCodecOption::copy, {}, {}, false},
+        {"alike mkvs copy into mkv", {QStringLiteral("a.MKV"), QStringLiteral("b.mkv")}, {hd, hd}, false, OutputFormat::mkv,
+         VideoCodecOption::copy, AudioCodecOption::copy, {}, {}, false},
+        {"sizes differ", twoMp4, {hd, sd}, false, OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac, 1920, 1080, false},
+        {"odd widths rise", twoMp4, {mergeProbe("h264", 1279, 719, "aac"), mergeProbe("h264", 640, 360, "aac")}, false,
+         OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac, 1280, 720, false},
+        {"one silent file", twoMp4, {hd, hdSilent}, false, OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac, 1920, 1080, true},
+        {"crossfade re-encodes alike files", twoMp4, {hd, hd}, true, OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac,
+         1920, 1080, false},
+        {"no sizes known", {QStringLiteral("a.mov"), QStringLiteral("b.mov"), QStringLiteral("c.mov")},
+         {mergeProbe("h264", {}, {}, "aac"), mergeProbe("vp9", {}, {}, "aac"), mergeProbe("h264", {}, {}, "aac")}, false,
+         OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac, 1280, 720, false},
+        {"alike m4as copy", {QStringLiteral("a.m4a"), QStringLiteral("b.m4a"), QStringLiteral("c.m4a")},
+         {mergeProbe(nullptr, {}, {}, "aac"), mergeProbe(nullptr, {}, {}, "aac"), mergeProbe(nullptr, {}, {}, "aac")}, false,
+         OutputFormat::m4a, VideoCodecOption::copy, AudioCodecOption::copy, {}, {}, false},
+        {"m4a codecs differ", {QStringLiteral("a.m4a"), QStringLiteral("b.m4a"), QStringLiteral("c.m4a")},
+         {mergeProbe(nullptr, {}, {}, "aac"), mergeProbe(nullptr, {}, {}, "alac"), mergeProbe(nullptr, {}, {}, "aac")}, true,
+         OutputFormat::m4a, {}, AudioCodecOption::aac, {}, {}, false},
+        {"an unread sound file re-encodes in its container's codec", {QStringLiteral("a.mp3"), QStringLiteral("b.mp3")},
+         {mergeProbe(nullptr, {}, {}, "mp3"), std::nullopt}, false, OutputFormat::mp3, {}, AudioCodecOption::mp3, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const ConversionConfig config = studioMergeConfig(c.files, c.probes, c.crossfade, 1.5);
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(studioMergeJoinable(c.files, c.probes));
+        EXPECT_EQ(config.outputFormat, c.format);
+        EXPECT_EQ(config.videoCodec, c.video);
+        EXPECT_EQ(config.audioCodec, c.audio);
+        EXPECT_EQ(config.customWidth, c.width);
+        EXPECT_EQ(config.customHeight, c.height);
+        EXPECT_EQ(config.removeAudio, c.removeAudio);
+        EXPECT_EQ(config.concatFiles, c.files.mid(1));
+        EXPECT_FALSE(config.hwAccel || config.twoPass || config.normalize);
+        const bool audio = studioMergeIsAudio(c.files);
+        EXPECT_EQ(config.removeVideo, audio && c.audio != AudioCodecOption::copy);
+        EXPECT_EQ(config.concatWithTransition, c.crossfade && !audio);
+        EXPECT_EQ(config.transitionDuration, c.crossfade && !audio ? std::optional<double>(1.5) : std::nullopt);
+        if (c.video == VideoCodecOption::h264) {
+            EXPECT_EQ(config.crf, 20);
+            EXPECT_EQ(config.encoderPreset, QStringLiteral("medium"));
+            EXPECT_EQ(config.audioBitrate, 192);
+        }
+    }
+
+    // Only sound files, or pictures whose every probe found one, can be joined.
+    EXPECT_FALSE(studioMergeIsAudio({}));
+    EXPECT_FALSE(studioMergeJoinable({QStringLiteral("a.mp3"), QStringLiteral("b.mp4")},
+                                     {mergeProbe(nullptr, {}, {}, "mp3"), hd}));
+    EXPECT_FALSE(studioMergeJoinable(twoMp4, {hd, std::nullopt}));
+    EXPECT_FALSE(studioMergeJoinable(twoMp4, {hd}));
+    // Lossless sound output carries no bit rate.
+    EXPECT_EQ(studioMergeConfig({QStringLiteral("a.flac"), QStringLiteral("b.flac")}, {std::nullopt, std::nullopt}, false, 0.7)
+                  .audioBitrate,
+              std::nullopt);
+}

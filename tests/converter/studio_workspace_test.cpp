@@ -410,6 +410,106 @@ TEST_F(StudioWorkspaceTest, OneJobPerToolFamilyReadsBack)
     }
 }
 
+TEST_F(StudioWorkspaceTest, TheMergeListRefusesWhatCannotBeJoined)
+{
+    int probes = 0;
+    auto repo = repository;
+    probe = [&probes, repo](QString path) -> QCoro::Task<std::optional<MediaInfo>> {
+        ++probes;
+        QCoro::Task<MediaInfo> probing = repo->probeFile(path);
+        co_return co_await probing;
+    };
+    StudioWorkspace studio(deps());
+    studio.selectTool(StudioToolId::merge);
+    const QString notes = env.path(QStringLiteral("notes.txt"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    const QString a = clip(QStringLiteral("a.mp4"));
+    studio.mergeAddPaths({notes, a});
+    EXPECT_EQ(studio.state().mergeFiles, QStringList{a});
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.merge.needTwo")));
+    EXPECT_EQ(probes, 0);
+
+    // Edits at the ends change nothing; the same file may come twice.
+    const QString tune = song(QStringLiteral("tune.m4a"));
+    studio.mergeAddPaths({tune, a});
+    QSignalSpy published(&studio, &StudioWorkspace::stateChanged);
+    studio.mergeMove(0, -1);
+    studio.mergeMove(2, 1);
+    studio.mergeRemove(3);
+    EXPECT_EQ(published.count(), 0);
+    studio.mergeMove(1, -1);
+    EXPECT_EQ(studio.state().mergeFiles, (QStringList{tune, a, a}));
+    EXPECT_FALSE(studio.mergeIsAudio());
+    awaitTask(studio.mergeProcess());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.merge.mixedTypes")));
+    EXPECT_EQ(probes, 3);
+    EXPECT_FALSE(studio.state().mergeBusy);
+
+    // A picture whose file cannot be read is refused too.
+    const QString broken = env.path(QStringLiteral("broken.mp4"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a video");
+    file.close();
+    studio.mergeRemove(0);
+    studio.mergeAddPaths({broken});
+    awaitTask(studio.mergeProcess());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.merge.mixedTypes")));
+    EXPECT_TRUE(queue->jobs().isEmpty());
+
+    // A launch with the merge tool starts the list anew on the launched file.
+    launches->set(StudioLaunchRequest{tune, QStringLiteral("merge")});
+    studio.start();
+    EXPECT_EQ(studio.state().mergeFiles, QStringList{tune});
+}
+
+TEST_F(StudioWorkspaceTest, MergesJoinByCopyAndByCrossfade)
+{
+    StudioWorkspace studio(deps());
+    studio.selectTool(StudioToolId::merge);
+    const QString a = clip(QStringLiteral("first.mp4"));
+    const QString b = clip(QStringLiteral("second.mp4"));
+    const QString wide = env.path(QStringLiteral("wide.mp4"));
+    QFile::copy(TestMedia::mp4(2, QSize(640, 360)), wide);
+    const auto stream = [](const QJsonObject& probed, const char* type) {
+        for (const QJsonValue& s : probed.value(QLatin1String("streams")).toArray())
+            if (s.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String(type))
+                return s.toObject();
+        return QJsonObject();
+    };
+    const auto duration = [](const QJsonObject& probed) {
+        return probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    };
+    struct Case {
+        QStringList files;
+        bool crossfade;
+        int width;
+        double seconds;
+    };
+    for (const Case& c : {Case{{a, b}, false, 320, 4.0}, Case{{a, wide}, true, 640, 3.0}}) {
+        while (!studio.state().mergeFiles.isEmpty())
+            studio.mergeRemove(0);
+        studio.mergeAddPaths(c.files);
+        studio.setMergeCrossfade(c.crossfade);
+        studio.setMergeTransitionSec(1.0);
+        awaitTask(studio.process());
+        ASSERT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.queued")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        const ConversionJob job = queue->jobs().last();
+        ASSERT_EQ(job.status, ConversionStatus::completed) << job.errorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(job.config.concatFiles, c.files.mid(1));
+        EXPECT_EQ(job.config.videoCodec, c.crossfade ? VideoCodecOption::h264 : VideoCodecOption::copy);
+        EXPECT_TRUE(job.outputPath.startsWith(env.path(QStringLiteral("out"))));
+        EXPECT_TRUE(QFileInfo(job.outputPath).fileName().contains(QLatin1String("merged")));
+        const QJsonObject probed = TestMedia::probe(job.outputPath);
+        EXPECT_EQ(stream(probed, "video").value(QLatin1String("width")).toInt(), c.width);
+        EXPECT_FALSE(stream(probed, "audio").isEmpty());
+        EXPECT_NEAR(duration(probed), c.seconds, 0.4);
+    }
+    EXPECT_EQ(host.scrolls, 2);
+}
+
 TEST_F(StudioWorkspaceTest, PresetsSaveApplyAndSurviveABadStore)
 {
     preferences->setString(StudioPresetsNotifier::kKey,

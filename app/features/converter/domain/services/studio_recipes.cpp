@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tarvo {
 
@@ -788,6 +789,109 @@ ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSett
                                ? QStringLiteral("loudnorm=I=%1:TP=-1.5:LRA=11").arg(s.volumeNormTarget)
                                : QStringLiteral("volume=%1dB").arg(QString::number(s.volumeDb, 'f', 1));
     return studioAudioFilterOutput(source, {QStringLiteral("-af"), filter});
+}
+
+// ---- merge
+
+bool studioMergeIsAudio(const QStringList& files)
+{
+    if (files.isEmpty())
+        return false;
+    for (const QString& file : files) {
+        const std::optional<OutputFormat> format = outputFormatFromExtension(QFileInfo(file).suffix());
+        if (!format || outputFormatCategory(*format) != OutputFormatCategory::audio)
+            return false;
+    }
+    return true;
+}
+
+bool studioMergeJoinable(const QStringList& files, const QList<std::optional<MediaInfo>>& probes)
+{
+    if (studioMergeIsAudio(files))
+        return true;
+    if (probes.size() < files.size())
+        return false;
+    return std::all_of(probes.begin(), probes.end(), [](const std::optional<MediaInfo>& p) { return p && p->hasVideo; });
+}
+
+namespace {
+
+// Stream copy needs two or more probes, none missing, all alike in what the key reads.
+template <class Key>
+bool studioMergeAllAlike(const QList<std::optional<MediaInfo>>& probes, Key key)
+{
+    if (probes.size() < 2)
+        return false;
+    for (const std::optional<MediaInfo>& probe : probes)
+        if (!probe || key(*probe) != key(*probes.first()))
+            return false;
+    return true;
+}
+
+std::optional<OutputFormat> studioMergeFirstFormat(const QStringList& files)
+{
+    return files.isEmpty() ? std::nullopt : outputFormatFromExtension(QFileInfo(files.first()).suffix());
+}
+
+} // namespace
+
+ConversionConfig studioMergeConfig(const QStringList& files, const QList<std::optional<MediaInfo>>& probes,
+                                   bool crossfade, double transitionSec)
+{
+    ConversionConfig config;
+    if (files.size() > 1)
+        config.concatFiles = files.mid(1);
+    if (studioMergeIsAudio(files)) {
+        config.outputFormat = studioMergeFirstFormat(files).value_or(OutputFormat::m4a);
+        if (studioMergeAllAlike(probes, [](const MediaInfo& p) { return p.audioCodec; })) {
+            config.videoCodec = VideoCodecOption::copy;
+            config.audioCodec = AudioCodecOption::copy;
+        } else {
+            // AAC only where the container carries it; mp3, flac, ogg and the rest get their own codec.
+            config.audioCodec = studioAudioCodecFor(config.outputFormat);
+            config.audioBitrate = lossyBitrate(config.outputFormat, 192);
+            config.removeVideo = true;
+        }
+        return config;
+    }
+    int width = 0;
+    int height = 0;
+    bool allSound = !probes.isEmpty() && probes.size() >= files.size();
+    for (const std::optional<MediaInfo>& probe : probes) {
+        width = std::max(width, probe ? probe->width.value_or(0) : 0);
+        height = std::max(height, probe ? probe->height.value_or(0) : 0);
+        allSound = allSound && probe && probe->hasAudio;
+    }
+    if (width < 1 || height < 1) {
+        width = 1280;
+        height = 720;
+    }
+    width += width % 2;
+    height += height % 2;
+    const bool copy = !crossfade && studioMergeAllAlike(probes, [](const MediaInfo& p) {
+        return std::make_tuple(p.videoCodec, p.width, p.height, p.audioCodec, p.hasAudio);
+    });
+    if (copy) {
+        const std::optional<OutputFormat> own = studioMergeFirstFormat(files);
+        config.outputFormat = isVideoFormat(own) ? *own : OutputFormat::mp4;
+        config.videoCodec = VideoCodecOption::copy;
+        config.audioCodec = AudioCodecOption::copy;
+        return config;
+    }
+    config.outputFormat = OutputFormat::mp4;
+    config.videoCodec = VideoCodecOption::h264;
+    config.crf = 20;
+    config.encoderPreset = QStringLiteral("medium");
+    config.customWidth = width;
+    config.customHeight = height;
+    config.audioCodec = AudioCodecOption::aac;
+    config.audioBitrate = 192;
+    config.removeAudio = !allSound;
+    if (crossfade) {
+        config.concatWithTransition = true;
+        config.transitionDuration = transitionSec;
+    }
+    return config;
 }
 
 // ---- refusals and recipes

@@ -71,6 +71,16 @@ ConversionConfig studioNoiseConfig(const StudioSource& source, const StudioSetti
                                    const std::optional<QString>& modelPath);
 ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSettings& settings);
 
+// ---- merge
+// Every path's extension is that of a sound format; decided before any probe.
+bool studioMergeIsAudio(const QStringList& files);
+// A merge the engine can join: sound files only, or files whose probes all found a picture.
+bool studioMergeJoinable(const QStringList& files, const QList<std::optional<MediaInfo>>& probes);
+// The first file is the job's input, the later ones its concat list; probes are in list order,
+// none where a file could not be read.
+ConversionConfig studioMergeConfig(const QStringList& files, const QList<std::optional<MediaInfo>>& probes,
+                                   bool crossfade, double transitionSec);
+
 // ---- refusals
 // The warning key that refuses the tool's job on this source, none when the job may be queued.
 // Covers the tools whose checks need no file reading.

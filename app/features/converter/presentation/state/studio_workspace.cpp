@@ -379,6 +379,152 @@ QCoro::Task<> StudioWorkspace::syncBatchRep()
     co_await selecting;
 }
 
+bool StudioWorkspace::mergeIsAudio() const
+{
+    return studioMergeIsAudio(m_state.mergeFiles);
+}
+
+void StudioWorkspace::mergeAddPaths(const QStringList& paths)
+{
+    if (m_state.mergeBusy)
+        return;
+    QStringList usable;
+    for (const QString& path : paths)
+        if (isStudioSupported(path))
+            usable << path;
+    if (usable.isEmpty())
+        return;
+    StudioState next = m_state;
+    next.mergeFiles << usable;
+    publish(next);
+}
+
+QCoro::Task<> StudioWorkspace::mergeAddFiles()
+{
+    auto shown = m_shown;
+    QStringList chosen;
+    try {
+        QCoro::Task<QStringList> picking =
+            m_deps.host->pickFiles(l10n(QStringLiteral("converter.studio.picker.addMergeFiles")), studioInputExtensions());
+        chosen = co_await picking;
+    } catch (...) {
+        if (*shown)
+            message(StudioMessageKind::error, l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
+        co_return;
+    }
+    if (*shown)
+        mergeAddPaths(chosen);
+}
+
+QCoro::Task<> StudioWorkspace::mergeAddFromHome()
+{
+    auto shown = m_shown;
+    const QList<StudioHomeFile> files = homeFiles();
+    if (files.isEmpty()) {
+        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.picker.noHomeMedia")));
+        co_return;
+    }
+    QCoro::Task<QStringList> picking = m_deps.host->pickFromDownloads(files, true);
+    const QStringList chosen = co_await picking;
+    if (*shown)
+        mergeAddPaths(chosen);
+}
+
+void StudioWorkspace::mergeRemove(int index)
+{
+    if (m_state.mergeBusy || index < 0 || index >= m_state.mergeFiles.size())
+        return;
+    StudioState next = m_state;
+    next.mergeFiles.removeAt(index);
+    publish(next);
+}
+
+void StudioWorkspace::mergeMove(int index, int by)
+{
+    const int to = index + by;
+    if (m_state.mergeBusy || index < 0 || index >= m_state.mergeFiles.size() || to < 0 || to >= m_state.mergeFiles.size()
+        || to == index)
+        return;
+    StudioState next = m_state;
+    next.mergeFiles.move(index, to);
+    publish(next);
+}
+
+void StudioWorkspace::setMergeCrossfade(bool on)
+{
+    if (m_state.mergeCrossfade == on)
+        return;
+    StudioState next = m_state;
+    next.mergeCrossfade = on;
+    publish(next);
+}
+
+void StudioWorkspace::setMergeTransitionSec(double seconds)
+{
+    if (m_state.mergeTransitionSec == seconds || !(seconds > 0))
+        return;
+    StudioState next = m_state;
+    next.mergeTransitionSec = seconds;
+    publish(next);
+}
+
+QCoro::Task<> StudioWorkspace::mergeProcess()
+{
+    if (m_state.mergeBusy)
+        co_return;
+    if (m_state.mergeFiles.size() < 2) {
+        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.merge.needTwo")));
+        co_return;
+    }
+    auto shown = m_shown;
+    // The walk and the config read this copy; the list itself stays locked until the probes end.
+    const QStringList files = m_state.mergeFiles;
+    StudioState busy = m_state;
+    busy.mergeBusy = true;
+    publish(busy);
+    QList<std::optional<MediaInfo>> probes;
+    for (const QString& path : files) {
+        std::optional<MediaInfo> info;
+        try {
+            QCoro::Task<std::optional<MediaInfo>> probing = m_deps.probe(path);
+            info = co_await probing;
+        } catch (...) {
+        }
+        if (!*shown)
+            co_return;
+        probes << info;
+    }
+    StudioState done = m_state;
+    done.mergeBusy = false;
+    publish(done);
+    if (!studioMergeJoinable(files, probes)) {
+        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.merge.mixedTypes")));
+        co_return;
+    }
+    ConversionQueueNotifier::AddOptions options;
+    options.outputDir = outputDir();
+    options.suffix = QStringLiteral("merged");
+    const QString customName = m_deps.outputName ? m_deps.outputName->value().trimmed() : QString();
+    if (!customName.isEmpty())
+        options.customName = customName;
+    try {
+        const ConversionConfig config =
+            studioMergeConfig(files, probes, m_state.mergeCrossfade, m_state.mergeTransitionSec);
+        QCoro::Task<ConversionJob> queueing =
+            m_deps.queue->addToQueue(config, files.first(), l10n(studioTool(StudioToolId::merge).nameKey()), options);
+        co_await queueing;
+    } catch (const std::exception& error) {
+        if (*shown)
+            message(StudioMessageKind::error, studioExceptionText(error));
+        co_return;
+    }
+    if (!*shown)
+        co_return;
+    message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.queued")));
+    if (m_deps.host)
+        m_deps.host->scrollToEnd();
+}
+
 void StudioWorkspace::updateSettings(const std::function<void(StudioSettings&, const StudioSource&)>& change)
 {
     StudioState next = m_state;
@@ -395,6 +541,11 @@ std::optional<QString> StudioWorkspace::outputDir() const
 
 QCoro::Task<> StudioWorkspace::process()
 {
+    if (m_state.tool() == StudioToolId::merge) {
+        QCoro::Task<> merging = mergeProcess();
+        co_await merging;
+        co_return;
+    }
     if (m_state.batchMode && m_state.toolSupportsBatch()) {
         QCoro::Task<> batch = batchProcess();
         co_await batch;

@@ -38,6 +38,9 @@ struct StudioState {
     QStringList batchFiles;
     bool batchBusy = false;
     QStringList mergeFiles;
+    bool mergeCrossfade = false;
+    double mergeTransitionSec = 0.7;
+    bool mergeBusy = false;
     StudioMode mode = StudioMode::process;
     StudioSettings settings;
 
@@ -101,6 +104,17 @@ public:
     QCoro::Task<> batchAddFiles();
     QCoro::Task<> batchAddFromHome();
     QCoro::Task<> batchRemove(int index);
+
+    // The merge list; locked while its files are read before queueing.
+    bool mergeIsAudio() const;
+    QCoro::Task<> mergeAddFiles();
+    QCoro::Task<> mergeAddFromHome();
+    void mergeAddPaths(const QStringList& paths);
+    void mergeRemove(int index);
+    void mergeMove(int index, int by);
+    void setMergeCrossfade(bool on);
+    void setMergeTransitionSec(double seconds);
+    QCoro::Task<> mergeProcess();
 
     // The panels' changes of the tool settings, published whole.
     void updateSettings(const std::function<void(StudioSettings&, const StudioSource&)>& change);
