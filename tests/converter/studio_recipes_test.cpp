@@ -1,5 +1,6 @@
 // The studio's tool recipes and refusals, by the cases where a rule turns.
 #include "features/converter/domain/services/studio_recipes.h"
+#include "features/converter/domain/services/studio_formatting.h"
 
 #include <gtest/gtest.h>
 
@@ -397,4 +398,33 @@ TEST(StudioRecipes, MergeCopiesReencodesOrCrossfades)
     EXPECT_EQ(studioMergeConfig({QStringLiteral("a.flac"), QStringLiteral("b.flac")}, {std::nullopt, std::nullopt}, false, 0.7)
                   .audioBitrate,
               std::nullopt);
+}
+
+TEST(StudioRecipes, SubtitleContainersTagsAndClock)
+{
+    const QList<std::pair<const char*, OutputFormat>> containers{
+        {"talk.mkv", OutputFormat::mkv}, {"talk.MOV", OutputFormat::mov}, {"talk.webm", OutputFormat::webm},
+        {"talk.xyz", OutputFormat::mp4}, {"talk.mp3", OutputFormat::mp4}};
+    for (const auto& [path, format] : containers) {
+        const OutputFormat expected = format == OutputFormat::webm ? OutputFormat::mp4 : format;
+        EXPECT_EQ(studioSubtitleContainer(QString::fromLatin1(path)), expected) << path;
+    }
+    const ConversionConfig burn = studioBurnSubtitleConfig(QStringLiteral("a.mkv"), QStringLiteral("/s/t.srt"));
+    EXPECT_EQ(burn.outputFormat, OutputFormat::mkv);
+    EXPECT_EQ(burn.videoCodec, VideoCodecOption::h264);
+    EXPECT_EQ(burn.crf, 20);
+    EXPECT_EQ(burn.encoderPreset, QStringLiteral("medium"));
+    EXPECT_EQ(burn.audioCodec, AudioCodecOption::copy);
+    EXPECT_EQ(burn.subtitlePath, QStringLiteral("/s/t.srt"));
+
+    const QList<std::pair<const char*, const char*>> tags{
+        {"eng", "eng"}, {"../x", "x"}, {"PT-br", "pt-br"}, {"/", "und"}, {"", "und"}, {"a b\\c", "abc"}};
+    for (const auto& [tag, safe] : tags)
+        EXPECT_EQ(studioSafeLangTag(QString::fromLatin1(tag)), QString::fromLatin1(safe)) << tag;
+
+    const QList<std::pair<qint64, const char*>> clocks{
+        {0, "00:00.000"}, {-5, "00:00.000"}, {63004, "01:03.004"}, {3599999, "59:59.999"}, {3723004, "1:02:03.004"},
+        {36000000, "10:00:00.000"}};
+    for (const auto& [ms, text] : clocks)
+        EXPECT_EQ(studioSubClock(ms), QString::fromLatin1(text)) << ms;
 }

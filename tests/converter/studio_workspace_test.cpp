@@ -6,6 +6,7 @@
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "core/services/process_work_admission_gate.h"
+#include "core/storage/app_paths.h"
 #include "core/storage/preferences_store.h"
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/data/services/rnnoise_model.h"
@@ -17,7 +18,9 @@
 
 #include <QFile>
 #include <QFuture>
+#include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTimer>
 #include <QCoroSignal>
 #include <QSignalSpy>
@@ -508,6 +511,234 @@ TEST_F(StudioWorkspaceTest, MergesJoinByCopyAndByCrossfade)
         EXPECT_NEAR(duration(probed), c.seconds, 0.4);
     }
     EXPECT_EQ(host.scrolls, 2);
+}
+
+namespace {
+
+void writeStudioText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QList<QJsonObject> subtitleStreamsOf(const QString& path)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue& s : TestMedia::probe(path).value(QLatin1String("streams")).toArray())
+        if (s.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String("subtitle"))
+            found << s.toObject();
+    return found;
+}
+
+} // namespace
+
+// A 3 s mkv with an English and a German text track, each with two lines.
+class StudioSubtitleTest : public StudioWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        StudioWorkspaceTest::SetUp();
+        writeStudioText(env.path(QStringLiteral("en.srt")),
+                        "1\n00:00:00,200 --> 00:00:01,200\nHello\n\n2\n00:00:01,500 --> 00:00:02,500\nWorld\n");
+        writeStudioText(env.path(QStringLiteral("de.srt")),
+                        "1\n00:00:00,300 --> 00:00:01,000\nHallo\n\n2\n00:00:01,600 --> 00:00:02,400\nWelt\n");
+        talk = env.path(QStringLiteral("talk.mkv"));
+        QProcess ffmpeg;
+        // Lossless sound: no encoder delay moves the cues of the file's own tracks.
+        ffmpeg.start(systemFfmpeg(), {"-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=3", "-i", env.path("en.srt"), "-i", env.path("de.srt"),
+                                      "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                      "-c:a", "flac", "-c:s", "srt",
+                                      "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=ger", talk});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+        ffmpegPath = [this]() -> QCoro::Task<std::optional<QString>> {
+            ++ffmpegAsks;
+            std::optional<QString> answer = ffmpegAt;
+            co_return answer;
+        };
+    }
+    StudioWorkspace::Dependencies subtitleDeps()
+    {
+        StudioWorkspace::Dependencies d = deps();
+        d.ffmpegPath = ffmpegPath;
+        return d;
+    }
+    ConversionJob finished()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        const ConversionJob job = queue->jobs().last();
+        EXPECT_EQ(job.status, ConversionStatus::completed) << job.errorMessage.value_or(QString()).toStdString();
+        return job;
+    }
+
+    QString talk;
+    std::optional<QString> ffmpegAt = systemFfmpeg();
+    int ffmpegAsks = 0;
+    std::function<QCoro::Task<std::optional<QString>>()> ffmpegPath;
+};
+
+TEST_F(StudioSubtitleTest, TracksAreReadEditedExportedAndWrittenBack)
+{
+    StudioWorkspace studio(subtitleDeps());
+    studio.selectTool(StudioToolId::subtitles);
+    awaitTask(studio.setFile(talk));
+    studio.ensureSubTracks();
+    studio.ensureSubTracks();
+    ASSERT_EQ(studio.state().subTracks.size(), 2);
+    EXPECT_EQ(studio.state().subTracks[0], (StudioSubTrack{QStringLiteral("eng"), 0}));
+    EXPECT_EQ(studio.state().subTracks[1], (StudioSubTrack{QStringLiteral("ger"), 1}));
+
+    // The file's track is read once.
+    awaitTask(studio.openTrack(1));
+    awaitTask(studio.openTrack(1));
+    EXPECT_EQ(ffmpegAsks, 1);
+    EXPECT_EQ(studio.state().openTrackIndex, 1);
+    EXPECT_EQ(studio.state().selLineIndex, 0);
+    EXPECT_EQ(studio.state().lineText, QStringLiteral("Hallo"));
+    EXPECT_FALSE(studio.state().trackLoading);
+    EXPECT_EQ(studio.state().subTracks[1].lines, (QList<SubtitleLine>{{300, 1000, QStringLiteral("Hallo")}, {1600, 2400, QStringLiteral("Welt")}}));
+    EXPECT_FALSE(studio.state().subTracks[1].edited);
+    studio.selectSubLine(1);
+    EXPECT_EQ(studio.state().subSeekMs, 1600);
+    EXPECT_EQ(studio.state().subSeekGen, 1);
+    studio.closeTrack();
+
+    // Shifting clamps at the start; a new track copies timings only and opens.
+    awaitTask(studio.shiftTrack(0, -500));
+    EXPECT_EQ(studio.state().subTracks[0].lines.first(), (SubtitleLine{0, 700, QStringLiteral("Hello")}));
+    EXPECT_TRUE(studio.state().subTracks[0].edited);
+    awaitTask(studio.addSubTrack(QStringLiteral("fre"), 1));
+    ASSERT_EQ(studio.state().subTracks.size(), 3);
+    EXPECT_EQ(studio.state().openTrackIndex, 2);
+    EXPECT_EQ(studio.state().subTracks[2].lines, (QList<SubtitleLine>{{300, 1000, {}}, {1600, 2400, {}}}));
+    studio.setSubLineText(QStringLiteral("Bonjour"));
+    EXPECT_EQ(studio.state().lineText, QStringLiteral("Bonjour"));
+    studio.nudgeSubLine(1, 100);
+    EXPECT_EQ(studio.state().subTracks[2].lines[0], (SubtitleLine{300, 1100, QStringLiteral("Bonjour")}));
+    // A new line at the playhead ends at the file's end at the latest, and is selected.
+    studio.reportSubPosition(2500);
+    studio.addSubLine();
+    EXPECT_EQ(studio.state().subTracks[2].lines[2], (SubtitleLine{2500, studio.subDurationMs(), {}}));
+    EXPECT_EQ(studio.state().selLineIndex, 2);
+    studio.setSubLineText(QStringLiteral("Monde"));
+    studio.removeSubLine(1);
+    EXPECT_EQ(studio.state().selLineIndex, 1);
+    EXPECT_EQ(studio.state().lineText, QStringLiteral("Monde"));
+
+    // Exports never overwrite; a tag from outside keeps only its safe letters.
+    awaitTask(studio.exportTrackSrt(0));
+    awaitTask(studio.exportTrackSrt(0));
+    const QString out = env.path(QStringLiteral("out"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("talk.en.srt"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("talk.en.1.srt"))));
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.savedSrt"), {{QStringLiteral("filename"), QStringLiteral("talk.en.1.srt")}}));
+    studio.setTrackLanguage(2, QStringLiteral("../x"));
+    awaitTask(studio.exportTrackSrt(2));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("talk.x.srt"))));
+    EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("x.srt"))));
+    studio.setTrackLanguage(2, QStringLiteral("fre"));
+
+    // Written back: the shifted and the new track from their SRT files, the untouched one by number.
+    awaitTask(studio.applySubTracks());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.queued")));
+    EXPECT_FALSE(studio.state().subApplying);
+    const ConversionJob written = finished();
+    const QList<SubtitleTrackSpec> specs = written.config.subtitleTracks.value_or(QList<SubtitleTrackSpec>());
+    ASSERT_EQ(specs.size(), 3);
+    EXPECT_TRUE(specs[0].filePath && specs[0].filePath->startsWith(AppPaths::applicationSupportDir()));
+    EXPECT_EQ(specs[1].sourceIndex, 1);
+    EXPECT_EQ(specs[1].title, QStringLiteral("German"));
+    EXPECT_EQ(written.config.outputFormat, OutputFormat::mkv);
+    const QList<QJsonObject> streams = subtitleStreamsOf(written.outputPath);
+    ASSERT_EQ(streams.size(), 3);
+    QStringList languages;
+    for (const QJsonObject& s : streams)
+        languages << s.value(QLatin1String("tags")).toObject().value(QLatin1String("language")).toString();
+    EXPECT_EQ(languages, (QStringList{"eng", "ger", "fre"}));
+
+    // Burned into the picture of an mkv copy.
+    awaitTask(studio.burnTrack(1));
+    const ConversionJob burned = finished();
+    EXPECT_EQ(burned.config.outputFormat, OutputFormat::mkv);
+    EXPECT_TRUE(QFileInfo(burned.outputPath).fileName().contains(QLatin1String("subtitled")));
+    EXPECT_TRUE(repository->getJobLog(burned.id).value_or(QString()).contains(QLatin1String("subtitles=")));
+
+    // Removing the track before the open one keeps it open; removing the open one closes the editor.
+    awaitTask(studio.openTrack(2));
+    studio.removeSubTrack(0);
+    EXPECT_EQ(studio.state().openTrackIndex, 1);
+    EXPECT_EQ(studio.state().subTracks[1].lang, QStringLiteral("fre"));
+    studio.removeSubTrack(1);
+    EXPECT_EQ(studio.state().openTrackIndex, -1);
+    EXPECT_TRUE(studio.state().lineText.isEmpty());
+}
+
+TEST_F(StudioSubtitleTest, FailuresSayWhyAndQueueNothing)
+{
+    // ffmpeg refusing the stream, as it does a picture-based one: the track stays unread.
+    ffmpegAt = writeFakeFfmpeg(env, QStringLiteral("refusing"), "exit 1\n");
+    StudioWorkspace studio(subtitleDeps());
+    awaitTask(studio.applySubTracks());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.needTrack")));
+    awaitTask(studio.setFile(talk));
+    studio.ensureSubTracks();
+    awaitTask(studio.openTrack(0));
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.imageBasedTrack")));
+    EXPECT_EQ(studio.state().openTrackIndex, -1);
+    EXPECT_FALSE(studio.state().subTracks[0].loaded);
+    EXPECT_FALSE(studio.state().trackLoading);
+    QStringList leftovers = QDir(AppPaths::temporaryDir()).entryList({QStringLiteral("drux_sub_*")});
+    EXPECT_TRUE(leftovers.isEmpty());
+
+    // Without ffmpeg the track opens empty.
+    ffmpegAt.reset();
+    awaitTask(studio.openTrack(1));
+    EXPECT_EQ(studio.state().openTrackIndex, 1);
+    EXPECT_TRUE(studio.state().subTracks[1].loaded);
+    EXPECT_TRUE(studio.state().subTracks[1].lines.isEmpty());
+    EXPECT_EQ(studio.state().selLineIndex, -1);
+
+    // Imports: text that is not UTF-8, a file without cues, then one that reads; it is not opened.
+    const QString latin = env.path(QStringLiteral("latin.srt"));
+    writeStudioText(latin, "1\n00:00:01,000 --> 00:00:02,000\nCaf\xe9\n");
+    const QString none = env.path(QStringLiteral("none.vtt"));
+    writeStudioText(none, "WEBVTT\n\nno cues\n");
+    const QString vtt = env.path(QStringLiteral("cues.vtt"));
+    writeStudioText(vtt, "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n\n00:03.000 --> 00:04.000\nTwo\n");
+    const QList<std::pair<QString, QString>> imports{
+        {latin, l10n(QStringLiteral("converter.studio.subtitles.fileReadFailed"))},
+        {env.path(QStringLiteral("missing.srt")), l10n(QStringLiteral("converter.studio.subtitles.fileReadFailed"))},
+        {none, l10n(QStringLiteral("converter.studio.subtitles.noLinesInFile"))},
+        {vtt, Localization::instance().plural(QStringLiteral("converter.studio.subtitles.imported"), 2, {{QStringLiteral("count"), QStringLiteral("2")}})}};
+    studio.closeTrack();
+    for (const auto& [file, said] : imports) {
+        host.nextFile = file;
+        awaitTask(studio.importSubTrack(QStringLiteral("spa")));
+        EXPECT_EQ(messageTexts().last(), said) << file.toStdString();
+    }
+    ASSERT_EQ(studio.state().subTracks.size(), 3);
+    EXPECT_EQ(studio.state().subTracks[2].lines.size(), 2);
+    EXPECT_EQ(studio.state().openTrackIndex, -1);
+
+    // A new track without text is neither exported nor burned nor written.
+    awaitTask(studio.addSubTrack(QStringLiteral("ita")));
+    awaitTask(studio.exportTrackSrt(3));
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.trackEmpty")));
+    awaitTask(studio.burnTrack(3));
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.trackEmpty")));
+    awaitTask(studio.applySubTracks());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.trackEmptyNamed"), {{QStringLiteral("language"), QStringLiteral("Italian")}}));
+    EXPECT_FALSE(studio.state().subApplying);
+    EXPECT_TRUE(queue->jobs().isEmpty());
+
+    // Another file lists its own tracks anew.
+    awaitTask(studio.setFile(clip(QStringLiteral("plain.mp4"))));
+    EXPECT_TRUE(studio.state().subTracks.isEmpty());
+    studio.ensureSubTracks();
+    EXPECT_TRUE(studio.state().subTracks.isEmpty());
+    EXPECT_TRUE(studio.state().subTracksReady);
 }
 
 TEST_F(StudioWorkspaceTest, PresetsSaveApplyAndSurviveABadStore)

@@ -894,6 +894,44 @@ ConversionConfig studioMergeConfig(const QStringList& files, const QList<std::op
     return config;
 }
 
+// ---- subtitle tracks
+
+OutputFormat studioSubtitleContainer(const QString& path)
+{
+    const std::optional<OutputFormat> own = outputFormatFromExtension(QFileInfo(path).suffix());
+    return isVideoFormat(own) && own != OutputFormat::webm ? *own : OutputFormat::mp4;
+}
+
+ConversionConfig studioBurnSubtitleConfig(const QString& path, const QString& srtPath)
+{
+    ConversionConfig config;
+    config.outputFormat = studioSubtitleContainer(path);
+    config.videoCodec = VideoCodecOption::h264;
+    config.crf = 20;
+    config.encoderPreset = QStringLiteral("medium");
+    config.audioCodec = AudioCodecOption::copy;
+    config.subtitlePath = srtPath;
+    return config;
+}
+
+ConversionConfig studioSubtitleTracksConfig(const QString& path, const QList<SubtitleTrackSpec>& tracks)
+{
+    ConversionConfig config;
+    config.outputFormat = studioSubtitleContainer(path);
+    config.subtitleTracks = tracks;
+    return config;
+}
+
+QString studioSafeLangTag(const QString& key)
+{
+    QString safe;
+    for (const QChar c : key.toLower())
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || c == QLatin1Char('-'))
+            safe += c;
+    return safe.isEmpty() ? QStringLiteral("und") : safe;
+}
+
 // ---- refusals and recipes
 
 std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& source, const StudioSettings& s)

@@ -81,6 +81,15 @@ bool studioMergeJoinable(const QStringList& files, const QList<std::optional<Med
 ConversionConfig studioMergeConfig(const QStringList& files, const QList<std::optional<MediaInfo>>& probes,
                                    bool crossfade, double transitionSec);
 
+// ---- subtitle tracks
+// The container a burned or re-muxed copy keeps: the source's video container, except webm
+// (no SRT-style text), else mp4.
+OutputFormat studioSubtitleContainer(const QString& path);
+ConversionConfig studioBurnSubtitleConfig(const QString& path, const QString& srtPath);
+ConversionConfig studioSubtitleTracksConfig(const QString& path, const QList<SubtitleTrackSpec>& tracks);
+// A language key as it may appear in a file name: only a-z, 0-9 and "-" are kept.
+QString studioSafeLangTag(const QString& key);
+
 // ---- refusals
 // The warning key that refuses the tool's job on this source, none when the job may be queued.
 // Covers the tools whose checks need no file reading.

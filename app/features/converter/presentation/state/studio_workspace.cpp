@@ -39,15 +39,6 @@ qint64 studioFileSize(const QString& path)
     return info.isFile() ? info.size() : 0;
 }
 
-QString studioExceptionText(const std::exception& error)
-{
-    QString text = QString::fromUtf8(error.what());
-    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
-}
-
 template <class E>
 const E* studioEnumByName(const QList<E>& values, const QJsonValue& stored, const std::function<QString(E)>& name)
 {
@@ -124,6 +115,15 @@ void StudioWorkspace::publish(StudioState next)
     Q_EMIT stateChanged();
 }
 
+QString StudioWorkspace::errorText(const std::exception& error)
+{
+    QString text = QString::fromUtf8(error.what());
+    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
+}
+
 void StudioWorkspace::message(StudioMessageKind kind, const QString& text)
 {
     if (*m_shown && m_deps.host)
@@ -142,6 +142,8 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     next.fileSize = size;
     next.info.reset();
     next.reading = true;
+    // Tracks of the previous file must never be written onto this one.
+    resetSubTracks(next);
     publish(next);
 
     std::optional<MediaInfo> info;
@@ -156,6 +158,8 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
         co_return;
     next = m_state;
     next.reading = false;
+    // A panel built while the probe ran listed no tracks: the next build lists the file's.
+    resetSubTracks(next);
     if (threw) {
         publish(next);
         co_return;
@@ -229,6 +233,7 @@ void StudioWorkspace::clearFile()
     next.fileSize = 0;
     next.info.reset();
     next.reading = false;
+    resetSubTracks(next);
     publish(next);
 }
 
@@ -515,7 +520,7 @@ QCoro::Task<> StudioWorkspace::mergeProcess()
         co_await queueing;
     } catch (const std::exception& error) {
         if (*shown)
-            message(StudioMessageKind::error, studioExceptionText(error));
+            message(StudioMessageKind::error, errorText(error));
         co_return;
     }
     if (!*shown)
@@ -596,7 +601,7 @@ QCoro::Task<> StudioWorkspace::process()
         co_await queueing;
     } catch (const std::exception& error) {
         if (*shown)
-            message(StudioMessageKind::error, studioExceptionText(error));
+            message(StudioMessageKind::error, errorText(error));
         co_return;
     }
     if (!*shown)

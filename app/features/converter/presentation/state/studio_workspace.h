@@ -5,6 +5,7 @@
 #include "features/converter/domain/entities/media_info.h"
 #include "features/converter/domain/entities/studio_settings.h"
 #include "features/converter/domain/entities/studio_tool.h"
+#include "features/converter/domain/services/subtitle_utils.h"
 #include "features/converter/presentation/state/studio_host.h"
 
 #include <QCoroTask>
@@ -25,6 +26,17 @@ class StudioSelectionNotifier;
 
 enum class StudioMode { process, library };
 
+// One subtitle track in the editor: read from the file (its stream number among the file's
+// subtitle streams) or made in the studio, which is always loaded and edited.
+struct StudioSubTrack {
+    QString lang;
+    std::optional<int> sourceIndex;
+    bool loaded = false;
+    bool edited = false;
+    QList<SubtitleLine> lines;
+    bool operator==(const StudioSubTrack&) const = default;
+};
+
 // Everything the studio edits, replaced whole on each change.
 struct StudioState {
     std::optional<QString> filePath;
@@ -42,6 +54,16 @@ struct StudioState {
     double mergeTransitionSec = 0.7;
     bool mergeBusy = false;
     StudioMode mode = StudioMode::process;
+    QList<StudioSubTrack> subTracks;
+    bool subTracksReady = false;
+    int openTrackIndex = -1;
+    int selLineIndex = -1;
+    // The text of the selected line as its field shows it.
+    QString lineText;
+    bool trackLoading = false;
+    int subSeekGen = 0;
+    qint64 subSeekMs = 0;
+    bool subApplying = false;
     StudioSettings settings;
 
     StudioToolId tool() const;
@@ -72,6 +94,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> deepFilterPath;
         // The downloads list, read when the picker opens.
         std::function<QList<StudioHomeFile>()> homeFiles;
+        // The ffmpeg that reads embedded subtitle tracks; none when it is not installed.
+        std::function<QCoro::Task<std::optional<QString>>()> ffmpegPath;
         StudioHost* host = nullptr;
     };
 
@@ -116,6 +140,34 @@ public:
     void setMergeTransitionSec(double seconds);
     QCoro::Task<> mergeProcess();
 
+    // The subtitle tracks of the selected file and the line editor.
+    void ensureSubTracks();
+    // Reads an embedded track's lines once; false when they cannot be had.
+    QCoro::Task<bool> loadTrackLines(int index);
+    QCoro::Task<> openTrack(int index);
+    void closeTrack();
+    // A new track, empty or with the timings of the track copyFrom; it opens in the editor.
+    QCoro::Task<> addSubTrack(QString lang, std::optional<int> copyFrom = std::nullopt);
+    QCoro::Task<> importSubTrack(QString lang);
+    void removeSubTrack(int index);
+    void setTrackLanguage(int index, const QString& key);
+    QCoro::Task<> shiftTrack(int index, qint64 offsetMs);
+    QCoro::Task<> exportTrackSrt(int index);
+    QCoro::Task<> burnTrack(int index);
+    QCoro::Task<> applySubTracks();
+    // The output folder when set and creatable, else the selected file's folder.
+    QString subSaveDir() const;
+    qint64 subDurationMs() const;
+    void selectSubLine(int index);
+    void addSubLine();
+    void removeSubLine(int index);
+    void clearOpenTrackText();
+    void setSubLineText(const QString& text);
+    void setSubLineEdgeFromPlayhead(int edge);
+    void nudgeSubLine(int edge, qint64 ms);
+    // The preview's position; kept without publishing.
+    void reportSubPosition(qint64 ms) { m_subPosMs = ms; }
+
     // The panels' changes of the tool settings, published whole.
     void updateSettings(const std::function<void(StudioSettings&, const StudioSource&)>& change);
 
@@ -139,11 +191,17 @@ private:
     void publish(StudioState next);
     QCoro::Task<> syncBatchRep();
     void message(StudioMessageKind kind, const QString& text);
+    static QString errorText(const std::exception& error);
+    void resetSubTracks(StudioState& state);
+    std::optional<QString> writeTempSrt(const StudioSubTrack& track) const;
+    void mutateSelSub(const std::function<void(SubtitleLine&)>& change, std::optional<QString> fieldText = std::nullopt);
+    QCoro::Task<> queueSubtitleJob(ConversionConfig config, QString suffix);
 
     Dependencies m_deps;
     StudioState m_state;
     int m_jobCount = 0;
     std::optional<StudioLaunchRequest> m_lastRequest;
+    qint64 m_subPosMs = 0;
     std::shared_ptr<bool> m_shown = std::make_shared<bool>(true);
 };
 
