@@ -428,3 +428,108 @@ TEST(StudioRecipes, SubtitleContainersTagsAndClock)
     for (const auto& [ms, text] : clocks)
         EXPECT_EQ(studioSubClock(ms), QString::fromLatin1(text)) << ms;
 }
+
+TEST(StudioRecipes, SilencesVocalsAndMusic)
+{
+    EXPECT_EQ(studioSilenceFilter(StudioSilenceLevel::balanced), QStringLiteral("silencedetect=noise=-35.0dB:d=0.6"));
+    EXPECT_EQ(studioSilenceFilter(StudioSilenceLevel::aggressive), QStringLiteral("silencedetect=noise=-30.0dB:d=0.35"));
+    EXPECT_EQ(studioSilenceFilter(StudioSilenceLevel::gentle), QStringLiteral("silencedetect=noise=-40.0dB:d=1.0"));
+
+    using Ranges = QList<StudioMsRange>;
+    struct Scan {
+        const char* report;
+        qint64 total;
+        Ranges silences;
+    };
+    const QList<Scan> scans{
+        {"[silencedetect @ 0x1] silence_start: 2.5\n[silencedetect @ 0x1] silence_end: 4 | silence_duration: 1.5\n", 10000, {{2500, 4000}}},
+        {"silence_start: 8.2\n", 10000, {{8200, 10000}}},
+        {"silence_end: 1.0\nsilence_start: 1.0\nsilence_start: 2.0\nsilence_end: 3.0\n", 10000, {{2000, 3000}}},
+        {"silence_start: -0.01\nsilence_end: 0.0005\nsilence_start: 9.5\nsilence_end: 12\n", 10000, {{0, 1}, {9500, 10000}}},
+        {"silence_start: 1\nsilence_end: 2\n", 0, {}},
+    };
+    for (const Scan& scan : scans)
+        EXPECT_EQ(studioParseSilences(QString::fromLatin1(scan.report), scan.total), scan.silences) << scan.report;
+
+    struct Keep {
+        Ranges silences;
+        Ranges kept;
+    };
+    const QList<Keep> keeps{
+        {{{2500, 4000}}, {{0, 2560}, {3940, 10000}}},
+        {{{0, 1000}, {9000, 10000}}, {{940, 9060}}},
+        {{{0, 10000}}, {}},
+        {{{5, 10}, {0, 6}, {20, 20}}, {{0, 10000}}},
+        {{{3000, 3050}, {3100, 3200}}, {{0, 10000}}},
+    };
+    for (const Keep& k : keeps)
+        EXPECT_EQ(studioKeptFromSilences(k.silences, 10000), k.kept);
+    EXPECT_EQ(studioNormalizeCuts({{5, 10}, {0, 6}, {20, 20}}), (Ranges{{0, 10}}));
+    EXPECT_EQ(studioNormalizeCuts({{0, 5}, {5, 8}}), (Ranges{{0, 8}}));
+
+    const ConversionConfig sound = studioDesilenceConfig(recipeSource(QStringLiteral("a.flac"), kMiB, 10000, false), {{0, 500}});
+    EXPECT_EQ(sound.outputFormat, OutputFormat::flac);
+    EXPECT_EQ(sound.audioBitrate, std::nullopt);
+    EXPECT_TRUE(sound.removeVideo);
+    EXPECT_EQ(sound.extraArgs->mid(2), (QStringList{"-map", "[outa]"}));
+    const ConversionConfig webm = studioDesilenceConfig(recipeSource(QStringLiteral("a.webm"), kMiB, 10000), {{0, 500}});
+    EXPECT_EQ(webm.videoCodec, VideoCodecOption::vp9);
+    EXPECT_EQ(webm.crf, 31);
+    EXPECT_EQ(webm.audioCodec, AudioCodecOption::opus);
+    EXPECT_EQ(webm.extraArgs->mid(2), (QStringList{"-map", "[outv]", "-map", "[outa]"}));
+
+    StudioSettings s;
+    const ConversionConfig vocals = studioVocalConfig(recipeSource(QStringLiteral("v.webm"), kMiB, 1000), s);
+    EXPECT_EQ(vocals.outputFormat, OutputFormat::webm);
+    EXPECT_EQ(vocals.videoCodec, VideoCodecOption::copy);
+    EXPECT_EQ(vocals.audioCodec, AudioCodecOption::opus);
+    EXPECT_EQ(vocals.audioBitrate, 192);
+    EXPECT_EQ(vocals.extraArgs->mid(2), (QStringList{"-map", "0:v", "-map", "[out]"}));
+    EXPECT_TRUE(vocals.extraArgs->at(1).contains(QLatin1String("lowpass=f=200")));
+    s.vocalsKeepBass = false;
+    const ConversionConfig gif = studioVocalConfig(recipeSource(QStringLiteral("v.gif"), kMiB, 1000), s);
+    EXPECT_EQ(gif.outputFormat, OutputFormat::mp4);
+    EXPECT_EQ(gif.encoderPreset, QStringLiteral("veryfast"));
+    EXPECT_EQ(gif.extraArgs->at(1), QStringLiteral("[0:a]pan=stereo|c0=c0-c1|c1=c1-c0[out]"));
+    const ConversionConfig song = studioVocalConfig(recipeSource(QStringLiteral("s.mp3"), kMiB, 1000, false), s);
+    EXPECT_EQ(song.audioCodec, AudioCodecOption::mp3);
+    EXPECT_EQ(song.extraArgs->mid(2), (QStringList{"-map", "[out]"}));
+
+    s.musicPath = QStringLiteral("/m/song.mp3");
+    struct Music {
+        StudioSource source;
+        OutputFormat format;
+        VideoCodecOption codec;
+        int crf;
+        bool replace;
+    };
+    for (const Music& m : {Music{recipeSource(QStringLiteral("v.webm"), kMiB, 1000), OutputFormat::webm, VideoCodecOption::vp9, 31, false},
+                           Music{recipeSource(QStringLiteral("v.mkv"), kMiB, 1000), OutputFormat::mkv, VideoCodecOption::h264, 20, false},
+                           Music{recipeSource(QStringLiteral("v.mp4"), kMiB, 1000, true, false), OutputFormat::mp4, VideoCodecOption::h264, 20, true}}) {
+        const ConversionConfig c = studioMusicConfig(m.source, s);
+        SCOPED_TRACE(m.source.path.toStdString());
+        EXPECT_EQ(c.outputFormat, m.format);
+        EXPECT_EQ(c.videoCodec, m.codec);
+        EXPECT_EQ(c.crf, m.crf);
+        EXPECT_EQ(c.musicReplace, m.replace);
+        EXPECT_EQ(c.musicPath, s.musicPath);
+        EXPECT_EQ(c.musicVolume, 0.3);
+        EXPECT_EQ(c.fadeSeconds, 1.5);
+        EXPECT_EQ(c.audioCodec, std::nullopt);
+        EXPECT_EQ(c.extraArgs, std::nullopt);
+    }
+
+    // Refusals: a mono file for vocals (an unprobed one passes), music without picture or file.
+    StudioSource mono = recipeSource(QStringLiteral("m.mp4"), kMiB, 1000);
+    mono.info->audioChannels = 1;
+    EXPECT_EQ(studioRefusal(StudioToolId::vocals, mono, s), QStringLiteral("converter.studio.error.needStereo"));
+    EXPECT_EQ(studioRefusal(StudioToolId::vocals, StudioSource{QStringLiteral("u.mp4"), kMiB, std::nullopt}, s), std::nullopt);
+    EXPECT_EQ(studioRefusal(StudioToolId::vocals, recipeSource(QStringLiteral("m.mp4"), kMiB, 1000, true, false), s),
+              QStringLiteral("converter.studio.error.noAudioToProcess"));
+    EXPECT_EQ(studioRefusal(StudioToolId::music, recipeSource(QStringLiteral("s.mp3"), kMiB, 1000, false), s),
+              QStringLiteral("converter.studio.error.musicVideoOnly"));
+    s.musicPath.reset();
+    EXPECT_EQ(studioRefusal(StudioToolId::music, mono, s), QStringLiteral("converter.studio.error.needMusic"));
+    EXPECT_EQ(studioRefusal(StudioToolId::desilence, recipeSource(QStringLiteral("m.mp4"), kMiB, 1000, true, false), s),
+              QStringLiteral("converter.studio.error.noAudioForSilence"));
+}

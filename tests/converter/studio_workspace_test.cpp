@@ -741,6 +741,118 @@ TEST_F(StudioSubtitleTest, FailuresSayWhyAndQueueNothing)
     EXPECT_TRUE(studio.state().subTracksReady);
 }
 
+TEST_F(StudioWorkspaceTest, SilenceVocalsAndMusicJobsReadBack)
+{
+    // Four seconds of a stereo tone, two channels apart, silent from 1 s to 3 s.
+    const QString gap = env.path(QStringLiteral("gap.mp4"));
+    QFile::copy(TestMedia::make(QStringLiteral("studio-gap.mp4"),
+                                {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+                                 "aevalsrc=exprs='if(between(t,1,3),0,0.5*sin(440*2*PI*t))|if(between(t,1,3),0,0.5*sin(660*2*PI*t))':s=44100:d=4",
+                                 "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}),
+                gap);
+    const QString ffmpeg = systemFfmpeg();
+    StudioWorkspace::Dependencies d = deps();
+    d.ffmpegPath = [ffmpeg]() -> QCoro::Task<std::optional<QString>> { co_return ffmpeg; };
+    StudioWorkspace studio(d);
+    awaitTask(studio.setFile(gap));
+    studio.selectTool(StudioToolId::desilence);
+    awaitTask(studio.analyzeSilencePreview());
+    ASSERT_TRUE(studio.state().silences);
+    ASSERT_EQ(studio.state().silences->size(), 1);
+    EXPECT_NEAR(double(studio.state().silences->first().first), 1000, 80);
+    EXPECT_NEAR(double(studio.state().silences->first().second), 3000, 80);
+    EXPECT_FALSE(studio.state().silenceScanning);
+    // Another level, by hand or by preset, forgets the preview; queueing scans again.
+    studio.updateSettings([](StudioSettings& s, const StudioSource&) { s.desilenceLevel = StudioSilenceLevel::aggressive; });
+    EXPECT_EQ(studio.presetSnapshot().value_or(QJsonObject()).value(QLatin1String("level")).toString(), QStringLiteral("aggressive"));
+    EXPECT_FALSE(studio.state().silences);
+    awaitTask(studio.analyzeSilencePreview());
+    ASSERT_TRUE(studio.state().silences);
+    studio.applyPreset(QJsonObject{{QStringLiteral("level"), QStringLiteral("gentle")}});
+    EXPECT_EQ(studio.state().settings.desilenceLevel, StudioSilenceLevel::gentle);
+    EXPECT_FALSE(studio.state().silences);
+
+    const auto stream = [](const QJsonObject& probed, const char* type) {
+        for (const QJsonValue& s : probed.value(QLatin1String("streams")).toArray())
+            if (s.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String(type))
+                return s.toObject();
+        return QJsonObject();
+    };
+    const auto duration = [](const QJsonObject& probed) {
+        return probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    };
+    const QString music = song(QStringLiteral("music.m4a"));
+    struct Family {
+        StudioToolId tool;
+        std::function<void(StudioSettings&)> set;
+        std::function<void(const ConversionJob&, const QJsonObject&)> check;
+    };
+    const QList<Family> families{
+        {StudioToolId::desilence, [](StudioSettings&) {},
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("nosilence")));
+             EXPECT_NEAR(duration(p), 2.12, 0.25);
+             EXPECT_FALSE(stream(p, "video").isEmpty());
+         }},
+        {StudioToolId::vocals, [](StudioSettings& s) { s.vocalsKeepBass = false; },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("instrumental")));
+             EXPECT_EQ(stream(p, "audio").value(QLatin1String("channels")).toInt(), 2);
+             EXPECT_EQ(stream(p, "video").value(QLatin1String("codec_name")).toString(), QStringLiteral("h264"));
+             EXPECT_TRUE(repository->getJobLog(job.id).value_or(QString()).contains(QLatin1String("pan=stereo|c0=c0-c1")));
+         }},
+        {StudioToolId::music, [&](StudioSettings& s) { s.musicPath = music; s.musicFadeSec = 0.5; },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("music")));
+             EXPECT_FALSE(stream(p, "audio").isEmpty());
+             EXPECT_NEAR(duration(p), 4.0, 0.3);
+         }},
+    };
+    for (const Family& family : families) {
+        const int before = int(queue->jobs().size());
+        studio.selectTool(family.tool);
+        studio.updateSettings([&](StudioSettings& s, const StudioSource&) { family.set(s); });
+        awaitTask(studio.process());
+        ASSERT_EQ(queue->jobs().size(), before + 1) << studioToolName(family.tool).toStdString() << messageTexts().join(' ').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        const ConversionJob job = queue->jobs().last();
+        ASSERT_EQ(job.status, ConversionStatus::completed) << studioToolName(family.tool).toStdString() << job.errorMessage.value_or(QString()).toStdString();
+        family.check(job, TestMedia::probe(job.outputPath));
+    }
+    // The queue's own scan is not kept as the preview.
+    EXPECT_FALSE(studio.state().silences);
+
+    // A file without silence, and one without sound, are refused with their reasons.
+    awaitTask(studio.setFile(clip(QStringLiteral("tone.mp4"))));
+    EXPECT_FALSE(studio.state().settings.musicPath);
+    studio.selectTool(StudioToolId::desilence);
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.noSilenceFound")));
+    studio.selectTool(StudioToolId::vocals);
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.needStereo")));
+    const QString mute = env.path(QStringLiteral("mute.mp4"));
+    QFile::copy(TestMedia::make(QStringLiteral("studio-mute.mp4"),
+                                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p"}),
+                mute);
+    awaitTask(studio.setFile(mute));
+    studio.selectTool(StudioToolId::desilence);
+    awaitTask(studio.analyzeSilencePreview());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.noAudioToScan")));
+    const int queued = int(queue->jobs().size());
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.noAudioForSilence")));
+    EXPECT_EQ(queue->jobs().size(), queued);
+
+    // The music picker hands its file to the settings; a failing one says so.
+    host.nextFile = music;
+    awaitTask(studio.pickMusic());
+    EXPECT_EQ(studio.state().settings.musicPath, music);
+    host.failPickers = true;
+    awaitTask(studio.pickMusic());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
+}
+
 TEST_F(StudioWorkspaceTest, PresetsSaveApplyAndSurviveABadStore)
 {
     preferences->setString(StudioPresetsNotifier::kKey,

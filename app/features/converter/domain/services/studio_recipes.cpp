@@ -1,6 +1,7 @@
 #include "features/converter/domain/services/studio_recipes.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -791,6 +792,139 @@ ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSett
     return studioAudioFilterOutput(source, {QStringLiteral("-af"), filter});
 }
 
+// ---- silence removal, vocals, background music
+
+QString studioSilenceFilter(StudioSilenceLevel level)
+{
+    switch (level) {
+    case StudioSilenceLevel::gentle: return QStringLiteral("silencedetect=noise=-40.0dB:d=1.0");
+    case StudioSilenceLevel::balanced: return QStringLiteral("silencedetect=noise=-35.0dB:d=0.6");
+    case StudioSilenceLevel::aggressive: return QStringLiteral("silencedetect=noise=-30.0dB:d=0.35");
+    }
+    return {};
+}
+
+QList<StudioMsRange> studioParseSilences(const QString& report, qint64 durationMs)
+{
+    static const QRegularExpression startAt(QStringLiteral("silence_start:\\s*(-?[0-9.]+)"));
+    static const QRegularExpression endAt(QStringLiteral("silence_end:\\s*(-?[0-9.]+)"));
+    const qint64 total = std::max<qint64>(durationMs, 0);
+    const auto ms = [total](const QString& seconds) {
+        return std::clamp<qint64>(qint64(std::llround(seconds.toDouble() * 1000.0)), 0, total);
+    };
+    QList<StudioMsRange> silences;
+    std::optional<qint64> pending;
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        if (const QRegularExpressionMatch m = startAt.match(line); m.hasMatch()) {
+            pending = ms(m.captured(1));
+        } else if (const QRegularExpressionMatch e = endAt.match(line); e.hasMatch() && pending) {
+            const qint64 end = ms(e.captured(1));
+            if (*pending < end)
+                silences << StudioMsRange{*pending, end};
+            pending.reset();
+        }
+    }
+    if (pending && *pending < total)
+        silences << StudioMsRange{*pending, total};
+    return silences;
+}
+
+QList<StudioMsRange> studioKeptFromSilences(const QList<StudioMsRange>& silences, qint64 durationMs)
+{
+    QList<StudioMsRange> kept;
+    qint64 cursor = 0;
+    for (const StudioMsRange& silence : studioNormalizeCuts(silences)) {
+        if (silence.first > cursor)
+            kept << StudioMsRange{cursor, silence.first};
+        cursor = silence.second;
+    }
+    if (cursor < durationMs)
+        kept << StudioMsRange{cursor, durationMs};
+    for (StudioMsRange& range : kept)
+        range = {std::max<qint64>(0, range.first - 60), std::min(durationMs, range.second + 60)};
+    return studioNormalizeCuts(kept);
+}
+
+ConversionConfig studioDesilenceConfig(const StudioSource& source, const QList<StudioMsRange>& kept)
+{
+    const bool video = source.hasVideo();
+    QStringList args{QStringLiteral("-filter_complex"), studioCutFilter(kept, true, video)};
+    if (video)
+        args << QStringLiteral("-map") << QStringLiteral("[outv]");
+    args << QStringLiteral("-map") << QStringLiteral("[outa]");
+    ConversionConfig config;
+    if (!video) {
+        config = studioAudioReencode(source);
+    } else {
+        const std::optional<OutputFormat> own = source.sourceFormat();
+        config.outputFormat = isVideoFormat(own) ? *own : OutputFormat::mp4;
+        const bool webm = config.outputFormat == OutputFormat::webm;
+        config.videoCodec = webm ? VideoCodecOption::vp9 : VideoCodecOption::h264;
+        config.crf = webm ? 31 : 20;
+        config.audioCodec = webm ? AudioCodecOption::opus : AudioCodecOption::aac;
+        config.encoderPreset = QStringLiteral("veryfast");
+        config.audioBitrate = 192;
+    }
+    config.extraArgs = args;
+    return config;
+}
+
+ConversionConfig studioVocalConfig(const StudioSource& source, const StudioSettings& s)
+{
+    // Each channel minus the other cancels what both share: the voice mixed in the centre.
+    const QString filter =
+        s.vocalsKeepBass
+            ? QStringLiteral("[0:a]asplit=2[a][b];[a]lowpass=f=200[lo];[b]highpass=f=200,pan=stereo|c0=c0-c1|c1=c1-c0[hi];"
+                             "[lo][hi]amix=inputs=2:normalize=0[out]")
+            : QStringLiteral("[0:a]pan=stereo|c0=c0-c1|c1=c1-c0[out]");
+    if (source.audioOnly()) {
+        ConversionConfig config = studioAudioReencode(source);
+        config.extraArgs = QStringList{QStringLiteral("-filter_complex"), filter, QStringLiteral("-map"), QStringLiteral("[out]")};
+        return config;
+    }
+    const std::optional<OutputFormat> own = source.sourceFormat();
+    ConversionConfig config;
+    if (isVideoFormat(own)) {
+        config.outputFormat = *own;
+        config.videoCodec = VideoCodecOption::copy;
+        config.audioCodec = *own == OutputFormat::webm ? AudioCodecOption::opus : AudioCodecOption::aac;
+    } else {
+        config.outputFormat = OutputFormat::mp4;
+        config.videoCodec = VideoCodecOption::h264;
+        config.crf = 20;
+        config.encoderPreset = QStringLiteral("veryfast");
+        config.audioCodec = AudioCodecOption::aac;
+    }
+    config.audioBitrate = 192;
+    config.extraArgs = QStringList{QStringLiteral("-filter_complex"), filter, QStringLiteral("-map"), QStringLiteral("0:v"),
+                                   QStringLiteral("-map"), QStringLiteral("[out]")};
+    return config;
+}
+
+ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& s)
+{
+    const auto [format, codec, crf] = studioVideoOut(source.path);
+    ConversionConfig config;
+    config.outputFormat = format;
+    config.videoCodec = codec;
+    config.crf = crf;
+    config.encoderPreset = QStringLiteral("medium");
+    config.audioBitrate = 192;
+    config.musicPath = s.musicPath;
+    config.musicVolume = s.musicLevel;
+    // A source without sound always takes the music as its sound.
+    config.musicReplace = s.musicReplace || !source.hasAudio();
+    config.fadeSeconds = s.musicFadeSec;
+    config.fadeVideo = s.musicFadeVideo;
+    return config;
+}
+
+QStringList studioMusicExtensions()
+{
+    return {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("wav"),
+            QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("wma")};
+}
+
 // ---- merge
 
 bool studioMergeIsAudio(const QStringList& files)
@@ -976,6 +1110,22 @@ std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& sour
         if (s.noiseMethod == StudioNoiseMethod::max && !s.dfEnginePath)
             return key("needMaxEngine");
         return std::nullopt;
+    case StudioToolId::desilence:
+        if (noAudio)
+            return key("noAudioForSilence");
+        return std::nullopt;
+    case StudioToolId::vocals:
+        if (noAudio)
+            return key("noAudioToProcess");
+        if (known && source.info->audioChannels == 1)
+            return key("needStereo");
+        return std::nullopt;
+    case StudioToolId::music:
+        if (noVideo)
+            return key("musicVideoOnly");
+        if (!s.musicPath)
+            return key("needMusic");
+        return std::nullopt;
     case StudioToolId::volume:
         if (noVideo && s.volumeMode == StudioVolumeMode::mute)
             return key("muteVideoOnly");
@@ -998,6 +1148,8 @@ std::optional<ConversionConfig> studioRecipe(StudioToolId tool, const StudioSour
     case StudioToolId::loop: return studioLoopReverseConfig(source, s);
     case StudioToolId::volume: return studioVolumeConfig(source, s);
     case StudioToolId::denoise: return studioNoiseConfig(source, s, std::nullopt);
+    case StudioToolId::vocals: return studioVocalConfig(source, s);
+    case StudioToolId::music: return studioMusicConfig(source, s);
     default: return std::nullopt;
     }
 }

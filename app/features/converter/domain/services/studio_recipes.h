@@ -71,6 +71,20 @@ ConversionConfig studioNoiseConfig(const StudioSource& source, const StudioSetti
                                    const std::optional<QString>& modelPath);
 ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSettings& settings);
 
+// ---- silence removal, vocals, background music
+// The silencedetect filter of a level, e.g. "silencedetect=noise=-35.0dB:d=0.6".
+QString studioSilenceFilter(StudioSilenceLevel level);
+// The silent ranges in ffmpeg's silencedetect report, clamped to the file's length; a silence
+// still open at the end runs to it.
+QList<StudioMsRange> studioParseSilences(const QString& report, qint64 durationMs);
+// What is left once the silences go, each piece widened by 60 ms so that words keep their edges.
+QList<StudioMsRange> studioKeptFromSilences(const QList<StudioMsRange>& silences, qint64 durationMs);
+ConversionConfig studioDesilenceConfig(const StudioSource& source, const QList<StudioMsRange>& kept);
+ConversionConfig studioVocalConfig(const StudioSource& source, const StudioSettings& settings);
+ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& settings);
+// The files the music picker offers.
+QStringList studioMusicExtensions();
+
 // ---- merge
 // Every path's extension is that of a sound format; decided before any probe.
 bool studioMergeIsAudio(const QStringList& files);

@@ -27,7 +27,8 @@ bool StudioState::toolHasPresets() const
 {
     // Only the tools whose settings a preset can hold offer the bar.
     static const QStringList withPresets{QStringLiteral("compress"), QStringLiteral("convert"), QStringLiteral("denoise"),
-                                         QStringLiteral("volume"), QStringLiteral("speed")};
+                                         QStringLiteral("volume"), QStringLiteral("speed"),
+                                         QStringLiteral("desilence")};
     return withPresets.contains(toolId);
 }
 
@@ -172,6 +173,8 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     s.gifStartMs = 0;
     s.gifLengthMs = duration > 0 && duration < 5000 ? duration : 5000;
     s.cuts.clear();
+    s.musicPath.reset();
+    next.silences.reset();
     if (info && !info->hasVideo && s.volumeMode == StudioVolumeMode::mute)
         s.volumeMode = StudioVolumeMode::normalize;
     if (m_deps.outputName)
@@ -536,6 +539,9 @@ void StudioWorkspace::updateSettings(const std::function<void(StudioSettings&, c
     change(next.settings, next.source());
     if (next.settings == m_state.settings)
         return;
+    // A scan at another level says nothing about this one.
+    if (next.settings.desilenceLevel != m_state.settings.desilenceLevel)
+        next.silences.reset();
     publish(next);
 }
 
@@ -581,6 +587,11 @@ QCoro::Task<> StudioWorkspace::process()
         if (!*shown)
             co_return;
         config = studioNoiseConfig(m_state.source(), m_state.settings, model);
+    } else if (tool == StudioToolId::desilence) {
+        QCoro::Task<std::optional<ConversionConfig>> building = desilenceConfig();
+        config = co_await building;
+        if (!*shown || !config)
+            co_return;
     } else {
         config = studioRecipe(tool, source, m_state.settings);
     }
@@ -680,6 +691,10 @@ std::optional<QJsonObject> StudioWorkspace::presetSnapshot() const
         return data;
     }
     case StudioToolId::speed: return QJsonObject{{QStringLiteral("speed"), s.speed}};
+    case StudioToolId::desilence: {
+        static const char* levels[] = {"gentle", "balanced", "aggressive"};
+        return QJsonObject{{QStringLiteral("level"), QLatin1String(levels[int(s.desilenceLevel)])}};
+    }
     case StudioToolId::denoise: {
         static const char* methods[] = {"balanced", "voice", "max"};
         static const char* strengths[] = {"light", "medium", "strong"};
@@ -740,6 +755,15 @@ void StudioWorkspace::applyPreset(const QJsonObject& data)
         break;
     }
     case StudioToolId::speed: number("speed", s.speed); break;
+    case StudioToolId::desilence: {
+        const QJsonValue level = data.value(QLatin1String("level"));
+        const qsizetype at = level.isString() ? QStringList{QStringLiteral("gentle"), QStringLiteral("balanced"), QStringLiteral("aggressive")}.indexOf(level.toString()) : -1;
+        if (at >= 0)
+            s.desilenceLevel = StudioSilenceLevel(at);
+        // The preview was scanned at the old level.
+        next.silences.reset();
+        break;
+    }
     case StudioToolId::denoise: {
         const auto named = [&](const char* key, const QStringList& names, auto& field) {
             const QJsonValue v = data.value(QLatin1String(key));

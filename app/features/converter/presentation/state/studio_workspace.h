@@ -64,6 +64,9 @@ struct StudioState {
     int subSeekGen = 0;
     qint64 subSeekMs = 0;
     bool subApplying = false;
+    // The silences of the last preview scan; none until scanned.
+    std::optional<QList<StudioMsRange>> silences;
+    bool silenceScanning = false;
     StudioSettings settings;
 
     StudioToolId tool() const;
@@ -168,6 +171,11 @@ public:
     // The preview's position; kept without publishing.
     void reportSubPosition(qint64 ms) { m_subPosMs = ms; }
 
+    // The silent ranges of a file at the current level; none found without ffmpeg.
+    QCoro::Task<QList<StudioMsRange>> detectSilence(QString path);
+    QCoro::Task<> analyzeSilencePreview();
+    QCoro::Task<> pickMusic();
+
     // The panels' changes of the tool settings, published whole.
     void updateSettings(const std::function<void(StudioSettings&, const StudioSource&)>& change);
 
@@ -196,6 +204,7 @@ private:
     std::optional<QString> writeTempSrt(const StudioSubTrack& track) const;
     void mutateSelSub(const std::function<void(SubtitleLine&)>& change, std::optional<QString> fieldText = std::nullopt);
     QCoro::Task<> queueSubtitleJob(ConversionConfig config, QString suffix);
+    QCoro::Task<std::optional<ConversionConfig>> desilenceConfig();
 
     Dependencies m_deps;
     StudioState m_state;
