@@ -708,7 +708,8 @@ ConversionConfig studioLoopReverseConfig(const StudioSource& source, const Studi
 namespace {
 
 // The sound filtered, the picture copied where the container allows.
-ConversionConfig studioAudioFilterOutput(const StudioSource& source, const QStringList& args)
+ConversionConfig studioAudioFilterOutput(const StudioSource& source, const QStringList& args,
+                                         const QString& preset = QStringLiteral("medium"))
 {
     const std::optional<OutputFormat> own = source.sourceFormat();
     ConversionConfig config;
@@ -723,7 +724,7 @@ ConversionConfig studioAudioFilterOutput(const StudioSource& source, const QStri
         config.outputFormat = OutputFormat::mp4;
         config.videoCodec = VideoCodecOption::h264;
         config.crf = 20;
-        config.encoderPreset = QStringLiteral("medium");
+        config.encoderPreset = preset;
         config.audioCodec = AudioCodecOption::aac;
         config.audioBitrate = 192;
     }
@@ -877,28 +878,11 @@ ConversionConfig studioVocalConfig(const StudioSource& source, const StudioSetti
             ? QStringLiteral("[0:a]asplit=2[a][b];[a]lowpass=f=200[lo];[b]highpass=f=200,pan=stereo|c0=c0-c1|c1=c1-c0[hi];"
                              "[lo][hi]amix=inputs=2:normalize=0[out]")
             : QStringLiteral("[0:a]pan=stereo|c0=c0-c1|c1=c1-c0[out]");
-    if (source.audioOnly()) {
-        ConversionConfig config = studioAudioReencode(source);
-        config.extraArgs = QStringList{QStringLiteral("-filter_complex"), filter, QStringLiteral("-map"), QStringLiteral("[out]")};
-        return config;
-    }
-    const std::optional<OutputFormat> own = source.sourceFormat();
-    ConversionConfig config;
-    if (isVideoFormat(own)) {
-        config.outputFormat = *own;
-        config.videoCodec = VideoCodecOption::copy;
-        config.audioCodec = *own == OutputFormat::webm ? AudioCodecOption::opus : AudioCodecOption::aac;
-    } else {
-        config.outputFormat = OutputFormat::mp4;
-        config.videoCodec = VideoCodecOption::h264;
-        config.crf = 20;
-        config.encoderPreset = QStringLiteral("veryfast");
-        config.audioCodec = AudioCodecOption::aac;
-    }
-    config.audioBitrate = 192;
-    config.extraArgs = QStringList{QStringLiteral("-filter_complex"), filter, QStringLiteral("-map"), QStringLiteral("0:v"),
-                                   QStringLiteral("-map"), QStringLiteral("[out]")};
-    return config;
+    QStringList args{QStringLiteral("-filter_complex"), filter};
+    if (!source.audioOnly())
+        args << QStringLiteral("-map") << QStringLiteral("0:v");
+    args << QStringLiteral("-map") << QStringLiteral("[out]");
+    return studioAudioFilterOutput(source, args, QStringLiteral("veryfast"));
 }
 
 ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& s)

@@ -182,20 +182,54 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     publish(next);
 }
 
-QCoro::Task<> StudioWorkspace::pickFile()
+QCoro::Task<std::optional<QString>> StudioWorkspace::pickOne(QString titleKey, QStringList extensions, QString failureKey)
 {
     auto shown = m_shown;
     std::optional<QString> chosen;
     try {
-        QCoro::Task<std::optional<QString>> picking =
-            m_deps.host->pickFile(l10n(QStringLiteral("converter.studio.picker.selectMedia")), studioInputExtensions());
+        QCoro::Task<std::optional<QString>> picking = m_deps.host->pickFile(l10n(titleKey), extensions);
+        chosen = co_await picking;
+    } catch (...) {
+        if (*shown)
+            message(StudioMessageKind::error, l10n(failureKey));
+        co_return std::nullopt;
+    }
+    co_return *shown ? chosen : std::nullopt;
+}
+
+QCoro::Task<QStringList> StudioWorkspace::pickMany(QString titleKey)
+{
+    auto shown = m_shown;
+    QStringList chosen;
+    try {
+        QCoro::Task<QStringList> picking = m_deps.host->pickFiles(l10n(titleKey), studioInputExtensions());
         chosen = co_await picking;
     } catch (...) {
         if (*shown)
             message(StudioMessageKind::error, l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
-        co_return;
+        co_return QStringList();
     }
-    if (!*shown || !chosen)
+    co_return *shown ? chosen : QStringList();
+}
+
+QCoro::Task<QStringList> StudioWorkspace::pickManyFromHome()
+{
+    auto shown = m_shown;
+    const QList<StudioHomeFile> files = homeFiles();
+    if (files.isEmpty()) {
+        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.picker.noHomeMedia")));
+        co_return QStringList();
+    }
+    QCoro::Task<QStringList> picking = m_deps.host->pickFromDownloads(files, true);
+    const QStringList chosen = co_await picking;
+    co_return *shown ? chosen : QStringList();
+}
+
+QCoro::Task<> StudioWorkspace::pickFile()
+{
+    QCoro::Task<std::optional<QString>> picking = pickOne(QStringLiteral("converter.studio.picker.selectMedia"), studioInputExtensions());
+    const std::optional<QString> chosen = co_await picking;
+    if (!chosen)
         co_return;
     QCoro::Task<> selecting = setFile(*chosen);
     co_await selecting;
@@ -330,35 +364,16 @@ QCoro::Task<> StudioWorkspace::batchAddPaths(QStringList paths)
 
 QCoro::Task<> StudioWorkspace::batchAddFiles()
 {
-    auto shown = m_shown;
-    QStringList chosen;
-    try {
-        QCoro::Task<QStringList> picking =
-            m_deps.host->pickFiles(l10n(QStringLiteral("converter.studio.picker.addFiles")), studioInputExtensions());
-        chosen = co_await picking;
-    } catch (...) {
-        if (*shown)
-            message(StudioMessageKind::error, l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
-        co_return;
-    }
-    if (!*shown)
-        co_return;
+    QCoro::Task<QStringList> picking = pickMany(QStringLiteral("converter.studio.picker.addFiles"));
+    const QStringList chosen = co_await picking;
     QCoro::Task<> adding = batchAddPaths(chosen);
     co_await adding;
 }
 
 QCoro::Task<> StudioWorkspace::batchAddFromHome()
 {
-    auto shown = m_shown;
-    const QList<StudioHomeFile> files = homeFiles();
-    if (files.isEmpty()) {
-        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.picker.noHomeMedia")));
-        co_return;
-    }
-    QCoro::Task<QStringList> picking = m_deps.host->pickFromDownloads(files, true);
+    QCoro::Task<QStringList> picking = pickManyFromHome();
     const QStringList chosen = co_await picking;
-    if (!*shown || chosen.isEmpty())
-        co_return;
     QCoro::Task<> adding = batchAddPaths(chosen);
     co_await adding;
 }
@@ -409,33 +424,16 @@ void StudioWorkspace::mergeAddPaths(const QStringList& paths)
 
 QCoro::Task<> StudioWorkspace::mergeAddFiles()
 {
-    auto shown = m_shown;
-    QStringList chosen;
-    try {
-        QCoro::Task<QStringList> picking =
-            m_deps.host->pickFiles(l10n(QStringLiteral("converter.studio.picker.addMergeFiles")), studioInputExtensions());
-        chosen = co_await picking;
-    } catch (...) {
-        if (*shown)
-            message(StudioMessageKind::error, l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
-        co_return;
-    }
-    if (*shown)
-        mergeAddPaths(chosen);
+    QCoro::Task<QStringList> picking = pickMany(QStringLiteral("converter.studio.picker.addMergeFiles"));
+    const QStringList chosen = co_await picking;
+    mergeAddPaths(chosen);
 }
 
 QCoro::Task<> StudioWorkspace::mergeAddFromHome()
 {
-    auto shown = m_shown;
-    const QList<StudioHomeFile> files = homeFiles();
-    if (files.isEmpty()) {
-        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.picker.noHomeMedia")));
-        co_return;
-    }
-    QCoro::Task<QStringList> picking = m_deps.host->pickFromDownloads(files, true);
+    QCoro::Task<QStringList> picking = pickManyFromHome();
     const QStringList chosen = co_await picking;
-    if (*shown)
-        mergeAddPaths(chosen);
+    mergeAddPaths(chosen);
 }
 
 void StudioWorkspace::mergeRemove(int index)

@@ -199,6 +199,11 @@ private:
     void publish(StudioState next);
     QCoro::Task<> syncBatchRep();
     void message(StudioMessageKind kind, const QString& text);
+    // The dialogs' answers; none or empty when cancelled, failed (said) or the screen went away.
+    QCoro::Task<std::optional<QString>> pickOne(QString titleKey, QStringList extensions,
+                                                QString failureKey = QStringLiteral("converter.studio.picker.filePickerFailed"));
+    QCoro::Task<QStringList> pickMany(QString titleKey);
+    QCoro::Task<QStringList> pickManyFromHome();
     static QString errorText(const std::exception& error);
     void resetSubTracks(StudioState& state);
     std::optional<QString> writeTempSrt(const StudioSubTrack& track) const;

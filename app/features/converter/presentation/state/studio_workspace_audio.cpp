@@ -93,18 +93,9 @@ QCoro::Task<std::optional<ConversionConfig>> StudioWorkspace::desilenceConfig()
 
 QCoro::Task<> StudioWorkspace::pickMusic()
 {
-    auto shown = m_shown;
-    std::optional<QString> chosen;
-    try {
-        QCoro::Task<std::optional<QString>> picking =
-            m_deps.host->pickFile(l10n(QStringLiteral("converter.studio.picker.chooseMusic")), studioMusicExtensions());
-        chosen = co_await picking;
-    } catch (...) {
-        if (*shown)
-            message(StudioMessageKind::error, l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
-        co_return;
-    }
-    if (!*shown || !chosen)
+    QCoro::Task<std::optional<QString>> picking = pickOne(QStringLiteral("converter.studio.picker.chooseMusic"), studioMusicExtensions());
+    const std::optional<QString> chosen = co_await picking;
+    if (!chosen)
         co_return;
     const QString path = *chosen;
     updateSettings([path](StudioSettings& s, const StudioSource&) { s.musicPath = path; });

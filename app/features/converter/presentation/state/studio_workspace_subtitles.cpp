@@ -187,19 +187,11 @@ QCoro::Task<> StudioWorkspace::addSubTrack(QString lang, std::optional<int> copy
 
 QCoro::Task<> StudioWorkspace::importSubTrack(QString lang)
 {
-    auto shown = m_shown;
-    std::optional<QString> chosen;
-    try {
-        QCoro::Task<std::optional<QString>> picking = m_deps.host->pickFile(
-            l10n(QStringLiteral("converter.studio.picker.chooseSubtitle")),
-            {QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"), QStringLiteral("vtt")});
-        chosen = co_await picking;
-    } catch (...) {
-        if (*shown)
-            message(StudioMessageKind::error, l10n(studioSubKey("fileReadFailed")));
-        co_return;
-    }
-    if (!*shown || !chosen)
+    QCoro::Task<std::optional<QString>> picking =
+        pickOne(QStringLiteral("converter.studio.picker.chooseSubtitle"),
+                {QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"), QStringLiteral("vtt")}, studioSubKey("fileReadFailed"));
+    const std::optional<QString> chosen = co_await picking;
+    if (!chosen)
         co_return;
     QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly)) {
