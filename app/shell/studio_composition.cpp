@@ -1,5 +1,6 @@
 #include "shell/studio_composition.h"
 
+#include "core/binaries/binary_providers.h"
 #include "core/navigation/player_screens.h"
 #include "core/navigation/studio_launch_request.h"
 #include "features/converter/data/conversion_engine_providers.h"
@@ -36,6 +37,8 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
         QCoro::Task<std::optional<QString>> looking = deepFilter->existingPath();
         co_return co_await looking;
     };
+    std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
+    deps.ffmpegPath = [binaries]() -> QCoro::Task<std::optional<QString>> { co_return co_await binaries->getBinaryPath(BinaryType::ffmpeg); };
     deps.outputDir = container.readShared(studioOutputDirProvider);
     deps.presets = container.readShared(studioPresetsProvider);
     deps.selection = container.readShared(studioSelectionProvider);

@@ -1,5 +1,6 @@
 // The studio's tool recipes and refusals, by the cases where a rule turns.
 #include "features/converter/domain/services/studio_recipes.h"
+#include "features/converter/domain/services/studio_formatting.h"
 
 #include <gtest/gtest.h>
 
@@ -302,3 +303,233 @@ TEST(StudioRecipes, DenoiseAndVolume)
 }
 
 } // namespace
+
+namespace {
+
+std::optional<tarvo::MediaInfo> mergeProbe(const char* videoCodec, std::optional<int> width, std::optional<int> height,
+                                           const char* audioCodec)
+{
+    tarvo::MediaInfo info;
+    info.hasVideo = videoCodec != nullptr;
+    info.hasAudio = audioCodec != nullptr;
+    if (videoCodec) {
+        info.videoCodec = QString::fromLatin1(videoCodec);
+        info.width = width;
+        info.height = height;
+    }
+    if (audioCodec)
+        info.audioCodec = QString::fromLatin1(audioCodec);
+    return info;
+}
+
+} // namespace
+
+TEST(StudioRecipes, MergeCopiesReencodesOrCrossfades)
+{
+    using Probes = QList<std::optional<MediaInfo>>;
+    const auto hd = mergeProbe("h264", 1920, 1080, "aac");
+    const auto hdSilent = mergeProbe("h264", 1920, 1080, nullptr);
+    const auto sd = mergeProbe("h264", 1280, 720, "aac");
+    const QStringList twoMp4{QStringLiteral("/m/a.mp4"), QStringLiteral("/m/b.mp4")};
+    struct Case {
+        const char* name;
+        QStringList files;
+        Probes probes;
+        bool crossfade;
+        OutputFormat format;
+        std::optional<VideoCodecOption> video;
+        std::optional<AudioCodecOption> audio;
+        std::optional<qint64> width;
+        std::optional<qint64> height;
+        bool removeAudio;
+    };
+    const QList<Case> cases{
+        {"alike mp4s copy", twoMp4, {hd, hd}, false, OutputFormat::mp4, VideoCodecOption::copy, AudioCodecOption::copy, {}, {}, false},
+        {"alike mkvs copy into mkv", {QStringLiteral("a.MKV"), QStringLiteral("b.mkv")}, {hd, hd}, false, OutputFormat::mkv,
+         VideoCodecOption::copy, AudioCodecOption::copy, {}, {}, false},
+        {"sizes differ", twoMp4, {hd, sd}, false, OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac, 1920, 1080, false},
+        {"odd widths rise", twoMp4, {mergeProbe("h264", 1279, 719, "aac"), mergeProbe("h264", 640, 360, "aac")}, false,
+         OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac, 1280, 720, false},
+        {"one silent file", twoMp4, {hd, hdSilent}, false, OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac, 1920, 1080, true},
+        {"crossfade re-encodes alike files", twoMp4, {hd, hd}, true, OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac,
+         1920, 1080, false},
+        {"no sizes known", {QStringLiteral("a.mov"), QStringLiteral("b.mov"), QStringLiteral("c.mov")},
+         {mergeProbe("h264", {}, {}, "aac"), mergeProbe("vp9", {}, {}, "aac"), mergeProbe("h264", {}, {}, "aac")}, false,
+         OutputFormat::mp4, VideoCodecOption::h264, AudioCodecOption::aac, 1280, 720, false},
+        {"alike m4as copy", {QStringLiteral("a.m4a"), QStringLiteral("b.m4a"), QStringLiteral("c.m4a")},
+         {mergeProbe(nullptr, {}, {}, "aac"), mergeProbe(nullptr, {}, {}, "aac"), mergeProbe(nullptr, {}, {}, "aac")}, false,
+         OutputFormat::m4a, VideoCodecOption::copy, AudioCodecOption::copy, {}, {}, false},
+        {"m4a codecs differ", {QStringLiteral("a.m4a"), QStringLiteral("b.m4a"), QStringLiteral("c.m4a")},
+         {mergeProbe(nullptr, {}, {}, "aac"), mergeProbe(nullptr, {}, {}, "alac"), mergeProbe(nullptr, {}, {}, "aac")}, true,
+         OutputFormat::m4a, {}, AudioCodecOption::aac, {}, {}, false},
+        {"an unread sound file re-encodes in its container's codec", {QStringLiteral("a.mp3"), QStringLiteral("b.mp3")},
+         {mergeProbe(nullptr, {}, {}, "mp3"), std::nullopt}, false, OutputFormat::mp3, {}, AudioCodecOption::mp3, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const ConversionConfig config = studioMergeConfig(c.files, c.probes, c.crossfade, 1.5);
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(studioMergeJoinable(c.files, c.probes));
+        EXPECT_EQ(config.outputFormat, c.format);
+        EXPECT_EQ(config.videoCodec, c.video);
+        EXPECT_EQ(config.audioCodec, c.audio);
+        EXPECT_EQ(config.customWidth, c.width);
+        EXPECT_EQ(config.customHeight, c.height);
+        EXPECT_EQ(config.removeAudio, c.removeAudio);
+        EXPECT_EQ(config.concatFiles, c.files.mid(1));
+        EXPECT_FALSE(config.hwAccel || config.twoPass || config.normalize);
+        const bool audio = studioMergeIsAudio(c.files);
+        EXPECT_EQ(config.removeVideo, audio && c.audio != AudioCodecOption::copy);
+        EXPECT_EQ(config.concatWithTransition, c.crossfade && !audio);
+        EXPECT_EQ(config.transitionDuration, c.crossfade && !audio ? std::optional<double>(1.5) : std::nullopt);
+        if (c.video == VideoCodecOption::h264) {
+            EXPECT_EQ(config.crf, 20);
+            EXPECT_EQ(config.encoderPreset, QStringLiteral("medium"));
+            EXPECT_EQ(config.audioBitrate, 192);
+        }
+    }
+
+    // Only sound files, or pictures whose every probe found one, can be joined.
+    EXPECT_FALSE(studioMergeIsAudio({}));
+    EXPECT_FALSE(studioMergeJoinable({QStringLiteral("a.mp3"), QStringLiteral("b.mp4")},
+                                     {mergeProbe(nullptr, {}, {}, "mp3"), hd}));
+    EXPECT_FALSE(studioMergeJoinable(twoMp4, {hd, std::nullopt}));
+    EXPECT_FALSE(studioMergeJoinable(twoMp4, {hd}));
+    // Lossless sound output carries no bit rate.
+    EXPECT_EQ(studioMergeConfig({QStringLiteral("a.flac"), QStringLiteral("b.flac")}, {std::nullopt, std::nullopt}, false, 0.7)
+                  .audioBitrate,
+              std::nullopt);
+}
+
+TEST(StudioRecipes, SubtitleContainersTagsAndClock)
+{
+    const QList<std::pair<const char*, OutputFormat>> containers{
+        {"talk.mkv", OutputFormat::mkv}, {"talk.MOV", OutputFormat::mov}, {"talk.webm", OutputFormat::webm},
+        {"talk.xyz", OutputFormat::mp4}, {"talk.mp3", OutputFormat::mp4}};
+    for (const auto& [path, format] : containers) {
+        const OutputFormat expected = format == OutputFormat::webm ? OutputFormat::mp4 : format;
+        EXPECT_EQ(studioSubtitleContainer(QString::fromLatin1(path)), expected) << path;
+    }
+    const ConversionConfig burn = studioBurnSubtitleConfig(QStringLiteral("a.mkv"), QStringLiteral("/s/t.srt"));
+    EXPECT_EQ(burn.outputFormat, OutputFormat::mkv);
+    EXPECT_EQ(burn.videoCodec, VideoCodecOption::h264);
+    EXPECT_EQ(burn.crf, 20);
+    EXPECT_EQ(burn.encoderPreset, QStringLiteral("medium"));
+    EXPECT_EQ(burn.audioCodec, AudioCodecOption::copy);
+    EXPECT_EQ(burn.subtitlePath, QStringLiteral("/s/t.srt"));
+
+    const QList<std::pair<const char*, const char*>> tags{
+        {"eng", "eng"}, {"../x", "x"}, {"PT-br", "pt-br"}, {"/", "und"}, {"", "und"}, {"a b\\c", "abc"}};
+    for (const auto& [tag, safe] : tags)
+        EXPECT_EQ(studioSafeLangTag(QString::fromLatin1(tag)), QString::fromLatin1(safe)) << tag;
+
+    const QList<std::pair<qint64, const char*>> clocks{
+        {0, "00:00.000"}, {-5, "00:00.000"}, {63004, "01:03.004"}, {3599999, "59:59.999"}, {3723004, "1:02:03.004"},
+        {36000000, "10:00:00.000"}};
+    for (const auto& [ms, text] : clocks)
+        EXPECT_EQ(studioSubClock(ms), QString::fromLatin1(text)) << ms;
+}
+
+TEST(StudioRecipes, SilencesVocalsAndMusic)
+{
+    EXPECT_EQ(studioSilenceFilter(StudioSilenceLevel::balanced), QStringLiteral("silencedetect=noise=-35.0dB:d=0.6"));
+    EXPECT_EQ(studioSilenceFilter(StudioSilenceLevel::aggressive), QStringLiteral("silencedetect=noise=-30.0dB:d=0.35"));
+    EXPECT_EQ(studioSilenceFilter(StudioSilenceLevel::gentle), QStringLiteral("silencedetect=noise=-40.0dB:d=1.0"));
+
+    using Ranges = QList<StudioMsRange>;
+    struct Scan {
+        const char* report;
+        qint64 total;
+        Ranges silences;
+    };
+    const QList<Scan> scans{
+        {"[silencedetect @ 0x1] silence_start: 2.5\n[silencedetect @ 0x1] silence_end: 4 | silence_duration: 1.5\n", 10000, {{2500, 4000}}},
+        {"silence_start: 8.2\n", 10000, {{8200, 10000}}},
+        {"silence_end: 1.0\nsilence_start: 1.0\nsilence_start: 2.0\nsilence_end: 3.0\n", 10000, {{2000, 3000}}},
+        {"silence_start: -0.01\nsilence_end: 0.0005\nsilence_start: 9.5\nsilence_end: 12\n", 10000, {{0, 1}, {9500, 10000}}},
+        {"silence_start: 1\nsilence_end: 2\n", 0, {}},
+    };
+    for (const Scan& scan : scans)
+        EXPECT_EQ(studioParseSilences(QString::fromLatin1(scan.report), scan.total), scan.silences) << scan.report;
+
+    struct Keep {
+        Ranges silences;
+        Ranges kept;
+    };
+    const QList<Keep> keeps{
+        {{{2500, 4000}}, {{0, 2560}, {3940, 10000}}},
+        {{{0, 1000}, {9000, 10000}}, {{940, 9060}}},
+        {{{0, 10000}}, {}},
+        {{{5, 10}, {0, 6}, {20, 20}}, {{0, 10000}}},
+        {{{3000, 3050}, {3100, 3200}}, {{0, 10000}}},
+    };
+    for (const Keep& k : keeps)
+        EXPECT_EQ(studioKeptFromSilences(k.silences, 10000), k.kept);
+    EXPECT_EQ(studioNormalizeCuts({{5, 10}, {0, 6}, {20, 20}}), (Ranges{{0, 10}}));
+    EXPECT_EQ(studioNormalizeCuts({{0, 5}, {5, 8}}), (Ranges{{0, 8}}));
+
+    const ConversionConfig sound = studioDesilenceConfig(recipeSource(QStringLiteral("a.flac"), kMiB, 10000, false), {{0, 500}});
+    EXPECT_EQ(sound.outputFormat, OutputFormat::flac);
+    EXPECT_EQ(sound.audioBitrate, std::nullopt);
+    EXPECT_TRUE(sound.removeVideo);
+    EXPECT_EQ(sound.extraArgs->mid(2), (QStringList{"-map", "[outa]"}));
+    const ConversionConfig webm = studioDesilenceConfig(recipeSource(QStringLiteral("a.webm"), kMiB, 10000), {{0, 500}});
+    EXPECT_EQ(webm.videoCodec, VideoCodecOption::vp9);
+    EXPECT_EQ(webm.crf, 31);
+    EXPECT_EQ(webm.audioCodec, AudioCodecOption::opus);
+    EXPECT_EQ(webm.extraArgs->mid(2), (QStringList{"-map", "[outv]", "-map", "[outa]"}));
+
+    StudioSettings s;
+    const ConversionConfig vocals = studioVocalConfig(recipeSource(QStringLiteral("v.webm"), kMiB, 1000), s);
+    EXPECT_EQ(vocals.outputFormat, OutputFormat::webm);
+    EXPECT_EQ(vocals.videoCodec, VideoCodecOption::copy);
+    EXPECT_EQ(vocals.audioCodec, AudioCodecOption::opus);
+    EXPECT_EQ(vocals.audioBitrate, 192);
+    EXPECT_EQ(vocals.extraArgs->mid(2), (QStringList{"-map", "0:v", "-map", "[out]"}));
+    EXPECT_TRUE(vocals.extraArgs->at(1).contains(QLatin1String("lowpass=f=200")));
+    s.vocalsKeepBass = false;
+    const ConversionConfig gif = studioVocalConfig(recipeSource(QStringLiteral("v.gif"), kMiB, 1000), s);
+    EXPECT_EQ(gif.outputFormat, OutputFormat::mp4);
+    EXPECT_EQ(gif.encoderPreset, QStringLiteral("veryfast"));
+    EXPECT_EQ(gif.extraArgs->at(1), QStringLiteral("[0:a]pan=stereo|c0=c0-c1|c1=c1-c0[out]"));
+    const ConversionConfig song = studioVocalConfig(recipeSource(QStringLiteral("s.mp3"), kMiB, 1000, false), s);
+    EXPECT_EQ(song.audioCodec, AudioCodecOption::mp3);
+    EXPECT_EQ(song.extraArgs->mid(2), (QStringList{"-map", "[out]"}));
+
+    s.musicPath = QStringLiteral("/m/song.mp3");
+    struct Music {
+        StudioSource source;
+        OutputFormat format;
+        VideoCodecOption codec;
+        int crf;
+        bool replace;
+    };
+    for (const Music& m : {Music{recipeSource(QStringLiteral("v.webm"), kMiB, 1000), OutputFormat::webm, VideoCodecOption::vp9, 31, false},
+                           Music{recipeSource(QStringLiteral("v.mkv"), kMiB, 1000), OutputFormat::mkv, VideoCodecOption::h264, 20, false},
+                           Music{recipeSource(QStringLiteral("v.mp4"), kMiB, 1000, true, false), OutputFormat::mp4, VideoCodecOption::h264, 20, true}}) {
+        const ConversionConfig c = studioMusicConfig(m.source, s);
+        SCOPED_TRACE(m.source.path.toStdString());
+        EXPECT_EQ(c.outputFormat, m.format);
+        EXPECT_EQ(c.videoCodec, m.codec);
+        EXPECT_EQ(c.crf, m.crf);
+        EXPECT_EQ(c.musicReplace, m.replace);
+        EXPECT_EQ(c.musicPath, s.musicPath);
+        EXPECT_EQ(c.musicVolume, 0.3);
+        EXPECT_EQ(c.fadeSeconds, 1.5);
+        EXPECT_EQ(c.audioCodec, std::nullopt);
+        EXPECT_EQ(c.extraArgs, std::nullopt);
+    }
+
+    // Refusals: a mono file for vocals (an unprobed one passes), music without picture or file.
+    StudioSource mono = recipeSource(QStringLiteral("m.mp4"), kMiB, 1000);
+    mono.info->audioChannels = 1;
+    EXPECT_EQ(studioRefusal(StudioToolId::vocals, mono, s), QStringLiteral("converter.studio.error.needStereo"));
+    EXPECT_EQ(studioRefusal(StudioToolId::vocals, StudioSource{QStringLiteral("u.mp4"), kMiB, std::nullopt}, s), std::nullopt);
+    EXPECT_EQ(studioRefusal(StudioToolId::vocals, recipeSource(QStringLiteral("m.mp4"), kMiB, 1000, true, false), s),
+              QStringLiteral("converter.studio.error.noAudioToProcess"));
+    EXPECT_EQ(studioRefusal(StudioToolId::music, recipeSource(QStringLiteral("s.mp3"), kMiB, 1000, false), s),
+              QStringLiteral("converter.studio.error.musicVideoOnly"));
+    s.musicPath.reset();
+    EXPECT_EQ(studioRefusal(StudioToolId::music, mono, s), QStringLiteral("converter.studio.error.needMusic"));
+    EXPECT_EQ(studioRefusal(StudioToolId::desilence, recipeSource(QStringLiteral("m.mp4"), kMiB, 1000, true, false), s),
+              QStringLiteral("converter.studio.error.noAudioForSilence"));
+}

@@ -6,6 +6,7 @@
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "core/services/process_work_admission_gate.h"
+#include "core/storage/app_paths.h"
 #include "core/storage/preferences_store.h"
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/data/services/rnnoise_model.h"
@@ -17,7 +18,9 @@
 
 #include <QFile>
 #include <QFuture>
+#include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTimer>
 #include <QCoroSignal>
 #include <QSignalSpy>
@@ -408,6 +411,446 @@ TEST_F(StudioWorkspaceTest, OneJobPerToolFamilyReadsBack)
                 }
             }
     }
+}
+
+TEST_F(StudioWorkspaceTest, TheMergeListRefusesWhatCannotBeJoined)
+{
+    int probes = 0;
+    auto repo = repository;
+    probe = [&probes, repo](QString path) -> QCoro::Task<std::optional<MediaInfo>> {
+        ++probes;
+        QCoro::Task<MediaInfo> probing = repo->probeFile(path);
+        co_return co_await probing;
+    };
+    StudioWorkspace studio(deps());
+    studio.selectTool(StudioToolId::merge);
+    const QString notes = env.path(QStringLiteral("notes.txt"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    const QString a = clip(QStringLiteral("a.mp4"));
+    studio.mergeAddPaths({notes, a});
+    EXPECT_EQ(studio.state().mergeFiles, QStringList{a});
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.merge.needTwo")));
+    EXPECT_EQ(probes, 0);
+
+    // Edits at the ends change nothing; the same file may come twice.
+    const QString tune = song(QStringLiteral("tune.m4a"));
+    studio.mergeAddPaths({tune, a});
+    QSignalSpy published(&studio, &StudioWorkspace::stateChanged);
+    studio.mergeMove(0, -1);
+    studio.mergeMove(2, 1);
+    studio.mergeRemove(3);
+    EXPECT_EQ(published.count(), 0);
+    studio.mergeMove(1, -1);
+    EXPECT_EQ(studio.state().mergeFiles, (QStringList{tune, a, a}));
+    EXPECT_FALSE(studio.mergeIsAudio());
+    awaitTask(studio.mergeProcess());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.merge.mixedTypes")));
+    EXPECT_EQ(probes, 3);
+    EXPECT_FALSE(studio.state().mergeBusy);
+
+    // A picture whose file cannot be read is refused too.
+    const QString broken = env.path(QStringLiteral("broken.mp4"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a video");
+    file.close();
+    studio.mergeRemove(0);
+    studio.mergeAddPaths({broken});
+    awaitTask(studio.mergeProcess());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.merge.mixedTypes")));
+    EXPECT_TRUE(queue->jobs().isEmpty());
+
+    // A launch with the merge tool starts the list anew on the launched file.
+    launches->set(StudioLaunchRequest{tune, QStringLiteral("merge")});
+    studio.start();
+    EXPECT_EQ(studio.state().mergeFiles, QStringList{tune});
+}
+
+TEST_F(StudioWorkspaceTest, MergesJoinByCopyAndByCrossfade)
+{
+    StudioWorkspace studio(deps());
+    studio.selectTool(StudioToolId::merge);
+    const QString a = clip(QStringLiteral("first.mp4"));
+    const QString b = clip(QStringLiteral("second.mp4"));
+    const QString wide = env.path(QStringLiteral("wide.mp4"));
+    QFile::copy(TestMedia::mp4(2, QSize(640, 360)), wide);
+    const auto stream = [](const QJsonObject& probed, const char* type) {
+        for (const QJsonValue& s : probed.value(QLatin1String("streams")).toArray())
+            if (s.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String(type))
+                return s.toObject();
+        return QJsonObject();
+    };
+    const auto duration = [](const QJsonObject& probed) {
+        return probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    };
+    struct Case {
+        QStringList files;
+        bool crossfade;
+        int width;
+        double seconds;
+    };
+    for (const Case& c : {Case{{a, b}, false, 320, 4.0}, Case{{a, wide}, true, 640, 3.0}}) {
+        while (!studio.state().mergeFiles.isEmpty())
+            studio.mergeRemove(0);
+        studio.mergeAddPaths(c.files);
+        studio.setMergeCrossfade(c.crossfade);
+        studio.setMergeTransitionSec(1.0);
+        awaitTask(studio.process());
+        ASSERT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.queued")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        const ConversionJob job = queue->jobs().last();
+        ASSERT_EQ(job.status, ConversionStatus::completed) << job.errorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(job.config.concatFiles, c.files.mid(1));
+        EXPECT_EQ(job.config.videoCodec, c.crossfade ? VideoCodecOption::h264 : VideoCodecOption::copy);
+        EXPECT_TRUE(job.outputPath.startsWith(env.path(QStringLiteral("out"))));
+        EXPECT_TRUE(QFileInfo(job.outputPath).fileName().contains(QLatin1String("merged")));
+        const QJsonObject probed = TestMedia::probe(job.outputPath);
+        EXPECT_EQ(stream(probed, "video").value(QLatin1String("width")).toInt(), c.width);
+        EXPECT_FALSE(stream(probed, "audio").isEmpty());
+        EXPECT_NEAR(duration(probed), c.seconds, 0.4);
+    }
+    EXPECT_EQ(host.scrolls, 2);
+}
+
+namespace {
+
+void writeStudioText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QList<QJsonObject> subtitleStreamsOf(const QString& path)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue& s : TestMedia::probe(path).value(QLatin1String("streams")).toArray())
+        if (s.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String("subtitle"))
+            found << s.toObject();
+    return found;
+}
+
+} // namespace
+
+// A 3 s mkv with an English and a German text track, each with two lines.
+class StudioSubtitleTest : public StudioWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        StudioWorkspaceTest::SetUp();
+        writeStudioText(env.path(QStringLiteral("en.srt")),
+                        "1\n00:00:00,200 --> 00:00:01,200\nHello\n\n2\n00:00:01,500 --> 00:00:02,500\nWorld\n");
+        writeStudioText(env.path(QStringLiteral("de.srt")),
+                        "1\n00:00:00,300 --> 00:00:01,000\nHallo\n\n2\n00:00:01,600 --> 00:00:02,400\nWelt\n");
+        talk = env.path(QStringLiteral("talk.mkv"));
+        QProcess ffmpeg;
+        // Lossless sound: no encoder delay moves the cues of the file's own tracks.
+        ffmpeg.start(systemFfmpeg(), {"-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=3", "-i", env.path("en.srt"), "-i", env.path("de.srt"),
+                                      "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                      "-c:a", "flac", "-c:s", "srt",
+                                      "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=ger", talk});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+        ffmpegPath = [this]() -> QCoro::Task<std::optional<QString>> {
+            ++ffmpegAsks;
+            std::optional<QString> answer = ffmpegAt;
+            co_return answer;
+        };
+    }
+    StudioWorkspace::Dependencies subtitleDeps()
+    {
+        StudioWorkspace::Dependencies d = deps();
+        d.ffmpegPath = ffmpegPath;
+        return d;
+    }
+    ConversionJob finished()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        const ConversionJob job = queue->jobs().last();
+        EXPECT_EQ(job.status, ConversionStatus::completed) << job.errorMessage.value_or(QString()).toStdString();
+        return job;
+    }
+
+    QString talk;
+    std::optional<QString> ffmpegAt = systemFfmpeg();
+    int ffmpegAsks = 0;
+    std::function<QCoro::Task<std::optional<QString>>()> ffmpegPath;
+};
+
+TEST_F(StudioSubtitleTest, TracksAreReadEditedExportedAndWrittenBack)
+{
+    StudioWorkspace studio(subtitleDeps());
+    studio.selectTool(StudioToolId::subtitles);
+    awaitTask(studio.setFile(talk));
+    studio.ensureSubTracks();
+    studio.ensureSubTracks();
+    ASSERT_EQ(studio.state().subTracks.size(), 2);
+    EXPECT_EQ(studio.state().subTracks[0], (StudioSubTrack{QStringLiteral("eng"), 0}));
+    EXPECT_EQ(studio.state().subTracks[1], (StudioSubTrack{QStringLiteral("ger"), 1}));
+
+    // The file's track is read once.
+    awaitTask(studio.openTrack(1));
+    awaitTask(studio.openTrack(1));
+    EXPECT_EQ(ffmpegAsks, 1);
+    EXPECT_EQ(studio.state().openTrackIndex, 1);
+    EXPECT_EQ(studio.state().selLineIndex, 0);
+    EXPECT_EQ(studio.state().lineText, QStringLiteral("Hallo"));
+    EXPECT_FALSE(studio.state().trackLoading);
+    EXPECT_EQ(studio.state().subTracks[1].lines, (QList<SubtitleLine>{{300, 1000, QStringLiteral("Hallo")}, {1600, 2400, QStringLiteral("Welt")}}));
+    EXPECT_FALSE(studio.state().subTracks[1].edited);
+    studio.selectSubLine(1);
+    EXPECT_EQ(studio.state().subSeekMs, 1600);
+    EXPECT_EQ(studio.state().subSeekGen, 1);
+    studio.closeTrack();
+
+    // Shifting clamps at the start; a new track copies timings only and opens.
+    awaitTask(studio.shiftTrack(0, -500));
+    EXPECT_EQ(studio.state().subTracks[0].lines.first(), (SubtitleLine{0, 700, QStringLiteral("Hello")}));
+    EXPECT_TRUE(studio.state().subTracks[0].edited);
+    awaitTask(studio.addSubTrack(QStringLiteral("fre"), 1));
+    ASSERT_EQ(studio.state().subTracks.size(), 3);
+    EXPECT_EQ(studio.state().openTrackIndex, 2);
+    EXPECT_EQ(studio.state().subTracks[2].lines, (QList<SubtitleLine>{{300, 1000, {}}, {1600, 2400, {}}}));
+    studio.setSubLineText(QStringLiteral("Bonjour"));
+    EXPECT_EQ(studio.state().lineText, QStringLiteral("Bonjour"));
+    studio.nudgeSubLine(1, 100);
+    EXPECT_EQ(studio.state().subTracks[2].lines[0], (SubtitleLine{300, 1100, QStringLiteral("Bonjour")}));
+    // A new line at the playhead ends at the file's end at the latest, and is selected.
+    studio.reportSubPosition(2500);
+    studio.addSubLine();
+    EXPECT_EQ(studio.state().subTracks[2].lines[2], (SubtitleLine{2500, studio.subDurationMs(), {}}));
+    EXPECT_EQ(studio.state().selLineIndex, 2);
+    studio.setSubLineText(QStringLiteral("Monde"));
+    studio.removeSubLine(1);
+    EXPECT_EQ(studio.state().selLineIndex, 1);
+    EXPECT_EQ(studio.state().lineText, QStringLiteral("Monde"));
+
+    // Exports never overwrite; a tag from outside keeps only its safe letters.
+    awaitTask(studio.exportTrackSrt(0));
+    awaitTask(studio.exportTrackSrt(0));
+    const QString out = env.path(QStringLiteral("out"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("talk.en.srt"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("talk.en.1.srt"))));
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.savedSrt"), {{QStringLiteral("filename"), QStringLiteral("talk.en.1.srt")}}));
+    studio.setTrackLanguage(2, QStringLiteral("../x"));
+    awaitTask(studio.exportTrackSrt(2));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("talk.x.srt"))));
+    EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("x.srt"))));
+    studio.setTrackLanguage(2, QStringLiteral("fre"));
+
+    // Written back: the shifted and the new track from their SRT files, the untouched one by number.
+    awaitTask(studio.applySubTracks());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.queued")));
+    EXPECT_FALSE(studio.state().subApplying);
+    const ConversionJob written = finished();
+    const QList<SubtitleTrackSpec> specs = written.config.subtitleTracks.value_or(QList<SubtitleTrackSpec>());
+    ASSERT_EQ(specs.size(), 3);
+    EXPECT_TRUE(specs[0].filePath && specs[0].filePath->startsWith(AppPaths::applicationSupportDir()));
+    EXPECT_EQ(specs[1].sourceIndex, 1);
+    EXPECT_EQ(specs[1].title, QStringLiteral("German"));
+    EXPECT_EQ(written.config.outputFormat, OutputFormat::mkv);
+    const QList<QJsonObject> streams = subtitleStreamsOf(written.outputPath);
+    ASSERT_EQ(streams.size(), 3);
+    QStringList languages;
+    for (const QJsonObject& s : streams)
+        languages << s.value(QLatin1String("tags")).toObject().value(QLatin1String("language")).toString();
+    EXPECT_EQ(languages, (QStringList{"eng", "ger", "fre"}));
+
+    // Burned into the picture of an mkv copy.
+    awaitTask(studio.burnTrack(1));
+    const ConversionJob burned = finished();
+    EXPECT_EQ(burned.config.outputFormat, OutputFormat::mkv);
+    EXPECT_TRUE(QFileInfo(burned.outputPath).fileName().contains(QLatin1String("subtitled")));
+    EXPECT_TRUE(repository->getJobLog(burned.id).value_or(QString()).contains(QLatin1String("subtitles=")));
+
+    // Removing the track before the open one keeps it open; removing the open one closes the editor.
+    awaitTask(studio.openTrack(2));
+    studio.removeSubTrack(0);
+    EXPECT_EQ(studio.state().openTrackIndex, 1);
+    EXPECT_EQ(studio.state().subTracks[1].lang, QStringLiteral("fre"));
+    studio.removeSubTrack(1);
+    EXPECT_EQ(studio.state().openTrackIndex, -1);
+    EXPECT_TRUE(studio.state().lineText.isEmpty());
+}
+
+TEST_F(StudioSubtitleTest, FailuresSayWhyAndQueueNothing)
+{
+    // ffmpeg refusing the stream, as it does a picture-based one: the track stays unread.
+    ffmpegAt = writeFakeFfmpeg(env, QStringLiteral("refusing"), "exit 1\n");
+    StudioWorkspace studio(subtitleDeps());
+    awaitTask(studio.applySubTracks());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.needTrack")));
+    awaitTask(studio.setFile(talk));
+    studio.ensureSubTracks();
+    awaitTask(studio.openTrack(0));
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.imageBasedTrack")));
+    EXPECT_EQ(studio.state().openTrackIndex, -1);
+    EXPECT_FALSE(studio.state().subTracks[0].loaded);
+    EXPECT_FALSE(studio.state().trackLoading);
+    QStringList leftovers = QDir(AppPaths::temporaryDir()).entryList({QStringLiteral("drux_sub_*")});
+    EXPECT_TRUE(leftovers.isEmpty());
+
+    // Without ffmpeg the track opens empty.
+    ffmpegAt.reset();
+    awaitTask(studio.openTrack(1));
+    EXPECT_EQ(studio.state().openTrackIndex, 1);
+    EXPECT_TRUE(studio.state().subTracks[1].loaded);
+    EXPECT_TRUE(studio.state().subTracks[1].lines.isEmpty());
+    EXPECT_EQ(studio.state().selLineIndex, -1);
+
+    // Imports: text that is not UTF-8, a file without cues, then one that reads; it is not opened.
+    const QString latin = env.path(QStringLiteral("latin.srt"));
+    writeStudioText(latin, "1\n00:00:01,000 --> 00:00:02,000\nCaf\xe9\n");
+    const QString none = env.path(QStringLiteral("none.vtt"));
+    writeStudioText(none, "WEBVTT\n\nno cues\n");
+    const QString vtt = env.path(QStringLiteral("cues.vtt"));
+    writeStudioText(vtt, "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n\n00:03.000 --> 00:04.000\nTwo\n");
+    const QList<std::pair<QString, QString>> imports{
+        {latin, l10n(QStringLiteral("converter.studio.subtitles.fileReadFailed"))},
+        {env.path(QStringLiteral("missing.srt")), l10n(QStringLiteral("converter.studio.subtitles.fileReadFailed"))},
+        {none, l10n(QStringLiteral("converter.studio.subtitles.noLinesInFile"))},
+        {vtt, Localization::instance().plural(QStringLiteral("converter.studio.subtitles.imported"), 2, {{QStringLiteral("count"), QStringLiteral("2")}})}};
+    studio.closeTrack();
+    for (const auto& [file, said] : imports) {
+        host.nextFile = file;
+        awaitTask(studio.importSubTrack(QStringLiteral("spa")));
+        EXPECT_EQ(messageTexts().last(), said) << file.toStdString();
+    }
+    ASSERT_EQ(studio.state().subTracks.size(), 3);
+    EXPECT_EQ(studio.state().subTracks[2].lines.size(), 2);
+    EXPECT_EQ(studio.state().openTrackIndex, -1);
+
+    // A new track without text is neither exported nor burned nor written.
+    awaitTask(studio.addSubTrack(QStringLiteral("ita")));
+    awaitTask(studio.exportTrackSrt(3));
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.trackEmpty")));
+    awaitTask(studio.burnTrack(3));
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.trackEmpty")));
+    awaitTask(studio.applySubTracks());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.subtitles.trackEmptyNamed"), {{QStringLiteral("language"), QStringLiteral("Italian")}}));
+    EXPECT_FALSE(studio.state().subApplying);
+    EXPECT_TRUE(queue->jobs().isEmpty());
+
+    // Another file lists its own tracks anew.
+    awaitTask(studio.setFile(clip(QStringLiteral("plain.mp4"))));
+    EXPECT_TRUE(studio.state().subTracks.isEmpty());
+    studio.ensureSubTracks();
+    EXPECT_TRUE(studio.state().subTracks.isEmpty());
+    EXPECT_TRUE(studio.state().subTracksReady);
+}
+
+TEST_F(StudioWorkspaceTest, SilenceVocalsAndMusicJobsReadBack)
+{
+    // Four seconds of a stereo tone, two channels apart, silent from 1 s to 3 s.
+    const QString gap = env.path(QStringLiteral("gap.mp4"));
+    QFile::copy(TestMedia::make(QStringLiteral("studio-gap.mp4"),
+                                {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+                                 "aevalsrc=exprs='if(between(t,1,3),0,0.5*sin(440*2*PI*t))|if(between(t,1,3),0,0.5*sin(660*2*PI*t))':s=44100:d=4",
+                                 "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}),
+                gap);
+    const QString ffmpeg = systemFfmpeg();
+    StudioWorkspace::Dependencies d = deps();
+    d.ffmpegPath = [ffmpeg]() -> QCoro::Task<std::optional<QString>> { co_return ffmpeg; };
+    StudioWorkspace studio(d);
+    awaitTask(studio.setFile(gap));
+    studio.selectTool(StudioToolId::desilence);
+    awaitTask(studio.analyzeSilencePreview());
+    ASSERT_TRUE(studio.state().silences);
+    ASSERT_EQ(studio.state().silences->size(), 1);
+    EXPECT_NEAR(double(studio.state().silences->first().first), 1000, 80);
+    EXPECT_NEAR(double(studio.state().silences->first().second), 3000, 80);
+    EXPECT_FALSE(studio.state().silenceScanning);
+    // Another level, by hand or by preset, forgets the preview; queueing scans again.
+    studio.updateSettings([](StudioSettings& s, const StudioSource&) { s.desilenceLevel = StudioSilenceLevel::aggressive; });
+    EXPECT_EQ(studio.presetSnapshot().value_or(QJsonObject()).value(QLatin1String("level")).toString(), QStringLiteral("aggressive"));
+    EXPECT_FALSE(studio.state().silences);
+    awaitTask(studio.analyzeSilencePreview());
+    ASSERT_TRUE(studio.state().silences);
+    studio.applyPreset(QJsonObject{{QStringLiteral("level"), QStringLiteral("gentle")}});
+    EXPECT_EQ(studio.state().settings.desilenceLevel, StudioSilenceLevel::gentle);
+    EXPECT_FALSE(studio.state().silences);
+
+    const auto stream = [](const QJsonObject& probed, const char* type) {
+        for (const QJsonValue& s : probed.value(QLatin1String("streams")).toArray())
+            if (s.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String(type))
+                return s.toObject();
+        return QJsonObject();
+    };
+    const auto duration = [](const QJsonObject& probed) {
+        return probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    };
+    const QString music = song(QStringLiteral("music.m4a"));
+    struct Family {
+        StudioToolId tool;
+        std::function<void(StudioSettings&)> set;
+        std::function<void(const ConversionJob&, const QJsonObject&)> check;
+    };
+    const QList<Family> families{
+        {StudioToolId::desilence, [](StudioSettings&) {},
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("nosilence")));
+             EXPECT_NEAR(duration(p), 2.12, 0.25);
+             EXPECT_FALSE(stream(p, "video").isEmpty());
+         }},
+        {StudioToolId::vocals, [](StudioSettings& s) { s.vocalsKeepBass = false; },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("instrumental")));
+             EXPECT_EQ(stream(p, "audio").value(QLatin1String("channels")).toInt(), 2);
+             EXPECT_EQ(stream(p, "video").value(QLatin1String("codec_name")).toString(), QStringLiteral("h264"));
+             EXPECT_TRUE(repository->getJobLog(job.id).value_or(QString()).contains(QLatin1String("pan=stereo|c0=c0-c1")));
+         }},
+        {StudioToolId::music, [&](StudioSettings& s) { s.musicPath = music; s.musicFadeSec = 0.5; },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("music")));
+             EXPECT_FALSE(stream(p, "audio").isEmpty());
+             EXPECT_NEAR(duration(p), 4.0, 0.3);
+         }},
+    };
+    for (const Family& family : families) {
+        const int before = int(queue->jobs().size());
+        studio.selectTool(family.tool);
+        studio.updateSettings([&](StudioSettings& s, const StudioSource&) { family.set(s); });
+        awaitTask(studio.process());
+        ASSERT_EQ(queue->jobs().size(), before + 1) << studioToolName(family.tool).toStdString() << messageTexts().join(' ').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        const ConversionJob job = queue->jobs().last();
+        ASSERT_EQ(job.status, ConversionStatus::completed) << studioToolName(family.tool).toStdString() << job.errorMessage.value_or(QString()).toStdString();
+        family.check(job, TestMedia::probe(job.outputPath));
+    }
+    // The queue's own scan is not kept as the preview.
+    EXPECT_FALSE(studio.state().silences);
+
+    // A file without silence, and one without sound, are refused with their reasons.
+    awaitTask(studio.setFile(clip(QStringLiteral("tone.mp4"))));
+    EXPECT_FALSE(studio.state().settings.musicPath);
+    studio.selectTool(StudioToolId::desilence);
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.noSilenceFound")));
+    studio.selectTool(StudioToolId::vocals);
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.needStereo")));
+    const QString mute = env.path(QStringLiteral("mute.mp4"));
+    QFile::copy(TestMedia::make(QStringLiteral("studio-mute.mp4"),
+                                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p"}),
+                mute);
+    awaitTask(studio.setFile(mute));
+    studio.selectTool(StudioToolId::desilence);
+    awaitTask(studio.analyzeSilencePreview());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.noAudioToScan")));
+    const int queued = int(queue->jobs().size());
+    awaitTask(studio.process());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.noAudioForSilence")));
+    EXPECT_EQ(queue->jobs().size(), queued);
+
+    // The music picker hands its file to the settings; a failing one says so.
+    host.nextFile = music;
+    awaitTask(studio.pickMusic());
+    EXPECT_EQ(studio.state().settings.musicPath, music);
+    host.failPickers = true;
+    awaitTask(studio.pickMusic());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
 }
 
 TEST_F(StudioWorkspaceTest, PresetsSaveApplyAndSurviveABadStore)

@@ -22,6 +22,7 @@ enum class StudioLoopMode { loop, reverse };
 enum class StudioNoiseMethod { balanced, voice, max };
 enum class StudioNoiseStrength { light, medium, strong };
 enum class StudioVolumeMode { normalize, adjust, mute };
+enum class StudioSilenceLevel { gentle, balanced, aggressive };
 
 // A range in milliseconds from the start of the file.
 using StudioMsRange = std::pair<qint64, qint64>;
@@ -103,6 +104,15 @@ struct StudioSettings {
     StudioVolumeMode volumeMode = StudioVolumeMode::normalize;
     int volumeNormTarget = -16;
     double volumeDb = 6.0;
+
+    StudioSilenceLevel desilenceLevel = StudioSilenceLevel::balanced;
+    bool vocalsKeepBass = true;
+    // The music file; cleared when another file is chosen.
+    std::optional<QString> musicPath;
+    double musicLevel = 0.3;
+    bool musicReplace = false;
+    double musicFadeSec = 1.5;
+    bool musicFadeVideo = false;
 
     bool operator==(const StudioSettings&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "features/converter/domain/services/studio_formatting.h"
 
+#include <algorithm>
+
 namespace tarvo {
 
 QString studioFormatBytes(qint64 bytes)
@@ -24,6 +26,17 @@ QString studioClock(qint64 ms)
     if (hours > 0)
         return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+QString studioSubClock(qint64 ms)
+{
+    ms = std::max<qint64>(ms, 0);
+    const QString rest = QStringLiteral("%1:%2.%3")
+                             .arg((ms / 60000) % 60, 2, 10, QLatin1Char('0'))
+                             .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
+                             .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    const qint64 hours = ms / 3600000;
+    return hours >= 1 ? QString::number(hours) + QLatin1Char(':') + rest : rest;
 }
 
 } // namespace tarvo

@@ -10,4 +10,7 @@ QString studioFormatBytes(qint64 bytes);
 // "m:ss" below an hour, "h:mm:ss" from one; a negative time counts as 0.
 QString studioClock(qint64 ms);
 
+// The subtitle editor's clock: "mm:ss.mmm", with "h:" in front from an hour on; negative counts as 0.
+QString studioSubClock(qint64 ms);
+
 } // namespace tarvo

@@ -1,9 +1,11 @@
 #include "features/converter/domain/services/studio_recipes.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tarvo {
 
@@ -706,7 +708,8 @@ ConversionConfig studioLoopReverseConfig(const StudioSource& source, const Studi
 namespace {
 
 // The sound filtered, the picture copied where the container allows.
-ConversionConfig studioAudioFilterOutput(const StudioSource& source, const QStringList& args)
+ConversionConfig studioAudioFilterOutput(const StudioSource& source, const QStringList& args,
+                                         const QString& preset = QStringLiteral("medium"))
 {
     const std::optional<OutputFormat> own = source.sourceFormat();
     ConversionConfig config;
@@ -721,7 +724,7 @@ ConversionConfig studioAudioFilterOutput(const StudioSource& source, const QStri
         config.outputFormat = OutputFormat::mp4;
         config.videoCodec = VideoCodecOption::h264;
         config.crf = 20;
-        config.encoderPreset = QStringLiteral("medium");
+        config.encoderPreset = preset;
         config.audioCodec = AudioCodecOption::aac;
         config.audioBitrate = 192;
     }
@@ -790,6 +793,263 @@ ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSett
     return studioAudioFilterOutput(source, {QStringLiteral("-af"), filter});
 }
 
+// ---- silence removal, vocals, background music
+
+QString studioSilenceFilter(StudioSilenceLevel level)
+{
+    switch (level) {
+    case StudioSilenceLevel::gentle: return QStringLiteral("silencedetect=noise=-40.0dB:d=1.0");
+    case StudioSilenceLevel::balanced: return QStringLiteral("silencedetect=noise=-35.0dB:d=0.6");
+    case StudioSilenceLevel::aggressive: return QStringLiteral("silencedetect=noise=-30.0dB:d=0.35");
+    }
+    return {};
+}
+
+QList<StudioMsRange> studioParseSilences(const QString& report, qint64 durationMs)
+{
+    static const QRegularExpression startAt(QStringLiteral("silence_start:\\s*(-?[0-9.]+)"));
+    static const QRegularExpression endAt(QStringLiteral("silence_end:\\s*(-?[0-9.]+)"));
+    const qint64 total = std::max<qint64>(durationMs, 0);
+    const auto ms = [total](const QString& seconds) {
+        return std::clamp<qint64>(qint64(std::llround(seconds.toDouble() * 1000.0)), 0, total);
+    };
+    QList<StudioMsRange> silences;
+    std::optional<qint64> pending;
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        if (const QRegularExpressionMatch m = startAt.match(line); m.hasMatch()) {
+            pending = ms(m.captured(1));
+        } else if (const QRegularExpressionMatch e = endAt.match(line); e.hasMatch() && pending) {
+            const qint64 end = ms(e.captured(1));
+            if (*pending < end)
+                silences << StudioMsRange{*pending, end};
+            pending.reset();
+        }
+    }
+    if (pending && *pending < total)
+        silences << StudioMsRange{*pending, total};
+    return silences;
+}
+
+QList<StudioMsRange> studioKeptFromSilences(const QList<StudioMsRange>& silences, qint64 durationMs)
+{
+    QList<StudioMsRange> kept;
+    qint64 cursor = 0;
+    for (const StudioMsRange& silence : studioNormalizeCuts(silences)) {
+        if (silence.first > cursor)
+            kept << StudioMsRange{cursor, silence.first};
+        cursor = silence.second;
+    }
+    if (cursor < durationMs)
+        kept << StudioMsRange{cursor, durationMs};
+    for (StudioMsRange& range : kept)
+        range = {std::max<qint64>(0, range.first - 60), std::min(durationMs, range.second + 60)};
+    return studioNormalizeCuts(kept);
+}
+
+ConversionConfig studioDesilenceConfig(const StudioSource& source, const QList<StudioMsRange>& kept)
+{
+    const bool video = source.hasVideo();
+    QStringList args{QStringLiteral("-filter_complex"), studioCutFilter(kept, true, video)};
+    if (video)
+        args << QStringLiteral("-map") << QStringLiteral("[outv]");
+    args << QStringLiteral("-map") << QStringLiteral("[outa]");
+    ConversionConfig config;
+    if (!video) {
+        config = studioAudioReencode(source);
+    } else {
+        const std::optional<OutputFormat> own = source.sourceFormat();
+        config.outputFormat = isVideoFormat(own) ? *own : OutputFormat::mp4;
+        const bool webm = config.outputFormat == OutputFormat::webm;
+        config.videoCodec = webm ? VideoCodecOption::vp9 : VideoCodecOption::h264;
+        config.crf = webm ? 31 : 20;
+        config.audioCodec = webm ? AudioCodecOption::opus : AudioCodecOption::aac;
+        config.encoderPreset = QStringLiteral("veryfast");
+        config.audioBitrate = 192;
+    }
+    config.extraArgs = args;
+    return config;
+}
+
+ConversionConfig studioVocalConfig(const StudioSource& source, const StudioSettings& s)
+{
+    // Each channel minus the other cancels what both share: the voice mixed in the centre.
+    const QString filter =
+        s.vocalsKeepBass
+            ? QStringLiteral("[0:a]asplit=2[a][b];[a]lowpass=f=200[lo];[b]highpass=f=200,pan=stereo|c0=c0-c1|c1=c1-c0[hi];"
+                             "[lo][hi]amix=inputs=2:normalize=0[out]")
+            : QStringLiteral("[0:a]pan=stereo|c0=c0-c1|c1=c1-c0[out]");
+    QStringList args{QStringLiteral("-filter_complex"), filter};
+    if (!source.audioOnly())
+        args << QStringLiteral("-map") << QStringLiteral("0:v");
+    args << QStringLiteral("-map") << QStringLiteral("[out]");
+    return studioAudioFilterOutput(source, args, QStringLiteral("veryfast"));
+}
+
+ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& s)
+{
+    const auto [format, codec, crf] = studioVideoOut(source.path);
+    ConversionConfig config;
+    config.outputFormat = format;
+    config.videoCodec = codec;
+    config.crf = crf;
+    config.encoderPreset = QStringLiteral("medium");
+    config.audioBitrate = 192;
+    config.musicPath = s.musicPath;
+    config.musicVolume = s.musicLevel;
+    // A source without sound always takes the music as its sound.
+    config.musicReplace = s.musicReplace || !source.hasAudio();
+    config.fadeSeconds = s.musicFadeSec;
+    config.fadeVideo = s.musicFadeVideo;
+    return config;
+}
+
+QStringList studioMusicExtensions()
+{
+    return {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("wav"),
+            QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("wma")};
+}
+
+// ---- merge
+
+bool studioMergeIsAudio(const QStringList& files)
+{
+    if (files.isEmpty())
+        return false;
+    for (const QString& file : files) {
+        const std::optional<OutputFormat> format = outputFormatFromExtension(QFileInfo(file).suffix());
+        if (!format || outputFormatCategory(*format) != OutputFormatCategory::audio)
+            return false;
+    }
+    return true;
+}
+
+bool studioMergeJoinable(const QStringList& files, const QList<std::optional<MediaInfo>>& probes)
+{
+    if (studioMergeIsAudio(files))
+        return true;
+    if (probes.size() < files.size())
+        return false;
+    return std::all_of(probes.begin(), probes.end(), [](const std::optional<MediaInfo>& p) { return p && p->hasVideo; });
+}
+
+namespace {
+
+// Stream copy needs two or more probes, none missing, all alike in what the key reads.
+template <class Key>
+bool studioMergeAllAlike(const QList<std::optional<MediaInfo>>& probes, Key key)
+{
+    if (probes.size() < 2)
+        return false;
+    for (const std::optional<MediaInfo>& probe : probes)
+        if (!probe || key(*probe) != key(*probes.first()))
+            return false;
+    return true;
+}
+
+std::optional<OutputFormat> studioMergeFirstFormat(const QStringList& files)
+{
+    return files.isEmpty() ? std::nullopt : outputFormatFromExtension(QFileInfo(files.first()).suffix());
+}
+
+} // namespace
+
+ConversionConfig studioMergeConfig(const QStringList& files, const QList<std::optional<MediaInfo>>& probes,
+                                   bool crossfade, double transitionSec)
+{
+    ConversionConfig config;
+    if (files.size() > 1)
+        config.concatFiles = files.mid(1);
+    if (studioMergeIsAudio(files)) {
+        config.outputFormat = studioMergeFirstFormat(files).value_or(OutputFormat::m4a);
+        if (studioMergeAllAlike(probes, [](const MediaInfo& p) { return p.audioCodec; })) {
+            config.videoCodec = VideoCodecOption::copy;
+            config.audioCodec = AudioCodecOption::copy;
+        } else {
+            // AAC only where the container carries it; mp3, flac, ogg and the rest get their own codec.
+            config.audioCodec = studioAudioCodecFor(config.outputFormat);
+            config.audioBitrate = lossyBitrate(config.outputFormat, 192);
+            config.removeVideo = true;
+        }
+        return config;
+    }
+    int width = 0;
+    int height = 0;
+    bool allSound = !probes.isEmpty() && probes.size() >= files.size();
+    for (const std::optional<MediaInfo>& probe : probes) {
+        width = std::max(width, probe ? probe->width.value_or(0) : 0);
+        height = std::max(height, probe ? probe->height.value_or(0) : 0);
+        allSound = allSound && probe && probe->hasAudio;
+    }
+    if (width < 1 || height < 1) {
+        width = 1280;
+        height = 720;
+    }
+    width += width % 2;
+    height += height % 2;
+    const bool copy = !crossfade && studioMergeAllAlike(probes, [](const MediaInfo& p) {
+        return std::make_tuple(p.videoCodec, p.width, p.height, p.audioCodec, p.hasAudio);
+    });
+    if (copy) {
+        const std::optional<OutputFormat> own = studioMergeFirstFormat(files);
+        config.outputFormat = isVideoFormat(own) ? *own : OutputFormat::mp4;
+        config.videoCodec = VideoCodecOption::copy;
+        config.audioCodec = AudioCodecOption::copy;
+        return config;
+    }
+    config.outputFormat = OutputFormat::mp4;
+    config.videoCodec = VideoCodecOption::h264;
+    config.crf = 20;
+    config.encoderPreset = QStringLiteral("medium");
+    config.customWidth = width;
+    config.customHeight = height;
+    config.audioCodec = AudioCodecOption::aac;
+    config.audioBitrate = 192;
+    config.removeAudio = !allSound;
+    if (crossfade) {
+        config.concatWithTransition = true;
+        config.transitionDuration = transitionSec;
+    }
+    return config;
+}
+
+// ---- subtitle tracks
+
+OutputFormat studioSubtitleContainer(const QString& path)
+{
+    const std::optional<OutputFormat> own = outputFormatFromExtension(QFileInfo(path).suffix());
+    return isVideoFormat(own) && own != OutputFormat::webm ? *own : OutputFormat::mp4;
+}
+
+ConversionConfig studioBurnSubtitleConfig(const QString& path, const QString& srtPath)
+{
+    ConversionConfig config;
+    config.outputFormat = studioSubtitleContainer(path);
+    config.videoCodec = VideoCodecOption::h264;
+    config.crf = 20;
+    config.encoderPreset = QStringLiteral("medium");
+    config.audioCodec = AudioCodecOption::copy;
+    config.subtitlePath = srtPath;
+    return config;
+}
+
+ConversionConfig studioSubtitleTracksConfig(const QString& path, const QList<SubtitleTrackSpec>& tracks)
+{
+    ConversionConfig config;
+    config.outputFormat = studioSubtitleContainer(path);
+    config.subtitleTracks = tracks;
+    return config;
+}
+
+QString studioSafeLangTag(const QString& key)
+{
+    QString safe;
+    for (const QChar c : key.toLower())
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || c == QLatin1Char('-'))
+            safe += c;
+    return safe.isEmpty() ? QStringLiteral("und") : safe;
+}
+
 // ---- refusals and recipes
 
 std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& source, const StudioSettings& s)
@@ -834,6 +1094,22 @@ std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& sour
         if (s.noiseMethod == StudioNoiseMethod::max && !s.dfEnginePath)
             return key("needMaxEngine");
         return std::nullopt;
+    case StudioToolId::desilence:
+        if (noAudio)
+            return key("noAudioForSilence");
+        return std::nullopt;
+    case StudioToolId::vocals:
+        if (noAudio)
+            return key("noAudioToProcess");
+        if (known && source.info->audioChannels == 1)
+            return key("needStereo");
+        return std::nullopt;
+    case StudioToolId::music:
+        if (noVideo)
+            return key("musicVideoOnly");
+        if (!s.musicPath)
+            return key("needMusic");
+        return std::nullopt;
     case StudioToolId::volume:
         if (noVideo && s.volumeMode == StudioVolumeMode::mute)
             return key("muteVideoOnly");
@@ -856,6 +1132,8 @@ std::optional<ConversionConfig> studioRecipe(StudioToolId tool, const StudioSour
     case StudioToolId::loop: return studioLoopReverseConfig(source, s);
     case StudioToolId::volume: return studioVolumeConfig(source, s);
     case StudioToolId::denoise: return studioNoiseConfig(source, s, std::nullopt);
+    case StudioToolId::vocals: return studioVocalConfig(source, s);
+    case StudioToolId::music: return studioMusicConfig(source, s);
     default: return std::nullopt;
     }
 }

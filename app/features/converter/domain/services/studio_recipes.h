@@ -71,6 +71,39 @@ ConversionConfig studioNoiseConfig(const StudioSource& source, const StudioSetti
                                    const std::optional<QString>& modelPath);
 ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSettings& settings);
 
+// ---- silence removal, vocals, background music
+// The silencedetect filter of a level, e.g. "silencedetect=noise=-35.0dB:d=0.6".
+QString studioSilenceFilter(StudioSilenceLevel level);
+// The silent ranges in ffmpeg's silencedetect report, clamped to the file's length; a silence
+// still open at the end runs to it.
+QList<StudioMsRange> studioParseSilences(const QString& report, qint64 durationMs);
+// What is left once the silences go, each piece widened by 60 ms so that words keep their edges.
+QList<StudioMsRange> studioKeptFromSilences(const QList<StudioMsRange>& silences, qint64 durationMs);
+ConversionConfig studioDesilenceConfig(const StudioSource& source, const QList<StudioMsRange>& kept);
+ConversionConfig studioVocalConfig(const StudioSource& source, const StudioSettings& settings);
+ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& settings);
+// The files the music picker offers.
+QStringList studioMusicExtensions();
+
+// ---- merge
+// Every path's extension is that of a sound format; decided before any probe.
+bool studioMergeIsAudio(const QStringList& files);
+// A merge the engine can join: sound files only, or files whose probes all found a picture.
+bool studioMergeJoinable(const QStringList& files, const QList<std::optional<MediaInfo>>& probes);
+// The first file is the job's input, the later ones its concat list; probes are in list order,
+// none where a file could not be read.
+ConversionConfig studioMergeConfig(const QStringList& files, const QList<std::optional<MediaInfo>>& probes,
+                                   bool crossfade, double transitionSec);
+
+// ---- subtitle tracks
+// The container a burned or re-muxed copy keeps: the source's video container, except webm
+// (no SRT-style text), else mp4.
+OutputFormat studioSubtitleContainer(const QString& path);
+ConversionConfig studioBurnSubtitleConfig(const QString& path, const QString& srtPath);
+ConversionConfig studioSubtitleTracksConfig(const QString& path, const QList<SubtitleTrackSpec>& tracks);
+// A language key as it may appear in a file name: only a-z, 0-9 and "-" are kept.
+QString studioSafeLangTag(const QString& key);
+
 // ---- refusals
 // The warning key that refuses the tool's job on this source, none when the job may be queued.
 // Covers the tools whose checks need no file reading.

@@ -27,7 +27,8 @@ bool StudioState::toolHasPresets() const
 {
     // Only the tools whose settings a preset can hold offer the bar.
     static const QStringList withPresets{QStringLiteral("compress"), QStringLiteral("convert"), QStringLiteral("denoise"),
-                                         QStringLiteral("volume"), QStringLiteral("speed")};
+                                         QStringLiteral("volume"), QStringLiteral("speed"),
+                                         QStringLiteral("desilence")};
     return withPresets.contains(toolId);
 }
 
@@ -37,15 +38,6 @@ qint64 studioFileSize(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() ? info.size() : 0;
-}
-
-QString studioExceptionText(const std::exception& error)
-{
-    QString text = QString::fromUtf8(error.what());
-    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
 }
 
 template <class E>
@@ -124,6 +116,15 @@ void StudioWorkspace::publish(StudioState next)
     Q_EMIT stateChanged();
 }
 
+QString StudioWorkspace::errorText(const std::exception& error)
+{
+    QString text = QString::fromUtf8(error.what());
+    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
+}
+
 void StudioWorkspace::message(StudioMessageKind kind, const QString& text)
 {
     if (*m_shown && m_deps.host)
@@ -142,6 +143,8 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     next.fileSize = size;
     next.info.reset();
     next.reading = true;
+    // Tracks of the previous file must never be written onto this one.
+    resetSubTracks(next);
     publish(next);
 
     std::optional<MediaInfo> info;
@@ -156,6 +159,8 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
         co_return;
     next = m_state;
     next.reading = false;
+    // A panel built while the probe ran listed no tracks: the next build lists the file's.
+    resetSubTracks(next);
     if (threw) {
         publish(next);
         co_return;
@@ -168,6 +173,8 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     s.gifStartMs = 0;
     s.gifLengthMs = duration > 0 && duration < 5000 ? duration : 5000;
     s.cuts.clear();
+    s.musicPath.reset();
+    next.silences.reset();
     if (info && !info->hasVideo && s.volumeMode == StudioVolumeMode::mute)
         s.volumeMode = StudioVolumeMode::normalize;
     if (m_deps.outputName)
@@ -175,20 +182,54 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     publish(next);
 }
 
-QCoro::Task<> StudioWorkspace::pickFile()
+QCoro::Task<std::optional<QString>> StudioWorkspace::pickOne(QString titleKey, QStringList extensions, QString failureKey)
 {
     auto shown = m_shown;
     std::optional<QString> chosen;
     try {
-        QCoro::Task<std::optional<QString>> picking =
-            m_deps.host->pickFile(l10n(QStringLiteral("converter.studio.picker.selectMedia")), studioInputExtensions());
+        QCoro::Task<std::optional<QString>> picking = m_deps.host->pickFile(l10n(titleKey), extensions);
+        chosen = co_await picking;
+    } catch (...) {
+        if (*shown)
+            message(StudioMessageKind::error, l10n(failureKey));
+        co_return std::nullopt;
+    }
+    co_return *shown ? chosen : std::nullopt;
+}
+
+QCoro::Task<QStringList> StudioWorkspace::pickMany(QString titleKey)
+{
+    auto shown = m_shown;
+    QStringList chosen;
+    try {
+        QCoro::Task<QStringList> picking = m_deps.host->pickFiles(l10n(titleKey), studioInputExtensions());
         chosen = co_await picking;
     } catch (...) {
         if (*shown)
             message(StudioMessageKind::error, l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
-        co_return;
+        co_return QStringList();
     }
-    if (!*shown || !chosen)
+    co_return *shown ? chosen : QStringList();
+}
+
+QCoro::Task<QStringList> StudioWorkspace::pickManyFromHome()
+{
+    auto shown = m_shown;
+    const QList<StudioHomeFile> files = homeFiles();
+    if (files.isEmpty()) {
+        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.picker.noHomeMedia")));
+        co_return QStringList();
+    }
+    QCoro::Task<QStringList> picking = m_deps.host->pickFromDownloads(files, true);
+    const QStringList chosen = co_await picking;
+    co_return *shown ? chosen : QStringList();
+}
+
+QCoro::Task<> StudioWorkspace::pickFile()
+{
+    QCoro::Task<std::optional<QString>> picking = pickOne(QStringLiteral("converter.studio.picker.selectMedia"), studioInputExtensions());
+    const std::optional<QString> chosen = co_await picking;
+    if (!chosen)
         co_return;
     QCoro::Task<> selecting = setFile(*chosen);
     co_await selecting;
@@ -229,6 +270,7 @@ void StudioWorkspace::clearFile()
     next.fileSize = 0;
     next.info.reset();
     next.reading = false;
+    resetSubTracks(next);
     publish(next);
 }
 
@@ -322,35 +364,16 @@ QCoro::Task<> StudioWorkspace::batchAddPaths(QStringList paths)
 
 QCoro::Task<> StudioWorkspace::batchAddFiles()
 {
-    auto shown = m_shown;
-    QStringList chosen;
-    try {
-        QCoro::Task<QStringList> picking =
-            m_deps.host->pickFiles(l10n(QStringLiteral("converter.studio.picker.addFiles")), studioInputExtensions());
-        chosen = co_await picking;
-    } catch (...) {
-        if (*shown)
-            message(StudioMessageKind::error, l10n(QStringLiteral("converter.studio.picker.filePickerFailed")));
-        co_return;
-    }
-    if (!*shown)
-        co_return;
+    QCoro::Task<QStringList> picking = pickMany(QStringLiteral("converter.studio.picker.addFiles"));
+    const QStringList chosen = co_await picking;
     QCoro::Task<> adding = batchAddPaths(chosen);
     co_await adding;
 }
 
 QCoro::Task<> StudioWorkspace::batchAddFromHome()
 {
-    auto shown = m_shown;
-    const QList<StudioHomeFile> files = homeFiles();
-    if (files.isEmpty()) {
-        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.picker.noHomeMedia")));
-        co_return;
-    }
-    QCoro::Task<QStringList> picking = m_deps.host->pickFromDownloads(files, true);
+    QCoro::Task<QStringList> picking = pickManyFromHome();
     const QStringList chosen = co_await picking;
-    if (!*shown || chosen.isEmpty())
-        co_return;
     QCoro::Task<> adding = batchAddPaths(chosen);
     co_await adding;
 }
@@ -379,12 +402,144 @@ QCoro::Task<> StudioWorkspace::syncBatchRep()
     co_await selecting;
 }
 
+bool StudioWorkspace::mergeIsAudio() const
+{
+    return studioMergeIsAudio(m_state.mergeFiles);
+}
+
+void StudioWorkspace::mergeAddPaths(const QStringList& paths)
+{
+    if (m_state.mergeBusy)
+        return;
+    QStringList usable;
+    for (const QString& path : paths)
+        if (isStudioSupported(path))
+            usable << path;
+    if (usable.isEmpty())
+        return;
+    StudioState next = m_state;
+    next.mergeFiles << usable;
+    publish(next);
+}
+
+QCoro::Task<> StudioWorkspace::mergeAddFiles()
+{
+    QCoro::Task<QStringList> picking = pickMany(QStringLiteral("converter.studio.picker.addMergeFiles"));
+    const QStringList chosen = co_await picking;
+    mergeAddPaths(chosen);
+}
+
+QCoro::Task<> StudioWorkspace::mergeAddFromHome()
+{
+    QCoro::Task<QStringList> picking = pickManyFromHome();
+    const QStringList chosen = co_await picking;
+    mergeAddPaths(chosen);
+}
+
+void StudioWorkspace::mergeRemove(int index)
+{
+    if (m_state.mergeBusy || index < 0 || index >= m_state.mergeFiles.size())
+        return;
+    StudioState next = m_state;
+    next.mergeFiles.removeAt(index);
+    publish(next);
+}
+
+void StudioWorkspace::mergeMove(int index, int by)
+{
+    const int to = index + by;
+    if (m_state.mergeBusy || index < 0 || index >= m_state.mergeFiles.size() || to < 0 || to >= m_state.mergeFiles.size()
+        || to == index)
+        return;
+    StudioState next = m_state;
+    next.mergeFiles.move(index, to);
+    publish(next);
+}
+
+void StudioWorkspace::setMergeCrossfade(bool on)
+{
+    if (m_state.mergeCrossfade == on)
+        return;
+    StudioState next = m_state;
+    next.mergeCrossfade = on;
+    publish(next);
+}
+
+void StudioWorkspace::setMergeTransitionSec(double seconds)
+{
+    if (m_state.mergeTransitionSec == seconds || !(seconds > 0))
+        return;
+    StudioState next = m_state;
+    next.mergeTransitionSec = seconds;
+    publish(next);
+}
+
+QCoro::Task<> StudioWorkspace::mergeProcess()
+{
+    if (m_state.mergeBusy)
+        co_return;
+    if (m_state.mergeFiles.size() < 2) {
+        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.merge.needTwo")));
+        co_return;
+    }
+    auto shown = m_shown;
+    // The walk and the config read this copy; the list itself stays locked until the probes end.
+    const QStringList files = m_state.mergeFiles;
+    StudioState busy = m_state;
+    busy.mergeBusy = true;
+    publish(busy);
+    QList<std::optional<MediaInfo>> probes;
+    for (const QString& path : files) {
+        std::optional<MediaInfo> info;
+        try {
+            QCoro::Task<std::optional<MediaInfo>> probing = m_deps.probe(path);
+            info = co_await probing;
+        } catch (...) {
+        }
+        if (!*shown)
+            co_return;
+        probes << info;
+    }
+    StudioState done = m_state;
+    done.mergeBusy = false;
+    publish(done);
+    if (!studioMergeJoinable(files, probes)) {
+        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.merge.mixedTypes")));
+        co_return;
+    }
+    ConversionQueueNotifier::AddOptions options;
+    options.outputDir = outputDir();
+    options.suffix = QStringLiteral("merged");
+    const QString customName = m_deps.outputName ? m_deps.outputName->value().trimmed() : QString();
+    if (!customName.isEmpty())
+        options.customName = customName;
+    try {
+        const ConversionConfig config =
+            studioMergeConfig(files, probes, m_state.mergeCrossfade, m_state.mergeTransitionSec);
+        QCoro::Task<ConversionJob> queueing =
+            m_deps.queue->addToQueue(config, files.first(), l10n(studioTool(StudioToolId::merge).nameKey()), options);
+        co_await queueing;
+    } catch (const std::exception& error) {
+        if (*shown)
+            message(StudioMessageKind::error, errorText(error));
+        co_return;
+    }
+    if (!*shown)
+        co_return;
+    message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.queued")));
+    if (m_deps.host)
+        m_deps.host->scrollToEnd();
+}
+
 void StudioWorkspace::updateSettings(const std::function<void(StudioSettings&, const StudioSource&)>& change)
 {
     StudioState next = m_state;
     change(next.settings, next.source());
     if (next.settings == m_state.settings)
         return;
+    // A scan at another level says nothing about this one.
+    if (next.settings.desilenceLevel != m_state.settings.desilenceLevel)
+        next.silences.reset();
     publish(next);
 }
 
@@ -395,6 +550,11 @@ std::optional<QString> StudioWorkspace::outputDir() const
 
 QCoro::Task<> StudioWorkspace::process()
 {
+    if (m_state.tool() == StudioToolId::merge) {
+        QCoro::Task<> merging = mergeProcess();
+        co_await merging;
+        co_return;
+    }
     if (m_state.batchMode && m_state.toolSupportsBatch()) {
         QCoro::Task<> batch = batchProcess();
         co_await batch;
@@ -425,6 +585,11 @@ QCoro::Task<> StudioWorkspace::process()
         if (!*shown)
             co_return;
         config = studioNoiseConfig(m_state.source(), m_state.settings, model);
+    } else if (tool == StudioToolId::desilence) {
+        QCoro::Task<std::optional<ConversionConfig>> building = desilenceConfig();
+        config = co_await building;
+        if (!*shown || !config)
+            co_return;
     } else {
         config = studioRecipe(tool, source, m_state.settings);
     }
@@ -445,7 +610,7 @@ QCoro::Task<> StudioWorkspace::process()
         co_await queueing;
     } catch (const std::exception& error) {
         if (*shown)
-            message(StudioMessageKind::error, studioExceptionText(error));
+            message(StudioMessageKind::error, errorText(error));
         co_return;
     }
     if (!*shown)
@@ -524,6 +689,10 @@ std::optional<QJsonObject> StudioWorkspace::presetSnapshot() const
         return data;
     }
     case StudioToolId::speed: return QJsonObject{{QStringLiteral("speed"), s.speed}};
+    case StudioToolId::desilence: {
+        static const char* levels[] = {"gentle", "balanced", "aggressive"};
+        return QJsonObject{{QStringLiteral("level"), QLatin1String(levels[int(s.desilenceLevel)])}};
+    }
     case StudioToolId::denoise: {
         static const char* methods[] = {"balanced", "voice", "max"};
         static const char* strengths[] = {"light", "medium", "strong"};
@@ -584,6 +753,15 @@ void StudioWorkspace::applyPreset(const QJsonObject& data)
         break;
     }
     case StudioToolId::speed: number("speed", s.speed); break;
+    case StudioToolId::desilence: {
+        const QJsonValue level = data.value(QLatin1String("level"));
+        const qsizetype at = level.isString() ? QStringList{QStringLiteral("gentle"), QStringLiteral("balanced"), QStringLiteral("aggressive")}.indexOf(level.toString()) : -1;
+        if (at >= 0)
+            s.desilenceLevel = StudioSilenceLevel(at);
+        // The preview was scanned at the old level.
+        next.silences.reset();
+        break;
+    }
     case StudioToolId::denoise: {
         const auto named = [&](const char* key, const QStringList& names, auto& field) {
             const QJsonValue v = data.value(QLatin1String(key));

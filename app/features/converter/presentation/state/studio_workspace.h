@@ -5,6 +5,7 @@
 #include "features/converter/domain/entities/media_info.h"
 #include "features/converter/domain/entities/studio_settings.h"
 #include "features/converter/domain/entities/studio_tool.h"
+#include "features/converter/domain/services/subtitle_utils.h"
 #include "features/converter/presentation/state/studio_host.h"
 
 #include <QCoroTask>
@@ -25,6 +26,17 @@ class StudioSelectionNotifier;
 
 enum class StudioMode { process, library };
 
+// One subtitle track in the editor: read from the file (its stream number among the file's
+// subtitle streams) or made in the studio, which is always loaded and edited.
+struct StudioSubTrack {
+    QString lang;
+    std::optional<int> sourceIndex;
+    bool loaded = false;
+    bool edited = false;
+    QList<SubtitleLine> lines;
+    bool operator==(const StudioSubTrack&) const = default;
+};
+
 // Everything the studio edits, replaced whole on each change.
 struct StudioState {
     std::optional<QString> filePath;
@@ -38,7 +50,23 @@ struct StudioState {
     QStringList batchFiles;
     bool batchBusy = false;
     QStringList mergeFiles;
+    bool mergeCrossfade = false;
+    double mergeTransitionSec = 0.7;
+    bool mergeBusy = false;
     StudioMode mode = StudioMode::process;
+    QList<StudioSubTrack> subTracks;
+    bool subTracksReady = false;
+    int openTrackIndex = -1;
+    int selLineIndex = -1;
+    // The text of the selected line as its field shows it.
+    QString lineText;
+    bool trackLoading = false;
+    int subSeekGen = 0;
+    qint64 subSeekMs = 0;
+    bool subApplying = false;
+    // The silences of the last preview scan; none until scanned.
+    std::optional<QList<StudioMsRange>> silences;
+    bool silenceScanning = false;
     StudioSettings settings;
 
     StudioToolId tool() const;
@@ -69,6 +97,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> deepFilterPath;
         // The downloads list, read when the picker opens.
         std::function<QList<StudioHomeFile>()> homeFiles;
+        // The ffmpeg that reads embedded subtitle tracks; none when it is not installed.
+        std::function<QCoro::Task<std::optional<QString>>()> ffmpegPath;
         StudioHost* host = nullptr;
     };
 
@@ -102,6 +132,50 @@ public:
     QCoro::Task<> batchAddFromHome();
     QCoro::Task<> batchRemove(int index);
 
+    // The merge list; locked while its files are read before queueing.
+    bool mergeIsAudio() const;
+    QCoro::Task<> mergeAddFiles();
+    QCoro::Task<> mergeAddFromHome();
+    void mergeAddPaths(const QStringList& paths);
+    void mergeRemove(int index);
+    void mergeMove(int index, int by);
+    void setMergeCrossfade(bool on);
+    void setMergeTransitionSec(double seconds);
+    QCoro::Task<> mergeProcess();
+
+    // The subtitle tracks of the selected file and the line editor.
+    void ensureSubTracks();
+    // Reads an embedded track's lines once; false when they cannot be had.
+    QCoro::Task<bool> loadTrackLines(int index);
+    QCoro::Task<> openTrack(int index);
+    void closeTrack();
+    // A new track, empty or with the timings of the track copyFrom; it opens in the editor.
+    QCoro::Task<> addSubTrack(QString lang, std::optional<int> copyFrom = std::nullopt);
+    QCoro::Task<> importSubTrack(QString lang);
+    void removeSubTrack(int index);
+    void setTrackLanguage(int index, const QString& key);
+    QCoro::Task<> shiftTrack(int index, qint64 offsetMs);
+    QCoro::Task<> exportTrackSrt(int index);
+    QCoro::Task<> burnTrack(int index);
+    QCoro::Task<> applySubTracks();
+    // The output folder when set and creatable, else the selected file's folder.
+    QString subSaveDir() const;
+    qint64 subDurationMs() const;
+    void selectSubLine(int index);
+    void addSubLine();
+    void removeSubLine(int index);
+    void clearOpenTrackText();
+    void setSubLineText(const QString& text);
+    void setSubLineEdgeFromPlayhead(int edge);
+    void nudgeSubLine(int edge, qint64 ms);
+    // The preview's position; kept without publishing.
+    void reportSubPosition(qint64 ms) { m_subPosMs = ms; }
+
+    // The silent ranges of a file at the current level; none found without ffmpeg.
+    QCoro::Task<QList<StudioMsRange>> detectSilence(QString path);
+    QCoro::Task<> analyzeSilencePreview();
+    QCoro::Task<> pickMusic();
+
     // The panels' changes of the tool settings, published whole.
     void updateSettings(const std::function<void(StudioSettings&, const StudioSource&)>& change);
 
@@ -125,11 +199,23 @@ private:
     void publish(StudioState next);
     QCoro::Task<> syncBatchRep();
     void message(StudioMessageKind kind, const QString& text);
+    // The dialogs' answers; none or empty when cancelled, failed (said) or the screen went away.
+    QCoro::Task<std::optional<QString>> pickOne(QString titleKey, QStringList extensions,
+                                                QString failureKey = QStringLiteral("converter.studio.picker.filePickerFailed"));
+    QCoro::Task<QStringList> pickMany(QString titleKey);
+    QCoro::Task<QStringList> pickManyFromHome();
+    static QString errorText(const std::exception& error);
+    void resetSubTracks(StudioState& state);
+    std::optional<QString> writeTempSrt(const StudioSubTrack& track) const;
+    void mutateSelSub(const std::function<void(SubtitleLine&)>& change, std::optional<QString> fieldText = std::nullopt);
+    QCoro::Task<> queueSubtitleJob(ConversionConfig config, QString suffix);
+    QCoro::Task<std::optional<ConversionConfig>> desilenceConfig();
 
     Dependencies m_deps;
     StudioState m_state;
     int m_jobCount = 0;
     std::optional<StudioLaunchRequest> m_lastRequest;
+    qint64 m_subPosMs = 0;
     std::shared_ptr<bool> m_shown = std::make_shared<bool>(true);
 };
 
