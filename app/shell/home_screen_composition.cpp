@@ -146,9 +146,23 @@ QCoro::Task<> readAvailability(std::shared_ptr<AsyncValue<bool>> check, std::sha
     }
 }
 
-using QuickSheetServices = std::function<QuickDownloadSheetServices()>;
+} // namespace
 
-// The quick download sheet's services, made anew each time a sheet opens.
+ExtractionCookieSources extractionCookieSourcesOf(ProviderContainer& container)
+{
+    ExtractionCookieSources sources;
+    const BrowserCookieImportService& service = container.read(browserCookieImportServiceProvider);
+    sources.browser = service.cookiesFromBrowserArg();
+    if (const auto fallback = service.suggestFallbackBrowser())
+        sources.fallback = cookiesArgument(*fallback);
+    QStringList chain;
+    for (BrowserType browser : service.suggestFallbackBrowserChain())
+        chain.append(cookiesArgument(browser));
+    if (!chain.isEmpty())
+        sources.fallbackChain = chain;
+    return sources;
+}
+
 QuickSheetServices quickSheetServicesOf(ProviderContainer& container)
 {
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
@@ -170,6 +184,8 @@ QuickSheetServices quickSheetServicesOf(ProviderContainer& container)
     };
 }
 
+namespace {
+
 // What the screen and all its roads share: the analysis, the remembered analyses, the settings
 // and active preset, the repository, the field's message, the clipboard radar and link previews.
 void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependencies& deps)
@@ -179,20 +195,8 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
     deps.extraction = container.readShared(extractionProvider);
     deps.extractionHistory = extractionHistoryFor(container.readShared(extractionHistoryProvider));
     ProviderContainer* cookies = &container;
-    deps.cookieSources = [cookies] {
-        // Read each time: the user may pick another browser in the settings meanwhile.
-        ExtractionCookieSources sources;
-        const BrowserCookieImportService& service = cookies->read(browserCookieImportServiceProvider);
-        sources.browser = service.cookiesFromBrowserArg();
-        if (const auto fallback = service.suggestFallbackBrowser())
-            sources.fallback = cookiesArgument(*fallback);
-        QStringList chain;
-        for (BrowserType browser : service.suggestFallbackBrowserChain())
-            chain.append(cookiesArgument(browser));
-        if (!chain.isEmpty())
-            sources.fallbackChain = chain;
-        return sources;
-    };
+    // Read each time: the user may pick another browser in the settings meanwhile.
+    deps.cookieSources = [cookies] { return extractionCookieSourcesOf(*cookies); };
     deps.repository = container.readShared(downloadRepositoryProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     deps.settings = [settings] { return settings->state(); };
