@@ -7,6 +7,8 @@
 #include "features/home/presentation/list/download_list_actions.h"
 
 #include "core/logging/app_logger.h"
+#include "core/services/browser_preferences.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/browser_download_decision.h"
@@ -215,6 +217,13 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     };
     services.downloads = browserDownloadsOf(queue);
     services.watchDownloads = browserDownloadWatchOf(queue);
+    const HomeRecoveryServices recovery = homeRecoveryServicesOf(container);
+    services.freshCookiesFile = recovery.freshCookiesFileForUrl;
+    services.showLoginDialog = recovery.showLoginDialog;
+    services.openMediaDetection = [root] {
+        QCoro::connect(root->read(mediaSniffingEnabledProvider).setValue(true), &root->read(mediaSniffingEnabledProvider), [] {});
+        root->read(sniffPanelOpenProvider).set(true);
+    };
     QPointer<BrowserDestination> shown(destination);
     services.setShowingDialog = [shown](bool showing) {
         if (shown && shown->screen())

@@ -337,6 +337,8 @@ QCoro::Task<std::optional<QString>> freshCookieFileOf(std::weak_ptr<CookieFilesF
 
 } // namespace
 
+} // namespace
+
 // The recovery road: the queue's retries and failed analysis rows, the JavaScript runtime's
 // repair, and a login wall's fresh cookies or the platform's login dialog.
 HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container)
@@ -359,6 +361,8 @@ HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container)
     recovery.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
     return recovery;
 }
+
+namespace {
 
 HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
 {

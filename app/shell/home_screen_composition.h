@@ -27,6 +27,8 @@ void bindBatchImport(HomeScreenDependencies& deps, const BrandConfig& brand, Mix
 using QuickSheetServices = std::function<QuickDownloadSheetServices()>;
 // The quick download sheet's services, made anew each time a sheet opens.
 QuickSheetServices quickSheetServicesOf(ProviderContainer& container);
+// The recovery road: the queue's retries, fresh cookie files and the platforms' sign-in dialog.
+HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container);
 // The browsers an analysis takes cookies from, as the settings name them now.
 ExtractionCookieSources extractionCookieSourcesOf(ProviderContainer& container);
 

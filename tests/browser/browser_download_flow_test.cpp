@@ -44,6 +44,9 @@ struct FlowRecord {
     int sheets = 0;
     std::optional<QString> remembered;
     QList<bool> dialogStates;
+    QList<QString> cookieFiles;
+    QList<QString> signIns;
+    int detectionOpened = 0;
 };
 
 // The flow over a real analysis slot whose analysis answers the prepared result of a URL; an
@@ -54,8 +57,9 @@ protected:
     {
         DownloadRefererHolder::clear();
         m_extraction = std::make_unique<ExtractionNotifier>(
-            [this](QString url, std::optional<QString>, ExtractVideoInfoOptions) {
+            [this](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions) {
                 m_record.analysed.append(url);
+                m_record.cookieFiles.append(cookiesFile.value_or(QString()));
                 auto promise = std::make_shared<QPromise<Result<VideoInfo>>>();
                 promise->start();
                 if (m_results.contains(url)) {
@@ -107,6 +111,14 @@ protected:
                 m_record.remembered = quality.qualityText;
         };
         services.setShowingDialog = [this](bool showing) { m_record.dialogStates.append(showing); };
+        services.showLoginDialog = [this](VideoPlatform, QString loginUrl) -> QCoro::Task<bool> {
+            m_record.signIns.append(loginUrl);
+            co_return true;
+        };
+        services.freshCookiesFile = [](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("/tmp/signed-in-cookies.txt");
+        };
+        services.openMediaDetection = [this] { ++m_record.detectionOpened; };
         m_controller = new BrowserDownloadController(std::move(services), &m_context);
     }
     void TearDown() override { DownloadRefererHolder::clear(); }
@@ -200,4 +212,36 @@ TEST_F(BrowserDownloadFlowTest, EveryChosenQualityFailingStartsNothing)
     EXPECT_EQ(m_record.started.size(), 2);
     EXPECT_FALSE(m_record.remembered);
     EXPECT_FALSE(m_controller->isShowingDialog());
+}
+
+TEST_F(BrowserDownloadFlowTest, ASignInWallOffersTheSignInOnceThenFallsBack)
+{
+    const QString wall = QStringLiteral("ERROR: Login required: please log in to view this video");
+    struct Case {
+        const char* url;
+        bool detectionOpened;
+    };
+    const Case cases[] = {
+        {"https://www.youtube.com/watch?v=abcdefghijk", false},
+        {"https://www.facebook.com/watch/?v=1234567890", true},
+    };
+    for (const Case& c : cases) {
+        const QString url = QString::fromLatin1(c.url);
+        m_record = {};
+        m_results.insert(url, flowInfo(url, {QStringLiteral("720p")}));
+        // The first failure asks for a sign-in; once confirmed the analysis runs again with the
+        // fresh cookie file and its result starts.
+        EXPECT_TRUE(test::awaitTask(m_controller->handleBrowserExtractionError(wall, url, {}))) << c.url;
+        EXPECT_EQ(m_record.signIns.size(), 1) << c.url;
+        waitForIdle();
+        EXPECT_EQ(m_record.cookieFiles, QList<QString>{QStringLiteral("/tmp/signed-in-cookies.txt")}) << c.url;
+        EXPECT_EQ(m_record.started, QList<QString>{QStringLiteral("720p")}) << c.url;
+        // The second failure of the same page asks no more.
+        EXPECT_TRUE(test::awaitTask(m_controller->handleBrowserExtractionError(wall, url, {}))) << c.url;
+        EXPECT_EQ(m_record.signIns.size(), 1) << c.url;
+        EXPECT_EQ(m_record.detectionOpened, c.detectionOpened ? 1 : 0) << c.url;
+    }
+    // A failure a sign-in cannot mend only shows its hint.
+    EXPECT_FALSE(test::awaitTask(m_controller->handleBrowserExtractionError(
+        QStringLiteral("HTTP Error 404: Not Found"), QStringLiteral("https://www.youtube.com/watch?v=zzzzzzzzzzz"), {})));
 }

@@ -146,9 +146,7 @@ void BrowserDownloadController::onExtractionChanged(const ExtractionState& state
     if (state.error && state.error != previous.error) {
         const QString message = *state.error;
         holder->clearError();
-        const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
-        if (m_context)
-            AppSnackBar::error(m_context, l10n(DownloadErrorCodeX::hintKey(code)));
+        QCoro::connect(handleBrowserExtractionError(message, state.url, state.proxyRoute), this, [](bool) {});
         return;
     }
     if (state.pendingVideoInfo && state.pendingVideoInfo != previous.pendingVideoInfo) {
@@ -165,6 +163,70 @@ void BrowserDownloadController::onExtractionChanged(const ExtractionState& state
                 watched->completeDecision(accepted, self->m_services.downloads ? self->m_services.downloads() : DownloadList());
         });
     }
+}
+
+QCoro::Task<bool> BrowserDownloadController::handleBrowserExtractionError(QString message, std::optional<QString> url,
+                                                                        ProxyRouteSnapshot route)
+{
+    QPointer<BrowserDownloadController> self(this);
+    const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
+    const VideoPlatform platform = url ? PlatformDetector::detectPlatform(*url) : VideoPlatform::unknown;
+    const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(platform);
+    if (!url || !m_services.showLoginDialog ||
+        !DownloadErrorClassifier::shouldOfferLogin(code, message, loginUrl.has_value())) {
+        if (m_context)
+            AppSnackBar::error(m_context, l10n(DownloadErrorCodeX::hintKey(code)));
+        co_return false;
+    }
+    if (!m_loginPromptedUrls.contains(*url)) {
+        m_loginPromptedUrls.insert(*url);
+        bool confirmed = false;
+        {
+            BrowserDialogScope dialog([self](bool showing) {
+                if (self)
+                    self->setShowingDialog(showing);
+            });
+            QCoro::Task<bool> signingIn = m_services.showLoginDialog(platform, loginUrl.value_or(QString()));
+            confirmed = co_await signingIn;
+        }
+        if (!self || !confirmed || !m_services.analysisRequest || !m_services.extraction)
+            co_return true;
+        std::optional<QString> cookiesFile;
+        if (m_services.freshCookiesFile) {
+            try {
+                QCoro::Task<std::optional<QString>> exporting = m_services.freshCookiesFile(*url);
+                cookiesFile = co_await exporting;
+            } catch (const std::exception& e) {
+                appLogger().warning(QStringLiteral("Cookie export failed, retrying without auth: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        if (!self || !m_services.extraction)
+            co_return true;
+        QCoro::Task<ExtractionStartRequest> preparing = m_services.analysisRequest(*url);
+        ExtractionStartRequest request = co_await preparing;
+        if (!self || !m_services.extraction)
+            co_return true;
+        request.url = *url;
+        request.owner = ExtractionOwner::browser;
+        request.cookiesFile = cookiesFile;
+        if (cookiesFile)
+            request.cookiesFromBrowser.reset();
+        if (route.proxyUrl)
+            request.proxyUrl = route.proxyUrl;
+        request.stopOnLoginRequired = false;
+        QCoro::connect(m_services.extraction->startExtraction(std::move(request)), this, [](bool) {});
+        co_return true;
+    }
+    if (platform == VideoPlatform::facebook) {
+        if (m_services.openMediaDetection)
+            m_services.openMediaDetection();
+        if (m_context)
+            AppSnackBar::error(m_context, l10n(QStringLiteral("browser.facebookSniffFallback")));
+        co_return true;
+    }
+    if (m_context)
+        AppSnackBar::error(m_context, l10n(QStringLiteral("errorFeedback.hint.loginRequired")));
+    co_return true;
 }
 
 QCoro::Task<bool> BrowserDownloadController::handleDownloadDecision(VideoInfo info, ProxyRouteSnapshot route)

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -53,6 +54,12 @@ struct BrowserDownloadServices {
     std::function<DownloadList()> downloads;
     // Connects callback to every change of the download list, for as long as receiver lives.
     std::function<void(QObject* receiver, std::function<void()> callback)> watchDownloads;
+    // A cookie file made anew from the signed-in sessions for url; none when none could be made.
+    std::function<QCoro::Task<std::optional<QString>>(QString url)> freshCookiesFile;
+    // The platform's sign-in dialog; true when the user signed in.
+    std::function<QCoro::Task<bool>(VideoPlatform platform, QString loginUrl)> showLoginDialog;
+    // Switches media detection on (and keeps it on) and opens the media panel.
+    std::function<void()> openMediaDetection;
     // Hides the page views while the flow shows a dialog of its own.
     std::function<void(bool showing)> setShowingDialog;
 };
@@ -70,6 +77,9 @@ public:
     QCoro::Task<bool> onBrowserDownloadTarget(BrowserDownloadTarget target);
     // True when at least one download started.
     QCoro::Task<bool> handleDownloadDecision(VideoInfo info, ProxyRouteSnapshot route);
+    // A failed analysis of url: a sign-in offer the first time it can help, then (Facebook) media
+    // detection, else the sign-in hint. True when handled by the offer or a sign-in message.
+    QCoro::Task<bool> handleBrowserExtractionError(QString message, std::optional<QString> url, ProxyRouteSnapshot route);
     bool isShowingDialog() const { return m_showingDialog; }
 
 private:
@@ -84,6 +94,8 @@ private:
     QPointer<QWidget> m_context;
     bool m_showingDialog = false;
     ExtractionState m_lastState;
+    // URLs whose failure already offered a sign-in; only grows while the browser lives.
+    QSet<QString> m_loginPromptedUrls;
 };
 
 } // namespace tarvo
