@@ -1,18 +1,58 @@
 #include "shell/browser_composition.h"
 
-#include "core/navigation/pending_website_download_deep_link.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/list/download_list_actions.h"
 
+#include "core/logging/app_logger.h"
+#include "core/services/browser_preferences.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
+#include "core/utils/platform_detector.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/browser/domain/browser_download_decision.h"
+#include "features/browser/presentation/screens/browser_download_controller.h"
+#include "features/downloads/domain/services/adaptive_segment_service.h"
+#include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
+#include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/downloads/presentation/utils/platform_preference_resolution.h"
+#include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/presentation/home/home_road_support.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/settings/domain/settings_enums.h"
+#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/platform_preferences_notifier.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/speed_limit_resolver.h"
+#include "shell/home_screen_composition.h"
+
+#include <QDir>
 #include <QPointer>
-#include <QUrlQuery>
 
 namespace tarvo {
 
 namespace {
+
+// The queue's list now, and its changes, for as long as the queue lives.
+std::function<DownloadList()> browserDownloadsOf(std::weak_ptr<DownloadsNotifier> weak)
+{
+    return [weak]() -> DownloadList {
+        const auto holder = weak.lock();
+        return holder ? holder->state().downloads : DownloadList();
+    };
+}
+
+std::function<void(QObject*, std::function<void()>)> browserDownloadWatchOf(std::weak_ptr<DownloadsNotifier> weak)
+{
+    return [weak](QObject* receiver, std::function<void()> callback) {
+        if (const auto holder = weak.lock())
+            QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, receiver, [callback](const DownloadsState&) { callback(); });
+    };
+}
 
 // The sniff panel's card actions on the queue and the download list's own open and reveal.
 MediaSniffPanelServices browserPanelServices(ProviderContainer& container)
@@ -22,24 +62,15 @@ MediaSniffPanelServices browserPanelServices(ProviderContainer& container)
     std::weak_ptr<DownloadsNotifier> weak = downloads;
     services.extraction = &container.read(extractionProvider);
     services.progress = &container.read(downloadProgressRegistryProvider);
-    services.downloads = [weak]() -> DownloadList {
-        const auto holder = weak.lock();
-        return holder ? holder->state().downloads : DownloadList();
-    };
-    services.watchDownloads = [weak](QObject* receiver, std::function<void()> callback) {
-        if (const auto holder = weak.lock())
-            QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, receiver, [callback](const DownloadsState&) { callback(); });
-    };
+    services.downloads = browserDownloadsOf(weak);
+    services.watchDownloads = browserDownloadWatchOf(weak);
     services.retry = [weak](qint64 id) {
         if (const auto holder = weak.lock())
             QCoro::connect(holder->retryDownload(id), holder.get(), [] {});
     };
     const auto listActions = [weak](QWidget* context) {
         DownloadListQueue queue;
-        queue.downloads = [weak]() -> DownloadList {
-            const auto holder = weak.lock();
-            return holder ? holder->state().downloads : DownloadList();
-        };
+        queue.downloads = browserDownloadsOf(weak);
         return new DownloadListActions(std::move(queue), context);
     };
     services.openPlayer = [listActions](QWidget* context, DownloadEntity download) {
@@ -50,20 +81,153 @@ MediaSniffPanelServices browserPanelServices(ProviderContainer& container)
         DownloadListActions* actions = listActions(context);
         QCoro::connect(actions->openFileLocation(std::move(download)), actions, [actions] { actions->deleteLater(); });
     };
-    // A picked item goes to the home screen's download flow, which analyses it and starts it.
-    QPointer<PendingWebsiteDownloadDeepLink> pending(&container.read(pendingWebsiteDownloadDeepLinkProvider));
-    services.onDownloadTarget = [pending](BrowserDownloadTarget target) -> QCoro::Task<bool> {
-        if (!pending)
-            co_return false;
-        QUrl uri(QStringLiteral("tarvo://download"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("url"), QString::fromUtf8(QUrl::toPercentEncoding(target.url)));
-        uri.setQuery(query);
-        const WebsiteDownloadDeepLinkRequest request = WebsiteDownloadDeepLinkRequest::fromUri(uri);
-        if (!request.url)
-            co_return false;
-        pending->publish(request);
-        co_return true;
+    return services;
+}
+
+
+// Free coroutines, so that they own what they read.
+QCoro::Task<std::optional<VideoInfo>> browserCachedAnalysis(std::shared_ptr<ExtractionHistoryNotifier> history, QString url)
+{
+    QCoro::Task<std::optional<VideoInfo>> lookup = history->getCachedAsync(url);
+    co_return co_await lookup;
+}
+
+QCoro::Task<BrowserStartOutcome> browserStart(std::shared_ptr<StartDownloadUseCase> useCase, StartDownloadRequest request,
+                                              QPointer<QWidget> context)
+{
+    request.onContainerChangeWarning = [context](QString text) {
+        if (context)
+            AppSnackBar::warning(context, text);
+    };
+    QCoro::Task<Result<DownloadEntity>> starting = useCase->call(std::move(request));
+    const Result<DownloadEntity> result = co_await starting;
+    BrowserStartOutcome outcome;
+    if (const Exception* failure = result.exceptionOrNull()) {
+        outcome.message = failure->message();
+        if (context)
+            AppSnackBar::error(context, failure->message());
+        co_return outcome;
+    }
+    outcome.started = true;
+    outcome.downloadId = result.dataOrThrow().id;
+    co_return outcome;
+}
+
+// The sheet's "remember for this platform" as the platform's choice; its "save as default" is
+// the sheet's own business.
+PlatformQualityPreference browserRememberedChoice(const DownloadConfig& config)
+{
+    PlatformQualityPreference choice;
+    choice.fileType = config.fileType;
+    choice.qualityIntent = config.qualityIntent;
+    choice.qualityTarget = config.qualityTarget;
+    if (config.videoCodecPreference)
+        choice.videoCodec = toDbString(*config.videoCodecPreference);
+    if (config.audioCodecPreference)
+        choice.audioCodec = toDbString(*config.audioCodecPreference);
+    if (config.containerFormatOverride)
+        choice.containerFormat = toDbString(*config.containerFormatOverride);
+    if (config.fpsPreference)
+        choice.fpsPreference = toDbString(*config.fpsPreference);
+    choice.maxResolution = config.maxResolution;
+    choice.subtitlesEnabled = config.subtitlesEnabled;
+    choice.subtitlesLanguages = config.subtitlesLanguages;
+    choice.subtitlesFormat = config.subtitlesFormat;
+    choice.sponsorBlockEnabled = config.sponsorBlockEnabled;
+    choice.sponsorBlockAction = config.sponsorBlockAction;
+    choice.sponsorBlockCategories = config.sponsorBlockCategories;
+    choice.embedThumbnail = config.embedThumbnail;
+    choice.embedMetadata = config.embedMetadata;
+    choice.embedChapters = config.embedChapters;
+    return choice;
+}
+
+// The download flow of picked items: the shared analysis slot, the extraction history, the quick
+// download sheet, the platforms' remembered choices and the start use case.
+BrowserDownloadServices browserDownloadServices(ProviderContainer& container, BrowserDestination* destination)
+{
+    BrowserDownloadServices services;
+    ProviderContainer* root = &container;
+    QPointer<QWidget> context(destination);
+    services.extraction = &container.read(extractionProvider);
+    std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
+    services.cachedAnalysis = [history](QString url) { return browserCachedAnalysis(history, std::move(url)); };
+    services.rememberAnalysis = [history](VideoInfo info) {
+        const QString url = info.url;
+        QCoro::connect(history->addExtraction(url, std::move(info)), history.get(), [] {});
+    };
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    services.analysisRequest = [settings, root](QString url) -> QCoro::Task<ExtractionStartRequest> {
+        ExtractionStartRequest request;
+        request.url = std::move(url);
+        home_road::fillAnalysisSources(request, settings->state(), [root] { return extractionCookieSourcesOf(*root); });
+        return [](ExtractionStartRequest ready) -> QCoro::Task<ExtractionStartRequest> { co_return ready; }(std::move(request));
+    };
+    std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
+    services.rememberedQuality = [saved](const VideoInfo& info) {
+        return savedChoiceQuality(saved->getPreference(PlatformDetector::detectPlatform(info.url)), info);
+    };
+    services.rememberedConfig = [saved](const VideoInfo& info, const Quality& quality) -> std::optional<DownloadConfig> {
+        const std::optional<PlatformQualityPreference> preference =
+            saved->getPreference(PlatformDetector::detectPlatform(info.url));
+        return preference ? buildConfigFromPreference(*preference, quality) : std::nullopt;
+    };
+    const QuickSheetServices sheetServices = quickSheetServicesOf(container);
+    services.chooseConfig = [sheetServices](QWidget* parent, VideoInfo info) {
+        const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
+        const QString source = info.url;
+        return QuickDownloadSheet::show(parent, std::move(info), platform, sheetServices(), std::nullopt, 0, source);
+    };
+    std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
+    std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    services.start = [useCase, settings, queue, preset, root, context](VideoInfo info, Quality quality,
+                                                                        std::optional<DownloadConfig> config,
+                                                                        ProxyRouteSnapshot route) -> QCoro::Task<BrowserStartOutcome> {
+        const SettingsState state = settings->state();
+        const std::optional<QString> override = BrowserDownloadDecision::saveLocationOverride(
+            config ? config->savePathOverride : std::nullopt, preset->state().config.saveLocation);
+        const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
+        // A folder that cannot be made is the caller's failure for this quality.
+        const QString savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
+            base, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
+            state.usePlatformSubfolders));
+        StartDownloadRequest request = HomeStartController::buildStartRequest(info, quality, savePath, state,
+                                                                              !state.autoStartDownloads,
+                                                                              resolveSpeedLimitBytesFor(*root));
+        if (route.proxyUrl)
+            request.proxyUrl = route.proxyUrl;
+        request.numSegments =
+            AdaptiveSegmentService::recommendedSegmentCount(state.adaptiveSegments, state.maxSegments, queue->state().downloads);
+        const ExtractionCookieSources cookies = extractionCookieSourcesOf(*root);
+        request.cookiesFromBrowser = cookies.browser;
+        request.cookiesFromBrowserFallbackChain = cookies.fallbackChain.value_or(QStringList());
+        if (config) {
+            DownloadConfig one = *config;
+            one.selectedQualities = {quality};
+            applyDownloadConfig(request, one);
+        }
+        return browserStart(useCase, std::move(request), context);
+    };
+    services.rememberChoice = [saved](const DownloadConfig& config, VideoPlatform platform, const Quality& quality) {
+        if (!config.rememberForPlatform)
+            return;
+        QCoro::connect(saved->savePreference(platform, quality.qualityText, quality.mediaType, browserRememberedChoice(config)),
+                       saved.get(), [] {});
+    };
+    services.downloads = browserDownloadsOf(queue);
+    services.watchDownloads = browserDownloadWatchOf(queue);
+    const HomeRecoveryServices recovery = homeRecoveryServicesOf(container);
+    services.freshCookiesFile = recovery.freshCookiesFileForUrl;
+    services.showLoginDialog = recovery.showLoginDialog;
+    services.openMediaDetection = [root] {
+        QCoro::connect(root->read(mediaSniffingEnabledProvider).setValue(true), &root->read(mediaSniffingEnabledProvider), [] {});
+        root->read(sniffPanelOpenProvider).set(true);
+    };
+    QPointer<BrowserDestination> shown(destination);
+    services.setShowingDialog = [shown](bool showing) {
+        if (shown && shown->screen())
+            shown->screen()->setShowingDialog(showing);
     };
     return services;
 }
@@ -72,7 +236,19 @@ MediaSniffPanelServices browserPanelServices(ProviderContainer& container)
 
 QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
 {
-    return new BrowserDestination(container, browserPanelServices(container), parent);
+    // The panel's picks reach the flow, which needs the destination as its window.
+    auto controller = std::make_shared<QPointer<BrowserDownloadController>>();
+    MediaSniffPanelServices panel = browserPanelServices(container);
+    panel.onDownloadTarget = [controller](BrowserDownloadTarget target) -> QCoro::Task<bool> {
+        QPointer<BrowserDownloadController> flow = *controller;
+        if (!flow)
+            co_return false;
+        QCoro::Task<bool> taking = flow->onBrowserDownloadTarget(std::move(target));
+        co_return co_await taking;
+    };
+    auto* destination = new BrowserDestination(container, std::move(panel), parent);
+    *controller = new BrowserDownloadController(browserDownloadServices(container, destination), destination);
+    return destination;
 }
 
 } // namespace tarvo

@@ -150,9 +150,23 @@ QCoro::Task<> readAvailability(std::shared_ptr<AsyncValue<bool>> check, std::sha
     }
 }
 
-using QuickSheetServices = std::function<QuickDownloadSheetServices()>;
+} // namespace
 
-// The quick download sheet's services, made anew each time a sheet opens.
+ExtractionCookieSources extractionCookieSourcesOf(ProviderContainer& container)
+{
+    ExtractionCookieSources sources;
+    const BrowserCookieImportService& service = container.read(browserCookieImportServiceProvider);
+    sources.browser = service.cookiesFromBrowserArg();
+    if (const auto fallback = service.suggestFallbackBrowser())
+        sources.fallback = cookiesArgument(*fallback);
+    QStringList chain;
+    for (BrowserType browser : service.suggestFallbackBrowserChain())
+        chain.append(cookiesArgument(browser));
+    if (!chain.isEmpty())
+        sources.fallbackChain = chain;
+    return sources;
+}
+
 QuickSheetServices quickSheetServicesOf(ProviderContainer& container)
 {
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
@@ -174,6 +188,8 @@ QuickSheetServices quickSheetServicesOf(ProviderContainer& container)
     };
 }
 
+namespace {
+
 // What the screen and all its roads share: the analysis, the remembered analyses, the settings
 // and active preset, the repository, the field's message, the clipboard radar and link previews.
 void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependencies& deps)
@@ -183,20 +199,8 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
     deps.extraction = container.readShared(extractionProvider);
     deps.extractionHistory = extractionHistoryFor(container.readShared(extractionHistoryProvider));
     ProviderContainer* cookies = &container;
-    deps.cookieSources = [cookies] {
-        // Read each time: the user may pick another browser in the settings meanwhile.
-        ExtractionCookieSources sources;
-        const BrowserCookieImportService& service = cookies->read(browserCookieImportServiceProvider);
-        sources.browser = service.cookiesFromBrowserArg();
-        if (const auto fallback = service.suggestFallbackBrowser())
-            sources.fallback = cookiesArgument(*fallback);
-        QStringList chain;
-        for (BrowserType browser : service.suggestFallbackBrowserChain())
-            chain.append(cookiesArgument(browser));
-        if (!chain.isEmpty())
-            sources.fallbackChain = chain;
-        return sources;
-    };
+    // Read each time: the user may pick another browser in the settings meanwhile.
+    deps.cookieSources = [cookies] { return extractionCookieSourcesOf(*cookies); };
     deps.repository = container.readShared(downloadRepositoryProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     deps.settings = [settings] { return settings->state(); };
@@ -337,6 +341,8 @@ QCoro::Task<std::optional<QString>> freshCookieFileOf(std::weak_ptr<CookieFilesF
 
 } // namespace
 
+} // namespace
+
 // The recovery road: the queue's retries and failed analysis rows, the JavaScript runtime's
 // repair, and a login wall's fresh cookies or the platform's login dialog.
 HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container)
@@ -359,6 +365,8 @@ HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container)
     recovery.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };
     return recovery;
 }
+
+namespace {
 
 HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
 {

@@ -2,6 +2,7 @@
 
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
+#include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "shell/home_destination.h"
 
@@ -22,5 +23,13 @@ HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue);
 // analysis can give the dialog a draft; until then the plain batch import, never a dialog that
 // can do nothing.
 void bindBatchImport(HomeScreenDependencies& deps, const BrandConfig& brand, MixedBatchServices services);
+
+using QuickSheetServices = std::function<QuickDownloadSheetServices()>;
+// The quick download sheet's services, made anew each time a sheet opens.
+QuickSheetServices quickSheetServicesOf(ProviderContainer& container);
+// The recovery road: the queue's retries, fresh cookie files and the platforms' sign-in dialog.
+HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container);
+// The browsers an analysis takes cookies from, as the settings name them now.
+ExtractionCookieSources extractionCookieSourcesOf(ProviderContainer& container);
 
 } // namespace tarvo

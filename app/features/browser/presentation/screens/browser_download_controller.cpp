@@ -1,0 +1,322 @@
+#include "features/browser/presentation/screens/browser_download_controller.h"
+
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/platform_detector.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/browser/domain/browser_download_decision.h"
+#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
+
+#include <QUrl>
+
+namespace tarvo {
+
+namespace {
+
+// A direct media URL is known as a manifest by its own flag or by its ".m3u8" path.
+bool browserTargetIsHls(const BrowserDownloadTarget& target)
+{
+    if (target.isHlsManifest)
+        return true;
+    const QUrl parsed(target.url);
+    return parsed.isValid() && parsed.path().toLower().endsWith(QStringLiteral(".m3u8"));
+}
+
+// Clears the controller's dialog flag on every way out of a decision, exceptions included.
+class BrowserDialogScope {
+public:
+    explicit BrowserDialogScope(std::function<void(bool)> set) : m_set(std::move(set)) { m_set(true); }
+    ~BrowserDialogScope() { m_set(false); }
+    BrowserDialogScope(const BrowserDialogScope&) = delete;
+    BrowserDialogScope& operator=(const BrowserDialogScope&) = delete;
+
+private:
+    std::function<void(bool)> m_set;
+};
+
+} // namespace
+
+BrowserDownloadController::BrowserDownloadController(BrowserDownloadServices services, QWidget* context)
+    : QObject(context), m_services(std::move(services)), m_context(context)
+{
+    if (m_services.extraction) {
+        m_lastState = m_services.extraction->state();
+        connect(m_services.extraction, &ExtractionNotifier::stateChanged, this,
+                &BrowserDownloadController::onExtractionChanged);
+    }
+    // The slot is released once the started download is in the list.
+    if (m_services.watchDownloads && m_services.downloads)
+        m_services.watchDownloads(this, [this] {
+            if (m_services.extraction)
+                m_services.extraction->completeHandoffIfMaterialized(m_services.downloads());
+        });
+}
+
+void BrowserDownloadController::setShowingDialog(bool showing)
+{
+    m_showingDialog = showing;
+    if (m_services.setShowingDialog)
+        m_services.setShowingDialog(showing);
+}
+
+QCoro::Task<bool> BrowserDownloadController::onBrowserDownloadTarget(BrowserDownloadTarget target)
+{
+    ExtractionNotifier* holder = m_services.extraction;
+    // Downloads of the same URL made before this pick do not end its wait for its own.
+    QSet<qint64> baseline;
+    if (m_services.downloads)
+        for (const DownloadEntity& download : m_services.downloads())
+            baseline.insert(download.id);
+    if (holder && !m_showingDialog &&
+        holder->tryBeginRequest(target.url, {target.thumbnailUrl, target.title, std::nullopt}, baseline,
+                                ExtractionOwner::browser)) {
+        QCoro::connect(analyseTarget(target, holder->requestGeneration()), this, [] {});
+        co_return true;
+    }
+    if (m_context)
+        AppSnackBar::info(m_context, l10n(QStringLiteral("browser.downloading")));
+    co_return false;
+}
+
+QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget target, quint64 generation)
+{
+    QPointer<BrowserDownloadController> self(this);
+    QPointer<ExtractionNotifier> holder = m_services.extraction;
+    const QString url = target.url;
+    quint64 requestGeneration = generation;
+    try {
+        if (target.isDirectMedia) {
+            // The analysis and the download engines send the page as referer, and take its title
+            // and thumbnail when the media has none.
+            SniffStampOptions options;
+            options.isHlsManifest = browserTargetIsHls(target);
+            options.thumbnail = target.thumbnailUrl;
+            DownloadRefererHolder::stamp(url, target.pageUrl, target.title, options);
+        }
+        std::optional<VideoInfo> cached;
+        if (!target.isDirectMedia && m_services.cachedAnalysis) {
+            QCoro::Task<std::optional<VideoInfo>> lookup = m_services.cachedAnalysis(url);
+            cached = co_await lookup;
+        }
+        if (self && holder && holder->isRequestActive(url, generation)) {
+            if (cached) {
+                appLogger().info(QStringLiteral("[Browser] Using cached extraction"));
+                QCoro::Task<bool> deciding = handleDownloadDecision(*cached, ProxyRouteSnapshot{});
+                co_await deciding;
+            } else {
+                if (m_context)
+                    AppSnackBar::info(m_context, l10n(QStringLiteral("browser.downloading")));
+                QCoro::Task<ExtractionStartRequest> preparing = m_services.analysisRequest(url);
+                ExtractionStartRequest request = co_await preparing;
+                if (self && holder && holder->isRequestActive(url, generation)) {
+                    request.url = url;
+                    request.owner = ExtractionOwner::browser;
+                    request.stopOnLoginRequired = PlatformDetector::detectPlatform(url) == VideoPlatform::youtube &&
+                                                  !request.cookiesFile && !request.cookiesFromBrowser;
+                    requestGeneration = generation + 1;
+                    // The result or the error reaches the decision through the holder's state.
+                    QCoro::Task<bool> analysing = holder->startExtraction(std::move(request));
+                    co_await analysing;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Browser download analysis failed: ") + QString::fromUtf8(e.what()));
+        if (self && m_context) {
+            const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(QString::fromUtf8(e.what()));
+            AppSnackBar::error(m_context, l10n(DownloadErrorCodeX::hintKey(code)));
+        }
+    }
+    if (!holder)
+        co_return;
+    if (!self && holder->requestGeneration() == requestGeneration)
+        holder->cancelExtraction();
+    else
+        holder->finishRequest(url, requestGeneration);
+}
+
+void BrowserDownloadController::onExtractionChanged(const ExtractionState& state)
+{
+    const ExtractionState previous = std::exchange(m_lastState, state);
+    ExtractionNotifier* holder = m_services.extraction;
+    if (!holder || state.owner != ExtractionOwner::browser)
+        return;
+    if (state.error && state.error != previous.error) {
+        const QString message = *state.error;
+        holder->clearError();
+        QCoro::connect(handleBrowserExtractionError(message, state.url, state.proxyRoute), this, [](bool) {});
+        return;
+    }
+    if (state.pendingVideoInfo && state.pendingVideoInfo != previous.pendingVideoInfo) {
+        const ProxyRouteSnapshot route = state.proxyRoute;
+        std::optional<VideoInfo> info = holder->consumePendingResult();
+        if (!info)
+            return;
+        if (m_services.rememberAnalysis)
+            m_services.rememberAnalysis(*info);
+        QPointer<BrowserDownloadController> self(this);
+        QPointer<ExtractionNotifier> watched = holder;
+        QCoro::connect(handleDownloadDecision(*info, route), this, [self, watched](bool accepted) {
+            if (self && watched)
+                watched->completeDecision(accepted, self->m_services.downloads ? self->m_services.downloads() : DownloadList());
+        });
+    }
+}
+
+QCoro::Task<bool> BrowserDownloadController::handleBrowserExtractionError(QString message, std::optional<QString> url,
+                                                                        ProxyRouteSnapshot route)
+{
+    QPointer<BrowserDownloadController> self(this);
+    const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
+    const VideoPlatform platform = url ? PlatformDetector::detectPlatform(*url) : VideoPlatform::unknown;
+    const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(platform);
+    if (!url || !m_services.showLoginDialog ||
+        !DownloadErrorClassifier::shouldOfferLogin(code, message, loginUrl.has_value())) {
+        if (m_context)
+            AppSnackBar::error(m_context, l10n(DownloadErrorCodeX::hintKey(code)));
+        co_return false;
+    }
+    if (!m_loginPromptedUrls.contains(*url)) {
+        m_loginPromptedUrls.insert(*url);
+        bool confirmed = false;
+        {
+            BrowserDialogScope dialog([self](bool showing) {
+                if (self)
+                    self->setShowingDialog(showing);
+            });
+            QCoro::Task<bool> signingIn = m_services.showLoginDialog(platform, loginUrl.value_or(QString()));
+            confirmed = co_await signingIn;
+        }
+        if (!self || !confirmed || !m_services.analysisRequest || !m_services.extraction)
+            co_return true;
+        std::optional<QString> cookiesFile;
+        if (m_services.freshCookiesFile) {
+            try {
+                QCoro::Task<std::optional<QString>> exporting = m_services.freshCookiesFile(*url);
+                cookiesFile = co_await exporting;
+            } catch (const std::exception& e) {
+                appLogger().warning(QStringLiteral("Cookie export failed, retrying without auth: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        if (!self || !m_services.extraction)
+            co_return true;
+        QCoro::Task<ExtractionStartRequest> preparing = m_services.analysisRequest(*url);
+        ExtractionStartRequest request = co_await preparing;
+        if (!self || !m_services.extraction)
+            co_return true;
+        request.url = *url;
+        request.owner = ExtractionOwner::browser;
+        request.cookiesFile = cookiesFile;
+        if (cookiesFile)
+            request.cookiesFromBrowser.reset();
+        if (route.proxyUrl)
+            request.proxyUrl = route.proxyUrl;
+        request.stopOnLoginRequired = false;
+        QCoro::connect(m_services.extraction->startExtraction(std::move(request)), this, [](bool) {});
+        co_return true;
+    }
+    if (platform == VideoPlatform::facebook) {
+        if (m_services.openMediaDetection)
+            m_services.openMediaDetection();
+        if (m_context)
+            AppSnackBar::error(m_context, l10n(QStringLiteral("browser.facebookSniffFallback")));
+        co_return true;
+    }
+    if (m_context)
+        AppSnackBar::error(m_context, l10n(QStringLiteral("errorFeedback.hint.loginRequired")));
+    co_return true;
+}
+
+QCoro::Task<bool> BrowserDownloadController::handleDownloadDecision(VideoInfo info, ProxyRouteSnapshot route)
+{
+    if (m_showingDialog || !m_context)
+        co_return false;
+    QPointer<BrowserDownloadController> self(this);
+    bool started = false;
+    {
+        BrowserDialogScope dialog([self](bool showing) {
+            if (self)
+                self->setShowingDialog(showing);
+        });
+        QCoro::Task<bool> deciding = decide(std::move(info), std::move(route));
+        started = co_await deciding;
+    }
+    co_return started;
+}
+
+QCoro::Task<bool> BrowserDownloadController::decide(VideoInfo info, ProxyRouteSnapshot route)
+{
+    QPointer<BrowserDownloadController> self(this);
+    const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
+    const std::optional<Quality> remembered =
+        m_services.rememberedQuality ? m_services.rememberedQuality(info) : std::nullopt;
+    const BrowserDownloadDecision decision = BrowserDownloadDecision::decide(info, platform, remembered);
+    if (decision.route == BrowserDownloadRoute::startAtOnce && decision.quality) {
+        std::optional<DownloadConfig> config;
+        if (decision.fromRememberedChoice && m_services.rememberedConfig)
+            config = m_services.rememberedConfig(info, *decision.quality);
+        QCoro::Task<bool> starting = startOne(info, *decision.quality, std::move(config), route);
+        const bool started = co_await starting;
+        co_return started && self;
+    }
+    // A TikTok post's outputs are chosen in the sheet until its download profile is reachable here.
+    if (!m_services.chooseConfig || !m_services.start || !m_context)
+        co_return false;
+    QCoro::Task<std::optional<DownloadConfig>> asking = m_services.chooseConfig(m_context, info);
+    const std::optional<DownloadConfig> config = co_await asking;
+    if (!self || !config || config->selectedQualities.isEmpty())
+        co_return false;
+    bool anyStarted = false;
+    for (const Quality& quality : config->selectedQualities) {
+        try {
+            QCoro::Task<BrowserStartOutcome> starting = m_services.start(info, quality, config, route);
+            const BrowserStartOutcome outcome = co_await starting;
+            if (!self)
+                co_return false;
+            anyStarted = anyStarted || outcome.started;
+        } catch (const std::exception& e) {
+            appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText + QStringLiteral(": ") +
+                              QString::fromUtf8(e.what()));
+        }
+    }
+    if (!anyStarted) {
+        if (m_context)
+            AppSnackBar::error(m_context, l10n(QStringLiteral("home.downloadFailedTitle"), {{QStringLiteral("title"), info.title}}));
+        co_return false;
+    }
+    if (m_services.rememberChoice)
+        m_services.rememberChoice(*config, platform, config->selectedQualities.first());
+    if (m_context)
+        AppSnackBar::success(m_context, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
+    co_return true;
+}
+
+QCoro::Task<bool> BrowserDownloadController::startOne(const VideoInfo& info, Quality quality,
+                                                      std::optional<DownloadConfig> config, const ProxyRouteSnapshot& route)
+{
+    QPointer<BrowserDownloadController> self(this);
+    if (!m_services.start)
+        co_return false;
+    const QString title = info.title;
+    BrowserStartOutcome outcome;
+    try {
+        QCoro::Task<BrowserStartOutcome> starting = m_services.start(info, std::move(quality), std::move(config), route);
+        outcome = co_await starting;
+    } catch (const std::exception& e) {
+        // A save folder that cannot be made: the user learns why nothing started.
+        appLogger().error(QStringLiteral("Failed to start download for ") + title + QStringLiteral(": ") +
+                          QString::fromUtf8(e.what()));
+        if (self && m_context)
+            AppSnackBar::error(m_context, l10n(QStringLiteral("home.downloadFailedTitle"), {{QStringLiteral("title"), title}}));
+        co_return false;
+    }
+    if (!self || !outcome.started)
+        co_return false;
+    if (m_context)
+        AppSnackBar::success(m_context, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), title}}));
+    co_return true;
+}
+
+} // namespace tarvo

@@ -1,0 +1,247 @@
+// A picked item through the shared analysis slot to its downloads: the page as referer of a
+// direct file, one quality started without the sheet, two chosen qualities started in order with
+// the first remembered, a cached page analysis reused, and a second pick refused while the first
+// one is analysed.
+#include "features/browser/presentation/screens/browser_download_controller.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
+
+#include "support/await.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tarvo;
+
+namespace {
+
+Quality flowQuality(const QString& text)
+{
+    Quality quality;
+    quality.qualityText = text;
+    quality.encryptedUrl = QStringLiteral("ytdlp:") + text;
+    return quality;
+}
+
+VideoInfo flowInfo(const QString& url, const QStringList& heights)
+{
+    VideoInfo info;
+    info.url = url;
+    info.title = QStringLiteral("Clip");
+    info.downloadMethod = QStringLiteral("ytdlp");
+    for (const QString& height : heights)
+        info.availableQualities.append(flowQuality(height));
+    return info;
+}
+
+struct FlowRecord {
+    QList<QString> analysed;
+    QList<QString> started;
+    int sheets = 0;
+    std::optional<QString> remembered;
+    QList<bool> dialogStates;
+    QList<QString> cookieFiles;
+    QList<QString> signIns;
+    int detectionOpened = 0;
+};
+
+// The flow over a real analysis slot whose analysis answers the prepared result of a URL; an
+// unanswered URL keeps its analysis running until `release` is called.
+class BrowserDownloadFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DownloadRefererHolder::clear();
+        m_extraction = std::make_unique<ExtractionNotifier>(
+            [this](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions) {
+                m_record.analysed.append(url);
+                m_record.cookieFiles.append(cookiesFile.value_or(QString()));
+                auto promise = std::make_shared<QPromise<Result<VideoInfo>>>();
+                promise->start();
+                if (m_results.contains(url)) {
+                    promise->addResult(Result<VideoInfo>::success(m_results.value(url)));
+                    promise->finish();
+                } else {
+                    m_held = promise;
+                }
+                return promise->future();
+            });
+        BrowserDownloadServices services;
+        services.extraction = m_extraction.get();
+        services.cachedAnalysis = [this](QString url) -> QCoro::Task<std::optional<VideoInfo>> {
+            std::optional<VideoInfo> cached = m_cached.contains(url) ? std::optional(m_cached.value(url)) : std::nullopt;
+            co_return cached;
+        };
+        services.analysisRequest = [](QString url) -> QCoro::Task<ExtractionStartRequest> {
+            ExtractionStartRequest request;
+            request.url = url;
+            co_return request;
+        };
+        services.chooseConfig = [this](QWidget*, VideoInfo info) -> QCoro::Task<std::optional<DownloadConfig>> {
+            ++m_record.sheets;
+            DownloadConfig config;
+            config.selectedQualities = {info.availableQualities.value(2), info.availableQualities.value(0)};
+            config.rememberForPlatform = true;
+            co_return config;
+        };
+        services.start = [this](VideoInfo info, Quality quality, std::optional<DownloadConfig>,
+                                ProxyRouteSnapshot) -> QCoro::Task<BrowserStartOutcome> {
+            m_record.started.append(quality.qualityText);
+            BrowserStartOutcome outcome;
+            outcome.started = quality.qualityText != QStringLiteral("broken");
+            if (outcome.started) {
+                DownloadEntity download;
+                download.id = m_downloads.size() + 1;
+                download.url = info.url;
+                m_downloads.append(download);
+                outcome.downloadId = download.id;
+                if (m_listChanged)
+                    m_listChanged();
+            }
+            co_return outcome;
+        };
+        services.downloads = [this] { return m_downloads; };
+        services.watchDownloads = [this](QObject*, std::function<void()> callback) { m_listChanged = std::move(callback); };
+        services.rememberChoice = [this](const DownloadConfig& config, VideoPlatform, const Quality& quality) {
+            if (config.rememberForPlatform)
+                m_record.remembered = quality.qualityText;
+        };
+        services.setShowingDialog = [this](bool showing) { m_record.dialogStates.append(showing); };
+        services.showLoginDialog = [this](VideoPlatform, QString loginUrl) -> QCoro::Task<bool> {
+            m_record.signIns.append(loginUrl);
+            co_return true;
+        };
+        services.freshCookiesFile = [](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("/tmp/signed-in-cookies.txt");
+        };
+        services.openMediaDetection = [this] { ++m_record.detectionOpened; };
+        m_controller = new BrowserDownloadController(std::move(services), &m_context);
+    }
+    void TearDown() override { DownloadRefererHolder::clear(); }
+
+    bool pick(const BrowserDownloadTarget& target) { return test::awaitTask(m_controller->onBrowserDownloadTarget(target)); }
+    void waitForIdle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_extraction->state().isBusy() && !m_controller->isShowingDialog(); }));
+    }
+
+    QWidget m_context;
+    std::unique_ptr<ExtractionNotifier> m_extraction;
+    BrowserDownloadController* m_controller = nullptr;
+    QHash<QString, VideoInfo> m_results;
+    QHash<QString, VideoInfo> m_cached;
+    std::shared_ptr<QPromise<Result<VideoInfo>>> m_held;
+    FlowRecord m_record;
+    DownloadList m_downloads;
+    std::function<void()> m_listChanged;
+};
+
+} // namespace
+
+TEST_F(BrowserDownloadFlowTest, ADirectFileWithOneQualityStartsWithoutTheSheetAndCarriesThePage)
+{
+    const QString media = QStringLiteral("http://127.0.0.1:8123/clip.mp4");
+    const QString page = QStringLiteral("http://127.0.0.1:8123/watch.html");
+    m_results.insert(media, flowInfo(media, {QStringLiteral("720p")}));
+    ASSERT_TRUE(pick({media, page, QStringLiteral("Clip page"), std::nullopt, true, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.analysed, QList<QString>{media});
+    EXPECT_EQ(m_record.started, QList<QString>{QStringLiteral("720p")});
+    EXPECT_EQ(m_record.sheets, 0);
+    EXPECT_EQ(DownloadRefererHolder::lookup(media), page);
+    EXPECT_EQ(DownloadRefererHolder::lookupTitle(media), QStringLiteral("Clip page"));
+    // The page views were hidden for the decision and shown again.
+    EXPECT_EQ(m_record.dialogStates, (QList<bool>{true, false}));
+}
+
+TEST_F(BrowserDownloadFlowTest, SeveralQualitiesAskAndStartEachChosenOneRememberingTheFirst)
+{
+    const QString manifest = QStringLiteral("http://127.0.0.1:8123/master.m3u8");
+    m_results.insert(manifest, flowInfo(manifest, {QStringLiteral("360p"), QStringLiteral("720p"), QStringLiteral("1080p")}));
+    ASSERT_TRUE(pick({manifest, QStringLiteral("http://127.0.0.1:8123/show"), std::nullopt, std::nullopt, true, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.sheets, 1);
+    EXPECT_EQ(m_record.started, (QList<QString>{QStringLiteral("1080p"), QStringLiteral("360p")}));
+    EXPECT_EQ(m_record.remembered, QStringLiteral("1080p"));
+    // Known as a manifest by its path, though the pick did not say so.
+    EXPECT_TRUE(DownloadRefererHolder::isHlsManifest(manifest));
+}
+
+TEST_F(BrowserDownloadFlowTest, ACachedPageAnalysisIsReusedAndADirectFileNeverIs)
+{
+    const QString pageUrl = QStringLiteral("http://127.0.0.1:8123/article-with-a-long-name");
+    m_cached.insert(pageUrl, flowInfo(pageUrl, {QStringLiteral("480p")}));
+    ASSERT_TRUE(pick({pageUrl, pageUrl, std::nullopt, std::nullopt, false, false}));
+    waitForIdle();
+    EXPECT_TRUE(m_record.analysed.isEmpty());
+    EXPECT_EQ(m_record.started, QList<QString>{QStringLiteral("480p")});
+
+    const QString media = QStringLiteral("http://127.0.0.1:8123/file.mp4");
+    m_cached.insert(media, flowInfo(media, {QStringLiteral("cached")}));
+    m_results.insert(media, flowInfo(media, {QStringLiteral("fresh")}));
+    ASSERT_TRUE(pick({media, pageUrl, std::nullopt, std::nullopt, true, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.analysed, QList<QString>{media});
+    EXPECT_EQ(m_record.started.last(), QStringLiteral("fresh"));
+}
+
+TEST_F(BrowserDownloadFlowTest, ASecondPickDuringAnAnalysisIsRefusedAndTheFirstGoesOn)
+{
+    const QString slow = QStringLiteral("http://127.0.0.1:8123/slow.mp4");
+    const QString other = QStringLiteral("http://127.0.0.1:8123/other.mp4");
+    const QString page = QStringLiteral("http://127.0.0.1:8123/");
+    ASSERT_TRUE(pick({slow, page, std::nullopt, std::nullopt, true, false}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_held != nullptr; }));
+    EXPECT_FALSE(pick({other, page, std::nullopt, std::nullopt, true, false}));
+    m_held->addResult(Result<VideoInfo>::success(flowInfo(slow, {QStringLiteral("720p")})));
+    m_held->finish();
+    waitForIdle();
+    EXPECT_EQ(m_record.analysed, QList<QString>{slow});
+    EXPECT_EQ(m_record.started, QList<QString>{QStringLiteral("720p")});
+}
+
+TEST_F(BrowserDownloadFlowTest, EveryChosenQualityFailingStartsNothing)
+{
+    VideoInfo info = flowInfo(QStringLiteral("http://127.0.0.1:8123/v"), {QStringLiteral("broken"), QStringLiteral("x"), QStringLiteral("broken")});
+    info.availableQualities[1].qualityText = QStringLiteral("broken");
+    EXPECT_FALSE(test::awaitTask(m_controller->handleDownloadDecision(info, {})));
+    EXPECT_EQ(m_record.started.size(), 2);
+    EXPECT_FALSE(m_record.remembered);
+    EXPECT_FALSE(m_controller->isShowingDialog());
+}
+
+TEST_F(BrowserDownloadFlowTest, ASignInWallOffersTheSignInOnceThenFallsBack)
+{
+    const QString wall = QStringLiteral("ERROR: Login required: please log in to view this video");
+    struct Case {
+        const char* url;
+        bool detectionOpened;
+    };
+    const Case cases[] = {
+        {"https://www.youtube.com/watch?v=abcdefghijk", false},
+        {"https://www.facebook.com/watch/?v=1234567890", true},
+    };
+    for (const Case& c : cases) {
+        const QString url = QString::fromLatin1(c.url);
+        m_record = {};
+        m_results.insert(url, flowInfo(url, {QStringLiteral("720p")}));
+        // The first failure asks for a sign-in; once confirmed the analysis runs again with the
+        // fresh cookie file and its result starts.
+        EXPECT_TRUE(test::awaitTask(m_controller->handleBrowserExtractionError(wall, url, {}))) << c.url;
+        EXPECT_EQ(m_record.signIns.size(), 1) << c.url;
+        waitForIdle();
+        EXPECT_EQ(m_record.cookieFiles, QList<QString>{QStringLiteral("/tmp/signed-in-cookies.txt")}) << c.url;
+        EXPECT_EQ(m_record.started, QList<QString>{QStringLiteral("720p")}) << c.url;
+        // The second failure of the same page asks no more.
+        EXPECT_TRUE(test::awaitTask(m_controller->handleBrowserExtractionError(wall, url, {}))) << c.url;
+        EXPECT_EQ(m_record.signIns.size(), 1) << c.url;
+        EXPECT_EQ(m_record.detectionOpened, c.detectionOpened ? 1 : 0) << c.url;
+    }
+    // A failure a sign-in cannot mend only shows its hint.
+    EXPECT_FALSE(test::awaitTask(m_controller->handleBrowserExtractionError(
+        QStringLiteral("HTTP Error 404: Not Found"), QStringLiteral("https://www.youtube.com/watch?v=zzzzzzzzzzz"), {})));
+}
