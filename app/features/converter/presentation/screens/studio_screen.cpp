@@ -1,4 +1,5 @@
 #include "features/converter/presentation/screens/studio_screen.h"
+#include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
