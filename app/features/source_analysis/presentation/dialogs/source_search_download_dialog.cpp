@@ -307,7 +307,7 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
             startTask(openChild(entry));
     });
     connect(m_review, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        const QList<SourceSelectedEntry>& picked = combinedSelection().entries();
+        const QList<SourceSelectedEntry> picked = combinedSelection().entries();
         const int index = item->data(kRowIndexRole).toInt();
         if (index >= 0 && index < picked.size())
             removeSelected(picked.at(index).key);
@@ -844,7 +844,7 @@ void SourceSearchDownloadDialog::rebuildRows()
         }
     }
     m_review->clear();
-    const QList<SourceSelectedEntry>& picked = combinedSelection().entries();
+    const QList<SourceSelectedEntry> picked = combinedSelection().entries();
     for (qsizetype i = 0; i < picked.size(); ++i) {
         const SourceSelectedEntry& entry = picked.at(i);
         QString text = entry.title.value_or(entry.key.mediaId);
