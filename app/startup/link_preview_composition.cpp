@@ -1,12 +1,11 @@
 #include "startup/link_preview_composition.h"
 
 #include "core/storage/preferences_providers.h"
+#include "core/utils/json_fields.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/settings/presentation/settings_providers.h"
-
-#include <QJsonDocument>
 
 namespace tarvo {
 
@@ -14,10 +13,8 @@ namespace {
 
 LinkPreviewHosts configuredHosts(const PreferencesStore& preferences)
 {
-    const std::optional<QString> stored = preferences.getString(LinkPreviewHosts::settingKey);
-    if (!stored)
-        return {};
-    return LinkPreviewHosts::fromJson(QJsonDocument::fromJson(stored->toUtf8()).object());
+    const std::optional<QJsonObject> stored = parseJsonObject(preferences.getString(LinkPreviewHosts::settingKey));
+    return stored ? LinkPreviewHosts::fromJson(*stored) : LinkPreviewHosts{};
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/json_fields.h"
 #include "core/utils/url_normalizer.h"
 
 #include <QCoroFuture>
@@ -158,16 +159,6 @@ bool supportsOgImageScrape(VideoPlatform platform)
 {
     return platform == VideoPlatform::pinterest || platform == VideoPlatform::bilibili ||
            platform == VideoPlatform::linkedin || platform == VideoPlatform::threads;
-}
-
-std::optional<QString> textMember(const QJsonObject& object, const char* name)
-{
-    const QJsonValue value = object.value(QLatin1String(name));
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        throw std::runtime_error(std::string("member ") + name + " is not a text");
-    return value.toString();
 }
 
 QString originOrDefault(const QJsonObject& object, const char* name, const QString& fallback)
@@ -491,13 +482,12 @@ QCoro::Task<std::optional<VideoPreview>> LightweightPreviewService::fetchOEmbed(
         co_return std::nullopt;
     }
     VideoPreview preview = c.toPreview();
-    try {
-        const QJsonObject object = document.object();
-        preview.title = textMember(object, "title");
-        preview.uploader = textMember(object, "author_name");
-        preview.thumbnailUrl = textMember(object, "thumbnail_url");
-    } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("[oEmbed] error: ") + QString::fromUtf8(e.what()));
+    JsonFieldReader fields(document.object());
+    preview.title = fields.optText(QStringLiteral("title"));
+    preview.uploader = fields.optText(QStringLiteral("author_name"));
+    preview.thumbnailUrl = fields.optText(QStringLiteral("thumbnail_url"));
+    if (!fields.ok()) {
+        appLogger().debug(QStringLiteral("[oEmbed] error: a member is not a text"));
         co_return std::nullopt;
     }
     if (c.platform == VideoPlatform::youtube && c.id)
