@@ -45,9 +45,9 @@ DownloadEntity member(qint64 id, DownloadStatus status, const QString& filename 
 // A failed single item whose failure a sign-in resolves.
 PlaylistExecutionListItem signInItem(const QString& id)
 {
-    PlaylistExecutionListItem item{session(id, PlaylistExecutionState::failed, "item"), {}, std::nullopt};
-    item.session.errorSummary = "Sign in to confirm you're not a bot";
-    return item;
+    PlaylistExecutionSession failed = session(id, PlaylistExecutionState::failed, "item");
+    failed.errorSummary = "Sign in to confirm you're not a bot";
+    return PlaylistExecutionListItem{failed, {}, std::nullopt};
 }
 
 QString names(const QList<std::optional<PlaylistExecutionAction>>& entries)
@@ -65,8 +65,9 @@ TEST(DownloadExecutionActions, FactsComeFromCountsDownloadsAndTheCollectionFolde
         PlaylistExecutionListItem item;
         PlaylistExecutionRowFacts facts;
     };
-    PlaylistExecutionListItem collected{session("e", PlaylistExecutionState::active), {}, std::nullopt};
-    collected.session.resolvedCollectionPath = " /media/list ";
+    PlaylistExecutionSession collecting = session("e", PlaylistExecutionState::active);
+    collecting.resolvedCollectionPath = " /media/list ";
+    const PlaylistExecutionListItem collected{collecting, {}, std::nullopt};
     PlaylistExecutionHistorySummary missed;
     missed.itemCount = 3;
     missed.completedCount = 2;

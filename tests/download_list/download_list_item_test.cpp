@@ -79,7 +79,8 @@ TEST(DownloadListItems, GroupCountsWithoutSummaryCountSessionFailuresOnce)
     EXPECT_EQ(group.processedCount(), std::min(2 + 2 + 1, group.expectedCount()));
 
     // Fewer session failures than matching failed members adds nothing.
-    group.session->failed = 0;
+    session.failed = 0;
+    group.session = session;
     EXPECT_EQ(group.failedCount(), 1);
 }
 
@@ -97,8 +98,9 @@ TEST(DownloadListItems, AggregateStatusTakesTheFirstRuleThatApplies)
     group.summary = summary;
     EXPECT_EQ(group.aggregateStatus(), DownloadStatus::failed) << "the summary says nothing, the members decide";
 
-    group.summary->pausedWaitingCount = 1;
-    group.summary->failedCount = 1;
+    summary.pausedWaitingCount = 1;
+    summary.failedCount = 1;
+    group.summary = summary;
     EXPECT_EQ(group.aggregateStatus(), DownloadStatus::paused) << "in a summary paused ranks above failed";
 
     PlaylistSession session = PlaylistSession::begin(QStringLiteral("s"), {}, QStringLiteral("PL"), 2);
@@ -115,6 +117,27 @@ TEST(DownloadListItems, SessionRowsShareTheIdentityOfTheirFinishedGroup)
     EXPECT_EQ(downloadListItemIdentity(DownloadListItem{live}), QStringLiteral("group_ytSourcePlaylist_PL9"));
     session.groupId = QStringLiteral("batch_42");
     EXPECT_EQ(downloadListItemIdentity(DownloadListItem{PlaylistSessionItem{session, {}}}), QStringLiteral("group_batch_batch_42"));
+}
+
+// The model finds rows by these keys: a key must stand for exactly the identity text it came from.
+TEST(DownloadListItems, RowKeysStandForTheirIdentityText)
+{
+    PlaylistSession session = PlaylistSession::begin(QStringLiteral("s"), {}, QStringLiteral("batch_42"), 2);
+    const QList<DownloadListItem> rows{SingleItem{download(7, DownloadStatus::completed)}, PlaylistSessionItem{session, {}},
+                                       ExtractionProvisionalItem{QStringLiteral("https://a.test/download_7"), {}, {}, {}, {}}};
+    for (const DownloadListItem& row : rows) {
+        const DownloadListRowKey key = downloadListItemKey(row);
+        EXPECT_EQ(key.identity(), downloadListItemIdentity(row));
+        EXPECT_EQ(DownloadListRowKey::fromIdentity(downloadListItemIdentity(row)), key);
+    }
+    EXPECT_TRUE(downloadListItemKey(rows[0]).isDownload());
+    EXPECT_FALSE(downloadListItemKey(rows[2]).isDownload());
+    // Texts a download row never makes are not taken for one.
+    for (const char* text : {"download_007", "download_", "download_7x", "download_-0", "", "group_batch_batch_42"}) {
+        const DownloadListRowKey key = DownloadListRowKey::fromIdentity(QString::fromLatin1(text));
+        EXPECT_FALSE(key.isDownload()) << text;
+        EXPECT_EQ(key.identity(), QString::fromLatin1(text)) << text;
+    }
 }
 
 TEST(DownloadListItems, PendingExecutionRowsOnlyForRecentUnshownItemExecutions)
@@ -137,7 +160,7 @@ TEST(DownloadListItems, PendingExecutionRowsOnlyForRecentUnshownItemExecutions)
         {}, now);
     QStringList ids;
     for (const DownloadListItem& row : rows)
-        ids << std::get<PlaylistExecutionListItem>(row).session.id;
+        ids << std::get<PlaylistExecutionListItem>(row).session->id;
     EXPECT_EQ(ids, (QStringList{"recent", "queueing"}));
 }
 

@@ -208,15 +208,15 @@ PlaylistExecutionRowFacts playlistExecutionRowFacts(const PlaylistExecutionListI
     facts.canPlay = std::any_of(item.downloads.begin(), item.downloads.end(), [](const DownloadEntity& d) {
         return d.status == DownloadStatus::completed && (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
     });
-    facts.canOpenFolder = !item.downloads.isEmpty() || !item.session.resolvedCollectionPath.value_or(QString()).trimmed().isEmpty();
-    if (item.session.projectsAsHistoryItem()) {
+    facts.canOpenFolder = !item.downloads.isEmpty() || !item.session->resolvedCollectionPath.value_or(QString()).trimmed().isEmpty();
+    if (item.session->projectsAsHistoryItem()) {
         const SourceExecutionItemView view{item.session, item.summary};
         facts.canRetry = view.canRetry();
         facts.offersSignIn = hasRetryHandler && view.signInResolvesFailure();
         return facts;
     }
     const int failed = s ? s->failedCount : countWhere(item.downloads, DownloadStatus::failed);
-    facts.canRetry = item.session.shouldOfferRetry(failed >= 1 || (s && s->missedCount > 0));
+    facts.canRetry = item.session->shouldOfferRetry(failed >= 1 || (s && s->missedCount > 0));
     return facts;
 }
 
@@ -277,7 +277,7 @@ DownloadRowLayout DownloadExecutionRowPainter::layout(const QRectF& rect, const 
                                                       const DownloadRowState& state)
 {
     const DownloadListRowGeometry geometry{state.compact, state.brand};
-    const bool single = item.session.projectsAsHistoryItem();
+    const bool single = item.session->projectsAsHistoryItem();
     DownloadRowLayout l;
     l.row = QRectF(rect.left(), rect.top(), rect.width(), geometry.rowMinHeight());
     l.wide = rect.width() >= DownloadRowPainter::kWideBreakpoint;
@@ -296,7 +296,7 @@ DownloadRowLayout DownloadExecutionRowPainter::layout(const QRectF& rect, const 
         end -= 8;
         l.more = QRectF(end - button, cy - button / 2, button, button);
         end = l.more.left();
-        if (single && item.session.state == PlaylistExecutionState::awaitingChoice) {
+        if (single && item.session->state == PlaylistExecutionState::awaitingChoice) {
             const double width = std::min(200.0, std::ceil(cachedFontMetrics(chooseFont()).horizontalAdvance(chooseLabel()) + 24));
             end -= 4;
             l.primaryAction = QRectF(end - width, cy - button / 2, width, button);
@@ -311,7 +311,7 @@ DownloadRowLayout DownloadExecutionRowPainter::layout(const QRectF& rect, const 
     }
     end -= 8;
     if (single) {
-        const double detail = item.session.state == PlaylistExecutionState::awaitingChoice ? 0 : 180;
+        const double detail = item.session->state == PlaylistExecutionState::awaitingChoice ? 0 : 180;
         l.statusLane = QRectF(end - detail, l.row.top() + 4, detail, l.row.height() - 8);
         end = l.statusLane.left() - 8;
         const PlaylistExecutionRowFacts facts = playlistExecutionRowFacts(item, state.executionRetry);
@@ -330,7 +330,7 @@ DownloadRowLayout DownloadExecutionRowPainter::layout(const QRectF& rect, const 
 
 QString DownloadExecutionRowPainter::semanticsLabel(const PlaylistExecutionListItem& item)
 {
-    if (item.session.projectsAsHistoryItem()) {
+    if (item.session->projectsAsHistoryItem()) {
         const SourceExecutionItemView view{item.session, item.summary};
         return view.title() + QStringLiteral(", ") + l10n(view.statusLabel());
     }
@@ -350,7 +350,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
     const double radius = DownloadListStyle::listCornerRadius(state.brand);
     const QColor muted = QColor::fromRgba(AppColors::metaText(b));
-    const bool single = item.session.projectsAsHistoryItem();
+    const bool single = item.session->projectsAsHistoryItem();
     const SourceExecutionItemView view{item.session, item.summary};
 
     p.save();
@@ -372,8 +372,8 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
         paintTile(l.thumbnail, QStringLiteral("videocam"), 28);
         paintThumbnailContained(p, l.thumbnail, state.thumbnail, 6);
     } else {
-        const bool unknown = item.session.sourcePlatform.trimmed().toLower() == QLatin1String("unknown");
-        const QStringList urls = playlistExecutionThumbnails(item.downloads, unknown ? std::nullopt : item.session.thumbnail,
+        const bool unknown = item.session->sourcePlatform.trimmed().toLower() == QLatin1String("unknown");
+        const QStringList urls = playlistExecutionThumbnails(item.downloads, unknown ? std::nullopt : item.session->thumbnail,
                                                              item.summary ? item.summary->firstThumbnail : std::nullopt);
         const int layers = std::max<int>(1, int(urls.size()));
         for (int j = layers - 1; j >= 0; --j)
@@ -392,7 +392,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
     const QFontMetricsF& fm = cachedFontMetrics(metaFont);
     p.setFont(metaFont);
     double x = l.metadata.left();
-    const QString platform = single ? view.platform() : item.session.sourcePlatform;
+    const QString platform = single ? view.platform() : item.session->sourcePlatform;
     paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 8, 16, 16), PlatformStyleHelper::getIconForPlatform(platform), muted);
     x += 16 + 4;
     QString line;
@@ -447,7 +447,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
                                                 : int(totalOf(item.session).value_or(item.downloads.size()));
         QStringList parts;
         const QString sourceUrl = view.sourceUrl();
-        const QString source = sourceDisplayName(item.session.sourcePlatform, sourceUrl);
+        const QString source = sourceDisplayName(item.session->sourcePlatform, sourceUrl);
         if (!source.isEmpty())
             parts << source;
         parts << playlistExecutionMediaLabel(item.downloads, total)

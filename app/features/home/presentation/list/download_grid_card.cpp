@@ -54,7 +54,7 @@ TileCounts countsOf(const DownloadListItem& item)
         if (s && s->itemCount > 0) {
             c.total = s->itemCount;
         } else {
-            const qint64 reported = execution->session.resolvedTotal.value_or(execution->session.reportedTotal.value_or(0));
+            const qint64 reported = execution->session->resolvedTotal.value_or(execution->session->reportedTotal.value_or(0));
             c.total = reported > 0 ? int(std::max<qint64>(reported, members.size())) : int(members.size());
         }
         c.processed = s ? s->completedCount + s->failedCount + s->cancelledCount + s->missedCount
@@ -90,8 +90,8 @@ TileCounts countsOf(const DownloadListItem& item)
 
 QString sourcePlatformOf(const DownloadListItem& item)
 {
-    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && !execution->session.sourcePlatform.isEmpty())
-        return execution->session.sourcePlatform;
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && !execution->session->sourcePlatform.isEmpty())
+        return execution->session->sourcePlatform;
     if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
         if (group->summary && group->summary->platform)
             return *group->summary->platform;
@@ -104,8 +104,8 @@ QString sourcePlatformOf(const DownloadListItem& item)
 QString sourceUrlOf(const DownloadListItem& item)
 {
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
-        const QString canonical = execution->session.canonicalSourceUrl.value_or(QString()).trimmed();
-        return canonical.isEmpty() ? execution->session.sourceUrl : canonical;
+        const QString canonical = execution->session->canonicalSourceUrl.value_or(QString()).trimmed();
+        return canonical.isEmpty() ? execution->session->sourceUrl : canonical;
     }
     if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
         if (group->summary && group->summary->sourceUrl)
@@ -121,13 +121,13 @@ QString tileTitle(const DownloadListItem& item)
     if (const auto* single = std::get_if<SingleItem>(&item))
         return downloadRowDisplayTitle(single->download());
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
-        if (!execution->session.title.trimmed().isEmpty())
-            return execution->session.title.trimmed();
+        if (!execution->session->title.trimmed().isEmpty())
+            return execution->session->title.trimmed();
         if (execution->summary && execution->summary->firstTitle && !execution->summary->firstTitle->trimmed().isEmpty())
             return execution->summary->firstTitle->trimmed();
         if (execution->downloads.isEmpty())
             return l10n(QStringLiteral("youtubePlaylist.title"));
-        return groupCardTitle(GroupedItem{execution->downloads, std::nullopt, execution->session.id, GroupedItemKind::batch,
+        return groupCardTitle(GroupedItem{execution->downloads, std::nullopt, execution->session->id, GroupedItemKind::batch,
                                           std::nullopt, std::nullopt, nullptr});
     }
     if (const auto* session = std::get_if<PlaylistSessionItem>(&item); session && session->downloads.isEmpty())
@@ -146,7 +146,7 @@ QString tileKindIcon(const DownloadListItem& item)
         }
     }
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item);
-        execution && execution->session.historyProjection == QLatin1String("item"))
+        execution && execution->session->historyProjection == QLatin1String("item"))
         return QStringLiteral("videocam");
     return QStringLiteral("playlist_play");
 }

@@ -67,8 +67,8 @@ QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
 
     QList<DownloadListItem> rows;
     rows.reserve(downloads.size());
+    // The members of buckets already shown as rows.
     QSet<qint64> emitted;
-    emitted.reserve(downloads.size());
     QSet<QString> doneSources, donePosts, doneGalleries;
     auto emitAll = [&](const QList<DownloadEntity>& members) {
         for (const DownloadEntity& m : members)
@@ -129,14 +129,14 @@ QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
             tiktokRule(*post);
             continue;
         }
-        if (emitted.contains(d.id))
-            continue;
         if (d.playlistId.value_or(QString()).isEmpty() && !isGalleryImage(d)) {
-            // Nothing groups it: a row of its own.
+            // Nothing groups it: a row of its own. No bucket holds it (ids are unique), so nothing
+            // else emits it and it need not be remembered: most of a large list takes this road.
             rows.append(SingleItem{at.record()});
-            emitted.insert(d.id);
             continue;
         }
+        if (emitted.contains(d.id))
+            continue;
         if (isGalleryImage(d)) {
             if (doneGalleries.contains(d.url))
                 continue;

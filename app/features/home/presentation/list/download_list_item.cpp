@@ -172,11 +172,37 @@ QString downloadListItemIdentity(const DownloadListItem& item)
         }
         QString operator()(const PlaylistExecutionListItem& row) const
         {
-            return QStringLiteral("execution_") + row.session.id;
+            return QStringLiteral("execution_") + row.session->id;
         }
         QString operator()(const ExtractionProvisionalItem& row) const { return QStringLiteral("extraction_") + row.url; }
     };
     return std::visit(Visitor{}, item);
+}
+
+QString DownloadListRowKey::identity() const
+{
+    return isDownload() ? QStringLiteral("download_") + QString::number(downloadId) : text;
+}
+
+DownloadListRowKey DownloadListRowKey::fromIdentity(const QString& identity)
+{
+    static const QString prefix = QStringLiteral("download_");
+    if (identity.startsWith(prefix)) {
+        bool ok = false;
+        const qint64 id = QStringView(identity).mid(prefix.size()).toLongLong(&ok);
+        // Only the very text a download row makes maps back to its id ("download_007" does not).
+        if (ok && QString::number(id) == QStringView(identity).mid(prefix.size()))
+            return {id, QString()};
+    }
+    // Never null, so that it cannot read as a download row.
+    return {-1, identity.isNull() ? QStringLiteral("") : identity};
+}
+
+DownloadListRowKey downloadListItemKey(const DownloadListItem& item)
+{
+    if (const auto* single = std::get_if<SingleItem>(&item))
+        return {single->download().id, QString()};
+    return DownloadListRowKey::fromIdentity(downloadListItemIdentity(item));
 }
 
 QList<DownloadEntity> downloadListItemDownloads(const DownloadListItem& item)

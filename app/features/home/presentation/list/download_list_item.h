@@ -5,6 +5,7 @@
 #include "features/downloads/domain/entities/playlist_session.h"
 #include "features/home/domain/history/download_history_entry.h"
 #include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "core/utils/shared_value.h"
 
 #include <QDateTime>
 #include <QList>
@@ -42,8 +43,9 @@ struct GroupedItem {
     std::optional<QString> title;
     QString groupId;
     GroupedItemKind kind = GroupedItemKind::batch;
-    std::optional<PlaylistSession> session;
-    std::optional<DownloadHistoryEntrySummary> summary;
+    // Shared: rare, large, and a row of every kind is as large as the largest kind.
+    SharedOptional<PlaylistSession> session;
+    SharedOptional<DownloadHistoryEntrySummary> summary;
     // Shared rather than held: a row is copied often, and the entry is large.
     std::shared_ptr<const DownloadHistoryEntry> entry;
 
@@ -77,9 +79,10 @@ struct PlaylistSessionItem {
 };
 
 struct PlaylistExecutionListItem {
-    PlaylistExecutionSession session;
+    // Shared, as GroupedItem's session: an execution is ten times the size of a download row.
+    SharedValue<PlaylistExecutionSession> session;
     QList<DownloadEntity> downloads;
-    std::optional<PlaylistExecutionHistorySummary> summary;
+    SharedOptional<PlaylistExecutionHistorySummary> summary;
     bool operator==(const PlaylistExecutionListItem&) const = default;
 };
 
@@ -99,6 +102,23 @@ using DownloadListItem =
 
 // The key under which the list keeps a row's focus and scroll place across pages and updates.
 QString downloadListItemIdentity(const DownloadListItem& item);
+
+// A row's identity in a form that costs no allocation for a plain download row (the bulk of a list
+// of 100,000): the download's id, or for any other row its identity text.
+struct DownloadListRowKey {
+    qint64 downloadId = -1;
+    QString text;
+
+    bool isDownload() const { return text.isNull(); }
+    // The identity text ("download_<id>" for a download row).
+    QString identity() const;
+    static DownloadListRowKey fromIdentity(const QString& identity);
+    bool operator==(const DownloadListRowKey& other) const
+    {
+        return downloadId == other.downloadId && text == other.text;
+    }
+};
+DownloadListRowKey downloadListItemKey(const DownloadListItem& item);
 // The downloads a row stands for (none for a provisional row).
 QList<DownloadEntity> downloadListItemDownloads(const DownloadListItem& item);
 // "source:", "user:" or "batch:" and the group id, for rows that open as a playlist.

@@ -186,7 +186,7 @@ QString statusTextOf(const DownloadListItem& item)
     if (const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item))
         return extractionPhaseLabel(provisional->phase);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
-        return l10n(executionStatusKey(execution->session.state));
+        return l10n(executionStatusKey(execution->session->state));
     const std::optional<DownloadStatus> status = DownloadRowPainter::statusOf(item);
     return status ? l10n(displayLabelKey(*status)) : QString();
 }
@@ -209,7 +209,7 @@ QString metadataTextOf(const DownloadListItem& item, const DownloadRowState& sta
         if (execution->summary)
             return groupCountText(execution->summary->completedCount + execution->summary->failedCount,
                                   execution->summary->itemCount);
-        return execution->session.uploader.value_or(QString());
+        return execution->session->uploader.value_or(QString());
     }
     if (const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item))
         return extractionSourceLabel(provisional->url) + QStringLiteral("  ·  ") + extractionDisplayUrl(provisional->url);
@@ -246,12 +246,12 @@ QString DownloadRowPainter::titleOf(const DownloadListItem& item)
     if (const auto* session = std::get_if<PlaylistSessionItem>(&item))
         return session->session.title.trimmed().isEmpty() ? session->groupId() : session->session.title.trimmed();
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
-        const QString title = execution->session.title.trimmed();
+        const QString title = execution->session->title.trimmed();
         if (!title.isEmpty())
             return title;
         if (execution->summary && execution->summary->firstTitle)
             return *execution->summary->firstTitle;
-        return execution->session.sourceUrl;
+        return execution->session->sourceUrl;
     }
     if (const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item))
         return provisional->title.value_or(extractionDisplayUrl(provisional->url));
@@ -270,7 +270,7 @@ std::optional<DownloadStatus> DownloadRowPainter::statusOf(const DownloadListIte
         return standIn.aggregateStatus();
     }
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
-        return executionStatus(execution->session.state);
+        return executionStatus(execution->session->state);
     return std::nullopt;
 }
 

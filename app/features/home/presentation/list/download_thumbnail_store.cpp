@@ -23,10 +23,10 @@ std::optional<QString> downloadListItemThumbnail(const DownloadListItem& item)
     if (const std::optional<GroupedItem> group = groupOfListItem(item))
         return playlistRepresentativeThumbnail(group->downloads, true, std::nullopt);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
-        if (execution->session.projectsAsHistoryItem())
+        if (execution->session->projectsAsHistoryItem())
             return SourceExecutionItemView{execution->session, execution->summary}.thumbnail();
-        const bool unknown = execution->session.sourcePlatform.trimmed().toLower() == QLatin1String("unknown");
-        const QStringList urls = playlistExecutionThumbnails(execution->downloads, unknown ? std::nullopt : execution->session.thumbnail,
+        const bool unknown = execution->session->sourcePlatform.trimmed().toLower() == QLatin1String("unknown");
+        const QStringList urls = playlistExecutionThumbnails(execution->downloads, unknown ? std::nullopt : execution->session->thumbnail,
                                                              execution->summary ? execution->summary->firstThumbnail : std::nullopt);
         if (!urls.isEmpty())
             return urls.first();

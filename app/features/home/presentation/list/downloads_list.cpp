@@ -83,7 +83,7 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     state.executionRetry = m_executionRetry;
     const DownloadListItem& item = m_model->itemAt(row);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
-        state.signingIn = m_model->isExecutionSigningIn(execution->session.id);
+        state.signingIn = m_model->isExecutionSigningIn(execution->session->id);
     if (const auto* single = std::get_if<SingleItem>(&item)) {
         state.selected = m_model->selectedIds().contains(single->download().id);
         state.fileMissing = m_model->isFileMissing(single->download().id);
@@ -521,10 +521,8 @@ void DownloadsList::rebuild()
         rows.prepend(provisional);
     }
     const int previousCount = m_model->rowCount();
-    QStringList previous;
-    previous.reserve(previousCount);
-    for (int i = 0; i < previousCount; ++i)
-        previous.append(m_model->identityAt(i));
+    // Shared with the model: it costs nothing unless the rows change.
+    const QList<DownloadListRowKey> previous = m_model->keys();
     m_model->setItems(rows);
     showRows(!rows.isEmpty());
     reconcileFocus(previous);
@@ -548,15 +546,10 @@ void DownloadsList::showRows(bool any)
     }
 }
 
-void DownloadsList::reconcileFocus(const QStringList& previous)
+void DownloadsList::reconcileFocus(const QList<DownloadListRowKey>& previous)
 {
-    QStringList current;
-    current.reserve(m_model->rowCount());
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        current.append(m_model->identityAt(i));
-    const bool changed = !previous.isEmpty() && previous != current;
     const std::optional<QString> focused = m_model->focusedIdentity();
-    if (!changed || !focused)
+    if (!focused || previous.isEmpty() || previous == m_model->keys())
         return;
     const int row = m_model->rowOfIdentity(*focused);
     QPointer<DownloadsList> self(this);

@@ -154,7 +154,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    void reconcileFocus(const QStringList& previousIdentities);
+    void reconcileFocus(const QList<DownloadListRowKey>& previousKeys);
     void checkPaging();
     void showRows(bool any);
     void layoutGrid();

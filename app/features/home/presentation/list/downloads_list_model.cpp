@@ -28,7 +28,7 @@ QVariant DownloadsListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         // Remote titles are plain text: Qt would render markup in a tooltip.
         return DownloadRowPainter::titleOf(liveItem(row)).toHtmlEscaped();
-    case IdentityRole: return m_identities.at(row);
+    case IdentityRole: return identityAt(row);
     case DownloadIdRole:
         if (const auto* single = std::get_if<SingleItem>(&itemAt(row)))
             return single->download().id;
@@ -37,7 +37,7 @@ QVariant DownloadsListModel::data(const QModelIndex& index, int role) const
         if (const auto* single = std::get_if<SingleItem>(&itemAt(row)))
             return m_selected.contains(single->download().id);
         return false;
-    case FocusedRole: return m_focused && *m_focused == m_identities.at(row);
+    case FocusedRole: return m_focused && *m_focused == identityAt(row);
     default: return {};
     }
 }
@@ -91,11 +91,11 @@ constexpr int kMostRowRuns = 64;
 
 void DownloadsListModel::setItems(const QList<DownloadListItem>& items)
 {
-    QStringList identities;
-    identities.reserve(items.size());
+    QList<DownloadListRowKey> keys;
+    keys.reserve(items.size());
     for (const DownloadListItem& item : items)
-        identities.append(downloadListItemIdentity(item));
-    if (identities == m_identities) {
+        keys.append(downloadListItemKey(item));
+    if (keys == m_keys) {
         // Same rows in the same order: repaint only those that changed, so that the scroll
         // position, the focus and the selection stay untouched.
         const QList<DownloadListItem> previous = std::exchange(m_items, items);
@@ -103,26 +103,31 @@ void DownloadsListModel::setItems(const QList<DownloadListItem>& items)
         emitChangedRuns(previous);
         return;
     }
-    if (!m_items.isEmpty() && !items.isEmpty() && applyAsRowChanges(items, identities))
+    if (!m_items.isEmpty() && !items.isEmpty() && applyAsRowChanges(items, keys))
         return;
     beginResetModel();
     m_items = items;
-    m_identities = identities;
+    m_keys = keys;
     reindex();
     endResetModel();
 }
 
-bool DownloadsListModel::applyAsRowChanges(const QList<DownloadListItem>& items, const QStringList& identities)
+bool DownloadsListModel::applyAsRowChanges(const QList<DownloadListItem>& items, const QList<DownloadListRowKey>& keys)
 {
     // Where each new row stood before (-1 for a new one); a repeated identity is left to a reset.
-    std::vector<int> oldRowOfNew(size_t(identities.size()), -1);
-    QHash<QString, int> newRowOf;
-    newRowOf.reserve(identities.size());
-    for (int i = 0; i < identities.size(); ++i) {
-        if (newRowOf.contains(identities.at(i)))
+    std::vector<int> oldRowOfNew(size_t(keys.size()), -1);
+    QSet<qint64> newDownloads;
+    QSet<QString> newTexts;
+    newDownloads.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i) {
+        const DownloadListRowKey& key = keys.at(i);
+        if (key.isDownload() ? newDownloads.contains(key.downloadId) : newTexts.contains(key.text))
             return false;
-        newRowOf.insert(identities.at(i), i);
-        oldRowOfNew[size_t(i)] = m_rowByIdentity.value(identities.at(i), -1);
+        if (key.isDownload())
+            newDownloads.insert(key.downloadId);
+        else
+            newTexts.insert(key.text);
+        oldRowOfNew[size_t(i)] = rowOfKey(key);
     }
     // The rows that stay in order stay; a moved row leaves its old place and enters its new one.
     const std::vector<bool> keptNew = keptRowsInOrder(oldRowOfNew);
@@ -154,7 +159,7 @@ bool DownloadsListModel::applyAsRowChanges(const QList<DownloadListItem>& items,
         const auto [first, last] = removals.at(r);
         beginRemoveRows({}, first, last);
         m_transit.erase(m_transit.begin() + first, m_transit.begin() + last + 1);
-        m_identities.remove(first, last - first + 1);
+        m_keys.remove(first, last - first + 1);
         endRemoveRows();
     }
     // Top down: before a run enters at its new row, every row above it is already the new one.
@@ -162,7 +167,7 @@ bool DownloadsListModel::applyAsRowChanges(const QList<DownloadListItem>& items,
         beginInsertRows({}, first, last);
         for (int i = first; i <= last; ++i) {
             m_transit.insert(m_transit.begin() + i, &items.at(i));
-            m_identities.insert(i, identities.at(i));
+            m_keys.insert(i, keys.at(i));
         }
         endInsertRows();
     }
@@ -170,7 +175,7 @@ bool DownloadsListModel::applyAsRowChanges(const QList<DownloadListItem>& items,
     const std::vector<const DownloadListItem*> previous = std::exchange(m_transit, {});
     m_inTransit = false;
     m_items = items;
-    m_identities = identities;
+    m_keys = keys;
     reindex();
     int first = -1;
     for (int i = 0; i <= m_items.size(); ++i) {
@@ -201,19 +206,20 @@ void DownloadsListModel::emitChangedRuns(const QList<DownloadListItem>& previous
 
 void DownloadsListModel::reindex()
 {
-    m_rowByIdentity.clear();
-    m_rowsByDownload.clear();
-    m_rowByIdentity.reserve(m_items.size());
-    for (int i = 0; i < m_items.size(); ++i) {
-        // The first row of an identity wins; a builder never repeats one.
-        if (!m_rowByIdentity.contains(m_identities.at(i)))
-            m_rowByIdentity.insert(m_identities.at(i), i);
-        // By reference: copying every row's downloads would double the cost of a reset.
-        const DownloadListItem& item = m_items.at(i);
-        if (const auto* single = std::get_if<SingleItem>(&item)) {
-            m_rowsByDownload.insert(single->download().id, i);
+    m_rowOfDownload.clear();
+    m_rowOfText.clear();
+    m_memberRows.clear();
+    m_rowOfDownload.reserve(m_items.size());
+    // Bottom up, so that the first row of an identity wins (a builder never repeats one).
+    for (int i = int(m_items.size()) - 1; i >= 0; --i) {
+        const DownloadListRowKey& key = m_keys.at(i);
+        if (key.isDownload()) {
+            m_rowOfDownload.insert(key.downloadId, i);
             continue;
         }
+        m_rowOfText.insert(key.text, i);
+        // By reference: copying every row's downloads would double the cost of a reset.
+        const DownloadListItem& item = m_items.at(i);
         const QList<DownloadEntity>* members = nullptr;
         if (const auto* group = std::get_if<GroupedItem>(&item))
             members = &group->downloads;
@@ -223,7 +229,7 @@ void DownloadsListModel::reindex()
             members = &execution->downloads;
         if (members)
             for (const DownloadEntity& d : *members)
-                m_rowsByDownload.insert(d.id, i);
+                m_memberRows.insert(d.id, i);
     }
 }
 
@@ -275,7 +281,9 @@ void DownloadsListModel::setProgressRegistry(DownloadProgressRegistry* registry)
 
 void DownloadsListModel::repaintDownload(qint64 downloadId)
 {
-    const QList<int> rows = m_rowsByDownload.values(downloadId);
+    if (const int row = m_rowOfDownload.value(downloadId, -1); row >= 0)
+        Q_EMIT dataChanged(index(row), index(row));
+    const QList<int> rows = m_memberRows.values(downloadId);
     for (int row : rows)
         Q_EMIT dataChanged(index(row), index(row));
 }
@@ -342,7 +350,7 @@ void DownloadsListModel::setExecutionSigningIn(const QString& executionId, bool 
 int DownloadsListModel::rowOfExecution(const QString& executionId) const
 {
     for (int row = 0; row < rowCount(); ++row)
-        if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&itemAt(row)); execution && execution->session.id == executionId)
+        if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&itemAt(row)); execution && execution->session->id == executionId)
             return row;
     return -1;
 }

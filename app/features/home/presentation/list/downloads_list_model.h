@@ -38,11 +38,17 @@ public:
     void setItems(const QList<DownloadListItem>& items);
     const QList<DownloadListItem>& items() const { return m_items; }
     const DownloadListItem& itemAt(int row) const { return m_inTransit ? *m_transit[size_t(row)] : m_items.at(row); }
-    QString identityAt(int row) const { return m_identities.at(row); }
+    QString identityAt(int row) const { return m_keys.at(row).identity(); }
+    const DownloadListRowKey& keyAt(int row) const { return m_keys.at(row); }
+    // Every row's key, in row order (shared, so a copy costs nothing).
+    const QList<DownloadListRowKey>& keys() const { return m_keys; }
+    int rowOfIdentity(const QString& identity) const { return rowOfKey(DownloadListRowKey::fromIdentity(identity)); }
     // While a change goes out row by row the index waits for its end: the rows are searched.
-    int rowOfIdentity(const QString& identity) const
+    int rowOfKey(const DownloadListRowKey& key) const
     {
-        return m_inTransit ? int(m_identities.indexOf(identity)) : m_rowByIdentity.value(identity, -1);
+        if (m_inTransit)
+            return int(m_keys.indexOf(key));
+        return key.isDownload() ? m_rowOfDownload.value(key.downloadId, -1) : m_rowOfText.value(key.text, -1);
     }
 
     // The download of a row as it stands now: its stored record with the live counters.
@@ -78,7 +84,7 @@ private:
     void reindex();
     void repaintAll();
     // The change as removed and inserted row runs; false (nothing done) when a reset is cheaper.
-    bool applyAsRowChanges(const QList<DownloadListItem>& items, const QStringList& identities);
+    bool applyAsRowChanges(const QList<DownloadListItem>& items, const QList<DownloadListRowKey>& keys);
     // dataChanged for the runs of rows that differ from previous.
     void emitChangedRuns(const QList<DownloadListItem>& previous);
 
@@ -86,9 +92,12 @@ private:
     // The rows while a change goes out row by row (see applyAsRowChanges).
     std::vector<const DownloadListItem*> m_transit;
     bool m_inTransit = false;
-    QStringList m_identities;
-    QHash<QString, int> m_rowByIdentity;
-    QMultiHash<qint64, int> m_rowsByDownload;
+    QList<DownloadListRowKey> m_keys;
+    // The row of each key: a download row by its id, any other by its identity text.
+    QHash<qint64, int> m_rowOfDownload;
+    QHash<QString, int> m_rowOfText;
+    // The rows that hold a download as one member of several (a download row is in m_rowOfDownload).
+    QMultiHash<qint64, int> m_memberRows;
     QPointer<DownloadProgressRegistry> m_registry;
     QSet<qint64> m_fileMissing;
     QSet<qint64> m_selected;
