@@ -132,18 +132,20 @@ void DeepDateOldestPage(benchmark::State& state) { page(state, deep("dateOldest"
 void DeepNameAZPage(benchmark::State& state) { page(state, deep("nameAZ"), false); }
 void FirstNameAZPage(benchmark::State& state) { page(state, sorted("nameAZ")); }
 void DeepSizeLargestPage(benchmark::State& state) { page(state, deep("sizeLargest"), false); }
-void FilteredPage(benchmark::State& state)
+DownloadHistoryQuery failedOnly()
 {
     DownloadHistoryQuery q;
     q.statuses = {"failed"};
-    page(state, q);
+    return q;
 }
-void SearchPage(benchmark::State& state)
+DownloadHistoryQuery searched()
 {
     DownloadHistoryQuery q;
     q.search = "title 4242";
-    page(state, q);
+    return q;
 }
+void FilteredPage(benchmark::State& state) { page(state, failedOnly()); }
+void SearchPage(benchmark::State& state) { page(state, searched()); }
 void ColdCount(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -248,7 +250,9 @@ void writeStatements()
                                                                   {"deep_date_oldest", deep("dateOldest")},
                                                                   {"deep_name_az", deep("nameAZ")},
                                                                   {"first_name_az", sorted("nameAZ")},
-                                                                  {"deep_size_largest", deep("sizeLargest")}};
+                                                                  {"deep_size_largest", deep("sizeLargest")},
+                                                                  {"filtered", failedOnly()},
+                                                                  {"search", searched()}};
     for (const auto& [name, query] : cases) {
         download_history_sql::Binds binds;
         const QString text = download_history_sql::pageStatement(query, binds);
