@@ -96,6 +96,41 @@ void BM_StatusPassTenChanges(benchmark::State& state)
     state.SetComplexityN(count);
 }
 
+// The same ten changes as the database watch reports them: with their ids and places.
+void BM_StatusPassTenNamedChanges(benchmark::State& state)
+{
+    auto repository = std::make_shared<FedRepository>(DownloadRepositoryDependencies{});
+    SettingsState settings;
+    settings.autoStartDownloads = false;
+    auto holder = std::make_shared<DownloadsNotifier>(
+        holderDependencies(repository, settings, std::make_shared<IdleLauncher>()));
+    const int count = int(state.range(0));
+    const int stride = count / 10;
+    DownloadList list = seededList(QStringLiteral("/media/clips"), count);
+    repository->watch->feed(list);
+    int published = 0;
+    QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, [&](const DownloadsState&) { ++published; });
+    bool paused = false;
+    for (auto _ : state) {
+        paused = !paused;
+        QSet<qint64> ids;
+        QList<qsizetype> places;
+        for (int k = 0; k < 10; ++k) {
+            DownloadEntity d = list[k * stride + 9];
+            d.status = paused ? DownloadStatus::queued : DownloadStatus::paused;
+            d.updatedAt = d.updatedAt.addSecs(1);
+            ids.insert(d.id);
+            places.append(k * stride + 9);
+            list.replace(k * stride + 9, std::move(d));
+        }
+        repository->watch->feed(list, ids, places);
+    }
+    if (published != int(state.iterations()))
+        state.SkipWithError("a changed list was not published once");
+    holder->dispose();
+    state.SetComplexityN(count);
+}
+
 // The least any status pass does: find by id what changed between two lists.
 void BM_BareDiffTenChanges(benchmark::State& state)
 {
@@ -183,6 +218,7 @@ void BM_PlainStatLoop(benchmark::State& state)
 }
 
 BENCHMARK(BM_StatusPassTenChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_StatusPassTenNamedChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_BareDiffTenChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MissingFileScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainStatLoop)->Unit(benchmark::kMillisecond);

@@ -46,6 +46,9 @@ bool isInboxPath(const QString& path, const QString& inboxDir)
 
 bool looksLikeInboxPath(const QString& path)
 {
+    // Asked of every download at every change of the list: most paths have no "inbox" at all.
+    if (!path.contains(QLatin1String("inbox"), Qt::CaseInsensitive))
+        return false;
     const bool windows = startsWithDrive(path) || path.contains(QLatin1Char('\\'));
     const QString text = QDir::cleanPath(windows ? QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')) : path);
     const QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
