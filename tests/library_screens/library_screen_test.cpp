@@ -10,6 +10,7 @@
 #include "features/library/data/services/library_root_service.h"
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen.h"
+#include "features/library/presentation/library_compact_inspector.h"
 
 #include "support/fake_clock.h"
 #include "support/test_media.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace tarvo;
@@ -459,6 +461,23 @@ TEST_F(LibraryScreenTest, Screenshots)
                                             QStringLiteral(".png")));
         }
     }
+    // The compact inspector over a narrow window, after a live switch to Arabic and back.
+    screen->resize(1000, 760);
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(language);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            screen->revealItemDetails(screen->items().front().id);
+            QTest::qWait(LibraryCompactInspector::kSlideMs + 100);
+            EXPECT_TRUE(screen->compactInspector()->isOpen());
+            ASSERT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-inspector-") + language + QLatin1Char('-') +
+                                            name + QStringLiteral(".png")));
+            screen->compactInspector()->close();
+        }
+    }
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
@@ -528,6 +547,65 @@ TEST_F(LibraryScreenTest, RelinkStaysInsideTheRootAndPlaylistsTakeOnlyPlayableFi
     EXPECT_TRUE(awaitTask(screen->relinkItem(image)));
     EXPECT_EQ(textValue(QStringLiteral("SELECT filename FROM physical_assets WHERE media_item_id = ?"), {image}),
               QStringLiteral("found.png"));
+}
+
+// Below the width where the inspector fits beside the contents, a plain click opens it over the
+// screen (a click on its barrier keeps it, its close button gives the focus back) and a Ctrl click
+// does not; the details entry chooses by the same width; the toolbar adds the selection to a playlist.
+TEST_F(LibraryScreenTest, TheCompactInspectorAndTheToolbarsPlaylistCommand)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/tune.mp3")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
+    screen->resize(1000, 800);
+    QTest::qWait(50);
+    ASSERT_FALSE(screen->currentLayout().inspectorFits);
+    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+    table->setFocus();
+    const QPoint firstRow = table->visualItemRect(table->item(0, 0)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, firstRow);
+    EXPECT_FALSE(screen->compactInspector()->isOpen());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, firstRow);
+    ASSERT_TRUE(screen->compactInspector()->isOpen());
+    QWidget* panel = screen->findChild<QWidget*>(QStringLiteral("library_compact_inspector"));
+    ASSERT_NE(panel, nullptr);
+    QTest::qWait(LibraryCompactInspector::kSlideMs + 100);
+    EXPECT_EQ(panel->width(), 360);
+    EXPECT_EQ(panel->geometry().right(), screen->width() - 1);
+    EXPECT_EQ(screen->inspectedItemId(), screen->items().front().id);
+    EXPECT_EQ(LibraryCompactInspector::panelWidth(320), 300);
+    EXPECT_EQ(LibraryCompactInspector::panelWidth(380), 334);
+    QTest::mouseClick(screen->compactInspector(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(screen->compactInspector()->isOpen());
+    QTest::mouseClick(panel->findChild<QToolButton*>(QStringLiteral("library_inspector_close")), Qt::LeftButton);
+    EXPECT_FALSE(screen->compactInspector()->isOpen());
+    EXPECT_TRUE(table->hasFocus());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
+
+    // Details: over the screen here, beside the contents on a wide one.
+    screen->revealItemDetails(screen->items().back().id);
+    EXPECT_TRUE(screen->compactInspector()->isOpen());
+    screen->compactInspector()->close();
+    screen->resize(1400, 800);
+    QTest::qWait(50);
+    screen->revealItemDetails(screen->items().back().id);
+    EXPECT_FALSE(screen->compactInspector()->isOpen());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
+
+    // The toolbar's command takes the selected items of the page.
+    auto* add = screen->findChild<QToolButton*>(QStringLiteral("library_add_selection_to_playlist"));
+    screen->selectItems({});
+    EXPECT_FALSE(add->isVisible());
+    QStringList all;
+    for (const LibraryMediaItem& item : screen->items())
+        all << item.id;
+    screen->selectItems(all);
+    ASSERT_TRUE(add->isVisible());
+    add->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playlistRequests.size() == 1; }, 5000));
+    EXPECT_EQ(playlistRequests.front().size(), 1);
 }
 
 TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)

@@ -6,6 +6,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/library/presentation/library_annotations_panel.h"
+#include "features/library/presentation/library_compact_inspector.h"
 #include "features/library/presentation/library_root_watch.h"
 
 #include <QApplication>
@@ -291,6 +292,8 @@ void LibraryScreen::buildExplorer()
     m_treePane = buildTreePane();
     row->addWidget(m_treePane);
     m_column = new QWidget(m_mainRow);
+    // The toolbar's controls never hold the window wider: the layout's widths decide what shows.
+    m_column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -308,6 +311,13 @@ void LibraryScreen::buildExplorer()
     m_scrim->setCursor(Qt::PointingHandCursor);
     m_scrim->installEventFilter(this);
     m_scrim->hide();
+
+    m_compactInspector = new LibraryCompactInspector(this);
+    connect(m_compactInspector, &LibraryCompactInspector::closed, this, [this](QWidget* panel) {
+        static_cast<QHBoxLayout*>(m_mainRow->layout())->addWidget(panel);
+        m_inspectorOpen = false;
+        applyLayout();
+    });
 
     if (m_mode == LibraryScreenMode::playlists)
         m_state->setSelection(LibrarySystemSelection{LibrarySystemNode::playlists});
@@ -403,6 +413,14 @@ QWidget* LibraryScreen::buildToolbar()
 
     auto* second = new QHBoxLayout();
     second->setSpacing(6);
+    m_addSelectionToPlaylist =
+        libraryIconButton(bar, QStringLiteral("library_add_selection_to_playlist"), QStyle::SP_FileDialogNewFolder);
+    m_addSelectionToPlaylist->setText(QStringLiteral("+"));
+    m_addSelectionToPlaylist->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(m_addSelectionToPlaylist, &QToolButton::clicked, this, [this] {
+        QCoro::connect(addItemsToPlaylist(selectedItemIds()), this, [] {});
+    });
+    second->addWidget(m_addSelectionToPlaylist);
     m_moveSelection = libraryIconButton(bar, QStringLiteral("library_move_selection"), QStyle::SP_FileDialogToParent);
     connect(m_moveSelection, &QToolButton::clicked, this, [this] {
         QCoro::Task<> moving = moveSelectedItems();
@@ -538,6 +556,19 @@ QWidget* LibraryScreen::buildContents()
         applyLayout();
     };
     connect(m_table, &QTableWidget::itemSelectionChanged, this, selectionChanged);
+    // A plain click where the inline inspector does not fit opens the compact one.
+    auto clicked = [this](int kind, const QString& id) {
+        if (kind == kItemRow && !m_layout.inspectorFits && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
+            selectedItemIds() == QStringList{id})
+            showCompactInspector(id);
+    };
+    connect(m_table, &QTableWidget::cellClicked, this, [this, clicked](int row, int) {
+        if (QTableWidgetItem* cell = m_table->item(row, 0))
+            clicked(cell->data(kKindRole).toInt(), cell->data(kNodeRole).toString());
+    });
+    connect(m_grid, &QListWidget::itemClicked, this, [clicked](QListWidgetItem* card) {
+        clicked(card->data(kKindRole).toInt(), card->data(kNodeRole).toString());
+    });
     connect(m_grid, &QListWidget::itemSelectionChanged, this, selectionChanged);
     connect(m_table, &QTableWidget::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
     connect(m_grid, &QListWidget::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
@@ -578,10 +609,7 @@ QWidget* LibraryScreen::buildInspector()
     m_inspectorTitle->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
     head->addWidget(m_inspectorTitle, 1);
     m_inspectorClose = libraryIconButton(pane, QStringLiteral("library_inspector_close"), QStyle::SP_TitleBarCloseButton);
-    connect(m_inspectorClose, &QToolButton::clicked, this, [this] {
-        m_inspectorOpen = false;
-        applyLayout();
-    });
+    connect(m_inspectorClose, &QToolButton::clicked, this, [this] { closeInspector(); });
     head->addWidget(m_inspectorClose);
     column->addLayout(head);
     m_inspectorFacts = new QLabel(pane);
@@ -608,8 +636,12 @@ QWidget* LibraryScreen::buildInspector()
                            m_inspectorLocateButton, m_inspectorPlaylistButton})
         column->addWidget(b);
     connect(m_inspectorLocateButton, &QPushButton::clicked, this, [this] {
+        // A relinked item leaves the compact inspector.
         if (m_inspectedItemId)
-            QCoro::connect(relinkItem(*m_inspectedItemId), this, [](bool) {});
+            QCoro::connect(relinkItem(*m_inspectedItemId), this, [this](bool relinked) {
+                if (relinked && m_compactInspector->isOpen())
+                    m_compactInspector->close();
+            });
     });
     connect(m_inspectorPlaylistButton, &QPushButton::clicked, this, [this] {
         if (m_inspectedItemId)
@@ -644,6 +676,8 @@ void LibraryScreen::retranslate()
     m_back->setToolTip(l10n(QStringLiteral("common.back")));
     m_up->setToolTip(lx(QStringLiteral("upOneLevel")));
     m_moveSelection->setToolTip(lx(QStringLiteral("moveSelected")));
+    m_addSelectionToPlaylist->setToolTip(lx(QStringLiteral("addSelectedToPlaylist")));
+    m_addSelectionToPlaylist->setAccessibleName(lx(QStringLiteral("addSelectedToPlaylist")));
     m_search->setPlaceholderText(lx(QStringLiteral("searchLibrary")));
     m_scope->clear();
     m_scope->addItems({lx(QStringLiteral("currentFolder")), lx(QStringLiteral("allFolders"))});
@@ -1027,6 +1061,7 @@ void LibraryScreen::refreshToolbar()
     m_selectionCount->setVisible(selected > 0);
     m_selectionCount->setText(lxp(QStringLiteral("selectedPlain"), selected));
     m_moveSelection->setVisible(selected > 0);
+    m_addSelectionToPlaylist->setVisible(selected > 0 && m_services.addToPlaylist);
     m_back->setEnabled(m_navigator.canGoBack());
     m_up->setEnabled(m_navigator.canGoUp());
 }
@@ -1108,8 +1143,11 @@ void LibraryScreen::applyLayout()
         m_treePane->setFixedWidth(int(m_treeWidth));
         m_treePane->show();
     }
-    m_inspector->setFixedWidth(int(m_inspectorWidth));
-    m_inspector->setVisible(m_layout.showInspector);
+    // The compact inspector holds the panel while it is open.
+    if (!m_compactInspector->isOpen()) {
+        m_inspector->setFixedWidth(int(m_inspectorWidth));
+        m_inspector->setVisible(m_layout.showInspector);
+    }
     m_search->setMaximumWidth(m_layout.compactToolbar ? 220 : 280);
     // A narrow toolbar keeps the new-folder command as an icon with its tooltip.
     m_newFolder->setText(m_layout.compactToolbar ? QString() : lx(QStringLiteral("newFolder")));
@@ -1300,6 +1338,36 @@ std::optional<LibraryCollection> LibraryScreen::collectionById(const QString& id
 }
 
 void LibraryScreen::showError(const QString& message) { AppSnackBar::error(this, message); }
+
+void LibraryScreen::revealItemDetails(const QString& mediaId)
+{
+    if (!itemById(mediaId))
+        return;
+    selectItems({mediaId});
+    m_inspectorOpen = m_layout.inspectorFits;
+    applyLayout();
+    if (!m_layout.inspectorFits)
+        showCompactInspector(mediaId);
+}
+
+void LibraryScreen::showCompactInspector(const QString& mediaId)
+{
+    m_inspectedItemId = mediaId;
+    refreshInspector();
+    m_inspector->setMinimumWidth(0);
+    m_inspector->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_compactInspector->open(m_inspector);
+}
+
+void LibraryScreen::closeInspector()
+{
+    if (m_compactInspector->isOpen()) {
+        m_compactInspector->close();
+        return;
+    }
+    m_inspectorOpen = false;
+    applyLayout();
+}
 
 // ---- commands
 
@@ -1716,6 +1784,7 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         menu.addAction(lx(QStringLiteral("open")), this, [this, id] { openItem(id); });
         menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
         menu.addAction(lx(QStringLiteral("copyPath")), this, [this, id] { copyItemPath(id); });
+        menu.addAction(lx(QStringLiteral("fileDetails")), this, [this, id] { revealItemDetails(id); });
     }
     menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
         QCoro::Task<> moving = moveSelectedItems();

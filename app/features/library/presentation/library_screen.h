@@ -37,6 +37,7 @@ class QComboBox;
 namespace tarvo {
 
 class LibraryAnnotationsPanel;
+class LibraryCompactInspector;
 class LibraryRootWatch;
 
 enum class LibraryScreenMode { folders, playlists };
@@ -132,6 +133,10 @@ public:
     void revealItem(const QString& mediaId);
     void copyItemPath(const QString& mediaId);
     void selectItems(const QStringList& mediaIds);
+    // The details of one item: the inline inspector where it fits beside the contents, else the
+    // compact one over the screen.
+    void revealItemDetails(const QString& mediaId);
+    LibraryCompactInspector* compactInspector() const { return m_compactInspector; }
     void setGridView(bool grid);
     // A drag of media ids held over a tree node; the node opens after the delay.
     void dragOverNode(const QString& nodeId) { scheduleDragExpand(nodeId); }
@@ -173,6 +178,8 @@ private:
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
     void clearSelection();
     void showError(const QString& message);
+    void showCompactInspector(const QString& mediaId);
+    void closeInspector();
     void showTreeMenu(const QPoint& position);
     void showContentsMenu(const QPoint& position);
     void scheduleDragExpand(const QString& nodeId);
@@ -240,6 +247,7 @@ private:
     QPushButton* m_newFolder = nullptr;
     QToolButton* m_add = nullptr;
     QToolButton* m_moveSelection = nullptr;
+    QToolButton* m_addSelectionToPlaylist = nullptr;
     QStackedWidget* m_contentsStack = nullptr;
     QTableWidget* m_table = nullptr;
     QListWidget* m_grid = nullptr;
@@ -248,6 +256,7 @@ private:
     QToolButton* m_prevPage = nullptr;
     QToolButton* m_nextPage = nullptr;
     QWidget* m_inspector = nullptr;
+    LibraryCompactInspector* m_compactInspector = nullptr;
     QLabel* m_inspectorTitle = nullptr;
     QLabel* m_inspectorFacts = nullptr;
     QLabel* m_inspectorMedia = nullptr;
