@@ -137,6 +137,9 @@ protected:
     int confirmations = 0;
     QString relinkPick;
     QList<QStringList> playlistRequests;
+    QList<std::optional<LibraryFolderDeleteMode>> deleteModes;
+    QList<QList<std::pair<QString, QString>>> moveChoices;
+    std::optional<QString> moveTarget;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
 
     void SetUp() override
@@ -173,6 +176,14 @@ protected:
         s.prompts.confirm = [this](QWidget*, QString, QString) {
             ++confirmations;
             return true;
+        };
+        s.prompts.chooseDeleteMode = [this](QWidget*, QString, QString) -> std::optional<LibraryFolderDeleteMode> {
+            ++confirmations;
+            return deleteModes.isEmpty() ? std::optional(LibraryFolderDeleteMode::deleteContents) : deleteModes.takeFirst();
+        };
+        s.prompts.chooseTarget = [this](QWidget*, QString, QList<std::pair<QString, QString>> choices) {
+            moveChoices << choices;
+            return moveTarget;
         };
         s.metadata = metadata;
         s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
@@ -273,6 +284,7 @@ TEST_F(LibraryScreenTest, TwentyWatchEventsGiveOneReconciliationAndAVanishedRoot
 
 TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabase)
 {
+    writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/c.png")));
     auto screen = makeScreen();
     waitReconciled(*screen, 1);
     namesTyped << QStringLiteral("Clips");
@@ -288,16 +300,40 @@ TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabas
 
     // Three items dragged onto a folder move on disk and in the database.
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
     QStringList ids;
     for (const LibraryMediaItem& item : screen->items())
         ids << item.id;
     awaitTask(screen->moveItems(ids, collectionId(QStringLiteral("Film"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Film/a.png"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Film/c.png"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/a.png"))));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"),
                     {collectionId(QStringLiteral("Film"))}),
-              2);
+              3);
+
+    // A folder moves under another, never under itself or below it; its present parent is offered.
+    moveTarget = collectionId(QStringLiteral("Music"));
+    awaitTask(screen->moveCollection(collectionId(QStringLiteral("Photos 2024"))));
+    ASSERT_EQ(moveChoices.size(), 1);
+    QStringList offered;
+    for (const auto& [id, label] : moveChoices.front())
+        offered << label;
+    EXPECT_EQ(offered.front(), l10n(QStringLiteral("library.libraryRoot")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Media")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Photos 2024")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Summer")));
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Music/Photos 2024/beach.jpg"))).isFile());
+
+    // Only when empty: refused while files are in it. Contents to the parent: the files stay.
+    deleteModes = {LibraryFolderDeleteMode::emptyOnly, LibraryFolderDeleteMode::moveContentsToParent};
+    awaitTask(screen->deleteCollection(collectionId(QStringLiteral("Photos 2024"))));
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Music/Photos 2024/beach.jpg"))).isFile());
+    awaitTask(screen->deleteCollection(collectionId(QStringLiteral("Photos 2024"))));
+    EXPECT_TRUE(deleteModes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Music/Photos 2024"))));
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Music/beach.jpg"))).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Music/Summer"))).isDir());
 
     // Deleting a folder with files asks twice.
     confirmations = 0;

@@ -162,6 +162,22 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
     p.confirm = [](QWidget* parent, QString title, QString message) {
         return QMessageBox::question(parent, title, message) == QMessageBox::Yes;
     };
+    p.chooseDeleteMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryFolderDeleteMode> {
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.addButton(l10n(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        QPushButton* toParent = box.addButton(lx(QStringLiteral("moveContentsToParent")), QMessageBox::ActionRole);
+        QPushButton* ifEmpty = box.addButton(lx(QStringLiteral("deleteIfEmpty")), QMessageBox::ActionRole);
+        QPushButton* everything = box.addButton(lx(QStringLiteral("deleteEverything")), QMessageBox::DestructiveRole);
+        box.exec();
+        if (box.clickedButton() == toParent)
+            return LibraryFolderDeleteMode::moveContentsToParent;
+        if (box.clickedButton() == ifEmpty)
+            return LibraryFolderDeleteMode::emptyOnly;
+        if (box.clickedButton() == everything)
+            return LibraryFolderDeleteMode::deleteContents;
+        return std::nullopt;
+    };
     p.chooseTarget = [](QWidget* parent, QString title,
                         QList<std::pair<QString, QString>> choices) -> std::optional<QString> {
         QStringList labels;
@@ -1512,32 +1528,67 @@ QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
         showError(impact.exceptionOrNull()->toString());
         co_return;
     }
-    const bool hasChildren = std::any_of(m_collections.begin(), m_collections.end(),
-                                         [&](const LibraryCollection& c) { return c.parentId == collectionId; });
-    LibraryFolderDeleteMode mode = LibraryFolderDeleteMode::emptyOnly;
-    if (impact.dataOrNull()->itemCount > 0 || hasChildren) {
-        const QString body = lxp(QStringLiteral("deleteFolderContents"), impact.dataOrNull()->itemCount);
-        if (!m_services.prompts.confirm(this, lx(QStringLiteral("deleteFolder")), body))
-            co_return;
-        // Everything in it goes: asked a second time.
-        if (!self || !m_services.prompts.confirm(this, lx(QStringLiteral("deleteFolder")),
-                                                 lx(QStringLiteral("deleteFolderFinal"),
-                                                    {{QStringLiteral("name"), collection->name}})))
-            co_return;
-        mode = LibraryFolderDeleteMode::deleteContents;
-    } else if (!m_services.prompts.confirm(this, lx(QStringLiteral("deleteFolder")),
-                                           lx(QStringLiteral("deleteEmptyFolder"), {{QStringLiteral("name"), collection->name}}))) {
+    const LibraryFolderDeleteImpact& measured = *impact.dataOrNull();
+    const std::optional<LibraryFolderDeleteMode> mode = m_services.prompts.chooseDeleteMode(
+        this, lx(QStringLiteral("deleteFolderTitle"), {{QStringLiteral("name"), collection->name}}),
+        lx(QStringLiteral("deleteFolderBody"), {{QStringLiteral("count"), QString::number(measured.itemCount)},
+                                                {QStringLiteral("size"), FileUtils::formatBytes(measured.totalBytes)}}));
+    if (!self || !mode)
         co_return;
-    }
+    // Everything in it goes: asked a second time.
+    if (*mode == LibraryFolderDeleteMode::deleteContents &&
+        !m_services.prompts.confirm(this, lx(QStringLiteral("deleteFilesPermanentlyTitle")),
+                                    lx(QStringLiteral("deleteFolderPermanentBody"),
+                                       {{QStringLiteral("name"), collection->name}})))
+        co_return;
     if (!self)
         co_return;
-    QCoro::Task<Result<void>> deleting = m_services.deletion->deleteCollection(*collection, root(), mode);
+    QCoro::Task<Result<void>> deleting = m_services.deletion->deleteCollection(*collection, root(), *mode);
     QCoro::Task<bool> running = runVoidOperation(std::move(deleting));
     const bool deleted = co_await running;
     if (!self || !deleted)
         co_return;
-    if (const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection()); c && c->collectionId == collectionId)
-        m_navigator.navigateWithoutHistory(LibrarySystemSelection{LibrarySystemNode::allFiles});
+    selectNode(LibrarySystemSelection{LibrarySystemNode::allFiles}, false);
+}
+
+QCoro::Task<> LibraryScreen::moveCollection(QString collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    const std::optional<LibraryCollection> collection = collectionById(collectionId);
+    if (!collection)
+        co_return;
+    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
+    if (!co_await gate || !self)
+        co_return;
+    // The folder and everything below it, found in passes until one adds nothing.
+    QSet<QString> excluded{collectionId};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const LibraryCollection& c : std::as_const(m_collections)) {
+            if (c.parentId && excluded.contains(*c.parentId) && !excluded.contains(c.id)) {
+                excluded.insert(c.id);
+                grew = true;
+            }
+        }
+    }
+    QList<std::pair<QString, QString>> choices{{QString(), lx(QStringLiteral("libraryRoot"))}};
+    for (const LibraryCollection& c : std::as_const(m_collections)) {
+        if (!excluded.contains(c.id))
+            choices.push_back({c.id, c.name});
+    }
+    const std::optional<QString> target = m_services.prompts.chooseTarget(
+        this, lx(QStringLiteral("moveFolderTitle"), {{QStringLiteral("name"), collection->name}}), choices);
+    if (!self || !target)
+        co_return;
+    QCoro::Task<Result<LibraryCollection>> moving = m_services.repository->moveCollection(
+        collectionId, root(), target->isEmpty() ? std::nullopt : std::optional<QString>(*target), std::nullopt);
+    const Result<LibraryCollection> moved = co_await moving;
+    if (!self)
+        co_return;
+    if (moved.isFailure())
+        showError(moved.exceptionOrNull()->toString());
+    else
+        clearSelection();
 }
 
 QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> collectionId)
@@ -1764,6 +1815,10 @@ void LibraryScreen::showTreeMenu(const QPoint& position)
         menu.addAction(lx(QStringLiteral("renameFolder")), this, [this, id] {
             QCoro::Task<> renaming = renameCollection(id);
             QCoro::connect(std::move(renaming), this, [] {});
+        });
+        menu.addAction(lx(QStringLiteral("moveFolder")), this, [this, id] {
+            QCoro::Task<> moving = moveCollection(id);
+            QCoro::connect(std::move(moving), this, [] {});
         });
         menu.addAction(lx(QStringLiteral("deleteFolder")), this, [this, id] {
             QCoro::Task<> deleting = deleteCollection(id);

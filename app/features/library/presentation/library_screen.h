@@ -47,6 +47,9 @@ struct LibraryScreenPrompts {
     // A name typed for a collection; none when cancelled.
     std::function<std::optional<QString>(QWidget*, QString title, QString initial)> askName;
     std::function<bool(QWidget*, QString title, QString message)> confirm;
+    // How a folder goes: its contents to the parent, only when empty, or with everything in it;
+    // none when cancelled.
+    std::function<std::optional<LibraryFolderDeleteMode>(QWidget*, QString title, QString message)> chooseDeleteMode;
     // A collection chosen as a move target (the empty text: the Library Root); none when cancelled.
     std::function<std::optional<QString>(QWidget*, QString title, QList<std::pair<QString, QString>> choices)>
         chooseTarget;
@@ -124,6 +127,8 @@ public:
     QCoro::Task<> createCollection(std::optional<QString> parentId);
     QCoro::Task<> renameCollection(QString collectionId);
     QCoro::Task<> deleteCollection(QString collectionId);
+    // Under another parent (or the root); the folder itself and its descendants are not offered.
+    QCoro::Task<> moveCollection(QString collectionId);
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
