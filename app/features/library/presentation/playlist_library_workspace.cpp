@@ -101,6 +101,24 @@ private:
     bool m_fromHandle = false;
 };
 
+// The overview's columns share its width 4 : 1 : 1 : 1 : 2 beside the actions' fixed 100.
+class PlaylistOverviewTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTableWidget::resizeEvent(event);
+        const int shared = std::max(0, viewport()->width() - 100);
+        const int units[] = {4, 1, 1, 1, 2};
+        for (int column = 0; column < 5 && column < columnCount(); ++column)
+            setColumnWidth(column, shared * units[column] / 9);
+        if (columnCount() > 5)
+            setColumnWidth(5, 100);
+    }
+};
+
 QString playlistFileKind(const QString& filename)
 {
     const qsizetype dot = filename.lastIndexOf(QLatin1Char('.'));
@@ -248,7 +266,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
         else
             run(createPlaylist());
     });
-    m_overviewList = new QTableWidget(m_overviewBody);
+    m_overviewList = new PlaylistOverviewTable(m_overviewBody);
     m_overviewList->setObjectName(QStringLiteral("playlist_overview_list"));
     m_overviewList->setColumnCount(6);
     m_overviewList->setHorizontalHeaderLabels({QStringLiteral("Playlist"), QStringLiteral("Items"),
@@ -261,9 +279,8 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     m_overviewList->setSelectionMode(QAbstractItemView::NoSelection);
     m_overviewList->setShowGrid(false);
     QHeaderView* columns = m_overviewList->horizontalHeader();
-    for (int c = 0; c < 5; ++c)
-        columns->setSectionResizeMode(c, QHeaderView::Stretch);
-    columns->setSectionResizeMode(5, QHeaderView::Fixed);
+    for (int c = 0; c < 6; ++c)
+        columns->setSectionResizeMode(c, QHeaderView::Fixed);
     columns->resizeSection(5, 100);
     connect(m_overviewList, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column != 5 && m_overview && row < m_overview->state().items.size())

@@ -28,6 +28,8 @@ PlaylistStackedCover::PlaylistStackedCover(std::optional<QString> primaryThumbna
     setObjectName(QStringLiteral("playlist_stacked_cover"));
     m_back = layer(secondaryThumbnail, m_secondary);
     m_front = layer(primaryThumbnail, m_primary);
+    // The lower card a shade darker, so the two read as a stack.
+    m_back->setStyleSheet(QStringLiteral("#playlist_cover_layer { background: palette(mid); border-radius: 5px; }"));
     m_badge = new QLabel(QStringLiteral("▶ ") + QString::number(itemCount), this);
     m_badge->setObjectName(QStringLiteral("playlist_cover_badge"));
     m_badge->setTextFormat(Qt::PlainText);
@@ -45,7 +47,8 @@ QWidget* PlaylistStackedCover::layer(const std::optional<QString>& thumbnail, Ap
     auto* box = new QWidget(this);
     box->setAttribute(Qt::WA_StyledBackground);
     box->setObjectName(QStringLiteral("playlist_cover_layer"));
-    box->setStyleSheet(QStringLiteral("#playlist_cover_layer { background: palette(midlight); border-radius: 5px; }"));
+    box->setStyleSheet(QStringLiteral("#playlist_cover_layer { background: palette(midlight); border: 1px solid "
+                                      "palette(mid); border-radius: 5px; }"));
     auto* fill = new QHBoxLayout(box);
     fill->setContentsMargins(0, 0, 0, 0);
     if (thumbnail && !thumbnail->isEmpty()) {
