@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <QTreeWidget>
 
 using namespace tarvo;
@@ -484,36 +485,35 @@ TEST_F(LibraryScreenTest, Screenshots)
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
     screen->selectItems({screen->items().front().id});
-    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
-        Localization::instance().load(language);
-        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-        Q_EMIT Localization::instance().languageChanged(language);
-        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
-                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
-            AppTheme::install(*qApp, theme);
-            QTest::qWait(50);
-            EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
-            ASSERT_TRUE(screen->grab().save(folder + QLatin1Char('/') + language + QLatin1Char('-') + name +
-                                            QStringLiteral(".png")));
+    // Each language switched live, each theme installed, then the shot.
+    const auto inEachLook = [&](const QStringList& languages, const std::function<void(QString, QString)>& shoot) {
+        for (const QString& language : languages) {
+            Localization::instance().load(language);
+            QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            Q_EMIT Localization::instance().languageChanged(language);
+            for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                              std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+                AppTheme::install(*qApp, theme);
+                shoot(language, name);
+            }
         }
-    }
+    };
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
+        EXPECT_TRUE(screen->grab().save(folder + QLatin1Char('/') + language + QLatin1Char('-') + name +
+                                        QStringLiteral(".png")));
+    });
     // The compact inspector over a narrow window, after a live switch to Arabic and back.
     screen->resize(1000, 760);
-    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
-        Localization::instance().load(language);
-        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-        Q_EMIT Localization::instance().languageChanged(language);
-        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
-                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
-            AppTheme::install(*qApp, theme);
-            screen->revealItemDetails(screen->items().front().id);
-            QTest::qWait(LibraryCompactInspector::kSlideMs + 100);
-            EXPECT_TRUE(screen->compactInspector()->isOpen());
-            ASSERT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-inspector-") + language + QLatin1Char('-') +
-                                            name + QStringLiteral(".png")));
-            screen->compactInspector()->close();
-        }
-    }
+    inEachLook({QStringLiteral("ar"), QStringLiteral("en")}, [&](QString language, QString name) {
+        screen->revealItemDetails(screen->items().front().id);
+        QTest::qWait(LibraryCompactInspector::kSlideMs + 100);
+        EXPECT_TRUE(screen->compactInspector()->isOpen());
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-inspector-") + language + QLatin1Char('-') +
+                                        name + QStringLiteral(".png")));
+        screen->compactInspector()->close();
+    });
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));

@@ -1492,14 +1492,24 @@ QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
         m_expanded.insert(*parentId);
 }
 
-QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
+QCoro::Task<std::optional<LibraryCollection>> LibraryScreen::writableCollection(QString collectionId)
 {
     QPointer<LibraryScreen> self(this);
     const std::optional<LibraryCollection> collection = collectionById(collectionId);
     if (!collection)
-        co_return;
+        co_return std::nullopt;
     QCoro::Task<bool> gate = ensureWritableLibraryRoot();
     if (!co_await gate || !self)
+        co_return std::nullopt;
+    co_return collection;
+}
+
+QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
         co_return;
     const std::optional<QString> name =
         m_services.prompts.askName(this, lx(QStringLiteral("renameFolder")), collection->name);
@@ -1513,12 +1523,12 @@ QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
 
 QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
 {
-    QPointer<LibraryScreen> self(this);
-    const std::optional<LibraryCollection> collection = collectionById(collectionId);
-    if (!collection || !m_services.deletion)
+    if (!m_services.deletion)
         co_return;
-    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
-    if (!co_await gate || !self)
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
         co_return;
     QCoro::Task<Result<LibraryFolderDeleteImpact>> measuring = m_services.deletion->measure(collectionId, root());
     const Result<LibraryFolderDeleteImpact> impact = co_await measuring;
@@ -1554,11 +1564,9 @@ QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
 QCoro::Task<> LibraryScreen::moveCollection(QString collectionId)
 {
     QPointer<LibraryScreen> self(this);
-    const std::optional<LibraryCollection> collection = collectionById(collectionId);
-    if (!collection)
-        co_return;
-    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
-    if (!co_await gate || !self)
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
         co_return;
     // The folder and everything below it, found in passes until one adds nothing.
     QSet<QString> excluded{collectionId};

@@ -176,6 +176,8 @@ private:
     QCoro::Task<> watchLibraryRoot(QString root);
     QCoro::Task<> reconcileQuietly();
     QCoro::Task<> recreateCollectionDirectory(QString id);
+    // The collection, once the root may be written; none when it is gone or writing is refused.
+    QCoro::Task<std::optional<LibraryCollection>> writableCollection(QString collectionId);
     QCoro::Task<> checkCollectionDirectory(QString id);
     QCoro::Task<> reopenCollection(QString id);
     QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
