@@ -17,6 +17,9 @@
 
 #include "features/library/data/services/library_media_metadata_service.h"
 #include "core/process/process_helper.h"
+#include "core/logging/app_logger.h"
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include "core/widgets/app_snack_bar.h"
@@ -141,6 +144,8 @@ protected:
     QList<std::optional<LibraryFolderDeleteMode>> deleteModes;
     QList<QList<std::pair<QString, QString>>> moveChoices;
     std::optional<QString> moveTarget;
+    QStringList opened;
+    QStringList revealed;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
 
     void SetUp() override
@@ -186,6 +191,11 @@ protected:
             moveChoices << choices;
             return moveTarget;
         };
+        s.openFile = [this](QString path) -> QCoro::Task<ProcessResult> {
+            opened << path;
+            co_return ProcessResult{};
+        };
+        s.revealItem = [this](const LibraryMediaItem& item) { revealed << item.id; };
         s.metadata = metadata;
         s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
         s.relinkMedia = [this](QString id, QString folder, QString name, qint64 size) -> QCoro::Task<> {
@@ -642,6 +652,41 @@ TEST_F(LibraryScreenTest, TheCompactInspectorAndTheToolbarsPlaylistCommand)
     add->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return playlistRequests.size() == 1; }, 5000));
     EXPECT_EQ(playlistRequests.front().size(), 1);
+}
+
+// A stored name that climbs out of its folder is neither opened nor shown, with a log line and no
+// message; copying the path still copies the joined text. A sound one opens.
+TEST_F(LibraryScreenTest, AStoredNameThatClimbsOutOfItsFolderIsRefusedWithTheLogLine)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString music = collectionId(QStringLiteral("Music"));
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    const QString id = screen->items().front().id;
+    screen->openItem(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000));
+    EXPECT_EQ(opened.front(), QDir(root).filePath(QStringLiteral("Music/song.mp3")));
+
+    execute(QStringLiteral("UPDATE physical_assets SET filename = '../../outside.mp3' WHERE media_item_id = ?"), {id});
+    writeFile(QDir(root).filePath(QStringLiteral("../outside.mp3")));
+    // The page is read again on the next visit.
+    screen->navigator().selectNode(LibrarySystemSelection{LibrarySystemNode::recent});
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("../../outside.mp3");
+    }, 10000));
+    screen->openItem(id);
+    screen->revealItem(id);
+    QTest::qWait(100);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(revealed.isEmpty());
+    EXPECT_EQ(AppSnackBar::currentCard(screen.get()), nullptr);
+    const QString log = appLogger().getRecentLogs(50);
+    EXPECT_TRUE(log.contains(QStringLiteral("Refused to open library item outside its save directory: ") + id)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Refused to reveal library item outside its save directory: ") + id));
+    screen->copyItemPath(id);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), screen->items().front().fullPath());
 }
 
 TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
