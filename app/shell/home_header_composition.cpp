@@ -260,13 +260,18 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
     auto* row = new CommandBarAutomationRow(brand.brand(), std::move(callbacks),
                                             [field] { return field ? field->text() : QString(); });
     header->setAutomationSection(row);
-    const auto push = [row, preset, settings] {
+    auto collectionLabel = std::make_shared<std::function<QString()>>();
+    const auto push = [row, preset, settings, collectionLabel] {
         AutomationRowInputs inputs;
         inputs.config = preset->state().config;
         inputs.useManualMode = preset->state().useManualMode;
         inputs.downloadPath = settings->state().downloadPath;
+        if (*collectionLabel)
+            inputs.collectionDestinationLabel = (*collectionLabel)();
         row->setInputs(inputs);
     };
+    if (brand.brand() == Brand::pelkin)
+        *collectionLabel = libraryDestinationLabelSource(container, row, push);
     mountHomeBanners(container, screen);
     mountSearchSuggestions(container, *header);
     mountAnalysisPreviews(container, *header);

@@ -32,6 +32,7 @@
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/library/data/library_providers.h"
+#include "shell/library_composition.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"
@@ -214,11 +215,12 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
 
 // The library's answer in the start road's terms; a free coroutine, so that it owns what it reads.
 QCoro::Task<Result<std::optional<HomeStartDestination>>> libraryStartDestination(
-    std::shared_ptr<LibraryDownloadDestinations> library, QString downloadPath, std::optional<QString> requestedFolder)
+    std::shared_ptr<LibraryDownloadDestinations> library, QString downloadPath, std::optional<QString> requestedFolder,
+    DownloadCallContext context)
 {
     using Answer = Result<std::optional<HomeStartDestination>>;
     QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =
-        library->forStart(downloadPath, requestedFolder, DownloadCallContext{});
+        library->forStart(downloadPath, requestedFolder, context);
     const Result<std::optional<LibraryStartDestination>> resolved = co_await resolving;
     if (resolved.isFailure())
         co_return Answer::failure(resolved.exceptionPtr());
@@ -264,8 +266,10 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
     }
     if (BrandConfig::current().brand() == Brand::pelkin) {
         std::shared_ptr<LibraryDownloadDestinations> library = container.readShared(libraryDownloadDestinationsProvider);
-        start.destination = [library](QString downloadPath, std::optional<QString> requestedFolder) {
-            return libraryStartDestination(library, std::move(downloadPath), std::move(requestedFolder));
+        start.destination = [library](QString downloadPath, std::optional<QString> requestedFolder,
+                                      DownloadCallContext context) {
+            return libraryStartDestination(library, std::move(downloadPath), std::move(requestedFolder),
+                                           std::move(context));
         };
     }
     return start;
@@ -319,6 +323,8 @@ HomeBatchServices homeBatchServicesOf(ProviderContainer& container, const QuickS
                                platformDisplayName(platform)};
     };
     batch.canApplySavedChoice = [](const VideoInfo& info) { return canApplySavedChoice(info); };
+    if (BrandConfig::current().brand() == Brand::pelkin)
+        batch.organization = libraryBatchOrganization(container);
     return batch;
 }
 

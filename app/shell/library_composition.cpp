@@ -17,6 +17,8 @@
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_screen_providers.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
+#include "features/home/presentation/home/home_playlist_batch.h"
+#include "core/logging/app_logger.h"
 #include "features/library/presentation/library_destination_popover.h"
 #include "features/library/presentation/playlist_organization_suggestions.h"
 #include "features/settings/presentation/settings_hooks.h"
@@ -110,7 +112,7 @@ QCoro::Task<> editLibrarySaveLocation(ProviderContainer* root, std::shared_ptr<L
         co_return;
     const QRect rect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     QCoro::Task<std::optional<LibraryDestinationChoice>> asking =
-        showLibraryDestinationDialog(anchor, libraryDestinationPopoverServices(*root), false, chosen->collectionId, true,
+        showLibraryDestinationDialog(anchor, libraryDestinationPopoverServices(*root), false, chosen->collectionId(), true,
                                      rect);
     const std::optional<LibraryDestinationChoice> choice = co_await asking;
     if (!choice || !anchor)
@@ -120,7 +122,8 @@ QCoro::Task<> editLibrarySaveLocation(ProviderContainer* root, std::shared_ptr<L
         co_await picking;
         co_return;
     }
-    chosen->collectionId = choice->type == LibraryDestinationChoiceType::collection ? choice->collectionId : std::nullopt;
+    chosen->setCollectionId(choice->type == LibraryDestinationChoiceType::collection ? choice->collectionId
+                                                                                      : std::nullopt);
 }
 
 } // namespace
@@ -137,16 +140,37 @@ std::function<void(QWidget*)> librarySaveLocationEditor(ProviderContainer& conta
     };
 }
 
-void bindLibraryBatchDestination(ProviderContainer& container, MixedBatchServices& services)
+namespace {
+
+std::function<QString()> destinationLabelOf(ProviderContainer& container,
+                                            const std::shared_ptr<LibraryCollectionsSnapshot>& collections)
 {
     std::shared_ptr<LibraryDownloadCollectionChoice> chosen = container.readShared(downloadCollectionDestinationProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    std::shared_ptr<LibraryCollectionsSnapshot> collections = watchedCollections(container);
-    services.collectionDestination = [chosen] { return chosen->collectionId; };
-    services.setCollectionDestination = [chosen](std::optional<QString> id) { chosen->collectionId = std::move(id); };
-    services.collectionDestinationLabel = [chosen, settings, collections] {
-        return libraryDestinationLabel(settings->state().downloadPath, collections->collections(), chosen->collectionId);
+    return [chosen, settings, collections] {
+        return libraryDestinationLabel(settings->state().downloadPath, collections->collections(), chosen->collectionId());
     };
+}
+
+} // namespace
+
+std::function<QString()> libraryDestinationLabelSource(ProviderContainer& container, QObject* context,
+                                                       std::function<void()> onChange)
+{
+    std::shared_ptr<LibraryCollectionsSnapshot> collections = watchedCollections(container);
+    std::shared_ptr<LibraryDownloadCollectionChoice> chosen = container.readShared(downloadCollectionDestinationProvider);
+    QObject::connect(chosen.get(), &LibraryDownloadCollectionChoice::changed, context, onChange);
+    // A renamed or deleted collection changes the name shown.
+    QObject::connect(collections->watch.get(), &LibraryWatch::changed, context, [onChange](const QVariant&) { onChange(); });
+    return destinationLabelOf(container, collections);
+}
+
+void bindLibraryBatchDestination(ProviderContainer& container, MixedBatchServices& services)
+{
+    std::shared_ptr<LibraryDownloadCollectionChoice> chosen = container.readShared(downloadCollectionDestinationProvider);
+    services.collectionDestination = [chosen] { return chosen->collectionId(); };
+    services.setCollectionDestination = [chosen](std::optional<QString> id) { chosen->setCollectionId(std::move(id)); };
+    services.collectionDestinationLabel = destinationLabelOf(container, watchedCollections(container));
     ProviderContainer* root = &container;
     services.chooseLibraryDestination = [root](QWidget* context, bool computerFolderNow,
                                                std::optional<QString> collection) {
@@ -183,6 +207,33 @@ libraryPlaylistOrganization(ProviderContainer& container)
     return [services](QWidget* context, qint64 alreadyDownloaded, QString title) {
         return showPlaylistOrganizationDialog(context, services, alreadyDownloaded, std::move(title));
     };
+}
+
+namespace {
+
+QCoro::Task<> discardBatchCollection(std::shared_ptr<LibraryRepository> library, QString collectionId, QString root)
+{
+    QCoro::Task<Result<void>> discarding = library->discardProvisionalCollection(std::move(collectionId), std::move(root));
+    const Result<void> discarded = co_await discarding;
+    if (const Exception* failure = discarded.exceptionOrNull())
+        appLogger().warning(QStringLiteral("[Batch] The batch's new collection stays: ") + failure->message());
+}
+
+} // namespace
+
+HomeBatchOrganization libraryBatchOrganization(ProviderContainer& container)
+{
+    HomeBatchOrganization organization;
+    std::shared_ptr<PlaylistOrganizationSuggestions> suggestions =
+        container.readShared(playlistOrganizationSuggestionsProvider);
+    organization.suggestionsEnabled = [suggestions] { return suggestions->enabled(); };
+    organization.ask = libraryPlaylistOrganization(container);
+    std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    organization.discardProvisionalCollection = [library, settings](QString collectionId) {
+        return discardBatchCollection(library, std::move(collectionId), settings->state().downloadPath);
+    };
+    return organization;
 }
 
 QWidget* createPlaylistWorkspace(ProviderContainer& container, QWidget* parent)

@@ -27,6 +27,11 @@ std::function<void(QWidget* anchor)> librarySaveLocationEditor(ProviderContainer
                                                         std::function<QCoro::Task<>(QWidget*)> pickComputerFolder,
                                                         QObject* context);
 
+// The label of where the header's new downloads go: the chosen collection's name, else the Library
+// Root's folder name; onChange runs, with context, whenever it may read differently.
+std::function<QString()> libraryDestinationLabelSource(ProviderContainer& container, QObject* context,
+                                                       std::function<void()> onChange);
+
 struct MixedBatchServices;
 // The mixed batch's collection destination: the popover's choice, its label and the popover.
 void bindLibraryBatchDestination(ProviderContainer& container, MixedBatchServices& services);
@@ -42,6 +47,11 @@ class LibraryOrganizationScope;
 std::function<QCoro::Task<std::shared_ptr<LibraryOrganizationScope>>(QWidget* context, qint64 alreadyDownloaded,
                                                                      QString playlistTitle)>
 libraryPlaylistOrganization(ProviderContainer& container);
+
+struct HomeBatchOrganization;
+// A playlist batch of the home screen is filed through the organisation question, and its unused
+// new collection dropped afterwards.
+HomeBatchOrganization libraryBatchOrganization(ProviderContainer& container);
 
 QWidget* createLibraryDestination(ProviderContainer& container, int destination, QWidget* parent);
 

@@ -25,6 +25,11 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/vault/data/vault_capacity_repository_impl.h"
 #include "features/vault/data/vault_path_resolver.h"
+#include "features/home/presentation/home/home_playlist_batch.h"
+#include "features/library/data/repositories/library_repository_impl.h"
+#include "features/library/data/services/library_download_destinations.h"
+#include "features/library/data/services/library_root_service.h"
+#include "features/library/domain/services/library_organization_context.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -806,6 +811,104 @@ TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
         EXPECT_FALSE(context->hasPendingUrl(url));
 }
 
+
+// A playlist's batch asks where it is filed: cancelling starts nothing; a new collection and a new
+// user playlist take its download; the count of links already downloaded reaches the question;
+// a new collection that nothing was filed into is dropped again.
+TEST_F(HomeScreenRoad, APlaylistBatchIsFiledWhereTheUserChoseAndNothingStartsWhenCancelled)
+{
+    const std::shared_ptr<db::AppDatabase> shared(database.get(), [](db::AppDatabase*) {});
+    auto datasource = std::make_shared<LibraryLocalDatasource>(shared);
+    auto library = std::make_shared<LibraryRepositoryImpl>(datasource, std::make_shared<LibraryFileUsagePolicy>());
+    auto roots = std::make_shared<LibraryRootService>(datasource, LibraryRootService::InstallLease{},
+                                                      env.path(QStringLiteral("home")));
+    ASSERT_TRUE(QDir().mkpath(save));
+    ASSERT_TRUE(awaitTask(roots->confirm(save)).isSuccess());
+    auto destinations = std::make_shared<LibraryDownloadDestinations>(roots, library);
+
+    struct Asked {
+        qint64 alreadyDownloaded;
+        QString title;
+    };
+    QList<Asked> asked;
+    std::shared_ptr<LibraryOrganizationScope> answer;
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        deps.start.destination = [destinations](QString downloadPath, std::optional<QString> requested,
+                                                DownloadCallContext context) {
+            return [](std::shared_ptr<LibraryDownloadDestinations> library, QString path, std::optional<QString> folder,
+                      DownloadCallContext call) -> QCoro::Task<Result<std::optional<HomeStartDestination>>> {
+                QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =
+                    library->forStart(path, folder, call);
+                const Result<std::optional<LibraryStartDestination>> found = co_await resolving;
+                const std::optional<LibraryStartDestination>& where = found.dataOrThrow();
+                if (!where)
+                    co_return Result<std::optional<HomeStartDestination>>::success(std::nullopt);
+                co_return Result<std::optional<HomeStartDestination>>::success(
+                    HomeStartDestination{where->folder, where->context});
+            }(destinations, std::move(downloadPath), std::move(requested), std::move(context));
+        };
+        deps.batch.organization.suggestionsEnabled = [] { return true; };
+        deps.batch.organization.ask = [&asked, &answer](QWidget*, qint64 already, QString title) {
+            asked.append({already, title});
+            return [](std::shared_ptr<LibraryOrganizationScope> scope) -> QCoro::Task<std::shared_ptr<LibraryOrganizationScope>> {
+                co_return scope;
+            }(answer);
+        };
+        deps.batch.organization.discardProvisionalCollection = [library, this](QString id) {
+            return [](std::shared_ptr<LibraryRepositoryImpl> repository, QString collection, QString root) -> QCoro::Task<> {
+                QCoro::Task<Result<void>> discarding = repository->discardProvisionalCollection(collection, root);
+                co_await discarding;
+            }(library, std::move(id), save);
+        };
+    });
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    HomePlaylistBatchRequest request{QStringLiteral("PL1"), QStringLiteral("  Road trip "), false, false, false};
+
+    awaitTask(home.batches().handleBatchDownload(QStringList{link}, request), std::chrono::seconds(60));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].alreadyDownloaded, 0);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Road trip"));
+    EXPECT_TRUE(records().isEmpty());
+
+    answer = std::make_shared<LibraryOrganizationScope>();
+    answer->m_newCollection = LibraryProvisionalCollection{LibraryProvisionalCollection::newId(), QStringLiteral("Road trip"),
+                                                           std::nullopt};
+    answer->m_newUserPlaylistId = QStringLiteral("user_road");
+    answer->m_newUserPlaylistTitle = QStringLiteral("Road trip");
+    awaitTask(home.batches().handleBatchDownload(QStringList{link}, request), std::chrono::seconds(180));
+    QList<DownloadEntity> rows = records();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(rows[0].savePath), QDir(save).filePath(QStringLiteral("Road trip")));
+    ASSERT_TRUE(waitForRecord(rows[0].id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
+    const QList<LibraryCollection> collections = *awaitTask(library->getCollections()).dataOrNull();
+    ASSERT_EQ(collections.size(), 1);
+    EXPECT_EQ(collections[0].id, answer->newCollection()->id);
+    const QList<UserPlaylistSummary> playlists = *awaitTask(repository->getUserPlaylists()).dataOrNull();
+    ASSERT_EQ(playlists.size(), 1);
+    EXPECT_EQ(playlists[0].title, QStringLiteral("Road trip"));
+    EXPECT_EQ(playlists[0].count, 1);
+
+    // The finished link counts as downloaded; a blank title is asked as "New playlist".
+    home.setDownloads({read(rows[0].id)});
+    answer.reset();
+    request.playlistTitle = QStringLiteral("   ");
+    awaitTask(home.batches().handleBatchDownload(QStringList{link, server.url(QStringLiteral("/other.mp4")).toString()},
+                                                 request),
+              std::chrono::seconds(60));
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2].alreadyDownloaded, 1);
+    EXPECT_EQ(asked[2].title, QStringLiteral("New playlist"));
+
+    // Nothing reaches a new collection when every link fails: it is dropped after the batch.
+    answer = std::make_shared<LibraryOrganizationScope>();
+    answer->m_newCollection = LibraryProvisionalCollection{LibraryProvisionalCollection::newId(), QStringLiteral("Empty"),
+                                                           std::nullopt};
+    awaitTask(home.batches().handleBatchDownload(QStringList{server.url(QStringLiteral("/missing.mp4")).toString()},
+                                                 request),
+              std::chrono::seconds(60));
+    EXPECT_EQ(awaitTask(library->getCollections()).dataOrNull()->size(), 1);
+    EXPECT_FALSE(QFileInfo(QDir(save).filePath(QStringLiteral("Empty"))).exists());
+}
 
 // The queue's batch session as the screen sees it, counted here.
 struct RecordedSession {

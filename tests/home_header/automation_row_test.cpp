@@ -251,6 +251,19 @@ TEST_F(AutomationRowTest, TheSwitchTurnsManualModeOnAndTheOptionsGiveWayPerBrand
     }
 }
 
+// The library brand names the collection new downloads go to, until the preset names a folder.
+TEST_F(AutomationRowTest, TheChosenCollectionNamesTheLocationUntilThePresetHasAFolder)
+{
+    downloadPath = env.path("videos/Library");
+    auto row = makeRow(Brand::pelkin);
+    AutomationRowInputs inputs{controller->state().config, false, downloadPath, QStringLiteral("Holiday")};
+    row->setInputs(inputs);
+    EXPECT_EQ(row->locationLabel(), "Holiday");
+    inputs.config.saveLocation = env.path("videos/Elsewhere");
+    row->setInputs(inputs);
+    EXPECT_EQ(row->locationLabel(), "Elsewhere");
+}
+
 TEST_F(AutomationRowTest, AMissingSaveFolderShowsAWarningUntilItIsBack)
 {
     const QString folder = env.path("videos/Saved");

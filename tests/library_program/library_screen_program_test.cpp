@@ -2,8 +2,10 @@
 // library, which lists what lies in the root, and a file copied into the root while the library is
 // open shows there too, in the light and the dark theme.
 #include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
 
 #include "library_program/pelkin_program_test.h"
+#include "support/program_session_steps.h"
 #include "support/test_media.h"
 
 #include <QDir>
@@ -37,6 +39,11 @@ TEST_F(LibraryScreenProgram, TheFoldersEntryOpensTheLibraryAndAFileCopiedIntoThe
     const QString settings = l10n.tr(QStringLiteral("navigation.settings"));
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
     const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    const QString arabicNewFolder = l10n.tr(QStringLiteral("library.newFolder"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
 
     const QString clip = TestMedia::mp4(1);
     copyInto(clip, root() + QStringLiteral("/Holiday/first.mp4"));
@@ -74,6 +81,14 @@ TEST_F(LibraryScreenProgram, TheFoldersEntryOpensTheLibraryAndAFileCopiedIntoThe
     EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("copied"), QStringLiteral("30")}), 0);
     QTest::qWait(300);
     screenshot(QStringLiteral("pelkin-library-3-") + (other == darkTheme ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    // Arabic, switched live from the rail: the library's own words follow at once.
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), pelkin.processId(), QStringLiteral("English"), arabic));
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicNewFolder, QStringLiteral("30")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output.toStdString();
+    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("copied"), QStringLiteral("10")}), 0);
+    QTest::qWait(300);
+    screenshot(QStringLiteral("pelkin-library-4-arabic-") + (other == darkTheme ? QStringLiteral("dark") : QStringLiteral("light")));
 
     pelkin.kill();
     pelkin.waitForFinished();

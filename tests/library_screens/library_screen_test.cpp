@@ -10,12 +10,16 @@
 #include "features/library/data/services/library_root_service.h"
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen.h"
+#include "features/library/presentation/library_compact_inspector.h"
 
 #include "support/fake_clock.h"
 #include "support/test_media.h"
 
 #include "features/library/data/services/library_media_metadata_service.h"
 #include "core/process/process_helper.h"
+#include "core/logging/app_logger.h"
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include "core/widgets/app_snack_bar.h"
@@ -27,6 +31,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
+#include <functional>
 #include <QTreeWidget>
 
 using namespace tarvo;
@@ -135,6 +141,11 @@ protected:
     int confirmations = 0;
     QString relinkPick;
     QList<QStringList> playlistRequests;
+    QList<std::optional<LibraryFolderDeleteMode>> deleteModes;
+    QList<QList<std::pair<QString, QString>>> moveChoices;
+    std::optional<QString> moveTarget;
+    QStringList opened;
+    QStringList revealed;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
 
     void SetUp() override
@@ -172,6 +183,19 @@ protected:
             ++confirmations;
             return true;
         };
+        s.prompts.chooseDeleteMode = [this](QWidget*, QString, QString) -> std::optional<LibraryFolderDeleteMode> {
+            ++confirmations;
+            return deleteModes.isEmpty() ? std::optional(LibraryFolderDeleteMode::deleteContents) : deleteModes.takeFirst();
+        };
+        s.prompts.chooseTarget = [this](QWidget*, QString, QList<std::pair<QString, QString>> choices) {
+            moveChoices << choices;
+            return moveTarget;
+        };
+        s.openFile = [this](QString path) -> QCoro::Task<ProcessResult> {
+            opened << path;
+            co_return ProcessResult{};
+        };
+        s.revealItem = [this](const LibraryMediaItem& item) { revealed << item.id; };
         s.metadata = metadata;
         s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
         s.relinkMedia = [this](QString id, QString folder, QString name, qint64 size) -> QCoro::Task<> {
@@ -271,6 +295,7 @@ TEST_F(LibraryScreenTest, TwentyWatchEventsGiveOneReconciliationAndAVanishedRoot
 
 TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabase)
 {
+    writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/c.png")));
     auto screen = makeScreen();
     waitReconciled(*screen, 1);
     namesTyped << QStringLiteral("Clips");
@@ -286,16 +311,40 @@ TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabas
 
     // Three items dragged onto a folder move on disk and in the database.
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
     QStringList ids;
     for (const LibraryMediaItem& item : screen->items())
         ids << item.id;
     awaitTask(screen->moveItems(ids, collectionId(QStringLiteral("Film"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Film/a.png"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Film/c.png"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/a.png"))));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"),
                     {collectionId(QStringLiteral("Film"))}),
-              2);
+              3);
+
+    // A folder moves under another, never under itself or below it; its present parent is offered.
+    moveTarget = collectionId(QStringLiteral("Music"));
+    awaitTask(screen->moveCollection(collectionId(QStringLiteral("Photos 2024"))));
+    ASSERT_EQ(moveChoices.size(), 1);
+    QStringList offered;
+    for (const auto& [id, label] : moveChoices.front())
+        offered << label;
+    EXPECT_EQ(offered.front(), l10n(QStringLiteral("library.libraryRoot")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Media")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Photos 2024")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Summer")));
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Music/Photos 2024/beach.jpg"))).isFile());
+
+    // Only when empty: refused while files are in it. Contents to the parent: the files stay.
+    deleteModes = {LibraryFolderDeleteMode::emptyOnly, LibraryFolderDeleteMode::moveContentsToParent};
+    awaitTask(screen->deleteCollection(collectionId(QStringLiteral("Photos 2024"))));
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Music/Photos 2024/beach.jpg"))).isFile());
+    awaitTask(screen->deleteCollection(collectionId(QStringLiteral("Photos 2024"))));
+    EXPECT_TRUE(deleteModes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Music/Photos 2024"))));
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Music/beach.jpg"))).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Music/Summer"))).isDir());
 
     // Deleting a folder with files asks twice.
     confirmations = 0;
@@ -446,19 +495,35 @@ TEST_F(LibraryScreenTest, Screenshots)
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
     screen->selectItems({screen->items().front().id});
-    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
-        Localization::instance().load(language);
-        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-        Q_EMIT Localization::instance().languageChanged(language);
-        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
-                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
-            AppTheme::install(*qApp, theme);
-            QTest::qWait(50);
-            EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
-            ASSERT_TRUE(screen->grab().save(folder + QLatin1Char('/') + language + QLatin1Char('-') + name +
-                                            QStringLiteral(".png")));
+    // Each language switched live, each theme installed, then the shot.
+    const auto inEachLook = [&](const QStringList& languages, const std::function<void(QString, QString)>& shoot) {
+        for (const QString& language : languages) {
+            Localization::instance().load(language);
+            QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            Q_EMIT Localization::instance().languageChanged(language);
+            for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                              std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+                AppTheme::install(*qApp, theme);
+                shoot(language, name);
+            }
         }
-    }
+    };
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
+        EXPECT_TRUE(screen->grab().save(folder + QLatin1Char('/') + language + QLatin1Char('-') + name +
+                                        QStringLiteral(".png")));
+    });
+    // The compact inspector over a narrow window, after a live switch to Arabic and back.
+    screen->resize(1000, 760);
+    inEachLook({QStringLiteral("ar"), QStringLiteral("en")}, [&](QString language, QString name) {
+        screen->revealItemDetails(screen->items().front().id);
+        QTest::qWait(LibraryCompactInspector::kSlideMs + 100);
+        EXPECT_TRUE(screen->compactInspector()->isOpen());
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-inspector-") + language + QLatin1Char('-') +
+                                        name + QStringLiteral(".png")));
+        screen->compactInspector()->close();
+    });
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
@@ -528,6 +593,100 @@ TEST_F(LibraryScreenTest, RelinkStaysInsideTheRootAndPlaylistsTakeOnlyPlayableFi
     EXPECT_TRUE(awaitTask(screen->relinkItem(image)));
     EXPECT_EQ(textValue(QStringLiteral("SELECT filename FROM physical_assets WHERE media_item_id = ?"), {image}),
               QStringLiteral("found.png"));
+}
+
+// Below the width where the inspector fits beside the contents, a plain click opens it over the
+// screen (a click on its barrier keeps it, its close button gives the focus back) and a Ctrl click
+// does not; the details entry chooses by the same width; the toolbar adds the selection to a playlist.
+TEST_F(LibraryScreenTest, TheCompactInspectorAndTheToolbarsPlaylistCommand)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/Summer/tune.mp3")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
+    screen->resize(1000, 800);
+    QTest::qWait(50);
+    ASSERT_FALSE(screen->currentLayout().inspectorFits);
+    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+    table->setFocus();
+    const QPoint firstRow = table->visualItemRect(table->item(0, 0)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, firstRow);
+    EXPECT_FALSE(screen->compactInspector()->isOpen());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, firstRow);
+    ASSERT_TRUE(screen->compactInspector()->isOpen());
+    QWidget* panel = screen->findChild<QWidget*>(QStringLiteral("library_compact_inspector"));
+    ASSERT_NE(panel, nullptr);
+    QTest::qWait(LibraryCompactInspector::kSlideMs + 100);
+    EXPECT_EQ(panel->width(), 360);
+    EXPECT_EQ(panel->geometry().right(), screen->width() - 1);
+    EXPECT_EQ(screen->inspectedItemId(), screen->items().front().id);
+    EXPECT_EQ(LibraryCompactInspector::panelWidth(320), 300);
+    EXPECT_EQ(LibraryCompactInspector::panelWidth(380), 334);
+    QTest::mouseClick(screen->compactInspector(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(screen->compactInspector()->isOpen());
+    QTest::mouseClick(panel->findChild<QToolButton*>(QStringLiteral("library_inspector_close")), Qt::LeftButton);
+    EXPECT_FALSE(screen->compactInspector()->isOpen());
+    EXPECT_TRUE(table->hasFocus());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
+
+    // Details: over the screen here, beside the contents on a wide one.
+    screen->revealItemDetails(screen->items().back().id);
+    EXPECT_TRUE(screen->compactInspector()->isOpen());
+    screen->compactInspector()->close();
+    screen->resize(1400, 800);
+    QTest::qWait(50);
+    screen->revealItemDetails(screen->items().back().id);
+    EXPECT_FALSE(screen->compactInspector()->isOpen());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"))->isVisible());
+
+    // The toolbar's command takes the selected items of the page.
+    auto* add = screen->findChild<QToolButton*>(QStringLiteral("library_add_selection_to_playlist"));
+    screen->selectItems({});
+    EXPECT_FALSE(add->isVisible());
+    QStringList all;
+    for (const LibraryMediaItem& item : screen->items())
+        all << item.id;
+    screen->selectItems(all);
+    ASSERT_TRUE(add->isVisible());
+    add->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playlistRequests.size() == 1; }, 5000));
+    EXPECT_EQ(playlistRequests.front().size(), 1);
+}
+
+// A stored name that climbs out of its folder is neither opened nor shown, with a log line and no
+// message; copying the path still copies the joined text. A sound one opens.
+TEST_F(LibraryScreenTest, AStoredNameThatClimbsOutOfItsFolderIsRefusedWithTheLogLine)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString music = collectionId(QStringLiteral("Music"));
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    const QString id = screen->items().front().id;
+    screen->openItem(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000));
+    EXPECT_EQ(opened.front(), QDir(root).filePath(QStringLiteral("Music/song.mp3")));
+
+    execute(QStringLiteral("UPDATE physical_assets SET filename = '../../outside.mp3' WHERE media_item_id = ?"), {id});
+    writeFile(QDir(root).filePath(QStringLiteral("../outside.mp3")));
+    // The page is read again on the next visit.
+    screen->navigator().selectNode(LibrarySystemSelection{LibrarySystemNode::recent});
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("../../outside.mp3");
+    }, 10000));
+    screen->openItem(id);
+    screen->revealItem(id);
+    QTest::qWait(100);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(revealed.isEmpty());
+    EXPECT_EQ(AppSnackBar::currentCard(screen.get()), nullptr);
+    const QString log = appLogger().getRecentLogs(50);
+    EXPECT_TRUE(log.contains(QStringLiteral("Refused to open library item outside its save directory: ") + id)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Refused to reveal library item outside its save directory: ") + id));
+    screen->copyItemPath(id);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), screen->items().front().fullPath());
 }
 
 TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)

@@ -7,6 +7,9 @@
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/library/presentation/playlist_library_workspace.h"
 #include "features/library/presentation/playlist_organization_dialog.h"
+#include "features/library/presentation/playlist_stacked_cover.h"
+#include "core/widgets/app_cached_image.h"
+#include <QListWidget>
 
 #include "support/fake_clock.h"
 
@@ -230,6 +233,52 @@ TEST_F(PlaylistWorkspaceTest, DetailPagesByAHundredAndReordersAtTheRevision)
     awaitTask(w->detail()->loadMore());
     EXPECT_EQ(order(*w->detail()), expected);
     EXPECT_EQ(w->openPlaylist()->itemCount, 151);
+}
+
+// Rows move only by their handles, and only while every item is loaded and no search is typed;
+// covers stack two thumbnails with the count, or the playlist glyph where a thumbnail is missing.
+TEST_F(PlaylistWorkspaceTest, RowsMoveOnlyByTheirHandlesAndCoversStackTwoThumbnails)
+{
+    playlistOf(QStringLiteral("user_three"), QStringLiteral("Three"), 3);
+    auto w = makeWorkspace();
+    const PlaylistOverviewItem three = w->overview()->state().items.first();
+    auto* overviewCover = w->findChild<QWidget*>(QStringLiteral("playlist_overview_list"))
+                              ->findChild<PlaylistStackedCover*>(QStringLiteral("playlist_stacked_cover"));
+    ASSERT_NE(overviewCover, nullptr);
+    EXPECT_EQ(overviewCover->size(), QSize(112, 8 + 9 * 104 / 16));
+    EXPECT_EQ(overviewCover->badge()->text(), QStringLiteral("▶ 3"));
+
+    w->openPlaylistItem(three);
+    idle(*w->detail());
+    ASSERT_TRUE(w->canReorder());
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("playlist_detail_list"));
+    QTest::qWait(50);
+    QWidget* firstRow = list->itemWidget(list->item(0));
+    auto* handle = firstRow->findChild<QLabel*>(QStringLiteral("playlist_detail_handle"));
+    ASSERT_NE(handle, nullptr);
+    const QPoint onHandle = handle->mapTo(list->viewport(), handle->rect().center());
+    const QPoint onTitle = firstRow->mapTo(list->viewport(), QPoint(firstRow->width() / 2, firstRow->height() / 2));
+    EXPECT_TRUE(w->detailDragStartsAt(onHandle));
+    EXPECT_FALSE(w->detailDragStartsAt(onTitle));
+
+    // A search turns the handles off.
+    auto* search = w->findChild<QLineEdit*>(QStringLiteral("playlist_detail_search"));
+    search->setText(QStringLiteral("three-1"));
+    clock->advance(PlaylistLibraryWorkspace::kSearchDelay);
+    idle(*w->detail());
+    EXPECT_FALSE(w->detailDragStartsAt(onHandle));
+
+    // The detail's cover: 184 wide beside the title; without thumbnails both layers show the glyph.
+    auto* detailCover = w->findChild<QWidget*>(QStringLiteral("library_playlist_detail_user_three"))
+                            ->findChild<PlaylistStackedCover*>(QStringLiteral("playlist_stacked_cover"));
+    ASSERT_NE(detailCover, nullptr);
+    EXPECT_EQ(detailCover->width(), 184);
+    EXPECT_EQ(detailCover->primaryImage(), nullptr);
+    PlaylistStackedCover withImages(QStringLiteral("https://127.0.0.1:9/a.jpg"), std::nullopt, 2, 200);
+    ASSERT_NE(withImages.primaryImage(), nullptr);
+    EXPECT_EQ(withImages.primaryImage()->options().address, QStringLiteral("https://127.0.0.1:9/a.jpg"));
+    EXPECT_EQ(withImages.secondaryImage(), nullptr);
+    EXPECT_EQ(withImages.height(), 8 + 9 * 192 / 16);
 }
 
 TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefreshes)

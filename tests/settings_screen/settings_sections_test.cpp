@@ -316,6 +316,38 @@ TEST_F(SettingsSectionsTest, DownloadFolderMustBeWritableAndTheSubfolderExampleF
     }, 2000));
 }
 
+// Where the library owns the download folder, a picked folder goes through its confirmation,
+// which decides whether and how the path changes.
+TEST_F(SettingsSectionsTest, APickedDownloadFolderGoesThroughTheLibrarysConfirmation)
+{
+    const QString start = env.path(QStringLiteral("downloads"));
+    const QString next = env.path(QStringLiteral("library"));
+    ASSERT_TRUE(QDir().mkpath(start));
+    ASSERT_TRUE(QDir().mkpath(next));
+    awaitTask(notifier->updateDownloadPath(start));
+    QStringList asked;
+    bool accept = false;
+    extensions().confirmDownloadFolder = [&](QWidget*, QString folder) -> QCoro::Task<bool> {
+        asked << folder;
+        if (accept) {
+            QCoro::Task<void> update = notifier->updateDownloadPath(folder);
+            co_await update;
+        }
+        co_return accept;
+    };
+    auto screen = makeScreen(Brand::pelkin, S::files);
+    const auto folderRow = [&] { return screen->findChild<SettingsRow*>(QStringLiteral("download_location_setting")); };
+    desktop->folder = next;
+    tapRow(folderRow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(notifier->state().downloadPath, start);
+    accept = true;
+    tapRow(folderRow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().downloadPath == next; }, 2000));
+    EXPECT_EQ(asked, (QStringList{next, next}));
+}
+
 TEST_F(SettingsSectionsTest, UpdateRowIsBusyDuringACheckAndLeavingTheScreenLeavesNoNotice)
 {
     QPromise<bool> answer;

@@ -8,6 +8,7 @@
 #include "features/library/data/repositories/library_repository_impl.h"
 #include "features/library/data/services/library_file_operation_recovery_service.h"
 #include "features/library/data/services/library_discovery_service.h"
+#include "features/library/data/services/library_download_collection_choice.h"
 #include "features/library/data/services/library_download_destinations.h"
 #include "features/library/data/services/library_file_usage_policy.h"
 #include "features/library/data/services/library_folder_deletion_service.h"
@@ -51,11 +52,6 @@ inline const Provider<LibraryRootService> libraryRootServiceProvider{
     },
     "libraryRootServiceProvider"};
 
-// The collection new downloads are filed into, as the destination popover last chose it; none:
-// the Library Root itself. It lives as long as the program and is not stored.
-struct LibraryDownloadCollectionChoice {
-    std::optional<QString> collectionId;
-};
 inline const Provider<LibraryDownloadCollectionChoice> downloadCollectionDestinationProvider{
     [](ProviderRef&) { return std::make_shared<LibraryDownloadCollectionChoice>(); },
     "downloadCollectionDestinationProvider"};
@@ -65,7 +61,7 @@ inline const Provider<LibraryDownloadDestinations> libraryDownloadDestinationsPr
         std::shared_ptr<LibraryDownloadCollectionChoice> chosen = ref.readShared(downloadCollectionDestinationProvider);
         return std::make_shared<LibraryDownloadDestinations>(ref.readShared(libraryRootServiceProvider),
                                                              ref.readShared(libraryRepositoryProvider),
-                                                             [chosen] { return chosen->collectionId; });
+                                                             [chosen] { return chosen->collectionId(); });
     },
     "libraryDownloadDestinationsProvider"};
 

@@ -6,6 +6,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/library/presentation/library_annotations_panel.h"
+#include "features/library/presentation/library_compact_inspector.h"
 #include "features/library/presentation/library_root_watch.h"
 
 #include <QApplication>
@@ -161,6 +162,22 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
     p.confirm = [](QWidget* parent, QString title, QString message) {
         return QMessageBox::question(parent, title, message) == QMessageBox::Yes;
     };
+    p.chooseDeleteMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryFolderDeleteMode> {
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.addButton(l10n(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        QPushButton* toParent = box.addButton(lx(QStringLiteral("moveContentsToParent")), QMessageBox::ActionRole);
+        QPushButton* ifEmpty = box.addButton(lx(QStringLiteral("deleteIfEmpty")), QMessageBox::ActionRole);
+        QPushButton* everything = box.addButton(lx(QStringLiteral("deleteEverything")), QMessageBox::DestructiveRole);
+        box.exec();
+        if (box.clickedButton() == toParent)
+            return LibraryFolderDeleteMode::moveContentsToParent;
+        if (box.clickedButton() == ifEmpty)
+            return LibraryFolderDeleteMode::emptyOnly;
+        if (box.clickedButton() == everything)
+            return LibraryFolderDeleteMode::deleteContents;
+        return std::nullopt;
+    };
     p.chooseTarget = [](QWidget* parent, QString title,
                         QList<std::pair<QString, QString>> choices) -> std::optional<QString> {
         QStringList labels;
@@ -291,6 +308,8 @@ void LibraryScreen::buildExplorer()
     m_treePane = buildTreePane();
     row->addWidget(m_treePane);
     m_column = new QWidget(m_mainRow);
+    // The toolbar's controls never hold the window wider: the layout's widths decide what shows.
+    m_column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -308,6 +327,13 @@ void LibraryScreen::buildExplorer()
     m_scrim->setCursor(Qt::PointingHandCursor);
     m_scrim->installEventFilter(this);
     m_scrim->hide();
+
+    m_compactInspector = new LibraryCompactInspector(this);
+    connect(m_compactInspector, &LibraryCompactInspector::closed, this, [this](QWidget* panel) {
+        static_cast<QHBoxLayout*>(m_mainRow->layout())->addWidget(panel);
+        m_inspectorOpen = false;
+        applyLayout();
+    });
 
     if (m_mode == LibraryScreenMode::playlists)
         m_state->setSelection(LibrarySystemSelection{LibrarySystemNode::playlists});
@@ -403,6 +429,14 @@ QWidget* LibraryScreen::buildToolbar()
 
     auto* second = new QHBoxLayout();
     second->setSpacing(6);
+    m_addSelectionToPlaylist =
+        libraryIconButton(bar, QStringLiteral("library_add_selection_to_playlist"), QStyle::SP_FileDialogNewFolder);
+    m_addSelectionToPlaylist->setText(QStringLiteral("+"));
+    m_addSelectionToPlaylist->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(m_addSelectionToPlaylist, &QToolButton::clicked, this, [this] {
+        QCoro::connect(addItemsToPlaylist(selectedItemIds()), this, [] {});
+    });
+    second->addWidget(m_addSelectionToPlaylist);
     m_moveSelection = libraryIconButton(bar, QStringLiteral("library_move_selection"), QStyle::SP_FileDialogToParent);
     connect(m_moveSelection, &QToolButton::clicked, this, [this] {
         QCoro::Task<> moving = moveSelectedItems();
@@ -538,6 +572,19 @@ QWidget* LibraryScreen::buildContents()
         applyLayout();
     };
     connect(m_table, &QTableWidget::itemSelectionChanged, this, selectionChanged);
+    // A plain click where the inline inspector does not fit opens the compact one.
+    auto clicked = [this](int kind, const QString& id) {
+        if (kind == kItemRow && !m_layout.inspectorFits && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
+            selectedItemIds() == QStringList{id})
+            showCompactInspector(id);
+    };
+    connect(m_table, &QTableWidget::cellClicked, this, [this, clicked](int row, int) {
+        if (QTableWidgetItem* cell = m_table->item(row, 0))
+            clicked(cell->data(kKindRole).toInt(), cell->data(kNodeRole).toString());
+    });
+    connect(m_grid, &QListWidget::itemClicked, this, [clicked](QListWidgetItem* card) {
+        clicked(card->data(kKindRole).toInt(), card->data(kNodeRole).toString());
+    });
     connect(m_grid, &QListWidget::itemSelectionChanged, this, selectionChanged);
     connect(m_table, &QTableWidget::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
     connect(m_grid, &QListWidget::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
@@ -578,10 +625,7 @@ QWidget* LibraryScreen::buildInspector()
     m_inspectorTitle->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
     head->addWidget(m_inspectorTitle, 1);
     m_inspectorClose = libraryIconButton(pane, QStringLiteral("library_inspector_close"), QStyle::SP_TitleBarCloseButton);
-    connect(m_inspectorClose, &QToolButton::clicked, this, [this] {
-        m_inspectorOpen = false;
-        applyLayout();
-    });
+    connect(m_inspectorClose, &QToolButton::clicked, this, [this] { closeInspector(); });
     head->addWidget(m_inspectorClose);
     column->addLayout(head);
     m_inspectorFacts = new QLabel(pane);
@@ -608,8 +652,12 @@ QWidget* LibraryScreen::buildInspector()
                            m_inspectorLocateButton, m_inspectorPlaylistButton})
         column->addWidget(b);
     connect(m_inspectorLocateButton, &QPushButton::clicked, this, [this] {
+        // A relinked item leaves the compact inspector.
         if (m_inspectedItemId)
-            QCoro::connect(relinkItem(*m_inspectedItemId), this, [](bool) {});
+            QCoro::connect(relinkItem(*m_inspectedItemId), this, [this](bool relinked) {
+                if (relinked && m_compactInspector->isOpen())
+                    m_compactInspector->close();
+            });
     });
     connect(m_inspectorPlaylistButton, &QPushButton::clicked, this, [this] {
         if (m_inspectedItemId)
@@ -644,6 +692,8 @@ void LibraryScreen::retranslate()
     m_back->setToolTip(l10n(QStringLiteral("common.back")));
     m_up->setToolTip(lx(QStringLiteral("upOneLevel")));
     m_moveSelection->setToolTip(lx(QStringLiteral("moveSelected")));
+    m_addSelectionToPlaylist->setToolTip(lx(QStringLiteral("addSelectedToPlaylist")));
+    m_addSelectionToPlaylist->setAccessibleName(lx(QStringLiteral("addSelectedToPlaylist")));
     m_search->setPlaceholderText(lx(QStringLiteral("searchLibrary")));
     m_scope->clear();
     m_scope->addItems({lx(QStringLiteral("currentFolder")), lx(QStringLiteral("allFolders"))});
@@ -1027,6 +1077,7 @@ void LibraryScreen::refreshToolbar()
     m_selectionCount->setVisible(selected > 0);
     m_selectionCount->setText(lxp(QStringLiteral("selectedPlain"), selected));
     m_moveSelection->setVisible(selected > 0);
+    m_addSelectionToPlaylist->setVisible(selected > 0 && m_services.addToPlaylist);
     m_back->setEnabled(m_navigator.canGoBack());
     m_up->setEnabled(m_navigator.canGoUp());
 }
@@ -1108,8 +1159,11 @@ void LibraryScreen::applyLayout()
         m_treePane->setFixedWidth(int(m_treeWidth));
         m_treePane->show();
     }
-    m_inspector->setFixedWidth(int(m_inspectorWidth));
-    m_inspector->setVisible(m_layout.showInspector);
+    // The compact inspector holds the panel while it is open.
+    if (!m_compactInspector->isOpen()) {
+        m_inspector->setFixedWidth(int(m_inspectorWidth));
+        m_inspector->setVisible(m_layout.showInspector);
+    }
     m_search->setMaximumWidth(m_layout.compactToolbar ? 220 : 280);
     // A narrow toolbar keeps the new-folder command as an icon with its tooltip.
     m_newFolder->setText(m_layout.compactToolbar ? QString() : lx(QStringLiteral("newFolder")));
@@ -1301,6 +1355,36 @@ std::optional<LibraryCollection> LibraryScreen::collectionById(const QString& id
 
 void LibraryScreen::showError(const QString& message) { AppSnackBar::error(this, message); }
 
+void LibraryScreen::revealItemDetails(const QString& mediaId)
+{
+    if (!itemById(mediaId))
+        return;
+    selectItems({mediaId});
+    m_inspectorOpen = m_layout.inspectorFits;
+    applyLayout();
+    if (!m_layout.inspectorFits)
+        showCompactInspector(mediaId);
+}
+
+void LibraryScreen::showCompactInspector(const QString& mediaId)
+{
+    m_inspectedItemId = mediaId;
+    refreshInspector();
+    m_inspector->setMinimumWidth(0);
+    m_inspector->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_compactInspector->open(m_inspector);
+}
+
+void LibraryScreen::closeInspector()
+{
+    if (m_compactInspector->isOpen()) {
+        m_compactInspector->close();
+        return;
+    }
+    m_inspectorOpen = false;
+    applyLayout();
+}
+
 // ---- commands
 
 template <class T> QCoro::Task<std::optional<T>> LibraryScreen::runOperation(QCoro::Task<Result<T>> task)
@@ -1408,14 +1492,24 @@ QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
         m_expanded.insert(*parentId);
 }
 
-QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
+QCoro::Task<std::optional<LibraryCollection>> LibraryScreen::writableCollection(QString collectionId)
 {
     QPointer<LibraryScreen> self(this);
     const std::optional<LibraryCollection> collection = collectionById(collectionId);
     if (!collection)
-        co_return;
+        co_return std::nullopt;
     QCoro::Task<bool> gate = ensureWritableLibraryRoot();
     if (!co_await gate || !self)
+        co_return std::nullopt;
+    co_return collection;
+}
+
+QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
         co_return;
     const std::optional<QString> name =
         m_services.prompts.askName(this, lx(QStringLiteral("renameFolder")), collection->name);
@@ -1429,12 +1523,12 @@ QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
 
 QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
 {
-    QPointer<LibraryScreen> self(this);
-    const std::optional<LibraryCollection> collection = collectionById(collectionId);
-    if (!collection || !m_services.deletion)
+    if (!m_services.deletion)
         co_return;
-    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
-    if (!co_await gate || !self)
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
         co_return;
     QCoro::Task<Result<LibraryFolderDeleteImpact>> measuring = m_services.deletion->measure(collectionId, root());
     const Result<LibraryFolderDeleteImpact> impact = co_await measuring;
@@ -1444,32 +1538,65 @@ QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
         showError(impact.exceptionOrNull()->toString());
         co_return;
     }
-    const bool hasChildren = std::any_of(m_collections.begin(), m_collections.end(),
-                                         [&](const LibraryCollection& c) { return c.parentId == collectionId; });
-    LibraryFolderDeleteMode mode = LibraryFolderDeleteMode::emptyOnly;
-    if (impact.dataOrNull()->itemCount > 0 || hasChildren) {
-        const QString body = lxp(QStringLiteral("deleteFolderContents"), impact.dataOrNull()->itemCount);
-        if (!m_services.prompts.confirm(this, lx(QStringLiteral("deleteFolder")), body))
-            co_return;
-        // Everything in it goes: asked a second time.
-        if (!self || !m_services.prompts.confirm(this, lx(QStringLiteral("deleteFolder")),
-                                                 lx(QStringLiteral("deleteFolderFinal"),
-                                                    {{QStringLiteral("name"), collection->name}})))
-            co_return;
-        mode = LibraryFolderDeleteMode::deleteContents;
-    } else if (!m_services.prompts.confirm(this, lx(QStringLiteral("deleteFolder")),
-                                           lx(QStringLiteral("deleteEmptyFolder"), {{QStringLiteral("name"), collection->name}}))) {
+    const LibraryFolderDeleteImpact& measured = *impact.dataOrNull();
+    const std::optional<LibraryFolderDeleteMode> mode = m_services.prompts.chooseDeleteMode(
+        this, lx(QStringLiteral("deleteFolderTitle"), {{QStringLiteral("name"), collection->name}}),
+        lx(QStringLiteral("deleteFolderBody"), {{QStringLiteral("count"), QString::number(measured.itemCount)},
+                                                {QStringLiteral("size"), FileUtils::formatBytes(measured.totalBytes)}}));
+    if (!self || !mode)
         co_return;
-    }
+    // Everything in it goes: asked a second time.
+    if (*mode == LibraryFolderDeleteMode::deleteContents &&
+        !m_services.prompts.confirm(this, lx(QStringLiteral("deleteFilesPermanentlyTitle")),
+                                    lx(QStringLiteral("deleteFolderPermanentBody"),
+                                       {{QStringLiteral("name"), collection->name}})))
+        co_return;
     if (!self)
         co_return;
-    QCoro::Task<Result<void>> deleting = m_services.deletion->deleteCollection(*collection, root(), mode);
+    QCoro::Task<Result<void>> deleting = m_services.deletion->deleteCollection(*collection, root(), *mode);
     QCoro::Task<bool> running = runVoidOperation(std::move(deleting));
     const bool deleted = co_await running;
     if (!self || !deleted)
         co_return;
-    if (const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection()); c && c->collectionId == collectionId)
-        m_navigator.navigateWithoutHistory(LibrarySystemSelection{LibrarySystemNode::allFiles});
+    selectNode(LibrarySystemSelection{LibrarySystemNode::allFiles}, false);
+}
+
+QCoro::Task<> LibraryScreen::moveCollection(QString collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
+        co_return;
+    // The folder and everything below it, found in passes until one adds nothing.
+    QSet<QString> excluded{collectionId};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const LibraryCollection& c : std::as_const(m_collections)) {
+            if (c.parentId && excluded.contains(*c.parentId) && !excluded.contains(c.id)) {
+                excluded.insert(c.id);
+                grew = true;
+            }
+        }
+    }
+    QList<std::pair<QString, QString>> choices{{QString(), lx(QStringLiteral("libraryRoot"))}};
+    for (const LibraryCollection& c : std::as_const(m_collections)) {
+        if (!excluded.contains(c.id))
+            choices.push_back({c.id, c.name});
+    }
+    const std::optional<QString> target = m_services.prompts.chooseTarget(
+        this, lx(QStringLiteral("moveFolderTitle"), {{QStringLiteral("name"), collection->name}}), choices);
+    if (!self || !target)
+        co_return;
+    QCoro::Task<Result<LibraryCollection>> moving = m_services.repository->moveCollection(
+        collectionId, root(), target->isEmpty() ? std::nullopt : std::optional<QString>(*target), std::nullopt);
+    const Result<LibraryCollection> moved = co_await moving;
+    if (!self)
+        co_return;
+    if (moved.isFailure())
+        showError(moved.exceptionOrNull()->toString());
+    else
+        clearSelection();
 }
 
 QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> collectionId)
@@ -1697,6 +1824,10 @@ void LibraryScreen::showTreeMenu(const QPoint& position)
             QCoro::Task<> renaming = renameCollection(id);
             QCoro::connect(std::move(renaming), this, [] {});
         });
+        menu.addAction(lx(QStringLiteral("moveFolder")), this, [this, id] {
+            QCoro::Task<> moving = moveCollection(id);
+            QCoro::connect(std::move(moving), this, [] {});
+        });
         menu.addAction(lx(QStringLiteral("deleteFolder")), this, [this, id] {
             QCoro::Task<> deleting = deleteCollection(id);
             QCoro::connect(std::move(deleting), this, [] {});
@@ -1716,6 +1847,7 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         menu.addAction(lx(QStringLiteral("open")), this, [this, id] { openItem(id); });
         menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
         menu.addAction(lx(QStringLiteral("copyPath")), this, [this, id] { copyItemPath(id); });
+        menu.addAction(lx(QStringLiteral("fileDetails")), this, [this, id] { revealItemDetails(id); });
     }
     menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
         QCoro::Task<> moving = moveSelectedItems();

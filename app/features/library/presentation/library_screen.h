@@ -37,6 +37,7 @@ class QComboBox;
 namespace tarvo {
 
 class LibraryAnnotationsPanel;
+class LibraryCompactInspector;
 class LibraryRootWatch;
 
 enum class LibraryScreenMode { folders, playlists };
@@ -46,6 +47,9 @@ struct LibraryScreenPrompts {
     // A name typed for a collection; none when cancelled.
     std::function<std::optional<QString>(QWidget*, QString title, QString initial)> askName;
     std::function<bool(QWidget*, QString title, QString message)> confirm;
+    // How a folder goes: its contents to the parent, only when empty, or with everything in it;
+    // none when cancelled.
+    std::function<std::optional<LibraryFolderDeleteMode>(QWidget*, QString title, QString message)> chooseDeleteMode;
     // A collection chosen as a move target (the empty text: the Library Root); none when cancelled.
     std::function<std::optional<QString>(QWidget*, QString title, QList<std::pair<QString, QString>> choices)>
         chooseTarget;
@@ -123,6 +127,8 @@ public:
     QCoro::Task<> createCollection(std::optional<QString> parentId);
     QCoro::Task<> renameCollection(QString collectionId);
     QCoro::Task<> deleteCollection(QString collectionId);
+    // Under another parent (or the root); the folder itself and its descendants are not offered.
+    QCoro::Task<> moveCollection(QString collectionId);
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
@@ -132,6 +138,10 @@ public:
     void revealItem(const QString& mediaId);
     void copyItemPath(const QString& mediaId);
     void selectItems(const QStringList& mediaIds);
+    // The details of one item: the inline inspector where it fits beside the contents, else the
+    // compact one over the screen.
+    void revealItemDetails(const QString& mediaId);
+    LibraryCompactInspector* compactInspector() const { return m_compactInspector; }
     void setGridView(bool grid);
     // A drag of media ids held over a tree node; the node opens after the delay.
     void dragOverNode(const QString& nodeId) { scheduleDragExpand(nodeId); }
@@ -166,6 +176,8 @@ private:
     QCoro::Task<> watchLibraryRoot(QString root);
     QCoro::Task<> reconcileQuietly();
     QCoro::Task<> recreateCollectionDirectory(QString id);
+    // The collection, once the root may be written; none when it is gone or writing is refused.
+    QCoro::Task<std::optional<LibraryCollection>> writableCollection(QString collectionId);
     QCoro::Task<> checkCollectionDirectory(QString id);
     QCoro::Task<> reopenCollection(QString id);
     QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
@@ -173,6 +185,8 @@ private:
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
     void clearSelection();
     void showError(const QString& message);
+    void showCompactInspector(const QString& mediaId);
+    void closeInspector();
     void showTreeMenu(const QPoint& position);
     void showContentsMenu(const QPoint& position);
     void scheduleDragExpand(const QString& nodeId);
@@ -240,6 +254,7 @@ private:
     QPushButton* m_newFolder = nullptr;
     QToolButton* m_add = nullptr;
     QToolButton* m_moveSelection = nullptr;
+    QToolButton* m_addSelectionToPlaylist = nullptr;
     QStackedWidget* m_contentsStack = nullptr;
     QTableWidget* m_table = nullptr;
     QListWidget* m_grid = nullptr;
@@ -248,6 +263,7 @@ private:
     QToolButton* m_prevPage = nullptr;
     QToolButton* m_nextPage = nullptr;
     QWidget* m_inspector = nullptr;
+    LibraryCompactInspector* m_compactInspector = nullptr;
     QLabel* m_inspectorTitle = nullptr;
     QLabel* m_inspectorFacts = nullptr;
     QLabel* m_inspectorMedia = nullptr;

@@ -1,5 +1,7 @@
 #include "features/library/presentation/playlist_library_workspace.h"
 
+#include "features/library/presentation/playlist_stacked_cover.h"
+
 #include "core/errors/app_exception.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -68,6 +71,53 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+const QString kDetailHandleName = QStringLiteral("playlist_detail_handle");
+
+bool isDetailHandle(const QWidget* widget)
+{
+    return widget && widget->objectName() == kDetailHandleName && widget->isEnabled();
+}
+
+// The detail list reorders only by a row's handle: a drag that starts anywhere else is no drag.
+class PlaylistDetailList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    bool startsAt(const QPoint& point) const { return isDetailHandle(viewport()->childAt(point)); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_fromHandle = startsAt(event->position().toPoint());
+        QListWidget::mousePressEvent(event);
+    }
+    void startDrag(Qt::DropActions actions) override
+    {
+        if (m_fromHandle)
+            QListWidget::startDrag(actions);
+    }
+
+private:
+    bool m_fromHandle = false;
+};
+
+// The overview's columns share its width 4 : 1 : 1 : 1 : 2 beside the actions' fixed 100.
+class PlaylistOverviewTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTableWidget::resizeEvent(event);
+        const int shared = std::max(0, viewport()->width() - 100);
+        const int units[] = {4, 1, 1, 1, 2};
+        for (int column = 0; column < 5 && column < columnCount(); ++column)
+            setColumnWidth(column, shared * units[column] / 9);
+        if (columnCount() > 5)
+            setColumnWidth(5, 100);
+    }
+};
 
 QString playlistFileKind(const QString& filename)
 {
@@ -216,7 +266,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
         else
             run(createPlaylist());
     });
-    m_overviewList = new QTableWidget(m_overviewBody);
+    m_overviewList = new PlaylistOverviewTable(m_overviewBody);
     m_overviewList->setObjectName(QStringLiteral("playlist_overview_list"));
     m_overviewList->setColumnCount(6);
     m_overviewList->setHorizontalHeaderLabels({QStringLiteral("Playlist"), QStringLiteral("Items"),
@@ -229,9 +279,8 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     m_overviewList->setSelectionMode(QAbstractItemView::NoSelection);
     m_overviewList->setShowGrid(false);
     QHeaderView* columns = m_overviewList->horizontalHeader();
-    for (int c = 0; c < 5; ++c)
-        columns->setSectionResizeMode(c, QHeaderView::Stretch);
-    columns->setSectionResizeMode(5, QHeaderView::Fixed);
+    for (int c = 0; c < 6; ++c)
+        columns->setSectionResizeMode(c, QHeaderView::Fixed);
     columns->resizeSection(5, 100);
     connect(m_overviewList, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column != 5 && m_overview && row < m_overview->state().items.size())
@@ -286,15 +335,22 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] { closePlaylist(); });
     column->addWidget(back, 0, Qt::AlignLeft);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(16);
+    m_detailCoverSlot = new QHBoxLayout();
+    head->addLayout(m_detailCoverSlot);
+    auto* headText = new QVBoxLayout();
+    head->addLayout(headText, 1);
+    column->addLayout(head);
     m_detailTitle = plainLabel(QString(), m_detailView);
     m_detailTitle->setWordWrap(true);
     QFont big = m_detailTitle->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setWeight(QFont::DemiBold);
     m_detailTitle->setFont(big);
-    column->addWidget(m_detailTitle);
+    headText->addWidget(m_detailTitle);
     m_detailMetadata = plainLabel(QString(), m_detailView);
-    column->addWidget(m_detailMetadata);
+    headText->addWidget(m_detailMetadata);
     auto* actions = new QHBoxLayout();
     m_playAll = new QPushButton(QStringLiteral("▶  Play all"), m_detailView);
     m_playAll->setObjectName(QStringLiteral("playlist_play_all"));
@@ -326,7 +382,8 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     more->setMenu(menu);
     actions->addWidget(more);
     actions->addStretch();
-    column->addLayout(actions);
+    headText->addLayout(actions);
+    headText->addStretch();
     auto* divider = new QFrame(m_detailView);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
@@ -362,7 +419,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
         else
             run(addMedia());
     });
-    m_detailList = new QListWidget(m_detailBody);
+    m_detailList = new PlaylistDetailList(m_detailBody);
     m_detailList->setObjectName(QStringLiteral("playlist_detail_list"));
     m_detailList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_detailList->setDefaultDropAction(Qt::MoveAction);
@@ -502,10 +559,25 @@ void PlaylistLibraryWorkspace::renderOverview()
                 c->setToolTip(text);
                 m_overviewList->setItem(row, column, c);
             };
-            cell(0, item.title);
             QFont semi = m_overviewList->font();
             semi.setWeight(QFont::DemiBold);
-            m_overviewList->item(row, 0)->setFont(semi);
+            // The cover and the title in one cell; the entry keeps the title for assistive tools.
+            auto* titleItem = new QTableWidgetItem();
+            titleItem->setData(Qt::AccessibleTextRole, item.title);
+            titleItem->setToolTip(item.title);
+            m_overviewList->setItem(row, 0, titleItem);
+            auto* titleCell = new QWidget(m_overviewList);
+            auto* titleRow = new QHBoxLayout(titleCell);
+            titleRow->setContentsMargins(8, 0, 8, 0);
+            titleRow->setSpacing(12);
+            titleRow->addWidget(new PlaylistStackedCover(item.primaryThumbnail, item.secondaryThumbnail, item.itemCount,
+                                                         112, titleCell));
+            auto* titleText = plainLabel(item.title, titleCell);
+            titleText->setFont(semi);
+            titleText->setWordWrap(true);
+            titleText->setMaximumHeight(QFontMetrics(semi).lineSpacing() * 2 + 2);
+            titleRow->addWidget(titleText, 1);
+            m_overviewList->setCellWidget(row, 0, titleCell);
             cell(1, QString::number(item.itemCount));
             cell(2, playlistDurationText(item.totalDurationSeconds));
             cell(3, item.unavailableCount != 0 ? QStringLiteral("☁̸ ") + QString::number(item.unavailableCount)
@@ -520,6 +592,8 @@ void PlaylistLibraryWorkspace::renderOverview()
                                     .arg(card->objectName()));
             auto* cardColumn = new QVBoxLayout(card);
             cardColumn->setContentsMargins(16, 16, 16, 16);
+            cardColumn->addWidget(new PlaylistStackedCover(item.primaryThumbnail, item.secondaryThumbnail,
+                                                           item.itemCount, 285 - 32, card));
             cardColumn->addStretch();
             auto* cardTitle = plainLabel(item.title, card);
             cardTitle->setFont(semi);
@@ -546,6 +620,11 @@ void PlaylistLibraryWorkspace::renderOverview()
     m_next->setEnabled(s.hasNext && !s.loading);
 }
 
+bool PlaylistLibraryWorkspace::detailDragStartsAt(const QPoint& viewportPoint) const
+{
+    return canReorder() && static_cast<PlaylistDetailList*>(m_detailList)->startsAt(viewportPoint);
+}
+
 bool PlaylistLibraryWorkspace::canReorder() const
 {
     if (!m_detail)
@@ -560,6 +639,14 @@ void PlaylistLibraryWorkspace::renderDetailHeader()
         return;
     m_detailView->setObjectName(QStringLiteral("library_playlist_detail_") + m_open->playlistId);
     m_detailTitle->setText(m_open->title);
+    while (QLayoutItem* old = m_detailCoverSlot->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    const bool compact = window()->width() < 1050;
+    m_detailCoverSlot->addWidget(new PlaylistStackedCover(m_open->primaryThumbnail, m_open->secondaryThumbnail,
+                                                          m_open->itemCount, compact ? 132 : 184, m_detailView),
+                                 0, Qt::AlignTop);
     m_detailMetadata->setText(playlistMetadataText(*m_open));
     m_playAll->setEnabled(m_open->itemCount != 0);
 }
@@ -607,8 +694,12 @@ void PlaylistLibraryWorkspace::renderDetail()
             auto* cells = new QHBoxLayout(row);
             cells->setContentsMargins(4, 0, 4, 0);
             auto* handle = plainLabel(QStringLiteral("⠿"), row);
+            handle->setObjectName(kDetailHandleName);
             handle->setFixedWidth(36);
+            handle->setAlignment(Qt::AlignCenter);
             handle->setEnabled(reorder);
+            if (reorder)
+                handle->setCursor(Qt::OpenHandCursor);
             cells->addWidget(handle);
             auto* number = plainLabel(QString::number(item.position + 1), row);
             number->setFixedWidth(34);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -65,6 +66,8 @@ public:
     const QSet<qint64>& selection() const { return m_selection; }
     bool gridView() const { return m_gridView; }
     bool canReorder() const;
+    // Whether a drag of the detail list may start at a point of its viewport: only from a row's handle.
+    bool detailDragStartsAt(const QPoint& viewportPoint) const;
 
     void openPlaylistItem(const PlaylistOverviewItem& item);
     void closePlaylist();
@@ -134,6 +137,7 @@ private:
     QLabel* m_detailMessage = nullptr;
     QPushButton* m_detailMessageButton = nullptr;
     QListWidget* m_detailList = nullptr;
+    QHBoxLayout* m_detailCoverSlot = nullptr;
     QWidget* m_selectionBar = nullptr;
     QLabel* m_selectionCount = nullptr;
     QWidget* m_loadMoreBar = nullptr;

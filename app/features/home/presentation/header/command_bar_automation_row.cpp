@@ -670,8 +670,11 @@ void CommandBarAutomationRow::rebuild()
     m_quality->setOptions(qualityValues, qualityLabels, currentQuality);
 
     const QString locationPath = config.saveLocation ? *config.saveLocation : m_inputs.downloadPath;
-    m_locationText->setText(VaultDownloadDestination::isMarker(locationPath) ? l10n(QStringLiteral("vault.saveLocation"))
-                                                                             : PresetDisplay::popoverSaveLocation(locationPath));
+    if (!config.saveLocation && m_inputs.collectionDestinationLabel)
+        m_locationText->setText(*m_inputs.collectionDestinationLabel);
+    else
+        m_locationText->setText(VaultDownloadDestination::isMarker(locationPath) ? l10n(QStringLiteral("vault.saveLocation"))
+                                                                                 : PresetDisplay::popoverSaveLocation(locationPath));
     m_location->setAccessibleName(m_locationText->text());
     refreshLocationLook();
     // Watched whether or not the options show, so the warning is ready when they do.

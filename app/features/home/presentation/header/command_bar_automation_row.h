@@ -30,6 +30,8 @@ struct AutomationRowInputs {
     FormatPresetExtended config;
     bool useManualMode = false;
     QString downloadPath;
+    // The library collection new downloads go to, by name, shown while the preset names no folder.
+    std::optional<QString> collectionDestinationLabel;
 
     bool operator==(const AutomationRowInputs&) const = default;
 };

@@ -253,7 +253,8 @@ QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(Vi
 
 QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
                                                                         std::function<bool()> canContinue,
-                                                                        SettingsState settings)
+                                                                        SettingsState settings,
+                                                                        DownloadCallContext context)
 {
     switch (plan.outcome) {
     case BatchDownloadPlanOutcome::skipped:
@@ -273,7 +274,7 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
     const std::optional<QString> basePath = plan.effectiveBasePath();
     if (!plan.startsWholeConfig || !plan.config) {
         QCoro::Task<DownloadStartResult> start =
-            m_screen.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config);
+            m_screen.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config, context);
         const DownloadStartResult result = co_await start;
         co_return BatchDownloadDecision::fromStartResult(result, basePath, plan.config, plan.quality);
     }
@@ -284,7 +285,7 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
             if (result.started && result.downloadId)
                 ids->append(*result.downloadId);
         },
-        settings, basePath, canContinue);
+        settings, basePath, canContinue, context);
     const bool ok = co_await whole;
     // Downloads already made stay counted, also when the caller stopped meanwhile.
     if ((self && goesOn()) || !ids->isEmpty()) {
@@ -303,7 +304,19 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
     co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
 }
 
-QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls)
+QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, HomePlaylistBatchRequest playlist)
+{
+    QPointer<HomeBatchController> self(this);
+    auto run = [self](QStringList links, DownloadCallContext context) -> QCoro::Task<> {
+        return self ? self->handleBatchDownload(std::move(links), std::move(context))
+                    : []() -> QCoro::Task<> { co_return; }();
+    };
+    QCoro::Task<> batch = runPlaylistBatch(m_services.organization, QPointer<QWidget>(&m_screen), m_screen.downloads(),
+                                           std::move(urls), std::move(playlist), std::move(run));
+    co_await batch;
+}
+
+QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, DownloadCallContext callContext)
 {
     if (urls.isEmpty())
         co_return;
@@ -543,7 +556,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls)
         if (item.failureMessage) {
             decision = BatchDownloadDecision::withOutcome(BatchDownloadOutcome::failed, item.failureMessage);
         } else {
-            QCoro::Task<BatchDownloadDecision> execute = executeBatchDownloadPlan(*item.info, *item.plan, canContinue, settings);
+            QCoro::Task<BatchDownloadDecision> execute = executeBatchDownloadPlan(*item.info, *item.plan, canContinue, settings, callContext);
             decision = co_await execute;
         }
         if (!ours()) {

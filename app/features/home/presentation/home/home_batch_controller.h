@@ -8,6 +8,7 @@
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/presentation/home/home_playlist_batch.h"
 #include "features/home/presentation/home/home_road_types.h"
 #include "features/settings/domain/settings_state.h"
 
@@ -95,6 +96,8 @@ struct HomeBatchServices {
     MixedBatchAccept acceptMixedBatchDraft;
     // Stores how many downloads run at once (the batch import sets it).
     std::function<void(int)> setMaxConcurrentDownloads;
+    // How a playlist batch is filed into the library; empty: it is not (the brands without one).
+    HomeBatchOrganization organization;
 };
 
 // The batch road of the home screen: the batch import (plain or mixed), and several links
@@ -109,8 +112,12 @@ public:
     // Opens the batch import with the text (none: what was left in its draft).
     QCoro::Task<> showBatchImport(QString initialText);
     // Downloads several links as one batch: analysed two at a time, planned (one choice of the
-    // user may serve the links after it) and started one by one, then summed up.
-    QCoro::Task<> handleBatchDownload(QStringList urls);
+    // user may serve the links after it) and started one by one, then summed up. Every download
+    // is created under `context` (the organisation a playlist batch is filed under).
+    QCoro::Task<> handleBatchDownload(QStringList urls, DownloadCallContext context = {});
+    // A playlist's links as one batch: in the library brand first filed into a collection and a
+    // user playlist, asked for when the request leaves it open; nothing starts when that is cancelled.
+    QCoro::Task<> handleBatchDownload(QStringList urls, HomePlaylistBatchRequest playlist);
     // How one analysed batch item is to be downloaded. `canContinue` tells whether the caller
     // still wants the work; `remainingCount` counts the items left including this one.
     QCoro::Task<BatchDownloadPlan> planBatchDownloadDecision(VideoInfo info, std::function<bool()> canContinue,
@@ -118,7 +125,8 @@ public:
                                                              std::optional<HomePresetChoice> presetOverride = std::nullopt);
     QCoro::Task<BatchDownloadDecision> executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
                                                                 std::function<bool()> canContinue,
-                                                                SettingsState settings);
+                                                                SettingsState settings,
+                                                                DownloadCallContext context = {});
     // The folder a batch saves into when its plans name none.
     QString resolveBatchDownloadBasePath() const;
     // A batch analyses its links itself, one after another.

@@ -506,7 +506,8 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
                                                                       SettingsState settings,
                                                                       std::optional<QString> basePathOverride,
                                                                       bool forceStartPaused,
-                                                                      std::optional<DownloadConfig> config)
+                                                                      std::optional<DownloadConfig> config,
+                                                                      DownloadCallContext context)
 {
     QPointer<HomeStartController> self(this);
     // A download into the vault asks for the vault first; closing its dialog starts nothing.
@@ -566,7 +567,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     // A download into the vault is never filed into the library.
     if (!inbox && m_services.destination) {
         QCoro::Task<Result<std::optional<HomeStartDestination>>> resolving =
-            m_services.destination(settings.downloadPath, basePathOverride);
+            m_services.destination(settings.downloadPath, basePathOverride, context);
         const Result<std::optional<HomeStartDestination>> resolved = co_await resolving;
         if (!self)
             co_return DownloadStartResult::cancelledStart();
@@ -666,7 +667,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
 QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, DownloadConfig config,
                                                       std::function<void(const DownloadStartResult&)> onResult,
                                                       SettingsState settings, std::optional<QString> basePathOverride,
-                                                      std::function<bool()> canContinue)
+                                                      std::function<bool()> canContinue, DownloadCallContext context)
 {
     const QList<Quality> selected = config.selectedQualities;
     if (selected.isEmpty())
@@ -682,7 +683,7 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
         DownloadStartResult result;
         try {
             QCoro::Task<DownloadStartResult> start =
-                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config);
+                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config, context);
             result = co_await start;
         } catch (const std::exception& e) {
             // One quality that cannot start does not keep the others from starting.

@@ -76,8 +76,8 @@ struct HomeStartServices {
     // Where a start saves and what it files its record under, from the settings' folder and the
     // folder asked for, if any (the library brand). A failure is shown and nothing starts; none
     // (or no service): the folder the start takes by itself.
-    std::function<QCoro::Task<Result<std::optional<HomeStartDestination>>>(QString downloadPath,
-                                                                            std::optional<QString> requestedFolder)>
+    std::function<QCoro::Task<Result<std::optional<HomeStartDestination>>>(
+        QString downloadPath, std::optional<QString> requestedFolder, DownloadCallContext context)>
         destination;
     // A link of a source with many items (a channel, an author, a page of several media) taken to
     // its own dialog; true when it took the link. None: every link is analysed as one media.
@@ -110,13 +110,15 @@ public:
     QCoro::Task<DownloadStartResult> startDownloadWithQuality(VideoInfo info, Quality quality, SettingsState settings,
                                                               std::optional<QString> basePathOverride = std::nullopt,
                                                               bool forceStartPaused = false,
-                                                              std::optional<DownloadConfig> config = std::nullopt);
+                                                              std::optional<DownloadConfig> config = std::nullopt,
+                                                              DownloadCallContext context = {});
     // Starts every selected quality of `config`, one after another; true when one started.
     QCoro::Task<bool> startDownloadWithConfig(VideoInfo info, DownloadConfig config,
                                               std::function<void(const DownloadStartResult&)> onResult,
                                               SettingsState settings,
                                               std::optional<QString> basePathOverride = std::nullopt,
-                                              std::function<bool()> canContinue = {});
+                                              std::function<bool()> canContinue = {},
+                                              DownloadCallContext context = {});
     // Records a link whose analysis failed as a failed row named after its host (".url"), or
     // updates the failed row the link already has; none when nothing could be recorded.
     QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);

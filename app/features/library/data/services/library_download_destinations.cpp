@@ -30,7 +30,12 @@ QCoro::Task<std::optional<LibraryStartDestination>> LibraryDownloadDestinations:
         appLogger().warning(QStringLiteral("Library Root is not confirmed; the download is not filed into the library"));
         co_return std::nullopt;
     }
-    if (requestedFolder && !requestedFolder->trimmed().isEmpty()) {
+    const std::shared_ptr<LibraryOrganizationScope> scope = LibraryOrganizationContext::currentScope(context);
+    // A batch names the root as its folder; the scope in force files its downloads inside it.
+    const bool rootUnderScope = scope && requestedFolder &&
+                                LibraryPathPolicy::samePath(LibraryPathPolicy::resolve(requestedFolder->trimmed()),
+                                                            LibraryPathPolicy::resolve(root));
+    if (requestedFolder && !requestedFolder->trimmed().isEmpty() && !rootUnderScope) {
         const QString folder = LibraryPathPolicy::resolve(requestedFolder->trimmed());
         if (!LibraryPathPolicy::isSameOrWithin(folder, LibraryPathPolicy::resolve(root)))
             co_return LibraryStartDestination{folder, context};
@@ -40,7 +45,6 @@ QCoro::Task<std::optional<LibraryStartDestination>> LibraryDownloadDestinations:
         co_return LibraryStartDestination{folder, LibraryOrganizationContext::run(context, collectionId)};
     }
 
-    const std::shared_ptr<LibraryOrganizationScope> scope = LibraryOrganizationContext::currentScope(context);
     std::optional<QString> collectionId;
     if (scope) {
         std::shared_ptr<LibraryRepository> repository = m_repository;
