@@ -1,5 +1,6 @@
 #include "shell/home_source_composition.h"
 
+#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/direct_media_url.h"
 #include "core/utils/url_classifier_service.h"
@@ -134,6 +135,7 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
         co_return built;
     };
     picker.activePreset = services.preset->state().config;
+    picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
     QCoro::Task<> showing = SourceSearchDownloadDialog::showDialog(context, config, picker);
     co_await std::move(showing);
     co_return true;

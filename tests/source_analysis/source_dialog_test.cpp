@@ -26,6 +26,7 @@ struct DialogFixture {
     std::shared_ptr<test::ScriptedListingAdapter> adapter = std::make_shared<test::ScriptedListingAdapter>();
     QList<SourceBrowseDownloadSubmission> submissions;
     bool accept = true;
+    bool library = true;
     QPointer<SourceSearchDownloadDialog> dialog;
 
     void open(SourcePickerSurface surface, const QString& input)
@@ -43,6 +44,7 @@ struct DialogFixture {
         SourcePickerServices services;
         services.factory = [factory]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> { co_return factory; };
         services.activePreset.saveLocation = QStringLiteral("/tmp/somewhere");
+        services.libraryAvailable = library;
         dialog = new SourceSearchDownloadDialog(config, services);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return page() == 1; }));
@@ -121,6 +123,21 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     f.click(QStringLiteral("source-download-selected"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog || !f.dialog->isVisible(); }));
     EXPECT_EQ(f.submissions.size(), 2);
+}
+
+TEST(SourceDialog, WithoutALibraryNeitherAFolderNorAPlayerPlaylistIsOfferedOrSubmitted)
+{
+    DialogFixture f;
+    f.library = false;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    for (const QString& name : {QStringLiteral("source-create-folder"), QStringLiteral("source-folder-name"),
+                                QStringLiteral("source-create-player-playlist"), QStringLiteral("source-player-playlist-name")})
+        EXPECT_FALSE(f.find<QWidget>(name)->isVisible()) << name.toStdString();
+    f.check(0);
+    f.click(QStringLiteral("source-download-selected"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+    EXPECT_FALSE(f.submissions.first().createFolder);
+    EXPECT_FALSE(f.submissions.first().createPlayerPlaylist);
 }
 
 TEST(SourceDialog, AChildsPicksAreSavedOnlyWhenAdded)

@@ -163,6 +163,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
         m_preset.saveLocation = m_tiktokOptions.saveLocation;
         createFolder = m_tiktokOptions.createLibraryFolder;
     }
+    if (!m_services.libraryAvailable) {
+        createFolder = false;
+        createPlaylist = false;
+    }
     m_createFolder->setChecked(createFolder);
     m_createPlaylist->setChecked(createPlaylist);
     connect(m_createFolder, &QCheckBox::toggled, this, [this] { m_organizationChanged = true; refresh(); });
@@ -651,8 +655,8 @@ SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const S
     }
     submission.selection = selection.entries();
     submission.preset = m_preset;
-    submission.createFolder = m_createFolder->isChecked();
-    submission.createPlayerPlaylist = m_createPlaylist->isChecked();
+    submission.createFolder = m_services.libraryAvailable && m_createFolder->isChecked();
+    submission.createPlayerPlaylist = m_services.libraryAvailable && m_createPlaylist->isChecked();
     submission.folderName = m_folderName->text().trimmed();
     submission.playerPlaylistName = m_playlistName->text().trimmed();
     submission.scope = m_snapshot ? m_snapshot->current.scope : SourceInputScope::defaultScope;
@@ -893,9 +897,11 @@ void SourceSearchDownloadDialog::refresh()
                              : isAuthorRoot() ? QStringLiteral("author-download-options")
                                               : QStringLiteral("search-download-options"));
     m_options->setEnabled(!busy);
-    m_folderName->setVisible(m_createFolder->isChecked());
-    const bool offersPlaylist = !m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
-                                                     SourceBrowseSummary{m_rootResult->platform, m_rootResult->kind, {}, {}, {}});
+    const bool library = m_services.libraryAvailable;
+    m_createFolder->setVisible(library);
+    m_folderName->setVisible(library && m_createFolder->isChecked());
+    const bool offersPlaylist = library && (!m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
+                                                     SourceBrowseSummary{m_rootResult->platform, m_rootResult->kind, {}, {}, {}}));
     m_createPlaylist->setVisible(offersPlaylist);
     m_playlistName->setVisible(offersPlaylist && m_createPlaylist->isChecked());
 

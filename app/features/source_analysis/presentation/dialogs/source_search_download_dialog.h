@@ -45,6 +45,9 @@ struct SourcePickerServices {
     std::function<void()> invalidateFactory;
     // The active preset's configuration, read once when the dialog starts.
     FormatPresetExtended activePreset;
+    // Whether this program keeps a media library (and its player playlists): without one the
+    // dialog offers neither a library folder nor a player playlist, and submits both off.
+    bool libraryAvailable = true;
 };
 
 // The source search and download dialog: one source browsed page by page (its tabs for a
