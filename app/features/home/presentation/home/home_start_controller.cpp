@@ -33,6 +33,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/settings/domain/preset_quality_matcher.h"
+#include "features/source_analysis/domain/services/tiktok_profile_qualities.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -473,6 +474,17 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
     const bool optionsAsked = !background && m_moreOptionsTokenUrl && UrlNormalizer::same(*m_moreOptionsTokenUrl, info.url);
     if (optionsAsked)
         m_moreOptionsTokenUrl.reset();
+    // A TikTok post follows its download profile; manual mode asks for it in the post dialog.
+    if (m_services.tiktokProfile && PlatformDetector::detectPlatform(info.url) == VideoPlatform::tiktok) {
+        QPointer<HomeStartController> self(this);
+        const bool ask = !background && (preset.useManualMode || optionsAsked);
+        QCoro::Task<std::optional<TikTokDownloadOptions>> choosing = m_services.tiktokProfile(&m_screen, info.url, ask);
+        const std::optional<TikTokDownloadOptions> profile = co_await choosing;
+        if (!self || !profile)
+            co_return false;
+        QCoro::Task<bool> starting = startTikTokPost(info, *profile, preset, settings, background);
+        co_return co_await starting;
+    }
     if (!background && m_services.chooseDownloadConfig) {
         std::optional<Quality> automatic =
             preset.useManualMode || optionsAsked ? std::nullopt : automaticQuality(info, preset);
@@ -502,11 +514,30 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
     co_return result.started;
 }
 
+QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDownloadOptions profile,
+                                                      HomePresetChoice preset, SettingsState settings, bool background)
+{
+    const QList<Quality> selected = selectTikTokProfileQualities(info, profile);
+    if (selected.isEmpty()) {
+        if (!background)
+            AppSnackBar::warning(&m_screen, l10n(QStringLiteral("tiktokDownload.outputsUnavailable")));
+        co_return false;
+    }
+    DownloadConfig config = buildConfigFromPreset(preset.config, selected.first());
+    config.selectedQualities = selected;
+    const std::optional<QString> base = profile.saveLocation ? profile.saveLocation : preset.config.saveLocation;
+    // One selection id for every output, so the post's files are listed as one post.
+    const DownloadCallContext post = DownloadCallContext{}.forTikTokPost(info.url);
+    QCoro::Task<bool> starting = startDownloadWithConfig(info, config, {}, settings, base, {}, post);
+    co_return co_await starting;
+}
+
 QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(VideoInfo info, Quality quality,
                                                                       SettingsState settings,
                                                                       std::optional<QString> basePathOverride,
                                                                       bool forceStartPaused,
-                                                                      std::optional<DownloadConfig> config)
+                                                                      std::optional<DownloadConfig> config,
+                                                                      std::optional<DownloadCallContext> callContext)
 {
     QPointer<HomeStartController> self(this);
     // A download into the vault asks for the vault first; closing its dialog starts nothing.
@@ -627,6 +658,11 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_screen.downloads());
     if (config)
         applyDownloadConfig(request, *config);
+    if (callContext) {
+        request.callContext.sourceIdentity = callContext->sourceIdentity;
+        if (callContext->playlist)
+            request.callContext.playlist = callContext->playlist;
+    }
     if (destination)
         request.callContext.organization = destination->context.organization;
     auto warning = std::make_shared<std::optional<QString>>();
@@ -666,7 +702,8 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
 QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, DownloadConfig config,
                                                       std::function<void(const DownloadStartResult&)> onResult,
                                                       SettingsState settings, std::optional<QString> basePathOverride,
-                                                      std::function<bool()> canContinue)
+                                                      std::function<bool()> canContinue,
+                                                      std::optional<DownloadCallContext> callContext)
 {
     const QList<Quality> selected = config.selectedQualities;
     if (selected.isEmpty())
@@ -682,7 +719,7 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
         DownloadStartResult result;
         try {
             QCoro::Task<DownloadStartResult> start =
-                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config);
+                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config, callContext);
             result = co_await start;
         } catch (const std::exception& e) {
             // One quality that cannot start does not keep the others from starting.
