@@ -11,7 +11,9 @@
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "features/source_execution/domain/source_execution_acceptance_factory.h"
 #include "shell/home_execution_runtime.h"
+#include "shell/home_header_composition.h"
 #include "shell/source_execution_commands.h"
+#include "shell/tiktok_profile_composition.h"
 #include "shell/source_analysis_composition.h"
 
 #include <QJsonDocument>
@@ -60,6 +62,8 @@ struct HomeSourceServices {
     std::shared_ptr<SettingsNotifier> settings;
     std::shared_ptr<TikTokDownloadProfileNotifier> tiktok;
     std::shared_ptr<HomeSourceRoad> road;
+    AdvancedDefaultsServices advanced;
+    TikTokProfileDialogServices tiktokDialog;
 };
 
 QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
@@ -121,6 +125,14 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
     };
     picker.activePreset = services.preset->state().config;
     picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    const AdvancedDefaultsServices advanced = services.advanced;
+    picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
+        return showB1AdvancedDownloadDefaults(over, advanced, std::move(preset));
+    };
+    const TikTokProfileDialogServices tiktokDialog = services.tiktokDialog;
+    picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {
+        return showTikTokDownloadProfileDialog(over, tiktokDialog, std::move(url), std::move(initial));
+    };
     QCoro::Task<> showing = SourceSearchDownloadDialog::showDialog(context, config, picker);
     co_await std::move(showing);
     co_return true;
@@ -141,6 +153,8 @@ std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrows
     services.settings = container.readShared(settingsProvider);
     services.tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.road = std::move(road);
+    services.advanced = advancedDefaultsServicesOf(container);
+    services.tiktokDialog = tiktokProfileDialogServicesOf(container);
     return [services](QWidget* context, QString link) { return hsBrowse(services, QPointer<QWidget>(context), std::move(link)); };
 }
 
