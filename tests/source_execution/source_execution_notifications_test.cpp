@@ -6,7 +6,10 @@
 #include "core/database/app_database.h"
 #include "core/database/sqlite_connection.h"
 #include "core/errors/general_errors.h"
+#include "core/l10n/localization.h"
+#include "features/source_execution/data/source_execution_notification_delivery.h"
 #include "features/source_execution/data/source_execution_repository.h"
+#include "features/source_execution/presentation/source_execution_notification_body.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 
@@ -156,6 +159,57 @@ TEST_F(SourceExecutionNotificationsTest, OnlyGroupedDownloadsAreSilencedAndALive
     const QList<SourceExecutionAggregateNotification> completion = claim(QStringLiteral("owner-b"));
     ASSERT_EQ(completion.size(), 1) << "the completion notice takes its place";
     EXPECT_EQ(completion[0].executionId, QStringLiteral("late"));
+}
+
+TEST_F(SourceExecutionNotificationsTest, DeliveryShowsEachClaimOnceAndMarksItEvenWhenNoticesAreOff)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const auto finished = [this](const QString& id, QList<QString> states, const QString& error = {}) {
+        accept(id, int(states.size()));
+        for (int i = 0; i < states.size(); ++i)
+            item(id, i, states[i], states[i] == QLatin1String("failed") ? error : QString());
+    };
+    finished(QStringLiteral("four"), {"completed", "completed", "completed", "skipped"});
+    finish(QStringLiteral("four"), QStringLiteral("completed"));
+    finished(QStringLiteral("full"), {"failed", "failed"}, QStringLiteral("diskFull: no space"));
+    finish(QStringLiteral("full"), QStringLiteral("failed"));
+
+    bool enabled = true;
+    QList<std::pair<QString, QString>> shown;
+    QStringList opened;
+    SourceExecutionNotificationDeliveryService::Dependencies deps;
+    deps.repository = std::shared_ptr<SourceExecutionRepository>(&repository, [](SourceExecutionRepository*) {});
+    deps.deliveryOwnerId = QStringLiteral("app-1");
+    deps.notificationsEnabled = [&enabled] { return enabled; };
+    deps.body = &sourceExecutionNotificationBody;
+    deps.show = [&shown](SourceExecutionAggregateNotification notice, QString body, std::function<void()> open) -> QCoro::Task<> {
+        shown << std::make_pair(notice.notificationId(), body);
+        open();
+        co_return;
+    };
+    deps.openExecution = [&opened](QString id) { opened << id; };
+    SourceExecutionNotificationDeliveryService delivery(deps);
+
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 2);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], std::make_pair(QStringLiteral("source-execution-four"), QStringLiteral("4 of 4 items downloaded")));
+    EXPECT_EQ(shown[1].first, QStringLiteral("source-execution-full"));
+    const QStringList lines = shown[1].second.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], Localization::instance().tr(QStringLiteral("errorFeedback.hint.diskFull")));
+    EXPECT_EQ(lines[1], QStringLiteral("None of the 2 items could be downloaded"));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("four"), QStringLiteral("full")}));
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 0) << "each notice once";
+
+    // Switched off: marked delivered, never shown, not shown later either.
+    enabled = false;
+    shown.clear();
+    finished(QStringLiteral("quiet"), {"completed", "completed"});
+    finish(QStringLiteral("quiet"), QStringLiteral("completed"));
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 1);
+    enabled = true;
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 0);
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 } // namespace

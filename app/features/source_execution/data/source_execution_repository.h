@@ -107,6 +107,10 @@ public:
     QFuture<bool> markAggregateNotificationDelivered(SourceExecutionAggregateNotification notification);
     // Whether a download belongs to a grouped execution (which is announced as a whole).
     QFuture<bool> suppressIndividualNotificationForDownload(qint64 downloadId);
+    QFuture<bool> isGroupedExecutionDownload(qint64 downloadId) override
+    {
+        return suppressIndividualNotificationForDownload(downloadId);
+    }
 
     // ---- start-up recovery ----
     // Repairs in one transaction what a killed run left; only sound while this run holds no claim.
