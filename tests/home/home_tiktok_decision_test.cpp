@@ -1,13 +1,8 @@
 // An analysed TikTok post typed on home follows its download profile: the profile's outputs start
 // as one post (one selection id), manual mode asks the post dialog and a closed dialog starts
 // nothing, and a profile whose outputs the post lacks is refused with the notice.
-#include "download_start/start_fixture.h"
+#include "home/home_start_screen_test.h"
 
-#include "core/l10n/localization.h"
-#include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/home/home_screen.h"
-
-#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -40,33 +35,7 @@ VideoInfo htPhotoPost(const QString& url)
     return info;
 }
 
-class HomeTikTokDecision : public StartTest {
-protected:
-    void SetUp() override
-    {
-        StartTest::SetUp();
-        Localization::instance().load(QStringLiteral("en"));
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        StartTest::TearDown();
-    }
-    QList<DownloadEntity> records()
-    {
-        const Result<QList<DownloadEntity>> all = awaitTask(repository->getAllDownloads());
-        return all.isSuccess() ? *all.dataOrNull() : QList<DownloadEntity>{};
-    }
-    QString shownSnack()
-    {
-        QStringList shown;
-        if (QWidget* card = AppSnackBar::currentCard(screen.get()))
-            for (QLabel* label : card->findChildren<QLabel*>())
-                shown << label->text();
-        return shown.join(QLatin1Char(' '));
-    }
-    std::unique_ptr<HomeScreen> screen;
-};
+using HomeTikTokDecision = HomeStartScreenTest;
 
 TEST_F(HomeTikTokDecision, APostStartsItsProfilesOutputsAsOnePost)
 {

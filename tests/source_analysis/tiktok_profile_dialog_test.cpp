@@ -1,11 +1,15 @@
 // The TikTok download profile dialog in both modes: the last output cannot be switched off, the
 // default is written before the dialog closes (and a failed write keeps it open), one-post mode
 // writes nothing, the post's preview counts its files, and the save location's label.
+#include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
 #include "features/source_analysis/presentation/dialogs/tiktok_download_profile_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QPointer>
@@ -57,7 +61,9 @@ struct ProfileDialogFixture {
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
             if (postFails || !post)
                 throw std::runtime_error("no post");
-            co_return *post;
+            // A copy: co_return would move out of the fixture's post.
+            const TikTokPostCatalog copy = *post;
+            co_return copy;
         };
         s.defaultProfile = [] { return TikTokDownloadOptions{}; };
         s.saveDefault = [this](TikTokDownloadOptions options) -> QCoro::Task<> {
@@ -203,4 +209,41 @@ TEST(TikTokProfileDialog, AFailedPostACancelAndTheNarrowLayout)
         EXPECT_EQ(f.closedWith, std::nullopt);
         EXPECT_TRUE(f.saved.isEmpty());
     }
+}
+
+// PNGs of the dialog under the build folder (screenshots/tiktok_profile): both themes, English and
+// Arabic (right to left), with a post previewed.
+TEST(TikTokProfileDialog, Screenshots)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/tiktok_profile");
+    QDir().mkpath(folder);
+    const QString brand = BrandConfig::current().brandWord();
+    for (const char* language : {"en", "ar"}) {
+        for (const bool dark : {false, true}) {
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            ProfileDialogFixture f;
+            f.post = tdPhotoPost(3);
+            f.open(false, QStringLiteral("https://www.tiktok.com/@someone/photo/7300000000000000001"));
+            Localization::instance().load(QString::fromLatin1(language));
+            QApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft
+                                                                                                   : Qt::LeftToRight);
+            delete f.dialog.data();
+            f.closed = false;
+            QCoreApplication::processEvents();
+            QCoro::Task<std::optional<TikTokDownloadOptions>> showing =
+                showTikTokPostDownloadDialog(nullptr, f.services(), QStringLiteral("https://www.tiktok.com/@someone/photo/1"));
+            QCoro::connect(std::move(showing), QCoreApplication::instance(), [](std::optional<TikTokDownloadOptions>) {});
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TikTokDownloadProfileDialog*>(w); d && d->isVisible())
+                    f.dialog = d;
+            ASSERT_TRUE(f.dialog);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog->isLoadingCatalog(); }));
+            f.dialog->resize(900, 640);
+            QCoreApplication::processEvents();
+            f.dialog->grab().save(folder + QStringLiteral("/post-%1-%2-%3.png")
+                                               .arg(brand, QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
