@@ -230,12 +230,13 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.cookiesFromBrowserFallbackChain = cookies.browserFallbackChain;
         deps.notifications = download_queue_detail::notificationDeliveries(ref.readShared(notificationCenterServiceProvider));
         // A download of an execution announced as a whole stays silent; a failed question is no.
-        std::weak_ptr<SourceExecutionActivity> executions = ref.readShared(sourceExecutionActivityProvider);
-        deps.notifications->isGroupedSourceExecutionDownload = [executions](qint64 downloadId) -> QCoro::Task<bool> {
-            const std::shared_ptr<SourceExecutionActivity> store = executions.lock();
-            if (!store)
-                co_return false;
+        // The store is read when asked: the composition root may bind it after the queue exists.
+        ProviderContainer* root = &ref.container();
+        deps.notifications->isGroupedSourceExecutionDownload = [root](qint64 downloadId) -> QCoro::Task<bool> {
             try {
+                const std::shared_ptr<SourceExecutionActivity> store = root->readShared(sourceExecutionActivityProvider);
+                if (!store)
+                    co_return false;
                 QFuture<bool> asking = store->isGroupedExecutionDownload(downloadId);
                 co_return co_await asking;
             } catch (...) {
