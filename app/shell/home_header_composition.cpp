@@ -10,6 +10,7 @@
 #include "core/config/brand_config.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
+#include "shell/tiktok_profile_composition.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/home/domain/header/analysis_preview.h"
 #include "features/home/presentation/header/home_header_providers.h"
@@ -249,12 +250,12 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
         QCoro::connect(readFfmpeg(ffmpegCheck, ffmpeg), context, [] {});
         if (!screenView)
             return;
-        // No TikTok download profile dialog exists in this build: a TikTok link opens the
-        // advanced defaults as well.
         Q_UNUSED(fieldText);
         QCoro::connect(showB1AdvancedDownloadDefaults(screenView, advanced), context,
                        [](const std::optional<FormatPresetExtended>&) {});
     };
+
+    callbacks.openTikTokProfile = headerTikTokProfileOpener(container, screenView);
 
     QPointer<QLineEdit> field = screen.urlField();
     auto* row = new CommandBarAutomationRow(brand.brand(), std::move(callbacks),

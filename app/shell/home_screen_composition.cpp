@@ -45,6 +45,7 @@
 #include "shell/home_header_composition.h"
 #include "shell/playlist_sheet_composition.h"
 #include "shell/home_source_composition.h"
+#include "shell/tiktok_profile_composition.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -383,6 +384,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.start.searchWords = searchSheetOpener(container);
     auto sourceRoad = std::make_shared<HomeSourceRoad>();
     deps.start.browseSource = homeSourceBrowsing(container, sourceRoad);
+    deps.start.tiktokProfile = homeTikTokProfileChooser(container);
     deps.batch = homeBatchServicesOf(container, sheetServices);
     bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
     deps.recovery = homeRecoveryServicesOf(container);

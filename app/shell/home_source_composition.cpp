@@ -1,5 +1,6 @@
 #include "shell/home_source_composition.h"
 
+#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/direct_media_url.h"
 #include "core/utils/url_classifier_service.h"
@@ -8,8 +9,11 @@
 #include "features/settings/presentation/settings_providers.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
-#include "features/source_execution/data/source_execution_providers.h"
+#include "features/source_execution/domain/source_execution_acceptance_factory.h"
 #include "shell/home_execution_runtime.h"
+#include "shell/home_header_composition.h"
+#include "shell/source_execution_commands.h"
+#include "shell/tiktok_profile_composition.h"
 #include "shell/source_analysis_composition.h"
 
 #include <QJsonDocument>
@@ -29,59 +33,45 @@ std::optional<QString> hsNamed(bool wanted, const QString& name)
     return wanted && !name.trimmed().isEmpty() ? std::optional<QString>(name.trimmed()) : std::nullopt;
 }
 
-// One execution of the picked media, in the order they were picked.
+// One execution of the picked media, in the order they were picked; refused picks throw.
 SourceExecutionAcceptance hsAcceptanceOf(const SourceBrowseDownloadSubmission& submission, const QString& downloadPath)
 {
-    SourceExecutionAcceptance acceptance;
-    acceptance.executionId = hsNewId();
-    acceptance.submissionId = hsNewId();
-    acceptance.sourceKind = submission.browse.kind;
-    acceptance.sourcePlatform = submission.browse.platform;
-    acceptance.sourceUrl = submission.browse.url;
-    acceptance.title = submission.browse.title;
-    acceptance.thumbnail = submission.browse.thumbnailUrl;
-    acceptance.reportedTotal = submission.selection.size();
-    acceptance.defaultPresetJson =
+    SourceExecutionAcceptanceFactory::Input input;
+    input.source.platform = submission.browse.platform;
+    input.source.kind = submission.browse.kind;
+    input.source.sourceUrl = submission.browse.url;
+    input.source.title = submission.browse.title;
+    input.source.thumbnailUrl = submission.browse.thumbnailUrl;
+    input.source.totalCount = int(submission.selection.size());
+    input.selection = SourceExplicitSelection(submission.selection);
+    input.executionId = hsNewId();
+    input.submissionId = hsNewId();
+    input.defaultPresetJson =
         QString::fromUtf8(QJsonDocument(submission.downloadOptionsJson()).toJson(QJsonDocument::Compact));
-    acceptance.organization.destinationPath = submission.preset.saveLocation.value_or(downloadPath);
-    acceptance.organization.libraryFolderName = hsNamed(submission.createFolder, submission.folderName);
-    acceptance.organization.playerPlaylistName =
+    input.organization.destinationPath = submission.preset.saveLocation.value_or(downloadPath);
+    input.organization.libraryFolderName = hsNamed(submission.createFolder, submission.folderName);
+    input.organization.playerPlaylistName =
         hsNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName);
-    qint64 position = 0;
-    for (const SourceSelectedEntry& picked : submission.selection) {
-        SourceExecutionAcceptedItem item;
-        item.platform = picked.key.platform;
-        item.canonicalMediaId = picked.key.mediaId;
-        item.rawUrl = picked.sourceUrl;
-        item.canonicalUrl = picked.url;
-        item.position = picked.position > 0 ? picked.position : ++position;
-        item.title = picked.title;
-        item.author = picked.publisherName;
-        item.thumbnail = picked.thumbnailUrl;
-        item.liveStatus = picked.liveStatus;
-        item.scheduledStartAt = picked.releaseTimestamp;
-        acceptance.items.append(item);
-    }
-    return acceptance;
+    return SourceExecutionAcceptanceFactory::build(input);
 }
 
 struct HomeSourceServices {
     std::shared_ptr<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>> factory;
-    std::shared_ptr<SourceExecutionRepository> repository;
+    std::shared_ptr<SourceExecutionCommandService> commands;
     std::shared_ptr<ActivePresetController> preset;
     std::shared_ptr<SettingsNotifier> settings;
     std::shared_ptr<TikTokDownloadProfileNotifier> tiktok;
     std::shared_ptr<HomeSourceRoad> road;
+    AdvancedDefaultsServices advanced;
+    TikTokProfileDialogServices tiktokDialog;
 };
 
 QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
 {
-    const SourceExecutionAcceptance acceptance = hsAcceptanceOf(submission, services.settings->state().downloadPath);
     try {
-        QFuture<SourceExecutionAcceptanceResult> accepting = services.repository->acceptExplicit(acceptance);
-        const SourceExecutionAcceptanceResult accepted = co_await accepting;
-        if (services.road->runtime)
-            services.road->runtime->wakeExecution(accepted.executionId);
+        const SourceExecutionAcceptance acceptance = hsAcceptanceOf(submission, services.settings->state().downloadPath);
+        QCoro::Task<SourceExecutionAcceptanceResult> accepting = services.commands->accept(acceptance);
+        co_await std::move(accepting);
         co_return true;
     } catch (const std::exception& error) {
         appLogger().warning(QStringLiteral("[Source analysis] The source was not accepted: %1")
@@ -134,6 +124,15 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
         co_return built;
     };
     picker.activePreset = services.preset->state().config;
+    picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    const AdvancedDefaultsServices advanced = services.advanced;
+    picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
+        return showB1AdvancedDownloadDefaults(over, advanced, std::move(preset));
+    };
+    const TikTokProfileDialogServices tiktokDialog = services.tiktokDialog;
+    picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {
+        return showTikTokDownloadProfileDialog(over, tiktokDialog, std::move(url), std::move(initial));
+    };
     QCoro::Task<> showing = SourceSearchDownloadDialog::showDialog(context, config, picker);
     co_await std::move(showing);
     co_return true;
@@ -146,11 +145,16 @@ std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrows
 {
     HomeSourceServices services;
     services.factory = container.readShared(sourceProbeCoordinatorFactoryProvider);
-    services.repository = container.readShared(sourceExecutionRepositoryProvider);
+    services.commands = sourceExecutionCommandServiceOf(container, [road](QString executionId) {
+        if (road->runtime)
+            road->runtime->wakeExecution(executionId);
+    });
     services.preset = container.readShared(activePresetProvider);
     services.settings = container.readShared(settingsProvider);
     services.tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.road = std::move(road);
+    services.advanced = advancedDefaultsServicesOf(container);
+    services.tiktokDialog = tiktokProfileDialogServicesOf(container);
     return [services](QWidget* context, QString link) { return hsBrowse(services, QPointer<QWidget>(context), std::move(link)); };
 }
 

@@ -2,6 +2,7 @@
 // every engine, the settings as the queue follows them, the engine start of a record, and the
 // start of a new download.
 #include "features/vault/presentation/vault_providers.h"
+#include "startup/source_execution_notices_composition.h"
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
@@ -148,6 +149,7 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.vaultAdmission = ref.readShared(vaultDirectDownloadAdmissionProvider);
         deps.vaultCleanup = ref.readShared(vaultDirectDownloadCleanupProvider);
         deps.requeueLiveStartupDeferred = sourceExecutionLiveRequeue(ref.container());
+        deps.markLiveDownloadStarted = sourceExecutionLiveStartRecorder(ref.container());
         return std::make_shared<DownloadRepositoryImpl>(std::move(deps));
     },
     "downloadRepositoryProvider"};

@@ -1,4 +1,5 @@
 #include "startup/source_execution_composition.h"
+#include "startup/source_execution_notices_composition.h"
 
 #include "core/providers/provider_container.h"
 #include "core/services/process_work_admission_gate.h"
@@ -47,6 +48,7 @@ void bindSourceExecutions(ProviderContainer& container)
         deps.liveProbePermits = ref.readShared(sourceLiveProbePermitPoolProvider);
         const std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
         deps.now = [clock] { return clock->now(); };
+        deps.publishNotifications = sourceExecutionNoticePublisher(ref);
         return std::make_shared<SourceExecutionRuntime>(std::move(deps));
     });
 }

@@ -1,13 +1,8 @@
 // The active preset's audio-language rule reaches a download started from the home field: the real
 // screen over a real database and Debian's yt-dlp, fetching an ffmpeg-made MP4 (one audio track,
 // no language to choose) from 127.0.0.1.
-#include "download_start/start_fixture.h"
+#include "home/home_start_screen_test.h"
 
-#include "core/l10n/localization.h"
-#include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/home/home_screen.h"
-
-#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -15,33 +10,7 @@
 namespace tarvo::test {
 namespace {
 
-class HomePresetRules : public StartTest {
-protected:
-    void SetUp() override
-    {
-        StartTest::SetUp();
-        Localization::instance().load(QStringLiteral("en"));
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        StartTest::TearDown();
-    }
-    QList<DownloadEntity> records()
-    {
-        const Result<QList<DownloadEntity>> all = awaitTask(repository->getAllDownloads());
-        return all.isSuccess() ? *all.dataOrNull() : QList<DownloadEntity>{};
-    }
-    QString shownSnack()
-    {
-        QStringList shown;
-        if (QWidget* card = AppSnackBar::currentCard(screen.get()))
-            for (QLabel* label : card->findChildren<QLabel*>())
-                shown << label->text();
-        return shown.join(QLatin1Char(' '));
-    }
-    std::unique_ptr<HomeScreen> screen;
-};
+using HomePresetRules = HomeStartScreenTest;
 
 TEST_F(HomePresetRules, AMissingPreferredAudioLanguageBlocksOrFallsBackAsThePresetSays)
 {

@@ -26,6 +26,8 @@ struct DialogFixture {
     std::shared_ptr<test::ScriptedListingAdapter> adapter = std::make_shared<test::ScriptedListingAdapter>();
     QList<SourceBrowseDownloadSubmission> submissions;
     bool accept = true;
+    bool library = true;
+    std::function<void(SourcePickerServices&)> extend;
     QPointer<SourceSearchDownloadDialog> dialog;
 
     void open(SourcePickerSurface surface, const QString& input)
@@ -43,6 +45,9 @@ struct DialogFixture {
         SourcePickerServices services;
         services.factory = [factory]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> { co_return factory; };
         services.activePreset.saveLocation = QStringLiteral("/tmp/somewhere");
+        services.libraryAvailable = library;
+        if (extend)
+            extend(services);
         dialog = new SourceSearchDownloadDialog(config, services);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return page() == 1; }));
@@ -121,6 +126,68 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     f.click(QStringLiteral("source-download-selected"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog || !f.dialog->isVisible(); }));
     EXPECT_EQ(f.submissions.size(), 2);
+}
+
+TEST(SourceDialog, WithoutALibraryNeitherAFolderNorAPlayerPlaylistIsOfferedOrSubmitted)
+{
+    DialogFixture f;
+    f.library = false;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    for (const QString& name : {QStringLiteral("source-create-folder"), QStringLiteral("source-folder-name"),
+                                QStringLiteral("source-create-player-playlist"), QStringLiteral("source-player-playlist-name")})
+        EXPECT_FALSE(f.find<QWidget>(name)->isVisible()) << name.toStdString();
+    f.check(0);
+    f.click(QStringLiteral("source-download-selected"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+    EXPECT_FALSE(f.submissions.first().createFolder);
+    EXPECT_FALSE(f.submissions.first().createPlayerPlaylist);
+}
+
+TEST(SourceDialog, AdvancedOptionsEditThePresetOrAtATikTokAuthorItsOutputs)
+{
+    QStringList opened;
+    const auto services = [&opened](SourcePickerServices& s) {
+        s.advancedOptions = [&opened](QWidget*, FormatPresetExtended preset) -> QCoro::Task<std::optional<FormatPresetExtended>> {
+            opened << QStringLiteral("preset");
+            preset.maxResolution = 480;
+            co_return preset;
+        };
+        s.tiktokProfile = [&opened](QWidget*, QString url, TikTokDownloadOptions initial)
+            -> QCoro::Task<std::optional<TikTokDownloadOptions>> {
+            opened << url;
+            initial.mp3Audio = true;
+            initial.saveLocation = QStringLiteral("/srv/tiktok");
+            initial.createLibraryFolder = false;
+            co_return initial;
+        };
+    };
+    {
+        DialogFixture f;
+        f.extend = services;
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        f.click(QStringLiteral("source-advanced-options"));
+        f.waitIdle();
+        EXPECT_EQ(opened, QStringList{QStringLiteral("preset")});
+        EXPECT_EQ(f.dialog->preset().maxResolution, 480);
+    }
+    {
+        opened.clear();
+        DialogFixture f;
+        f.extend = services;
+        f.open(SourcePickerSurface::author, QStringLiteral("https://www.tiktok.com/@someone"));
+        f.click(QStringLiteral("source-advanced-options"));
+        f.waitIdle();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_NE(opened.first(), QStringLiteral("preset"));
+        EXPECT_TRUE(f.dialog->tiktokOptions().mp3Audio);
+        EXPECT_EQ(f.dialog->preset().saveLocation, QStringLiteral("/srv/tiktok"));
+        EXPECT_FALSE(f.find<QCheckBox>(QStringLiteral("source-create-folder"))->isChecked());
+        f.check(0);
+        f.click(QStringLiteral("source-download-selected"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        EXPECT_TRUE(f.submissions.first().tiktokOptions.mp3Audio);
+        EXPECT_FALSE(f.submissions.first().createFolder);
+    }
 }
 
 TEST(SourceDialog, AChildsPicksAreSavedOnlyWhenAdded)

@@ -123,9 +123,9 @@ TEST_F(SourceProgram, APageOfThreeVideosPastedOnHomeBecomesOneExecutionOfThreeFi
     screenshot(QStringLiteral("source-dialog"));
     ASSERT_EQ(dialog, 0) << tarvo.readAll().toStdString();
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Select this page")}), 0);
-    // This program keeps no library: the files go straight into the save folder.
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Create Library folder")}), 0);
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Create player playlist")}), 0);
+    // This program keeps no library: the dialog offers no library folder, and the files go
+    // straight into the save folder.
+    EXPECT_NE(drive({QStringLiteral("wait"), QStringLiteral("Create Library folder"), QStringLiteral("1")}), 0);
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download selected (3)"), QStringLiteral("20")}), 0);
     screenshot(QStringLiteral("source-dialog-picked"));
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download selected (3)")}), 0);

@@ -35,6 +35,12 @@ public:
     virtual QFuture<QStringList> activeExecutionIds() = 0;
     // "run" or "pause"; false when no execution that may still run has the id.
     virtual QFuture<bool> setControlIntent(QString executionId, QString intent) = 0;
+    // Whether a download belongs to an execution announced as a whole, so that it stays silent.
+    virtual QFuture<bool> isGroupedExecutionDownload(qint64 downloadId)
+    {
+        Q_UNUSED(downloadId);
+        return QtFuture::makeReadyFuture(false);
+    }
 };
 
 // Bound by the composition root to the source execution repository; none until then.

@@ -6,6 +6,7 @@
 #include "features/source_execution/domain/live_probe_observation.h"
 #include "features/source_execution/domain/live_watch_cadence_policy.h"
 #include "features/source_execution/domain/source_execution_acceptance.h"
+#include "features/source_execution/domain/source_execution_notification.h"
 #include "features/source_execution/domain/source_live_watch_processor.h"
 
 #include <QCoroTask>
@@ -94,6 +95,22 @@ public:
     // its download is paused and loses its workspace.
     QCoro::Task<bool> requeueLiveStartupDeferred(qint64 downloadId, QDateTime now);
     QFuture<SourceLiveRequeue> requeueLiveStartupDeferredRecord(qint64 downloadId, QDateTime now);
+
+    // ---- grouped executions' notices ----
+    // Records the real start of a watched live stream's download; true when a notice was recorded.
+    QFuture<bool> markLiveDownloadStarted(qint64 downloadId, QDateTime startedAt);
+    // The finished grouped executions' notices this owner now holds (an abandoned claim of another
+    // owner is taken over). Throws ArgumentError ("deliveryOwnerId") for a blank owner.
+    QFuture<QList<SourceExecutionAggregateNotification>> claimPendingAggregateNotifications(QString deliveryOwnerId);
+    QFuture<QList<SourceExecutionAggregateNotification>> claimPendingLiveStartedNotifications(QString deliveryOwnerId);
+    // False unless the notice is still pending under its owner.
+    QFuture<bool> markAggregateNotificationDelivered(SourceExecutionAggregateNotification notification);
+    // Whether a download belongs to a grouped execution (which is announced as a whole).
+    QFuture<bool> suppressIndividualNotificationForDownload(qint64 downloadId);
+    QFuture<bool> isGroupedExecutionDownload(qint64 downloadId) override
+    {
+        return suppressIndividualNotificationForDownload(downloadId);
+    }
 
     // ---- start-up recovery ----
     // Repairs in one transaction what a killed run left; only sound while this run holds no claim.

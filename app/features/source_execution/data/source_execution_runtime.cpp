@@ -112,4 +112,13 @@ void SourceExecutionRuntime::handOver(const QString& executionId)
         m_waiting << executionId;
 }
 
+QCoro::Task<int> SourceExecutionRuntime::publishPendingNotifications()
+{
+    if (!m_deps.publishNotifications)
+        co_return 0;
+    const std::function<QCoro::Task<int>()> publish = m_deps.publishNotifications;
+    QCoro::Task<int> publishing = publish();
+    co_return co_await std::move(publishing);
+}
+
 } // namespace tarvo

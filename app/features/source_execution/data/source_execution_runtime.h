@@ -31,13 +31,15 @@ public:
         std::shared_ptr<SourcePreparationPermitPool> preparationPermits;
         std::shared_ptr<SourcePreparationPermitPool> liveProbePermits;
         TimeSource now = systemTimeSource();
+        // Shows the grouped executions' pending notices; none: nothing is announced.
+        std::function<QCoro::Task<int>()> publishNotifications;
     };
 
     explicit SourceExecutionRuntime(Dependencies dependencies);
     ~SourceExecutionRuntime() override;
 
     QCoro::Task<SourceExecutionRecoveryResult> recoverAbandonedPreparation() override;
-    QCoro::Task<int> publishPendingNotifications() override { co_return 0; }
+    QCoro::Task<int> publishPendingNotifications() override;
     QCoro::Task<SourceLiveWatchProcessOutcome> processOneDueLiveProbe() override;
     QCoro::Task<std::optional<QDateTime>> earliestNextLiveProbeAt() override;
     void resumeRecoveredExecutions() override;

@@ -101,4 +101,17 @@ public:
     [[noreturn]] void raise() const override { throw *this; }
 };
 
+// A draft or a selection cannot be turned into acceptances; carries a code only.
+class SourceExecutionAcceptanceDraftException : public Exception {
+public:
+    explicit SourceExecutionAcceptanceDraftException(QString code) : Exception(std::move(code)) {}
+    const QString& code() const { return message(); }
+    QString toString() const override { return QStringLiteral("source_execution_acceptance_draft:") + message(); }
+    std::shared_ptr<const Exception> clone() const override
+    {
+        return std::make_shared<SourceExecutionAcceptanceDraftException>(*this);
+    }
+    [[noreturn]] void raise() const override { throw *this; }
+};
+
 } // namespace tarvo

@@ -8,6 +8,7 @@
 #include "core/network/network_monitor_service.h"
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
+#include "core/update/source_execution_activity.h"
 #include "core/services/analytics_service.h"
 #include "core/services/backend_providers.h"
 #include "core/services/circuit_breaker_service.h"
@@ -228,6 +229,20 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.cookiesFromBrowserFallback = cookies.browserFallback;
         deps.cookiesFromBrowserFallbackChain = cookies.browserFallbackChain;
         deps.notifications = download_queue_detail::notificationDeliveries(ref.readShared(notificationCenterServiceProvider));
+        // A download of an execution announced as a whole stays silent; a failed question is no.
+        // The store is read when asked: the composition root may bind it after the queue exists.
+        ProviderContainer* root = &ref.container();
+        deps.notifications->isGroupedSourceExecutionDownload = [root](qint64 downloadId) -> QCoro::Task<bool> {
+            try {
+                const std::shared_ptr<SourceExecutionActivity> store = root->readShared(sourceExecutionActivityProvider);
+                if (!store)
+                    co_return false;
+                QFuture<bool> asking = store->isGroupedExecutionDownload(downloadId);
+                co_return co_await asking;
+            } catch (...) {
+                co_return false;
+            }
+        };
         std::weak_ptr<AnalyticsService> analytics = ref.readShared(analyticsServiceProvider);
         deps.track = [analytics](const QString& event, const QVariantMap& data) {
             if (const auto service = analytics.lock())

@@ -33,6 +33,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/settings/domain/preset_quality_matcher.h"
+#include "features/source_analysis/domain/services/tiktok_profile_qualities.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -473,6 +474,17 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
     const bool optionsAsked = !background && m_moreOptionsTokenUrl && UrlNormalizer::same(*m_moreOptionsTokenUrl, info.url);
     if (optionsAsked)
         m_moreOptionsTokenUrl.reset();
+    // A TikTok post follows its download profile; manual mode asks for it in the post dialog.
+    if (m_services.tiktokProfile && PlatformDetector::detectPlatform(info.url) == VideoPlatform::tiktok) {
+        QPointer<HomeStartController> self(this);
+        const bool ask = !background && (preset.useManualMode || optionsAsked);
+        QCoro::Task<std::optional<TikTokDownloadOptions>> choosing = m_services.tiktokProfile(&m_screen, info.url, ask);
+        const std::optional<TikTokDownloadOptions> profile = co_await choosing;
+        if (!self || !profile)
+            co_return false;
+        QCoro::Task<bool> starting = startTikTokPost(info, *profile, preset, settings, background);
+        co_return co_await starting;
+    }
     if (!background && m_services.chooseDownloadConfig) {
         std::optional<Quality> automatic =
             preset.useManualMode || optionsAsked ? std::nullopt : automaticQuality(info, preset);
@@ -500,6 +512,24 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
                                                                       false, buildConfigFromPreset(preset.config, *quality));
     const DownloadStartResult result = co_await start;
     co_return result.started;
+}
+
+QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDownloadOptions profile,
+                                                      HomePresetChoice preset, SettingsState settings, bool background)
+{
+    const QList<Quality> selected = selectTikTokProfileQualities(info, profile);
+    if (selected.isEmpty()) {
+        if (!background)
+            AppSnackBar::warning(&m_screen, l10n(QStringLiteral("tiktokDownload.outputsUnavailable")));
+        co_return false;
+    }
+    DownloadConfig config = buildConfigFromPreset(preset.config, selected.first());
+    config.selectedQualities = selected;
+    const std::optional<QString> base = profile.saveLocation ? profile.saveLocation : preset.config.saveLocation;
+    // One selection id for every output, so the post's files are listed as one post.
+    const DownloadCallContext post = DownloadCallContext{}.forTikTokPost(info.url);
+    QCoro::Task<bool> starting = startDownloadWithConfig(info, config, {}, settings, base, {}, post);
+    co_return co_await starting;
 }
 
 QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(VideoInfo info, Quality quality,
@@ -628,6 +658,10 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_screen.downloads());
     if (config)
         applyDownloadConfig(request, *config);
+    if (context.sourceIdentity)
+        request.callContext.sourceIdentity = context.sourceIdentity;
+    if (context.playlist)
+        request.callContext.playlist = context.playlist;
     if (destination)
         request.callContext.organization = destination->context.organization;
     auto warning = std::make_shared<std::optional<QString>>();

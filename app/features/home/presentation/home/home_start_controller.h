@@ -13,6 +13,7 @@
 #include "core/navigation/home_destination_interface.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/settings/domain/settings_state.h"
+#include "features/source_analysis/domain/entities/tiktok_download_options.h"
 
 #include "features/vault/domain/vault_gate.h"
 
@@ -82,6 +83,9 @@ struct HomeStartServices {
     // A link of a source with many items (a channel, an author, a page of several media) taken to
     // its own dialog; true when it took the link. None: every link is analysed as one media.
     std::function<QCoro::Task<bool>(QWidget* context, QString link)> browseSource;
+    // The download profile of an analysed TikTok post: the saved default, or with `ask` what the
+    // post dialog returns (none: it was closed). None: TikTok posts are decided as any link.
+    std::function<QCoro::Task<std::optional<TikTokDownloadOptions>>(QWidget* context, QString url, bool ask)> tiktokProfile;
 };
 
 // The start road of the home screen: a link from the field, a website or the clipboard history
@@ -107,6 +111,7 @@ public:
     // Chooses the quality of an analysed link and starts it; true when a download was created.
     QCoro::Task<bool> handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
                                              bool background = false);
+    // A call context given here carries the post identity (or group) of the record it creates.
     QCoro::Task<DownloadStartResult> startDownloadWithQuality(VideoInfo info, Quality quality, SettingsState settings,
                                                               std::optional<QString> basePathOverride = std::nullopt,
                                                               bool forceStartPaused = false,
@@ -119,6 +124,10 @@ public:
                                               std::optional<QString> basePathOverride = std::nullopt,
                                               std::function<bool()> canContinue = {},
                                               DownloadCallContext context = {});
+    // A TikTok post's outputs by its profile, as one post: nothing starts when the post offers
+    // none of them.
+    QCoro::Task<bool> startTikTokPost(VideoInfo info, TikTokDownloadOptions profile, HomePresetChoice preset,
+                                      SettingsState settings, bool background);
     // Records a link whose analysis failed as a failed row named after its host (".url"), or
     // updates the failed row the link already has; none when nothing could be recorded.
     QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -136,7 +137,14 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     m_options = new QWidget(this);
     auto* options = new QVBoxLayout(m_options);
     options->setContentsMargins(0, 0, 0, 0);
-    options->addWidget(new QLabel(pickerText("downloadOptions"), m_options));
+    auto* optionsHeading = new QHBoxLayout;
+    optionsHeading->addWidget(new QLabel(pickerText("downloadOptions"), m_options), 1);
+    m_advanced = new QPushButton(pickerText("advancedOptions"), m_options);
+    m_advanced->setObjectName(QStringLiteral("source-advanced-options"));
+    m_advanced->setFlat(true);
+    connect(m_advanced, &QPushButton::clicked, this, [this] { startTask(showAdvancedOptions()); });
+    optionsHeading->addWidget(m_advanced);
+    options->addLayout(optionsHeading);
     m_createFolder = new QCheckBox(pickerText("createLibraryFolder"), m_options);
     m_createFolder->setObjectName(QStringLiteral("source-create-folder"));
     m_folderName = new QLineEdit(m_options);
@@ -162,6 +170,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
                && PlatformDetector::detectPlatform(m_config.input) == VideoPlatform::tiktok) {
         m_preset.saveLocation = m_tiktokOptions.saveLocation;
         createFolder = m_tiktokOptions.createLibraryFolder;
+    }
+    if (!m_services.libraryAvailable) {
+        createFolder = false;
+        createPlaylist = false;
     }
     m_createFolder->setChecked(createFolder);
     m_createPlaylist->setChecked(createPlaylist);
@@ -651,13 +663,51 @@ SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const S
     }
     submission.selection = selection.entries();
     submission.preset = m_preset;
-    submission.createFolder = m_createFolder->isChecked();
-    submission.createPlayerPlaylist = m_createPlaylist->isChecked();
+    submission.createFolder = m_services.libraryAvailable && m_createFolder->isChecked();
+    submission.createPlayerPlaylist = m_services.libraryAvailable && m_createPlaylist->isChecked();
     submission.folderName = m_folderName->text().trimmed();
     submission.playerPlaylistName = m_playlistName->text().trimmed();
     submission.scope = m_snapshot ? m_snapshot->current.scope : SourceInputScope::defaultScope;
     submission.tiktokOptions = m_tiktokOptions;
     return submission;
+}
+
+bool SourceSearchDownloadDialog::isTikTokAuthorRoot() const
+{
+    return isAuthorRoot() && PlatformDetector::detectPlatform(m_config.input) == VideoPlatform::tiktok;
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::showAdvancedOptions()
+{
+    if (isBusy())
+        co_return;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    if (isTikTokAuthorRoot()) {
+        if (!m_services.tiktokProfile)
+            co_return;
+        const QString url = m_rootResult ? m_rootResult->canonicalUrl.value_or(m_rootResult->sourceUrl) : m_config.input;
+        QCoro::Task<std::optional<TikTokDownloadOptions>> editing = m_services.tiktokProfile(this, url, m_tiktokOptions);
+        const std::optional<TikTokDownloadOptions> chosen = co_await std::move(editing);
+        if (!self || !chosen)
+            co_return;
+        m_tiktokOptions = *chosen;
+        m_preset.saveLocation = chosen->saveLocation;
+        {
+            // Taking the profile's choice is not an organisation change of the user's.
+            const QSignalBlocker quiet(m_createFolder);
+            m_createFolder->setChecked(m_services.libraryAvailable && chosen->createLibraryFolder);
+        }
+        refresh();
+        co_return;
+    }
+    if (!m_services.advancedOptions)
+        co_return;
+    QCoro::Task<std::optional<FormatPresetExtended>> editing = m_services.advancedOptions(this, m_preset);
+    const std::optional<FormatPresetExtended> chosen = co_await std::move(editing);
+    if (!self || !chosen)
+        co_return;
+    m_preset = *chosen;
+    refresh();
 }
 
 QCoro::Task<> SourceSearchDownloadDialog::submit()
@@ -893,9 +943,12 @@ void SourceSearchDownloadDialog::refresh()
                              : isAuthorRoot() ? QStringLiteral("author-download-options")
                                               : QStringLiteral("search-download-options"));
     m_options->setEnabled(!busy);
-    m_folderName->setVisible(m_createFolder->isChecked());
-    const bool offersPlaylist = !m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
-                                                     SourceBrowseSummary{m_rootResult->platform, m_rootResult->kind, {}, {}, {}});
+    m_advanced->setVisible(isTikTokAuthorRoot() ? bool(m_services.tiktokProfile) : bool(m_services.advancedOptions));
+    const bool library = m_services.libraryAvailable;
+    m_createFolder->setVisible(library);
+    m_folderName->setVisible(library && m_createFolder->isChecked());
+    const bool offersPlaylist = library && (!m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
+                                                     SourceBrowseSummary{m_rootResult->platform, m_rootResult->kind, {}, {}, {}}));
     m_createPlaylist->setVisible(offersPlaylist);
     m_playlistName->setVisible(offersPlaylist && m_createPlaylist->isChecked());
 

@@ -45,6 +45,16 @@ struct SourcePickerServices {
     std::function<void()> invalidateFactory;
     // The active preset's configuration, read once when the dialog starts.
     FormatPresetExtended activePreset;
+    // Whether this program keeps a media library (and its player playlists): without one the
+    // dialog offers neither a library folder nor a player playlist, and submits both off.
+    bool libraryAvailable = true;
+    // "Advanced options": the advanced download defaults over the dialog's preset, and at a TikTok
+    // author root the TikTok profile dialog for that author; none: not offered there.
+    std::function<QCoro::Task<std::optional<FormatPresetExtended>>(QWidget* context, FormatPresetExtended preset)>
+        advancedOptions;
+    std::function<QCoro::Task<std::optional<TikTokDownloadOptions>>(QWidget* context, QString url,
+                                                                    TikTokDownloadOptions initial)>
+        tiktokProfile;
 };
 
 // The source search and download dialog: one source browsed page by page (its tabs for a
@@ -68,6 +78,9 @@ public:
 
     QCoro::Task<> loadPage(int pageNumber);
     QCoro::Task<> switchScope(SourceInputScope scope);
+    QCoro::Task<> showAdvancedOptions();
+    const FormatPresetExtended& preset() const { return m_preset; }
+    const TikTokDownloadOptions& tiktokOptions() const { return m_tiktokOptions; }
     QCoro::Task<> openChild(SourceBrowseEntry entry);
     void backFromChild(bool save);
     void setSelected(const SourceBrowseEntry& entry, bool selected);
@@ -100,6 +113,7 @@ private:
     int depth() const { return m_snapshot ? m_snapshot->depth : 0; }
     bool isChannelRoot() const { return m_config.surface == SourcePickerSurface::channel && depth() < 2; }
     bool isAuthorRoot() const { return m_config.surface == SourcePickerSurface::author && depth() < 2; }
+    bool isTikTokAuthorRoot() const;
     bool hasRetainedPageFailure() const;
     SourceExplicitSelection countedSelection() const;
     QString titleText() const;
@@ -138,6 +152,7 @@ private:
     QWidget* m_tabs = nullptr;
     QList<std::pair<SourceInputScope, QPushButton*>> m_tabButtons;
     QWidget* m_options = nullptr;
+    QPushButton* m_advanced = nullptr;
     QCheckBox* m_createFolder = nullptr;
     QLineEdit* m_folderName = nullptr;
     QCheckBox* m_createPlaylist = nullptr;

@@ -1,0 +1,82 @@
+#include "shell/tiktok_profile_composition.h"
+
+#include "core/config/brand_config.h"
+#include "core/logging/app_logger.h"
+#include "core/network/proxy_configuration.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/data/datasources/download_engine_providers.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
+
+namespace tarvo {
+
+TikTokProfileDialogServices tiktokProfileDialogServicesOf(ProviderContainer& container)
+{
+    std::shared_ptr<TikTokCatalogDataSource> catalog = container.readShared(tiktokCatalogDataSourceProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    std::shared_ptr<TikTokDownloadProfileNotifier> profile = container.readShared(tiktokDownloadProfileProvider);
+    auto proxies = std::make_shared<ProxySnapshotResolver>([settings] {
+        const SettingsState& s = settings->state();
+        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
+    });
+    TikTokProfileDialogServices services;
+    services.extractCatalog = [catalog, proxies](QString url) {
+        const ProxyRouteSnapshot route = captureProxyRoute(proxies->asResolver());
+        return catalog->extractCatalog(std::move(url), route.proxyUrl);
+    };
+    services.defaultProfile = [profile] { return profile->state(); };
+    services.saveDefault = [profile](TikTokDownloadOptions options) { return profile->apply(std::move(options)); };
+    services.downloadPath = [settings] { return settings->state().downloadPath; };
+    services.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    return services;
+}
+
+std::function<QCoro::Task<std::optional<TikTokDownloadOptions>>(QWidget* context, QString url, bool ask)>
+homeTikTokProfileChooser(ProviderContainer& container)
+{
+    const TikTokProfileDialogServices services = tiktokProfileDialogServicesOf(container);
+    return [services](QWidget* context, QString url, bool ask) -> QCoro::Task<std::optional<TikTokDownloadOptions>> {
+        if (!ask)
+            co_return services.defaultProfile();
+        QCoro::Task<std::optional<TikTokDownloadOptions>> asking =
+            showTikTokPostDownloadDialog(context, services, std::move(url));
+        co_return co_await std::move(asking);
+    };
+}
+
+namespace {
+
+QCoro::Task<> tpOpenDefaultProfile(TikTokProfileDialogServices services, QPointer<QWidget> view, QString link)
+{
+    QCoro::Task<std::optional<TikTokDownloadOptions>> showing = showTikTokDownloadProfileDialog(view, services, link);
+    const std::optional<TikTokDownloadOptions> applied = co_await std::move(showing);
+    Q_UNUSED(applied);
+}
+
+} // namespace
+
+std::function<void(QString link)> headerTikTokProfileOpener(ProviderContainer& container, QPointer<QWidget> view)
+{
+    TikTokProfileDialogServices services = tiktokProfileDialogServicesOf(container);
+    // A failed save keeps the dialog open; the user hears why.
+    const std::function<QCoro::Task<>(TikTokDownloadOptions)> save = services.saveDefault;
+    services.saveDefault = [save, view](TikTokDownloadOptions options) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> saving = save(std::move(options));
+            co_await std::move(saving);
+        } catch (const std::exception& error) {
+            appLogger().warning(QStringLiteral("[TikTok] The download profile was not saved: %1")
+                                    .arg(QString::fromUtf8(error.what())));
+            if (view)
+                AppSnackBar::error(view, QString::fromUtf8(error.what()));
+            throw;
+        }
+    };
+    return [services, view](QString link) {
+        if (!view)
+            return;
+        QCoro::connect(tpOpenDefaultProfile(services, view, std::move(link)), view.data(), [] {});
+    };
+}
+
+} // namespace tarvo

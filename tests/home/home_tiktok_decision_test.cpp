@@ -1,0 +1,112 @@
+// An analysed TikTok post typed on home follows its download profile: the profile's outputs start
+// as one post (one selection id), manual mode asks the post dialog and a closed dialog starts
+// nothing, and a profile whose outputs the post lacks is refused with the notice.
+#include "home/home_start_screen_test.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+Quality htQuality(const QString& id, MediaType type)
+{
+    Quality q;
+    q.encryptedUrl = id;
+    q.qualityText = id.section(QLatin1Char(':'), 2);
+    q.mediaType = type;
+    return q;
+}
+
+// A photo post of three pictures with its sound, as the post catalogue lists it.
+VideoInfo htPhotoPost(const QString& url)
+{
+    VideoInfo info;
+    info.url = url;
+    info.title = QStringLiteral("Three pictures");
+    info.extractor = QStringLiteral("tiktok");
+    info.platform = QStringLiteral("tiktok");
+    info.uploader = QStringLiteral("someone");
+    info.downloadMethod = QStringLiteral("gallery-dl");
+    for (int i = 1; i <= 3; ++i)
+        info.availableQualities << htQuality(QStringLiteral("gallerydl:tiktok:photo:%1").arg(i), MediaType::image);
+    info.availableQualities << htQuality(QStringLiteral("gallerydl:tiktok:audio"), MediaType::audio);
+    return info;
+}
+
+using HomeTikTokDecision = HomeStartScreenTest;
+
+TEST_F(HomeTikTokDecision, APostStartsItsProfilesOutputsAsOnePost)
+{
+    const QString link = QStringLiteral("https://www.tiktok.com/@someone/photo/7300000000000000001");
+    TikTokDownloadOptions photosAndMp3;
+    photosAndMp3.hdVideo = false;
+    photosAndMp3.mp3Audio = true;
+    TikTokDownloadOptions sdOnly;
+    sdOnly.hdVideo = false;
+    sdOnly.photos = false;
+    sdOnly.sdVideo = true;
+    const struct {
+        const char* name;
+        bool manual;
+        std::optional<TikTokDownloadOptions> chosen; // none: the post dialog was closed
+        int started;
+        bool unavailable;
+    } cases[] = {
+        {"the saved profile", false, photosAndMp3, 4, false},
+        {"manual, the dialog's choice", true, photosAndMp3, 4, false},
+        {"manual, the dialog closed", true, std::nullopt, 0, false},
+        {"outputs the post lacks", false, sdOnly, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<bool> asked;
+        HomePresetChoice preset;
+        preset.useManualMode = c.manual;
+        HomeScreenDependencies deps;
+        deps.analyse = [link](QString) { return QtFuture::makeReadyFuture(Result<VideoInfo>::success(htPhotoPost(link))); };
+        deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+        deps.start.tiktokProfile = [&asked, chosen = c.chosen](QWidget*, QString, bool ask)
+            -> QCoro::Task<std::optional<TikTokDownloadOptions>> {
+            asked << ask;
+            co_return chosen;
+        };
+        deps.repository = repository;
+        deps.settings = [this] {
+            SettingsState settings;
+            settings.downloadPath = save;
+            settings.usePlatformSubfolders = false;
+            settings.autoStartDownloads = false;
+            return settings;
+        };
+        deps.activePreset = [preset] { return preset; };
+        screen = std::make_unique<HomeScreen>(std::move(deps));
+        screen->resize(900, 600);
+        screen->show();
+
+        const QList<DownloadEntity> before = records();
+        screen->urlField()->setText(link);
+        awaitTask(screen->startDownloadFromHeader(), std::chrono::seconds(60));
+        EXPECT_EQ(asked, QList<bool>{c.manual});
+        QList<DownloadEntity> made;
+        for (const DownloadEntity& row : records())
+            if (std::none_of(before.cbegin(), before.cend(), [&](const DownloadEntity& b) { return b.id == row.id; }))
+                made << row;
+        ASSERT_EQ(made.size(), c.started);
+        EXPECT_EQ(shownSnack().contains(QStringLiteral("This post offers no downloadable files")), c.unavailable)
+            << shownSnack().toStdString();
+        if (made.isEmpty())
+            continue;
+        QSet<QString> selections;
+        for (const DownloadEntity& row : made) {
+            EXPECT_EQ(row.sourceKind, QStringLiteral("tiktok_post"));
+            selections << row.sourceSelectionId.value_or(QString());
+        }
+        EXPECT_EQ(selections.size(), 1) << "the outputs of one start are one post";
+        EXPECT_FALSE(selections.contains(QString()));
+    }
+}
+
+} // namespace
+} // namespace tarvo::test
