@@ -4,11 +4,7 @@
 // yt-dlp first on PATH that answers playlist listings with a recorded page of three entries and
 // hands every other call to Debian's yt-dlp with the watch address turned into a clip served on
 // 127.0.0.1; nothing leaves the test's own network namespace.
-#include "support/inner_session.h"
-#include "support/playlist_stand_in.h"
-#include "support/program_tools.h"
-#include "support/temp_environment.h"
-#include "support/test_http_server.h"
+#include "support/playlist_program_fixture.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
@@ -30,46 +26,9 @@ namespace {
 using namespace tarvo::test;
 
 
-class PlaylistProgram : public TempEnvTest, public ::testing::WithParamInterface<const char*> {
+class PlaylistProgram : public PlaylistProgramTest {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("/usr/bin/yt-dlp")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    bool runInside() { return runCurrentTestInside(session()); }
-
-    QProcessEnvironment programEnvironment() const
-    {
-        QProcessEnvironment environment = programEnvironmentInside(env.path(QStringLiteral("home")));
-        environment.insert(QStringLiteral("PATH"), env.path(QStringLiteral("bin")) + QLatin1Char(':') +
-                                                       environment.value(QStringLiteral("PATH")));
-        environment.insert(QStringLiteral("PLAYLIST_MEDIA_BASE"), m_mediaBase);
-        environment.insert(QStringLiteral("PLAYLIST_YTDLP_LOG"), env.path(QStringLiteral("yt-dlp.jsonl")));
-        environment.insert(QStringLiteral("PLAYLIST_LISTINGS"), env.path(QStringLiteral("listings.json")));
-        return environment;
-    }
-    QString tool(const QString& program, const QStringList& arguments)
-    {
-        return runProgramTool(programEnvironment(), program, arguments);
-    }
-    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
-    QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
-    void screenshot(const QString& step)
-    {
-        screenshotDisplay(programEnvironment(),
-                          buildDir() + QStringLiteral("/screenshots/playlist_program/") + QString::fromLatin1(GetParam()), step);
-    }
+    void screenshot(const QString& step) { PlaylistProgramTest::screenshot(QStringLiteral("playlist_program"), step); }
 
     // Types the playlist link into the home field and presses Enter.
     void openSheet()
@@ -80,8 +39,6 @@ protected:
                                          QStringLiteral("https://www.youtube.com/playlist?list=PLthree")});
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
-
-    QString m_mediaBase;
 };
 
 } // namespace
@@ -92,16 +49,9 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
         return;
 
     TestHttpServer media;
-    ASSERT_TRUE(media.start());
-    const QString clip = TestMedia::mp4(2);
-    for (const QString& name : {QStringLiteral("clipa"), QStringLiteral("clipb"), QStringLiteral("clipc")})
-        media.routeFile(QStringLiteral("/%1.mp4").arg(name), clip, "video/mp4");
-    m_mediaBase = media.url(QStringLiteral("")).toString();
-    if (m_mediaBase.endsWith(QLatin1Char('/')))
-        m_mediaBase.chop(1);
-    ASSERT_TRUE(writePlaylistStandInYtDlp(env.path(QStringLiteral("bin"))));
-    writePlaylistListing(env.path(QStringLiteral("listings.json")), QStringLiteral("PLthree"), QStringLiteral("Three clips"),
-                         {QStringLiteral("clipa"), QStringLiteral("clipb"), QStringLiteral("clipc")});
+    const QStringList clips{QStringLiteral("clipa"), QStringLiteral("clipb"), QStringLiteral("clipc")};
+    ASSERT_TRUE(serveClips(media, TestMedia::mp4(2), clips));
+    writePlaylistListing(listingsFile(), QStringLiteral("PLthree"), QStringLiteral("Three clips"), clips);
 
     QProcess tarvo;
     tarvo.setProcessEnvironment(programEnvironment());
@@ -190,8 +140,4 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistProgram,
                          ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(std::string(info.param).find('-') == std::string::npos
-                                                                       ? 0
-                                                                       : std::string(info.param).find('-') + 1);
-                         });
+                         playlistProgramBrandName);

@@ -598,6 +598,12 @@ void PlaylistExecutionDetailDialog::releaseRemoving(const QSet<QString>& keys)
     rebuild();
 }
 
+void PlaylistExecutionDetailDialog::failRemoval(const QSet<QString>& keys, std::exception_ptr failure)
+{
+    releaseRemoving(keys);
+    AppSnackBar::error(this, readableMessageFromText(caughtErrorText(failure)));
+}
+
 QCoro::Task<> PlaylistExecutionDetailDialog::deleteSelectedExecutionItems()
 {
     if (!m_services.repository)
@@ -646,8 +652,7 @@ QCoro::Task<> PlaylistExecutionDetailDialog::deleteSelectedExecutionItems()
     if (!self)
         co_return;
     if (failure) {
-        releaseRemoving(keys);
-        AppSnackBar::error(this, readableMessageFromText(caughtErrorText(failure)));
+        failRemoval(keys, failure);
         co_return;
     }
     if (toDelete.isEmpty() || !m_view) {
@@ -693,8 +698,7 @@ QCoro::Task<> PlaylistExecutionDetailDialog::commitItemRemoval(QList<PlaylistExe
     if (!self)
         co_return;
     if (failure) {
-        releaseRemoving(keys);
-        AppSnackBar::error(this, readableMessageFromText(caughtErrorText(failure)));
+        failRemoval(keys, failure);
         co_return;
     }
     m_selectedKeys -= result.removedVideoIds;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QHash>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,6 +107,7 @@ private:
     QSet<qint64> pendingDeletionIds() const;
     QList<DownloadEntity> liveDownloadsOf(const PlaylistExecutionItem& item, const DownloadList& downloads) const;
     void releaseRemoving(const QSet<QString>& keys);
+    void failRemoval(const QSet<QString>& keys, std::exception_ptr failure);
     QCoro::Task<> commitItemRemoval(QList<PlaylistExecutionItem> targets, QSet<qint64> requested,
                                     QSet<qint64> accepted);
     void watchPage();
