@@ -196,7 +196,8 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             rows = listRows().filter(QStringLiteral("Six clips"));
-            return rows.size() == 1 && rows.first().contains(QStringLiteral("ompleted"));
+            return rows.size() == 1 && rows.first().contains(QStringLiteral("Completed 6")) &&
+                   !rows.first().contains(QStringLiteral("Downloading"));
         },
         30000))
         << rows.join(QLatin1Char('\n')).toStdString();
