@@ -333,6 +333,11 @@ void bindDownloadListSelection(ProviderContainer& container, DownloadsListModel&
     });
 }
 
+DownloadListQueue homeDownloadListQueue(std::shared_ptr<DownloadsNotifier> downloads)
+{
+    return queueOf(std::move(downloads));
+}
+
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
 {
     DownloadsList* list = screen.downloadList();

@@ -8,11 +8,14 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "features/home/presentation/history/download_history_providers.h"
+#include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/home/home_execution_views.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
+#include "shell/home_download_list_composition.h"
 #include "shell/home_execution_runtime.h"
 #include "shell/subsystem_slots.h"
 
@@ -120,6 +123,14 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
         else
             AppSnackBar::info(mounted, text);
     };
+    // The history's reload after a deletion in the dialog, as the home list's own deletions do.
+    QPointer<DownloadHistoryController> history(&container.read(downloadHistoryControllerProvider));
+    const auto refreshHistory = std::make_shared<DownloadHistoryDeletionCallback>([history]() -> QCoro::Task<> {
+        if (!history)
+            co_return;
+        QCoro::Task<> reload = history->refreshAfterDeletion();
+        co_await reload;
+    });
     auto* views = new HomeExecutionViews(&screen, services);
     QPointer<HomeExecutionViews> viewing(views);
     views->setDetailDialog([=](QWidget* context, PlaylistExecutionSession session) -> QCoro::Task<> {
@@ -130,6 +141,13 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
         detail.onDownloadsChanged = [weakQueue](QObject* context, std::function<void()> changed) {
             if (const auto q = weakQueue.lock())
                 QObject::connect(q.get(), &DownloadsNotifier::stateChanged, context, [changed] { changed(); });
+        };
+        detail.downloadsView = [queue, refreshHistory, menu](QWidget* dialog) -> ExecutionDownloadsView* {
+            auto* view = new HomeExecutionDownloadsView(homeDownloadListQueue(queue), dialog);
+            view->actions().setMenuServices(menu);
+            if (refreshHistory && *refreshHistory)
+                view->actions().setHistoryRefresh(*refreshHistory);
+            return view;
         };
         const QString id = session.id;
         detail.onAction = [viewing, sessions, id](PlaylistExecutionAction action) {

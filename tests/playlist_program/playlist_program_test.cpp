@@ -4,10 +4,7 @@
 // yt-dlp first on PATH that answers playlist listings with a recorded page of three entries and
 // hands every other call to Debian's yt-dlp with the watch address turned into a clip served on
 // 127.0.0.1; nothing leaves the test's own network namespace.
-#include "support/inner_session.h"
-#include "support/program_tools.h"
-#include "support/temp_environment.h"
-#include "support/test_http_server.h"
+#include "support/playlist_program_fixture.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
@@ -20,8 +17,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -31,88 +26,9 @@ namespace {
 using namespace tarvo::test;
 
 
-const char* kStandInYtDlp = R"PY(#!/usr/bin/env python3
-import json, os, sys
-args = sys.argv[1:]
-base = os.environ["PLAYLIST_MEDIA_BASE"]
-with open(os.environ["PLAYLIST_YTDLP_LOG"], "a") as log:
-    log.write(json.dumps(args) + "\n")
-target = args[args.index("--") + 1] if "--" in args else (args[-1] if args else "")
-if "list=PLthree" in target and "watch?v=" not in target:
-    entries = [{"_type": "url", "id": "clip%s" % n, "title": "Clip %s" % n.upper(),
-                "url": "https://www.youtube.com/watch?v=clip%s" % n, "duration": 2,
-                "channel": "Test Channel", "availability": "public"} for n in "abc"]
-    print(json.dumps({"_type": "playlist", "id": "PLthree", "title": "Three clips", "uploader": "Test Channel",
-                      "playlist_count": 3, "webpage_url": target, "entries": entries}))
-    sys.exit(0)
-out = []
-skip = False
-for a in args:
-    if skip:
-        skip = False
-        continue
-    if a in ("--cookies-from-browser", "--js-runtimes", "--extractor-args"):
-        skip = True
-        continue
-    if "youtube.com/watch?v=" in a:
-        a = base + "/" + a.split("watch?v=")[1].split("&")[0] + ".mp4"
-    out.append(a)
-os.execv("/usr/bin/yt-dlp", ["/usr/bin/yt-dlp"] + out)
-)PY";
-
-int countRows(const QString& databasePath, const char* sql)
-{
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-            count = sqlite3_column_int(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return count;
-}
-
-class PlaylistProgram : public TempEnvTest, public ::testing::WithParamInterface<const char*> {
+class PlaylistProgram : public PlaylistProgramTest {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("/usr/bin/yt-dlp")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    bool runInside() { return runCurrentTestInside(session()); }
-
-    QProcessEnvironment programEnvironment() const
-    {
-        QProcessEnvironment environment = programEnvironmentInside(env.path(QStringLiteral("home")));
-        environment.insert(QStringLiteral("PATH"), env.path(QStringLiteral("bin")) + QLatin1Char(':') +
-                                                       environment.value(QStringLiteral("PATH")));
-        environment.insert(QStringLiteral("PLAYLIST_MEDIA_BASE"), m_mediaBase);
-        environment.insert(QStringLiteral("PLAYLIST_YTDLP_LOG"), env.path(QStringLiteral("yt-dlp.jsonl")));
-        return environment;
-    }
-    QString tool(const QString& program, const QStringList& arguments)
-    {
-        return runProgramTool(programEnvironment(), program, arguments);
-    }
-    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
-    QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
-    void screenshot(const QString& step)
-    {
-        screenshotDisplay(programEnvironment(),
-                          buildDir() + QStringLiteral("/screenshots/playlist_program/") + QString::fromLatin1(GetParam()), step);
-    }
+    void screenshot(const QString& step) { PlaylistProgramTest::screenshot(QStringLiteral("playlist_program"), step); }
 
     // Types the playlist link into the home field and presses Enter.
     void openSheet()
@@ -123,8 +39,6 @@ protected:
                                          QStringLiteral("https://www.youtube.com/playlist?list=PLthree")});
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
-
-    QString m_mediaBase;
 };
 
 } // namespace
@@ -135,19 +49,9 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
         return;
 
     TestHttpServer media;
-    ASSERT_TRUE(media.start());
-    const QString clip = TestMedia::mp4(2);
-    for (const QString& name : {QStringLiteral("clipa"), QStringLiteral("clipb"), QStringLiteral("clipc")})
-        media.routeFile(QStringLiteral("/%1.mp4").arg(name), clip, "video/mp4");
-    m_mediaBase = media.url(QStringLiteral("")).toString();
-    if (m_mediaBase.endsWith(QLatin1Char('/')))
-        m_mediaBase.chop(1);
-    QDir().mkpath(env.path(QStringLiteral("bin")));
-    QFile standIn(env.path(QStringLiteral("bin/yt-dlp")));
-    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
-    standIn.write(kStandInYtDlp);
-    standIn.close();
-    standIn.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QStringList clips{QStringLiteral("clipa"), QStringLiteral("clipb"), QStringLiteral("clipc")};
+    ASSERT_TRUE(serveClips(media, TestMedia::mp4(2), clips));
+    writePlaylistListing(listingsFile(), QStringLiteral("PLthree"), QStringLiteral("Three clips"), clips);
 
     QProcess tarvo;
     tarvo.setProcessEnvironment(programEnvironment());
@@ -176,13 +80,13 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
         [&] {
             const QStringList files = QDir(env.path(QStringLiteral("home/Documents"))).entryList({QStringLiteral("*.db")});
             database = files.isEmpty() ? QString() : env.path(QStringLiteral("home/Documents/") + files.first());
-            return countRows(database, "SELECT COUNT(*) FROM downloads WHERE status = 'completed'") >= 3;
+            return countDatabaseRows(database, "SELECT COUNT(*) FROM downloads WHERE status = 'completed'") >= 3;
         },
         180000))
         << shownTexts().toStdString();
     screenshot(QStringLiteral("3-execution-on-home"));
-    EXPECT_EQ(countRows(database, "SELECT COUNT(*) FROM playlist_execution_sessions"), 1);
-    EXPECT_EQ(countRows(database, "SELECT COUNT(*) FROM playlist_execution_items WHERE state = 'completed'"), 3);
+    EXPECT_EQ(countDatabaseRows(database, "SELECT COUNT(*) FROM playlist_execution_sessions"), 1);
+    EXPECT_EQ(countDatabaseRows(database, "SELECT COUNT(*) FROM playlist_execution_items WHERE state = 'completed'"), 3);
 
     // The execution is one row of the home list. The paged history (Pelkin's layout) shows it as
     // the execution, whose detail dialog lists its three items with their files; the live list of
@@ -236,8 +140,4 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistProgram,
                          ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(std::string(info.param).find('-') == std::string::npos
-                                                                       ? 0
-                                                                       : std::string(info.param).find('-') + 1);
-                         });
+                         playlistProgramBrandName);

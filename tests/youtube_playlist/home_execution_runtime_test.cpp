@@ -4,6 +4,7 @@
 
 #include "core/services/process_work_admission_gate.h"
 #include "features/source_execution/data/source_execution_repository.h"
+#include "features/source_execution/domain/source_preparation_coordinator.h"
 #include "features/source_execution/domain/source_preparation_permit_pool.h"
 #include "shell/home_execution_runtime.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
@@ -26,7 +27,18 @@ protected:
     {
     }
 
-    std::unique_ptr<HomeExecutionRuntime> runtime()
+    // The steps a test left running use the fixture's repository and lists: they end before it goes.
+    void TearDown() override
+    {
+        if (m_runtime) {
+            m_runtime->dispose();
+            awaitFuture(m_runtime->preparationCoordinator()->whenIdle());
+            m_runtime.reset();
+        }
+        ExecutionDbTest::TearDown();
+    }
+
+    HomeExecutionRuntime* runtime()
     {
         HomeExecutionRuntimeDependencies d;
         d.repository = std::shared_ptr<PlaylistExecutionRepository>(&repository, [](PlaylistExecutionRepository*) {});
@@ -78,7 +90,8 @@ protected:
         };
         q.hasPendingAutomaticFailureRecovery = [this](qint64 id) { return recovering.contains(id); };
         q.downloads = [this] { return queueState; };
-        return std::make_unique<HomeExecutionRuntime>(std::move(d));
+        m_runtime = std::make_unique<HomeExecutionRuntime>(std::move(d));
+        return m_runtime.get();
     }
 
     DownloadEntity download(qint64 id, DownloadStatus status)
@@ -101,6 +114,7 @@ protected:
     QStringList materialized, notices, calls, deleteFailures;
     QSet<qint64> refusedRetries, recovering;
     DownloadList queueState;
+    std::unique_ptr<HomeExecutionRuntime> m_runtime;
 };
 
 TEST(HomeExecutionRuntimeRules, DownloadStatusesBecomeItemStatesAndTheLimitFollowsTheSetting)

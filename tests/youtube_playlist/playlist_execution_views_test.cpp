@@ -3,15 +3,23 @@
 
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/home/home_execution_views.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
 #include "shell/playlist_execution_acceptance.h"
 #include "support/await.h"
+#include "support/fake_clock.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -234,4 +242,157 @@ TEST_F(PlaylistExecutionViewsTest, HomeOpensAnExecutionWhereItBelongsAndAsksBefo
         order << d.id;
     EXPECT_EQ(order, (QList<qint64>{4, 5}));
     EXPECT_EQ(HomeExecutionViews::folderForExecution(group, list), QStringLiteral("/save/3"));
+}
+
+namespace {
+
+QListWidgetItem* detailRow(PlaylistExecutionDetailDialog& dialog, const QString& videoId)
+{
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"));
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toString() == videoId)
+            return list->item(i);
+    return nullptr;
+}
+
+QStringList shownNotices()
+{
+    QStringList messages;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (const SnackCard* card : top->findChildren<SnackCard*>())
+            messages << card->look().message;
+    return messages;
+}
+
+} // namespace
+
+TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithTheirDownloads)
+{
+    // v0's file is gone (its removal is staged for undo), v1's and v2's are there (the user is
+    // asked once), v3 was cancelled without a download, v4 still waits in the queue.
+    QDir().mkpath(env.path("media"));
+    QFile file(env.path("media/clip.mp4"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    const qint64 d0 = insertDownload("completed");
+    const qint64 d1 = insertDownload("completed");
+    const qint64 d2 = insertDownload("completed");
+    exec(QStringLiteral("UPDATE downloads SET save_path = ? WHERE id IN (?, ?)"), {env.path("media"), d1, d2});
+    seedSession(QStringLiteral("sel"), QStringLiteral("active"), {{QStringLiteral("resolved_total"), qint64(5)}});
+    seedItems(QStringLiteral("sel"), {{"v0", "completed", d0}, {"v1", "completed", d1}, {"v2", "completed", d2},
+                                      {"v3", "cancelled"}, {"v4", "queued"}});
+    auto entity = [this](qint64 id, const QString& folder) {
+        return DownloadEntity::create(id, QStringLiteral("https://v.test/clip"), QStringLiteral("clip.mp4"), folder,
+                                      DownloadStatus::completed, QStringLiteral("youtube"), QDateTime::currentDateTime(),
+                                      QDateTime::currentDateTime());
+    };
+    DownloadList queueState{entity(d0, QStringLiteral("/media")), entity(d1, env.path("media")), entity(d2, env.path("media"))};
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+
+    // The queue deletes what it accepts from the database; it refuses d2.
+    int questions = 0;
+    std::optional<bool> answer;
+    auto undoClock = std::make_shared<FakeClock>();
+    PlaylistExecutionDetailServices services;
+    services.repository = shared();
+    services.sessions = sessions.get();
+    services.downloads = [&queueState] { return queueState; };
+    services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
+        DownloadListQueue queue;
+        queue.deleteAccepted = [&](QList<qint64> ids, bool) -> QCoro::Task<QSet<qint64>> {
+            QSet<qint64> accepted;
+            for (const qint64 id : ids)
+                if (id != d2) {
+                    exec(QStringLiteral("DELETE FROM downloads WHERE id = ?"), {id});
+                    accepted.insert(id);
+                }
+            DownloadList left;
+            for (const DownloadEntity& d : queueState)
+                if (!accepted.contains(d.id))
+                    left << d;
+            queueState = left;
+            co_return accepted;
+        };
+        auto* view = new HomeExecutionDownloadsView(queue, dialog);
+        view->actions().setClock(undoClock);
+        view->actions().askDeleteFiles = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {
+            ++questions;
+            co_return answer;
+        };
+        return view;
+    };
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("sel"), services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 5; }, 5000));
+    auto item = [&dialog](const QString& videoId) {
+        for (const PlaylistExecutionItem& i : dialog.pageItems())
+            if (i.videoId == videoId)
+                return i;
+        return PlaylistExecutionItem{};
+    };
+    auto checkable = [&dialog](const QString& videoId) {
+        return bool(detailRow(dialog, videoId)->flags() & Qt::ItemIsUserCheckable);
+    };
+    auto* checkAll = dialog.findChild<QCheckBox*>(QStringLiteral("playlist-execution-check-all"));
+    auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("playlist-execution-delete-selected"));
+
+    EXPECT_TRUE(checkable("v3")) << "a cancelled placeholder can be deleted";
+    EXPECT_FALSE(checkable("v4")) << "a queued one has no box at all";
+    EXPECT_TRUE(checkable("v0"));
+    EXPECT_FALSE(remove->isVisible());
+
+    // Select all, then press again: exactly the page's keys and downloads leave the selection.
+    dialog.togglePageSelection();
+    EXPECT_EQ(checkAll->checkState(), Qt::Checked);
+    EXPECT_EQ(checkAll->toolTip(), l10n("batchOps.deselectAll"));
+    EXPECT_EQ(dialog.batchSelection(), (QSet<qint64>{d0, d1, d2}));
+    EXPECT_TRUE(remove->isVisible());
+    dialog.togglePageSelection();
+    EXPECT_TRUE(dialog.batchSelection().isEmpty());
+    EXPECT_TRUE(dialog.selectedItemKeys().isEmpty());
+    EXPECT_EQ(checkAll->checkState(), Qt::Unchecked);
+    EXPECT_EQ(checkAll->toolTip(), l10n("batchOps.selectAll"));
+
+    // Declining the file question leaves the item selectable again.
+    dialog.toggleItemSelection(item("v1"), true);
+    EXPECT_EQ(checkAll->checkState(), Qt::PartiallyChecked);
+    answer = std::nullopt;
+    awaitTask(dialog.deleteSelectedExecutionItems());
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(dialog.removingItemKeys().isEmpty());
+    EXPECT_TRUE(checkable("v1"));
+    EXPECT_EQ(dialog.pageItems().size(), 5);
+
+    // A missing file is not asked about: its removal is staged, its row shows the placeholder
+    // until the undo window has passed, then both items go.
+    dialog.clearSelection();
+    dialog.toggleItemSelection(item("v0"), true);
+    dialog.toggleItemSelection(item("v3"), true);
+    awaitTask(dialog.deleteSelectedExecutionItems());
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(dialog.removingItemKeys(), (QSet<QString>{"v0", "v3"}));
+    EXPECT_FALSE(detailRow(dialog, "v0")->text().contains("clip.mp4")) << "a staged download is shown as gone";
+    EXPECT_FALSE(checkable("v3")) << "an item being removed cannot be chosen again";
+    undoClock->advance(DownloadListActions::kUndoWindow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 3; }, 5000));
+    EXPECT_TRUE(dialog.removingItemKeys().isEmpty());
+    EXPECT_EQ(number("SELECT COUNT(*) FROM downloads WHERE id = ?", {d0}), 0);
+
+    // Two items asked about once; the queue keeps one download: that item stays, with a warning.
+    dialog.clearSelection();
+    dialog.toggleItemSelection(item("v1"), true);
+    dialog.toggleItemSelection(item("v2"), true);
+    answer = false;
+    awaitTask(dialog.deleteSelectedExecutionItems());
+    EXPECT_EQ(questions, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 2; }, 5000));
+    QStringList ids;
+    for (const PlaylistExecutionItem& i : dialog.pageItems())
+        ids << i.videoId;
+    EXPECT_EQ(ids, QStringList({"v2", "v4"}));
+    EXPECT_TRUE(dialog.removingItemKeys().isEmpty());
+    EXPECT_TRUE(shownNotices().contains(l10n("batchOps.partialFailure", {{"succeeded", "1"}, {"failed", "1"}})))
+        << shownNotices().join(" | ").toStdString();
 }

@@ -73,7 +73,17 @@ PlaylistExecutionCoordinator::PlaylistExecutionCoordinator(std::shared_ptr<Playl
 
 std::function<QCoro::Task<SourcePreparationStepOutcome>(QString)> PlaylistExecutionCoordinator::stepFunction()
 {
-    return [this](QString id) { return prepareOne(std::move(id)); };
+    return [weak = weak_from_this()](QString id) { return stepWhileAlive(weak, std::move(id)); };
+}
+
+QCoro::Task<SourcePreparationStepOutcome>
+PlaylistExecutionCoordinator::stepWhileAlive(std::weak_ptr<PlaylistExecutionCoordinator> weak, QString executionId)
+{
+    const std::shared_ptr<PlaylistExecutionCoordinator> self = weak.lock();
+    if (!self)
+        co_return Outcome::drained;
+    QCoro::Task<SourcePreparationStepOutcome> step = self->prepareOne(std::move(executionId));
+    co_return co_await std::move(step);
 }
 
 bool PlaylistExecutionCoordinator::gateClosed() const

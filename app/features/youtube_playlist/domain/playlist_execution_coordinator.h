@@ -36,20 +36,24 @@ struct PlaylistExecutionCoordinatorCallbacks {
 // step from its claim to its downloads. It keeps no state beyond its owner id: every decision is
 // read from the database at the moment it is taken, since the user may pause, resume or cancel
 // between any two waits.
-class PlaylistExecutionCoordinator {
+class PlaylistExecutionCoordinator : public std::enable_shared_from_this<PlaylistExecutionCoordinator> {
 public:
     PlaylistExecutionCoordinator(std::shared_ptr<PlaylistExecutionRepository> repository,
                                  std::shared_ptr<ProcessWorkAdmissionGate> admissionGate,
                                  PlaylistExecutionEnumerator enumerator, PlaylistExecutionCoordinatorCallbacks callbacks);
 
     QCoro::Task<SourcePreparationStepOutcome> prepareOne(QString executionId);
-    // prepareOne as a function value, for the source preparation coordinator.
+    // prepareOne as a function value, for the source preparation coordinator. A step holds the
+    // coordinator (which must be owned by a shared_ptr) until it ends, since its owner may go while
+    // a step still waits on the database; once the owner is gone a new step does nothing.
     std::function<QCoro::Task<SourcePreparationStepOutcome>(QString)> stepFunction();
 
     // "playlist-" + a version-4 UUID, fixed for the coordinator's life.
     const QString& runtimeOwnerId() const { return m_runtimeOwnerId; }
 
 private:
+    static QCoro::Task<SourcePreparationStepOutcome> stepWhileAlive(std::weak_ptr<PlaylistExecutionCoordinator> weak,
+                                                                    QString executionId);
     bool gateClosed() const;
     QCoro::Task<bool> prepareItem(PlaylistExecutionSession session, PlaylistExecutionItem item);
     QCoro::Task<VideoPreview> fetchPreviewOrFallback(PlaylistExecutionItem item, std::optional<QString> title,

@@ -4,12 +4,16 @@
 #include "core/l10n/localization.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
+#include "core/errors/caught_error_text.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,29 +22,31 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvo {
 
-namespace {
-
-QList<qint64> pedDownloadIdsFor(const PlaylistExecutionItem& item)
+QList<qint64> PlaylistExecutionDetailDialog::downloadIdsFor(const PlaylistExecutionItem& item)
 {
-    QList<qint64> ids = item.downloadIds;
+    QList<qint64> ids;
+    for (const qint64 id : item.downloadIds)
+        if (!ids.contains(id))
+            ids << id;
     if (item.downloadId && !ids.contains(*item.downloadId))
         ids << *item.downloadId;
     return ids;
 }
-
-} // namespace
 
 PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId, PlaylistExecutionDetailServices services,
                                                              QWidget* parent)
     : QDialog(parent), m_executionId(std::move(executionId)), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("download-history-execution-detail-") + m_executionId);
+    if (m_services.downloadsView)
+        m_view = m_services.downloadsView(this);
     setMinimumSize(720, 480);
     setMaximumSize(1120, 760);
     if (parent && parent->window())
@@ -130,6 +136,16 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_list->setSpacing(6);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContentsMargins(24, 0, 24, 0);
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* row) {
+        const QString key = row->data(Qt::UserRole).toString();
+        for (const PlaylistExecutionItem& item : std::as_const(m_items))
+            if (item.videoId == key) {
+                const bool selected = row->checkState() == Qt::Checked;
+                // Deferred: the row is rebuilt, and so deleted, by the toggle.
+                QTimer::singleShot(0, this, [this, item, selected] { toggleItemSelection(item, selected); });
+                return;
+            }
+    });
     layout->addWidget(m_list, 1);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("playlist-execution-detail-message"));
@@ -169,7 +185,19 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     connect(m_sizes, &QComboBox::activated, this, [this](int index) { setPageSize(m_sizes->itemData(index).toInt()); });
     footerRow->addWidget(m_sizes);
     footerRow->addStretch(1);
+    m_delete = new QPushButton(AppIcon::icon(QStringLiteral("delete_outline"), palette().color(QPalette::ButtonText), 18),
+                               l10n(QStringLiteral("batchOps.delete")), footer);
+    m_delete->setObjectName(QStringLiteral("playlist-execution-delete-selected"));
+    connect(m_delete, &QPushButton::clicked, this,
+            [this] { QCoro::connect(deleteSelectedExecutionItems(), this, [] {}); });
+    footerRow->addWidget(m_delete);
+    m_checkAll = new QCheckBox(footer);
+    m_checkAll->setObjectName(QStringLiteral("playlist-execution-check-all"));
+    connect(m_checkAll, &QCheckBox::clicked, this, [this] { togglePageSelection(); });
+    footerRow->addWidget(m_checkAll);
     layout->addWidget(footer);
+    if (m_view)
+        connect(m_view, &ExecutionDownloadsView::changed, this, [this] { rebuild(); });
 
     if (m_services.sessions) {
         connect(m_services.sessions, &db::WatchQuery::changed, this, &PlaylistExecutionDetailDialog::onSessions);
@@ -204,6 +232,7 @@ int PlaylistExecutionDetailDialog::shownPage() const
 
 void PlaylistExecutionDetailDialog::setPage(int index)
 {
+    clearSelection();
     m_pageIndex = qMax(0, index);
     m_list->scrollToTop();
     watchPage();
@@ -212,6 +241,7 @@ void PlaylistExecutionDetailDialog::setPage(int index)
 
 void PlaylistExecutionDetailDialog::setPageSize(int size)
 {
+    clearSelection();
     m_pageSize = size;
     m_pageIndex = 0;
     m_list->scrollToTop();
@@ -315,7 +345,7 @@ QHash<QString, QList<DownloadEntity>> PlaylistExecutionDetailDialog::liveDownloa
     QHash<QString, QList<DownloadEntity>> out;
     for (const PlaylistExecutionItem& item : items) {
         QList<DownloadEntity>& mine = out[item.videoId];
-        for (const qint64 id : pedDownloadIdsFor(item))
+        for (const qint64 id : downloadIdsFor(item))
             if (const DownloadEntity* download = byId.value(id))
                 mine << *download;
     }
@@ -332,6 +362,8 @@ void PlaylistExecutionDetailDialog::rebuild()
     }
     const DownloadList downloads = m_services.downloads ? m_services.downloads() : DownloadList{};
     const QHash<QString, QList<DownloadEntity>> live = liveDownloadsOfItems(m_items, downloads);
+    const QSet<qint64> pending = pendingDeletionIds();
+    const QSet<qint64> selection = batchSelection();
     const bool organisation = m_session && m_session->retryTarget() == PlaylistExecutionRetryTarget::organization;
 
     bool canPlay = false;
@@ -371,7 +403,22 @@ void PlaylistExecutionDetailDialog::rebuild()
     m_retry->setVisible(retryOffered && !organisation);
     m_banner->setVisible(organisation);
 
+    const QSignalBlocker quiet(m_list);
     m_list->clear();
+    QSet<qint64> pageDownloadIds;
+    QSet<qint64> knownIds;
+    for (const DownloadEntity& download : downloads)
+        knownIds.insert(download.id);
+    QSet<qint64> deletableIds;
+    int selectedCount = 0;
+    bool showDelete = false;
+    for (const PlaylistExecutionItem& item : std::as_const(m_items))
+        for (const DownloadEntity& download : live.value(item.videoId))
+            if (!pending.contains(download.id)) {
+                pageDownloadIds.insert(download.id);
+                if (selection.contains(download.id) && download.canDelete())
+                    deletableIds.insert(download.id);
+            }
     for (const PlaylistExecutionItem& item : std::as_const(m_items)) {
         QStringList lines;
         QString title = item.title.value_or(QString()).trimmed();
@@ -386,11 +433,27 @@ void PlaylistExecutionDetailDialog::rebuild()
         if (!organisation && item.state == PlaylistExecutionItemState::skeleton && item.isLiveWatch() && item.scheduledStartAt)
             status += QStringLiteral("  \u00b7  ") + Formatters::formatDateTime(item.scheduledStartAt->toLocalTime());
         lines << title << meta.join(QStringLiteral("  \u2022  ")) + QStringLiteral("    ") + status;
-        for (const DownloadEntity& download : live.value(item.videoId))
+        bool anyLive = false;
+        for (const DownloadEntity& download : live.value(item.videoId)) {
+            if (pending.contains(download.id))
+                continue;
+            anyLive = true;
             lines << QStringLiteral("    ") + download.filename + QStringLiteral("  \u2014  ") +
                          l10n(displayLabelKey(download.status));
+        }
+        const bool selected = isItemSelected(item);
+        selectedCount += selected ? 1 : 0;
+        showDelete = showDelete || hasDeletableSelection(item, selection, deletableIds, knownIds);
         auto* row = new QListWidgetItem(lines.join(QLatin1Char('\n')), m_list);
         row->setData(Qt::UserRole, item.videoId);
+        // A row with downloads selects them; one without only when it ended without a file.
+        const bool selectable = !m_removingKeys.contains(item.videoId) && (anyLive || isPlaceholderDeletable(item));
+        if (selectable) {
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
+        } else {
+            row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
+        }
         row->setData(Qt::AccessibleTextRole, lines.join(QLatin1Char(' ')));
     }
     const bool failedEmpty = m_session && m_items.isEmpty() &&
@@ -406,6 +469,254 @@ void PlaylistExecutionDetailDialog::rebuild()
     m_previous->setEnabled(shown > 0);
     m_next->setEnabled(shown + 1 < pageCount());
     m_sizes->setCurrentIndex(m_sizes->findData(m_pageSize));
+
+    const bool allSelected = !m_items.isEmpty() && selectedCount == m_items.size();
+    m_delete->setVisible(selectedCount > 0 && showDelete);
+    m_checkAll->setEnabled(!m_items.isEmpty());
+    m_checkAll->setCheckState(allSelected ? Qt::Checked : selectedCount > 0 ? Qt::PartiallyChecked : Qt::Unchecked);
+    const QString toggleText = l10n(allSelected ? QStringLiteral("batchOps.deselectAll") : QStringLiteral("batchOps.selectAll"));
+    m_checkAll->setToolTip(toggleText);
+    m_checkAll->setAccessibleName(toggleText);
+}
+
+QSet<qint64> PlaylistExecutionDetailDialog::batchSelection() const
+{
+    return m_view ? m_view->selection() : m_ownSelection;
+}
+
+void PlaylistExecutionDetailDialog::setBatchSelection(QSet<qint64> ids)
+{
+    if (m_view)
+        m_view->setSelection(std::move(ids));
+    else
+        m_ownSelection = std::move(ids);
+}
+
+QSet<qint64> PlaylistExecutionDetailDialog::pendingDeletionIds() const
+{
+    return m_view ? m_view->pendingDeletionIds() : QSet<qint64>{};
+}
+
+bool PlaylistExecutionDetailDialog::isItemSelected(const PlaylistExecutionItem& item) const
+{
+    if (m_selectedKeys.contains(item.videoId))
+        return true;
+    const QSet<qint64> selection = batchSelection();
+    for (const qint64 id : downloadIdsFor(item))
+        if (selection.contains(id))
+            return true;
+    return false;
+}
+
+void PlaylistExecutionDetailDialog::toggleItemSelection(const PlaylistExecutionItem& item, bool selected)
+{
+    QSet<qint64> selection = batchSelection();
+    for (const qint64 id : downloadIdsFor(item)) {
+        if (selected)
+            selection.insert(id);
+        else
+            selection.remove(id);
+    }
+    if (selected)
+        m_selectedKeys.insert(item.videoId);
+    else
+        m_selectedKeys.remove(item.videoId);
+    setBatchSelection(std::move(selection));
+    rebuild();
+}
+
+void PlaylistExecutionDetailDialog::togglePageSelection()
+{
+    if (m_items.isEmpty())
+        return;
+    bool allSelected = true;
+    for (const PlaylistExecutionItem& item : std::as_const(m_items))
+        allSelected = allSelected && isItemSelected(item);
+    QSet<qint64> selection = batchSelection();
+    for (const PlaylistExecutionItem& item : std::as_const(m_items)) {
+        for (const qint64 id : downloadIdsFor(item)) {
+            if (allSelected)
+                selection.remove(id);
+            else
+                selection.insert(id);
+        }
+        if (allSelected)
+            m_selectedKeys.remove(item.videoId);
+        else
+            m_selectedKeys.insert(item.videoId);
+    }
+    setBatchSelection(std::move(selection));
+    rebuild();
+}
+
+void PlaylistExecutionDetailDialog::clearSelection()
+{
+    const bool hadKeys = !m_selectedKeys.isEmpty();
+    m_selectedKeys.clear();
+    if (!batchSelection().isEmpty())
+        setBatchSelection({});
+    if (hadKeys)
+        rebuild();
+}
+
+bool PlaylistExecutionDetailDialog::isPlaceholderDeletable(const PlaylistExecutionItem& item)
+{
+    using S = PlaylistExecutionItemState;
+    return item.state == S::failed || item.state == S::needsAttention || item.state == S::missed ||
+           item.state == S::cancelled;
+}
+
+bool PlaylistExecutionDetailDialog::hasDeletableSelection(const PlaylistExecutionItem& item,
+                                                          const QSet<qint64>& selection,
+                                                          const QSet<qint64>& deletableIds,
+                                                          const QSet<qint64>& knownIds) const
+{
+    if (m_removingKeys.contains(item.videoId))
+        return false;
+    bool selected = m_selectedKeys.contains(item.videoId);
+    const QList<qint64> ids = downloadIdsFor(item);
+    for (const qint64 id : ids)
+        selected = selected || selection.contains(id);
+    if (!selected)
+        return false;
+    if (ids.isEmpty())
+        return isPlaceholderDeletable(item);
+    for (const qint64 id : ids)
+        if (selection.contains(id) && deletableIds.contains(id))
+            return true;
+    if (!isPlaceholderDeletable(item))
+        return false;
+    for (const qint64 id : ids)
+        if (knownIds.contains(id))
+            return false;
+    return true;
+}
+
+void PlaylistExecutionDetailDialog::releaseRemoving(const QSet<QString>& keys)
+{
+    m_removingKeys -= keys;
+    rebuild();
+}
+
+void PlaylistExecutionDetailDialog::failRemoval(const QSet<QString>& keys, std::exception_ptr failure)
+{
+    releaseRemoving(keys);
+    AppSnackBar::error(this, readableMessageFromText(caughtErrorText(failure)));
+}
+
+QCoro::Task<> PlaylistExecutionDetailDialog::deleteSelectedExecutionItems()
+{
+    if (!m_services.repository)
+        co_return;
+    const QSet<qint64> selection = batchSelection();
+    const DownloadList downloads = m_services.downloads ? m_services.downloads() : DownloadList{};
+    const QList<PlaylistExecutionItem> items = m_items;
+    QSet<qint64> candidates;
+    for (const PlaylistExecutionItem& item : items)
+        for (const qint64 id : downloadIdsFor(item))
+            candidates.insert(id);
+    QSet<qint64> deletableIds;
+    QSet<qint64> knownIds;
+    for (const DownloadEntity& download : downloads) {
+        knownIds.insert(download.id);
+        if (candidates.contains(download.id) && selection.contains(download.id) && download.canDelete())
+            deletableIds.insert(download.id);
+    }
+    QList<PlaylistExecutionItem> targets;
+    for (const PlaylistExecutionItem& item : items)
+        if (hasDeletableSelection(item, selection, deletableIds, knownIds))
+            targets << item;
+    if (targets.isEmpty())
+        co_return;
+    QSet<QString> keys;
+    QSet<qint64> requested = selection;
+    for (const PlaylistExecutionItem& item : std::as_const(targets)) {
+        keys.insert(item.videoId);
+        if (m_selectedKeys.contains(item.videoId))
+            for (const qint64 id : downloadIdsFor(item))
+                requested.insert(id);
+    }
+    m_removingKeys += keys;
+    rebuild();
+
+    QPointer<PlaylistExecutionDetailDialog> self(this);
+    const std::shared_ptr<PlaylistExecutionRepository> repository = m_services.repository;
+    QList<DownloadEntity> toDelete;
+    std::exception_ptr failure;
+    try {
+        QFuture<QList<DownloadEntity>> reading = repository->getItemDeletionDownloads(m_executionId, keys, requested);
+        toDelete = co_await reading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        failRemoval(keys, failure);
+        co_return;
+    }
+    if (toDelete.isEmpty() || !m_view) {
+        // Nothing of the queue to ask about: the items go without touching any download.
+        QCoro::Task<> committing = commitItemRemoval(targets, requested, {});
+        co_await std::move(committing);
+        co_return;
+    }
+    auto onAccepted = [self, targets, requested](QSet<qint64> accepted) {
+        if (self)
+            QCoro::connect(self->commitItemRemoval(targets, requested, accepted), self.data(), [] {});
+    };
+    auto onUndone = [self, keys] {
+        if (self)
+            self->releaseRemoving(keys);
+    };
+    QCoro::Task<bool> deleting = m_view->deleteDownloads(toDelete, onAccepted, onUndone);
+    const bool asked = co_await std::move(deleting);
+    if (!asked && self)
+        self->releaseRemoving(keys);
+}
+
+QCoro::Task<> PlaylistExecutionDetailDialog::commitItemRemoval(QList<PlaylistExecutionItem> targets,
+                                                               QSet<qint64> requested, QSet<qint64> accepted)
+{
+    QSet<QString> keys;
+    QStringList videoIds;
+    for (const PlaylistExecutionItem& item : std::as_const(targets)) {
+        keys.insert(item.videoId);
+        videoIds << item.videoId;
+    }
+    QPointer<PlaylistExecutionDetailDialog> self(this);
+    const std::shared_ptr<PlaylistExecutionRepository> repository = m_services.repository;
+    PlaylistExecutionItemRemovalResult result;
+    std::exception_ptr failure;
+    try {
+        QFuture<PlaylistExecutionItemRemovalResult> removing =
+            repository->removeItemsAfterDownloadDeletion(m_executionId, videoIds, accepted);
+        result = co_await removing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        failRemoval(keys, failure);
+        co_return;
+    }
+    m_selectedKeys -= result.removedVideoIds;
+    releaseRemoving(keys);
+    int failed = 0;
+    for (const PlaylistExecutionItem& item : std::as_const(targets)) {
+        if (!result.retainedVideoIds.contains(item.videoId))
+            continue;
+        for (const qint64 id : downloadIdsFor(item))
+            if (requested.contains(id) && !accepted.contains(id)) {
+                ++failed;
+                break;
+            }
+    }
+    if (failed > 0)
+        AppSnackBar::warning(this, l10n(QStringLiteral("batchOps.partialFailure"),
+                                        {{QStringLiteral("succeeded"), QString::number(targets.size() - failed)},
+                                         {QStringLiteral("failed"), QString::number(failed)}}));
 }
 
 QCoro::Task<> PlaylistExecutionDetailDialog::present(QWidget* context, QString executionId,

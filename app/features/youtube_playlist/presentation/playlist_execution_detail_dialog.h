@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/execution_downloads_view.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/youtube_playlist/domain/playlist_execution_item.h"
 #include "features/youtube_playlist/domain/playlist_execution_repository.h"
@@ -9,11 +10,14 @@
 #include <QDialog>
 #include <QHash>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QLabel;
 class QListWidget;
 class QToolButton;
@@ -39,6 +43,9 @@ struct PlaylistExecutionDetailServices {
     std::function<void(QString videoId)> onRetryItem;
     std::function<void()> onRetry;
     std::function<void()> onChangeDestination;
+    // Home's selection, staged deletions and file-aware deletion; unset, the dialog keeps its own
+    // selection and deletes only items that have no download left.
+    ExecutionDownloadsViewFactory downloadsView;
 };
 
 // One execution in detail: its header with the actions menu, the organisation banner while its
@@ -67,6 +74,26 @@ public:
     void setPage(int index);
     void setPageSize(int size);
 
+    // ---- selection and deletion of the shown page's items
+    const QSet<QString>& selectedItemKeys() const { return m_selectedKeys; }
+    const QSet<QString>& removingItemKeys() const { return m_removingKeys; }
+    QSet<qint64> batchSelection() const;
+    bool isItemSelected(const PlaylistExecutionItem& item) const;
+    void toggleItemSelection(const PlaylistExecutionItem& item, bool selected);
+    // Selects every item of the page, or clears them when all were selected.
+    void togglePageSelection();
+    void clearSelection();
+    // Deletes the selected items of the page with their downloads; completes when it ended.
+    QCoro::Task<> deleteSelectedExecutionItems();
+
+    static QList<qint64> downloadIdsFor(const PlaylistExecutionItem& item);
+    // A placeholder may be selected for deletion in these states only.
+    static bool isPlaceholderDeletable(const PlaylistExecutionItem& item);
+    // Whether the item, as selected, would be deleted: its selected downloads can go, or it has
+    // none left and ended without a file.
+    bool hasDeletableSelection(const PlaylistExecutionItem& item, const QSet<qint64>& selection,
+                               const QSet<qint64>& deletableIds, const QSet<qint64>& knownIds) const;
+
     // The text key of an item's status.
     static QString itemLabelKey(const PlaylistExecutionItem& item);
     static QString plannedFolderLabel(const PlaylistExecutionSession& session);
@@ -76,6 +103,13 @@ public:
 
 private:
     void onSessions(const QVariant& value);
+    void setBatchSelection(QSet<qint64> ids);
+    QSet<qint64> pendingDeletionIds() const;
+    QList<DownloadEntity> liveDownloadsOf(const PlaylistExecutionItem& item, const DownloadList& downloads) const;
+    void releaseRemoving(const QSet<QString>& keys);
+    void failRemoval(const QSet<QString>& keys, std::exception_ptr failure);
+    QCoro::Task<> commitItemRemoval(QList<PlaylistExecutionItem> targets, QSet<qint64> requested,
+                                    QSet<qint64> accepted);
     void watchPage();
     void rebuild();
 
@@ -89,6 +123,10 @@ private:
     int m_pageSize = kDefaultPageSize;
     bool m_closeScheduled = false;
     bool m_sessionSeen = false;
+    ExecutionDownloadsView* m_view = nullptr;
+    QSet<qint64> m_ownSelection;
+    QSet<QString> m_selectedKeys;
+    QSet<QString> m_removingKeys;
 
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
@@ -102,6 +140,8 @@ private:
     QLabel* m_pager = nullptr;
     QToolButton* m_next = nullptr;
     QComboBox* m_sizes = nullptr;
+    QPushButton* m_delete = nullptr;
+    QCheckBox* m_checkAll = nullptr;
 };
 
 } // namespace tarvo

@@ -333,7 +333,8 @@ QCoro::Task<> DownloadListActions::deleteDownload(DownloadEntity download)
     co_await remove;
 }
 
-QCoro::Task<bool> DownloadListActions::deleteDownloadsWithFileAwareness(QList<DownloadEntity> downloads)
+QCoro::Task<bool> DownloadListActions::deleteDownloadsWithFileAwareness(QList<DownloadEntity> downloads,
+                                                                       std::function<void()> onUndone)
 {
     if (downloads.isEmpty())
         co_return false;
@@ -347,7 +348,7 @@ QCoro::Task<bool> DownloadListActions::deleteDownloadsWithFileAwareness(QList<Do
     if (!self)
         co_return false;
     if (!anyFile) {
-        stageHistoryDeletion(downloads);
+        stageHistoryDeletion(downloads, std::move(onUndone));
         co_return true;
     }
     QCoro::Task<std::optional<bool>> ask =
@@ -377,6 +378,7 @@ QCoro::Task<> DownloadListActions::deleteNow(QList<qint64> ids, bool deleteFiles
         if (!self)
             co_return;
         Q_EMIT deleted(removed);
+        Q_EMIT deletionFinished(ids, removed);
         if (removed.size() < ids.size() && mounted())
             AppSnackBar::warning(m_context, l10n(QStringLiteral("batchOps.partialFailure"),
                                                {{QStringLiteral("succeeded"), QString::number(removed.size())},
@@ -388,6 +390,8 @@ QCoro::Task<> DownloadListActions::deleteNow(QList<qint64> ids, bool deleteFiles
     } catch (const std::exception& e) {
         if (self && mounted())
             AppSnackBar::error(m_context, readable(e));
+        if (self)
+            Q_EMIT deletionFinished(ids, {});
     }
 }
 
@@ -682,6 +686,11 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                              // A group tile opens its menu from its more button only.
                              if (!target->delegate()->isGrid())
                                  runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
+                             return;
+                         }
+                         // An execution's row opens the execution's menu, as its more button does.
+                         if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+                             runExecutionRowPart(*target, *execution, DownloadRowPart::more, global);
                              return;
                          }
                          const auto* single = std::get_if<SingleItem>(&item);

@@ -139,8 +139,10 @@ public:
 
     // One download: asks about the file when it is still there, else stages the removal.
     QCoro::Task<> deleteDownload(DownloadEntity download);
-    // Several: asks once when any file is still there, else stages them all.
-    QCoro::Task<bool> deleteDownloadsWithFileAwareness(QList<DownloadEntity> downloads);
+    // Several: asks once when any file is still there, else stages them all (onUndone: the staged
+    // removal was undone). False when the user declined the question.
+    QCoro::Task<bool> deleteDownloadsWithFileAwareness(QList<DownloadEntity> downloads,
+                                                       std::function<void()> onUndone = {});
     // Hides the rows at once and deletes the records when the undo window has passed.
     void stageHistoryDeletion(const QList<DownloadEntity>& downloads, std::function<void()> onUndone = {});
 
@@ -194,6 +196,8 @@ public:
 Q_SIGNALS:
     void pendingDeletionIdsChanged(const QSet<qint64>& ids);
     void deleted(const QSet<qint64>& ids);
+    // A deletion asked for these ids ended with those removed (none when it failed).
+    void deletionFinished(const QList<qint64>& requested, const QSet<qint64>& removed);
 
 private:
     // Puts the text on the clipboard and says so, or says that the clipboard could not take it.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/widgets/execution_downloads_view.h"
+#include "features/home/presentation/list/download_list_actions.h"
+
+#include <functional>
+
+namespace tarvo {
+
+// Home's download pieces over an execution's downloads: the list's actions over the same queue
+// with a selection of their own, so selecting in the dialog leaves the home list's selection alone.
+class HomeExecutionDownloadsView : public ExecutionDownloadsView {
+    Q_OBJECT
+public:
+    HomeExecutionDownloadsView(DownloadListQueue queue, QWidget* dialog);
+
+    DownloadListActions& actions() { return *m_actions; }
+
+    QSet<qint64> selection() const override { return m_selection; }
+    void setSelection(QSet<qint64> ids) override;
+    QSet<qint64> pendingDeletionIds() const override { return m_actions->pendingDeletionIds(); }
+    QCoro::Task<bool> deleteDownloads(QList<DownloadEntity> downloads, std::function<void(QSet<qint64>)> onAccepted,
+                                      std::function<void()> onUndone) override;
+
+private:
+    DownloadListActions* m_actions = nullptr;
+    QSet<qint64> m_selection;
+};
+
+} // namespace tarvo

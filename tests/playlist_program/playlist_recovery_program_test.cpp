@@ -1,0 +1,222 @@
+// A playlist execution that outlives a killed program, as a user would meet it: an execution of a
+// six-entry playlist left in the database starts from start-up recovery as a row of the home list,
+// prepares at most three items ahead of one concurrent download, is killed with SIGKILL during its
+// third download, and after the restart resumes that download where it stopped and finishes with
+// six files, none of them a second copy. The listing comes from the stand-in yt-dlp; Debian's
+// yt-dlp downloads the clips, trickled from 127.0.0.1.
+#include "core/database/sqlite_connection.h"
+#include "core/storage/preferences_store.h"
+#include "features/settings/domain/format_preset_extended.h"
+#include "support/playlist_program_fixture.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+using namespace tarvo::test;
+
+const QStringList kSixClips{QStringLiteral("clipa"), QStringLiteral("clipb"), QStringLiteral("clipc"),
+                            QStringLiteral("clipd"), QStringLiteral("clipe"), QStringLiteral("clipf")};
+
+class PlaylistRecoveryProgram : public PlaylistProgramTest {
+protected:
+    QStringList listRows()
+    {
+        return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
+            .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void screenshot(const QString& step)
+    {
+        PlaylistProgramTest::screenshot(QStringLiteral("playlist_recovery_program"), step);
+    }
+    void start(QProcess& tarvo)
+    {
+        tarvo.setProcessEnvironment(programEnvironment());
+        tarvo.setProcessChannelMode(QProcess::MergedChannels);
+        tarvo.start(buildDir() + QStringLiteral("/bin/") + QString::fromLatin1(GetParam()), {});
+        ASSERT_TRUE(tarvo.waitForStarted(30000));
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+            << tarvo.readAll().toStdString();
+    }
+    void quit(QProcess& tarvo)
+    {
+        runProgramTool(programEnvironment(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        if (!tarvo.waitForFinished(30000)) {
+            tarvo.terminate();
+            tarvo.waitForFinished(10000);
+        }
+    }
+    QString database() const
+    {
+        const QStringList files = QDir(env.path(QStringLiteral("home/Documents"))).entryList({QStringLiteral("*.db")});
+        return files.isEmpty() ? QString() : env.path(QStringLiteral("home/Documents/") + files.first());
+    }
+    int count(const char* sql) const { return countDatabaseRows(database(), sql); }
+    // The largest partial download under the home folder, work folders included.
+    qint64 largestPartialFile() const
+    {
+        qint64 largest = 0;
+        for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            largest = std::max(largest, QFileInfo(it.next()).size());
+        return largest;
+    }
+
+    // What the program logged and what the execution's rows say, for a failure's message.
+    std::string state() const
+    {
+        QString out;
+        for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile log(it.next());
+            if (log.open(QIODevice::ReadOnly))
+                out += QString::fromUtf8(log.readAll().right(6000));
+        }
+        tarvo::db::SqliteConnection c;
+        c.open(database());
+        out += QStringLiteral("\nsessions: ") +
+               tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral(
+                   "SELECT group_concat(state || ' ' || organization_state || ' ' || IFNULL(error_summary, ''), '; ') "
+                   "FROM playlist_execution_sessions")));
+        out += QStringLiteral("\nitems: ") +
+               tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral(
+                   "SELECT group_concat(video_id || ' ' || state || ' ' || IFNULL(download_id, '-') || ' ' || IFNULL(error_message, ''), '; ') "
+                   "FROM playlist_execution_items")));
+        return out.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestartAndEndsWithSixFiles)
+{
+    if (runInside())
+        return;
+
+    TestHttpServer media;
+    BytesRouteOptions trickled;
+    trickled.trickleBytes = 16 * 1024;
+    trickled.trickleInterval = std::chrono::milliseconds(100);
+    ASSERT_TRUE(serveClips(media, TestMedia::mp4(6, QSize(640, 360)), kSixClips, trickled));
+    writePlaylistListing(listingsFile(), QStringLiteral("PLsix"), QStringLiteral("Six clips"), kSixClips);
+
+    // A first run makes the database and the preferences; then the execution a killed run left
+    // behind is written into them, with one concurrent download.
+    {
+        QProcess first;
+        start(first);
+        quit(first);
+    }
+    ASSERT_FALSE(database().isEmpty());
+    {
+        tarvo::db::SqliteConnection c;
+        c.open(database());
+        c.execute(QStringLiteral(
+                      "INSERT INTO playlist_execution_sessions (id, source_url, source_playlist_id, title, state, "
+                      "selection_mode, default_preset_json, created_at, updated_at) VALUES ('exec-six', "
+                      "'https://www.youtube.com/playlist?list=PLsix', 'yt_PLsix', 'Six clips', 'enumerating', "
+                      "'entire_playlist', ?, strftime('%s','now'), strftime('%s','now'))"),
+                  {tarvo::FormatPresetExtended{}.toJsonText()});
+    }
+    QString preferences;
+    for (QDirIterator it(env.path(QStringLiteral("home/.local/share")), {QStringLiteral("preferences.json")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        preferences = it.next();
+    ASSERT_FALSE(preferences.isEmpty());
+    {
+        tarvo::PreferencesStore store(preferences);
+        store.setInt(QStringLiteral("settings_max_concurrent_downloads"), 1);
+    }
+
+    QProcess tarvo;
+    start(tarvo);
+    // Start-up recovery runs the execution: it is one row of the home list.
+    QStringList rows;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(rows = listRows()).filter(QStringLiteral("Six clips")).isEmpty(); }, 60000))
+        << rows.join(QLatin1Char('\n')).toStdString() << state();
+    screenshot(QStringLiteral("1-execution-row"));
+
+    // At most three items hold unfinished downloads, all the way to the third download.
+    int mostUnfinished = 0;
+    const bool third = QTest::qWaitFor(
+        [&] {
+            mostUnfinished = std::max(mostUnfinished, count("SELECT COUNT(*) FROM playlist_execution_items WHERE "
+                                                            "download_id IS NOT NULL AND state <> 'completed'"));
+            return count("SELECT COUNT(*) FROM downloads WHERE status = 'completed'") == 2 &&
+                   largestPartialFile() > 64 * 1024;
+        },
+        180000);
+    ASSERT_TRUE(third) << shownTexts().toStdString() << state();
+    EXPECT_LE(mostUnfinished, 3);
+    EXPECT_GE(count("SELECT COUNT(*) FROM playlist_execution_items"), 6);
+    screenshot(QStringLiteral("2-third-download"));
+    tarvo.kill();
+    tarvo.waitForFinished(10000);
+    media.clearRequests();
+
+    QProcess again;
+    start(again);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            mostUnfinished = std::max(mostUnfinished, count("SELECT COUNT(*) FROM playlist_execution_items WHERE "
+                                                            "download_id IS NOT NULL AND state <> 'completed'"));
+            return count("SELECT COUNT(*) FROM playlist_execution_items WHERE state = 'completed'") == 6;
+        },
+        240000))
+        << shownTexts().toStdString() << again.readAll().toStdString();
+    EXPECT_LE(mostUnfinished, 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'exec-six' AND state = 'completed'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM downloads"), 6) << "no second download of an item";
+
+    // The interrupted download went on from where it stopped.
+    qint64 resumedFrom = 0;
+    for (const HttpRequest& request : media.requests()) {
+        const QByteArray range = request.header("Range");
+        if (range.startsWith("bytes="))
+            resumedFrom = std::max(resumedFrom, range.mid(6, range.indexOf('-') - 6).toLongLong());
+    }
+    EXPECT_GT(resumedFrom, 0);
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            rows = listRows().filter(QStringLiteral("Six clips"));
+            return rows.size() == 1 && rows.first().contains(QStringLiteral("Completed 6")) &&
+                   !rows.first().contains(QStringLiteral("Downloading"));
+        },
+        30000))
+        << rows.join(QLatin1Char('\n')).toStdString();
+    screenshot(QStringLiteral("3-execution-completed"));
+    quit(again);
+
+    int files = 0;
+    for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        if (file.contains(QStringLiteral("/.")))
+            continue;
+        ++files;
+        EXPECT_FALSE(TestMedia::probe(file).value(QStringLiteral("streams")).toArray().isEmpty()) << file.toStdString();
+        EXPECT_FALSE(QFileInfo(file).fileName().contains(QStringLiteral("(1)"))) << file.toStdString();
+    }
+    EXPECT_EQ(files, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistRecoveryProgram,
+                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+                         playlistProgramBrandName);

@@ -1,0 +1,44 @@
+#pragma once
+// The shared ground of the playlist roads' program tests: the real `tarvo` of each brand in an
+// inner session, the stand-in yt-dlp first on PATH, and clips served from 127.0.0.1.
+
+#include "support/inner_session.h"
+#include "support/playlist_stand_in.h"
+#include "support/program_tools.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvo::test {
+
+class PlaylistProgramTest : public TempEnvTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static InnerSession session();
+    void SetUp() override;
+    bool runInside() { return runCurrentTestInside(session()); }
+
+    // Serves the clip as "/<id>.mp4" for each id and writes the stand-in yt-dlp; false on failure.
+    bool serveClips(TestHttpServer& media, const QString& clip, const QStringList& videoIds,
+                    BytesRouteOptions options = {});
+    QString listingsFile() const { return env.path(QStringLiteral("listings.json")); }
+
+    QProcessEnvironment programEnvironment() const;
+    QString tool(const QString& program, const QStringList& arguments);
+    int drive(const QStringList& arguments);
+    QString shownTexts();
+    // A PNG of the display under screenshots/<suite>/<brand>/<step>.png.
+    void screenshot(const QString& suite, const QString& step);
+
+    QString m_mediaBase;
+};
+
+// "tarvo", else the brand's own part of the program name ("tarvo-pelkin": "pelkin").
+std::string playlistProgramBrandName(const ::testing::TestParamInfo<const char*>& info);
+
+} // namespace tarvo::test
