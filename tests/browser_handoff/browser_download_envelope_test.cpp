@@ -289,3 +289,34 @@ TEST(BrowserDownloadEnvelope, SizeIsCheckedFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BrowserDownloadEnvelope, InboxWrapperIsCheckedFirst)
+{
+    const QString id = QStringLiteral("handoff-0001");
+    const auto wrapped = [&](const std::function<void(QJsonObject&)>& edit) {
+        QJsonObject request = directEnvelope();
+        request["v"] = 3;
+        request["id"] = id;
+        edit(request);
+        return request;
+    };
+    const auto inboxCode = [&](const QJsonObject& request) {
+        try {
+            return QString::number(BrowserDownloadEnvelope::fromInboxJson(request, id).handoffVersion);
+        } catch (const FormatException& e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(inboxCode(wrapped([](auto&) {})), "3");
+    EXPECT_EQ(inboxCode(wrapped([](auto& r) { r["_ack"] = true; r["cookies"] = QJsonArray{}; })), "3");
+    EXPECT_EQ(inboxCode(wrapped([](auto& r) { r["sensitiveRequest"] = QJsonObject{}; })), "handoff_shape_invalid");
+    EXPECT_EQ(inboxCode(wrapped([](auto& r) { r.remove("id"); })), "handoff_shape_invalid");
+    EXPECT_EQ(inboxCode(wrapped([](auto& r) { r["v"] = 1; })), "handoff_version_invalid");
+    EXPECT_EQ(inboxCode(wrapped([](auto& r) { r["v"] = 2.5; })), "handoff_version_invalid");
+    EXPECT_EQ(inboxCode(wrapped([](auto& r) { r["id"] = "handoff-0002"; })), "handoff_identity_invalid");
+    EXPECT_EQ(inboxCode(wrapped([](auto& r) { r["recipe"] = 1; })), "recipe_shape_invalid");
+}
+
+} // namespace

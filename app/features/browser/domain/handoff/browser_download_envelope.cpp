@@ -441,4 +441,21 @@ BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& jso
     return envelope;
 }
 
+BrowserDownloadEnvelope BrowserDownloadEnvelope::fromInboxJson(const QJsonObject& request, const QString& handoffId)
+{
+    if (!hasExactKeys(request, {QStringLiteral("v"), QStringLiteral("id"), QStringLiteral("intent"), QStringLiteral("recipe")},
+                      {QStringLiteral("cookies"), QStringLiteral("sensitiveHeaders"),
+                       QStringLiteral("requestHeaderScopes"), QStringLiteral("_ack"),
+                       QStringLiteral("_acceptBeforeEpochMs")}))
+        envelopeFault("handoff_shape_invalid");
+    const auto version = integerIn(request.value(QStringLiteral("v")), 2, 3);
+    if (!version)
+        envelopeFault("handoff_version_invalid");
+    if (request.value(QStringLiteral("id")) != QJsonValue(handoffId))
+        envelopeFault("handoff_identity_invalid");
+    return fromJson(QJsonObject{{QStringLiteral("intent"), request.value(QStringLiteral("intent"))},
+                                {QStringLiteral("recipe"), request.value(QStringLiteral("recipe"))}},
+                    int(*version));
+}
+
 } // namespace tarvo

@@ -77,6 +77,10 @@ struct BrowserDownloadEnvelope {
     // the UTF-8 size of its compact encoding. Throws FormatException whose message is the code.
     static BrowserDownloadEnvelope fromJson(const QJsonObject& json, int handoffVersion = 2,
                                             std::optional<qint64> encodedBytes = std::nullopt);
+    // An inbox request of the versioned form: its keys, version ("v", 2 or 3) and id are checked
+    // ("handoff_shape_invalid", "handoff_version_invalid", "handoff_identity_invalid") before
+    // the body is parsed as above.
+    static BrowserDownloadEnvelope fromInboxJson(const QJsonObject& request, const QString& handoffId);
 };
 
 // Host tests shared by the parser and the planner.
