@@ -7,6 +7,7 @@
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/storage/app_paths.h"
+#include "startup/browser_handoff_composition.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/services/followed_sources.h"
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"
@@ -83,6 +84,12 @@ QCoro::Task<> ProgramStartupSubsystems::cleanupStaleInbox(ProviderContainer& con
     const DownloadInboxClaimStore inbox(DownloadInboxClaimStore::inboxDirectoryOf(AppPaths::applicationSupportDir()));
     QCoro::Task<> cleanup = inbox.cleanupStale();
     co_await cleanup;
+}
+
+QCoro::Task<> ProgramStartupSubsystems::handleDownloadInbox(ProviderContainer& container, QUrl uri)
+{
+    QCoro::Task<> handling = handleBrowserDownloadInbox(container, std::move(uri));
+    co_await handling;
 }
 
 QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::libraryRecovery(ProviderContainer& container)

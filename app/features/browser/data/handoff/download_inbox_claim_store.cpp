@@ -1,5 +1,6 @@
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 
+#include "core/config/brand_config.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 
@@ -254,7 +255,8 @@ QCoro::Task<> DownloadInboxClaimStore::cleanupStale(TimeSource now) const
         if (name != QLatin1String(".") && name != QLatin1String("..") && isStaleCandidate(name)
             && ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
             && st.st_mtime < cutoff && ::unlinkat(dirFd, entry->d_name, 0) != 0) {
-            appLogger().debug(QStringLiteral("[tarvo-dl] stale inbox cleanup skipped"));
+            appLogger().debug(QStringLiteral("[") + BrandConfig::current().brandWord()
+                              + QStringLiteral("-dl] stale inbox cleanup skipped"));
             co_return;
         }
         if (++seen % 32 == 0) {

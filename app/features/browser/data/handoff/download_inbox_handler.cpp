@@ -1,5 +1,6 @@
 #include "features/browser/data/handoff/download_inbox_handler.h"
 
+#include "core/config/brand_config.h"
 #include "core/database/app_database.h"
 #include "core/database/queries/download_rows.h"
 #include "core/errors/caught_error_text.h"
@@ -68,7 +69,10 @@ DownloadInboxHandler::DownloadInboxHandler(DownloadInboxHandlerDependencies depe
         m_deps.now = systemTimeSource();
 }
 
-QString DownloadInboxHandler::logPrefix() { return QStringLiteral("[tarvo-dl]"); }
+QString DownloadInboxHandler::logPrefix()
+{
+    return QStringLiteral("[") + BrandConfig::current().brandWord() + QStringLiteral("-dl]");
+}
 
 void DownloadInboxHandler::forgetRememberedIds() { rememberedIds().clear(); }
 
