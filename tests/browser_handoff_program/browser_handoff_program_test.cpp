@@ -5,6 +5,7 @@
 // and dark.
 #include "core/l10n/localization.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -63,28 +64,6 @@ protected:
         const QString unavailable = innerSessionUnavailable(session());
         if (!unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
-    }
-    QString tool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-    int drive(const QProcessEnvironment& environment, const QStringList& arguments)
-    {
-        return runAtspiDriver(arguments, environment).exitCode;
-    }
-    QString texts(const QProcessEnvironment& environment) { return runAtspiDriver({QStringLiteral("texts")}, environment).output; }
-    void screenshot(const QProcessEnvironment& environment, const QString& step)
-    {
-        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser_handoff_program");
-        QDir().mkpath(folder);
-        tool(environment, QStringLiteral("ffmpeg"),
-             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-              QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-              folder + QLatin1Char('/') + step + QStringLiteral(".png")});
     }
     // The brand's own folder under the home's data folder: the one the program keeps its
     // preferences in.
@@ -154,7 +133,9 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(bin + brand, {});
         ASSERT_TRUE(program.waitForStarted(30000));
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), home, QStringLiteral("90")}), 0) << program.readAll().toStdString();
+        const auto drive = [&](const QStringList& arguments) { return runAtspiDriver(arguments, environment).exitCode; };
+        const auto texts = [&] { return runAtspiDriver({QStringLiteral("texts")}, environment).output; };
+        ASSERT_EQ(drive({QStringLiteral("wait"), home, QStringLiteral("90")}), 0) << program.readAll().toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !supportFolder(homeDir).isEmpty(); }, 30000));
 
         // The browser side's two steps: the request file, then the link through a second start.
@@ -182,15 +163,15 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
         };
         EXPECT_TRUE(QTest::qWaitFor([&] { const QString r = rows(); return r.contains(title) && r.contains(QStringLiteral("Completed")); },
                                     120000))
-            << rows().toStdString() << texts(environment).toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !landedFile(homeDir, title).isEmpty(); }, 30000)) << texts(environment).toStdString();
+            << rows().toStdString() << texts().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !landedFile(homeDir, title).isEmpty(); }, 30000)) << texts().toStdString();
         QTest::qWait(1500);
-        const bool startsDark = drive(environment, {QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
-        screenshot(environment, brand + QStringLiteral("-handoff-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts(environment).toStdString();
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
+        const bool startsDark = drive({QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
+        grabSessionScreen(environment, QStringLiteral("browser_handoff_program"), brand + QStringLiteral("-handoff-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
+        ASSERT_EQ(drive({QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
         QTest::qWait(800);
-        screenshot(environment, brand + QStringLiteral("-handoff-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
+        grabSessionScreen(environment, QStringLiteral("browser_handoff_program"), brand + QStringLiteral("-handoff-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
 
         const QString landed = landedFile(homeDir, title);
         ASSERT_FALSE(landed.isEmpty());
@@ -203,7 +184,7 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
         again.start(bin + brand, {link});
         ASSERT_TRUE(again.waitForFinished(60000));
 
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
         if (!program.waitForFinished(30000)) {
             program.terminate();
             program.waitForFinished(10000);
