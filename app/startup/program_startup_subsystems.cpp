@@ -6,6 +6,9 @@
 #include "core/platform/mpv_player.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "core/navigation/navigation_notifier.h"
+#include "core/storage/app_paths.h"
+#include "startup/browser_handoff_composition.h"
+#include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/services/followed_sources.h"
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"
 #include "features/vault/presentation/vault_providers.h"
@@ -77,8 +80,16 @@ QCoro::Task<> ProgramStartupSubsystems::vaultStartupMaintenance(ProviderContaine
 QCoro::Task<> ProgramStartupSubsystems::cleanupStaleInbox(ProviderContainer& container)
 {
     record(QStringLiteral("browser_inbox_cleanup"));
-    QCoro::Task<> cleanup = StartupSubsystems::cleanupStaleInbox(container);
+    Q_UNUSED(container);
+    const DownloadInboxClaimStore inbox(DownloadInboxClaimStore::inboxDirectoryOf(AppPaths::applicationSupportDir()));
+    QCoro::Task<> cleanup = inbox.cleanupStale();
     co_await cleanup;
+}
+
+QCoro::Task<> ProgramStartupSubsystems::handleDownloadInbox(ProviderContainer& container, QUrl uri)
+{
+    QCoro::Task<> handling = handleBrowserDownloadInbox(container, std::move(uri));
+    co_await handling;
 }
 
 QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::libraryRecovery(ProviderContainer& container)

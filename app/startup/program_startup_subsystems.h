@@ -34,6 +34,7 @@ public:
     void kickClipboardRadar(ProviderContainer& container) override;
     QCoro::Task<> vaultStartupMaintenance(ProviderContainer& container) override;
     QCoro::Task<> cleanupStaleInbox(ProviderContainer& container) override;
+    QCoro::Task<> handleDownloadInbox(ProviderContainer& container, QUrl uri) override;
     QCoro::Task<LibraryRecoveryReport> libraryRecovery(ProviderContainer& container) override;
     QCoro::Task<> bootFloatingCapture(ProviderContainer& container) override;
     std::shared_ptr<FollowedSources> followedSources(ProviderContainer& container) override;

@@ -1,0 +1,51 @@
+#pragma once
+
+// What both browser vaults share: the chain that runs one change of a vault at a time (each step
+// waits for the one before it, whatever its outcome; the chain itself never fails) and the index
+// of stored ids with their write times.
+
+#include "core/storage/secure_credential_store.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+template <class T> class QPromise;
+
+namespace tarvo {
+
+class BrowserVaultMutationChain {
+public:
+    // The step's turn; the next step may start once the returned handle is gone.
+    QCoro::Task<std::shared_ptr<void>> enter();
+
+private:
+    std::shared_ptr<QPromise<void>> m_tail;
+};
+
+class BrowserVaultIndex {
+public:
+    static constexpr qint64 kMaxTextBytes = 32768;
+
+    // Nothing or an oversized text is empty; a text that is not JSON throws, like a store failure.
+    static QCoro::Task<BrowserVaultIndex> read(SecureCredentialStore& store, QString key, int maxEntries);
+    static BrowserVaultIndex parse(const std::optional<QString>& text, int maxEntries);
+
+    bool contains(const QString& id) const;
+    qsizetype size() const { return m_entries.size(); }
+    // The entry with the smallest time; the first listed on a tie.
+    QString oldest() const;
+    void set(const QString& id, qint64 timeMs);
+    void remove(const QString& id);
+    // Removes and answers the ids written strictly before `cutoffMs`.
+    QStringList takeOlderThan(qint64 cutoffMs);
+    QString toText() const;
+
+private:
+    QList<std::pair<QString, qint64>> m_entries;
+};
+
+} // namespace tarvo

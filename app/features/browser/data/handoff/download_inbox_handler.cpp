@@ -1,0 +1,364 @@
+#include "features/browser/data/handoff/download_inbox_handler.h"
+
+#include "core/config/brand_config.h"
+#include "core/database/app_database.h"
+#include "core/database/queries/download_rows.h"
+#include "core/errors/caught_error_text.h"
+#include "core/errors/general_errors.h"
+#include "core/logging/app_logger.h"
+#include "features/browser/data/handoff/browser_intent_journal.h"
+#include "features/browser/domain/handoff/download_inbox_request.h"
+
+#include <QCoroFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace tarvo {
+
+namespace {
+
+QStringList& rememberedIds()
+{
+    static QStringList ids;
+    return ids;
+}
+
+void forgetId(const QString& id) { rememberedIds().removeAll(id); }
+
+QString claimStatusName(BrowserIntentClaimStatus status)
+{
+    switch (status) {
+    case BrowserIntentClaimStatus::acquired: return QStringLiteral("acquired");
+    case BrowserIntentClaimStatus::inProgress: return QStringLiteral("inProgress");
+    case BrowserIntentClaimStatus::alreadyQueued: return QStringLiteral("alreadyQueued");
+    case BrowserIntentClaimStatus::conflict: return QStringLiteral("conflict");
+    case BrowserIntentClaimStatus::exhausted: return QStringLiteral("exhausted");
+    }
+    return {};
+}
+
+QString inboxLogLine(const QString& text) { return DownloadInboxHandler::logPrefix() + text; }
+
+// The journal keeps the envelope's text as received, "intent" before "recipe".
+QString envelopeTextOf(const QJsonObject& request)
+{
+    const auto compact = [](const QJsonValue& value) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    };
+    return QStringLiteral("{\"intent\":") + compact(request.value(QStringLiteral("intent")))
+           + QStringLiteral(",\"recipe\":") + compact(request.value(QStringLiteral("recipe"))) + QLatin1Char('}');
+}
+
+} // namespace
+
+struct DownloadInboxHandler::Handling {
+    QString id;
+    DownloadInboxClaimStore store;
+    DownloadInboxClaim claim;
+    QJsonObject request;
+    std::optional<BrowserDownloadEnvelope> envelope;
+    std::optional<qint64> attempt;
+    bool secretsStored = false;
+};
+
+DownloadInboxHandler::DownloadInboxHandler(DownloadInboxHandlerDependencies dependencies)
+    : m_deps(std::move(dependencies))
+{
+    if (!m_deps.now)
+        m_deps.now = systemTimeSource();
+}
+
+QString DownloadInboxHandler::logPrefix()
+{
+    return QStringLiteral("[") + BrandConfig::current().brandWord() + QStringLiteral("-dl]");
+}
+
+void DownloadInboxHandler::forgetRememberedIds() { rememberedIds().clear(); }
+
+BrowserHeaderEntries DownloadInboxHandler::sensitiveHeadersForPayload(const QJsonValue& value)
+{
+    if (value.isNull() || value.isUndefined())
+        return {};
+    if (!value.isObject() || value.toObject().size() > 128)
+        throw FormatException(QStringLiteral("sensitive_headers_invalid"));
+    BrowserHeaderEntries entries;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            throw FormatException(QStringLiteral("sensitive_headers_invalid"));
+        entries.append({it.key(), it.value().toString()});
+    }
+    BrowserHeaderEntries clean = BrowserSessionCookieVault::sanitizeSensitiveHeaders(entries);
+    if (clean.size() != entries.size())
+        throw FormatException(QStringLiteral("sensitive_headers_invalid"));
+    return clean;
+}
+
+BrowserHeaderScopes DownloadInboxHandler::requestHeaderScopesForPayload(const QJsonValue& value)
+{
+    if (value.isNull() || value.isUndefined())
+        return {};
+    if (!value.isObject() || value.toObject().size() > 32)
+        throw FormatException(QStringLiteral("request_header_scopes_invalid"));
+    BrowserHeaderScopes scopes;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isObject())
+            throw FormatException(QStringLiteral("request_header_scopes_invalid"));
+        BrowserHeaderEntries headers;
+        const QJsonObject inner = it.value().toObject();
+        for (auto h = inner.begin(); h != inner.end(); ++h) {
+            if (!h.value().isString())
+                throw FormatException(QStringLiteral("request_header_scopes_invalid"));
+            headers.append({h.key(), h.value().toString()});
+        }
+        scopes.append({it.key(), headers});
+    }
+    BrowserHeaderScopes clean = BrowserSessionCookieVault::sanitizeRequestHeaderScopes(scopes);
+    if (clean.size() != scopes.size())
+        throw FormatException(QStringLiteral("request_header_scopes_invalid"));
+    return clean;
+}
+
+void DownloadInboxHandler::answer(const QString& id, const QString& status, const QString& code) const
+{
+    try {
+        DownloadInboxClaimStore(DownloadInboxClaimStore::inboxDirectoryOf(m_deps.applicationSupportDir))
+            .acknowledge(id, status, code);
+    } catch (...) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" acknowledgement failed for ")) + id);
+    }
+}
+
+QCoro::Task<> DownloadInboxHandler::handle(QUrl uri)
+{
+    const QString id = QUrlQuery(uri).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+    if (id.isEmpty()) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" deep link missing id")));
+        co_return;
+    }
+    if (!DownloadInboxClaimStore::isValidHandoffId(id)) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" invalid id")));
+        co_return;
+    }
+    QStringList& remembered = rememberedIds();
+    if (remembered.contains(id))
+        co_return;
+    while (remembered.size() >= 128)
+        remembered.removeFirst();
+    remembered.append(id);
+
+    std::optional<DownloadInboxClaim> claim;
+    QString folder;
+    for (const QString& candidate : DownloadInboxClaimStore::candidateDirectories(m_deps.applicationSupportDir)) {
+        claim = DownloadInboxClaimStore(candidate).claim(id);
+        if (claim) {
+            folder = candidate;
+            break;
+        }
+    }
+    if (!claim) {
+        forgetId(id);
+        appLogger().warning(inboxLogLine(QStringLiteral(" inbox file missing or busy for ")) + id);
+        co_return;
+    }
+    Handling handling{.id = id, .store = DownloadInboxClaimStore(folder), .claim = *claim};
+    try {
+        handling.request = handling.store.read(handling.claim);
+    } catch (...) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" inbox read failed for ")) + id);
+        answer(id, QStringLiteral("rejected"), QStringLiteral("payload_read_failed"));
+        handling.store.complete(handling.claim);
+        forgetId(id);
+        co_return;
+    }
+    if (!DownloadInboxRequest::acceptanceWindowOpen(handling.request, m_deps.now().toMSecsSinceEpoch())) {
+        answer(id, QStringLiteral("rejected"), QStringLiteral("acceptance_deadline_expired"));
+        handling.store.complete(handling.claim);
+        co_return;
+    }
+    const QJsonObject& request = handling.request;
+    if (request.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("file"))
+        || !(request.contains(QStringLiteral("v")) || request.contains(QStringLiteral("intent"))
+             || request.contains(QStringLiteral("recipe")))) {
+        // Direct files and page requests have no road of their own in this build yet.
+        appLogger().warning(inboxLogLine(QStringLiteral(" request form not handled for ")) + id);
+        answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
+        handling.store.complete(handling.claim);
+        co_return;
+    }
+    std::exception_ptr pending;
+    try {
+        QCoro::Task<> road = versionedRoad(handling);
+        co_await road;
+    } catch (...) {
+        pending = std::current_exception();
+    }
+    handling.store.complete(handling.claim);
+    if (pending)
+        std::rethrow_exception(pending);
+}
+
+QCoro::Task<bool> DownloadInboxHandler::answerIfQueued(Handling& handling, const QString& code)
+{
+    const QString intentId = handling.envelope->intentId;
+    QFuture<std::optional<db::Download>> lookup = db::getDownloadByBrowserIntentId(*m_deps.database, intentId);
+    const std::optional<db::Download> row = co_await lookup;
+    if (!row)
+        co_return false;
+    BrowserIntentJournal journal(*m_deps.database, m_deps.now);
+    QFuture<std::optional<qint64>> reconciling = journal.reconcileQueuedDownload(intentId);
+    co_await reconciling;
+    answer(handling.id, QStringLiteral("accepted"), code);
+    co_return true;
+}
+
+QCoro::Task<> DownloadInboxHandler::versionedRoad(Handling& handling)
+{
+    const QString& id = handling.id;
+    const QJsonObject& request = handling.request;
+    std::optional<QString> cookies;
+    BrowserHeaderEntries sensitiveHeaders;
+    BrowserHeaderScopes scopes;
+    try {
+        handling.envelope = BrowserDownloadEnvelope::fromInboxJson(request, id);
+        sensitiveHeaders = sensitiveHeadersForPayload(request.value(QStringLiteral("sensitiveHeaders")));
+        scopes = requestHeaderScopesForPayload(request.value(QStringLiteral("requestHeaderScopes")));
+        if (!sensitiveHeaders.isEmpty() && !scopes.isEmpty())
+            throw FormatException(QStringLiteral("request_header_context_conflict"));
+        DownloadInboxRequest::validateCookieContextExclusivity(request.value(QStringLiteral("cookies")), false,
+                                                               !sensitiveHeaders.isEmpty(), !scopes.isEmpty());
+        cookies = DownloadInboxRequest::netscapeCookies(request.value(QStringLiteral("cookies")));
+        const BrowserSessionCredentials scoped = BrowserSessionCookieVault::scopeCookieHeaderForYtDlp(
+            {.cookies = cookies, .sensitiveHeaders = sensitiveHeaders, .requestHeaderScopes = scopes},
+            handling.envelope->recipe.sourceUrl);
+        cookies = scoped.cookies;
+        sensitiveHeaders = scoped.sensitiveHeaders;
+        scopes = scoped.requestHeaderScopes;
+    } catch (...) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" V2 validation failed for ")) + id);
+        answer(id, QStringLiteral("rejected"), QStringLiteral("envelope_validation_failed"));
+        co_return;
+    }
+    const BrowserDownloadEnvelope& envelope = *handling.envelope;
+    BrowserIntentJournal journal(*m_deps.database, m_deps.now);
+
+    std::exception_ptr failure;
+    QString failureText;
+    try {
+        QFuture<BrowserIntentClaim> claiming =
+            journal.claim(envelopeTextOf(request), id, envelope.handoffVersion, envelope.intentId);
+        const BrowserIntentClaim claim = co_await claiming;
+        switch (claim.status) {
+        case BrowserIntentClaimStatus::conflict:
+        case BrowserIntentClaimStatus::exhausted:
+            appLogger().warning(inboxLogLine(QStringLiteral(" journal rejected ")) + envelope.intentId
+                                + QStringLiteral(": ") + claimStatusName(claim.status));
+            answer(id, QStringLiteral("rejected"), QStringLiteral("intent_journal_rejected"));
+            co_return;
+        case BrowserIntentClaimStatus::alreadyQueued:
+            appLogger().info(inboxLogLine(QStringLiteral(" replay resolved to queue row "))
+                             + QString::number(claim.downloadId.value_or(0)));
+            answer(id, QStringLiteral("accepted"), QStringLiteral("already_queued"));
+            co_return;
+        case BrowserIntentClaimStatus::inProgress:
+            appLogger().info(inboxLogLine(QStringLiteral(" intent already processing: ")) + envelope.intentId);
+            answer(id, QStringLiteral("processing"), QStringLiteral("intent_already_processing"));
+            co_return;
+        case BrowserIntentClaimStatus::acquired: break;
+        }
+        handling.attempt = claim.attempt;
+
+        if (cookies || !sensitiveHeaders.isEmpty() || !scopes.isEmpty()) {
+            QCoro::Task<bool> writing = m_deps.cookieVault->write(envelope.intentId, cookies, scopes, sensitiveHeaders);
+            if (!co_await writing) {
+                QFuture<bool> marking =
+                    journal.markFailed(envelope.intentId, QStringLiteral("cookie_vault_unavailable"), *handling.attempt);
+                if (co_await marking)
+                    answer(id, QStringLiteral("rejected"), QStringLiteral("cookie_vault_unavailable"));
+                else
+                    answer(id, QStringLiteral("processing"), QStringLiteral("intent_ownership_transferred"));
+                co_return;
+            }
+            handling.secretsStored = true;
+        }
+
+        QCoro::Task<Result<DownloadEntity>> materializing =
+            m_deps.materializer->materialize(envelope, cookies, scopes, sensitiveHeaders);
+        const Result<DownloadEntity> result = co_await materializing;
+        if (!result.exceptionOrNull()) {
+            QFuture<std::optional<db::Download>> lookup =
+                db::getDownloadByBrowserIntentId(*m_deps.database, envelope.intentId);
+            const std::optional<db::Download> row = co_await lookup;
+            if (!row)
+                throw StateError(QStringLiteral("browser_intent_download_missing"));
+            QFuture<bool> marking = journal.markQueued(envelope.intentId, row->id, *handling.attempt);
+            if (!co_await marking) {
+                QFuture<std::optional<qint64>> reconciling = journal.reconcileQueuedDownload(envelope.intentId);
+                co_await reconciling;
+            }
+            appLogger().info(inboxLogLine(QStringLiteral(" V2 accepted: ")) + envelope.intentId);
+            answer(id, QStringLiteral("accepted"), QStringLiteral("queue_created"));
+            co_return;
+        }
+        QCoro::Task<bool> recovering = answerIfQueued(handling, QStringLiteral("queue_recovered"));
+        if (co_await recovering) {
+            appLogger().info(inboxLogLine(QStringLiteral(" V2 recovered queued row for ")) + envelope.intentId);
+            co_return;
+        }
+        const Exception* error = result.exceptionOrNull();
+        const QString code = BrowserDownloadIntentMaterializer::rejectionCodeFor(error);
+        QFuture<bool> marking = journal.markFailed(envelope.intentId, error->toString(), *handling.attempt);
+        const bool owned = co_await marking;
+        if (owned && handling.secretsStored) {
+            QCoro::Task<> removing = m_deps.cookieVault->remove(envelope.intentId);
+            co_await removing;
+        }
+        if (owned) {
+            appLogger().warning(inboxLogLine(QStringLiteral(" V2 was not queued for ")) + id + QStringLiteral(": ")
+                                + code);
+            answer(id, QStringLiteral("rejected"), code);
+        } else {
+            answer(id, QStringLiteral("processing"), QStringLiteral("intent_ownership_transferred"));
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+        failureText = caughtErrorText(failure);
+    }
+
+    // Something threw: a row for the intent means it succeeded after all.
+    bool checkFailed = false;
+    try {
+        QCoro::Task<bool> recovering = answerIfQueued(handling, QStringLiteral("queue_recovered_after_error"));
+        if (co_await recovering) {
+            appLogger().warning(inboxLogLine(QStringLiteral(" V2 recovered a queued row after error for ")) + id);
+            co_return;
+        }
+    } catch (...) {
+        appLogger().error(inboxLogLine(QStringLiteral(" V2 queue recovery check failed for ")) + id);
+        checkFailed = true;
+    }
+    bool owned = false;
+    if (handling.attempt) {
+        try {
+            QFuture<bool> marking = journal.markFailed(envelope.intentId, failureText, *handling.attempt);
+            owned = co_await marking;
+        } catch (...) {
+            owned = false;
+        }
+    }
+    if (handling.secretsStored && !checkFailed && owned) {
+        QCoro::Task<> removing = m_deps.cookieVault->remove(envelope.intentId);
+        co_await removing;
+    }
+    if (handling.attempt && !owned) {
+        answer(id, QStringLiteral("processing"), QStringLiteral("intent_ownership_transferred"));
+    } else {
+        appLogger().error(inboxLogLine(QStringLiteral(" V2 failed for ")) + id);
+        answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_failed"));
+    }
+}
+
+} // namespace tarvo

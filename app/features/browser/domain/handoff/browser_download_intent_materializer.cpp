@@ -1,0 +1,254 @@
+#include "features/browser/domain/handoff/browser_download_intent_materializer.h"
+
+#include "core/errors/general_errors.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/platform_detector.h"
+#include "core/utils/video_platform.h"
+#include "features/browser/domain/handoff/browser_recipe_planner.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
+
+#include <QUrl>
+
+namespace tarvo {
+
+namespace {
+
+[[noreturn]] void unsupported(const QString& code) { throw StateError(code); }
+
+QString capabilityOfKind(BrowserRecipeKind kind)
+{
+    switch (kind) {
+    case BrowserRecipeKind::direct: return QStringLiteral("direct-download-v1");
+    case BrowserRecipeKind::hls: return QStringLiteral("hls-download-v1");
+    case BrowserRecipeKind::dash: return QStringLiteral("dash-download-v1");
+    case BrowserRecipeKind::f4m: return QStringLiteral("f4m-download-v1");
+    case BrowserRecipeKind::ytdlp: return QStringLiteral("ytdlp-format-v1");
+    case BrowserRecipeKind::resolved: return QStringLiteral("resolved-media-v1");
+    }
+    return {};
+}
+
+QString fallbackTitle(const QString& sourceUrl)
+{
+    const QString path = QUrl(sourceUrl).path();
+    QString segment = path.section(QLatin1Char('/'), -1);
+    if (segment.isEmpty())
+        return QStringLiteral("browser_media");
+    const qsizetype dot = segment.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        segment = segment.left(dot);
+    const QString clean = FileUtils::sanitizeFilename(segment).trimmed();
+    return clean.isEmpty() ? QStringLiteral("browser_media") : clean;
+}
+
+QString originText(const QString& url)
+{
+    return BrowserSessionCookieVault::originOf(url).value_or(QString());
+}
+
+// Later entries win, names compared as given (all are lower-cased by now).
+void overlay(BrowserHeaderEntries& into, const BrowserHeaderEntries& from)
+{
+    for (const auto& [name, value] : from) {
+        bool replaced = false;
+        for (auto& entry : into)
+            if (entry.first == name) {
+                entry.second = value;
+                replaced = true;
+            }
+        if (!replaced)
+            into.append({name, value});
+    }
+}
+
+HeaderMap headerMapOf(const BrowserHeaderEntries& entries)
+{
+    HeaderMap map;
+    for (const auto& [name, value] : entries)
+        map.insert(name, value);
+    return map;
+}
+
+} // namespace
+
+BrowserDownloadIntentMaterializer::BrowserDownloadIntentMaterializer(BrowserDownloadMaterializerDependencies dependencies)
+    : m_deps(std::move(dependencies))
+{
+}
+
+const QStringList& BrowserDownloadIntentMaterializer::knownCapabilities()
+{
+    static const QStringList tokens{
+        QStringLiteral("direct-download-v1"), QStringLiteral("hls-download-v1"),   QStringLiteral("f4m-download-v1"),
+        QStringLiteral("ytdlp-format-v1"),    QStringLiteral("dash-download-v1"),  QStringLiteral("adaptive-merge-v1"),
+        QStringLiteral("resolved-media-v1"),  QStringLiteral("stream-copy-v1"),    QStringLiteral("fast-trim-v1"),
+        QStringLiteral("exact-trim-v1")};
+    return tokens;
+}
+
+BrowserDownloadMaterializationPlan BrowserDownloadIntentMaterializer::planFor(const BrowserDownloadEnvelope& envelope)
+{
+    const QStringList& required = envelope.requiredDownloaderCapabilities;
+    for (const QString& token : required)
+        if (!knownCapabilities().contains(token))
+            unsupported(QStringLiteral("runtime_incompatible:") + token);
+    if (!required.contains(capabilityOfKind(envelope.recipe.kind)) || !required.contains(QStringLiteral("stream-copy-v1")))
+        unsupported(QStringLiteral("recipe_capabilities_incomplete"));
+    const BrowserDownloadSelection& selection = envelope.selection;
+    if (selection.operation != BrowserDownloadOperation::remux)
+        unsupported(QStringLiteral("transcode_not_supported"));
+    if (selection.targetVideoCodec || selection.targetAudioCodec)
+        unsupported(QStringLiteral("target_codec_not_supported"));
+    if (selection.trim
+        && !required.contains(selection.trim->accuracy == BrowserTrimAccuracy::exact ? QStringLiteral("exact-trim-v1")
+                                                                                     : QStringLiteral("fast-trim-v1")))
+        unsupported(QStringLiteral("trim_capability_missing"));
+    const bool audio = selection.mode == BrowserSelectionMode::audio;
+    const QStringList containers = audio ? QStringList{QStringLiteral("mp3"), QStringLiteral("m4a")}
+                                         : QStringList{QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm")};
+    if (!containers.contains(selection.container))
+        unsupported(QStringLiteral("container_mode_mismatch"));
+
+    const BrowserDownloadRecipe& recipe = envelope.recipe;
+    BrowserDownloadMaterializationPlan plan;
+    const QString given = recipe.title.value_or(QString()).trimmed();
+    plan.title = given.isEmpty() ? QString() : FileUtils::sanitizeFilename(given).trimmed();
+    if (plan.title.isEmpty())
+        plan.title = fallbackTitle(recipe.sourceUrl);
+    plan.mediaType = audio ? MediaType::audio : MediaType::video;
+    plan.qualityKey = BrowserRecipePlanner::qualityKey(envelope);
+    if (recipe.qualityLabel && !recipe.qualityLabel->trimmed().isEmpty())
+        plan.qualityLabel = recipe.qualityLabel->trimmed();
+    else if (audio)
+        plan.qualityLabel = QStringLiteral("Audio");
+    else if (const auto height = BrowserRecipePlanner::youtubeHeightForItag(recipe.videoFormatId))
+        plan.qualityLabel = QString::number(*height) + QLatin1Char('p');
+    else
+        plan.qualityLabel = QStringLiteral("Best available");
+    const auto retryUrl = BrowserRecipePlanner::retrySourceUrl(envelope);
+    plan.sourceUrl = retryUrl.value_or(recipe.sourceUrl);
+    plan.resolvedInfoJson = BrowserRecipePlanner::resolvedInfoJson(envelope);
+    if (retryUrl)
+        plan.retryFormatSelector = BrowserRecipePlanner::retryFormatSelector(envelope);
+    if (selection.trim) {
+        plan.trimStart = std::chrono::milliseconds(selection.trim->startMs);
+        plan.trimEnd = std::chrono::milliseconds(selection.trim->endMs);
+        plan.exactTrim = selection.trim->accuracy == BrowserTrimAccuracy::exact;
+    }
+    return plan;
+}
+
+QString BrowserDownloadIntentMaterializer::rejectionCodeFor(const Exception* error)
+{
+    static const QStringList passThrough{QStringLiteral("wifi_only_required"), QStringLiteral("vault_unlock_required"),
+                                         QStringLiteral("vault_capacity_exceeded"),
+                                         QStringLiteral("insufficient_disk_space"),
+                                         QStringLiteral("library_root_confirmation_required")};
+    if (const auto* app = dynamic_cast<const AppException*>(error))
+        if ((app->kind() == AppException::Kind::Download || app->kind() == AppException::Kind::Network)
+            && passThrough.contains(app->data().toString()))
+            return app->data().toString();
+    return QStringLiteral("materialization_not_queued");
+}
+
+QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materialize(
+    BrowserDownloadEnvelope envelope, std::optional<QString> cookies, BrowserHeaderScopes requestHeaderScopes,
+    BrowserHeaderEntries sensitiveHeaders)
+{
+    const BrowserDownloadMaterializationPlan plan = planFor(envelope);
+    const BrowserDownloadRecipe& recipe = envelope.recipe;
+    const bool audio = plan.mediaType == MediaType::audio;
+
+    // Headers: the recipe's, then the scope of the source, then the sensitive ones.
+    BrowserHeaderScopes scopes = requestHeaderScopes;
+    const QString sourceOrigin = originText(recipe.sourceUrl);
+    if (!scopes.isEmpty()) {
+        BrowserHeaderEntries merged = recipe.headers;
+        for (const auto& [key, headers] : scopes)
+            if (key == sourceOrigin)
+                overlay(merged, headers);
+        bool found = false;
+        for (auto& [key, headers] : scopes)
+            if (key == sourceOrigin) {
+                headers = merged;
+                found = true;
+            }
+        if (!found)
+            scopes.append({sourceOrigin, merged});
+    }
+    BrowserHeaderEntries headers = recipe.headers;
+    overlay(headers, BrowserSessionCookieVault::requestHeadersForUrl(scopes, recipe.sourceUrl));
+    overlay(headers, sensitiveHeaders);
+    std::optional<QString> referer;
+    for (const auto& [name, value] : headers)
+        if (name == QLatin1String("referer"))
+            referer = value;
+    if (!referer)
+        referer = recipe.pageUrl;
+
+    const QString saveFolder = m_deps.saveFolder(recipe.pageUrl.value_or(recipe.sourceUrl), plan.mediaType);
+
+    Quality quality;
+    quality.qualityText = plan.qualityLabel;
+    quality.encryptedUrl = plan.qualityKey;
+    quality.mediaType = plan.mediaType;
+    quality.vcodec = recipe.videoCodec;
+    quality.acodec = recipe.audioCodec;
+    quality.isAudioOnly = audio;
+
+    VideoInfo info;
+    info.url = plan.sourceUrl;
+    info.title = plan.title;
+    info.platform = videoPlatformName(PlatformDetector::detectPlatform(recipe.pageUrl.value_or(recipe.sourceUrl)));
+    info.downloadMethod = QStringLiteral("ytdlp");
+    info.availableQualities = {quality};
+
+    const bool stamped = recipe.kind != BrowserRecipeKind::ytdlp
+                         && (plan.sourceUrl == recipe.sourceUrl || plan.resolvedInfoJson)
+                         && (referer || !headers.isEmpty() || !scopes.isEmpty());
+    if (stamped) {
+        SniffStampOptions options;
+        options.headers = headerMapOf(headers);
+        if (!scopes.isEmpty()) {
+            QMap<QString, HeaderMap> byOrigin;
+            for (const auto& [key, scoped] : scopes)
+                byOrigin.insert(key, headerMapOf(scoped));
+            options.requestHeadersByOrigin = byOrigin;
+        } else if (!sensitiveHeaders.isEmpty()) {
+            options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{sourceOrigin, headerMapOf(headers)}};
+        }
+        options.isHlsManifest = recipe.kind == BrowserRecipeKind::hls;
+        DownloadRefererHolder::stamp(plan.sourceUrl, referer.value_or(plan.sourceUrl), plan.title, options);
+    }
+
+    StartDownloadRequest request;
+    request.videoInfo = info;
+    request.quality = quality;
+    request.savePath = saveFolder;
+    request.startPaused = false;
+    request.proxyUrl = m_deps.proxyUrl ? m_deps.proxyUrl() : std::nullopt;
+    request.cookiesNetscapeContent = cookies;
+    request.requireWebViewSnapshot = false;
+    request.resolvedMediaInfoJson = plan.resolvedInfoJson;
+    request.youtubeRefreshFormat = plan.retryFormatSelector;
+    if (!audio) {
+        if (envelope.selection.container == QLatin1String("mkv"))
+            request.containerFormatPreference = ContainerFormatPreference::mkv;
+        else if (envelope.selection.container == QLatin1String("webm"))
+            request.containerFormatPreference = ContainerFormatPreference::webm;
+        else
+            request.containerFormatPreference = ContainerFormatPreference::mp4;
+    } else {
+        request.containerFormatPreference = ContainerFormatPreference::mp4;
+    }
+    request.forceRemux = !audio;
+    request.sectionStartTime = plan.trimStart;
+    request.sectionEndTime = plan.trimEnd;
+    request.browserIntentId = envelope.intentId;
+    request.audioLanguage = recipe.audioLanguage;
+    request.forceKeyframesAtCuts = plan.exactTrim;
+    QCoro::Task<Result<DownloadEntity>> starting = m_deps.start(std::move(request));
+    co_return co_await starting;
+}
+
+} // namespace tarvo

@@ -1,0 +1,64 @@
+#pragma once
+
+// Builds one download from a validated envelope: checks what the browser side requires of us,
+// derives title, quality and source from the recipe, merges the captured headers and cookies,
+// picks the folder and hands everything to the start use case so that the record carries the
+// envelope's intent id.
+
+#include "core/errors/app_exception.h"
+#include "core/errors/result.h"
+#include "features/browser/domain/handoff/browser_download_envelope.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/media_type.h"
+#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/usecases/start_download_request.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tarvo {
+
+struct BrowserDownloadMaterializationPlan {
+    QString title;
+    MediaType mediaType = MediaType::video;
+    QString qualityKey;
+    QString qualityLabel;
+    QString sourceUrl;
+    std::optional<QString> resolvedInfoJson;
+    std::optional<QString> retryFormatSelector;
+    std::optional<std::chrono::milliseconds> trimStart;
+    std::optional<std::chrono::milliseconds> trimEnd;
+    bool exactTrim = false;
+};
+
+struct BrowserDownloadMaterializerDependencies {
+    std::function<QCoro::Task<Result<DownloadEntity>>(StartDownloadRequest)> start;
+    // The folder of a browser download of that media type found on that address.
+    std::function<QString(QString uri, MediaType mediaType)> saveFolder;
+    std::function<std::optional<QString>()> proxyUrl;
+};
+
+class BrowserDownloadIntentMaterializer {
+public:
+    explicit BrowserDownloadIntentMaterializer(BrowserDownloadMaterializerDependencies dependencies);
+
+    // Throws UnsupportedOperation-style StateErrors whose message is the code
+    // ("runtime_incompatible:<token>", "recipe_capabilities_incomplete", "transcode_not_supported",
+    // "target_codec_not_supported", "trim_capability_missing", "container_mode_mismatch").
+    static BrowserDownloadMaterializationPlan planFor(const BrowserDownloadEnvelope& envelope);
+    // The code a failed materialisation is reported with.
+    static QString rejectionCodeFor(const Exception* error);
+    static const QStringList& knownCapabilities();
+
+    QCoro::Task<Result<DownloadEntity>> materialize(BrowserDownloadEnvelope envelope, std::optional<QString> cookies,
+                                                    BrowserHeaderScopes requestHeaderScopes,
+                                                    BrowserHeaderEntries sensitiveHeaders = {});
+
+private:
+    BrowserDownloadMaterializerDependencies m_deps;
+};
+
+} // namespace tarvo

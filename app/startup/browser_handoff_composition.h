@@ -1,0 +1,15 @@
+#pragma once
+
+// The companion browser's download hand-off as the program runs it: the inbox handler over the
+// application's database, the secure store's session vault and the shared start use case.
+
+#include <QCoroTask>
+#include <QUrl>
+
+namespace tarvo {
+
+class ProviderContainer;
+
+QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri);
+
+} // namespace tarvo
