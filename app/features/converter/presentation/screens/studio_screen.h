@@ -22,6 +22,11 @@ class QVBoxLayout;
 namespace tarvo {
 
 class PlayerScreens;
+class StudioToolPanel;
+namespace StudioPanelKit {
+class StepLabel;
+class ToolHeader;
+} // namespace StudioPanelKit
 struct ConversionJob;
 
 // The converter destination: the tool sidebar, the mode bar, the file zone and the tool's step,
@@ -68,6 +73,7 @@ private:
     QWidget* buildProcessView();
     void setValues();
     void rebuildToolStep();
+    StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
     QWidget* jobTile(const ConversionJob& job, QWidget* parent);
     void showLog(const ConversionJob& job);
@@ -80,9 +86,8 @@ private:
     QPushButton* m_libraryTab = nullptr;
     QStackedWidget* m_modes = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QLabel* m_toolName = nullptr;
-    QLabel* m_toolDesc = nullptr;
-    QLabel* m_stepFiles = nullptr;
+    StudioPanelKit::ToolHeader* m_toolHeader = nullptr;
+    StudioPanelKit::StepLabel* m_stepFiles = nullptr;
     QCheckBox* m_batchToggle = nullptr;
     QWidget* m_fileZone = nullptr;
     QLabel* m_fileName = nullptr;
@@ -92,10 +97,11 @@ private:
     QPushButton* m_clearButton = nullptr;
     QWidget* m_batchList = nullptr;
     QListWidget* m_batchRows = nullptr;
-    QLabel* m_stepConfig = nullptr;
+    StudioPanelKit::StepLabel* m_stepConfig = nullptr;
     QVBoxLayout* m_toolStep = nullptr;
     QWidget* m_toolStepContent = nullptr;
     QString m_toolStepKey;
+    StudioToolPanel* m_toolPanel = nullptr;
     QLabel* m_outputFolder = nullptr;
     QVBoxLayout* m_recent = nullptr;
     QWidget* m_recentContent = nullptr;
