@@ -62,6 +62,9 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
     options.player = container.readShared(playerScreensProvider);
     std::shared_ptr<ConversionRepository> repository = container.readShared(conversionRepositoryProvider);
     options.jobLog = [repository](const QString& id) { return repository->getJobLog(id); };
+    options.librarySearch = container.readShared(studioSearchProvider);
+    options.libraryFilter = container.readShared(studioStatusFilterProvider);
+    options.libraryGroupBy = container.readShared(studioGroupByProvider);
     return new StudioScreen(std::move(options), parent);
 }
 

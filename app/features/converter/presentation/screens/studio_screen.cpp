@@ -12,6 +12,7 @@
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/kit/studio_tool_panel.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
+#include "features/converter/presentation/screens/studio_library_view.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -190,9 +191,17 @@ StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), 
     m_modes->addWidget(buildProcessView());
     auto* libraryPage = new QWidget(m_modes);
     auto* libraryColumn = new QVBoxLayout(libraryPage);
-    libraryColumn->setContentsMargins(24, 16, 24, 0);
-    m_library = new QListWidget(libraryPage);
-    m_library->setAccessibleName(studioText(QStringLiteral("mode.library")));
+    libraryColumn->setContentsMargins(0, 0, 0, 0);
+    StudioLibraryView::Options library;
+    library.queue = m_options.workspace.queue;
+    library.selection = m_options.workspace.selection;
+    library.search = m_options.librarySearch;
+    library.filter = m_options.libraryFilter;
+    library.groupBy = m_options.libraryGroupBy;
+    library.clock = m_options.clock;
+    library.confirmDelete = m_options.confirmDelete;
+    library.play = [this](const ConversionJob& job) { openResult(job); };
+    m_library = new StudioLibraryView(std::move(library), libraryPage);
     libraryColumn->addWidget(m_library);
     m_modes->addWidget(libraryPage);
     column->addWidget(m_modes, 1);
@@ -559,11 +568,6 @@ void StudioScreen::refreshJobs()
         column->addWidget(jobTile(recent[i], m_recentContent));
     m_seeAll->setText(studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
     m_seeAll->setVisible(jobs.size() > 4);
-    m_library->clear();
-    if (recent.isEmpty())
-        m_library->addItem(studioText(QStringLiteral("library.empty")));
-    for (const ConversionJob& job : recent)
-        m_library->addItem(QStringLiteral("%1 · %2 · %3").arg(job.outputFilename, job.presetName.value_or(QString()), studioStatusText(job)));
 }
 
 QWidget* StudioScreen::jobTile(const ConversionJob& job, QWidget* parent)

@@ -2,6 +2,10 @@
 
 #include "features/converter/presentation/state/studio_host.h"
 #include "features/converter/presentation/state/studio_workspace.h"
+#include "features/converter/domain/services/studio_library.h"
+#include "core/providers/value_holder.h"
+
+#include <QDateTime>
 
 #include <QHash>
 #include <QWidget>
@@ -23,6 +27,7 @@ namespace tarvo {
 
 class PlayerScreens;
 class StudioToolPanel;
+class StudioLibraryView;
 namespace StudioPanelKit {
 class StepLabel;
 class ToolHeader;
@@ -44,12 +49,20 @@ public:
         std::function<QString(QWidget*, const QString& title, const QString& start)> chooseFolder;
         // A job's ffmpeg log; none when none was kept.
         std::function<std::optional<QString>(const QString& jobId)> jobLog;
+        // The job library's search, tab and grouping, kept while the program runs; its clock
+        // and its question before files are deleted (the view's own when empty).
+        std::shared_ptr<ValueHolder<QString>> librarySearch;
+        std::shared_ptr<ValueHolder<StudioStatusFilter>> libraryFilter;
+        std::shared_ptr<ValueHolder<StudioGroupBy>> libraryGroupBy;
+        std::function<QDateTime()> clock;
+        std::function<QCoro::Task<bool>(QWidget*, int count)> confirmDelete;
     };
 
     StudioScreen(Options options, QWidget* parent = nullptr);
     ~StudioScreen() override;
 
     StudioWorkspace& workspace() { return *m_workspace; }
+    StudioLibraryView* library() const { return m_library; }
 
     // StudioHost
     QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
@@ -106,7 +119,7 @@ private:
     QVBoxLayout* m_recent = nullptr;
     QWidget* m_recentContent = nullptr;
     QPushButton* m_seeAll = nullptr;
-    QListWidget* m_library = nullptr;
+    StudioLibraryView* m_library = nullptr;
     // What the recent results were built for: ids with their statuses, newest first.
     QString m_recentKey;
     QHash<QString, QLabel*> m_tileLines;
