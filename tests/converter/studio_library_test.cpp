@@ -204,7 +204,7 @@ TEST_F(StudioLibraryTest, AProgressTickRepaintsOneRowAndAMembershipChangeResets)
     EXPECT_EQ(model.resets(), resets);
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 8);
-    EXPECT_EQ(model.rowAt(8).job.progress, 0.5);
+    EXPECT_EQ(model.jobAt(8).progress, 0.5);
     // A selection repaints its row only.
     model.setInputs({jobs, {}, StudioStatusFilter::all, StudioGroupBy::date, {QStringLiteral("3")}, now});
     EXPECT_EQ(model.resets(), resets);

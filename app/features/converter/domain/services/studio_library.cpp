@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tarvo {
 
@@ -38,16 +40,26 @@ int studioStatusCount(const QList<ConversionJob>& jobs, StudioStatusFilter filte
     return int(std::count_if(jobs.begin(), jobs.end(), [filter](const ConversionJob& job) { return studioMatchesStatus(job.status, filter); }));
 }
 
-QList<ConversionJob> studioVisibleJobs(const QList<ConversionJob>& jobs, const QString& search, StudioStatusFilter filter)
+QList<int> studioVisibleIndices(const QList<ConversionJob>& jobs, const QString& search, StudioStatusFilter filter)
 {
     const QString q = search.trimmed().toLower();
-    QList<ConversionJob> visible;
-    for (const ConversionJob& job : jobs) {
-        if (!q.isEmpty() && !job.outputFilename.toLower().contains(q) && !job.inputFilename.toLower().contains(q))
+    QList<int> visible;
+    visible.reserve(jobs.size());
+    for (int i = 0; i < jobs.size(); ++i) {
+        const ConversionJob& job = jobs[i];
+        if (!q.isEmpty() && !job.outputFilename.contains(q, Qt::CaseInsensitive) && !job.inputFilename.contains(q, Qt::CaseInsensitive))
             continue;
         if (studioMatchesStatus(job.status, filter))
-            visible << job;
+            visible << i;
     }
+    return visible;
+}
+
+QList<ConversionJob> studioVisibleJobs(const QList<ConversionJob>& jobs, const QString& search, StudioStatusFilter filter)
+{
+    QList<ConversionJob> visible;
+    for (int i : studioVisibleIndices(jobs, search, filter))
+        visible << jobs[i];
     return visible;
 }
 
@@ -119,25 +131,78 @@ QStringList studioLibraryOrder(StudioGroupBy groupBy, QStringList labels)
     return ordered;
 }
 
-QList<StudioJobGroup> studioLibraryGroups(const QList<ConversionJob>& visible, StudioGroupBy groupBy, const QDateTime& now)
+namespace {
+
+// The labels of one grouping, read once per walk rather than once per job.
+struct StudioGroupLabels {
+    QString today, yesterday, thisWeek, earlier, other;
+    QDate todayDate;
+    explicit StudioGroupLabels(const QDateTime& now)
+        : today(studioLibraryText("today")), yesterday(studioLibraryText("yesterday")), thisWeek(studioLibraryText("thisWeek")),
+          earlier(studioLibraryText("earlier")), other(studioLibraryText("other")), todayDate(now.toLocalTime().date())
+    {
+    }
+    QString day(const QDateTime& created) const
+    {
+        const QDate date = created.timeSpec() == Qt::LocalTime ? created.date() : created.toLocalTime().date();
+        const qint64 days = date.daysTo(todayDate);
+        return days <= 0 ? today : days == 1 ? yesterday : days <= 6 ? thisWeek : earlier;
+    }
+};
+
+} // namespace
+
+QList<StudioJobGroupIndices> studioLibraryGroupIndices(const QList<ConversionJob>& jobs, const QList<int>& visible, StudioGroupBy groupBy,
+                                                       const QDateTime& now)
 {
+    const StudioGroupLabels labels(now);
     QHash<QString, int> index;
-    QList<StudioJobGroup> found;
-    for (const ConversionJob& job : visible) {
-        const QString label = studioLibraryKeyFor(job, groupBy, now);
+    QList<StudioJobGroupIndices> found;
+    for (int position : visible) {
+        const ConversionJob& job = jobs[position];
+        QString label;
+        if (groupBy == StudioGroupBy::date)
+            label = labels.day(job.createdAt);
+        else if (groupBy == StudioGroupBy::tool)
+            label = job.presetName && !job.presetName->isEmpty() ? *job.presetName : labels.other;
+        else
+            label = studioLibraryKeyFor(job, groupBy, now);
         auto it = index.find(label);
         if (it == index.end()) {
             it = index.insert(label, int(found.size()));
-            found << StudioJobGroup{label, {}};
+            found << StudioJobGroupIndices{label, {}};
         }
-        found[*it].jobs << job;
+        found[*it].jobs << position;
     }
-    for (StudioJobGroup& group : found)
-        std::stable_sort(group.jobs.begin(), group.jobs.end(), [](const ConversionJob& a, const ConversionJob& b) { return a.createdAt > b.createdAt; });
-    QList<StudioJobGroup> ordered;
+    // Local times are compared by their date and clock, which asks the time zone nothing; a tick
+    // of a long list would otherwise look the zone up for every job.
+    std::vector<std::pair<qint64, qint64>> created(size_t(jobs.size()));
+    for (int position : visible) {
+        const QDateTime& at = jobs[position].createdAt;
+        const QDateTime local = at.timeSpec() == Qt::LocalTime ? at : at.toLocalTime();
+        created[size_t(position)] = {local.date().toJulianDay(), local.time().msecsSinceStartOfDay()};
+    }
+    for (StudioJobGroupIndices& group : found)
+        std::stable_sort(group.jobs.begin(), group.jobs.end(), [&created](int a, int b) { return created[size_t(a)] > created[size_t(b)]; });
+    QList<StudioJobGroupIndices> ordered;
     for (const QString& label : studioLibraryOrder(groupBy, index.keys()))
         ordered << found[index.value(label)];
     return ordered;
+}
+
+QList<StudioJobGroup> studioLibraryGroups(const QList<ConversionJob>& visible, StudioGroupBy groupBy, const QDateTime& now)
+{
+    QList<int> all;
+    for (int i = 0; i < visible.size(); ++i)
+        all << i;
+    QList<StudioJobGroup> groups;
+    for (const StudioJobGroupIndices& group : studioLibraryGroupIndices(visible, all, groupBy, now)) {
+        StudioJobGroup out{group.label, {}};
+        for (int i : group.jobs)
+            out.jobs << visible[i];
+        groups << out;
+    }
+    return groups;
 }
 
 } // namespace tarvo

@@ -33,4 +33,14 @@ struct StudioJobGroup {
 // The groups in display order, each newest first.
 QList<StudioJobGroup> studioLibraryGroups(const QList<ConversionJob>& visible, StudioGroupBy groupBy, const QDateTime& now);
 
+// The same over positions in a job list, which a list of a thousand jobs walks without copying
+// one: the visible positions in order, and the groups of those positions.
+QList<int> studioVisibleIndices(const QList<ConversionJob>& jobs, const QString& search, StudioStatusFilter filter);
+struct StudioJobGroupIndices {
+    QString label;
+    QList<int> jobs;
+};
+QList<StudioJobGroupIndices> studioLibraryGroupIndices(const QList<ConversionJob>& jobs, const QList<int>& visible, StudioGroupBy groupBy,
+                                                       const QDateTime& now);
+
 } // namespace tarvo

@@ -81,24 +81,29 @@ bool studioLibraryRowLooksSame(const ConversionJob& a, const ConversionJob& b)
 
 void StudioLibraryModel::setInputs(Inputs inputs)
 {
-    const QList<ConversionJob> visible = studioVisibleJobs(inputs.jobs, inputs.search, inputs.filter);
+    // Read through a const view: a write access would copy every job of a shared list.
+    const QList<ConversionJob>& jobs = inputs.jobs;
+    const QList<int> visible = studioVisibleIndices(jobs, inputs.search, inputs.filter);
     QList<Row> rows;
     QStringList ids;
     ids.reserve(visible.size());
-    for (const ConversionJob& job : visible)
-        ids << job.id;
-    for (const StudioJobGroup& group : studioLibraryGroups(visible, inputs.groupBy, inputs.now)) {
-        rows << Row{true, group.label, int(group.jobs.size()), {}, false};
-        for (const ConversionJob& job : group.jobs)
-            rows << Row{false, {}, 0, job, inputs.selection.contains(job.id)};
+    for (int i : visible)
+        ids << jobs[i].id;
+    for (const StudioJobGroupIndices& group : studioLibraryGroupIndices(jobs, visible, inputs.groupBy, inputs.now)) {
+        rows << Row{true, group.label, int(group.jobs.size()), -1, false};
+        for (int i : group.jobs)
+            rows << Row{false, {}, 0, i, inputs.selection.contains(jobs[i].id)};
     }
+    const QList<ConversionJob> before = m_inputs.jobs;
     m_inputs = std::move(inputs);
     m_visibleIds = std::move(ids);
+    const QList<ConversionJob>& after = m_inputs.jobs;
     bool sameShape = rows.size() == m_rows.size();
+    const QList<Row>& current = m_rows;
     for (int i = 0; sameShape && i < rows.size(); ++i) {
-        const Row& a = rows[i];
-        const Row& b = m_rows[i];
-        sameShape = a.header == b.header && (a.header ? a.label == b.label && a.count == b.count : a.job.id == b.job.id);
+        const Row& a = std::as_const(rows)[i];
+        const Row& b = current[i];
+        sameShape = a.header == b.header && (a.header ? a.label == b.label && a.count == b.count : after[a.jobIndex].id == before[b.jobIndex].id);
     }
     if (!sameShape) {
         beginResetModel();
@@ -108,11 +113,16 @@ void StudioLibraryModel::setInputs(Inputs inputs)
         return;
     }
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i].header)
+        const Row& next = std::as_const(rows)[i];
+        const Row& was = current[i];
+        if (next.header)
             continue;
-        if (rows[i].selected == m_rows[i].selected && studioLibraryRowLooksSame(rows[i].job, m_rows[i].job))
+        const bool same = next.selected == was.selected && studioLibraryRowLooksSame(after[next.jobIndex], before[was.jobIndex]);
+        if (next.jobIndex != was.jobIndex)
+            m_rows[i].jobIndex = next.jobIndex;
+        if (same)
             continue;
-        m_rows[i] = std::move(rows[i]);
+        m_rows[i] = next;
         const QModelIndex changed = index(i);
         Q_EMIT dataChanged(changed, changed);
     }
@@ -128,16 +138,30 @@ QVariant StudioLibraryModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row& row = m_rows[index.row()];
+    if (row.header) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return row.label;
+        case Qt::AccessibleTextRole:
+            return QStringLiteral("%1 %2").arg(row.label).arg(row.count);
+        case headerRole:
+            return true;
+        case countRole:
+            return row.count;
+        default:
+            return {};
+        }
+    }
+    const ConversionJob& job = m_inputs.jobs.at(row.jobIndex);
     switch (role) {
     case Qt::DisplayRole:
-        return row.header ? row.label : row.job.outputFilename;
+        return job.outputFilename;
     case Qt::AccessibleTextRole:
-        return row.header ? QStringLiteral("%1 %2").arg(row.label).arg(row.count)
-                          : row.job.outputFilename + QStringLiteral(", ") + studioLibraryMetaLine(row.job);
+        return job.outputFilename + QStringLiteral(", ") + studioLibraryMetaLine(job);
     case headerRole:
-        return row.header;
+        return false;
     case jobIdRole:
-        return row.job.id;
+        return job.id;
     case countRole:
         return row.count;
     case selectedRole:

@@ -31,7 +31,8 @@ public:
         bool header = false;
         QString label;
         int count = 0;
-        ConversionJob job;
+        // The job's place in the inputs' list; -1 on a heading.
+        int jobIndex = -1;
         bool selected = false;
     };
 
@@ -48,6 +49,8 @@ public:
 
     void setInputs(Inputs inputs);
     const Row& rowAt(int row) const { return m_rows.at(row); }
+    // The job of a job row.
+    const ConversionJob& jobAt(int row) const { return m_inputs.jobs.at(m_rows.at(row).jobIndex); }
     // The ids that pass the search and the tab, in queue order (before grouping).
     const QStringList& visibleIds() const { return m_visibleIds; }
     int totalCount() const { return int(m_inputs.jobs.size()); }

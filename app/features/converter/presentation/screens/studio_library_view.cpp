@@ -167,7 +167,7 @@ public:
             painter->restore();
             return;
         }
-        const ConversionJob& job = row.job;
+        const ConversionJob& job = model->jobAt(index.row());
         const QList<StudioLibraryAction> actions = studioLibraryRowActions(job);
         const LibraryRowGeometry g = libraryRowGeometry(option.rect, int(actions.size()), option.direction);
         QPainterPath card;
@@ -226,7 +226,7 @@ public:
         if (mouse->button() != Qt::LeftButton)
             return false;
         const auto* library = static_cast<const StudioLibraryModel*>(model);
-        const ConversionJob job = library->rowAt(index.row()).job;
+        const ConversionJob job = library->jobAt(index.row());
         const QList<StudioLibraryAction> actions = studioLibraryRowActions(job);
         const LibraryRowGeometry g = libraryRowGeometry(option.rect, int(actions.size()), option.direction);
         const QPoint at = mouse->position().toPoint();
@@ -263,7 +263,7 @@ public:
         if (event->type() != QEvent::ToolTip || index.data(StudioLibraryModel::headerRole).toBool())
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         const auto* library = static_cast<const StudioLibraryModel*>(index.model());
-        const QList<StudioLibraryAction> actions = studioLibraryRowActions(library->rowAt(index.row()).job);
+        const QList<StudioLibraryAction> actions = studioLibraryRowActions(library->jobAt(index.row()));
         const LibraryRowGeometry g = libraryRowGeometry(option.rect, int(actions.size()), option.direction);
         for (int i = 0; i < actions.size(); ++i)
             if (g.buttons[i].contains(event->pos())) {
@@ -484,7 +484,9 @@ QString StudioLibraryView::deleteBody(int count)
 
 void StudioLibraryView::showAnew()
 {
-    const QList<ConversionJob> jobs = m_options.queue ? m_options.queue->jobs() : QList<ConversionJob>();
+    const QList<ConversionJob> jobs = m_options.jobs    ? m_options.jobs()
+                                      : m_options.queue ? m_options.queue->jobs()
+                                                        : QList<ConversionJob>();
     const StudioStatusFilter filter = m_options.filter->value();
     const AppSemanticColors roles = AppColors::roles();
     for (QPushButton* tab : m_tabs) {
@@ -494,21 +496,29 @@ void StudioLibraryView::showAnew()
         const bool marked = tabFilter == filter;
         auto* text = tab->findChild<QLabel*>();
         const QString label = libraryTabLabel(tabFilter).toHtmlEscaped();
-        text->setText(QStringLiteral("<span style=\"color:%1;%2\">%3</span> <b style=\"color:%1\">%4</b>")
-                          .arg(AppColors::css(marked ? roles.accent : roles.textMuted), marked ? QStringLiteral("font-weight:bold;") : QString(), label)
-                          .arg(count));
-        tab->setAccessibleName(QStringLiteral("%1 %2").arg(libraryTabLabel(tabFilter)).arg(count));
+        const QString html = QStringLiteral("<span style=\"color:%1;%2\">%3</span> <b style=\"color:%1\">%4</b>")
+                                 .arg(AppColors::css(marked ? roles.accent : roles.textMuted), marked ? QStringLiteral("font-weight:bold;") : QString(), label)
+                                 .arg(count);
+        // A progress tick changes no count: the tabs are left as they are.
+        if (text->text() != html) {
+            text->setText(html);
+            tab->setAccessibleName(QStringLiteral("%1 %2").arg(libraryTabLabel(tabFilter)).arg(count));
+        }
+        if (tab->property("marked").isValid() && tab->property("marked").toBool() == marked)
+            continue;
         tab->setProperty("marked", marked);
         tab->setStyleSheet(marked ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                         .arg(AppColors::css(AppColors::withOpacity(roles.accent, 0.10)), AppColors::css(roles.accent))
                                   : QStringLiteral("QPushButton { background: transparent; border: 1px solid transparent; border-radius: 8px; }"));
     }
-    m_search->setPlaceholderText(libraryText("searchFiles", {{QStringLiteral("count"), QString::number(jobs.size())}}));
+    const QString hint = libraryText("searchFiles", {{QStringLiteral("count"), QString::number(jobs.size())}});
+    if (m_search->placeholderText() != hint)
+        m_search->setPlaceholderText(hint);
     if (m_search->text() != m_options.search->value())
         m_search->setText(m_options.search->value());
-    for (int i = 0; i < m_group->count(); ++i)
-        if (StudioGroupBy(m_group->itemData(i).toInt()) == m_options.groupBy->value())
-            m_group->setCurrentIndex(i);
+    const int group = m_group->findData(int(m_options.groupBy->value()));
+    if (group >= 0 && group != m_group->currentIndex())
+        m_group->setCurrentIndex(group);
 
     const QSet<QString> selection = m_options.selection->value();
     m_model->setInputs({jobs, m_options.search->value(), filter, m_options.groupBy->value(), selection, now()});
@@ -517,7 +527,9 @@ void StudioLibraryView::showAnew()
     m_selectedCount->setText(l10n(QStringLiteral("youtubePlaylist.selectedCount"), {{QStringLiteral("count"), QString::number(selection.size())}}));
     const bool allVisibleSelected =
         !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [&](const QString& id) { return selection.contains(id); });
-    m_selectAll->setText(l10n(allVisibleSelected ? QStringLiteral("youtubePlaylist.deselectAll") : QStringLiteral("youtubePlaylist.selectAll")));
+    const QString toggle = l10n(allVisibleSelected ? QStringLiteral("youtubePlaylist.deselectAll") : QStringLiteral("youtubePlaylist.selectAll"));
+    if (m_selectAll->text() != toggle)
+        m_selectAll->setText(toggle);
     m_content->setCurrentIndex(jobs.isEmpty() ? 1 : visible.isEmpty() ? 2 : 0);
 }
 

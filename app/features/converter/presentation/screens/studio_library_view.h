@@ -31,6 +31,8 @@ class StudioLibraryView : public QWidget {
 public:
     struct Options {
         std::shared_ptr<ConversionQueueNotifier> queue;
+        // The jobs shown; the queue's when empty.
+        std::function<QList<ConversionJob>()> jobs;
         std::shared_ptr<StudioSelectionNotifier> selection;
         std::shared_ptr<ValueHolder<QString>> search;
         std::shared_ptr<ValueHolder<StudioStatusFilter>> filter;
@@ -44,6 +46,9 @@ public:
     };
 
     explicit StudioLibraryView(Options options, QWidget* parent = nullptr);
+
+    // Shows the jobs and the shared holders anew; called on each of their changes.
+    void showAnew();
 
     // What a row's button or menu entry does.
     void runAction(const QString& jobId, StudioLibraryAction action);
@@ -67,7 +72,6 @@ public:
     static QString deleteBody(int count);
 
 private:
-    void showAnew();
     void run(QCoro::Task<> task);
     QCoro::Task<> deleteOne(QString id);
     QDateTime now() const;
