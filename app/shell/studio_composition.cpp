@@ -39,6 +39,7 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
     };
     std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
     deps.ffmpegPath = [binaries]() -> QCoro::Task<std::optional<QString>> { co_return co_await binaries->getBinaryPath(BinaryType::ffmpeg); };
+    deps.whisper = container.readShared(whisperServiceProvider);
     deps.outputDir = container.readShared(studioOutputDirProvider);
     deps.presets = container.readShared(studioPresetsProvider);
     deps.selection = container.readShared(studioSelectionProvider);
