@@ -503,6 +503,8 @@ void StudioLibraryView::showAnew()
         if (text->text() != html) {
             text->setText(html);
             tab->setAccessibleName(QStringLiteral("%1 %2").arg(libraryTabLabel(tabFilter)).arg(count));
+            // The text is a child label: the tab takes its width from it, so nothing is cut.
+            tab->setMinimumWidth(text->sizeHint().width() + 40);
         }
         if (tab->property("marked").isValid() && tab->property("marked").toBool() == marked)
             continue;
