@@ -39,6 +39,7 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
     };
     std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
     deps.ffmpegPath = [binaries]() -> QCoro::Task<std::optional<QString>> { co_return co_await binaries->getBinaryPath(BinaryType::ffmpeg); };
+    deps.whisper = container.readShared(whisperServiceProvider);
     deps.outputDir = container.readShared(studioOutputDirProvider);
     deps.presets = container.readShared(studioPresetsProvider);
     deps.selection = container.readShared(studioSelectionProvider);
@@ -62,6 +63,9 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
     options.player = container.readShared(playerScreensProvider);
     std::shared_ptr<ConversionRepository> repository = container.readShared(conversionRepositoryProvider);
     options.jobLog = [repository](const QString& id) { return repository->getJobLog(id); };
+    options.librarySearch = container.readShared(studioSearchProvider);
+    options.libraryFilter = container.readShared(studioStatusFilterProvider);
+    options.libraryGroupBy = container.readShared(studioGroupByProvider);
     return new StudioScreen(std::move(options), parent);
 }
 

@@ -15,6 +15,7 @@
 #include "support/test_certificate.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
+#include "support/test_scripts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,13 +27,9 @@ namespace {
 
 QString writeScript(const QString& path, const QByteArray& body)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n" + body);
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
+    const QString written = writeTestScript(path, body);
+    EXPECT_FALSE(written.isEmpty()) << path.toStdString();
+    return written;
 }
 
 // Copies the extracted sound into the output folder as the "enhanced" one.

@@ -10,11 +10,13 @@
 #include "core/storage/preferences_store.h"
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/data/services/rnnoise_model.h"
+#include "features/converter/data/services/whisper_service.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
 #include "support/conversion_queue_fakes.h"
 #include "support/test_media.h"
+#include "support/test_scripts.h"
 
 #include <QFile>
 #include <QFuture>
@@ -913,3 +915,159 @@ TEST(StudioSelection, ToggleAndSelectAll)
 }
 
 } // namespace
+
+namespace {
+
+// The engine writes its arguments beside itself, reports half way and writes "<-of>.srt" with
+// two cues; with a "slow" file beside it, it waits to be stopped instead; with "silent", it
+// writes an SRT without cues.
+const QByteArray kStudioWhisper = R"(dir=$(dirname "$0")
+echo "$@" > "$dir/args"
+if [ -f "$dir/slow" ]; then exec sleep 20; fi
+while [ $# -gt 0 ]; do
+  case "$1" in -of) out="$2"; shift;; esac; shift
+done
+echo "whisper_print_progress_callback: progress = 50%" >&2
+if [ -f "$dir/silent" ]; then printf '' > "$out.srt"; exit 0; fi
+printf '1\n00:00:00,500 --> 00:00:01,500\nHello there\n\n2\n00:00:01,500 --> 00:00:02,000\nagain\n' > "$out.srt"
+)";
+
+class StudioSpeechTest : public StudioSubtitleTest {
+protected:
+    void SetUp() override
+    {
+        StudioSubtitleTest::SetUp();
+        QDir().mkpath(env.path(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
+        const QString model = whisper->modelPath(WhisperQuality::fast);
+        QDir().mkpath(QFileInfo(model).absolutePath());
+        QFile file(model);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // A sparse file as large as the smallest model taken as whole.
+        ASSERT_TRUE(file.resize(WhisperService::kModelFloorBytes));
+    }
+    void TearDown() override
+    {
+        if (m_savedTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_savedTmp);
+    }
+    QString engineDir() const { return QDir(whisper->root()).filePath(QStringLiteral("bin")); }
+    void installEngine() { ASSERT_FALSE(writeTestScript(QDir(engineDir()).filePath(QStringLiteral("whisper-cli")), kStudioWhisper).isEmpty()); }
+    std::unique_ptr<StudioWorkspace> speechWorkspace()
+    {
+        StudioWorkspace::Dependencies d = subtitleDeps();
+        d.whisper = whisper;
+        auto ws = std::make_unique<StudioWorkspace>(d);
+        awaitTask(ws->setFile(talk));
+        ws->setSttQuality(WhisperQuality::fast);
+        return ws;
+    }
+
+    QByteArray m_savedTmp = qgetenv("TMPDIR");
+    std::shared_ptr<WhisperService> whisper = std::make_shared<WhisperService>();
+};
+
+} // namespace
+
+TEST_F(StudioSpeechTest, ARecognitionBecomesAnOpenedTrackInEnglishWhenTranslating)
+{
+    installEngine();
+    auto ws = speechWorkspace();
+    ws->ensureSubTracks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ws->state().subTracksReady; }, 30000));
+    const int before = int(ws->state().subTracks.size());
+    ws->setSttTranslate(true);
+    awaitTask(ws->transcribe(QStringLiteral("ger")), std::chrono::seconds(120));
+    QFile args(QDir(engineDir()).filePath(QStringLiteral("args")));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly)) << messageTexts().join('|').toStdString();
+    const QString sent = QString::fromUtf8(args.readAll());
+    EXPECT_TRUE(sent.contains(QStringLiteral("-l de"))) << sent.toStdString();
+    const StudioState& s = ws->state();
+    ASSERT_EQ(s.subTracks.size(), before + 1);
+    EXPECT_EQ(s.subTracks.last().lang, QStringLiteral("eng"));
+    EXPECT_EQ(s.subTracks.last().lines,
+              (QList<SubtitleLine>{{500, 1500, QStringLiteral("Hello there")}, {1500, 2000, QStringLiteral("again")}}));
+    EXPECT_EQ(s.openTrackIndex, before);
+    EXPECT_FALSE(s.transcribing);
+    EXPECT_TRUE(messageTexts().contains(Localization::instance().plural(QStringLiteral("converter.studio.transcribe.done"), 2,
+                                                                        {{QStringLiteral("count"), QStringLiteral("2")}})))
+        << messageTexts().join('|').toStdString();
+
+    // "und" and a tag outside the table let the engine guess; the track keeps the key.
+    ws->setSttTranslate(false);
+    awaitTask(ws->transcribe(QStringLiteral("und")), std::chrono::seconds(120));
+    args.close();
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(args.readAll()).contains(QStringLiteral("-l auto")));
+    EXPECT_EQ(ws->state().subTracks.last().lang, QStringLiteral("und"));
+
+    // No cues: nothing is added and the user hears why.
+    QFile(QDir(engineDir()).filePath(QStringLiteral("silent"))).open(QIODevice::WriteOnly);
+    const int tracks = int(ws->state().subTracks.size());
+    awaitTask(ws->transcribe(QStringLiteral("eng")), std::chrono::seconds(120));
+    EXPECT_EQ(ws->state().subTracks.size(), tracks);
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.transcribe.noSpeech")));
+}
+
+TEST_F(StudioSpeechTest, AStopAddsNothingAndNoEngineSaysHowToGetOne)
+{
+    installEngine();
+    QFile(QDir(engineDir()).filePath(QStringLiteral("slow"))).open(QIODevice::WriteOnly);
+    auto ws = speechWorkspace();
+    const int before = int(ws->state().subTracks.size());
+    bool finished = false;
+    QCoro::connect(ws->transcribe(QStringLiteral("eng")), ws.get(), [&] { finished = true; });
+    // The engine has started once it has written its arguments.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QDir(engineDir()).filePath(QStringLiteral("args"))); }, 30000));
+    // A second request while one runs is ignored.
+    awaitTask(ws->transcribe(QStringLiteral("eng")));
+    const int messages = int(host.messages.size());
+    EXPECT_TRUE(ws->state().transcribing);
+    ws->cancelTranscribe();
+    EXPECT_FALSE(ws->state().transcribing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
+    EXPECT_EQ(ws->state().subTracks.size(), before);
+    EXPECT_EQ(host.messages.size(), messages);
+
+    QFile::remove(QDir(engineDir()).filePath(QStringLiteral("whisper-cli")));
+    if (!QStandardPaths::findExecutable(QStringLiteral("whisper-cli")).isEmpty())
+        GTEST_SKIP() << "a whisper-cli on PATH";
+    awaitTask(ws->transcribe(QStringLiteral("eng")));
+    EXPECT_FALSE(ws->state().transcribing);
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.transcribe.engineFailed")));
+    EXPECT_EQ(ws->state().subTracks.size(), before);
+}
+
+TEST_F(StudioWorkspaceTest, TheRecognitionEstimateByLengthAndQuality)
+{
+    std::optional<std::chrono::milliseconds> length;
+    probe = [&length](QString) -> QCoro::Task<std::optional<MediaInfo>> {
+        MediaInfo info;
+        info.hasAudio = true;
+        info.duration = length;
+        co_return info;
+    };
+    struct Case {
+        std::optional<qint64> ms;
+        WhisperQuality quality;
+        QString expected;
+    };
+    const QString minutes = QStringLiteral("converter.studio.transcribe.etaMinutes");
+    const Case cases[] = {
+        {60000, WhisperQuality::balanced, l10n(minutes, {{QStringLiteral("count"), QStringLiteral("4")}})},
+        {60000, WhisperQuality::fast, l10n(minutes, {{QStringLiteral("count"), QStringLiteral("2")}})},
+        {60999, WhisperQuality::best, l10n(minutes, {{QStringLiteral("count"), QStringLiteral("10")}})},
+        {30000, WhisperQuality::fast, l10n(QStringLiteral("converter.studio.transcribe.etaMinute"))},
+        {999, WhisperQuality::best, QString()},
+        {std::nullopt, WhisperQuality::best, QString()},
+    };
+    for (const Case& c : cases) {
+        length = c.ms ? std::optional<std::chrono::milliseconds>(std::chrono::milliseconds(*c.ms)) : std::nullopt;
+        StudioWorkspace ws(deps());
+        awaitTask(ws.setFile(song(QStringLiteral("talk%1.m4a").arg(c.ms.value_or(0)))));
+        ws.setSttQuality(c.quality);
+        EXPECT_EQ(ws.sttEta(), c.expected) << c.ms.value_or(-1);
+    }
+}

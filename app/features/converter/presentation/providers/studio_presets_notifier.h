@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/providers/value_holder.h"
+#include "features/converter/domain/services/studio_library.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -53,9 +54,6 @@ private:
     // The stored text could not be read whole: it is set aside before it is overwritten.
     bool m_keepUnreadable = false;
 };
-
-enum class StudioStatusFilter { all, active, completed, failed };
-enum class StudioGroupBy { status, tool, date, type };
 
 using StudioIdSetHolder = ValueHolder<QSet<QString>>;
 

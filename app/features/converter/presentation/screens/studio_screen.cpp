@@ -9,7 +9,10 @@
 #include "features/converter/domain/services/conversion_playback_adapter.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/domain/services/studio_recipes.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
+#include "features/converter/presentation/kit/studio_tool_panel.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
+#include "features/converter/presentation/screens/studio_library_view.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -188,9 +191,17 @@ StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), 
     m_modes->addWidget(buildProcessView());
     auto* libraryPage = new QWidget(m_modes);
     auto* libraryColumn = new QVBoxLayout(libraryPage);
-    libraryColumn->setContentsMargins(24, 16, 24, 0);
-    m_library = new QListWidget(libraryPage);
-    m_library->setAccessibleName(studioText(QStringLiteral("mode.library")));
+    libraryColumn->setContentsMargins(0, 0, 0, 0);
+    StudioLibraryView::Options library;
+    library.queue = m_options.workspace.queue;
+    library.selection = m_options.workspace.selection;
+    library.search = m_options.librarySearch;
+    library.filter = m_options.libraryFilter;
+    library.groupBy = m_options.libraryGroupBy;
+    library.clock = m_options.clock;
+    library.confirmDelete = m_options.confirmDelete;
+    library.play = [this](const ConversionJob& job) { openResult(job); };
+    m_library = new StudioLibraryView(std::move(library), libraryPage);
     libraryColumn->addWidget(m_library);
     m_modes->addWidget(libraryPage);
     column->addWidget(m_modes, 1);
@@ -271,16 +282,12 @@ QWidget* StudioScreen::buildProcessView()
     auto* column = new QVBoxLayout(content);
     column->setSpacing(8);
 
-    m_toolName = studioPlainLabel(QString(), content);
-    m_toolName->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
-    m_toolDesc = studioPlainLabel(QString(), content);
-    column->addWidget(m_toolName);
-    column->addWidget(m_toolDesc);
+    m_toolHeader = new StudioPanelKit::ToolHeader(m_workspace->state().tool(), content);
+    column->addWidget(m_toolHeader);
     column->addSpacing(16);
 
     auto* stepRow = new QHBoxLayout();
-    m_stepFiles = studioPlainLabel(QString(), content);
-    m_stepFiles->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_stepFiles = new StudioPanelKit::StepLabel(QStringLiteral("1"), QString(), content);
     m_batchToggle = new QCheckBox(studioText(QStringLiteral("batch.toggle")), content);
     stepRow->addWidget(m_stepFiles, 1);
     stepRow->addWidget(m_batchToggle);
@@ -332,8 +339,7 @@ QWidget* StudioScreen::buildProcessView()
     column->addWidget(m_batchList);
 
     column->addSpacing(16);
-    m_stepConfig = studioPlainLabel(QString(), content);
-    m_stepConfig->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_stepConfig = new StudioPanelKit::StepLabel(QStringLiteral("2"), QString(), content);
     column->addWidget(m_stepConfig);
     m_toolStep = new QVBoxLayout();
     column->addLayout(m_toolStep);
@@ -346,8 +352,7 @@ QWidget* StudioScreen::buildProcessView()
     connect(change, &QPushButton::clicked, this, [this] { run(m_workspace->changeOutputDir()); });
 
     column->addSpacing(16);
-    auto* recentTitle = studioPlainLabel(studioText(QStringLiteral("step.recent")), content);
-    recentTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto* recentTitle = new StudioPanelKit::StepLabel(QStringLiteral("3"), studioText(QStringLiteral("step.recent")), content);
     column->addWidget(recentTitle);
     m_recent = new QVBoxLayout();
     column->addLayout(m_recent);
@@ -373,10 +378,9 @@ void StudioScreen::setValues()
     m_libraryTab->setChecked(s.mode == StudioMode::library);
     m_modes->setCurrentIndex(s.mode == StudioMode::process ? 0 : 1);
 
-    m_toolName->setText(l10n(QStringLiteral("converter.") + tool.nameKey()));
-    m_toolDesc->setText(l10n(QStringLiteral("converter.") + tool.descKey()));
+    m_toolHeader->setTool(tool.id);
     const bool batch = s.batchMode && s.toolSupportsBatch();
-    m_stepFiles->setText(QStringLiteral("1  ") + studioText(batch ? QStringLiteral("step.files") : QStringLiteral("step.sourceFile")));
+    m_stepFiles->setValues(QStringLiteral("1"), studioText(batch ? QStringLiteral("step.files") : QStringLiteral("step.sourceFile")));
     m_batchToggle->setVisible(s.toolSupportsBatch());
     m_batchToggle->setChecked(s.batchMode);
     m_batchToggle->setEnabled(!s.batchBusy);
@@ -408,8 +412,7 @@ void StudioScreen::setValues()
     m_pickButton->setEnabled(!s.batchBusy);
     m_homeButton->setEnabled(!s.batchBusy);
 
-    m_stepConfig->setText(QStringLiteral("2  ") + (s.filePath ? l10n(QStringLiteral("converter.") + tool.configTitleKey())
-                                                              : studioText(QStringLiteral("configure"))));
+    m_stepConfig->setValues(QStringLiteral("2"), s.filePath ? StudioPanelKit::toolConfigTitle(tool.id) : studioText(QStringLiteral("configure")));
     const std::optional<QString> folder = m_workspace->outputDir();
     m_outputFolder->setText(studioText(QStringLiteral("output.folder")) + QStringLiteral(": ")
                             + (folder && !folder->isEmpty() ? *folder : studioText(QStringLiteral("output.nextToSource"))));
@@ -422,18 +425,18 @@ void StudioScreen::rebuildToolStep()
     const StudioSource source = s.source();
     const bool convert = s.tool() == StudioToolId::convert;
     const QList<OutputFormat> targets = convert ? studioConvertTargets(source) : QList<OutputFormat>();
-    const OutputFormat chosen = studioEffectiveConvertFormat(source, s.settings);
     // The step is made again only when what it shows changes, so typing and focus survive.
     QString key = s.toolId + QLatin1Char('|') + QString::number(int(s.filePath.has_value())) + QLatin1Char('|')
                   + QString::number(int(s.reading)) + QLatin1Char('|') + QString::number(s.fileGen);
     for (OutputFormat f : targets)
         key += outputFormatName(f);
     if (key == m_toolStepKey && m_toolStepContent) {
-        for (QPushButton* chip : m_toolStepContent->findChildren<QPushButton*>(QStringLiteral("studio-format-chip")))
-            chip->setChecked(chip->property("format").toString() == outputFormatName(chosen));
+        if (m_toolPanel)
+            m_toolPanel->showState(s);
         return;
     }
     m_toolStepKey = key;
+    m_toolPanel = nullptr;
     if (m_toolStepContent)
         m_toolStepContent->deleteLater();
     m_toolStepContent = new QWidget(this);
@@ -455,47 +458,83 @@ void StudioScreen::rebuildToolStep()
                                || tool == StudioToolId::overlay || tool == StudioToolId::blur || tool == StudioToolId::frames
                                || tool == StudioToolId::subtitles;
     if (videoOnlyTool && source.audioOnly()) {
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForAudio.title"), {{QStringLiteral("tool"), toolName}}), m_toolStepContent));
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForAudio.body")), m_toolStepContent));
+        column->addWidget(new StudioPanelKit::ToolNotForAudio(toolName, m_toolStepContent));
         return;
     }
     if (tool == StudioToolId::tovideo && !source.audioOnly()) {
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForVideo.title"), {{QStringLiteral("tool"), toolName}}), m_toolStepContent));
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForVideo.body")), m_toolStepContent));
+        column->addWidget(new StudioPanelKit::ToolNotForVideo(toolName, m_toolStepContent));
         return;
     }
-    if (convert) {
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("convert.format")), m_toolStepContent));
-        auto* chips = new QGridLayout();
-        chips->setSpacing(4);
-        int placed = 0;
-        auto* group = new QButtonGroup(m_toolStepContent);
-        for (OutputFormat format : targets) {
-            auto* chip = new QPushButton(outputFormatName(format).toUpper(), m_toolStepContent);
-            chip->setObjectName(QStringLiteral("studio-format-chip"));
-            chip->setCheckable(true);
-            chip->setChecked(format == chosen);
-            chip->setProperty("format", outputFormatName(format));
-            group->addButton(chip);
-            chip->setMinimumWidth(64);
-            chips->addWidget(chip, placed / 7, placed % 7);
-            ++placed;
-            connect(chip, &QPushButton::clicked, this, [this, format] {
-                m_workspace->updateSettings([format](StudioSettings& settings, const StudioSource&) { settings.convertFormat = format; });
-            });
+    StudioToolPanel* panel = makeToolPanel(tool, m_toolStepContent);
+    if (!panel) {
+        column->addWidget(new StudioPanelKit::ConfigurePlaceholder(tool, m_toolStepContent));
+        return;
+    }
+    m_toolPanel = panel;
+    panel->showState(s);
+    column->addWidget(panel);
+}
+
+namespace {
+
+// The step of a tool whose own panel is not in yet: convert's format chips and the start button.
+class StudioBasicToolPanel : public StudioToolPanel {
+public:
+    StudioBasicToolPanel(StudioWorkspace& workspace, QWidget* parent) : StudioToolPanel(parent), m_workspace(workspace)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        const StudioState& s = workspace.state();
+        if (s.tool() == StudioToolId::convert) {
+            column->addWidget(new StudioPanelKit::FieldLabel(studioText(QStringLiteral("convert.format")), this));
+            auto* chips = new QGridLayout();
+            chips->setSpacing(4);
+            int placed = 0;
+            for (OutputFormat format : studioConvertTargets(s.source())) {
+                auto* chip = new StudioPanelKit::FormatChip(outputFormatName(format).toUpper(), false, [this, format] {
+                    m_workspace.updateSettings([format](StudioSettings& settings, const StudioSource&) { settings.convertFormat = format; });
+                }, this);
+                chip->setProperty("format", outputFormatName(format));
+                chip->setMinimumWidth(64);
+                chips->addWidget(chip, placed / 7, placed % 7);
+                m_chips << chip;
+                ++placed;
+            }
+            chips->setColumnStretch(7, 1);
+            column->addLayout(chips);
         }
-        chips->setColumnStretch(7, 1);
-        column->addLayout(chips);
+        m_start = new StudioPanelKit::ProcessButton(true, studioText(QStringLiteral("process")), [this] {
+            QCoro::connect(m_workspace.process(), this, [] {});
+        }, false, this);
+        column->addWidget(m_start);
     }
-    if (!studioRecipe(tool, source, s.settings) && tool != StudioToolId::compress) {
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("comingSoon")), m_toolStepContent));
-        return;
+
+    void showState(const StudioState& s) override
+    {
+        const OutputFormat chosen = studioEffectiveConvertFormat(s.source(), s.settings);
+        for (StudioPanelKit::FormatChip* chip : m_chips)
+            chip->setSelected(chip->property("format").toString() == outputFormatName(chosen));
+        m_start->setValues(s.filePath.has_value() && !s.reading, studioText(QStringLiteral("process")), s.reading);
     }
-    auto* start = new QPushButton(studioText(QStringLiteral("process")), m_toolStepContent);
-    start->setObjectName(QStringLiteral("studio-process"));
-    start->setDefault(true);
-    column->addWidget(start, 0, Qt::AlignLeft);
-    connect(start, &QPushButton::clicked, this, [this] { run(m_workspace->process()); });
+
+private:
+    StudioWorkspace& m_workspace;
+    QList<StudioPanelKit::FormatChip*> m_chips;
+    StudioPanelKit::ProcessButton* m_start = nullptr;
+};
+
+} // namespace
+
+// The one place where a tool finds its panel; none gives the stand-in of a tool without one.
+StudioToolPanel* StudioScreen::makeToolPanel(StudioToolId tool, QWidget* parent)
+{
+    const StudioState& s = m_workspace->state();
+    switch (tool) {
+    default:
+        if (tool != StudioToolId::compress && !studioRecipe(tool, s.source(), s.settings))
+            return nullptr;
+        return new StudioBasicToolPanel(*m_workspace, parent);
+    }
 }
 
 void StudioScreen::refreshJobs()
@@ -529,11 +568,6 @@ void StudioScreen::refreshJobs()
         column->addWidget(jobTile(recent[i], m_recentContent));
     m_seeAll->setText(studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
     m_seeAll->setVisible(jobs.size() > 4);
-    m_library->clear();
-    if (recent.isEmpty())
-        m_library->addItem(studioText(QStringLiteral("library.empty")));
-    for (const ConversionJob& job : recent)
-        m_library->addItem(QStringLiteral("%1 · %2 · %3").arg(job.outputFilename, job.presetName.value_or(QString()), studioStatusText(job)));
 }
 
 QWidget* StudioScreen::jobTile(const ConversionJob& job, QWidget* parent)

@@ -2,6 +2,10 @@
 
 #include "features/converter/presentation/state/studio_host.h"
 #include "features/converter/presentation/state/studio_workspace.h"
+#include "features/converter/domain/services/studio_library.h"
+#include "core/providers/value_holder.h"
+
+#include <QDateTime>
 
 #include <QHash>
 #include <QWidget>
@@ -22,6 +26,12 @@ class QVBoxLayout;
 namespace tarvo {
 
 class PlayerScreens;
+class StudioToolPanel;
+class StudioLibraryView;
+namespace StudioPanelKit {
+class StepLabel;
+class ToolHeader;
+} // namespace StudioPanelKit
 struct ConversionJob;
 
 // The converter destination: the tool sidebar, the mode bar, the file zone and the tool's step,
@@ -39,12 +49,20 @@ public:
         std::function<QString(QWidget*, const QString& title, const QString& start)> chooseFolder;
         // A job's ffmpeg log; none when none was kept.
         std::function<std::optional<QString>(const QString& jobId)> jobLog;
+        // The job library's search, tab and grouping, kept while the program runs; its clock
+        // and its question before files are deleted (the view's own when empty).
+        std::shared_ptr<ValueHolder<QString>> librarySearch;
+        std::shared_ptr<ValueHolder<StudioStatusFilter>> libraryFilter;
+        std::shared_ptr<ValueHolder<StudioGroupBy>> libraryGroupBy;
+        std::function<QDateTime()> clock;
+        std::function<QCoro::Task<bool>(QWidget*, int count)> confirmDelete;
     };
 
     StudioScreen(Options options, QWidget* parent = nullptr);
     ~StudioScreen() override;
 
     StudioWorkspace& workspace() { return *m_workspace; }
+    StudioLibraryView* library() const { return m_library; }
 
     // StudioHost
     QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
@@ -68,6 +86,7 @@ private:
     QWidget* buildProcessView();
     void setValues();
     void rebuildToolStep();
+    StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
     QWidget* jobTile(const ConversionJob& job, QWidget* parent);
     void showLog(const ConversionJob& job);
@@ -80,9 +99,8 @@ private:
     QPushButton* m_libraryTab = nullptr;
     QStackedWidget* m_modes = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QLabel* m_toolName = nullptr;
-    QLabel* m_toolDesc = nullptr;
-    QLabel* m_stepFiles = nullptr;
+    StudioPanelKit::ToolHeader* m_toolHeader = nullptr;
+    StudioPanelKit::StepLabel* m_stepFiles = nullptr;
     QCheckBox* m_batchToggle = nullptr;
     QWidget* m_fileZone = nullptr;
     QLabel* m_fileName = nullptr;
@@ -92,15 +110,16 @@ private:
     QPushButton* m_clearButton = nullptr;
     QWidget* m_batchList = nullptr;
     QListWidget* m_batchRows = nullptr;
-    QLabel* m_stepConfig = nullptr;
+    StudioPanelKit::StepLabel* m_stepConfig = nullptr;
     QVBoxLayout* m_toolStep = nullptr;
     QWidget* m_toolStepContent = nullptr;
     QString m_toolStepKey;
+    StudioToolPanel* m_toolPanel = nullptr;
     QLabel* m_outputFolder = nullptr;
     QVBoxLayout* m_recent = nullptr;
     QWidget* m_recentContent = nullptr;
     QPushButton* m_seeAll = nullptr;
-    QListWidget* m_library = nullptr;
+    StudioLibraryView* m_library = nullptr;
     // What the recent results were built for: ids with their statuses, newest first.
     QString m_recentKey;
     QHash<QString, QLabel*> m_tileLines;

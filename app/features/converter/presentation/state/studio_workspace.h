@@ -5,6 +5,7 @@
 #include "features/converter/domain/entities/media_info.h"
 #include "features/converter/domain/entities/studio_settings.h"
 #include "features/converter/domain/entities/studio_tool.h"
+#include "features/converter/domain/entities/whisper_progress.h"
 #include "features/converter/domain/services/subtitle_utils.h"
 #include "features/converter/presentation/state/studio_host.h"
 
@@ -23,6 +24,7 @@ class ConversionQueueNotifier;
 class StudioOutputDirNotifier;
 class StudioPresetsNotifier;
 class StudioSelectionNotifier;
+class WhisperService;
 
 enum class StudioMode { process, library };
 
@@ -67,6 +69,12 @@ struct StudioState {
     // The silences of the last preview scan; none until scanned.
     std::optional<QList<StudioMsRange>> silences;
     bool silenceScanning = false;
+    // Speech recognition into a new track: its choices, and its progress while it runs.
+    WhisperQuality sttQuality = WhisperQuality::balanced;
+    bool sttTranslate = false;
+    bool transcribing = false;
+    double sttProgress = 0.0;
+    QString sttStage;
     StudioSettings settings;
 
     StudioToolId tool() const;
@@ -99,6 +107,8 @@ public:
         std::function<QList<StudioHomeFile>()> homeFiles;
         // The ffmpeg that reads embedded subtitle tracks; none when it is not installed.
         std::function<QCoro::Task<std::optional<QString>>()> ffmpegPath;
+        // Speech recognition; none in a build without it.
+        std::shared_ptr<WhisperService> whisper;
         StudioHost* host = nullptr;
     };
 
@@ -176,6 +186,15 @@ public:
     QCoro::Task<> analyzeSilencePreview();
     QCoro::Task<> pickMusic();
 
+    // A new track made by speech recognition of the selected file, in the language key lang;
+    // one at a time. Stopping adds nothing and says nothing.
+    QCoro::Task<> transcribe(QString lang);
+    void cancelTranscribe();
+    void setSttQuality(WhisperQuality quality);
+    void setSttTranslate(bool on);
+    // The time the recognition is expected to take; empty without a probed length.
+    QString sttEta() const;
+
     // The panels' changes of the tool settings, published whole.
     void updateSettings(const std::function<void(StudioSettings&, const StudioSource&)>& change);
 
@@ -217,6 +236,8 @@ private:
     std::optional<StudioLaunchRequest> m_lastRequest;
     qint64 m_subPosMs = 0;
     std::shared_ptr<bool> m_shown = std::make_shared<bool>(true);
+    // Set by a stop: the running recognition's outcome is dropped.
+    std::shared_ptr<bool> m_sttStopped;
 };
 
 } // namespace tarvo

@@ -1,0 +1,142 @@
+// The studio's preview and stage over the real media engine (software picture, no sound device):
+// opened paused, the slider's seek, jump tokens, the stage's shape and a file that cannot be read.
+#include "features/converter/presentation/kit/studio_media_preview.h"
+
+#include "core/l10n/localization.h"
+#include "core/platform/mpv_player.h"
+#include "support/temp_environment.h"
+#include "support/test_media.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+StudioPlayback previewEngine()
+{
+    StudioPlayback playback;
+    playback.makePlayer = [] { return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("libmpv"), QStringLiteral("null")}); };
+    playback.output.hardwareAcceleration = false;
+    return playback;
+}
+
+class StudioMediaPreviewTest : public TempEnvTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(Localization::instance().load(QStringLiteral("en"))); }
+};
+
+TEST(StudioPreviewRules, SeekTargetsAndStageShapes)
+{
+    struct Seek {
+        double fraction;
+        qint64 duration;
+        qint64 expected;
+    };
+    const Seek seeks[] = {{0.5, 61001, 30501}, {0.5, 0, -1}, {0.3, -5, -1}, {1.4, 1000, 1000}, {-0.2, 1000, 0}, {0.25, 4002, 1001}};
+    for (const Seek& s : seeks)
+        EXPECT_EQ(studioSeekTargetMs(s.fraction, s.duration), s.expected) << s.fraction << " of " << s.duration;
+    EXPECT_DOUBLE_EQ(studioStageHeightForWidth(16.0 / 9.0, 1), 16.0 / 9.0);
+    EXPECT_DOUBLE_EQ(studioStageHeightForWidth(16.0 / 9.0, 4), 9.0 / 16.0);
+    EXPECT_DOUBLE_EQ(studioStageHeightForWidth(0, 0), 9.0 / 16.0);
+    EXPECT_DOUBLE_EQ(studioStageHeightForWidth(-1, 3), 16.0 / 9.0);
+}
+
+TEST_F(StudioMediaPreviewTest, OpensPausedSeeksByTheSliderAndOnlyOnAChangedToken)
+{
+    QList<qint64> starts;
+    StudioMediaPreview preview(TestMedia::mp4(4), true, [&](qint64 ms) { starts << ms; }, {}, {}, 7, 2000, previewEngine());
+    preview.resize(480, 300);
+    EXPECT_EQ(preview.timeText(), QStringLiteral("0:00 / 0:00"));
+    // Before the length is known the slider goes nowhere.
+    preview.seekFraction(0.5);
+    EXPECT_EQ(preview.lastSeekMs(), -1);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.ready() && preview.durationMs() > 0; }, 20000));
+    EXPECT_FALSE(preview.playing());
+    EXPECT_FALSE(preview.player()->playing());
+    EXPECT_EQ(preview.lastSeekMs(), -1) << "the token the view was made with does not jump";
+    EXPECT_EQ(preview.timeText(), QStringLiteral("0:00 / 0:04"));
+
+    preview.seekFraction(0.5);
+    EXPECT_EQ(preview.lastSeekMs(), studioSeekTargetMs(0.5, preview.durationMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(preview.positionMs() - preview.durationMs() / 2) < 150; }, 10000)) << preview.positionMs();
+    EXPECT_NEAR(preview.slider()->value(), preview.slider()->maximum() / 2, preview.slider()->maximum() / 20);
+    preview.findChild<QPushButton*>(QStringLiteral("studio-preview-set-start"))->click();
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0], preview.positionMs());
+
+    preview.setSeek(7, 500);
+    EXPECT_EQ(preview.lastSeekMs(), studioSeekTargetMs(0.5, preview.durationMs()));
+    preview.setSeek(8, 1000);
+    EXPECT_EQ(preview.lastSeekMs(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(preview.positionMs() - 1000) < 150; }, 10000)) << preview.positionMs();
+
+    preview.togglePlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.playing(); }, 10000));
+    EXPECT_EQ(preview.playButton()->toolTip(), l10n(QStringLiteral("player.pause")));
+}
+
+TEST_F(StudioMediaPreviewTest, ASoundShowsItsStripAndABrokenFileStaysAtZero)
+{
+    StudioMediaPreview sound(TestMedia::mp3(2), false, {}, {}, {}, 0, 0, previewEngine());
+    sound.resize(480, 120);
+    sound.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sound.ready() && sound.durationMs() > 0; }, 20000));
+    EXPECT_EQ(sound.area()->height(), 62);
+    QLabel* strip = sound.findChild<QLabel*>(QStringLiteral("studio-preview-audio"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->text(), l10n(QStringLiteral("converter.studio.preview.audio")));
+
+    const QString broken = env.path(QStringLiteral("broken.mp4"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a video");
+    file.close();
+    StudioMediaPreview bad(broken, true, {}, {}, {}, 0, 0, previewEngine());
+    bad.resize(480, 300);
+    bad.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bad.ready(); }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(bad.timeText(), QStringLiteral("0:00 / 0:00"));
+    bad.seekFraction(0.5);
+    EXPECT_EQ(bad.lastSeekMs(), -1);
+}
+
+TEST_F(StudioMediaPreviewTest, AQuarterTurnMakesATallStageAndTheOverlayFollowsThePosition)
+{
+    QList<qint64> built;
+    StudioVideoStage stage(TestMedia::mp4(2, QSize(320, 180)), 16.0 / 9.0,
+                           [&](QSize, qint64 ms, QWidget* parent) {
+                               built << ms;
+                               return new QWidget(parent);
+                           },
+                           {}, 1, true, false, 0, 0, previewEngine());
+    stage.resize(360, 900);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.ready(); }, 20000));
+    EXPECT_EQ(stage.area()->height(), 640);
+    EXPECT_GT(stage.area()->height(), stage.area()->width());
+    EXPECT_EQ(stage.mirrorFilter(), QStringLiteral("hflip,transpose=clock"));
+    EXPECT_EQ(stage.rotationDegrees(), 90);
+    ASSERT_NE(stage.overlay(), nullptr);
+    EXPECT_EQ(stage.overlay()->size(), stage.area()->size());
+    const int before = int(built.size());
+    stage.seekFraction(0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built.size() > before && built.last() > 500; }, 10000));
+    stage.setLook(0, 4, false, false, {});
+    EXPECT_EQ(stage.area()->height(), 203);
+    EXPECT_EQ(stage.rotationDegrees(), 0);
+    EXPECT_TRUE(stage.mirrorFilter().isEmpty());
+}
+
+} // namespace
