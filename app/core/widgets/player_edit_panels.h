@@ -12,8 +12,8 @@ class QWidget;
 
 namespace tarvo {
 
-// The studio's tool panels as the player's quick edit shows them: each starts from the value given
-// and reports every change (none clears it). The composition root binds the studio's panels.
+// The studio's shared edit panels as the player's quick edit shows them: each starts from the value
+// given and reports every change (none clears it).
 class PlayerEditPanels {
 public:
     struct Adjustments {
@@ -32,8 +32,8 @@ public:
     virtual QWidget* volumePanel(std::optional<double> gainDb, std::function<void(std::optional<double>)> onChange, QWidget* parent) = 0;
 };
 
-// None until the studio's panels are bound: the quick edit then offers its Convert only.
-inline const Provider<PlayerEditPanels> playerEditPanelsProvider{
-    [](ProviderRef&) -> std::shared_ptr<PlayerEditPanels> { return nullptr; }, "playerEditPanelsProvider"};
+// The trim, crop, volume and adjustment panels of core/widgets. A container given none makes the
+// quick edit offer its Convert only.
+extern const Provider<PlayerEditPanels> playerEditPanelsProvider;
 
 } // namespace tarvo

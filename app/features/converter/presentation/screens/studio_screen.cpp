@@ -10,6 +10,7 @@
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
+#include "features/converter/presentation/widgets/studio_tool_panels.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -440,6 +441,11 @@ void StudioScreen::rebuildToolStep()
     auto* column = new QVBoxLayout(m_toolStepContent);
     column->setContentsMargins(0, 0, 0, 0);
     m_toolStep->addWidget(m_toolStepContent);
+    // The merge tool takes its own list of files, none chosen above.
+    if (s.tool() == StudioToolId::merge) {
+        column->addWidget(createStudioToolPanel(s.tool(), *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent));
+        return;
+    }
     if (!s.filePath) {
         column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.title")), m_toolStepContent));
         column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.subtitle")), m_toolStepContent));
@@ -462,6 +468,10 @@ void StudioScreen::rebuildToolStep()
     if (tool == StudioToolId::tovideo && !source.audioOnly()) {
         column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForVideo.title"), {{QStringLiteral("tool"), toolName}}), m_toolStepContent));
         column->addWidget(studioPlainLabel(studioText(QStringLiteral("notForVideo.body")), m_toolStepContent));
+        return;
+    }
+    if (QWidget* panel = createStudioToolPanel(tool, *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent)) {
+        column->addWidget(panel);
         return;
     }
     if (convert) {
