@@ -40,8 +40,9 @@ public:
 
 } // namespace
 
-const Provider<PlayerEditPanels> playerEditPanelsProvider{
-    [](ProviderRef&) -> std::shared_ptr<PlayerEditPanels> { return std::make_shared<SharedPlayerEditPanels>(); },
-    "playerEditPanelsProvider"};
+std::shared_ptr<PlayerEditPanels> makeSharedPlayerEditPanels()
+{
+    return std::make_shared<SharedPlayerEditPanels>();
+}
 
 } // namespace tarvo

@@ -32,8 +32,11 @@ public:
     virtual QWidget* volumePanel(std::optional<double> gainDb, std::function<void(std::optional<double>)> onChange, QWidget* parent) = 0;
 };
 
-// The trim, crop, volume and adjustment panels of core/widgets. A container given none makes the
-// quick edit offer its Convert only.
-extern const Provider<PlayerEditPanels> playerEditPanelsProvider;
+// None until the composition root binds the shared panels: the quick edit then offers its Convert only.
+inline const Provider<PlayerEditPanels> playerEditPanelsProvider{
+    [](ProviderRef&) -> std::shared_ptr<PlayerEditPanels> { return nullptr; }, "playerEditPanelsProvider"};
+
+// The trim, crop, volume and adjustment panels of core/widgets.
+std::shared_ptr<PlayerEditPanels> makeSharedPlayerEditPanels();
 
 } // namespace tarvo

@@ -304,7 +304,8 @@ QWidget* studioDesilencePanelFor(StudioWorkspace& ws, std::function<void(QCoro::
         for (const StudioMsRange& r : *s.silences)
             total += r.second - r.first;
         return studioPanelPlural(QStringLiteral("desilence.cutSummary"), s.silences->size(),
-                                 {{QStringLiteral("count"), QString::number(s.silences->size())}, {QStringLiteral("duration"), studioClock(total)}});
+                                 {{QStringLiteral("count"), QString::number(s.silences->size())}})
+               + QStringLiteral(" · ") + studioPanelText(QStringLiteral("desilence.removed"), {{QStringLiteral("duration"), studioClock(total)}});
     }, [](const StudioState& s) { return s.silenceScanning || s.silences.has_value(); }, QStringLiteral("desilence-summary"));
     panel->addButton(studioToolText("desilence.scan"), QStringLiteral("desilence-scan"), [&ws, run] { run(ws.analyzeSilencePreview()); });
     panel->addProcess(studioToolText("desilence.action"), [&ws, run] { run(ws.process()); });

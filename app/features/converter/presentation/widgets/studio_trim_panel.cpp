@@ -208,8 +208,9 @@ void StudioTrimPanel::setValues(const Values& values)
     }
     m_summary->setVisible(!values.cuts.isEmpty());
     m_summary->setText(studioPanelPlural(QStringLiteral("trim.cutSummary"), values.cuts.size(),
-                                         {{QStringLiteral("count"), QString::number(values.cuts.size())},
-                                          {QStringLiteral("duration"), studioClock(remaining)}}));
+                                         {{QStringLiteral("count"), QString::number(values.cuts.size())}})
+                       + QStringLiteral(" · ")
+                       + studioPanelText(QStringLiteral("trim.remains"), {{QStringLiteral("duration"), studioClock(remaining)}}));
     m_process->setText(studioPanelText(cutMode ? QStringLiteral("trim.actionCut") : QStringLiteral("trim.actionTrim")));
 }
 
