@@ -323,6 +323,14 @@ protected:
         const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(toolNameKey)}), 0);
+        pickClip(brand);
+    }
+    // The clip taken from the downloads through the file zone.
+    void pickClip(const QString& brand)
+    {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), fromDownloads}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Sample clip"), QStringLiteral("20")}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip")}), 0);
@@ -424,9 +432,18 @@ void StudioPanelsProgram::showEachPanel(const QString& brand)
         if (QLatin1String(theme) == QLatin1String("dark")) {
             ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
             ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
+            // The theme switch builds the studio anew, without its file: the clip is picked again.
+            pickClip(brand);
         }
         for (const char* tool : tools) {
             const QString name = l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)));
+            // The last tools sit below the sidebar's fold: its wheel brings them up, as a user scrolls.
+            if (QLatin1String(tool) == QLatin1String("subtitles")) {
+                ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.merge.name"))}), 0);
+                for (int notch = 0; notch < 10; ++notch)
+                    xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
+                QTest::qWait(300);
+            }
             EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
             QTest::qWait(400);
             screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));

@@ -7,6 +7,7 @@
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -55,12 +56,14 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     m_tracks->setMaximumHeight(140);
     column->addWidget(m_tracks);
     auto selected = [this] { return m_tracks->currentRow(); };
-    auto* trackRow = new QHBoxLayout();
+    // Three a row, so the labels keep their room in every language.
+    auto* trackRow = new QGridLayout();
     auto action = [this, trackRow](const QString& key, const QString& name, std::function<void()> press, bool perTrack) {
         auto* b = new QPushButton(studioPanelText(key), this);
         b->setObjectName(name);
         b->setCursor(Qt::PointingHandCursor);
-        trackRow->addWidget(b);
+        const int placed = trackRow->count();
+        trackRow->addWidget(b, placed / 3, placed % 3);
         connect(b, &QPushButton::clicked, this, [press] { press(); });
         if (perTrack)
             m_trackActions << b;
@@ -90,7 +93,6 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
         if (selected() >= 0)
             m_workspace.removeSubTrack(selected());
     }, true);
-    trackRow->addStretch(1);
     column->addLayout(trackRow);
     auto* addRow = new QHBoxLayout();
     m_language = new QComboBox(this);
@@ -106,6 +108,8 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     rename->setObjectName(QStringLiteral("subtitle-rename"));
     m_trackActions << rename;
     addRow->addWidget(rename);
+    column->addLayout(addRow);
+    addRow = new QHBoxLayout();
     connect(rename, &QPushButton::clicked, this, [this, selected] {
         if (selected() >= 0)
             m_workspace.setTrackLanguage(selected(), m_language->currentData().toString());
@@ -118,6 +122,7 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     import->setObjectName(QStringLiteral("subtitle-import"));
     addRow->addWidget(import);
     connect(import, &QPushButton::clicked, this, [this] { m_run(m_workspace.importSubTrack(m_language->currentData().toString())); });
+    addRow->addStretch(1);
     column->addLayout(addRow);
     connect(m_tracks, &QListWidget::currentRowChanged, this, [this] { setValues(m_workspace.state()); });
 
@@ -160,11 +165,12 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     m_timingError->setObjectName(QStringLiteral("subtitle-bad-timing"));
     m_timingError->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editDanger())));
     editor->addWidget(m_timingError);
-    auto* lineRow = new QHBoxLayout();
+    auto* lineRow = new QGridLayout();
     auto lineButton = [this, lineRow](const QString& text, const QString& name, std::function<void()> press) {
         auto* b = new QPushButton(text, m_editor);
         b->setObjectName(name);
-        lineRow->addWidget(b);
+        const int placed = lineRow->count();
+        lineRow->addWidget(b, placed / 4, placed % 4);
         connect(b, &QPushButton::clicked, this, [press] { press(); });
     };
     lineButton(studioPanelText(QStringLiteral("subtitles.addLine")), QStringLiteral("subtitle-add-line"), [this] { m_workspace.addSubLine(); });
@@ -177,7 +183,6 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     lineButton(QStringLiteral("⟨ +0.1s"), QStringLiteral("subtitle-start-later"), [this] { m_workspace.nudgeSubLine(0, 100); });
     lineButton(QStringLiteral("−0.1s ⟩"), QStringLiteral("subtitle-end-earlier"), [this] { m_workspace.nudgeSubLine(1, -100); });
     lineButton(QStringLiteral("+0.1s ⟩"), QStringLiteral("subtitle-end-later"), [this] { m_workspace.nudgeSubLine(1, 100); });
-    lineRow->addStretch(1);
     editor->addLayout(lineRow);
     column->addWidget(m_editor);
     m_apply = studioProcessButton(studioPanelText(QStringLiteral("subtitles.apply")), [this] { m_run(m_workspace.applySubTracks()); }, this);
