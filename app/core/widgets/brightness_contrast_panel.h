@@ -10,17 +10,20 @@ class QSlider;
 
 namespace tarvo {
 
+// The picture filters' values; none stands for the neutral setting.
+struct PictureAdjustments {
+    std::optional<double> brightness;
+    std::optional<double> contrast;
+    std::optional<double> saturation;
+    std::optional<double> gamma;
+    bool operator==(const PictureAdjustments&) const = default;
+};
+
 // Brightness, contrast, saturation and gamma; each value at its neutral setting is reported as none.
 class BrightnessContrastPanel : public QWidget {
     Q_OBJECT
 public:
-    struct Values {
-        std::optional<double> brightness;
-        std::optional<double> contrast;
-        std::optional<double> saturation;
-        std::optional<double> gamma;
-        bool operator==(const Values&) const = default;
-    };
+    using Values = PictureAdjustments;
 
     BrightnessContrastPanel(Values initial, std::function<void(Values)> onChanged, QWidget* parent = nullptr);
 

@@ -25,12 +25,7 @@ public:
     }
     QWidget* adjustPanel(Adjustments current, std::function<void(Adjustments)> onChange, QWidget* parent) override
     {
-        return new BrightnessContrastPanel(
-            BrightnessContrastPanel::Values{current.brightness, current.contrast, current.saturation, current.gamma},
-            [onChange = std::move(onChange)](BrightnessContrastPanel::Values v) {
-                onChange(Adjustments{v.brightness, v.contrast, v.saturation, v.gamma});
-            },
-            parent);
+        return new BrightnessContrastPanel(current, std::move(onChange), parent);
     }
     QWidget* volumePanel(std::optional<double> gainDb, std::function<void(std::optional<double>)> onChange, QWidget* parent) override
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/widgets/brightness_contrast_panel.h"
 #include "features/converter/domain/entities/conversion_config.h"
 
 #include <chrono>
@@ -16,13 +17,7 @@ namespace tarvo {
 // given and reports every change (none clears it).
 class PlayerEditPanels {
 public:
-    struct Adjustments {
-        std::optional<double> brightness;
-        std::optional<double> contrast;
-        std::optional<double> saturation;
-        std::optional<double> gamma;
-        bool operator==(const Adjustments&) const = default;
-    };
+    using Adjustments = PictureAdjustments;
 
     virtual ~PlayerEditPanels() = default;
     virtual QWidget* trimPanel(std::optional<std::chrono::seconds> duration, std::optional<TrimRange> current,
