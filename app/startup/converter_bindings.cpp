@@ -1,6 +1,7 @@
 #include "startup/converter_bindings.h"
 
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "core/widgets/player_edit_panels.h"
 #include "features/settings/presentation/settings_hooks.h"
 
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
@@ -63,6 +64,8 @@ std::shared_ptr<SettingsFolderBinding> studioOutputSetting(ProviderRef& ref)
 
 void bindConversionAccess(ProviderContainer& container)
 {
+    // The player's quick edit shows the studio's shared panels.
+    container.overrideWith(playerEditPanelsProvider, [](ProviderRef&) { return makeSharedPlayerEditPanels(); });
     container.overrideWith(conversionAccessProvider, [](ProviderRef& ref) -> std::shared_ptr<ConversionAccess> {
         return std::make_shared<QueueConversionAccess>(ref.readShared(conversionQueueProvider),
                                                        ref.readShared(conversionConfigProvider));

@@ -16,6 +16,9 @@
 #include "support/test_media.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListWidget>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -165,6 +168,74 @@ TEST_F(StudioScreenTest, TheRecentResultsShowFourAndCountAll)
                 return false;
         return true;
     }, 120000));
+}
+
+
+// Clicks on the tool panels, through the real queue, read back with ffprobe.
+TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReorderedFilesMergeToTheirSum)
+{
+    const QString clip = env.path(QStringLiteral("wide.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2, QSize(320, 240)), clip));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(clip)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().info.has_value() && !screen->workspace().state().reading; }, 30000));
+    screen->workspace().selectTool(StudioToolId::transform);
+    // A new panel shows once the event loop has laid it out.
+    QTest::qWait(50);
+    auto button = [&](const QString& name, const QString& text = {}) -> QPushButton* {
+        for (QPushButton* b : screen->findChildren<QPushButton*>(name))
+            if (b->isVisibleTo(screen.get()) && (text.isEmpty() || b->text() == text))
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(button(QStringLiteral("transform-right")));
+    button(QStringLiteral("transform-right"))->click();
+    ASSERT_TRUE(button(QStringLiteral("transform-ratio"), QStringLiteral("1:1")));
+    button(QStringLiteral("transform-ratio"), QStringLiteral("1:1"))->click();
+    EXPECT_TRUE(button(QStringLiteral("transform-ratio"), QStringLiteral("1:1"))->isChecked());
+    button(QStringLiteral("studio-process"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && !isActiveConversionStatus(queue->jobs().first().status)
+                                             && queue->jobs().first().status != ConversionStatus::queued; }, 120000));
+    ASSERT_EQ(queue->jobs().first().status, ConversionStatus::completed) << queue->jobs().first().errorMessage.value_or(QString()).toStdString();
+    const QJsonObject square = TestMedia::probe(queue->jobs().first().outputPath).value(QLatin1String("streams")).toArray().first().toObject();
+    EXPECT_EQ(square.value(QLatin1String("width")).toInt(), 240);
+    EXPECT_EQ(square.value(QLatin1String("height")).toInt(), 240);
+
+    // Merge: three files dropped on its panel, the last moved to the front.
+    screen->workspace().selectTool(StudioToolId::merge);
+    QTest::qWait(50);
+    QStringList parts;
+    for (int seconds : {1, 2, 3}) {
+        parts << env.path(QStringLiteral("part%1.mp4").arg(seconds));
+        ASSERT_TRUE(QFile::copy(TestMedia::mp4(seconds), parts.last()));
+    }
+    QWidget* mergePanel = screen->findChild<QWidget*>(QStringLiteral("studio-merge-panel"));
+    ASSERT_TRUE(mergePanel);
+    QMimeData three;
+    three.setUrls({QUrl::fromLocalFile(parts[0]), QUrl::fromLocalFile(parts[1]), QUrl::fromLocalFile(parts[2])});
+    QDragEnterEvent enterThree(QPoint(20, 20), Qt::CopyAction, &three, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(mergePanel, &enterThree);
+    QDropEvent dropThree(QPointF(20, 20), Qt::CopyAction, &three, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(mergePanel, &dropThree);
+    auto* rows = mergePanel->findChild<QListWidget*>(QStringLiteral("merge-rows"));
+    ASSERT_EQ(rows->count(), 3);
+    rows->setCurrentRow(2);
+    button(QStringLiteral("merge-up"))->click();
+    button(QStringLiteral("merge-up"))->click();
+    EXPECT_EQ(screen->workspace().state().mergeFiles, (QStringList{parts[2], parts[0], parts[1]}));
+    EXPECT_TRUE(rows->item(0)->text().endsWith(QStringLiteral("part3.mp4")));
+    EXPECT_FALSE(button(QStringLiteral("merge-up"))->isEnabled());
+    button(QStringLiteral("studio-process"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->jobs().size() == 2 && !isActiveConversionStatus(queue->jobs().last().status)
+                                             && queue->jobs().last().status != ConversionStatus::queued; }, 120000));
+    ASSERT_EQ(queue->jobs().last().status, ConversionStatus::completed) << queue->jobs().last().errorMessage.value_or(QString()).toStdString();
+    const double seconds = TestMedia::probe(queue->jobs().last().outputPath).value(QLatin1String("format")).toObject()
+                               .value(QLatin1String("duration")).toString().toDouble();
+    EXPECT_NEAR(seconds, 6.0, 0.2);
 }
 
 } // namespace

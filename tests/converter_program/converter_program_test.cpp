@@ -294,3 +294,197 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
 }
 
 } // namespace
+
+namespace {
+
+class StudioPanelsProgram : public ConverterProgram {
+protected:
+    // A program of the brand whose downloads hold one finished clip of the given length.
+    QString seedClip(const QString& brand, int seconds)
+    {
+        const QString databaseFile = makeDatabase(brand);
+        const QString media = home(brand) + QStringLiteral("/Videos");
+        QDir().mkpath(media);
+        EXPECT_TRUE(QFile::copy(TestMedia::mp4(seconds), media + QStringLiteral("/Sample clip.mp4")));
+        tarvo::db::SqliteConnection c;
+        c.open(databaseFile);
+        c.execute(QStringLiteral("INSERT INTO downloads (url, title, filename, save_path, status) VALUES "
+                                 "('https://media.invalid/clip', 'Sample clip', 'Sample clip.mp4', ?, 'completed')"),
+                  {media});
+        return databaseFile;
+    }
+    // From the rail to the studio with the tool chosen and the clip taken from the downloads.
+    void openToolOnClip(const QString& brand, const QString& toolNameKey)
+    {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), converter, QStringLiteral("60")}), 0);
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), converter}), 0);
+        const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(toolNameKey)}), 0);
+        pickClip(brand);
+    }
+    // The clip taken from the downloads through the file zone.
+    void pickClip(const QString& brand)
+    {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0);
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), fromDownloads}), 0);
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Sample clip"), QStringLiteral("20")}), 0);
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip")}), 0);
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.picker.choose"))}), 0);
+    }
+    // The widget's place on the screen: x, y, width, height.
+    QList<int> extents(const QString& brand, const QString& name)
+    {
+        QList<int> values;
+        for (const QString& part : runAtspiDriver({QStringLiteral("extents"), name}, programEnvironment(brand)).output.split(QLatin1Char(' ')))
+            values << part.trimmed().toInt();
+        return values;
+    }
+    void showEachPanel(const QString& brand);
+    void xdotool(const QString& brand, const QStringList& arguments)
+    {
+        QProcess run;
+        run.setProcessEnvironment(programEnvironment(brand));
+        run.start(QStringLiteral("xdotool"), arguments);
+        run.waitForFinished(20000);
+    }
+};
+
+TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuchOutput)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    const QString brand = QStringLiteral("tarvo");
+    const QString databaseFile = seedClip(brand, 3);
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(programEnvironment(brand));
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(program(brand), {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    openToolOnClip(brand, QStringLiteral("converter.studio.tool.trim.name"));
+    const QString range = l10n.tr(QStringLiteral("converter.panels.trim.range"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), range, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    QTest::qWait(400);
+    const QList<int> box = extents(brand, range);
+    ASSERT_EQ(box.size(), 4);
+    // The slider keeps 12 pixels at each end; its thumbs stand on a line below the middle.
+    const int margin = 12;
+    const int y = box[1] + box[3] / 2 + 6;
+    const int fromX = box[0] + box[2] - margin;
+    const int toX = box[0] + margin + (box[2] - 2 * margin) / 2;
+    xdotool(brand, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(fromX), QString::number(y)});
+    xdotool(brand, {QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 8; ++step) {
+        const int x = fromX + (toX - fromX) * step / 8;
+        xdotool(brand, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
+        QTest::qWait(50);
+    }
+    xdotool(brand, {QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTest::qWait(300);
+    screenshot(brand, QStringLiteral("trim-dragged"));
+    // The end and the clip's length both read 0:01 now.
+    EXPECT_GE(shownTexts(brand).count(QStringLiteral("0:01")), 2) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.panels.trim.actionTrim"))}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        tarvo::db::SqliteConnection c;
+        c.open(databaseFile);
+        return tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral("SELECT status FROM conversion_jobs"), {}))
+               == QLatin1String("completed");
+    }, 120000)) << shownTexts(brand).toStdString();
+    tarvo.kill();
+    tarvo.waitForFinished();
+    QStringList outputs;
+    QDirIterator it(home(brand), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (const QString path = it.next(); path.contains(QLatin1String("/Tarvo Studio/")))
+            outputs << path;
+    ASSERT_EQ(outputs.size(), 1) << outputs.join(QLatin1Char(' ')).toStdString();
+    const double seconds =
+        TestMedia::probe(outputs.first()).value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    // A pixel of the drag is a few milliseconds; a frame is 40.
+    EXPECT_NEAR(seconds, 1.5, 0.1) << outputs.first().toStdString();
+}
+
+// Every tool's panel on the clip in light, then in dark; one brand a test, so each fits its session.
+void StudioPanelsProgram::showEachPanel(const QString& brand)
+{
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    if (!QFileInfo::exists(program(brand)))
+        GTEST_SKIP() << "no program of the brand " << brand.toStdString();
+    seedClip(brand, 2);
+    QProcess app;
+    app.setProcessEnvironment(programEnvironment(brand));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(program(brand), {});
+    ASSERT_TRUE(app.waitForStarted(30000));
+    openToolOnClip(brand, QStringLiteral("converter.studio.tool.compress.name"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.compress.action")), QStringLiteral("30")}), 0)
+        << shownTexts(brand).toStdString();
+    const char* const tools[] = {"compress", "denoise", "volume", "desilence", "vocals", "music", "trim",
+                                 "speed", "transform", "resize", "loop", "merge", "subtitles"};
+    for (const char* theme : {"light", "dark"}) {
+        if (QLatin1String(theme) == QLatin1String("dark")) {
+            ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
+            ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
+            // The theme switch builds the studio anew, without its file: the clip is picked again.
+            pickClip(brand);
+        }
+        for (const char* tool : tools) {
+            const QString name = l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)));
+            // The last tools sit below the sidebar's fold: its wheel brings them up, as a user scrolls.
+            if (QLatin1String(tool) == QLatin1String("subtitles")) {
+                ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.merge.name"))}), 0);
+                for (int notch = 0; notch < 10; ++notch)
+                    xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
+                QTest::qWait(300);
+            }
+            EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
+            QTest::qWait(400);
+            screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));
+        }
+    }
+    // Every tool of the sidebar had a panel: none said its settings were still to come.
+    EXPECT_FALSE(shownTexts(brand).contains(l10n.tr(QStringLiteral("converter.studio.comingSoon"))));
+    app.kill();
+    app.waitForFinished();
+}
+
+TEST_F(StudioPanelsProgram, TarvoShowsEachToolsPanelInLightAndDark)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showEachPanel(QStringLiteral("tarvo"));
+}
+
+TEST_F(StudioPanelsProgram, CorvantaShowsEachToolsPanelInLightAndDark)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showEachPanel(QStringLiteral("corvanta"));
+}
+
+TEST_F(StudioPanelsProgram, NorpeqxShowsEachToolsPanelInLightAndDark)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showEachPanel(QStringLiteral("norpeqx"));
+}
+
+TEST_F(StudioPanelsProgram, PelkinShowsEachToolsPanelInLightAndDark)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showEachPanel(QStringLiteral("pelkin"));
+}
+
+} // namespace

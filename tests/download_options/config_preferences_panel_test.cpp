@@ -3,7 +3,7 @@
 #include "core/l10n/localization.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/config_preferences_panel.h"
-#include "features/downloads/presentation/widgets/range_slider.h"
+#include "core/widgets/range_slider.h"
 #include "features/settings/domain/settings_enums.h"
 #include "quick_download_fixture.h"
 #include "support/qt_printers.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/widgets/brightness_contrast_panel.h"
 #include "features/converter/domain/entities/conversion_config.h"
 
 #include <chrono>
@@ -12,17 +13,11 @@ class QWidget;
 
 namespace tarvo {
 
-// The studio's tool panels as the player's quick edit shows them: each starts from the value given
-// and reports every change (none clears it). The composition root binds the studio's panels.
+// The studio's shared edit panels as the player's quick edit shows them: each starts from the value
+// given and reports every change (none clears it).
 class PlayerEditPanels {
 public:
-    struct Adjustments {
-        std::optional<double> brightness;
-        std::optional<double> contrast;
-        std::optional<double> saturation;
-        std::optional<double> gamma;
-        bool operator==(const Adjustments&) const = default;
-    };
+    using Adjustments = PictureAdjustments;
 
     virtual ~PlayerEditPanels() = default;
     virtual QWidget* trimPanel(std::optional<std::chrono::seconds> duration, std::optional<TrimRange> current,
@@ -32,8 +27,11 @@ public:
     virtual QWidget* volumePanel(std::optional<double> gainDb, std::function<void(std::optional<double>)> onChange, QWidget* parent) = 0;
 };
 
-// None until the studio's panels are bound: the quick edit then offers its Convert only.
+// None until the composition root binds the shared panels: the quick edit then offers its Convert only.
 inline const Provider<PlayerEditPanels> playerEditPanelsProvider{
     [](ProviderRef&) -> std::shared_ptr<PlayerEditPanels> { return nullptr; }, "playerEditPanelsProvider"};
+
+// The trim, crop, volume and adjustment panels of core/widgets.
+std::shared_ptr<PlayerEditPanels> makeSharedPlayerEditPanels();
 
 } // namespace tarvo

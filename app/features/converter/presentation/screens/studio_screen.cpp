@@ -13,6 +13,7 @@
 #include "features/converter/presentation/kit/studio_tool_panel.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/screens/studio_library_view.h"
+#include "features/converter/presentation/widgets/studio_tool_panels.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -443,6 +444,11 @@ void StudioScreen::rebuildToolStep()
     auto* column = new QVBoxLayout(m_toolStepContent);
     column->setContentsMargins(0, 0, 0, 0);
     m_toolStep->addWidget(m_toolStepContent);
+    // The merge tool takes its own list of files, none chosen above.
+    if (s.tool() == StudioToolId::merge) {
+        column->addWidget(createStudioToolPanel(s.tool(), *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent));
+        return;
+    }
     if (!s.filePath) {
         column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.title")), m_toolStepContent));
         column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.subtitle")), m_toolStepContent));
@@ -463,6 +469,11 @@ void StudioScreen::rebuildToolStep()
     }
     if (tool == StudioToolId::tovideo && !source.audioOnly()) {
         column->addWidget(new StudioPanelKit::ToolNotForVideo(toolName, m_toolStepContent));
+        return;
+    }
+    // A tool with a panel of its own; the rest keep the step's basic panel or its stand-in.
+    if (QWidget* own = createStudioToolPanel(tool, *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent)) {
+        column->addWidget(own);
         return;
     }
     StudioToolPanel* panel = makeToolPanel(tool, m_toolStepContent);

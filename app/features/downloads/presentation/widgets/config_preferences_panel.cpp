@@ -8,7 +8,7 @@
 #include "features/downloads/domain/services/language_tag_matcher.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
-#include "features/downloads/presentation/widgets/range_slider.h"
+#include "core/widgets/range_slider.h"
 #include "features/settings/domain/settings_enums.h"
 
 #include <QComboBox>

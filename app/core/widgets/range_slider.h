@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QRgb>
 #include <QWidget>
+
+#include <optional>
 
 namespace tarvo {
 
@@ -18,6 +21,8 @@ public:
     double maximum() const { return m_maximum; }
     int divisions() const { return m_divisions; }
     void setLabels(const QString& lower, const QString& upper);
+    // The range's colour; the accent when none.
+    void setColor(std::optional<QRgb> color);
 
 Q_SIGNALS:
     // Only for moves the user made.
@@ -46,6 +51,7 @@ private:
     bool m_keyUpper = false;
     QString m_lowerLabel;
     QString m_upperLabel;
+    std::optional<QRgb> m_color;
 };
 
 } // namespace tarvo

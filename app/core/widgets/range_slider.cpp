@@ -1,4 +1,4 @@
-#include "features/downloads/presentation/widgets/range_slider.h"
+#include "core/widgets/range_slider.h"
 
 #include "core/theme/app_theme.h"
 
@@ -47,6 +47,12 @@ void RangeSlider::setLabels(const QString& lower, const QString& upper)
     update();
 }
 
+void RangeSlider::setColor(std::optional<QRgb> color)
+{
+    m_color = color;
+    update();
+}
+
 double RangeSlider::xOf(double value) const
 {
     const double span = m_maximum - m_minimum;
@@ -90,10 +96,11 @@ void RangeSlider::paintEvent(QPaintEvent*)
     track.setAlpha(70);
     painter.setPen(QPen(track, 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(kMargin, y), QPointF(width() - kMargin, y));
-    painter.setPen(QPen(QColor::fromRgba(roles.accent), 4, Qt::SolidLine, Qt::RoundCap));
+    const QColor fill = QColor::fromRgba(m_color.value_or(roles.accent));
+    painter.setPen(QPen(fill, 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(xOf(m_lower), y), QPointF(xOf(m_upper), y));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(roles.accent));
+    painter.setBrush(fill);
     for (double value : {m_lower, m_upper})
         painter.drawEllipse(QPointF(xOf(value), y), 8, 8);
     painter.setPen(QColor::fromRgba(roles.textSecondary));
