@@ -6,6 +6,7 @@
 // window and back. Screenshots per brand, light and dark, for a person to look at.
 #include "core/l10n/localization.h"
 #include "support/inner_session.h"
+#include "support/picture_share.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 #include "support/test_http_server.h"
@@ -16,6 +17,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRect>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -23,6 +27,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -60,14 +67,38 @@ protected:
     {
         return runAtspiDriver(arguments, environment).exitCode;
     }
-    void screenshot(const QProcessEnvironment& environment, const QString& step)
+    QString screenshot(const QProcessEnvironment& environment, const QString& step)
     {
         const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/player_program");
         QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + step + QStringLiteral(".png");
         tool(environment, QStringLiteral("ffmpeg"),
              {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-              QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-              folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+              QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"), path});
+        return path;
+    }
+    // Where a widget stands on the screen, as assistive technology reports it.
+    QRect extents(const QProcessEnvironment& environment, const QString& name)
+    {
+        const QStringList parts = runAtspiDriver({QStringLiteral("extents"), name}, environment).output.simplified().split(QLatin1Char(' '));
+        if (parts.size() != 4)
+            return {};
+        return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    }
+    // The last line of the program's logs under that home that holds the text.
+    QString lastLogLine(const QString& home, const QString& text)
+    {
+        QString found;
+        QDirIterator it(env.path(home), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+                if (line.contains(text))
+                    found = line;
+        }
+        return found;
     }
     bool start(QProcess& program, const QString& executable, const QProcessEnvironment& environment)
     {
@@ -263,9 +294,8 @@ TEST_F(PlayerProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
     }
 }
 
-// The player's screens: finished downloads written into the program's own SQLite file, opened from
-// home's list and closed back to it.
-class PlayerScreensProgram : public PlayerProgram, public ::testing::WithParamInterface<const char*> {
+// Finished downloads written into the program's own SQLite file, found in home's list.
+class PlayerListProgram : public PlayerProgram {
 protected:
     // The finished downloads, written into the program's own database after its first run.
     bool seed(const QString& home, const QString& folder)
@@ -326,6 +356,9 @@ protected:
         return {};
     }
 };
+
+// The player's screens, opened from home's list and closed back to it, one brand a run.
+class PlayerScreensProgram : public PlayerListProgram, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScreensAndCloseBackToTheList)
 {
@@ -434,8 +467,11 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
 }
 
 // A finished video plays in the right panel, goes on in the video mini player, moves into the
-// desktop picture-in-picture window and comes back, in the light and then the dark theme.
-TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPictureInPictureAndBack)
+// desktop picture-in-picture window and comes back; one brand and theme a run, so that each stays
+// within the inner session's time.
+class PictureInPictureProgram : public PlayerListProgram, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(PictureInPictureProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPictureInPictureAndBack)
 {
     if (runInside())
         return;
@@ -453,11 +489,11 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
     const QString backToApp = QStringLiteral("Back to App");
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    const QString brand = QString::fromLatin1(GetParam());
+    const QString brand = QString::fromLatin1(std::get<0>(GetParam()));
     if (!QFileInfo::exists(bin + brand))
         GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
     SCOPED_TRACE(brand.toStdString());
-    const QString homeDir = QStringLiteral("pip-") + brand;
+    const QString homeDir = QStringLiteral("pip-") + brand + (std::get<1>(GetParam()) ? QStringLiteral("-dark") : QStringLiteral("-light"));
     const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
     const QString media = env.path(homeDir + QStringLiteral("/Media"));
     QDir().mkpath(media);
@@ -472,8 +508,8 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
     }
     ASSERT_TRUE(seed(homeDir, media));
 
-    // One run a theme, each quitting cleanly.
-    for (const bool dark : {false, true}) {
+    const bool dark = std::get<1>(GetParam());
+    {
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         QProcess program;
         ASSERT_TRUE(start(program, bin + brand, environment));
@@ -508,6 +544,13 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), miniPlayer}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0)
             << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        // Its picture is the video's, not a black box.
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        QTest::qWait(1500);
+        const QRect cardBox = extents(environment, card);
+        ASSERT_FALSE(cardBox.isEmpty());
+        const QImage cardShot(screenshot(environment, brand + QStringLiteral("-pip-1-mini-unhovered-") + theme));
+        EXPECT_GT(litPixelShare(cardShot, cardBox.adjusted(4, 4, -4, -8)), 0.4) << "the card shows the video";
         ASSERT_EQ(drive(environment, {QStringLiteral("hover"), card}), 0);
         QTest::qWait(600);
         screenshot(environment, brand + QStringLiteral("-pip-1-mini-") + theme);
@@ -523,12 +566,42 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
         EXPECT_TRUE(waitGone(environment, card)) << "the card gives way to the window";
         QTest::qWait(1500);
         screenshot(environment, brand + QStringLiteral("-pip-2-window-") + theme);
+        // Paused in the window, so that the place it shows is the place the card must come back at.
+        std::optional<int> windowSeconds;
+        {
+            // (Its controls show while the pointer is over it.)
+            ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Pause"), QStringLiteral("10")}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), QStringLiteral("Pause")}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Play"), QStringLiteral("10")}), 0);
+            QTest::qWait(500);
 
-        // Back to the application: the window goes and the card plays on.
+            // The window's elapsed time, paused: the place the card must come back at.
+            const QStringList shownTexts = runAtspiDriver({QStringLiteral("texts")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d\\d)$"));
+            for (const QString& text : shownTexts)
+                if (const QRegularExpressionMatch m = clock.match(text.trimmed()); m.hasMatch()) {
+                    const int seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+                    if (seconds != 180) { // not the clip's length beside it
+                        windowSeconds = seconds;
+                        break;
+                    }
+                }
+            screenshot(environment, brand + QStringLiteral("-pip-2-window-paused-") + theme);
+            ASSERT_TRUE(windowSeconds) << shownTexts.join(QLatin1Char('|')).toStdString();
+            EXPECT_GE(*windowSeconds, 2) << "the video played on before and in the window";
+        }
+
+        // Back to the application: the window goes and the card goes on where the window was.
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), backToApp}), 0);
         ASSERT_TRUE(waitGone(environment, backToApp));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0) << program.readAll().toStdString();
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        if (windowSeconds) {
+            const double perMille = runAtspiDriver({QStringLiteral("value"), card}, environment).output.trimmed().toDouble();
+            // Whole seconds in the window, per mille of the 180 s on the card's bar.
+            EXPECT_NEAR(perMille / 1000.0 * 180.0, *windowSeconds + 0.5, 1.5) << "card at " << perMille;
+        }
         QTest::qWait(800);
         screenshot(environment, brand + QStringLiteral("-pip-3-back-") + theme);
         quit(program, environment);
@@ -537,5 +610,8 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
 
 INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram,
                          ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
+INSTANTIATE_TEST_SUITE_P(BrandsAndThemes, PictureInPictureProgram,
+                         ::testing::Combine(::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+                                            ::testing::Bool()));
 
 } // namespace

@@ -5,6 +5,8 @@
   atspi_driver.py click NAME            clicks the middle of that widget with xdotool
   atspi_driver.py hover NAME            moves the pointer to the middle of that widget
   atspi_driver.py text NAME             prints the widget's text
+  atspi_driver.py extents NAME          prints the widget's x, y, width and height on the screen
+  atspi_driver.py value NAME            prints the value of that widget or of the first bar or slider in it
   atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
   atspi_driver.py rows NAME             prints the rows of that list, one a line
   atspi_driver.py texts                 prints every label and text of the window, one a line
@@ -108,6 +110,24 @@ def main(argv):
             subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)] + click, check=True)
         return 0
+    if command == "extents":
+        print("%d %d %d %d" % tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+        return 0
+    if command == "value":
+        stack = [node]
+        while stack:
+            current = stack.pop(0)
+            try:
+                if current.getRole() in (pyatspi.ROLE_PROGRESS_BAR, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SCROLL_BAR) or current is node:
+                    print(current.queryValue().currentValue)
+                    return 0
+            except Exception:
+                pass
+            try:
+                stack.extend(current.getChildAtIndex(i) for i in range(current.childCount))
+            except Exception:
+                pass
+        return 1
     if command == "text":
         print(text_of(node))
         return 0
