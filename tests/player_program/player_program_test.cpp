@@ -5,8 +5,10 @@
 // back to it; a finished video goes from the panel to the mini player, into the picture-in-picture
 // window and back. Screenshots per brand, light and dark, for a person to look at.
 #include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
 #include "support/picture_share.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 #include "support/test_http_server.h"
@@ -346,10 +348,11 @@ protected:
         }
         return false;
     }
-    QString rowNamed(const QProcessEnvironment& environment, const QString& part)
+    // The list is named after the language on show.
+    QString rowNamed(const QProcessEnvironment& environment, const QString& part, const QString& list = QStringLiteral("Downloads"))
     {
         const QStringList rows =
-            runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            runAtspiDriver({QStringLiteral("rows"), list}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& row : rows)
             if (row.contains(part))
                 return row;
@@ -464,6 +467,120 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
         }
         quit(program, environment);
     }
+}
+
+// The player's screens after live switches: Arabic chosen in the rail's language menu with the
+// program running, then the dark theme from the rail, then English again; the video, the song and
+// the picture open in their screens in each and close back to the list.
+TEST_P(PlayerScreensProgram, AfterALiveSwitchToArabicAndOfTheThemeTheScreensOpenInTheNewLanguageAndLook)
+{
+    if (runInside())
+        return;
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    struct Marks {
+        QString settings, video, audio, image, dark, light, list;
+    };
+    auto marksIn = [&](const QString& language) {
+        EXPECT_TRUE(l10n.load(language));
+        return Marks{l10n.tr(QStringLiteral("navigation.settings")), l10n.tr(QStringLiteral("player.rewind10s")),
+                     l10n.tr(QStringLiteral("player.audioPlayerTitle")), l10n.tr(QStringLiteral("player.resetZoom")),
+                     l10n.tr(QStringLiteral("settings.themeDark")), l10n.tr(QStringLiteral("settings.themeLight")),
+                     l10n.tr(QStringLiteral("downloads.title"))};
+    };
+    const Marks arabic = marksIn(QStringLiteral("ar"));
+    const Marks english = marksIn(QStringLiteral("en"));
+    ASSERT_NE(arabic.video, english.video);
+    const qsizetype arabicIndex = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    const qsizetype englishIndex = tarvo::railLanguageCodes().indexOf(QStringLiteral("en"));
+    ASSERT_GE(arabicIndex, 0);
+    ASSERT_GE(englishIndex, 0);
+
+    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+    const QString brand = QString::fromLatin1(GetParam());
+    if (!QFileInfo::exists(bin + brand))
+        GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
+    SCOPED_TRACE(brand.toStdString());
+    const QString homeDir = QStringLiteral("switch-") + brand;
+    const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
+    const QString media = env.path(homeDir + QStringLiteral("/Media"));
+    QDir().mkpath(media);
+    QFile::copy(TestMedia::mp4(180, QSize(640, 360)), media + QStringLiteral("/Clip.mp4"));
+    QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
+    QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
+    {
+        QProcess first;
+        ASSERT_TRUE(start(first, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("60")}), 0) << first.readAll().toStdString();
+        quit(first, environment);
+    }
+    ASSERT_TRUE(seed(homeDir, media));
+
+    QProcess program;
+    ASSERT_TRUE(start(program, bin + brand, environment));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+    const auto wake = [&] {
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("3")});
+    };
+    // Each screen from the list's menu, looked at, and closed back to the list.
+    const auto openEach = [&](const Marks& marks, const QString& step) {
+        QString clipRow;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"), marks.list)).isEmpty(); }, 30000))
+            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        ASSERT_TRUE(openFromMenu(environment, clipRow, {}));
+        const bool videoShown = QTest::qWaitFor([&] {
+            wake();
+            return drive(environment, {QStringLiteral("wait"), marks.video, QStringLiteral("1")}) == 0;
+        }, 30000);
+        if (!videoShown)
+            screenshot(environment, brand + QStringLiteral("-switch-video-missing-") + step);
+        ASSERT_TRUE(videoShown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        QTest::qWait(1500);
+        wake();
+        QTest::qWait(300);
+        screenshot(environment, brand + QStringLiteral("-switch-video-") + step);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        wake();
+        ASSERT_TRUE(waitGone(environment, marks.video));
+
+        ASSERT_TRUE(openFromMenu(environment, rowNamed(environment, QStringLiteral("Song"), marks.list), {}));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), marks.audio, QStringLiteral("30")}), 0);
+        QTest::qWait(800);
+        screenshot(environment, brand + QStringLiteral("-switch-audio-") + step);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitGone(environment, marks.audio));
+
+        ASSERT_TRUE(openFromMenu(environment, rowNamed(environment, QStringLiteral("Picture"), marks.list), {}));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), marks.image, QStringLiteral("30")}), 0);
+        QTest::qWait(500);
+        screenshot(environment, brand + QStringLiteral("-switch-image-") + step);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitGone(environment, marks.image));
+    };
+
+    // Arabic, live.
+    ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), QStringLiteral("English"), arabicIndex));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabic.settings, QStringLiteral("30")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+    QTest::qWait(800);
+    openEach(arabic, QStringLiteral("ar-light"));
+    if (HasFatalFailure())
+        return;
+
+    // The dark theme from the rail, still in Arabic.
+    ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabic.dark}), 0);
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabic.light, QStringLiteral("30")}), 0);
+    QTest::qWait(1200);
+    openEach(arabic, QStringLiteral("ar-dark"));
+    if (HasFatalFailure())
+        return;
+
+    // English again.
+    ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), tarvo::railLanguageName(QStringLiteral("ar")), englishIndex));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("30")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+    QTest::qWait(800);
+    openEach(english, QStringLiteral("en-dark"));
+    quit(program, environment);
 }
 
 // A finished video plays in the right panel, goes on in the video mini player, moves into the
