@@ -45,6 +45,18 @@ protected:
         container->read(activeAiChatProvider).set(id);
         container->read(assistantViewModeProvider).set(AssistantViewMode::chat);
     }
+    // The top bar's escalate button clicked, and the dialog it opens once it is there.
+    static EscalationDialog* openEscalation(AssistantScreen& screen)
+    {
+        QPushButton* escalate = nullptr;
+        if (!QTest::qWaitFor([&] { return (escalate = screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate"))) != nullptr; },
+                             30000))
+            return nullptr;
+        escalate->click();
+        EscalationDialog* dialog = nullptr;
+        const bool opened = QTest::qWaitFor([&] { return (dialog = screen.window()->findChild<EscalationDialog*>()) != nullptr; }, 30000);
+        return opened ? dialog : nullptr;
+    }
 };
 
 } // namespace
@@ -221,10 +233,8 @@ TEST_F(AssistantScreenTest, EscalationWarnsOnABlankSubjectSendsOnceAndTurnsTheBa
     AssistantScreen screen(*container, Brand::tarvo);
     screen.resize(1200, 800);
     screen.show();
-    ASSISTANT_WAIT_FOR(screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate")) != nullptr);
-    screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate"))->click();
-    EscalationDialog* dialog = nullptr;
-    ASSISTANT_WAIT_FOR((dialog = screen.window()->findChild<EscalationDialog*>()) != nullptr);
+    EscalationDialog* dialog = openEscalation(screen);
+    ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->subjectField(), QStringLiteral("  "));
     QTest::keyClick(dialog->subjectField(), Qt::Key_Return);
     EXPECT_TRUE(snackTexts().contains(QStringLiteral("Enter a subject")));
@@ -279,10 +289,8 @@ TEST_F(AssistantScreenTest, AnEscalationWithoutATicketIdShowsNoSuccessOnTheScree
     AssistantScreen screen(*container, Brand::tarvo);
     screen.resize(1200, 800);
     screen.show();
-    ASSISTANT_WAIT_FOR(screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate")) != nullptr);
-    screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate"))->click();
-    EscalationDialog* dialog = nullptr;
-    ASSISTANT_WAIT_FOR((dialog = screen.window()->findChild<EscalationDialog*>()) != nullptr);
+    EscalationDialog* dialog = openEscalation(screen);
+    ASSERT_NE(dialog, nullptr);
     QPointer<EscalationDialog> guard(dialog);
     QTest::keyClicks(dialog->subjectField(), QStringLiteral("No sound"));
     QTest::keyClick(dialog->subjectField(), Qt::Key_Return);

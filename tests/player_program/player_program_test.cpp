@@ -322,6 +322,24 @@ protected:
         sqlite3_close(db);
         return ok;
     }
+    // The clip, a song and a picture in the home's media folder, listed as finished downloads in
+    // the program's own database once a first run has made it.
+    bool prepareFinishedMedia(const QString& executable, const QString& homeDir, const QProcessEnvironment& environment, const QString& clip)
+    {
+        const QString media = env.path(homeDir + QStringLiteral("/Media"));
+        QDir().mkpath(media);
+        QFile::copy(clip, media + QStringLiteral("/Clip.mp4"));
+        QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
+        QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
+        QProcess first;
+        if (!start(first, executable, environment))
+            return false;
+        const QString settings = tarvo::Localization::instance().tr(QStringLiteral("navigation.settings"));
+        const bool up = drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}) == 0;
+        EXPECT_TRUE(up) << first.readAll().toStdString();
+        quit(first, environment);
+        return up && seed(homeDir, media);
+    }
     // A row's menu, then its open entry.
     bool openFromMenu(const QProcessEnvironment& environment, const QString& row, const QString& openEntry)
     {
@@ -387,24 +405,13 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
         SCOPED_TRACE(brand.toStdString());
         const QString homeDir = QStringLiteral("home-") + brand;
         const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
-        const QString media = env.path(homeDir + QStringLiteral("/Media"));
-        QDir().mkpath(media);
         // Long enough that it does not end, and the queue move on to the song, while the test looks
         // at it (the second round resumes where the first left it).
-        QFile::copy(TestMedia::make(QStringLiteral("program_clip_600s.mp4"),
-                                    {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=10:duration=600", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:duration=600", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                     "-g", "20", "-c:a", "aac", "-b:a", "32k"}),
-                    media + QStringLiteral("/Clip.mp4"));
-        QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
-        QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
-        {
-            QProcess first;
-            ASSERT_TRUE(start(first, bin + brand, environment));
-            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << first.readAll().toStdString();
-            quit(first, environment);
-        }
-        ASSERT_TRUE(seed(homeDir, media));
+        const QString clip = TestMedia::make(QStringLiteral("program_clip_600s.mp4"),
+                                             {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=10:duration=600", "-f", "lavfi", "-i",
+                                              "sine=frequency=440:duration=600", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                              "yuv420p", "-g", "20", "-c:a", "aac", "-b:a", "32k"});
+        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, clip));
 
         QProcess program;
         ASSERT_TRUE(start(program, bin + brand, environment));
@@ -502,18 +509,7 @@ TEST_P(PlayerScreensProgram, AfterALiveSwitchToArabicAndOfTheThemeTheScreensOpen
     SCOPED_TRACE(brand.toStdString());
     const QString homeDir = QStringLiteral("switch-") + brand;
     const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
-    const QString media = env.path(homeDir + QStringLiteral("/Media"));
-    QDir().mkpath(media);
-    QFile::copy(TestMedia::mp4(180, QSize(640, 360)), media + QStringLiteral("/Clip.mp4"));
-    QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
-    QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
-    {
-        QProcess first;
-        ASSERT_TRUE(start(first, bin + brand, environment));
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("60")}), 0) << first.readAll().toStdString();
-        quit(first, environment);
-    }
-    ASSERT_TRUE(seed(homeDir, media));
+    ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
 
     QProcess program;
     ASSERT_TRUE(start(program, bin + brand, environment));
@@ -612,18 +608,7 @@ TEST_P(PictureInPictureProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToP
     SCOPED_TRACE(brand.toStdString());
     const QString homeDir = QStringLiteral("pip-") + brand + (std::get<1>(GetParam()) ? QStringLiteral("-dark") : QStringLiteral("-light"));
     const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
-    const QString media = env.path(homeDir + QStringLiteral("/Media"));
-    QDir().mkpath(media);
-    QFile::copy(TestMedia::mp4(180, QSize(640, 360)), media + QStringLiteral("/Clip.mp4"));
-    QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
-    QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
-    {
-        QProcess first;
-        ASSERT_TRUE(start(first, bin + brand, environment));
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << first.readAll().toStdString();
-        quit(first, environment);
-    }
-    ASSERT_TRUE(seed(homeDir, media));
+    ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
 
     const bool dark = std::get<1>(GetParam());
     {
