@@ -30,7 +30,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -714,6 +716,12 @@ INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram,
                          ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
 INSTANTIATE_TEST_SUITE_P(BrandsAndThemes, PictureInPictureProgram,
                          ::testing::Combine(::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
-                                            ::testing::Bool()));
+                                            ::testing::Bool()),
+                         // Named by brand and theme, not by where the brand's text lies in memory.
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                             std::string name = std::get<0>(info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name + (std::get<1>(info.param) ? "_dark" : "_light");
+                         });
 
 } // namespace
