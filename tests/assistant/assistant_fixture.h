@@ -11,6 +11,7 @@
 #include "core/utils/clock_provider.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/fake_backend_service.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
 
@@ -29,15 +30,7 @@ class AssistantTest : public TempEnvTest {
 protected:
     void SetUp() override
     {
-        BackendClientConfig config;
-        config.baseUrl = backend.baseUrl();
-        DeviceRegistrationSources sources = DeviceRegistrationSources::defaults();
-        sources.strongFingerprint = [] { return std::optional<QString>(QStringLiteral("desktop_v2_0123456789abcdef")); };
-        sources.legacyFingerprint = [] { return QStringLiteral("desktop_0000abcd_testhost"); };
-        sources.deviceName = [] { return QStringLiteral("testhost"); };
-        sources.osVersion = [] { return QStringLiteral("Debian GNU/Linux 12 (bookworm)"); };
-        auto client = std::make_shared<BackendClient>(std::make_shared<InMemorySecureCredentialStore>(), nullptr, nullptr, config, sources);
-        backendService = std::make_shared<BackendService>(client, std::make_shared<TelemetryPolicy>());
+        backendService = backendServiceOn(backend.baseUrl());
         container = std::make_unique<ProviderContainer>();
         container->overrideWithValue(clockProvider, std::static_pointer_cast<Clock>(clock));
         container->overrideWithValue(backendServiceProvider, backendService);

@@ -45,6 +45,18 @@ protected:
         container->read(activeAiChatProvider).set(id);
         container->read(assistantViewModeProvider).set(AssistantViewMode::chat);
     }
+    // The top bar's escalate button clicked, and the dialog it opens once it is there.
+    static EscalationDialog* openEscalation(AssistantScreen& screen)
+    {
+        QPushButton* escalate = nullptr;
+        if (!QTest::qWaitFor([&] { return (escalate = screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate"))) != nullptr; },
+                             30000))
+            return nullptr;
+        escalate->click();
+        EscalationDialog* dialog = nullptr;
+        const bool opened = QTest::qWaitFor([&] { return (dialog = screen.window()->findChild<EscalationDialog*>()) != nullptr; }, 30000);
+        return opened ? dialog : nullptr;
+    }
 };
 
 } // namespace
@@ -221,10 +233,8 @@ TEST_F(AssistantScreenTest, EscalationWarnsOnABlankSubjectSendsOnceAndTurnsTheBa
     AssistantScreen screen(*container, Brand::tarvo);
     screen.resize(1200, 800);
     screen.show();
-    ASSISTANT_WAIT_FOR(screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate")) != nullptr);
-    screen.topBar()->findChild<QPushButton*>(QStringLiteral("assistant-escalate"))->click();
-    EscalationDialog* dialog = nullptr;
-    ASSISTANT_WAIT_FOR((dialog = screen.window()->findChild<EscalationDialog*>()) != nullptr);
+    EscalationDialog* dialog = openEscalation(screen);
+    ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->subjectField(), QStringLiteral("  "));
     QTest::keyClick(dialog->subjectField(), Qt::Key_Return);
     EXPECT_TRUE(snackTexts().contains(QStringLiteral("Enter a subject")));
@@ -268,6 +278,28 @@ TEST_F(AssistantScreenTest, AnEscalationWithoutATicketIdCallsBackOnceWithNone)
     ASSISTANT_WAIT_FOR(guard.isNull());
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(received.has_value());
+}
+
+TEST_F(AssistantScreenTest, AnEscalationWithoutATicketIdShowsNoSuccessOnTheScreen)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Broken"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"));
+    backend.enqueue(QStringLiteral("POST"), QStringLiteral("/assistant/sessions/s1/escalate"),
+                    {.body = FakeBackend::envelope(QJsonObject{{QStringLiteral("session"), session(QStringLiteral("s1"), {}, QStringLiteral("escalated"), {})}})});
+    openChat(QStringLiteral("s1"));
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    EscalationDialog* dialog = openEscalation(screen);
+    ASSERT_NE(dialog, nullptr);
+    QPointer<EscalationDialog> guard(dialog);
+    QTest::keyClicks(dialog->subjectField(), QStringLiteral("No sound"));
+    QTest::keyClick(dialog->subjectField(), Qt::Key_Return);
+    ASSISTANT_WAIT_FOR(guard.isNull() || !guard->isVisible());
+    ASSERT_EQ(backend.countTo(QStringLiteral("/assistant/sessions/s1/escalate")), 1);
+    // The screen still fetches the session again, but claims no ticket.
+    ASSISTANT_WAIT_FOR(backend.countTo(QStringLiteral("/assistant/sessions/s1"), QStringLiteral("GET")) >= 2);
+    QTest::qWait(50);
+    EXPECT_FALSE(snackTexts().contains(QStringLiteral("Sent to the support team")));
 }
 
 TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcrossVisits)

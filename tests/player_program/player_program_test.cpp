@@ -5,7 +5,10 @@
 // back to it; a finished video goes from the panel to the mini player, into the picture-in-picture
 // window and back. Screenshots per brand, light and dark, for a person to look at.
 #include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
+#include "support/picture_share.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 #include "support/test_http_server.h"
@@ -16,6 +19,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRect>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -23,6 +29,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -60,14 +71,38 @@ protected:
     {
         return runAtspiDriver(arguments, environment).exitCode;
     }
-    void screenshot(const QProcessEnvironment& environment, const QString& step)
+    QString screenshot(const QProcessEnvironment& environment, const QString& step)
     {
         const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/player_program");
         QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + step + QStringLiteral(".png");
         tool(environment, QStringLiteral("ffmpeg"),
              {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-              QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-              folder + QLatin1Char('/') + step + QStringLiteral(".png")});
+              QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"), path});
+        return path;
+    }
+    // Where a widget stands on the screen, as assistive technology reports it.
+    QRect extents(const QProcessEnvironment& environment, const QString& name)
+    {
+        const QStringList parts = runAtspiDriver({QStringLiteral("extents"), name}, environment).output.simplified().split(QLatin1Char(' '));
+        if (parts.size() != 4)
+            return {};
+        return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    }
+    // The last line of the program's logs under that home that holds the text.
+    QString lastLogLine(const QString& home, const QString& text)
+    {
+        QString found;
+        QDirIterator it(env.path(home), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+                if (line.contains(text))
+                    found = line;
+        }
+        return found;
     }
     bool start(QProcess& program, const QString& executable, const QProcessEnvironment& environment)
     {
@@ -263,9 +298,8 @@ TEST_F(PlayerProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
     }
 }
 
-// The player's screens: finished downloads written into the program's own SQLite file, opened from
-// home's list and closed back to it.
-class PlayerScreensProgram : public PlayerProgram, public ::testing::WithParamInterface<const char*> {
+// Finished downloads written into the program's own SQLite file, found in home's list.
+class PlayerListProgram : public PlayerProgram {
 protected:
     // The finished downloads, written into the program's own database after its first run.
     bool seed(const QString& home, const QString& folder)
@@ -289,6 +323,24 @@ protected:
         }
         sqlite3_close(db);
         return ok;
+    }
+    // The clip, a song and a picture in the home's media folder, listed as finished downloads in
+    // the program's own database once a first run has made it.
+    bool prepareFinishedMedia(const QString& executable, const QString& homeDir, const QProcessEnvironment& environment, const QString& clip)
+    {
+        const QString media = env.path(homeDir + QStringLiteral("/Media"));
+        QDir().mkpath(media);
+        QFile::copy(clip, media + QStringLiteral("/Clip.mp4"));
+        QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
+        QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
+        QProcess first;
+        if (!start(first, executable, environment))
+            return false;
+        const QString settings = tarvo::Localization::instance().tr(QStringLiteral("navigation.settings"));
+        const bool up = drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}) == 0;
+        EXPECT_TRUE(up) << first.readAll().toStdString();
+        quit(first, environment);
+        return up && seed(homeDir, media);
     }
     // A row's menu, then its open entry.
     bool openFromMenu(const QProcessEnvironment& environment, const QString& row, const QString& openEntry)
@@ -316,16 +368,20 @@ protected:
         }
         return false;
     }
-    QString rowNamed(const QProcessEnvironment& environment, const QString& part)
+    // The list is named after the language on show.
+    QString rowNamed(const QProcessEnvironment& environment, const QString& part, const QString& list = QStringLiteral("Downloads"))
     {
         const QStringList rows =
-            runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            runAtspiDriver({QStringLiteral("rows"), list}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& row : rows)
             if (row.contains(part))
                 return row;
         return {};
     }
 };
+
+// The player's screens, opened from home's list and closed back to it, one brand a run.
+class PlayerScreensProgram : public PlayerListProgram, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScreensAndCloseBackToTheList)
 {
@@ -351,24 +407,13 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
         SCOPED_TRACE(brand.toStdString());
         const QString homeDir = QStringLiteral("home-") + brand;
         const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
-        const QString media = env.path(homeDir + QStringLiteral("/Media"));
-        QDir().mkpath(media);
         // Long enough that it does not end, and the queue move on to the song, while the test looks
         // at it (the second round resumes where the first left it).
-        QFile::copy(TestMedia::make(QStringLiteral("program_clip_600s.mp4"),
-                                    {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=10:duration=600", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:duration=600", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                     "-g", "20", "-c:a", "aac", "-b:a", "32k"}),
-                    media + QStringLiteral("/Clip.mp4"));
-        QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
-        QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
-        {
-            QProcess first;
-            ASSERT_TRUE(start(first, bin + brand, environment));
-            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << first.readAll().toStdString();
-            quit(first, environment);
-        }
-        ASSERT_TRUE(seed(homeDir, media));
+        const QString clip = TestMedia::make(QStringLiteral("program_clip_600s.mp4"),
+                                             {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=10:duration=600", "-f", "lavfi", "-i",
+                                              "sine=frequency=440:duration=600", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                              "yuv420p", "-g", "20", "-c:a", "aac", "-b:a", "32k"});
+        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, clip));
 
         QProcess program;
         ASSERT_TRUE(start(program, bin + brand, environment));
@@ -433,9 +478,115 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
     }
 }
 
+// The player's screens after live switches: Arabic chosen in the rail's language menu with the
+// program running, then the dark theme from the rail, then English again; the video, the song and
+// the picture open in their screens in each and close back to the list.
+TEST_P(PlayerScreensProgram, AfterALiveSwitchToArabicAndOfTheThemeTheScreensOpenInTheNewLanguageAndLook)
+{
+    if (runInside())
+        return;
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    struct Marks {
+        QString settings, video, audio, image, dark, light, list;
+    };
+    auto marksIn = [&](const QString& language) {
+        EXPECT_TRUE(l10n.load(language));
+        return Marks{l10n.tr(QStringLiteral("navigation.settings")), l10n.tr(QStringLiteral("player.rewind10s")),
+                     l10n.tr(QStringLiteral("player.audioPlayerTitle")), l10n.tr(QStringLiteral("player.resetZoom")),
+                     l10n.tr(QStringLiteral("settings.themeDark")), l10n.tr(QStringLiteral("settings.themeLight")),
+                     l10n.tr(QStringLiteral("downloads.title"))};
+    };
+    const Marks arabic = marksIn(QStringLiteral("ar"));
+    const Marks english = marksIn(QStringLiteral("en"));
+    ASSERT_NE(arabic.video, english.video);
+    const qsizetype arabicIndex = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    const qsizetype englishIndex = tarvo::railLanguageCodes().indexOf(QStringLiteral("en"));
+    ASSERT_GE(arabicIndex, 0);
+    ASSERT_GE(englishIndex, 0);
+
+    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+    const QString brand = QString::fromLatin1(GetParam());
+    if (!QFileInfo::exists(bin + brand))
+        GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
+    SCOPED_TRACE(brand.toStdString());
+    const QString homeDir = QStringLiteral("switch-") + brand;
+    const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
+    ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
+
+    QProcess program;
+    ASSERT_TRUE(start(program, bin + brand, environment));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+    const auto wake = [&] {
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("3")});
+    };
+    // Each screen from the list's menu, looked at, and closed back to the list.
+    const auto openEach = [&](const Marks& marks, const QString& step) {
+        QString clipRow;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"), marks.list)).isEmpty(); }, 30000))
+            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        ASSERT_TRUE(openFromMenu(environment, clipRow, {}));
+        const bool videoShown = QTest::qWaitFor([&] {
+            wake();
+            return drive(environment, {QStringLiteral("wait"), marks.video, QStringLiteral("1")}) == 0;
+        }, 30000);
+        if (!videoShown)
+            screenshot(environment, brand + QStringLiteral("-switch-video-missing-") + step);
+        ASSERT_TRUE(videoShown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        QTest::qWait(1500);
+        wake();
+        QTest::qWait(300);
+        screenshot(environment, brand + QStringLiteral("-switch-video-") + step);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        wake();
+        ASSERT_TRUE(waitGone(environment, marks.video));
+
+        ASSERT_TRUE(openFromMenu(environment, rowNamed(environment, QStringLiteral("Song"), marks.list), {}));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), marks.audio, QStringLiteral("30")}), 0);
+        QTest::qWait(800);
+        screenshot(environment, brand + QStringLiteral("-switch-audio-") + step);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitGone(environment, marks.audio));
+
+        ASSERT_TRUE(openFromMenu(environment, rowNamed(environment, QStringLiteral("Picture"), marks.list), {}));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), marks.image, QStringLiteral("30")}), 0);
+        QTest::qWait(500);
+        screenshot(environment, brand + QStringLiteral("-switch-image-") + step);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitGone(environment, marks.image));
+    };
+
+    // Arabic, live.
+    ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), QStringLiteral("English"), arabicIndex));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabic.settings, QStringLiteral("30")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+    QTest::qWait(800);
+    openEach(arabic, QStringLiteral("ar-light"));
+    if (HasFatalFailure())
+        return;
+
+    // The dark theme from the rail, still in Arabic.
+    ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabic.dark}), 0);
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabic.light, QStringLiteral("30")}), 0);
+    QTest::qWait(1200);
+    openEach(arabic, QStringLiteral("ar-dark"));
+    if (HasFatalFailure())
+        return;
+
+    // English again.
+    ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), tarvo::railLanguageName(QStringLiteral("ar")), englishIndex));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("30")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+    QTest::qWait(800);
+    openEach(english, QStringLiteral("en-dark"));
+    quit(program, environment);
+}
+
 // A finished video plays in the right panel, goes on in the video mini player, moves into the
-// desktop picture-in-picture window and comes back, in the light and then the dark theme.
-TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPictureInPictureAndBack)
+// desktop picture-in-picture window and comes back; one brand and theme a run, so that each stays
+// within the inner session's time.
+class PictureInPictureProgram : public PlayerListProgram, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(PictureInPictureProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPictureInPictureAndBack)
 {
     if (runInside())
         return;
@@ -453,27 +604,16 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
     const QString backToApp = QStringLiteral("Back to App");
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    const QString brand = QString::fromLatin1(GetParam());
+    const QString brand = QString::fromLatin1(std::get<0>(GetParam()));
     if (!QFileInfo::exists(bin + brand))
         GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
     SCOPED_TRACE(brand.toStdString());
-    const QString homeDir = QStringLiteral("pip-") + brand;
+    const QString homeDir = QStringLiteral("pip-") + brand + (std::get<1>(GetParam()) ? QStringLiteral("-dark") : QStringLiteral("-light"));
     const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
-    const QString media = env.path(homeDir + QStringLiteral("/Media"));
-    QDir().mkpath(media);
-    QFile::copy(TestMedia::mp4(180, QSize(640, 360)), media + QStringLiteral("/Clip.mp4"));
-    QFile::copy(TestMedia::mp3(30), media + QStringLiteral("/Song.mp3"));
-    QFile::copy(TestMedia::png(QSize(320, 200)), media + QStringLiteral("/Picture.png"));
-    {
-        QProcess first;
-        ASSERT_TRUE(start(first, bin + brand, environment));
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << first.readAll().toStdString();
-        quit(first, environment);
-    }
-    ASSERT_TRUE(seed(homeDir, media));
+    ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
 
-    // One run a theme, each quitting cleanly.
-    for (const bool dark : {false, true}) {
+    const bool dark = std::get<1>(GetParam());
+    {
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         QProcess program;
         ASSERT_TRUE(start(program, bin + brand, environment));
@@ -508,6 +648,13 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), miniPlayer}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0)
             << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        // Its picture is the video's, not a black box.
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        QTest::qWait(1500);
+        const QRect cardBox = extents(environment, card);
+        ASSERT_FALSE(cardBox.isEmpty());
+        const QImage cardShot(screenshot(environment, brand + QStringLiteral("-pip-1-mini-unhovered-") + theme));
+        EXPECT_GT(litPixelShare(cardShot, cardBox.adjusted(4, 4, -4, -8)), 0.4) << "the card shows the video";
         ASSERT_EQ(drive(environment, {QStringLiteral("hover"), card}), 0);
         QTest::qWait(600);
         screenshot(environment, brand + QStringLiteral("-pip-1-mini-") + theme);
@@ -523,12 +670,42 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
         EXPECT_TRUE(waitGone(environment, card)) << "the card gives way to the window";
         QTest::qWait(1500);
         screenshot(environment, brand + QStringLiteral("-pip-2-window-") + theme);
+        // Paused in the window, so that the place it shows is the place the card must come back at.
+        std::optional<int> windowSeconds;
+        {
+            // (Its controls show while the pointer is over it.)
+            ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Pause"), QStringLiteral("10")}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), QStringLiteral("Pause")}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Play"), QStringLiteral("10")}), 0);
+            QTest::qWait(500);
 
-        // Back to the application: the window goes and the card plays on.
+            // The window's elapsed time, paused: the place the card must come back at.
+            const QStringList shownTexts = runAtspiDriver({QStringLiteral("texts")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d\\d)$"));
+            for (const QString& text : shownTexts)
+                if (const QRegularExpressionMatch m = clock.match(text.trimmed()); m.hasMatch()) {
+                    const int seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+                    if (seconds != 180) { // not the clip's length beside it
+                        windowSeconds = seconds;
+                        break;
+                    }
+                }
+            screenshot(environment, brand + QStringLiteral("-pip-2-window-paused-") + theme);
+            ASSERT_TRUE(windowSeconds) << shownTexts.join(QLatin1Char('|')).toStdString();
+            EXPECT_GE(*windowSeconds, 2) << "the video played on before and in the window";
+        }
+
+        // Back to the application: the window goes and the card goes on where the window was.
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), backToApp}), 0);
         ASSERT_TRUE(waitGone(environment, backToApp));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0) << program.readAll().toStdString();
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        if (windowSeconds) {
+            const double perMille = runAtspiDriver({QStringLiteral("value"), card}, environment).output.trimmed().toDouble();
+            // Whole seconds in the window, per mille of the 180 s on the card's bar.
+            EXPECT_NEAR(perMille / 1000.0 * 180.0, *windowSeconds + 0.5, 1.5) << "card at " << perMille;
+        }
         QTest::qWait(800);
         screenshot(environment, brand + QStringLiteral("-pip-3-back-") + theme);
         quit(program, environment);
@@ -537,5 +714,14 @@ TEST_P(PlayerScreensProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPict
 
 INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram,
                          ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
+INSTANTIATE_TEST_SUITE_P(BrandsAndThemes, PictureInPictureProgram,
+                         ::testing::Combine(::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+                                            ::testing::Bool()),
+                         // Named by brand and theme, not by where the brand's text lies in memory.
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                             std::string name = std::get<0>(info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name + (std::get<1>(info.param) ? "_dark" : "_light");
+                         });
 
 } // namespace

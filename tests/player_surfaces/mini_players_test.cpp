@@ -4,8 +4,11 @@
 #include "core/navigation/right_panel_notifier.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/player/presentation/surfaces/mini_players.h"
+#include "core/widgets/video_output_controller.h"
 #include "player_surfaces/surface_fixture.h"
+#include "support/picture_share.h"
 
+#include <QImage>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -151,6 +154,40 @@ TEST_F(MiniPlayers, ThePanelsMinimiseHandsItsLivePlayerToTheVideoCard)
     // A second minimise while the card is open does nothing.
     awaitTask(body->moveToResponsivePiP());
     EXPECT_EQ(container.read(miniVideoPlayerStateProvider).value()->player, live);
+}
+
+TEST_F(MiniPlayers, TheVideoCardShowsThePictureThePanelDrewAfterTheHandOff)
+{
+    // Players that draw through the software output, as the program's do.
+    container.overrideWithValue(mediaPlayerFactoryProvider, std::make_shared<MediaPlayerFactory>([] {
+        return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("libmpv"), QStringLiteral("null")});
+    }));
+    auto shown = host();
+    RightPanelNotifier panel;
+    const DownloadEntity clip = completed(1, TestMedia::mp4(20, QSize(640, 360)), QStringLiteral("Clip.mp4"));
+    auto body = std::make_unique<PlayerEmbedBody>(clip, container.readShared(playbackCoreProvider), panel, nullptr, PlayerEmbedInputs{});
+    body->setParent(&window);
+    body->setGeometry(0, 0, 400, 500);
+    body->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->ready() && body->player(); }, 20000));
+    std::shared_ptr<VideoOutputController> output = body->videoController();
+    ASSERT_TRUE(output);
+    awaitTask(body->player()->play());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output->hasFirstFrame(); }, 15000));
+
+    awaitTask(body->moveToResponsivePiP());
+    VideoMiniPlayer* card = shown->videoCard();
+    ASSERT_TRUE(card);
+    QWidget* view = output->view();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(card->isAncestorOf(view));
+    EXPECT_TRUE(view->isVisible()) << "the handed-over view is shown in the card";
+    // New frames reach the card while it plays on.
+    int frames = 0;
+    QObject::connect(output.get(), &VideoOutputController::frameRendered, card, [&] { ++frames; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3; }, 15000));
+    const QImage picture = view->grab().toImage();
+    EXPECT_GT(litPixelShare(picture), 0.5) << "the card's picture is not black";
 }
 
 TEST_F(MiniPlayers, TheVideoCardsPictureInPictureButtonHandsTheLiveRecordOverOnlyWhenOffered)

@@ -22,6 +22,7 @@
 #include "queue/queue_program_fixture.h"
 #include "shell/app_scaffold.h"
 #include "support/fake_backend.h"
+#include "support/fake_backend_service.h"
 #include "support/inner_session.h"
 #include "support/test_paths.h"
 
@@ -59,14 +60,7 @@ protected:
             return;
         }
         Localization::instance().load(QStringLiteral("en"));
-        BackendClientConfig config;
-        config.baseUrl = backend.baseUrl();
-        DeviceRegistrationSources sources = DeviceRegistrationSources::defaults();
-        sources.strongFingerprint = [] { return std::optional<QString>(QStringLiteral("desktop_v2_0123456789abcdef")); };
-        sources.legacyFingerprint = [] { return QStringLiteral("desktop_0000abcd_testhost"); };
-        sources.deviceName = [] { return QStringLiteral("testhost"); };
-        auto client = std::make_shared<BackendClient>(std::make_shared<InMemorySecureCredentialStore>(), nullptr, nullptr, config, sources);
-        container.overrideWithValue(backendServiceProvider, std::make_shared<BackendService>(client, std::make_shared<TelemetryPolicy>()));
+        container.overrideWithValue(backendServiceProvider, backendServiceOn(backend.baseUrl()));
         container.overrideWith(allPlatformCookiesProvider, [](ProviderRef&) {
             return std::make_shared<AsyncValue<QList<PlatformCookie>>>([]() -> QCoro::Task<QList<PlatformCookie>> { co_return {}; });
         });

@@ -6,6 +6,7 @@
   atspi_driver.py hover NAME            moves the pointer to the middle of that widget
   atspi_driver.py text NAME             prints the widget's text
   atspi_driver.py extents NAME          prints the widget's x, y, width and height on the screen
+  atspi_driver.py value NAME            prints the value of that widget or of the first bar or slider in it
   atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
   atspi_driver.py rows NAME             prints the rows of that list, one a line
   atspi_driver.py texts                 prints every label and text of the window, one a line
@@ -112,6 +113,21 @@ def main(argv):
     if command == "extents":
         print("%d %d %d %d" % tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
         return 0
+    if command == "value":
+        stack = [node]
+        while stack:
+            current = stack.pop(0)
+            try:
+                if current.getRole() in (pyatspi.ROLE_PROGRESS_BAR, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SCROLL_BAR) or current is node:
+                    print(current.queryValue().currentValue)
+                    return 0
+            except Exception:
+                pass
+            try:
+                stack.extend(current.getChildAtIndex(i) for i in range(current.childCount))
+            except Exception:
+                pass
+        return 1
     if command == "text":
         print(text_of(node))
         return 0

@@ -70,6 +70,15 @@ struct MiniPlayerState {
     QString playerId;
 };
 
+// The play queue as a page shows it: its items in order, the current place and its modes.
+enum class PlaybackQueueRepeat { off, repeatOne, repeatAll };
+struct PlaybackQueueSnapshot {
+    QList<DownloadEntity> items;
+    int currentIndex = -1;
+    PlaybackQueueRepeat repeat = PlaybackQueueRepeat::off;
+    bool shuffle = false;
+};
+
 QString videoOverlayRegistryId(const QString& playerId);
 QString audioOverlayRegistryId(const QString& playerId);
 
@@ -93,6 +102,10 @@ public:
     // Moves to the next item and answers it; none at the end.
     virtual std::optional<DownloadEntity> queueNext() = 0;
     virtual void queueJumpTo(int index) = 0;
+    // The whole queue, and its two modes' toggles (shuffle; repeat off, all, one, off).
+    virtual PlaybackQueueSnapshot queueSnapshot() const { return {}; }
+    virtual void queueToggleShuffle() {}
+    virtual void queueCycleRepeatMode() {}
     // Switches the overlay surface that owns playback (mini player or picture-in-picture) to the item.
     virtual QCoro::Task<PlaybackSurfaceRouteOutcome> routeToActiveOverlay(DownloadEntity item, bool restartIfSame) = 0;
     // The item played to its end: its resume point goes and it counts as watched.
@@ -134,6 +147,7 @@ public:
     }
 
 Q_SIGNALS:
+    void queueChanged();
     void videoOverlayChanged();
     void audioOverlayChanged();
     void surfaceSessionChanged(const tarvo::PlaybackSurfaceSession& previous, const tarvo::PlaybackSurfaceSession& next);

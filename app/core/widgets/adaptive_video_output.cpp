@@ -71,6 +71,8 @@ AdaptiveVideoOutput::AdaptiveVideoOutput(VideoOutputController* controller, Vide
     if (m_controller) {
         m_video = m_controller->createView(this);
         layout->addWidget(m_video);
+        // A view handed over from another surface comes hidden: a layout keeps a hidden child hidden.
+        m_video->show();
     }
     bindSourceSize();
 }

@@ -88,6 +88,7 @@ PlaybackCoreImpl::PlaybackCoreImpl(ProviderContainer& container) : m_container(c
 {
     connect(&m_container.read(miniVideoPlayerStateProvider), &OptionalCellBase::changed, this, &PlaybackCore::videoOverlayChanged);
     connect(&m_container.read(miniPlayerStateProvider), &OptionalCellBase::changed, this, &PlaybackCore::audioOverlayChanged);
+    connect(&m_container.read(playbackQueueProvider), &PlaybackQueueNotifier::stateChanged, this, &PlaybackCore::queueChanged);
     PlaybackSurfaceSessionNotifier& session = m_container.read(playbackSurfaceSessionProvider);
     m_lastSession = session.state();
     connect(&session, &PlaybackSurfaceSessionNotifier::stateChanged, this, [this](const PlaybackSurfaceSession& next) {
@@ -121,6 +122,24 @@ QList<qint64> PlaybackCoreImpl::queueIds() const
 
 std::optional<DownloadEntity> PlaybackCoreImpl::queueNext() { return m_container.read(playbackQueueProvider).next(); }
 void PlaybackCoreImpl::queueJumpTo(int index) { m_container.read(playbackQueueProvider).jumpTo(index); }
+
+PlaybackQueueSnapshot PlaybackCoreImpl::queueSnapshot() const
+{
+    const PlaybackQueueState& state = m_container.read(playbackQueueProvider).state();
+    PlaybackQueueSnapshot snapshot;
+    snapshot.items = state.items;
+    snapshot.currentIndex = state.currentIndex;
+    snapshot.shuffle = state.shuffle;
+    switch (state.repeatMode) {
+    case QueueRepeatMode::off: snapshot.repeat = PlaybackQueueRepeat::off; break;
+    case QueueRepeatMode::repeatOne: snapshot.repeat = PlaybackQueueRepeat::repeatOne; break;
+    case QueueRepeatMode::repeatAll: snapshot.repeat = PlaybackQueueRepeat::repeatAll; break;
+    }
+    return snapshot;
+}
+
+void PlaybackCoreImpl::queueToggleShuffle() { m_container.read(playbackQueueProvider).toggleShuffle(); }
+void PlaybackCoreImpl::queueCycleRepeatMode() { m_container.read(playbackQueueProvider).cycleRepeatMode(); }
 
 QCoro::Task<PlaybackSurfaceRouteOutcome> PlaybackCoreImpl::routeToActiveOverlay(DownloadEntity item, bool restartIfSame)
 {

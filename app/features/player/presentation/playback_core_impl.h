@@ -26,6 +26,9 @@ public:
     QList<qint64> queueIds() const override;
     std::optional<DownloadEntity> queueNext() override;
     void queueJumpTo(int index) override;
+    PlaybackQueueSnapshot queueSnapshot() const override;
+    void queueToggleShuffle() override;
+    void queueCycleRepeatMode() override;
     QCoro::Task<PlaybackSurfaceRouteOutcome> routeToActiveOverlay(DownloadEntity item, bool restartIfSame) override;
     void recordPlaybackEnd(qint64 downloadId) override;
     void saveResumePoint(ShellMediaPlayer& player, const DownloadEntity& download) override;

@@ -630,12 +630,19 @@ void RightPanelMediaBody::setRecord(const DownloadEntity& record, int viewportHe
         m_slot->installEventFilter(this);
         m_column->insertWidget(index, m_slot);
     }
+    const std::shared_ptr<PlaybackCore>& queue = m_context.playbackCore();
+    const int queued = queue ? int(queue->queueIds().size()) : 0;
     if (!m_tabs) {
-        m_tabs = new RightPanelTabs(record, 0, std::max(0, viewportHeight), this);
+        m_tabs = new RightPanelTabs(record, queued, std::max(0, viewportHeight), this);
+        m_tabs->setQueueSource(queue.get());
+        // Shown once the row's click has returned: the panel builds its view anew.
+        RightPanelNotifier* panel = &m_context.panel();
+        connect(m_tabs, &RightPanelTabs::queueItemChosen, panel, [panel](const DownloadEntity& d) { panel->showDetail(d, false); },
+                Qt::QueuedConnection);
         m_column->addWidget(m_tabs);
         m_column->addStretch(1);
     } else {
-        m_tabs->setInputs(record, 0, std::max(0, viewportHeight));
+        m_tabs->setInputs(record, queued, std::max(0, viewportHeight));
     }
     if (m_player && m_wiredPlayer != m_player) {
         m_wiredPlayer = m_player;

@@ -1,4 +1,5 @@
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "features/home/presentation/right_panel/right_panel_queue_page.h"
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -155,7 +156,10 @@ int RightPanelTabs::pickDefaultTab(const DownloadEntity& download, int queueCoun
 void RightPanelTabs::setInputs(const DownloadEntity& download, int queueCount, int viewportHeight)
 {
     const bool chaptersChanged = download.chaptersJson != m_download.chaptersJson;
+    const bool otherDownload = download.id != m_download.id;
     m_download = download;
+    if (otherDownload && !chaptersChanged)
+        refreshQueuePage();
     m_queueCount = queueCount;
     m_viewportHeight = viewportHeight;
     if (chaptersChanged) {
@@ -183,6 +187,59 @@ void RightPanelTabs::setPosition(qint64 positionMs)
 {
     m_positionMs = positionMs;
     markCurrentChapter();
+}
+
+void RightPanelTabs::setQueueSource(PlaybackCore* core)
+{
+    if (core == m_queue)
+        return;
+    QObject::disconnect(m_queueConnection);
+    m_queue = core;
+    if (core)
+        m_queueConnection = connect(core, &PlaybackCore::queueChanged, this, &RightPanelTabs::refreshQueuePage);
+    refreshQueuePage();
+}
+
+QWidget* RightPanelTabs::buildQueuePage()
+{
+    const PlaybackQueueSnapshot queue = m_queue ? m_queue->queueSnapshot() : PlaybackQueueSnapshot{};
+    if (queue.items.isEmpty())
+        return emptyPage(QStringLiteral("queue_music"), l10n(QStringLiteral("rightPanel.playlistTab.empty")), m_pages);
+    auto* page = new RightPanelQueuePage(queue, m_download.id, m_pages);
+    QPointer<PlaybackCore> core = m_queue;
+    connect(page, &RightPanelQueuePage::shuffleToggled, this, [core] {
+        if (core)
+            core->queueToggleShuffle();
+    });
+    connect(page, &RightPanelQueuePage::repeatCycled, this, [core] {
+        if (core)
+            core->queueCycleRepeatMode();
+    });
+    connect(page, &RightPanelQueuePage::itemChosen, this, [this, core](int index, const DownloadEntity& download) {
+        if (!core)
+            return;
+        core->queueJumpTo(index);
+        Q_EMIT queueItemChosen(download);
+    });
+    return page;
+}
+
+void RightPanelTabs::refreshQueuePage()
+{
+    const int count = m_queue ? int(m_queue->queueIds().size()) : 0;
+    if (m_pages->count() < 3)
+        return;
+    // The page goes once the queue's signal has returned: its own click may have sent it.
+    QWidget* old = m_pages->widget(playlist);
+    m_pages->insertWidget(playlist, buildQueuePage());
+    m_pages->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+    m_pages->setCurrentIndex(m_bar->currentIndex());
+    if (count != m_queueCount) {
+        m_queueCount = count;
+        applyHeight();
+    }
 }
 
 void RightPanelTabs::refreshTracksPage()
@@ -298,7 +355,7 @@ void RightPanelTabs::fillPages()
         m_pages->removeWidget(page);
         delete page;
     }
-    m_pages->addWidget(emptyPage(QStringLiteral("queue_music"), l10n(QStringLiteral("rightPanel.playlistTab.empty")), m_pages));
+    m_pages->addWidget(buildQueuePage());
     m_pages->addWidget(buildTracksPage());
     const QList<ChapterInfo> list = m_download.chapters();
     if (list.isEmpty()) {

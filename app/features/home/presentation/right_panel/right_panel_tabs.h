@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/playback_host.h"
 #include "core/platform/shell_media_player.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
@@ -16,9 +17,10 @@ class QTabBar;
 
 namespace tarvo {
 
-// The tabs under the media: the play queue, the tracks of what plays and its chapters. The tracks
-// page lists the panel player's audio and subtitle tracks and switches them; without a player it
-// says so. A chapter's row seeks the player to its start.
+// The tabs under the media: the play queue, the tracks of what plays and its chapters. The
+// playlist page follows the core's play queue; the tracks page lists the panel player's audio and
+// subtitle tracks and switches them, and without a player says so. A chapter's row seeks the
+// player to its start.
 class RightPanelTabs : public QWidget {
     Q_OBJECT
 public:
@@ -36,20 +38,28 @@ public:
     void setPlayer(std::shared_ptr<ShellMediaPlayer> player);
     // The position the current chapter follows.
     void setPosition(qint64 positionMs);
+    // The play queue the playlist page shows and its toggles change; none shows it empty.
+    void setQueueSource(PlaybackCore* core);
 
     static int pickDefaultTab(const DownloadEntity& download, int queueCount);
 
 Q_SIGNALS:
     void chapterSeekRequested(qint64 positionMs);
+    // Another queue item was chosen: the queue has moved to it.
+    void queueItemChosen(const tarvo::DownloadEntity& download);
 
 private:
     void fillPages();
+    QWidget* buildQueuePage();
+    void refreshQueuePage();
     QWidget* buildTracksPage();
     void refreshTracksPage();
     void markCurrentChapter();
     void applyHeight();
 
     std::shared_ptr<ShellMediaPlayer> m_player;
+    QPointer<PlaybackCore> m_queue;
+    QMetaObject::Connection m_queueConnection;
     QMetaObject::Connection m_tracksConnection;
     qint64 m_positionMs = 0;
     std::optional<int> m_currentChapter;

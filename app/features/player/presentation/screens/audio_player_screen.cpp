@@ -150,14 +150,19 @@ void AudioPlayerScreen::build()
     m_timeline->setRange(0, 1000);
     connect(m_timeline, &QSlider::sliderMoved, this,
             [this](int value) { seekTo(std::llround(value / 1000.0 * double(heldDurationMs()))); });
+    // Time runs left to right in every language: the bar and its two times are not mirrored.
+    m_timeline->setLayoutDirection(Qt::LeftToRight);
     body->addWidget(m_timeline);
-    auto* times = new QHBoxLayout;
+    auto* timesRow = new QWidget(this);
+    timesRow->setLayoutDirection(Qt::LeftToRight);
+    auto* times = new QHBoxLayout(timesRow);
+    times->setContentsMargins(0, 0, 0, 0);
     m_position = new QLabel(this);
     m_duration = new QLabel(this);
     times->addWidget(m_position);
     times->addStretch(1);
     times->addWidget(m_duration);
-    body->addLayout(times);
+    body->addWidget(timesRow);
 
     auto* transport = new QHBoxLayout;
     transport->addStretch(1);
@@ -194,6 +199,7 @@ void AudioPlayerScreen::build()
     m_volume->setObjectName(QStringLiteral("audio_player_volume_slider"));
     m_volume->setRange(0, 100);
     m_volume->setFixedWidth(120);
+    m_volume->setLayoutDirection(Qt::LeftToRight);
     connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
         if (std::lround(heldVolume() * 100) != value)
             changeVolume(value / 100.0);

@@ -1,0 +1,119 @@
+// The right panel's playlist page over the real play queue: the panel's own download is the
+// current row whatever the queue's index says, the toggles change the queue's modes, another row
+// moves the queue and asks for that download, and a longer queue redraws the page and its height.
+#include "features/home/presentation/right_panel/right_panel_queue_page.h"
+#include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "player_surfaces/surface_fixture.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+class RightPanelQueue : public SurfaceTest {
+protected:
+    DownloadEntity queued(qint64 id, const QString& name, std::optional<QString> title = std::nullopt)
+    {
+        DownloadEntity d = completed(id, TestMedia::m4a(2), name);
+        d.title = title;
+        return d;
+    }
+    RightPanelQueuePage* page(RightPanelTabs& tabs) { return qobject_cast<RightPanelQueuePage*>(tabs.pages()->widget(RightPanelTabs::playlist)); }
+};
+
+TEST_F(RightPanelQueue, ThePanelsDownloadIsCurrentTheTogglesAndRowsMoveTheQueue)
+{
+    PlaybackCore& core = container.read(playbackCoreProvider);
+    const DownloadEntity first = queued(1, QStringLiteral("First.m4a"), QStringLiteral("The first song"));
+    const DownloadEntity second = queued(2, QStringLiteral("Second song.m4a"));
+    const DownloadEntity third = queued(3, QStringLiteral("Third.m4a"));
+    container.read(playbackQueueProvider).setQueue({first, second, third}, 0);
+
+    // Nothing queued yet when the tabs come: the page is empty until the queue is known.
+    RightPanelTabs empty(second, 0, 900);
+    EXPECT_FALSE(page(empty));
+
+    RightPanelTabs tabs(second, int(core.queueIds().size()), 900);
+    tabs.setQueueSource(&core);
+    tabs.resize(360, 600);
+    EXPECT_EQ(tabs.currentTab(), RightPanelTabs::playlist) << "more than one item opens on the playlist";
+    RightPanelQueuePage* shown = page(tabs);
+    ASSERT_TRUE(shown);
+    QListWidget* rows = shown->rows();
+    ASSERT_EQ(rows->count(), 3);
+    // The titles: the title, else the file name without its extension; the current row is the
+    // panel's download, not the queue's index 0.
+    QStringList titles;
+    QList<bool> current;
+    for (int i = 0; i < rows->count(); ++i) {
+        titles << rows->item(i)->data(Qt::AccessibleTextRole).toString();
+        current << rows->item(i)->data(Qt::UserRole + 1).toBool();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("The first song"), QStringLiteral("Second song"), QStringLiteral("Third")}));
+    EXPECT_EQ(current, (QList<bool>{false, true, false}));
+    EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("right_panel_queue_count"))->text(), QStringLiteral("3 items"));
+    const QList<QLabel*> badges = rows->findChildren<QLabel*>(QStringLiteral("right_panel_queue_badge"));
+    QStringList numbers;
+    for (QLabel* badge : badges)
+        if (!badge->text().isEmpty())
+            numbers << badge->text();
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("3")})) << "the current row shows the play mark instead";
+
+    tabs.show();
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
+    tabs.grab().save(buildDir() + QStringLiteral("/screenshots/right_panel_queue_page.png"));
+
+    // Shuffle on, then repeat all, one and off again; each change draws the page anew.
+    shown->shuffleButton()->click();
+    EXPECT_TRUE(core.queueSnapshot().shuffle);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page(tabs));
+    EXPECT_TRUE(page(tabs)->shuffleButton()->isChecked());
+    QList<PlaybackQueueRepeat> modes;
+    for (int i = 0; i < 3; ++i) {
+        page(tabs)->repeatButton()->click();
+        modes << core.queueSnapshot().repeat;
+        EXPECT_EQ(page(tabs)->repeatButton()->isChecked(), modes.last() != PlaybackQueueRepeat::off);
+    }
+    EXPECT_EQ(modes, (QList<PlaybackQueueRepeat>{PlaybackQueueRepeat::repeatAll, PlaybackQueueRepeat::repeatOne, PlaybackQueueRepeat::off}));
+    page(tabs)->shuffleButton()->click();
+    EXPECT_FALSE(core.queueSnapshot().shuffle);
+
+    // The current row does nothing; another moves the queue and asks for its download.
+    QList<qint64> chosen;
+    QObject::connect(&tabs, &RightPanelTabs::queueItemChosen, &tabs, [&](const DownloadEntity& d) { chosen << d.id; });
+    rows = page(tabs)->rows();
+    Q_EMIT rows->itemClicked(rows->item(1));
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(core.queueSnapshot().currentIndex, 0);
+    Q_EMIT rows->itemClicked(rows->item(2));
+    EXPECT_EQ(chosen, QList<qint64>{3});
+    EXPECT_EQ(core.queueSnapshot().currentIndex, 2);
+
+    // A longer queue: more rows and a taller page, up to what the panel leaves.
+    const int before = tabs.pageHeight();
+    for (qint64 id = 4; id <= 8; ++id)
+        container.read(playbackQueueProvider).addToQueue(queued(id, QStringLiteral("Song %1.m4a").arg(id)));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page(tabs));
+    EXPECT_EQ(page(tabs)->rows()->count(), 8);
+    EXPECT_EQ(page(tabs)->findChild<QLabel*>(QStringLiteral("right_panel_queue_count"))->text(), QStringLiteral("8 items"));
+    EXPECT_GT(tabs.pageHeight(), before);
+    EXPECT_EQ(tabs.pageHeight(), rightPanelTabViewportHeight(8, tabs.width(), 900));
+
+    // An emptied queue shows the empty page again.
+    container.read(playbackQueueProvider).setQueue({}, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page(tabs));
+}
+
+} // namespace
