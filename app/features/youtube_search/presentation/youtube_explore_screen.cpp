@@ -5,6 +5,7 @@
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
 #include "core/theme/color_scheme.h"
+#include "features/youtube_search/presentation/youtube_discovery_view.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 
 #include <QAction>
@@ -274,45 +275,20 @@ void YouTubeExploreScreen::showContent(QWidget* view)
 
 QWidget* YouTubeExploreScreen::makeDiscoveryView()
 {
-    auto* view = new QWidget(m_content);
-    view->setObjectName(QStringLiteral("discovery"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 8, 0, 0);
-    auto* title = new QLabel(l10n(QStringLiteral("youtubeSearch.searchTitle")), view);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
-    column->addWidget(title);
-    auto* hint = new QLabel(l10n(QStringLiteral("youtubeSearch.searchHint")), view);
-    hint->setWordWrap(true);
-    column->addWidget(hint);
-    const auto chips = [&](const QString& heading, const QStringList& texts, const QString& name) {
-        if (texts.isEmpty())
+    YouTubeDiscoveryInputs discovery;
+    discovery.feeds = m_inputs.feeds;
+    discovery.recentSearches = m_inputs.recentSearches;
+    QPointer<YouTubeExploreScreen> self(this);
+    discovery.onSearch = [self](QString query) {
+        if (!self)
             return;
-        column->addSpacing(12);
-        column->addWidget(new QLabel(heading, view));
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        for (const QString& text : texts) {
-            auto* chip = new QPushButton(text, view);
-            chip->setObjectName(name);
-            connect(chip, &QPushButton::clicked, this, [this, text] {
-                m_field->setText(text);
-                m_field->setCursorPosition(int(text.size()));
-                performSearch(text);
-            });
-            line->addWidget(chip);
-        }
-        line->addStretch();
-        column->addLayout(line);
+        self->m_field->setText(query);
+        self->m_field->setCursorPosition(int(query.size()));
+        self->performSearch(query);
     };
-    if (m_inputs.recentSearches)
-        chips(l10n(QStringLiteral("youtubeSearch.recentSearches")), m_inputs.recentSearches->getRecentSearches().mid(0, 8),
-              QStringLiteral("discovery-recent"));
-    chips(l10n(QStringLiteral("youtubeSearch.popularSearches")),
-          {l10n(QStringLiteral("youtubeSearch.suggestionMusic")), l10n(QStringLiteral("youtubeSearch.suggestionGaming")),
-           l10n(QStringLiteral("youtubeSearch.suggestionNews")), l10n(QStringLiteral("youtubeSearch.suggestionTutorials"))},
-          QStringLiteral("discovery-topic"));
-    column->addStretch();
-    return view;
+    discovery.onDownloadUrl = m_inputs.results.download;
+    discovery.clock = m_inputs.results.clock;
+    return new YouTubeDiscoveryView(std::move(discovery), m_content);
 }
 
 } // namespace tarvo

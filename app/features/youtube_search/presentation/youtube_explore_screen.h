@@ -18,6 +18,7 @@ class QToolButton;
 namespace tarvo {
 
 class RecentSearchesService;
+class YouTubeExploreFeeds;
 class YouTubeExploreNotifier;
 
 enum class ExploreSection { discovery, subscriptions };
@@ -34,6 +35,8 @@ struct YouTubeExploreInputs {
     // The download defaults' chip of the command bar; none: no chip.
     std::function<QWidget*(QWidget* parent)> presetChip;
     std::shared_ptr<RecentSearchesService> recentSearches;
+    // The discovery page's lists; none: the page shows the popular topics only.
+    std::shared_ptr<YouTubeExploreFeeds> feeds;
     // The search of a channel to follow, over the context, from the following workspace.
     std::function<void(QWidget* context, QString query)> findChannel;
 };

@@ -1,11 +1,9 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
-#include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
-#include "core/theme/color_scheme.h"
-#include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_result_item.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,16 +16,6 @@
 #include <QVBoxLayout>
 
 namespace tarvo {
-
-namespace {
-
-const AppColorScheme& resultsScheme(const QWidget* widget)
-{
-    const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
-    return dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
-}
-
-} // namespace
 
 YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
                                        QWidget* parent)
@@ -73,22 +61,6 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
 
     connect(m_search.get(), &YouTubeSearchNotifier::stateChanged, this, [this] { rebuild(); });
     rebuild();
-}
-
-QString YouTubeResultsView::metaLine(const YouTubeSearchResult& result)
-{
-    QStringList parts;
-    if (result.channel && !result.channel->isEmpty() && !result.isChannel())
-        parts << *result.channel;
-    if (const QString duration = result.formattedDuration(); !duration.isEmpty())
-        parts << duration;
-    if (const QString views = result.formattedViewCount(); !views.isEmpty())
-        parts << views;
-    if (const QString date = result.formattedUploadDate(); !date.isEmpty())
-        parts << date;
-    if (result.isChannel())
-        parts.prepend(l10n(QStringLiteral("youtubeSearch.channel")));
-    return parts.join(QStringLiteral(" · "));
 }
 
 ChannelInfo YouTubeResultsView::channelInfoOf(const YouTubeSearchResult& channel)
@@ -166,37 +138,7 @@ void YouTubeResultsView::loadMoreWhenAtEnd(bool onlyWhenUnfilled)
 
 QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
 {
-    const AppColorScheme& scheme = resultsScheme(this);
-    auto* row = new QFrame(m_list);
-    row->setObjectName(QStringLiteral("youtube-result"));
-    row->setFixedHeight(92);
-    row->setAccessibleName(result.title);
-    row->setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; }")
-                           .arg(QColor::fromRgb(scheme.surfaceContainerLow).name()));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(6, 6, 10, 6);
-    const double width = result.isChannel() ? 80 : 142;
-    auto* thumbnail = new AppCachedImage({.address = result.highQualityThumbnail().value_or(result.thumbnail.value_or(QString())),
-                                          .width = width,
-                                          .height = 80,
-                                          .fit = ImageFit::cover,
-                                          .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                          .radius = result.isChannel() ? 40 : 6},
-                                         nullptr, row);
-    thumbnail->setFixedSize(int(width), 80);
-    line->addWidget(thumbnail);
-    auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(result.title, row);
-    title->setObjectName(QStringLiteral("youtube-result-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    texts->addWidget(title);
-    auto* meta = new QLabel(metaLine(result), row);
-    meta->setTextFormat(Qt::PlainText);
-    meta->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onSurfaceVariant).name()));
-    texts->addWidget(meta);
-    texts->addStretch();
-    line->addLayout(texts, 1);
+    auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list);
     if (result.isChannel()) {
         const QString id = channelInfoOf(result).id;
         const bool followed = m_followed.contains(id);
@@ -207,18 +149,7 @@ QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
         follow->setAccessibleName(follow->text() + QStringLiteral(" ") + result.title);
         follow->setEnabled(!followed && !m_following.contains(id) && m_actions.follow);
         connect(follow, &QPushButton::clicked, this, [this, result] { this->follow(result); });
-        line->addWidget(follow);
-    } else {
-        auto* download = new QPushButton(l10n(QStringLiteral("youtubeSearch.download")), row);
-        download->setObjectName(QStringLiteral("youtube-result-download"));
-        download->setAccessibleName(download->text() + QStringLiteral(" ") + result.title);
-        download->setEnabled(bool(m_actions.download));
-        const QString url = result.url;
-        connect(download, &QPushButton::clicked, this, [this, url] {
-            if (m_actions.download)
-                m_actions.download(url);
-        });
-        line->addWidget(download);
+        row->layout()->addWidget(follow);
     }
     return row;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
+#include "core/utils/clock.h"
 #include "features/youtube_channel/domain/channel_info.h"
 #include "features/youtube_search/domain/youtube_search_result.h"
 
@@ -27,6 +28,8 @@ struct YouTubeResultActions {
     std::function<void(QString url)> download;
     std::function<QCoro::Task<Result<void>>(ChannelInfo channel)> follow;
     std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
+    // Times the download buttons' cooldown.
+    std::shared_ptr<Clock> clock = systemClock();
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,
@@ -40,7 +43,6 @@ public:
     QCoro::Task<> follow(YouTubeSearchResult channel);
     // The channel a result stands for, as following stores it.
     static ChannelInfo channelInfoOf(const YouTubeSearchResult& channel);
-    static QString metaLine(const YouTubeSearchResult& result);
 
 Q_SIGNALS:
     void rebuilt();

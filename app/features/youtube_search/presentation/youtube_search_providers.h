@@ -3,6 +3,7 @@
 #include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"
 #include "features/youtube_channel/domain/channel_info.h"
+#include "features/youtube_search/data/youtube_charts_service.h"
 #include "features/youtube_search/data/youtube_search_repository.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
@@ -19,6 +20,7 @@ namespace tarvo {
 struct YouTubeSearchServices {
     std::function<std::optional<QString>()> proxyUrl;
     std::function<QCoro::Task<Result<ChannelInfo>>(QString url, std::optional<QString> proxyUrl)> channelMetadata;
+    YouTubeChartsEndpoints charts;
 };
 extern const Provider<YouTubeSearchServices> youtubeSearchServicesProvider;
 
