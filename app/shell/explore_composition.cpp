@@ -12,6 +12,7 @@
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_search/presentation/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/youtube_explore_feeds.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
@@ -115,6 +116,7 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     };
     inputs.recentSearches = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
     inputs.feeds = container.readShared(youtubeExploreFeedsProvider);
+    inputs.autocomplete = container.readShared(youtubeAutocompleteProvider);
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     inputs.presetChip = [preset, settings](QWidget* chipParent) -> QWidget* {

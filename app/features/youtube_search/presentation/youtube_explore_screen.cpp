@@ -5,11 +5,14 @@
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
 #include "core/theme/color_scheme.h"
+#include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/youtube_discovery_view.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,8 +129,113 @@ YouTubeExploreScreen::YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifie
     m_content = new QStackedWidget(columnHost);
     column->addWidget(m_content, 1);
 
+    m_panel = new ExploreAutocompletePanel(this);
+    connect(m_panel, &ExploreAutocompletePanel::chosen, this, [this](const QString& text) { onSuggestionTap(text); });
+    m_field->installEventFilter(this);
+    if (m_inputs.autocomplete)
+        connect(m_inputs.autocomplete.get(), &YouTubeAutocompleteNotifier::stateChanged, this, [this] {
+            if (m_panelOpen)
+                showAutocomplete();
+        });
+
     connect(m_explore.get(), &YouTubeExploreNotifier::stateChanged, this, [this] { rebuild(); });
     rebuild();
+}
+
+void YouTubeExploreScreen::showAutocomplete()
+{
+    m_panelOpen = true;
+    syncAutocompleteGeometry();
+    const QStringList suggestions = m_inputs.autocomplete ? m_inputs.autocomplete->state().suggestions : QStringList();
+    const bool loading = m_inputs.autocomplete && m_inputs.autocomplete->state().isLoading;
+    const QStringList recent = m_inputs.recentSearches ? m_inputs.recentSearches->getRecentSearches() : QStringList();
+    m_panel->showEntries(suggestions, recent, loading, m_selectedSuggestion);
+    syncAutocompleteGeometry();
+}
+
+void YouTubeExploreScreen::removeAutocomplete()
+{
+    m_panelOpen = false;
+    m_selectedSuggestion = -1;
+    m_panel->showEntries({}, {}, false, -1);
+}
+
+void YouTubeExploreScreen::syncAutocompleteGeometry()
+{
+    // Eight below the 52-high field, as wide as the field up to 720.
+    const QPoint origin = m_field->mapTo(this, QPoint(0, 0));
+    const int width = std::min(m_field->width(), ExploreAutocompletePanel::kMaxWidth);
+    m_panel->setFixedWidth(std::max(width, 200));
+    m_panel->move(origin.x(), origin.y() + 60);
+}
+
+void YouTubeExploreScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_panelOpen)
+        syncAutocompleteGeometry();
+}
+
+void YouTubeExploreScreen::onSuggestionTap(const QString& text)
+{
+    m_settingText = true;
+    m_field->setText(text);
+    m_field->setCursorPosition(int(text.size()));
+    m_settingText = false;
+    removeAutocomplete();
+    performSearch(text);
+}
+
+bool YouTubeExploreScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field) {
+        if (event->type() == QEvent::FocusIn) {
+            m_focusLossDelay.reset();
+            if (!m_field->text().trimmed().isEmpty())
+                showAutocomplete();
+        } else if (event->type() == QEvent::FocusOut) {
+            // A tap on an entry within the delay still chooses it.
+            QPointer<YouTubeExploreScreen> self(this);
+            m_focusLossDelay = m_inputs.results.clock->callAfter(std::chrono::milliseconds(200), this, [self] {
+                if (self && !self->m_field->hasFocus())
+                    self->removeAutocomplete();
+            });
+        } else if (event->type() == QEvent::KeyPress) {
+            if (handleKey(static_cast<QKeyEvent*>(event)))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool YouTubeExploreScreen::handleKey(QKeyEvent* event)
+{
+    const QStringList entries = m_panel->entries();
+    if (!m_panelOpen || entries.isEmpty() || !m_panel->isVisible())
+        return false;
+    const int count = int(entries.size());
+    switch (event->key()) {
+    case Qt::Key_Down:
+        m_selectedSuggestion = (m_selectedSuggestion + 1) % count;
+        showAutocomplete();
+        return true;
+    case Qt::Key_Up:
+        m_selectedSuggestion = m_selectedSuggestion > 0 ? m_selectedSuggestion - 1 : count - 1;
+        showAutocomplete();
+        return true;
+    case Qt::Key_Escape:
+        removeAutocomplete();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_selectedSuggestion >= 0 && m_selectedSuggestion < count) {
+            onSuggestionTap(entries.at(m_selectedSuggestion));
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void YouTubeExploreScreen::performSearch(const QString& text)
@@ -135,6 +243,7 @@ void YouTubeExploreScreen::performSearch(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
+    removeAutocomplete();
     m_field->clearFocus();
     if (m_tab == ExploreSection::subscriptions && m_explore->mode() != ExploreMode::searchResults) {
         m_followingQuery = text;
@@ -149,6 +258,8 @@ void YouTubeExploreScreen::performSearch(const QString& text)
 void YouTubeExploreScreen::backToDiscovery()
 {
     m_field->clear();
+    if (m_inputs.autocomplete)
+        m_inputs.autocomplete->clear();
     m_explore->backToDiscovery();
 }
 
@@ -156,6 +267,9 @@ void YouTubeExploreScreen::setActiveTab(ExploreSection tab)
 {
     if (tab == m_tab)
         return;
+    removeAutocomplete();
+    if (m_inputs.autocomplete)
+        m_inputs.autocomplete->clear();
     m_field->clearFocus();
     m_tab = tab;
     rebuild();
@@ -179,8 +293,19 @@ void YouTubeExploreScreen::onSearchTextChanged(const QString& text)
         m_followingQuery = text;
         if (m_workspace)
             QMetaObject::invokeMethod(m_workspace, "setQuery", Q_ARG(QString, text));
+        removeAutocomplete();
     } else {
         m_discoveryQuery = text;
+        if (m_inputs.autocomplete && !m_settingText) {
+            m_selectedSuggestion = -1;
+            if (!text.trimmed().isEmpty()) {
+                m_inputs.autocomplete->fetchSuggestions(text.trimmed());
+                showAutocomplete();
+            } else {
+                m_inputs.autocomplete->clear();
+                removeAutocomplete();
+            }
+        }
     }
 }
 
