@@ -347,7 +347,7 @@ void YouTubeExploreScreen::rebuild()
 
     if (results) {
         if (!m_results) {
-            m_results = new YouTubeResultsView(m_explore->sharedSearch(), m_inputs.results, m_content);
+            m_results = new YouTubeResultsView(m_explore->sharedSearch(), m_inputs.results, m_content, m_explore);
             m_content->addWidget(m_results);
         }
         showContent(m_results);

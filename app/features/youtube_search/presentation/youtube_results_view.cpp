@@ -2,7 +2,10 @@
 
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/youtube_search/presentation/download_action_guard.h"
+#include "features/youtube_search/presentation/video_detail_panel.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 
 #include <QHBoxLayout>
@@ -18,8 +21,8 @@
 namespace tarvo {
 
 YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
-                                       QWidget* parent)
-    : QWidget(parent), m_search(std::move(search)), m_actions(std::move(actions))
+                                       QWidget* parent, std::shared_ptr<YouTubeExploreNotifier> explore)
+    : QWidget(parent), m_search(std::move(search)), m_actions(std::move(actions)), m_explore(std::move(explore))
 {
     setObjectName(QStringLiteral("youtube-results"));
     auto* column = new QVBoxLayout(this);
@@ -27,8 +30,18 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("youtube-results-count"));
     column->addWidget(m_count);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(12);
+    column->addLayout(body, 1);
     m_stack = new QStackedWidget(this);
-    column->addWidget(m_stack, 1);
+    body->addWidget(m_stack, 65);
+    m_detailHolder = new QWidget(this);
+    m_detailHolder->setObjectName(QStringLiteral("youtube-results-detail"));
+    auto* detailColumn = new QVBoxLayout(m_detailHolder);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_detailHolder, 35);
+    m_detailHolder->setVisible(false);
+    m_detailGuard = new DownloadActionGuard(m_actions.clock, DownloadActionGuard::kCooldown, this);
 
     auto* messagePage = new QWidget(m_stack);
     auto* messageColumn = new QVBoxLayout(messagePage);
@@ -60,7 +73,90 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreWhenAtEnd(false); });
 
     connect(m_search.get(), &YouTubeSearchNotifier::stateChanged, this, [this] { rebuild(); });
+    if (m_explore)
+        connect(m_explore.get(), &YouTubeExploreNotifier::stateChanged, this, [this] {
+            markSelectedRows();
+            rebuildDetail();
+        });
     rebuild();
+}
+
+bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >= kDetailPaneMinWidth; }
+
+void YouTubeResultsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_detailHolder->isVisible() != showsDetailPane())
+        rebuildDetail();
+}
+
+void YouTubeResultsView::markSelectedRows()
+{
+    const QString selected = m_explore && m_explore->selectedVideo() ? m_explore->selectedVideo()->url : QString();
+    for (YouTubeSearchResultItem* row : m_list->findChildren<YouTubeSearchResultItem*>())
+        row->setSelected(!selected.isEmpty() && row->result().url == selected);
+}
+
+void YouTubeResultsView::rebuildDetail()
+{
+    const bool shown = showsDetailPane();
+    m_detailHolder->setVisible(shown);
+    if (m_detail) {
+        m_detail->hide();
+        m_detail->deleteLater();
+        m_detail = nullptr;
+    }
+    if (!shown)
+        return;
+    const std::optional<YouTubeSearchResult>& selected = m_explore->selectedVideo();
+    if (!selected) {
+        auto* empty = new QLabel(l10n(QStringLiteral("youtubeSearch.selectVideo")) + QStringLiteral("\n") +
+                                     l10n(QStringLiteral("youtubeSearch.selectVideoHint")),
+                                 m_detailHolder);
+        empty->setObjectName(QStringLiteral("youtube-results-detail-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        m_detail = empty;
+    } else if (selected->isChannel()) {
+        auto* channel = new QLabel(selected->title + QStringLiteral("\n") + YouTubeSearchResultItem::metaLine(*selected),
+                                   m_detailHolder);
+        channel->setObjectName(QStringLiteral("youtube-results-detail-channel"));
+        channel->setTextFormat(Qt::PlainText);
+        channel->setAlignment(Qt::AlignCenter);
+        channel->setWordWrap(true);
+        m_detail = channel;
+    } else {
+        VideoDetailInputs inputs;
+        inputs.video = *selected;
+        inputs.videoDetail = m_explore->videoDetail();
+        inputs.isLoadingDetail = m_explore->isLoadingDetail();
+        inputs.detailError = m_explore->detailError();
+        inputs.isPreparing = m_isPreparingDetail;
+        const QString url = selected->url;
+        QPointer<YouTubeResultsView> self(this);
+        inputs.onDownload = [self, url] {
+            if (!self)
+                return;
+            self->m_detailGuard->tryRun(
+                [self, url] {
+                    if (self->m_actions.download)
+                        self->m_actions.download(url);
+                },
+                [self](bool busy) {
+                    if (!self)
+                        return;
+                    self->m_isPreparingDetail = busy;
+                    QTimer::singleShot(0, self, [self] {
+                        if (self)
+                            self->rebuildDetail();
+                    });
+                });
+        };
+        std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
+        inputs.onClose = [explore] { explore->clearSelection(); };
+        m_detail = new VideoDetailPanel(std::move(inputs), m_detailHolder);
+    }
+    m_detailHolder->layout()->addWidget(m_detail);
 }
 
 ChannelInfo YouTubeResultsView::channelInfoOf(const YouTubeSearchResult& channel)
@@ -139,6 +235,12 @@ void YouTubeResultsView::loadMoreWhenAtEnd(bool onlyWhenUnfilled)
 QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
 {
     auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list);
+    if (m_explore) {
+        std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
+        connect(row, &YouTubeSearchResultItem::tapped, this, [explore, result] { explore->selectVideo(result); });
+        if (explore->selectedVideo() && explore->selectedVideo()->url == result.url)
+            row->setSelected(true);
+    }
     if (result.isChannel()) {
         const QString id = channelInfoOf(result).id;
         const bool followed = m_followed.contains(id);

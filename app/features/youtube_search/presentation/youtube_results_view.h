@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace tarvo {
 
+class DownloadActionGuard;
+class YouTubeExploreNotifier;
 class YouTubeSearchNotifier;
 
 // What a result can do beyond being shown; the composition root binds them.
@@ -37,8 +39,12 @@ struct YouTubeResultActions {
 class YouTubeResultsView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kDetailPaneMinWidth = 1080;
+
+    // With the explore state, a wide view shows the selected result's details beside the list.
     YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, std::shared_ptr<YouTubeExploreNotifier> explore = nullptr);
+    bool showsDetailPane() const;
 
     QCoro::Task<> follow(YouTubeSearchResult channel);
     // The channel a result stands for, as following stores it.
@@ -47,8 +53,13 @@ public:
 Q_SIGNALS:
     void rebuilt();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    void rebuildDetail();
+    void markSelectedRows();
     QWidget* makeRow(const YouTubeSearchResult& result);
     // At the end of the list (or, after a rebuild, when the list does not fill the view).
     void loadMoreWhenAtEnd(bool onlyWhenUnfilled);
@@ -65,6 +76,11 @@ private:
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_count = nullptr;
+    std::shared_ptr<YouTubeExploreNotifier> m_explore;
+    QWidget* m_detailHolder = nullptr;
+    QWidget* m_detail = nullptr;
+    DownloadActionGuard* m_detailGuard = nullptr;
+    bool m_isPreparingDetail = false;
 };
 
 } // namespace tarvo

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,8 +25,9 @@ YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeSearchResult result, std
     setObjectName(QStringLiteral("youtube-result"));
     setFixedHeight(92);
     setAccessibleName(m_result.title);
-    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; }")
-                      .arg(QColor::fromRgb(scheme.surfaceContainerLow).name()));
+    m_background = QColor::fromRgb(scheme.surfaceContainerLow).name();
+    m_accent = QColor::fromRgb(scheme.primary).name();
+    setSelected(false);
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(6, 6, 10, 6);
     const double width = m_result.isChannel() ? 80 : 142;
@@ -67,6 +69,20 @@ YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeSearchResult result, std
                         });
     });
     line->addWidget(m_download);
+}
+
+void YouTubeSearchResultItem::setSelected(bool selected)
+{
+    setProperty("selected", selected);
+    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
+                      .arg(m_background, selected ? m_accent : QStringLiteral("transparent")));
+}
+
+void YouTubeSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
 }
 
 QString YouTubeSearchResultItem::metaLine(const YouTubeSearchResult& result)

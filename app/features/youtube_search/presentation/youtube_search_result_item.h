@@ -25,12 +25,22 @@ public:
     // The channel, length, views and upload date, as far as they are known.
     static QString metaLine(const YouTubeSearchResult& result);
     QPushButton* downloadButton() const { return m_download; }
+    const YouTubeSearchResult& result() const { return m_result; }
+    void setSelected(bool selected);
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     YouTubeSearchResult m_result;
     std::function<void(QString url)> m_onDownload;
     DownloadActionGuard* m_guard = nullptr;
     QPushButton* m_download = nullptr;
+    QString m_background;
+    QString m_accent;
 };
 
 } // namespace tarvo
