@@ -1,14 +1,18 @@
 // The selected video's pane: its quality cards (one per height, five at most, three audio), the
-// codec, size and summary texts, and in the wide results view its guarded Download and Close.
+// codec, size and summary texts, and in the wide results view its guarded Download and Close;
+// and the filter chips over the results.
 
 #include "features/youtube_search/presentation/download_action_guard.h"
+#include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/video_detail_panel.h"
 #include "features/youtube_search/presentation/youtube_results_view.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "support/fake_clock.h"
 
+#include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -144,6 +148,31 @@ TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwo
     QTest::qWait(0);
     EXPECT_FALSE(view.showsDetailPane());
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->isVisible());
+}
+
+TEST(SearchFiltersBarTest, ChipsShowTheirValuesAChoiceReplacesOneFieldAndClearRestoresAll)
+{
+    QList<YouTubeSearchFilters> changes;
+    SearchFiltersBar bar([&](YouTubeSearchFilters f) { changes << f; });
+    bar.show();
+    EXPECT_FALSE(bar.findChild<QPushButton*>(QStringLiteral("youtube-filter-clear"))->isVisible());
+    EXPECT_FALSE(bar.chip(1)->isChecked());
+
+    QTest::mouseClick(bar.chip(1), Qt::LeftButton);
+    ASSERT_TRUE(bar.choiceDialog());
+    const QList<QRadioButton*> choices = bar.choiceDialog()->findChildren<QRadioButton*>(QStringLiteral("youtube-filter-choice"));
+    ASSERT_EQ(choices.size(), 4);
+    EXPECT_TRUE(choices.first()->isChecked());
+    QTest::mouseClick(choices.at(1), Qt::LeftButton);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.last(), kDefaultSearchFilters.copyWith(std::nullopt, SearchDuration::short_));
+
+    bar.setFilters(changes.last());
+    EXPECT_TRUE(bar.chip(1)->isChecked());
+    QPushButton* clear = bar.findChild<QPushButton*>(QStringLiteral("youtube-filter-clear"));
+    ASSERT_TRUE(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(changes.last(), kDefaultSearchFilters);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
+#include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/video_detail_panel.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
@@ -27,6 +28,11 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     setObjectName(QStringLiteral("youtube-results"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    if (m_explore) {
+        std::shared_ptr<YouTubeSearchNotifier> searching = m_search;
+        m_filters = new SearchFiltersBar([searching](YouTubeSearchFilters filters) { searching->updateFilters(filters); }, this);
+        column->addWidget(m_filters);
+    }
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("youtube-results-count"));
     column->addWidget(m_count);
@@ -178,6 +184,8 @@ ChannelInfo YouTubeResultsView::channelInfoOf(const YouTubeSearchResult& channel
 void YouTubeResultsView::rebuild()
 {
     const YouTubeSearchState& state = m_search->state();
+    if (m_filters)
+        m_filters->setFilters(state.filters);
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class DownloadActionGuard;
+class SearchFiltersBar;
 class YouTubeExploreNotifier;
 class YouTubeSearchNotifier;
 
@@ -77,6 +78,7 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_count = nullptr;
     std::shared_ptr<YouTubeExploreNotifier> m_explore;
+    SearchFiltersBar* m_filters = nullptr;
     QWidget* m_detailHolder = nullptr;
     QWidget* m_detail = nullptr;
     DownloadActionGuard* m_detailGuard = nullptr;
