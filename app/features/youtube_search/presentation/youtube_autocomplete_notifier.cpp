@@ -3,7 +3,6 @@
 #include "core/network/youtube_suggest_service.h"
 #include "core/utils/clock_provider.h"
 
-#include <qcoro/qcorofuture.h>
 #include <QPointer>
 
 namespace tarvo {
@@ -48,23 +47,15 @@ QCoro::Task<> YouTubeAutocompleteNotifier::performFetch(QString query)
     if (query != m_state.currentQuery || !m_lookup)
         co_return;
     QPointer<YouTubeAutocompleteNotifier> self(this);
-    QStringList suggestions;
-    std::optional<QString> error;
-    try {
-        QFuture<QStringList> lookup = m_lookup(query).onCanceled([] { return QStringList(); });
-        suggestions = co_await lookup;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    } catch (...) {
-        error = QStringLiteral("unknown error");
-    }
+    QCoro::Task<YouTubeSuggestService::Answer> waiting = YouTubeSuggestService::awaitAnswer(m_lookup(query));
+    const YouTubeSuggestService::Answer answer = co_await waiting;
     // The user typed on, or the field was cleared, while the answer was on its way.
     if (!self || query != m_state.currentQuery)
         co_return;
     AutocompleteState next = m_state;
     next.isLoading = false;
-    next.error = error;
-    next.suggestions = error ? QStringList() : suggestions;
+    next.error = answer.error;
+    next.suggestions = answer.suggestions;
     setState(next);
 }
 
