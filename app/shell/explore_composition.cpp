@@ -8,10 +8,14 @@
 #include "core/providers/provider_container.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_providers.h"
+#include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_search/presentation/youtube_autocomplete_notifier.h"
+#include "features/youtube_search/presentation/youtube_explore_feeds.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
@@ -48,6 +52,15 @@ QCoro::Task<Result<ChannelInfo>> exploreChannelMetadata(
     }
 }
 
+QCoro::Task<YtDlpVideoInfo> exploreExtractInfo(std::weak_ptr<YtDlpDataSource> engine, QString url, YtDlpExtractOptions options)
+{
+    const std::shared_ptr<YtDlpDataSource> source = engine.lock();
+    if (!source)
+        throw Exception(QStringLiteral("The yt-dlp engine is gone"));
+    QCoro::Task<YtDlpVideoInfo> extracting = source->extractInfo(url, options);
+    co_return co_await extracting;
+}
+
 QCoro::Task<Result<void>> exploreFollow(std::shared_ptr<ChannelSubscriptionNotifier> notifier, ChannelInfo info)
 {
     QCoro::Task<Result<void>> following = notifier->subscribe(std::move(info));
@@ -62,6 +75,18 @@ void bindExplore(ProviderContainer& container)
     container.overrideWith(youtubeSuggestServiceProvider, [](ProviderRef& ref) {
         return std::make_shared<YouTubeSuggestService>(QUrl(QStringLiteral("https://suggestqueries.google.com")),
                                                        YouTubeSuggestService::viaProxy(userProxy(ref.readShared(settingsProvider))));
+    });
+    container.overrideWith(youtubeExploreDetailServicesProvider, [](ProviderRef& ref) {
+        auto services = std::make_shared<YouTubeExploreDetailServices>();
+        std::weak_ptr<YtDlpDataSource> engine = ref.readShared(ytdlpDataSourceProvider);
+        services->extractInfo = [engine](QString url, YtDlpExtractOptions options) {
+            return exploreExtractInfo(engine, url, options);
+        };
+        services->proxyUrl = userProxy(ref.readShared(settingsProvider));
+        const DownloadCookieSources& cookies = ref.read(downloadCookieSourcesProvider);
+        services->cookiesFromBrowser = cookies.browser;
+        services->cookiesFromBrowserFallbackChain = cookies.browserFallbackChain;
+        return services;
     });
     container.overrideWith(youtubeSearchServicesProvider, [](ProviderRef& ref) {
         auto services = std::make_shared<YouTubeSearchServices>();
@@ -113,6 +138,8 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
         shown->searchField()->setFocus(Qt::OtherFocusReason);
     };
     inputs.recentSearches = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
+    inputs.feeds = container.readShared(youtubeExploreFeedsProvider);
+    inputs.autocomplete = container.readShared(youtubeAutocompleteProvider);
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     inputs.presetChip = [preset, settings](QWidget* chipParent) -> QWidget* {

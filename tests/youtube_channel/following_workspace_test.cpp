@@ -2,7 +2,9 @@
 // and filter, the feed's new-only toggle and older pages up to 500, ticks kept by failed
 // admissions, and a schedule change that cannot be stored.
 
+#include "core/l10n/localization.h"
 #include "core/database/app_database.h"
+#include "core/l10n/localization.h"
 #include "core/database/sqlite_connection.h"
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
 #include "features/youtube_channel/presentation/following_workspace.h"
@@ -31,6 +33,8 @@ protected:
         : clock(std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(1, 0), Qt::UTC))),
           database(std::make_shared<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")}))
     {
+        // The rows and status lines are checked in the words a user reads.
+        Localization::instance().load(QStringLiteral("en"));
         container.overrideWithValue(db::databaseProvider, database);
         container.overrideWith(followingServicesProvider, [this](ProviderRef&) {
             auto services = std::make_shared<FollowingServices>();
@@ -54,6 +58,7 @@ protected:
     {
         workspace.reset();
         container.dispose();
+        Localization::instance().unload();
     }
 
     void follow(const QString& id, const QString& name, int items, int unread)

@@ -6,6 +6,7 @@
 #include "core/network/shared_http_client.h"
 
 #include <QJsonArray>
+#include <qcoro/qcorofuture.h>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -91,6 +92,22 @@ QStringList YouTubeSuggestService::parseSuggestions(const QByteArray& body, cons
         }
     }
     return texts;
+}
+
+QCoro::Task<YouTubeSuggestService::Answer> YouTubeSuggestService::awaitAnswer(QFuture<QStringList> lookup)
+{
+    Answer answer;
+    try {
+        QFuture<QStringList> ending = lookup.onCanceled([] { return QStringList(); });
+        answer.suggestions = co_await ending;
+    } catch (const std::exception& e) {
+        answer.error = QString::fromUtf8(e.what());
+        answer.suggestions.clear();
+    } catch (...) {
+        answer.error = QStringLiteral("unknown error");
+        answer.suggestions.clear();
+    }
+    co_return answer;
 }
 
 QFuture<QStringList> YouTubeSuggestService::getSuggestions(const QString& query)

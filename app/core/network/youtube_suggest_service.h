@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QFuture>
 #include <QNetworkRequest>
 #include <QStringList>
@@ -31,6 +32,14 @@ public:
     // Requests through the proxy the resolver gives at each request (a client of the service's own
     // while one is set), else through the shared client. A proxy that fails stops suggestions too.
     static Get viaProxy(std::function<std::optional<QString>()> proxyUrl);
+
+    // A lookup's outcome once it ends: a cancelled one gives no suggestions, a failed one its
+    // error text and no suggestions.
+    struct Answer {
+        QStringList suggestions;
+        std::optional<QString> error;
+    };
+    static QCoro::Task<Answer> awaitAnswer(QFuture<QStringList> lookup);
 
     // The texts of the answer's second element; throws when the answer is not a JSON array.
     static QStringList parseSuggestions(const QByteArray& body, const QByteArray& contentType);

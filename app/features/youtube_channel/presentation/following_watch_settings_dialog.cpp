@@ -16,6 +16,12 @@ namespace tarvo {
 
 namespace {
 
+QString watchWithin(const char* key, qint64 count)
+{
+    return Localization::instance().plural(QStringLiteral("following.") + QLatin1String(key), count,
+                                           {{QStringLiteral("count"), QString::number(count)}});
+}
+
 QComboBox* watchSelect(QWidget* parent, const QString& key)
 {
     auto* box = new QComboBox(parent);
@@ -79,15 +85,15 @@ FollowingWatchSettingsDialog::FollowingWatchSettingsDialog(Inputs inputs, QWidge
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* bodyColumn = new QVBoxLayout(body);
-    auto* modeHeading = new QLabel(QStringLiteral("Watch mode"), body);
+    auto* modeHeading = new QLabel(l10n(QStringLiteral("following.watchMode")), body);
     modeHeading->setStyleSheet(QStringLiteral("font-weight: 600;"));
     bodyColumn->addWidget(modeHeading);
     m_notifyOnly = new QRadioButton(l10n(QStringLiteral("followingWorkspace.notifyOnly")) + QStringLiteral("\n") +
-                                        QStringLiteral("Show new uploads in Following and notifications."),
+                                        l10n(QStringLiteral("following.notifyOnlyHint")),
                                     body);
     m_notifyOnly->setObjectName(QStringLiteral("watch-mode-notify-only"));
     m_autoDownload = new QRadioButton(l10n(QStringLiteral("followingWorkspace.notifyAndAutoDownload")) + QStringLiteral("\n") +
-                                          QStringLiteral("Also queue eligible uploads with these settings."),
+                                          l10n(QStringLiteral("following.autoDownloadHint")),
                                       body);
     m_autoDownload->setObjectName(QStringLiteral("watch-mode-auto-download"));
     bodyColumn->addWidget(m_notifyOnly);
@@ -99,7 +105,7 @@ FollowingWatchSettingsDialog::FollowingWatchSettingsDialog(Inputs inputs, QWidge
     auto* settings = new QVBoxLayout(m_settings);
     settings->setContentsMargins(0, 8, 0, 0);
     auto* settingsHeader = new QHBoxLayout;
-    auto* settingsHeading = new QLabel(QStringLiteral("Download settings"), m_settings);
+    auto* settingsHeading = new QLabel(l10n(QStringLiteral("following.downloadSettings")), m_settings);
     settingsHeading->setStyleSheet(QStringLiteral("font-weight: 600;"));
     settingsHeader->addWidget(settingsHeading, 1);
     m_presetName = new QLabel(m_settings);
@@ -107,14 +113,14 @@ FollowingWatchSettingsDialog::FollowingWatchSettingsDialog(Inputs inputs, QWidge
     settings->addLayout(settingsHeader);
     auto* grid = new QGridLayout;
     m_type = watchSelect(m_settings, QStringLiteral("watch-settings-type"));
-    m_type->addItem(QStringLiteral("Video"), false);
-    m_type->addItem(QStringLiteral("Audio"), true);
+    m_type->addItem(l10n(QStringLiteral("following.video")), false);
+    m_type->addItem(l10n(QStringLiteral("following.audio")), true);
     m_format = watchSelect(m_settings, QStringLiteral("watch-settings-format"));
     m_quality = watchSelect(m_settings, QStringLiteral("watch-settings-quality"));
     m_destination = new QLabel(m_settings);
     m_destination->setObjectName(QStringLiteral("watch-settings-destination"));
     m_destination->setTextFormat(Qt::PlainText);
-    grid->addWidget(watchLabelled(m_settings, QStringLiteral("Type"), m_type), 0, 0);
+    grid->addWidget(watchLabelled(m_settings, l10n(QStringLiteral("following.type")), m_type), 0, 0);
     grid->addWidget(watchLabelled(m_settings, l10n(QStringLiteral("home.formatLabel")), m_format), 0, 1);
     grid->addWidget(watchLabelled(m_settings, l10n(QStringLiteral("home.qualityLabel")), m_quality), 1, 0);
     grid->addWidget(watchLabelled(m_settings, l10n(QStringLiteral("tiktokDownload.saveTo")), m_destination), 1, 1);
@@ -129,7 +135,7 @@ FollowingWatchSettingsDialog::FollowingWatchSettingsDialog(Inputs inputs, QWidge
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
     settings->addWidget(m_error);
-    auto* note = new QLabel(QStringLiteral("Only uploads discovered after this mode is enabled can be downloaded automatically."),
+    auto* note = new QLabel(l10n(QStringLiteral("following.autoNote")),
                             m_settings);
     note->setWordWrap(true);
     settings->addWidget(note);
@@ -144,7 +150,7 @@ FollowingWatchSettingsDialog::FollowingWatchSettingsDialog(Inputs inputs, QWidge
     cancel->setObjectName(QStringLiteral("watch-settings-cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save = new QPushButton(l10n(QStringLiteral("common.save")), this);
     m_save->setObjectName(QStringLiteral("watch-settings-save"));
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, [this] {
@@ -246,12 +252,12 @@ std::optional<QString> FollowingWatchSettingsDialog::errorCode() const
 QString FollowingWatchSettingsDialog::errorMessage(const QString& code)
 {
     if (code == QLatin1String("invalid_destination"))
-        return QStringLiteral("Choose a valid download folder first.");
+        return l10n(QStringLiteral("following.needFolder"));
     if (code == QLatin1String("interactive_preset_fallback"))
-        return QStringLiteral("This preset may require a decision. Choose an automatic preset first.");
+        return l10n(QStringLiteral("following.needAutomaticPreset"));
     if (code == QLatin1String("manual_mode_enabled"))
-        return QStringLiteral("Turn off Ask first before enabling automatic downloads.");
-    return QStringLiteral("Complete the download settings before enabling this mode.");
+        return l10n(QStringLiteral("following.turnOffAskFirst"));
+    return l10n(QStringLiteral("following.completeSettings"));
 }
 
 QStringList FollowingWatchSettingsDialog::formatChoices() const
@@ -284,7 +290,7 @@ void FollowingWatchSettingsDialog::refresh()
     m_notifyOnly->setChecked(!automatic);
     m_autoDownload->setChecked(automatic);
     m_settings->setVisible(automatic);
-    m_presetName->setText(m_preset.name.trimmed().isEmpty() ? QStringLiteral("Download preset") : m_preset.name);
+    m_presetName->setText(m_preset.name.trimmed().isEmpty() ? l10n(QStringLiteral("following.downloadPreset")) : m_preset.name);
     m_type->setCurrentIndex(m_preset.audioOnly ? 1 : 0);
     m_format->clear();
     for (const QString& format : formatChoices())
@@ -292,20 +298,20 @@ void FollowingWatchSettingsDialog::refresh()
     m_format->setCurrentIndex(formatChoices().indexOf(formatValue()));
     m_quality->clear();
     for (int value : qualityChoices())
-        m_quality->addItem(value == 0 ? QStringLiteral("Best")
+        m_quality->addItem(value == 0 ? l10n(QStringLiteral("following.best"))
                                       : QString::number(value) + (m_preset.audioOnly ? QStringLiteral(" kbps") : QStringLiteral("p")),
                            value);
     m_quality->setCurrentIndex(qualityChoices().indexOf(qualityValue()));
-    m_destination->setText(BrandConfig::current().brand() == Brand::pelkin ? QStringLiteral("Pelkin Library") : destination());
+    m_destination->setText(BrandConfig::current().brand() == Brand::pelkin ? l10n(QStringLiteral("following.brandLibrary"), {{QStringLiteral("brand"), BrandConfig::current().displayName()}}) : destination());
     m_lookback->clear();
-    m_lookback->addItem(QStringLiteral("Published within 24 hours"), qint64(24));
-    m_lookback->addItem(QStringLiteral("Published within 3 days"), qint64(72));
-    m_lookback->addItem(QStringLiteral("Published within 7 days"), qint64(168));
+    m_lookback->addItem(watchWithin("withinHours", 24), qint64(24));
+    m_lookback->addItem(watchWithin("withinDays", 3), qint64(72));
+    m_lookback->addItem(watchWithin("withinDays", 7), qint64(168));
     if (m_lookbackHours != 24 && m_lookbackHours != 72 && m_lookbackHours != 168)
-        m_lookback->addItem(QStringLiteral("Published within %1 hours").arg(m_lookbackHours), m_lookbackHours);
+        m_lookback->addItem(watchWithin("withinHours", m_lookbackHours), m_lookbackHours);
     m_lookback->setCurrentIndex(m_lookback->findData(m_lookbackHours));
-    m_summary->setText(QStringLiteral("● Auto Start: ") + (m_inputs.autoStartDownloads ? QStringLiteral("On") : QStringLiteral("Off")) +
-                       QStringLiteral("    Maximum 20 new items per check"));
+    m_summary->setText((m_inputs.autoStartDownloads ? l10n(QStringLiteral("following.autoStartOn")) : l10n(QStringLiteral("following.autoStartOff"))) + QStringLiteral("    ") +
+                       l10n(QStringLiteral("following.maxPerCheck")));
     const std::optional<QString> code = errorCode();
     m_error->setVisible(code.has_value());
     m_error->setText(code ? errorMessage(*code) : QString());

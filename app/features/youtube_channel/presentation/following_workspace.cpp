@@ -64,9 +64,10 @@ const AppColorScheme& followingScheme(const QWidget* widget)
 
 QString followingColour(QRgb rgb) { return QColor::fromRgb(rgb).name(); }
 
-QString uploadsText(qsizetype n, const QString& tail)
+QString followingCountText(const char* key, qsizetype n)
 {
-    return QString::number(n) + QStringLiteral(" upload") + (n == 1 ? QString() : QStringLiteral("s")) + tail;
+    return Localization::instance().plural(QStringLiteral("following.") + QLatin1String(key), n,
+                                           {{QStringLiteral("count"), QString::number(n)}});
 }
 
 // A centred text with a flat button under it; the page, the label and the button.
@@ -182,7 +183,7 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     auto* sourcesTitle = new QLabel(l10n(QStringLiteral("followingWorkspace.sources")), sourceHeader);
     sourcesTitle->setObjectName(QStringLiteral("following-pane-title"));
     sourceHeaderRow->addWidget(sourcesTitle, 1);
-    m_allButton = new QPushButton(QStringLiteral("All"), sourceHeader);
+    m_allButton = new QPushButton(l10n(QStringLiteral("following.all")), sourceHeader);
     m_allButton->setObjectName(QStringLiteral("following-all-sources"));
     m_allButton->setFlat(true);
     sourceHeaderRow->addWidget(m_allButton);
@@ -225,7 +226,7 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_sourceList = new FollowingRowList(m_sourceStack);
     m_sourceList->setObjectName(QStringLiteral("following-source-list"));
     m_sourceStack->addWidget(m_sourceList);
-    m_noMatch = new QLabel(QStringLiteral("No followed sources match"), m_sourceStack);
+    m_noMatch = new QLabel(l10n(QStringLiteral("following.noSourcesMatch")), m_sourceStack);
     m_noMatch->setObjectName(QStringLiteral("following-no-source-match"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_sourceStack->addWidget(m_noMatch);
@@ -244,10 +245,10 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_feedTitle = new QLabel(feedHeader);
     m_feedTitle->setObjectName(QStringLiteral("following-feed-title"));
     feedHeaderRow->addWidget(m_feedTitle, 1);
-    m_allSegment = new QPushButton(QStringLiteral("All"), feedHeader);
+    m_allSegment = new QPushButton(l10n(QStringLiteral("following.all")), feedHeader);
     m_allSegment->setObjectName(QStringLiteral("following-feed-all"));
     m_allSegment->setCheckable(true);
-    m_newSegment = new QPushButton(QStringLiteral("New"), feedHeader);
+    m_newSegment = new QPushButton(l10n(QStringLiteral("following.new")), feedHeader);
     m_newSegment->setObjectName(QStringLiteral("following-feed-new"));
     m_newSegment->setCheckable(true);
     feedHeaderRow->addWidget(m_allSegment);
@@ -349,7 +350,7 @@ void FollowingWorkspace::buildToolbar()
     connect(m_checkButton, &QToolButton::clicked, this, [this] { checkNow(); });
     row->addWidget(m_checkButton);
     row->addSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("Check every"), bar));
+    row->addWidget(new QLabel(l10n(QStringLiteral("following.checkEvery")), bar));
     m_scheduleBox = new QComboBox(bar);
     m_scheduleBox->setObjectName(QStringLiteral("following-schedule"));
     for (SubscriptionScanSchedule schedule : followingSchedules())
@@ -365,15 +366,15 @@ void FollowingWorkspace::buildToolbar()
 QString FollowingWorkspace::scheduleLabel(SubscriptionScanSchedule schedule)
 {
     switch (schedule) {
-    case SubscriptionScanSchedule::hourly: return QStringLiteral("Every hour");
-    case SubscriptionScanSchedule::every3Hours: return QStringLiteral("Every 3 hours");
-    case SubscriptionScanSchedule::every6Hours: return QStringLiteral("Every 6 hours");
-    case SubscriptionScanSchedule::every12Hours: return QStringLiteral("Every 12 hours");
-    case SubscriptionScanSchedule::daily: return QStringLiteral("Every day");
-    case SubscriptionScanSchedule::every3Days: return QStringLiteral("Every 3 days");
-    case SubscriptionScanSchedule::manual: return QStringLiteral("Manual only");
+    case SubscriptionScanSchedule::hourly: return l10n(QStringLiteral("following.scheduleHourly"));
+    case SubscriptionScanSchedule::every3Hours: return l10n(QStringLiteral("following.schedule3Hours"));
+    case SubscriptionScanSchedule::every6Hours: return l10n(QStringLiteral("following.schedule6Hours"));
+    case SubscriptionScanSchedule::every12Hours: return l10n(QStringLiteral("following.schedule12Hours"));
+    case SubscriptionScanSchedule::daily: return l10n(QStringLiteral("following.scheduleDaily"));
+    case SubscriptionScanSchedule::every3Days: return l10n(QStringLiteral("following.schedule3Days"));
+    case SubscriptionScanSchedule::manual: return l10n(QStringLiteral("following.scheduleManual"));
     }
-    return QStringLiteral("Every hour");
+    return l10n(QStringLiteral("following.scheduleHourly"));
 }
 
 QCoro::Task<> FollowingWorkspace::readStoredSchedule()
@@ -591,37 +592,37 @@ bool FollowingWorkspace::hasInvalidAutoDownloadConfiguration(const SubscribedCha
 QString FollowingWorkspace::statusText(const SubscribedChannel& source, qint64 unread, const QDateTime& now)
 {
     if (source.lastCheckErrorCode == subscriptionCheckCode::boundedCursorMiss)
-        return QStringLiteral("Check incomplete");
+        return l10n(QStringLiteral("following.statusIncomplete"));
     if (source.isPaused)
-        return QStringLiteral("Paused");
+        return l10n(QStringLiteral("following.statusPaused"));
     if (needsInstagramSignIn(source))
-        return QStringLiteral("Needs sign-in");
+        return l10n(QStringLiteral("following.statusSignIn"));
     if (source.consecutiveFailureCount > 0)
-        return QStringLiteral("Check failed");
+        return l10n(QStringLiteral("following.statusFailed"));
     if (hasInvalidAutoDownloadConfiguration(source))
-        return QStringLiteral("Review watch settings");
+        return l10n(QStringLiteral("following.statusReview"));
     if (unread >= 1)
-        return QString::number(unread) + QStringLiteral(" new");
+        return l10n(QStringLiteral("following.unreadCount"), {{QStringLiteral("count"), QString::number(unread)}});
     if (!source.lastChecked)
-        return QStringLiteral("Not checked yet");
-    return QStringLiteral("Checked ") + source.lastCheckedDisplay(now);
+        return l10n(QStringLiteral("following.statusNeverChecked"));
+    return l10n(QStringLiteral("following.statusChecked"), {{QStringLiteral("time"), source.lastCheckedDisplay(now)}});
 }
 
 QString FollowingWorkspace::admissionLabel(const SubscriptionDiscoveredItem& item)
 {
     if (item.admissionState == SubscriptionAdmissionState::admitting)
-        return QStringLiteral("Adding to downloads...");
+        return l10n(QStringLiteral("following.admitting"));
     if (item.admissionState == SubscriptionAdmissionState::failed)
-        return QStringLiteral("Could not add to downloads");
-    static const QMap<QString, QString> byStatus{{QStringLiteral("pending"), QStringLiteral("Queued")},
-                                                 {QStringLiteral("downloading"), QStringLiteral("Downloading")},
-                                                 {QStringLiteral("paused"), QStringLiteral("Paused")},
-                                                 {QStringLiteral("completed"), QStringLiteral("Downloaded")},
-                                                 {QStringLiteral("failed"), QStringLiteral("Download failed")},
-                                                 {QStringLiteral("cancelled"), QStringLiteral("Cancelled")}};
-    if (item.downloadStatus && byStatus.contains(*item.downloadStatus))
-        return byStatus.value(*item.downloadStatus);
-    return QStringLiteral("In Download History");
+        return l10n(QStringLiteral("following.admitFailed"));
+    static const QMap<QString, QString> keyByStatus{{QStringLiteral("pending"), QStringLiteral("following.rowQueued")},
+                                                    {QStringLiteral("downloading"), QStringLiteral("following.rowDownloading")},
+                                                    {QStringLiteral("paused"), QStringLiteral("following.rowPaused")},
+                                                    {QStringLiteral("completed"), QStringLiteral("following.rowDownloaded")},
+                                                    {QStringLiteral("failed"), QStringLiteral("following.rowFailed")},
+                                                    {QStringLiteral("cancelled"), QStringLiteral("following.rowCancelled")}};
+    if (item.downloadStatus && keyByStatus.contains(*item.downloadStatus))
+        return l10n(keyByStatus.value(*item.downloadStatus));
+    return l10n(QStringLiteral("following.rowInHistory"));
 }
 
 QDateTime FollowingWorkspace::recentCutOff(const QDateTime& now, int windowHours)
@@ -673,7 +674,7 @@ void FollowingWorkspace::rebuild()
         m_retryLoad->show();
         m_area->setCurrentIndex(0);
     } else if (m_lastSources->isEmpty()) {
-        m_areaMessage->setText(QStringLiteral("No followed sources"));
+        m_areaMessage->setText(l10n(QStringLiteral("following.noSources")));
         m_retryLoad->hide();
         m_area->setCurrentIndex(0);
     } else {
@@ -780,14 +781,14 @@ void FollowingWorkspace::showSourceMenu(const SubscribedChannel& source, QWidget
             m_host.onOpenSource(source.webpageUrl);
     });
     if (needsInstagramSignIn(source)) {
-        QAction* reconnect = menu->addAction(QStringLiteral("Reconnect Instagram"), this, [this, source] { reconnectSource(source); });
+        QAction* reconnect = menu->addAction(l10n(QStringLiteral("following.reconnectInstagram")), this, [this, source] { reconnectSource(source); });
         reconnect->setEnabled(!m_reconnectingIds.contains(source.channelId));
     } else if (source.consecutiveFailureCount > 0) {
         QAction* retry = menu->addAction(l10n(QStringLiteral("followingWorkspace.retryCheck")), this,
                                          [this, source] { retrySource(source); });
         retry->setEnabled(!m_retryingIds.contains(source.channelId));
     }
-    menu->addAction(source.isPaused ? QStringLiteral("Resume") : QStringLiteral("Pause"), this,
+    menu->addAction(source.isPaused ? l10n(QStringLiteral("following.resume")) : l10n(QStringLiteral("following.pause")), this,
                     [notifier = m_notifier, source] { notifier->setPaused(source.channelId, !source.isPaused); });
     menu->addAction(l10n(QStringLiteral("followingWorkspace.watchSettings")), this,
                     [this, source] { showWatchSettings(source); });
@@ -805,11 +806,11 @@ void FollowingWorkspace::rebuildFeed()
         for (const SubscribedChannel& s : *m_lastSources)
             if (s.id == *selected)
                 source = s;
-    m_feedTitle->setText(source ? source->channelName : QStringLiteral("New uploads"));
+    m_feedTitle->setText(source ? source->channelName : l10n(QStringLiteral("following.newUploads")));
     const qint64 newCount = selected ? m_unread.value(*selected, 0) : m_totalUnread;
     m_allSegment->setChecked(!m_newOnly);
     m_newSegment->setChecked(m_newOnly);
-    m_newSegment->setText(newCount == 0 ? QStringLiteral("New") : QStringLiteral("New ") + QString::number(newCount));
+    m_newSegment->setText(newCount == 0 ? l10n(QStringLiteral("following.new")) : l10n(QStringLiteral("following.newCount"), {{QStringLiteral("count"), QString::number(newCount)}}));
 
     const QList<SubscriptionDiscoveredItem> visible = visibleItems();
     const QSet<qint64> ticked = tickedVisibleIds();
@@ -995,7 +996,7 @@ QCoro::Task<> FollowingWorkspace::confirmDownloadUnread()
     QPointer<FollowingWorkspace> self(this);
     QCoro::Task<bool> asking = AppConfirmDialog::show(
         this, l10n(QStringLiteral("followingWorkspace.downloadUnreadTitle")),
-        uploadsText(candidates.size(), QStringLiteral(" from the current view will be added to Downloads.")),
+        followingCountText("unreadBody", candidates.size()),
         l10n(QStringLiteral("common.download")));
     const bool confirmed = co_await asking;
     if (!self || !confirmed)
@@ -1040,8 +1041,8 @@ QCoro::Task<> FollowingWorkspace::showDownloadRecent()
                 && item.admissionState != SubscriptionAdmissionState::admitted
                 && item.admissionState != SubscriptionAdmissionState::admitting)
                 *eligible << item;
-        summary->setText(eligible->isEmpty() ? QStringLiteral("No uploads are ready to add.")
-                                             : uploadsText(eligible->size(), QStringLiteral(" will be added to Downloads.")));
+        summary->setText(eligible->isEmpty() ? l10n(QStringLiteral("following.nothingReady"))
+                                             : followingCountText("recentBody", eligible->size()));
         download->setEnabled(!eligible->isEmpty());
     };
     connect(window, &QComboBox::currentIndexChanged, dialog, recompute);
@@ -1160,10 +1161,8 @@ QCoro::Task<> FollowingWorkspace::reconnectSource(SubscribedChannel source)
     if (failed)
         AppSnackBar::error(this, l10n(QStringLiteral("followingWorkspace.reconnectInstagramFailed")));
     else if (signedIn)
-        AppSnackBar::success(this, found < 1 ? QStringLiteral("Instagram reconnected.")
-                                             : QStringLiteral("Instagram reconnected. %1 new post%2 found.")
-                                                   .arg(found)
-                                                   .arg(found == 1 ? QString() : QStringLiteral("s")));
+        AppSnackBar::success(this, found < 1 ? l10n(QStringLiteral("following.reconnected"))
+                                             : followingCountText("reconnectedFound", found));
 }
 
 QCoro::Task<> FollowingWorkspace::confirmUnfollow(SubscribedChannel source)
@@ -1171,7 +1170,7 @@ QCoro::Task<> FollowingWorkspace::confirmUnfollow(SubscribedChannel source)
     QPointer<FollowingWorkspace> self(this);
     QCoro::Task<bool> asking = AppConfirmDialog::show(
         this, l10n(QStringLiteral("followingWorkspace.unfollowTitle")),
-        source.channelName + QStringLiteral(" will be removed from Following. Existing downloads are not affected."),
+        l10n(QStringLiteral("following.unfollowBody"), {{QStringLiteral("source"), source.channelName}}),
         l10n(QStringLiteral("followingWorkspace.unfollow")));
     const bool confirmed = co_await asking;
     if (!self || !confirmed)

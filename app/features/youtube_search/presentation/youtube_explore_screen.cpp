@@ -5,10 +5,14 @@
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
 #include "core/theme/color_scheme.h"
+#include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/youtube_autocomplete_notifier.h"
+#include "features/youtube_search/presentation/youtube_discovery_view.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,8 +129,113 @@ YouTubeExploreScreen::YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifie
     m_content = new QStackedWidget(columnHost);
     column->addWidget(m_content, 1);
 
+    m_panel = new ExploreAutocompletePanel(this);
+    connect(m_panel, &ExploreAutocompletePanel::chosen, this, [this](const QString& text) { onSuggestionTap(text); });
+    m_field->installEventFilter(this);
+    if (m_inputs.autocomplete)
+        connect(m_inputs.autocomplete.get(), &YouTubeAutocompleteNotifier::stateChanged, this, [this] {
+            if (m_panelOpen)
+                showAutocomplete();
+        });
+
     connect(m_explore.get(), &YouTubeExploreNotifier::stateChanged, this, [this] { rebuild(); });
     rebuild();
+}
+
+void YouTubeExploreScreen::showAutocomplete()
+{
+    m_panelOpen = true;
+    syncAutocompleteGeometry();
+    const QStringList suggestions = m_inputs.autocomplete ? m_inputs.autocomplete->state().suggestions : QStringList();
+    const bool loading = m_inputs.autocomplete && m_inputs.autocomplete->state().isLoading;
+    const QStringList recent = m_inputs.recentSearches ? m_inputs.recentSearches->getRecentSearches() : QStringList();
+    m_panel->showEntries(suggestions, recent, loading, m_selectedSuggestion);
+    syncAutocompleteGeometry();
+}
+
+void YouTubeExploreScreen::removeAutocomplete()
+{
+    m_panelOpen = false;
+    m_selectedSuggestion = -1;
+    m_panel->showEntries({}, {}, false, -1);
+}
+
+void YouTubeExploreScreen::syncAutocompleteGeometry()
+{
+    // Eight below the 52-high field, as wide as the field up to 720.
+    const QPoint origin = m_field->mapTo(this, QPoint(0, 0));
+    const int width = std::min(m_field->width(), ExploreAutocompletePanel::kMaxWidth);
+    m_panel->setFixedWidth(std::max(width, 200));
+    m_panel->move(origin.x(), origin.y() + 60);
+}
+
+void YouTubeExploreScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_panelOpen)
+        syncAutocompleteGeometry();
+}
+
+void YouTubeExploreScreen::onSuggestionTap(const QString& text)
+{
+    m_settingText = true;
+    m_field->setText(text);
+    m_field->setCursorPosition(int(text.size()));
+    m_settingText = false;
+    removeAutocomplete();
+    performSearch(text);
+}
+
+bool YouTubeExploreScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field) {
+        if (event->type() == QEvent::FocusIn) {
+            m_focusLossDelay.reset();
+            if (!m_field->text().trimmed().isEmpty())
+                showAutocomplete();
+        } else if (event->type() == QEvent::FocusOut) {
+            // A tap on an entry within the delay still chooses it.
+            QPointer<YouTubeExploreScreen> self(this);
+            m_focusLossDelay = m_inputs.results.clock->callAfter(std::chrono::milliseconds(200), this, [self] {
+                if (self && !self->m_field->hasFocus())
+                    self->removeAutocomplete();
+            });
+        } else if (event->type() == QEvent::KeyPress) {
+            if (handleKey(static_cast<QKeyEvent*>(event)))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool YouTubeExploreScreen::handleKey(QKeyEvent* event)
+{
+    const QStringList entries = m_panel->entries();
+    if (!m_panelOpen || entries.isEmpty() || !m_panel->isVisible())
+        return false;
+    const int count = int(entries.size());
+    switch (event->key()) {
+    case Qt::Key_Down:
+        m_selectedSuggestion = (m_selectedSuggestion + 1) % count;
+        showAutocomplete();
+        return true;
+    case Qt::Key_Up:
+        m_selectedSuggestion = m_selectedSuggestion > 0 ? m_selectedSuggestion - 1 : count - 1;
+        showAutocomplete();
+        return true;
+    case Qt::Key_Escape:
+        removeAutocomplete();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_selectedSuggestion >= 0 && m_selectedSuggestion < count) {
+            onSuggestionTap(entries.at(m_selectedSuggestion));
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void YouTubeExploreScreen::performSearch(const QString& text)
@@ -134,6 +243,7 @@ void YouTubeExploreScreen::performSearch(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
+    removeAutocomplete();
     m_field->clearFocus();
     if (m_tab == ExploreSection::subscriptions && m_explore->mode() != ExploreMode::searchResults) {
         m_followingQuery = text;
@@ -148,6 +258,8 @@ void YouTubeExploreScreen::performSearch(const QString& text)
 void YouTubeExploreScreen::backToDiscovery()
 {
     m_field->clear();
+    if (m_inputs.autocomplete)
+        m_inputs.autocomplete->clear();
     m_explore->backToDiscovery();
 }
 
@@ -155,6 +267,9 @@ void YouTubeExploreScreen::setActiveTab(ExploreSection tab)
 {
     if (tab == m_tab)
         return;
+    removeAutocomplete();
+    if (m_inputs.autocomplete)
+        m_inputs.autocomplete->clear();
     m_field->clearFocus();
     m_tab = tab;
     rebuild();
@@ -178,8 +293,19 @@ void YouTubeExploreScreen::onSearchTextChanged(const QString& text)
         m_followingQuery = text;
         if (m_workspace)
             QMetaObject::invokeMethod(m_workspace, "setQuery", Q_ARG(QString, text));
+        removeAutocomplete();
     } else {
         m_discoveryQuery = text;
+        if (m_inputs.autocomplete && !m_settingText) {
+            m_selectedSuggestion = -1;
+            if (!text.trimmed().isEmpty()) {
+                m_inputs.autocomplete->fetchSuggestions(text.trimmed());
+                showAutocomplete();
+            } else {
+                m_inputs.autocomplete->clear();
+                removeAutocomplete();
+            }
+        }
     }
 }
 
@@ -221,7 +347,7 @@ void YouTubeExploreScreen::rebuild()
 
     if (results) {
         if (!m_results) {
-            m_results = new YouTubeResultsView(m_explore->sharedSearch(), m_inputs.results, m_content);
+            m_results = new YouTubeResultsView(m_explore->sharedSearch(), m_inputs.results, m_content, m_explore);
             m_content->addWidget(m_results);
         }
         showContent(m_results);
@@ -274,45 +400,20 @@ void YouTubeExploreScreen::showContent(QWidget* view)
 
 QWidget* YouTubeExploreScreen::makeDiscoveryView()
 {
-    auto* view = new QWidget(m_content);
-    view->setObjectName(QStringLiteral("discovery"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 8, 0, 0);
-    auto* title = new QLabel(l10n(QStringLiteral("youtubeSearch.searchTitle")), view);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
-    column->addWidget(title);
-    auto* hint = new QLabel(l10n(QStringLiteral("youtubeSearch.searchHint")), view);
-    hint->setWordWrap(true);
-    column->addWidget(hint);
-    const auto chips = [&](const QString& heading, const QStringList& texts, const QString& name) {
-        if (texts.isEmpty())
+    YouTubeDiscoveryInputs discovery;
+    discovery.feeds = m_inputs.feeds;
+    discovery.recentSearches = m_inputs.recentSearches;
+    QPointer<YouTubeExploreScreen> self(this);
+    discovery.onSearch = [self](QString query) {
+        if (!self)
             return;
-        column->addSpacing(12);
-        column->addWidget(new QLabel(heading, view));
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        for (const QString& text : texts) {
-            auto* chip = new QPushButton(text, view);
-            chip->setObjectName(name);
-            connect(chip, &QPushButton::clicked, this, [this, text] {
-                m_field->setText(text);
-                m_field->setCursorPosition(int(text.size()));
-                performSearch(text);
-            });
-            line->addWidget(chip);
-        }
-        line->addStretch();
-        column->addLayout(line);
+        self->m_field->setText(query);
+        self->m_field->setCursorPosition(int(query.size()));
+        self->performSearch(query);
     };
-    if (m_inputs.recentSearches)
-        chips(l10n(QStringLiteral("youtubeSearch.recentSearches")), m_inputs.recentSearches->getRecentSearches().mid(0, 8),
-              QStringLiteral("discovery-recent"));
-    chips(l10n(QStringLiteral("youtubeSearch.popularSearches")),
-          {l10n(QStringLiteral("youtubeSearch.suggestionMusic")), l10n(QStringLiteral("youtubeSearch.suggestionGaming")),
-           l10n(QStringLiteral("youtubeSearch.suggestionNews")), l10n(QStringLiteral("youtubeSearch.suggestionTutorials"))},
-          QStringLiteral("discovery-topic"));
-    column->addStretch();
-    return view;
+    discovery.onDownloadUrl = m_inputs.results.download;
+    discovery.clock = m_inputs.results.clock;
+    return new YouTubeDiscoveryView(std::move(discovery), m_content);
 }
 
 } // namespace tarvo

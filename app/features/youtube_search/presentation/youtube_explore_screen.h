@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -18,6 +19,9 @@ class QToolButton;
 namespace tarvo {
 
 class RecentSearchesService;
+class ExploreAutocompletePanel;
+class YouTubeAutocompleteNotifier;
+class YouTubeExploreFeeds;
 class YouTubeExploreNotifier;
 
 enum class ExploreSection { discovery, subscriptions };
@@ -34,6 +38,10 @@ struct YouTubeExploreInputs {
     // The download defaults' chip of the command bar; none: no chip.
     std::function<QWidget*(QWidget* parent)> presetChip;
     std::shared_ptr<RecentSearchesService> recentSearches;
+    // The discovery page's lists; none: the page shows the popular topics only.
+    std::shared_ptr<YouTubeExploreFeeds> feeds;
+    // The suggestions under the search field; none: no drop-down.
+    std::shared_ptr<YouTubeAutocompleteNotifier> autocomplete;
     // The search of a channel to follow, over the context, from the following workspace.
     std::function<void(QWidget* context, QString query)> findChannel;
 };
@@ -52,6 +60,11 @@ public:
     ExploreSection activeTab() const { return m_tab; }
     QLineEdit* searchField() const { return m_field; }
     QString followingQuery() const { return m_followingQuery; }
+    ExploreAutocompletePanel* autocompletePanel() const { return m_panel; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
@@ -60,6 +73,11 @@ private:
     QWidget* makeDiscoveryView();
     void showContent(QWidget* view);
     QCoro::Task<> pasteFromClipboard();
+    void showAutocomplete();
+    void removeAutocomplete();
+    void syncAutocompleteGeometry();
+    void onSuggestionTap(const QString& text);
+    bool handleKey(QKeyEvent* event);
 
     std::shared_ptr<YouTubeExploreNotifier> m_explore;
     YouTubeExploreInputs m_inputs;
@@ -79,6 +97,10 @@ private:
     QPointer<QWidget> m_shown;
     QPointer<QWidget> m_workspace;
     YouTubeResultsView* m_results = nullptr;
+    ExploreAutocompletePanel* m_panel = nullptr;
+    bool m_panelOpen = false;
+    int m_selectedSuggestion = -1;
+    std::unique_ptr<ScheduledCall> m_focusLossDelay;
 };
 
 } // namespace tarvo

@@ -1,11 +1,13 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
-#include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
-#include "core/theme/color_scheme.h"
-#include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/youtube_search/presentation/download_action_guard.h"
+#include "features/youtube_search/presentation/search_filters_bar.h"
+#include "features/youtube_search/presentation/video_detail_panel.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/youtube_search_result_item.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,28 +21,33 @@
 
 namespace tarvo {
 
-namespace {
-
-const AppColorScheme& resultsScheme(const QWidget* widget)
-{
-    const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
-    return dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
-}
-
-} // namespace
-
 YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
-                                       QWidget* parent)
-    : QWidget(parent), m_search(std::move(search)), m_actions(std::move(actions))
+                                       QWidget* parent, std::shared_ptr<YouTubeExploreNotifier> explore)
+    : QWidget(parent), m_search(std::move(search)), m_actions(std::move(actions)), m_explore(std::move(explore))
 {
     setObjectName(QStringLiteral("youtube-results"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    if (m_explore) {
+        std::shared_ptr<YouTubeSearchNotifier> searching = m_search;
+        m_filters = new SearchFiltersBar([searching](YouTubeSearchFilters filters) { searching->updateFilters(filters); }, this);
+        column->addWidget(m_filters);
+    }
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("youtube-results-count"));
     column->addWidget(m_count);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(12);
+    column->addLayout(body, 1);
     m_stack = new QStackedWidget(this);
-    column->addWidget(m_stack, 1);
+    body->addWidget(m_stack, 65);
+    m_detailHolder = new QWidget(this);
+    m_detailHolder->setObjectName(QStringLiteral("youtube-results-detail"));
+    auto* detailColumn = new QVBoxLayout(m_detailHolder);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_detailHolder, 35);
+    m_detailHolder->setVisible(false);
+    m_detailGuard = new DownloadActionGuard(m_actions.clock, DownloadActionGuard::kCooldown, this);
 
     auto* messagePage = new QWidget(m_stack);
     auto* messageColumn = new QVBoxLayout(messagePage);
@@ -72,23 +79,90 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreWhenAtEnd(false); });
 
     connect(m_search.get(), &YouTubeSearchNotifier::stateChanged, this, [this] { rebuild(); });
+    if (m_explore)
+        connect(m_explore.get(), &YouTubeExploreNotifier::stateChanged, this, [this] {
+            markSelectedRows();
+            rebuildDetail();
+        });
     rebuild();
 }
 
-QString YouTubeResultsView::metaLine(const YouTubeSearchResult& result)
+bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >= kDetailPaneMinWidth; }
+
+void YouTubeResultsView::resizeEvent(QResizeEvent* event)
 {
-    QStringList parts;
-    if (result.channel && !result.channel->isEmpty() && !result.isChannel())
-        parts << *result.channel;
-    if (const QString duration = result.formattedDuration(); !duration.isEmpty())
-        parts << duration;
-    if (const QString views = result.formattedViewCount(); !views.isEmpty())
-        parts << views;
-    if (const QString date = result.formattedUploadDate(); !date.isEmpty())
-        parts << date;
-    if (result.isChannel())
-        parts.prepend(l10n(QStringLiteral("youtubeSearch.channel")));
-    return parts.join(QStringLiteral(" · "));
+    QWidget::resizeEvent(event);
+    if (m_detailHolder->isVisible() != showsDetailPane())
+        rebuildDetail();
+}
+
+void YouTubeResultsView::markSelectedRows()
+{
+    const QString selected = m_explore && m_explore->selectedVideo() ? m_explore->selectedVideo()->url : QString();
+    for (YouTubeSearchResultItem* row : m_list->findChildren<YouTubeSearchResultItem*>())
+        row->setSelected(!selected.isEmpty() && row->result().url == selected);
+}
+
+void YouTubeResultsView::rebuildDetail()
+{
+    const bool shown = showsDetailPane();
+    m_detailHolder->setVisible(shown);
+    if (m_detail) {
+        m_detail->hide();
+        m_detail->deleteLater();
+        m_detail = nullptr;
+    }
+    if (!shown)
+        return;
+    const std::optional<YouTubeSearchResult>& selected = m_explore->selectedVideo();
+    if (!selected) {
+        auto* empty = new QLabel(l10n(QStringLiteral("youtubeSearch.selectVideo")) + QStringLiteral("\n") +
+                                     l10n(QStringLiteral("youtubeSearch.selectVideoHint")),
+                                 m_detailHolder);
+        empty->setObjectName(QStringLiteral("youtube-results-detail-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        m_detail = empty;
+    } else if (selected->isChannel()) {
+        auto* channel = new QLabel(selected->title + QStringLiteral("\n") + YouTubeSearchResultItem::metaLine(*selected),
+                                   m_detailHolder);
+        channel->setObjectName(QStringLiteral("youtube-results-detail-channel"));
+        channel->setTextFormat(Qt::PlainText);
+        channel->setAlignment(Qt::AlignCenter);
+        channel->setWordWrap(true);
+        m_detail = channel;
+    } else {
+        VideoDetailInputs inputs;
+        inputs.video = *selected;
+        inputs.videoDetail = m_explore->videoDetail();
+        inputs.isLoadingDetail = m_explore->isLoadingDetail();
+        inputs.detailError = m_explore->detailError();
+        inputs.isPreparing = m_isPreparingDetail;
+        const QString url = selected->url;
+        QPointer<YouTubeResultsView> self(this);
+        inputs.onDownload = [self, url] {
+            if (!self)
+                return;
+            self->m_detailGuard->tryRun(
+                [self, url] {
+                    if (self->m_actions.download)
+                        self->m_actions.download(url);
+                },
+                [self](bool busy) {
+                    if (!self)
+                        return;
+                    self->m_isPreparingDetail = busy;
+                    QTimer::singleShot(0, self, [self] {
+                        if (self)
+                            self->rebuildDetail();
+                    });
+                });
+        };
+        std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
+        inputs.onClose = [explore] { explore->clearSelection(); };
+        m_detail = new VideoDetailPanel(std::move(inputs), m_detailHolder);
+    }
+    m_detailHolder->layout()->addWidget(m_detail);
 }
 
 ChannelInfo YouTubeResultsView::channelInfoOf(const YouTubeSearchResult& channel)
@@ -110,6 +184,8 @@ ChannelInfo YouTubeResultsView::channelInfoOf(const YouTubeSearchResult& channel
 void YouTubeResultsView::rebuild()
 {
     const YouTubeSearchState& state = m_search->state();
+    if (m_filters)
+        m_filters->setFilters(state.filters);
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
@@ -166,37 +242,13 @@ void YouTubeResultsView::loadMoreWhenAtEnd(bool onlyWhenUnfilled)
 
 QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
 {
-    const AppColorScheme& scheme = resultsScheme(this);
-    auto* row = new QFrame(m_list);
-    row->setObjectName(QStringLiteral("youtube-result"));
-    row->setFixedHeight(92);
-    row->setAccessibleName(result.title);
-    row->setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; }")
-                           .arg(QColor::fromRgb(scheme.surfaceContainerLow).name()));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(6, 6, 10, 6);
-    const double width = result.isChannel() ? 80 : 142;
-    auto* thumbnail = new AppCachedImage({.address = result.highQualityThumbnail().value_or(result.thumbnail.value_or(QString())),
-                                          .width = width,
-                                          .height = 80,
-                                          .fit = ImageFit::cover,
-                                          .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                          .radius = result.isChannel() ? 40 : 6},
-                                         nullptr, row);
-    thumbnail->setFixedSize(int(width), 80);
-    line->addWidget(thumbnail);
-    auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(result.title, row);
-    title->setObjectName(QStringLiteral("youtube-result-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    texts->addWidget(title);
-    auto* meta = new QLabel(metaLine(result), row);
-    meta->setTextFormat(Qt::PlainText);
-    meta->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onSurfaceVariant).name()));
-    texts->addWidget(meta);
-    texts->addStretch();
-    line->addLayout(texts, 1);
+    auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list);
+    if (m_explore) {
+        std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
+        connect(row, &YouTubeSearchResultItem::tapped, this, [explore, result] { explore->selectVideo(result); });
+        if (explore->selectedVideo() && explore->selectedVideo()->url == result.url)
+            row->setSelected(true);
+    }
     if (result.isChannel()) {
         const QString id = channelInfoOf(result).id;
         const bool followed = m_followed.contains(id);
@@ -207,18 +259,7 @@ QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
         follow->setAccessibleName(follow->text() + QStringLiteral(" ") + result.title);
         follow->setEnabled(!followed && !m_following.contains(id) && m_actions.follow);
         connect(follow, &QPushButton::clicked, this, [this, result] { this->follow(result); });
-        line->addWidget(follow);
-    } else {
-        auto* download = new QPushButton(l10n(QStringLiteral("youtubeSearch.download")), row);
-        download->setObjectName(QStringLiteral("youtube-result-download"));
-        download->setAccessibleName(download->text() + QStringLiteral(" ") + result.title);
-        download->setEnabled(bool(m_actions.download));
-        const QString url = result.url;
-        connect(download, &QPushButton::clicked, this, [this, url] {
-            if (m_actions.download)
-                m_actions.download(url);
-        });
-        line->addWidget(download);
+        row->layout()->addWidget(follow);
     }
     return row;
 }

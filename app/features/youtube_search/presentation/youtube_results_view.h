@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
+#include "core/utils/clock.h"
 #include "features/youtube_channel/domain/channel_info.h"
 #include "features/youtube_search/domain/youtube_search_result.h"
 
@@ -19,6 +20,9 @@ class QVBoxLayout;
 
 namespace tarvo {
 
+class DownloadActionGuard;
+class SearchFiltersBar;
+class YouTubeExploreNotifier;
 class YouTubeSearchNotifier;
 
 // What a result can do beyond being shown; the composition root binds them.
@@ -27,6 +31,8 @@ struct YouTubeResultActions {
     std::function<void(QString url)> download;
     std::function<QCoro::Task<Result<void>>(ChannelInfo channel)> follow;
     std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
+    // Times the download buttons' cooldown.
+    std::shared_ptr<Clock> clock = systemClock();
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,
@@ -34,19 +40,27 @@ struct YouTubeResultActions {
 class YouTubeResultsView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kDetailPaneMinWidth = 1080;
+
+    // With the explore state, a wide view shows the selected result's details beside the list.
     YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, std::shared_ptr<YouTubeExploreNotifier> explore = nullptr);
+    bool showsDetailPane() const;
 
     QCoro::Task<> follow(YouTubeSearchResult channel);
     // The channel a result stands for, as following stores it.
     static ChannelInfo channelInfoOf(const YouTubeSearchResult& channel);
-    static QString metaLine(const YouTubeSearchResult& result);
 
 Q_SIGNALS:
     void rebuilt();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    void rebuildDetail();
+    void markSelectedRows();
     QWidget* makeRow(const YouTubeSearchResult& result);
     // At the end of the list (or, after a rebuild, when the list does not fill the view).
     void loadMoreWhenAtEnd(bool onlyWhenUnfilled);
@@ -63,6 +77,12 @@ private:
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_count = nullptr;
+    std::shared_ptr<YouTubeExploreNotifier> m_explore;
+    SearchFiltersBar* m_filters = nullptr;
+    QWidget* m_detailHolder = nullptr;
+    QWidget* m_detail = nullptr;
+    DownloadActionGuard* m_detailGuard = nullptr;
+    bool m_isPreparingDetail = false;
 };
 
 } // namespace tarvo

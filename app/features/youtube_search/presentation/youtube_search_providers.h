@@ -2,7 +2,10 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"
+#include "features/downloads/domain/engines/yt_dlp_download_request.h"
+#include "features/downloads/domain/engines/yt_dlp_video_info.h"
 #include "features/youtube_channel/domain/channel_info.h"
+#include "features/youtube_search/data/youtube_charts_service.h"
 #include "features/youtube_search/data/youtube_search_repository.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
@@ -19,6 +22,7 @@ namespace tarvo {
 struct YouTubeSearchServices {
     std::function<std::optional<QString>()> proxyUrl;
     std::function<QCoro::Task<Result<ChannelInfo>>(QString url, std::optional<QString> proxyUrl)> channelMetadata;
+    YouTubeChartsEndpoints charts;
 };
 extern const Provider<YouTubeSearchServices> youtubeSearchServicesProvider;
 
@@ -33,6 +37,38 @@ extern const Provider<YouTubeSearchNotifierFactory> youtubeSearchDialogProvider;
 
 enum class ExploreMode { discovery, searchResults };
 
+// What the analysis of a selected video takes; the composition root binds yt-dlp's analysis and
+// the cookie browsers of the settings. Left empty, a selected video gets no details.
+struct YouTubeExploreDetailServices {
+    std::function<QCoro::Task<YtDlpVideoInfo>(QString url, YtDlpExtractOptions options)> extractInfo;
+    std::function<std::optional<QString>()> proxyUrl;
+    // The browser chosen for cookie import, or none; the browsers tried in its absence.
+    std::function<std::optional<QString>()> cookiesFromBrowser;
+    std::function<QStringList()> cookiesFromBrowserFallbackChain;
+};
+extern const Provider<YouTubeExploreDetailServices> youtubeExploreDetailServicesProvider;
+
+// One step of the detail analysis: its player client (none: yt-dlp's default), cookie browser,
+// time limit and the label of its debug line.
+struct ExploreDetailAttempt {
+    std::optional<QString> extractorClient;
+    std::optional<QString> cookiesFromBrowser;
+    int timeoutSecs = 30;
+    QString label;
+};
+
+// The outcome of the detail analysis ladder: the information or the last error, with the label
+// of the step that ended it.
+struct ExploreDetailOutcome {
+    std::optional<YtDlpVideoInfo> info;
+    QString error;
+    QString label;
+};
+
+// yt-dlp's default first; on a login wall, a bot wall or missing formats, each fallback browser's
+// cookies (when no browser is chosen), then four other player clients with longer limits.
+QCoro::Task<ExploreDetailOutcome> loadExploreVideoDetail(YouTubeExploreDetailServices services, QString url);
+
 // The application-wide explore state: discovery or the results of a search, shared by every
 // explore screen so that results stay when the user comes back.
 class YouTubeExploreNotifier : public QObject {
@@ -46,13 +82,30 @@ public:
 
     void switchToSearch(const QString& query, bool channelsOnly = false);
     void backToDiscovery();
+    // Selects a result; a video's details are analysed, a channel is selected as it is.
+    void selectVideo(const YouTubeSearchResult& result);
+    void clearSelection();
+
+    const std::optional<YouTubeSearchResult>& selectedVideo() const { return m_selected; }
+    const std::optional<YtDlpVideoInfo>& videoDetail() const { return m_detail; }
+    bool isLoadingDetail() const { return m_loadingDetail; }
+    const std::optional<QString>& detailError() const { return m_detailError; }
+    void setDetailServices(YouTubeExploreDetailServices services) { m_detailServices = std::move(services); }
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
+    QCoro::Task<> loadVideoDetail(QString url);
+    void resetSelection();
+
     std::shared_ptr<YouTubeSearchNotifier> m_search;
     ExploreMode m_mode = ExploreMode::discovery;
+    YouTubeExploreDetailServices m_detailServices;
+    std::optional<YouTubeSearchResult> m_selected;
+    std::optional<YtDlpVideoInfo> m_detail;
+    bool m_loadingDetail = false;
+    std::optional<QString> m_detailError;
 };
 extern const Provider<YouTubeExploreNotifier> youtubeExploreProvider;
 

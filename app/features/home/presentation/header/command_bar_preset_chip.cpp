@@ -156,7 +156,11 @@ void CommandBarPresetChip::paintEvent(QPaintEvent*)
     AppIcon::paint(p, QRectF(12, height() / 2.0 - 8, 16, 16), QStringLiteral("tune"), muted);
     const QRectF textBox(12 + 16 + 8, 6, width() - (12 + 16 + 8) - 18 - 20, height() - 12);
     QFont caption = font();
-    caption.setPointSizeF(font().pointSizeF() * 0.8);
+    // A style sheet may size the font in pixels, and then it has no point size to scale.
+    if (font().pointSizeF() > 0)
+        caption.setPointSizeF(font().pointSizeF() * 0.8);
+    else if (font().pixelSize() > 0)
+        caption.setPixelSize(qMax(1, qRound(font().pixelSize() * 0.8)));
     p.setFont(caption);
     p.setPen(muted);
     const QFontMetrics captionMetrics(caption);

@@ -1,9 +1,9 @@
 #include "features/home/presentation/history/home_search_suggestions_notifier.h"
 
+#include "core/network/youtube_suggest_service.h"
+
 #include <QPointer>
 #include <QRegularExpression>
-
-#include <qcoro/qcorofuture.h>
 
 namespace tarvo {
 
@@ -65,23 +65,14 @@ QCoro::Task<> HomeSearchSuggestionsNotifier::performFetch(QString query)
     if (m_state.query != query || !m_state.isOnlineQuery || !m_lookup)
         co_return;
     QPointer<HomeSearchSuggestionsNotifier> self(this);
-    QStringList suggestions;
-    std::optional<QString> error;
-    try {
-        // A cancelled lookup gives no suggestions rather than a result that is not there.
-        QFuture<QStringList> lookup = m_lookup(query).onCanceled([] { return QStringList(); });
-        suggestions = co_await lookup;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    } catch (...) {
-        error = QStringLiteral("unknown error");
-    }
+    QCoro::Task<YouTubeSuggestService::Answer> waiting = YouTubeSuggestService::awaitAnswer(m_lookup(query));
+    const YouTubeSuggestService::Answer answer = co_await waiting;
     if (!self || m_state.query != query || !m_state.isOnlineQuery)
         co_return;
     HomeSearchSuggestionsState next = m_state;
-    next.suggestions = error ? QStringList() : suggestions.mid(0, kMaxSuggestions);
+    next.suggestions = answer.suggestions.mid(0, kMaxSuggestions);
     next.isLoading = false;
-    next.error = error;
+    next.error = answer.error;
     setState(next);
 }
 

@@ -1,0 +1,235 @@
+#include "features/youtube_search/presentation/video_detail_panel.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/theme/color_scheme.h"
+#include "core/widgets/app_cached_image.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvo {
+
+QString VideoDetailPanel::shortCodec(const QString& codec)
+{
+    static const QList<QPair<QString, QString>> names{{QStringLiteral("avc1"), QStringLiteral("H.264")},
+                                                      {QStringLiteral("av01"), QStringLiteral("AV1")},
+                                                      {QStringLiteral("vp9"), QStringLiteral("VP9")},
+                                                      {QStringLiteral("vp09"), QStringLiteral("VP9")},
+                                                      {QStringLiteral("hev1"), QStringLiteral("H.265")},
+                                                      {QStringLiteral("hvc1"), QStringLiteral("H.265")}};
+    for (const auto& [prefix, name] : names)
+        if (codec.startsWith(prefix))
+            return name;
+    return codec;
+}
+
+QString VideoDetailPanel::shortAudioCodec(const QString& codec)
+{
+    static const QList<QPair<QString, QString>> names{{QStringLiteral("mp4a"), QStringLiteral("AAC")},
+                                                      {QStringLiteral("opus"), QStringLiteral("Opus")},
+                                                      {QStringLiteral("vorbis"), QStringLiteral("Vorbis")},
+                                                      {QStringLiteral("flac"), QStringLiteral("FLAC")}};
+    for (const auto& [prefix, name] : names)
+        if (codec.startsWith(prefix))
+            return name;
+    return codec;
+}
+
+QString VideoDetailPanel::formatFileSize(std::optional<qint64> bytes)
+{
+    if (!bytes || *bytes <= 0)
+        return {};
+    const double size = double(*bytes);
+    if (*bytes < 1048576)
+        return QString::number(qRound64(size / 1024)) + QStringLiteral(" KB");
+    if (*bytes < 1073741824)
+        return QString::number(size / 1048576, 'f', 1) + QStringLiteral(" MB");
+    return QString::number(size / 1073741824, 'f', 2) + QStringLiteral(" GB");
+}
+
+QString VideoDetailPanel::metadataLine(const YtDlpVideoInfo& info)
+{
+    const QList<YtDlpFormat> video = info.videoFormats();
+    const QList<YtDlpFormat> audio = info.audioFormats();
+    QStringList parts;
+    if (!video.isEmpty() && video.first().tbr.value_or(0) > 0) {
+        const double tbr = *video.first().tbr;
+        parts << (tbr / 1000 >= 1 ? QString::number(tbr / 1000, 'f', 1) + QStringLiteral(" Mbps")
+                                  : QString::number(qRound64(tbr)) + QStringLiteral(" kbps"));
+    }
+    if (!audio.isEmpty() && audio.first().acodec && *audio.first().acodec != QLatin1String("none"))
+        parts << shortAudioCodec(*audio.first().acodec);
+    if (!video.isEmpty() && video.first().fps.value_or(0) > 0) {
+        parts << QString::number(qRound64(*video.first().fps)) + QStringLiteral(" FPS");
+    } else if (info.uploadDate) {
+        static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        parts << QStringLiteral("%1 %2, %3")
+                     .arg(QLatin1String(months[info.uploadDate->month() - 1]))
+                     .arg(info.uploadDate->day())
+                     .arg(info.uploadDate->year(), 4, 10, QLatin1Char('0'));
+    }
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+QList<YtDlpFormat> VideoDetailPanel::videoCards(const YtDlpVideoInfo& info)
+{
+    QList<YtDlpFormat> kept;
+    QList<int> heights;
+    for (const YtDlpFormat& format : info.videoFormats()) {
+        if (!format.height || heights.contains(*format.height))
+            continue;
+        heights << *format.height;
+        kept << format;
+    }
+    return kept.mid(0, 5);
+}
+
+QList<YtDlpFormat> VideoDetailPanel::audioCards(const YtDlpVideoInfo& info) { return info.audioFormats().mid(0, 3); }
+
+QString VideoDetailPanel::cardDetail(const YtDlpFormat& format, bool video)
+{
+    QStringList parts;
+    if (video && format.vcodec && *format.vcodec != QLatin1String("none"))
+        parts << shortCodec(*format.vcodec);
+    if (format.fps.value_or(0) > 0)
+        parts << QString::number(qRound64(*format.fps)) + QStringLiteral(" FPS");
+    if (const QString size = formatFileSize(format.filesize); !size.isEmpty())
+        parts << size;
+    return parts.join(QStringLiteral(" • "));
+}
+
+VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : QFrame(parent), m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("video-detail-panel"));
+    const bool dark = parent && parent->palette().color(QPalette::Window).lightness() < 128;
+    const AppColorScheme& scheme =
+        dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
+    const QString accent = QColor::fromRgb(scheme.primary).name();
+    const QString muted = QColor::fromRgb(scheme.onSurfaceVariant).name();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+
+    auto* header = new QHBoxLayout;
+    auto* current = new QLabel(l10n(QStringLiteral("youtubeSearch.currentlySelected")), this);
+    current->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    header->addWidget(current, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("video-detail-close"));
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(l10n(QStringLiteral("common.close")));
+    close->setAccessibleName(l10n(QStringLiteral("common.close")));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_inputs.onClose)
+            m_inputs.onClose();
+    });
+    header->addWidget(close);
+    column->addLayout(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 8, 0, 8);
+    const YouTubeSearchResult& video = m_inputs.video;
+    const QString image = video.maxResThumbnail().value_or(video.highQualityThumbnail().value_or(video.thumbnail.value_or(QString())));
+    auto* thumbnail = new AppCachedImage({.address = image,
+                                          .width = 320,
+                                          .height = 180,
+                                          .fit = ImageFit::cover,
+                                          .background = QColor::fromRgb(scheme.surfaceContainerHigh),
+                                          .radius = 8},
+                                         nullptr, body);
+    thumbnail->setFixedSize(320, 180);
+    bodyColumn->addWidget(thumbnail);
+    auto* title = new QLabel(video.title, body);
+    title->setObjectName(QStringLiteral("video-detail-title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    bodyColumn->addWidget(title);
+    QStringList byline;
+    if (video.channel && !video.channel->isEmpty())
+        byline << *video.channel;
+    if (const QString views = video.formattedViewCount(); !views.isEmpty())
+        byline << views;
+    auto* bylineLabel = new QLabel(byline.join(QStringLiteral(" · ")), body);
+    bylineLabel->setTextFormat(Qt::PlainText);
+    bylineLabel->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+    bodyColumn->addWidget(bylineLabel);
+    if (m_inputs.videoDetail) {
+        if (const QString line = metadataLine(*m_inputs.videoDetail); !line.isEmpty()) {
+            auto* summary = new QLabel(line, body);
+            summary->setObjectName(QStringLiteral("video-detail-summary"));
+            summary->setTextFormat(Qt::PlainText);
+            bodyColumn->addWidget(summary);
+        }
+    }
+
+    const auto addCard = [&](const YtDlpFormat& format, bool videoCard, bool recommended) {
+        auto* card = new QPushButton(body);
+        card->setObjectName(QStringLiteral("video-detail-quality"));
+        card->setCursor(Qt::PointingHandCursor);
+        const QString cardTitle = format.qualityLabel() + QStringLiteral(" • ") + format.ext.toUpper();
+        const QString detail = cardDetail(format, videoCard);
+        card->setText(detail.isEmpty() ? cardTitle : cardTitle + QStringLiteral("\n") + detail);
+        card->setAccessibleName(card->text());
+        card->setStyleSheet(recommended ? QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; font-weight: 600;"
+                                                         " border-left: 3px solid %1; }")
+                                              .arg(accent)
+                                        : QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"));
+        connect(card, &QPushButton::clicked, this, [this] {
+            if (!m_inputs.isPreparing && m_inputs.onDownload)
+                m_inputs.onDownload();
+        });
+        bodyColumn->addWidget(card);
+    };
+    const auto addNote = [&](const QString& key, const QString& name) {
+        auto* note = new QLabel(l10n(key), body);
+        note->setObjectName(name);
+        note->setWordWrap(true);
+        bodyColumn->addWidget(note);
+    };
+    if (m_inputs.isLoadingDetail) {
+        addNote(QStringLiteral("youtubeSearch.loadingQuality"), QStringLiteral("video-detail-quality-loading"));
+    } else if (m_inputs.detailError) {
+        addNote(QStringLiteral("youtubeSearch.qualityError"), QStringLiteral("video-detail-quality-error"));
+    } else if (m_inputs.videoDetail) {
+        const QList<YtDlpFormat> videoFormats = videoCards(*m_inputs.videoDetail);
+        const QList<YtDlpFormat> audioFormats = audioCards(*m_inputs.videoDetail);
+        bodyColumn->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.availableQuality")), body));
+        for (qsizetype i = 0; i < videoFormats.size(); ++i)
+            addCard(videoFormats.at(i), true, i == 0);
+        if (!audioFormats.isEmpty()) {
+            bodyColumn->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.audioOnly")), body));
+            for (const YtDlpFormat& format : audioFormats)
+                addCard(format, false, false);
+        }
+        if (videoFormats.isEmpty() && audioFormats.isEmpty())
+            addNote(QStringLiteral("youtubeSearch.noFormats"), QStringLiteral("video-detail-no-formats"));
+    }
+    bodyColumn->addStretch();
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    m_download = new QPushButton(m_inputs.isPreparing ? l10n(QStringLiteral("youtubeSearch.preparing"))
+                                                      : l10n(QStringLiteral("youtubeSearch.download")),
+                                 this);
+    m_download->setObjectName(QStringLiteral("video-detail-download"));
+    m_download->setMinimumHeight(44);
+    m_download->setEnabled(!m_inputs.isPreparing);
+    connect(m_download, &QPushButton::clicked, this, [this] {
+        if (!m_inputs.isPreparing && m_inputs.onDownload)
+            m_inputs.onDownload();
+    });
+    column->addWidget(m_download);
+}
+
+} // namespace tarvo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/youtube_search/domain/youtube_search_result.h"
+
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+
+namespace tarvo {
+
+// What the panel shows, fixed by the results view at each rebuild.
+struct VideoDetailInputs {
+    YouTubeSearchResult video;
+    std::optional<YtDlpVideoInfo> videoDetail;
+    bool isLoadingDetail = false;
+    // A download of the video is being prepared: Download and the quality cards do not react.
+    bool isPreparing = false;
+    std::optional<QString> detailError;
+    std::function<void()> onDownload;
+    std::function<void()> onClose;
+};
+
+// The right-hand pane of the wide results view: the selected video, a technical summary, the
+// qualities its analysis found and a Download button.
+class VideoDetailPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent = nullptr);
+
+    static QString shortCodec(const QString& codec);
+    static QString shortAudioCodec(const QString& codec);
+    static QString formatFileSize(std::optional<qint64> bytes);
+    // Bit rate, audio codec, and the frame rate or else the upload date, joined by middle dots.
+    static QString metadataLine(const YtDlpVideoInfo& info);
+    // One card per height among the first five heights, tallest first; the first three audio formats.
+    static QList<YtDlpFormat> videoCards(const YtDlpVideoInfo& info);
+    static QList<YtDlpFormat> audioCards(const YtDlpVideoInfo& info);
+    static QString cardDetail(const YtDlpFormat& format, bool video);
+
+    QPushButton* downloadButton() const { return m_download; }
+
+private:
+    VideoDetailInputs m_inputs;
+    QPushButton* m_download = nullptr;
+};
+
+} // namespace tarvo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/utils/clock.h"
+#include "features/youtube_search/domain/youtube_search_result.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QVBoxLayout;
+
+namespace tarvo {
+
+class ExploreFeed;
+class RecentSearchesService;
+class YouTubeExploreFeeds;
+
+struct YouTubeDiscoveryInputs {
+    std::shared_ptr<YouTubeExploreFeeds> feeds;
+    std::shared_ptr<RecentSearchesService> recentSearches;
+    // Puts the words into the explore screen's field and searches them.
+    std::function<void(QString query)> onSearch;
+    std::function<void(QString url)> onDownloadUrl;
+    std::shared_ptr<Clock> clock = systemClock();
+};
+
+// What the explore screen shows before a search: the category chips, the recent searches, and
+// the videos of the chosen category, else the day's mixed feed or the trending chart, else the
+// popular topics.
+class YouTubeDiscoveryView : public QWidget {
+    Q_OBJECT
+public:
+    // Label and translation key of each category and popular topic, in the order shown.
+    static const QList<QPair<QString, QString>>& categories();
+    static const QList<QPair<QString, QString>>& popularTopics();
+
+    explicit YouTubeDiscoveryView(YouTubeDiscoveryInputs inputs, QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void rebuilt();
+
+private:
+    void rebuild();
+    void scheduleRebuild();
+    void addRecentSearches(QVBoxLayout* column);
+    void addVideoSection(QVBoxLayout* column);
+    void addVideos(QVBoxLayout* column, const QString& title, bool refreshing, const QList<YouTubeSearchResult>& videos);
+    enum class DiscoveryStatus { loading, empty, failed };
+    void addStatus(QVBoxLayout* column, const QString& title, DiscoveryStatus status, const std::function<void()>& retry);
+    void addPopularTopics(QVBoxLayout* column);
+    void watch(ExploreFeed& feed);
+
+    YouTubeDiscoveryInputs m_inputs;
+    QWidget* m_body = nullptr;
+    bool m_rebuildPending = false;
+};
+
+} // namespace tarvo

@@ -1,0 +1,179 @@
+// The selected video's pane: its quality cards (one per height, five at most, three audio), the
+// codec, size and summary texts, and in the wide results view its guarded Download and Close;
+// and the filter chips over the results.
+
+#include "features/youtube_search/presentation/download_action_guard.h"
+#include "features/youtube_search/presentation/search_filters_bar.h"
+#include "features/youtube_search/presentation/video_detail_panel.h"
+#include "features/youtube_search/presentation/youtube_results_view.h"
+#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/youtube_search_result_item.h"
+#include "support/fake_clock.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+YtDlpFormat detailFormat(const QString& id, std::optional<int> height, const QString& vcodec, const QString& acodec,
+                         std::optional<double> tbr = std::nullopt)
+{
+    YtDlpFormat f;
+    f.formatId = id;
+    f.ext = height ? QStringLiteral("mp4") : QStringLiteral("m4a");
+    f.height = height;
+    f.vcodec = vcodec;
+    f.acodec = acodec;
+    f.tbr = tbr;
+    return f;
+}
+
+TEST(VideoDetailPanelTexts, CodecsSizesAndTheSummaryLine)
+{
+    struct Size {
+        std::optional<qint64> bytes;
+        QString shown;
+    };
+    for (const Size& c : QList<Size>{{1000000, "977 KB"}, {1048576, "1.0 MB"}, {1610612736, "1.50 GB"}, {0, ""}, {std::nullopt, ""}})
+        EXPECT_EQ(VideoDetailPanel::formatFileSize(c.bytes), c.shown) << c.bytes.value_or(-1);
+    EXPECT_EQ(VideoDetailPanel::shortCodec("avc1.640028"), "H.264");
+    EXPECT_EQ(VideoDetailPanel::shortCodec("vp09.00.40.08"), "VP9");
+    EXPECT_EQ(VideoDetailPanel::shortCodec("hvc1"), "H.265");
+    EXPECT_EQ(VideoDetailPanel::shortCodec("theora"), "theora");
+    EXPECT_EQ(VideoDetailPanel::shortAudioCodec("mp4a.40.2"), "AAC");
+
+    struct Summary {
+        double tbr;
+        std::optional<double> fps;
+        QString shown;
+    };
+    for (const Summary& c : QList<Summary>{{999, 29.97, "999 kbps  ·  AAC  ·  30 FPS"},
+                                           {1000, std::nullopt, "1.0 Mbps  ·  AAC  ·  Mar 5, 2024"},
+                                           {1500, 60, "1.5 Mbps  ·  AAC  ·  60 FPS"}}) {
+        YtDlpVideoInfo info;
+        info.uploadDate = QDate(2024, 3, 5);
+        YtDlpFormat video = detailFormat("v", 1080, "avc1", "none", c.tbr);
+        video.fps = c.fps;
+        info.formats = {video, detailFormat("a", std::nullopt, "none", "mp4a.40.2", 128)};
+        EXPECT_EQ(VideoDetailPanel::metadataLine(info), c.shown) << c.tbr;
+    }
+}
+
+TEST(VideoDetailPanelTexts, OneCardPerHeightFiveAtMostAndThreeAudio)
+{
+    YtDlpVideoInfo info;
+    info.formats = {detailFormat("1080a", 1080, "avc1", "none"), detailFormat("1080b", 1080, "vp9", "none"),
+                    detailFormat("720", 720, "avc1", "none"), detailFormat("480", 480, "avc1", "none")};
+    QStringList ids;
+    for (const YtDlpFormat& f : VideoDetailPanel::videoCards(info))
+        ids << f.formatId;
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_TRUE(ids.first().startsWith("1080"));
+    for (int h : {360, 240, 144, 2160})
+        info.formats << detailFormat(QString::number(h), h, "avc1", "none");
+    for (int n = 0; n < 5; ++n)
+        info.formats << detailFormat(QStringLiteral("a%1").arg(n), std::nullopt, "none", "opus", 50 + n);
+    EXPECT_EQ(VideoDetailPanel::videoCards(info).size(), 5);
+    EXPECT_EQ(VideoDetailPanel::videoCards(info).first().height, 2160);
+    EXPECT_EQ(VideoDetailPanel::audioCards(info).size(), 3);
+}
+
+TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwoSecondsAndCloseClearsIt)
+{
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    YouTubeSearchNotifier::Dependencies deps;
+    deps.repository = [clock]() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
+        co_return std::make_shared<YouTubeSearchRepository>(
+            QStringLiteral("yt-dlp"), std::nullopt, clock,
+            [](QString, QString, uint32_t, std::optional<QString>, std::optional<QString>) -> QCoro::Task<QList<YouTubeSearchResultDto>> {
+                YouTubeSearchResultDto dto;
+                dto.id = QStringLiteral("abcdefghijk");
+                dto.title = QStringLiteral("Harbour walk");
+                dto.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+                dto.durationSeconds = 90;
+                co_return QList<YouTubeSearchResultDto>{dto};
+            });
+    };
+    deps.clock = clock;
+    auto search = std::make_shared<YouTubeSearchNotifier>(std::move(deps));
+    auto explore = std::make_shared<YouTubeExploreNotifier>(search);
+    YouTubeExploreDetailServices services;
+    services.extractInfo = [](QString, YtDlpExtractOptions) -> QCoro::Task<YtDlpVideoInfo> {
+        YtDlpVideoInfo info;
+        info.formats = {detailFormat("720", 720, "avc1", "none")};
+        co_return info;
+    };
+    explore->setDetailServices(services);
+    QStringList downloads;
+    YouTubeResultActions actions;
+    actions.download = [&](QString url) { downloads << url; };
+    actions.clock = clock;
+    YouTubeResultsView view(search, actions, nullptr, explore);
+    view.resize(1200, 700);
+    view.show();
+    explore->switchToSearch(QStringLiteral("harbour"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
+    ASSERT_TRUE(view.showsDetailPane());
+    ASSERT_TRUE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty")));
+
+    YouTubeSearchResultItem* row = view.findChildren<YouTubeSearchResultItem*>().first();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<QPushButton*>(QStringLiteral("video-detail-quality")).size() == 1; },
+                                5000));
+    EXPECT_TRUE(row->property("selected").toBool());
+    VideoDetailPanel* panel = view.findChild<VideoDetailPanel*>();
+    ASSERT_TRUE(panel);
+    QTest::mouseClick(panel->downloadButton(), Qt::LeftButton);
+    QTest::qWait(0);
+    panel = view.findChild<VideoDetailPanel*>();
+    QTest::mouseClick(panel->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(downloads.size(), 1);
+    clock->advance(std::chrono::milliseconds(2000));
+    QTest::qWait(0);
+    panel = view.findChild<VideoDetailPanel*>();
+    EXPECT_TRUE(panel->downloadButton()->isEnabled());
+
+    QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("video-detail-close")), Qt::LeftButton);
+    EXPECT_FALSE(explore->selectedVideo());
+    QTest::qWait(0);
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty")));
+
+    // Narrower than 1080: the list alone.
+    view.resize(1000, 700);
+    QTest::qWait(0);
+    EXPECT_FALSE(view.showsDetailPane());
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->isVisible());
+}
+
+TEST(SearchFiltersBarTest, ChipsShowTheirValuesAChoiceReplacesOneFieldAndClearRestoresAll)
+{
+    QList<YouTubeSearchFilters> changes;
+    SearchFiltersBar bar([&](YouTubeSearchFilters f) { changes << f; });
+    bar.show();
+    EXPECT_FALSE(bar.findChild<QPushButton*>(QStringLiteral("youtube-filter-clear"))->isVisible());
+    EXPECT_FALSE(bar.chip(1)->isChecked());
+
+    QTest::mouseClick(bar.chip(1), Qt::LeftButton);
+    ASSERT_TRUE(bar.choiceDialog());
+    const QList<QRadioButton*> choices = bar.choiceDialog()->findChildren<QRadioButton*>(QStringLiteral("youtube-filter-choice"));
+    ASSERT_EQ(choices.size(), 4);
+    EXPECT_TRUE(choices.first()->isChecked());
+    QTest::mouseClick(choices.at(1), Qt::LeftButton);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.last(), kDefaultSearchFilters.copyWith(std::nullopt, SearchDuration::short_));
+
+    bar.setFilters(changes.last());
+    EXPECT_TRUE(bar.chip(1)->isChecked());
+    QPushButton* clear = bar.findChild<QPushButton*>(QStringLiteral("youtube-filter-clear"));
+    ASSERT_TRUE(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(changes.last(), kDefaultSearchFilters);
+}
+
+} // namespace
+} // namespace tarvo::test

@@ -1,0 +1,176 @@
+// Suggestions for what is typed into a YouTube search field: asked once 300 ms after the last
+// keystroke, stale answers dropped, failures emptying them; and the explore screen's drop-down,
+// chosen with the arrows and Enter or left to the field's own search.
+
+#include "core/services/recent_searches_service.h"
+#include "core/storage/preferences_store.h"
+#include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/youtube_autocomplete_notifier.h"
+#include "features/youtube_search/presentation/youtube_explore_screen.h"
+#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "support/fake_clock.h"
+#include "support/temp_environment.h"
+
+#include <QLineEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+// Lookups the test answers by hand, in any order.
+struct PendingLookups {
+    QStringList asked;
+    QList<std::shared_ptr<QPromise<QStringList>>> promises;
+
+    YouTubeAutocompleteNotifier::Lookup lookup()
+    {
+        return [this](const QString& query) {
+            asked << query;
+            auto promise = std::make_shared<QPromise<QStringList>>();
+            promise->start();
+            promises << promise;
+            return promise->future();
+        };
+    }
+    void answer(int index, const QStringList& suggestions)
+    {
+        promises.at(index)->addResult(suggestions);
+        promises.at(index)->finish();
+        QCoreApplication::processEvents();
+    }
+    void fail(int index)
+    {
+        promises.at(index)->setException(std::make_exception_ptr(std::runtime_error("Failed to fetch suggestions: HTTP 500")));
+        promises.at(index)->finish();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(YouTubeAutocompleteTest, OneRequestPerPauseAndOnlyTheAnswerForTheTextStillWanted)
+{
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    PendingLookups lookups;
+    YouTubeAutocompleteNotifier autocomplete(lookups.lookup(), clock);
+
+    // Two letters within 300 ms: one request, for both.
+    autocomplete.fetchSuggestions(QStringLiteral("l"));
+    clock->advance(std::chrono::milliseconds(200));
+    autocomplete.fetchSuggestions(QStringLiteral(" lo "));
+    EXPECT_TRUE(autocomplete.state().isLoading);
+    clock->advance(std::chrono::milliseconds(299));
+    EXPECT_TRUE(lookups.asked.isEmpty());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(lookups.asked, QStringList{"lo"});
+
+    // A third letter after the request went out: the answer for two letters is dropped.
+    autocomplete.fetchSuggestions(QStringLiteral("lof"));
+    clock->advance(std::chrono::milliseconds(300));
+    lookups.answer(0, {"lorde"});
+    EXPECT_TRUE(autocomplete.state().suggestions.isEmpty());
+    lookups.answer(1, {"lofi", "lofi girl"});
+    EXPECT_EQ(autocomplete.state().suggestions, (QStringList{"lofi", "lofi girl"}));
+    EXPECT_FALSE(autocomplete.state().isLoading);
+
+    // The old suggestions stay while the next ones are asked; a failure empties them.
+    autocomplete.fetchSuggestions(QStringLiteral("lofi h"));
+    EXPECT_EQ(autocomplete.state().suggestions.size(), 2);
+    clock->advance(std::chrono::milliseconds(300));
+    lookups.fail(2);
+    EXPECT_TRUE(autocomplete.state().suggestions.isEmpty());
+    ASSERT_TRUE(autocomplete.state().error);
+    EXPECT_TRUE(autocomplete.state().error->contains("HTTP 500"));
+
+    // Blanks: idle at once, nothing asked.
+    autocomplete.fetchSuggestions(QStringLiteral("   "));
+    EXPECT_EQ(autocomplete.state(), AutocompleteState{});
+    clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(lookups.asked.size(), 3);
+}
+
+TEST(ExploreAutocompletePanelTest, EightSuggestionsElseFiveRecentSearches)
+{
+    QStringList twelve;
+    for (int n = 0; n < 12; ++n)
+        twelve << QStringLiteral("s%1").arg(n);
+    EXPECT_EQ(ExploreAutocompletePanel::visibleEntries(twelve, {"r"}).size(), 8);
+    EXPECT_EQ(ExploreAutocompletePanel::visibleEntries({}, twelve), twelve.mid(0, 5));
+}
+
+class ExploreAutocompleteScreenTest : public TempEnvTest {
+protected:
+    ExploreAutocompleteScreenTest()
+    {
+        YouTubeSearchNotifier::Dependencies deps;
+        deps.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
+            co_return std::make_shared<YouTubeSearchRepository>(
+                QStringLiteral("yt-dlp"), std::nullopt, systemClock(),
+                [](QString, QString, uint32_t, std::optional<QString>, std::optional<QString>)
+                    -> QCoro::Task<QList<YouTubeSearchResultDto>> { co_return QList<YouTubeSearchResultDto>{}; });
+        };
+        explore = std::make_shared<YouTubeExploreNotifier>(std::make_shared<YouTubeSearchNotifier>(std::move(deps)));
+        autocomplete = std::make_shared<YouTubeAutocompleteNotifier>(lookups.lookup(), clock);
+        inputs.exploreEnabled = true;
+        inputs.autocomplete = autocomplete;
+        inputs.recentSearches = std::make_shared<RecentSearchesService>(std::make_shared<PreferencesStore>(env.path("prefs.json")));
+        inputs.results.clock = clock;
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    PendingLookups lookups;
+    std::shared_ptr<YouTubeExploreNotifier> explore;
+    std::shared_ptr<YouTubeAutocompleteNotifier> autocomplete;
+    YouTubeExploreInputs inputs;
+};
+
+TEST_F(ExploreAutocompleteScreenTest, ArrowsHighlightAnEntryEnterSearchesItEscapeCloses)
+{
+    YouTubeExploreScreen screen(explore, inputs);
+    screen.resize(1200, 800);
+    screen.show();
+    QLineEdit* field = screen.searchField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("lo"));
+    ExploreAutocompletePanel* panel = screen.autocompletePanel();
+    EXPECT_TRUE(panel->isVisible()) << "the loading row shows while the first answer is on its way";
+    EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("explore-autocomplete-loading")));
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_EQ(lookups.asked, QStringList{"lo"}) << "two letters typed at once ask once";
+    lookups.answer(0, {"lofi", "lorde", "love"});
+    ASSERT_EQ(panel->entries(), (QStringList{"lofi", "lorde", "love"}));
+
+    // Up from nothing goes to the last; Down from the last wraps to the first.
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(panel->highlighted(), 2);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(panel->highlighted(), 0);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(panel->highlighted(), 1);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "lorde");
+    EXPECT_EQ(explore->mode(), ExploreMode::searchResults);
+    EXPECT_EQ(explore->search().state().query, "lorde");
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(inputs.recentSearches->getRecentSearches(), QStringList{"lorde"});
+
+    // Escape closes; Enter with nothing highlighted is the field's own search of its text.
+    field->setFocus();
+    field->setText(QStringLiteral("lov"));
+    clock->advance(std::chrono::milliseconds(300));
+    lookups.answer(1, {"love"});
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    field->setText(QStringLiteral("lovely"));
+    clock->advance(std::chrono::milliseconds(300));
+    lookups.answer(2, {"lovely day"});
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(explore->search().state().query, "lovely");
+}
+
+} // namespace
+} // namespace tarvo::test
