@@ -1,5 +1,5 @@
 // The completion side of the queue holder over 1,000, 10,000 and 100,000 downloads: one list that
-// differs from the published one in ten statuses and names no changed records (the status pass,
+// differs from the published one in ten statuses (the status pass, then the publish), once naming no changed records and once naming them with their places as the database watch does, beside the bare diff of the two lists by id; and the missing-file scan of 10,000 completed downloads on disk, beside a plain
 // then the publish), beside the bare diff of the two lists by id; and the missing-file scan of 10,000 completed downloads on disk, beside a plain
 // loop of stat calls over the same files.
 #include "core/utils/clock.h"
@@ -65,39 +65,9 @@ DownloadList seededList(const QString& folder, int count = kDownloads)
     return list;
 }
 
-void BM_StatusPassTenChanges(benchmark::State& state)
-{
-    auto repository = std::make_shared<FedRepository>(DownloadRepositoryDependencies{});
-    SettingsState settings;
-    settings.autoStartDownloads = false;
-    auto holder = std::make_shared<DownloadsNotifier>(
-        holderDependencies(repository, settings, std::make_shared<IdleLauncher>()));
-    const int count = int(state.range(0));
-    const int stride = count / 10;
-    DownloadList list = seededList(QStringLiteral("/media/clips"), count);
-    repository->watch->feed(list);
-    int published = 0;
-    QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, [&](const DownloadsState&) { ++published; });
-    bool paused = false;
-    for (auto _ : state) {
-        // Ten paused downloads (spread over the list) resume to queued, or back.
-        paused = !paused;
-        for (int k = 0; k < 10; ++k) {
-            DownloadEntity d = list[k * stride + 9];
-            d.status = paused ? DownloadStatus::queued : DownloadStatus::paused;
-            d.updatedAt = d.updatedAt.addSecs(1);
-            list.replace(k * stride + 9, std::move(d));
-        }
-        repository->watch->feed(list);
-    }
-    if (published != int(state.iterations()))
-        state.SkipWithError("a changed list was not published once");
-    holder->dispose();
-    state.SetComplexityN(count);
-}
-
-// The same ten changes as the database watch reports them: with their ids and places.
-void BM_StatusPassTenNamedChanges(benchmark::State& state)
+// Ten paused downloads (spread over the list) resume to queued, or back, each time; named: the
+// change says which records changed and where, as the database watch does.
+void statusPass(benchmark::State& state, bool named)
 {
     auto repository = std::make_shared<FedRepository>(DownloadRepositoryDependencies{});
     SettingsState settings;
@@ -123,13 +93,19 @@ void BM_StatusPassTenNamedChanges(benchmark::State& state)
             places.append(k * stride + 9);
             list.replace(k * stride + 9, std::move(d));
         }
-        repository->watch->feed(list, ids, places);
+        if (named)
+            repository->watch->feed(list, ids, places);
+        else
+            repository->watch->feed(list);
     }
     if (published != int(state.iterations()))
         state.SkipWithError("a changed list was not published once");
     holder->dispose();
     state.SetComplexityN(count);
 }
+
+void BM_StatusPassTenChanges(benchmark::State& state) { statusPass(state, false); }
+void BM_StatusPassTenNamedChanges(benchmark::State& state) { statusPass(state, true); }
 
 // The least any status pass does: find by id what changed between two lists.
 void BM_BareDiffTenChanges(benchmark::State& state)
