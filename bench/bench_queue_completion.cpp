@@ -1,7 +1,8 @@
 // The completion side of the queue holder over 1,000, 10,000 and 100,000 downloads: one list that
-// differs from the published one in ten statuses (the status pass, then the publish), once naming no changed records and once naming them with their places as the database watch does, beside the bare diff of the two lists by id; and the missing-file scan of 10,000 completed downloads on disk, beside a plain
-// then the publish), beside the bare diff of the two lists by id; and the missing-file scan of 10,000 completed downloads on disk, beside a plain
-// loop of stat calls over the same files.
+// differs from the published one in ten statuses (the status pass, then the publish), once naming
+// no changed records and once naming them with their places as the database watch does, beside the
+// bare diff of the two lists by id; and the missing-file scan of 10,000 completed downloads on disk,
+// beside a plain loop of stat calls over the same files.
 #include "core/utils/clock.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/downloads/data/services/missing_download_files.h"
