@@ -662,7 +662,10 @@ TEST_F(LibraryScreenTest, AStoredNameThatClimbsOutOfItsFolderIsRefusedWithTheLog
     waitReconciled(*screen, 1);
     const QString music = collectionId(QStringLiteral("Music"));
     screen->navigator().selectNode(LibraryCollectionSelection{music});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    // The page before it may hold one item too: wait for the collection's own.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("song.mp3");
+    }, 10000));
     const QString id = screen->items().front().id;
     screen->openItem(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000));
