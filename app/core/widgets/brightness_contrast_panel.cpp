@@ -18,14 +18,15 @@ namespace tarvo {
 
 namespace {
 
-struct AdjustRowSpec {
+// A row's range and the value at which it leaves the picture as it is.
+struct AdjustRange {
     const char* key;
     double min;
     double max;
     double neutral;
 };
 
-constexpr AdjustRowSpec kAdjustRows[4] = {
+constexpr AdjustRange kAdjustRows[4] = {
     {"brightness", -1, 1, 0},
     {"contrast", 0, 3, 1},
     {"saturation", 0, 3, 1},
@@ -41,10 +42,11 @@ BrightnessContrastPanel::BrightnessContrastPanel(Values initial, std::function<v
     : QWidget(parent), m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("adjust-panel"));
-    m_values[0] = initial.brightness.value_or(0);
-    m_values[1] = initial.contrast.value_or(1);
-    m_values[2] = initial.saturation.value_or(1);
-    m_values[3] = initial.gamma.value_or(1);
+    // An absent value is the row's neutral one.
+    m_values[0] = initial.brightness.value_or(kAdjustRows[0].neutral);
+    m_values[1] = initial.contrast.value_or(kAdjustRows[1].neutral);
+    m_values[2] = initial.saturation.value_or(kAdjustRows[2].neutral);
+    m_values[3] = initial.gamma.value_or(kAdjustRows[3].neutral);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* heading = new QHBoxLayout();
@@ -58,8 +60,7 @@ BrightnessContrastPanel::BrightnessContrastPanel(Values initial, std::function<v
     column->addLayout(heading);
     auto* grid = new QGridLayout();
     for (int i = 0; i < 4; ++i) {
-        const AdjustRowSpec& spec = kAdjustRows[i];
-        auto* label = editPlainLabel(l10n(QStringLiteral("converter.panels.enhance.") + QLatin1String(spec.key)), this);
+        auto* label = editPlainLabel(l10n(QStringLiteral("converter.panels.enhance.") + QLatin1String(kAdjustRows[i].key)), this);
         label->setFixedWidth(96);
         grid->addWidget(label, i, 0);
         m_rows[i].slider = new QSlider(Qt::Horizontal, this);
@@ -72,8 +73,8 @@ BrightnessContrastPanel::BrightnessContrastPanel(Values initial, std::function<v
         m_rows[i].value->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editAccent())));
         grid->addWidget(m_rows[i].value, i, 2);
         connect(m_rows[i].slider, &QSlider::valueChanged, this, [this, i](int step) {
-            const AdjustRowSpec& s = kAdjustRows[i];
-            dragTo(i, s.min + (s.max - s.min) * step / kAdjustSteps);
+            const AdjustRange& range = kAdjustRows[i];
+            dragTo(i, range.min + (range.max - range.min) * step / kAdjustSteps);
         });
         showRow(i);
     }
@@ -99,10 +100,10 @@ void BrightnessContrastPanel::reset()
 
 void BrightnessContrastPanel::showRow(int row)
 {
-    const AdjustRowSpec& spec = kAdjustRows[row];
-    const double shown = std::clamp(m_values[row], spec.min, spec.max);
+    const AdjustRange& range = kAdjustRows[row];
+    const double shown = std::clamp(m_values[row], range.min, range.max);
     const QSignalBlocker quiet(m_rows[row].slider);
-    m_rows[row].slider->setValue(int(std::lround((shown - spec.min) / (spec.max - spec.min) * kAdjustSteps)));
+    m_rows[row].slider->setValue(int(std::lround((shown - range.min) / (range.max - range.min) * kAdjustSteps)));
     m_rows[row].value->setText(QString::number(m_values[row], 'f', 2));
 }
 

@@ -400,13 +400,13 @@ QCoro::Task<> StudioWorkspace::applySubTracks()
         publish(done);
         message(kind, text);
     };
-    QList<SubtitleTrackSpec> specs;
+    QList<SubtitleTrackSpec> outputs;
     for (const StudioSubTrack& track : m_state.subTracks) {
-        SubtitleTrackSpec spec;
-        spec.language = track.lang;
-        spec.title = studioSubEnglishName(track.lang);
+        SubtitleTrackSpec output;
+        output.language = track.lang;
+        output.title = studioSubEnglishName(track.lang);
         if (track.sourceIndex && !track.edited) {
-            spec.sourceIndex = *track.sourceIndex;
+            output.sourceIndex = *track.sourceIndex;
         } else {
             if (studioSubAllBlank(track.lines)) {
                 stop(StudioMessageKind::info, l10n(studioSubKey("trackEmptyNamed"),
@@ -418,11 +418,11 @@ QCoro::Task<> StudioWorkspace::applySubTracks()
                 stop(StudioMessageKind::error, l10n(studioSubKey("prepareFailed")));
                 co_return;
             }
-            spec.filePath = *srt;
+            output.filePath = *srt;
         }
-        specs << spec;
+        outputs << output;
     }
-    QCoro::Task<> queueing = queueSubtitleJob(studioSubtitleTracksConfig(*m_state.filePath, specs), QStringLiteral("subs"));
+    QCoro::Task<> queueing = queueSubtitleJob(studioSubtitleTracksConfig(*m_state.filePath, outputs), QStringLiteral("subs"));
     co_await queueing;
 }
 
