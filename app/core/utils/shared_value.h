@@ -17,7 +17,6 @@ public:
 
     const T& operator*() const { return *m_value; }
     const T* operator->() const { return m_value.get(); }
-    const T& get() const { return *m_value; }
     operator const T&() const { return *m_value; } // NOLINT(google-explicit-constructor)
 
     bool operator==(const SharedValue& other) const { return m_value == other.m_value || *m_value == *other.m_value; }
@@ -43,17 +42,6 @@ public:
     explicit operator bool() const { return has_value(); }
     const T& operator*() const { return *m_value; }
     const T* operator->() const { return m_value.get(); }
-    const T& value() const
-    {
-        if (!m_value)
-            throw std::bad_optional_access();
-        return *m_value;
-    }
-    template <class U>
-    T value_or(U&& fallback) const
-    {
-        return m_value ? *m_value : static_cast<T>(std::forward<U>(fallback));
-    }
     std::optional<T> toOptional() const { return m_value ? std::optional<T>(*m_value) : std::nullopt; }
     operator std::optional<T>() const { return toOptional(); } // NOLINT(google-explicit-constructor)
 
