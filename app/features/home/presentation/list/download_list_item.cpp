@@ -202,7 +202,8 @@ DownloadListRowKey downloadListItemKey(const DownloadListItem& item)
 {
     if (const auto* single = std::get_if<SingleItem>(&item))
         return {single->download().id, QString()};
-    return DownloadListRowKey::fromIdentity(downloadListItemIdentity(item));
+    // Only a download row's identity names a download: the others are their text.
+    return {-1, downloadListItemIdentity(item)};
 }
 
 QList<DownloadEntity> downloadListItemDownloads(const DownloadListItem& item)

@@ -8,6 +8,7 @@
 #include "core/utils/shared_value.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -118,6 +119,10 @@ struct DownloadListRowKey {
         return downloadId == other.downloadId && text == other.text;
     }
 };
+inline size_t qHash(const DownloadListRowKey& key, size_t seed = 0)
+{
+    return key.isDownload() ? ::qHash(key.downloadId, seed) : ::qHash(key.text, seed);
+}
 DownloadListRowKey downloadListItemKey(const DownloadListItem& item);
 // The downloads a row stands for (none for a provisional row).
 QList<DownloadEntity> downloadListItemDownloads(const DownloadListItem& item);

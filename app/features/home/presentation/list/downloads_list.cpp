@@ -91,7 +91,7 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
         state.fileMissing = std::any_of(group->downloads.begin(), group->downloads.end(),
                                         [this](const DownloadEntity& d) { return m_model->isFileMissing(d.id); });
     }
-    state.focused = m_model->focusedIdentity() && *m_model->focusedIdentity() == m_model->identityAt(row);
+    state.focused = m_model->isFocusedRow(row);
     if (const std::optional<QString> address = downloadListItemThumbnail(item)) {
         const DownloadListRowGeometry geometry{state.compact, state.brand};
         const QSize box = m_gridCell ? QSize(option.rect.width(), option.rect.width() * 9 / 16)

@@ -37,7 +37,7 @@ QVariant DownloadsListModel::data(const QModelIndex& index, int role) const
         if (const auto* single = std::get_if<SingleItem>(&itemAt(row)))
             return m_selected.contains(single->download().id);
         return false;
-    case FocusedRole: return m_focused && *m_focused == identityAt(row);
+    case FocusedRole: return isFocusedRow(row);
     default: return {};
     }
 }
@@ -116,17 +116,13 @@ bool DownloadsListModel::applyAsRowChanges(const QList<DownloadListItem>& items,
 {
     // Where each new row stood before (-1 for a new one); a repeated identity is left to a reset.
     std::vector<int> oldRowOfNew(size_t(keys.size()), -1);
-    QSet<qint64> newDownloads;
-    QSet<QString> newTexts;
-    newDownloads.reserve(keys.size());
+    QSet<DownloadListRowKey> seen;
+    seen.reserve(keys.size());
     for (int i = 0; i < keys.size(); ++i) {
         const DownloadListRowKey& key = keys.at(i);
-        if (key.isDownload() ? newDownloads.contains(key.downloadId) : newTexts.contains(key.text))
+        if (seen.contains(key))
             return false;
-        if (key.isDownload())
-            newDownloads.insert(key.downloadId);
-        else
-            newTexts.insert(key.text);
+        seen.insert(key);
         oldRowOfNew[size_t(i)] = rowOfKey(key);
     }
     // The rows that stay in order stay; a moved row leaves its old place and enters its new one.
@@ -325,6 +321,7 @@ void DownloadsListModel::setFocusedIdentity(const std::optional<QString>& identi
     if (identity == m_focused)
         return;
     const std::optional<QString> previous = std::exchange(m_focused, identity);
+    m_focusedKey = identity ? std::optional<DownloadListRowKey>(DownloadListRowKey::fromIdentity(*identity)) : std::nullopt;
     for (const std::optional<QString>& id : {previous, m_focused}) {
         const int row = id ? rowOfIdentity(*id) : -1;
         if (row >= 0)

@@ -66,6 +66,8 @@ public:
     bool selectionMode() const { return !m_selected.isEmpty(); }
     void setFocusedIdentity(const std::optional<QString>& identity);
     const std::optional<QString>& focusedIdentity() const { return m_focused; }
+    // Asked for every painted row: compares keys, without making the row's identity text.
+    bool isFocusedRow(int row) const { return m_focusedKey && *m_focusedKey == m_keys.at(row); }
 
     // Executions whose row runs a sign-in: their controls wait for it.
     void setExecutionSigningIn(const QString& executionId, bool signingIn);
@@ -102,6 +104,7 @@ private:
     QSet<qint64> m_fileMissing;
     QSet<qint64> m_selected;
     std::optional<QString> m_focused;
+    std::optional<DownloadListRowKey> m_focusedKey;
     QSet<QString> m_signingIn;
 };
 
