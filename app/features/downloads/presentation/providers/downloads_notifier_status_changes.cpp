@@ -184,8 +184,9 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
     for (const DownloadEntity* record : nextDiffering) {
         const DownloadEntity& d = *record;
         present.insert(d.id);
-        vaultWorkSeen = vaultWorkSeen || isVaultDownload(d);
-        if (!isVaultDownload(d) && d.status == DownloadStatus::completed
+        const bool vault = isVaultDownload(d);
+        vaultWorkSeen = vaultWorkSeen || vault;
+        if (!vault && d.status == DownloadStatus::completed
             && d.localThumbnailPath.value_or(QString()).trimmed().isEmpty())
             requestThumbnail(d);
         const DownloadEntity* before = previousById.value(d.id);
