@@ -508,9 +508,8 @@ bool PlaylistExecutionDetailDialog::isItemSelected(const PlaylistExecutionItem& 
     return false;
 }
 
-void PlaylistExecutionDetailDialog::toggleItemSelection(const PlaylistExecutionItem& item, bool selected)
+void PlaylistExecutionDetailDialog::markItem(QSet<qint64>& selection, const PlaylistExecutionItem& item, bool selected)
 {
-    QSet<qint64> selection = batchSelection();
     for (const qint64 id : downloadIdsFor(item)) {
         if (selected)
             selection.insert(id);
@@ -521,6 +520,12 @@ void PlaylistExecutionDetailDialog::toggleItemSelection(const PlaylistExecutionI
         m_selectedKeys.insert(item.videoId);
     else
         m_selectedKeys.remove(item.videoId);
+}
+
+void PlaylistExecutionDetailDialog::toggleItemSelection(const PlaylistExecutionItem& item, bool selected)
+{
+    QSet<qint64> selection = batchSelection();
+    markItem(selection, item, selected);
     setBatchSelection(std::move(selection));
     rebuild();
 }
@@ -533,18 +538,8 @@ void PlaylistExecutionDetailDialog::togglePageSelection()
     for (const PlaylistExecutionItem& item : std::as_const(m_items))
         allSelected = allSelected && isItemSelected(item);
     QSet<qint64> selection = batchSelection();
-    for (const PlaylistExecutionItem& item : std::as_const(m_items)) {
-        for (const qint64 id : downloadIdsFor(item)) {
-            if (allSelected)
-                selection.remove(id);
-            else
-                selection.insert(id);
-        }
-        if (allSelected)
-            m_selectedKeys.remove(item.videoId);
-        else
-            m_selectedKeys.insert(item.videoId);
-    }
+    for (const PlaylistExecutionItem& item : std::as_const(m_items))
+        markItem(selection, item, !allSelected);
     setBatchSelection(std::move(selection));
     rebuild();
 }

@@ -102,6 +102,8 @@ public:
                                                                       const DownloadList& downloads);
 
 private:
+    // Puts the item's downloads into or out of selection and its key into or out of the dialog's.
+    void markItem(QSet<qint64>& selection, const PlaylistExecutionItem& item, bool selected);
     void onSessions(const QVariant& value);
     void setBatchSelection(QSet<qint64> ids);
     QSet<qint64> pendingDeletionIds() const;
