@@ -123,7 +123,8 @@ TEST_F(StudioMediaPreviewTest, AQuarterTurnMakesATallStageAndTheOverlayFollowsTh
                            {}, 1, true, false, 0, 0, previewEngine());
     stage.resize(360, 900);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.ready(); }, 20000));
+    // The file is open before its length is known, and a seek needs the length.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.ready() && stage.durationMs() > 0; }, 20000));
     EXPECT_EQ(stage.area()->height(), 640);
     EXPECT_GT(stage.area()->height(), stage.area()->width());
     EXPECT_EQ(stage.mirrorFilter(), QStringLiteral("hflip,transpose=clock"));

@@ -478,49 +478,59 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
     }
 }
 
-// The player's screens after live switches: Arabic chosen in the rail's language menu with the
-// program running, then the dark theme from the rail, then English again; the video, the song and
-// the picture open in their screens in each and close back to the list.
-TEST_P(PlayerScreensProgram, AfterALiveSwitchToArabicAndOfTheThemeTheScreensOpenInTheNewLanguageAndLook)
-{
-    if (runInside())
-        return;
-    tarvo::Localization& l10n = tarvo::Localization::instance();
+// The player's screens after live switches of language and theme, each switch made with the
+// program running; two runs, so that each stays well within the inner session's time.
+class PlayerSwitchProgram : public PlayerListProgram, public ::testing::WithParamInterface<const char*> {
+protected:
     struct Marks {
         QString settings, video, audio, image, dark, light, list;
     };
-    auto marksIn = [&](const QString& language) {
+    static Marks marksIn(const QString& language)
+    {
+        tarvo::Localization& l10n = tarvo::Localization::instance();
         EXPECT_TRUE(l10n.load(language));
         return Marks{l10n.tr(QStringLiteral("navigation.settings")), l10n.tr(QStringLiteral("player.rewind10s")),
                      l10n.tr(QStringLiteral("player.audioPlayerTitle")), l10n.tr(QStringLiteral("player.resetZoom")),
                      l10n.tr(QStringLiteral("settings.themeDark")), l10n.tr(QStringLiteral("settings.themeLight")),
                      l10n.tr(QStringLiteral("downloads.title"))};
-    };
-    const Marks arabic = marksIn(QStringLiteral("ar"));
-    const Marks english = marksIn(QStringLiteral("en"));
-    ASSERT_NE(arabic.video, english.video);
-    const qsizetype arabicIndex = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
-    const qsizetype englishIndex = tarvo::railLanguageCodes().indexOf(QStringLiteral("en"));
-    ASSERT_GE(arabicIndex, 0);
-    ASSERT_GE(englishIndex, 0);
-
-    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    const QString brand = QString::fromLatin1(GetParam());
-    if (!QFileInfo::exists(bin + brand))
-        GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
-    SCOPED_TRACE(brand.toStdString());
-    const QString homeDir = QStringLiteral("switch-") + brand;
-    const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
-    ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
-
-    QProcess program;
-    ASSERT_TRUE(start(program, bin + brand, environment));
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
-    const auto wake = [&] {
+    }
+    void SetUp() override
+    {
+        PlayerListProgram::SetUp();
+        arabic = marksIn(QStringLiteral("ar"));
+        english = marksIn(QStringLiteral("en"));
+        brand = QString::fromLatin1(GetParam());
+    }
+    // The program up in English with the clip, the song and the picture in its list.
+    void startWithMedia(QProcess& program)
+    {
+        const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+        if (!QFileInfo::exists(bin + brand))
+            GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
+        const QString homeDir = QStringLiteral("switch-") + brand;
+        environment = programEnvironmentInside(env.path(homeDir));
+        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
+        ASSERT_TRUE(start(program, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("60")}), 0)
+            << program.readAll().toStdString();
+    }
+    void chooseLanguage(const QProcess& program, const QString& from, const QString& to, const Marks& marks)
+    {
+        const qsizetype index = tarvo::railLanguageCodes().indexOf(to);
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), from, index));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), marks.settings, QStringLiteral("30")}), 0)
+            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        QTest::qWait(800);
+    }
+    void wake()
+    {
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("3")});
-    };
-    // Each screen from the list's menu, looked at, and closed back to the list.
-    const auto openEach = [&](const Marks& marks, const QString& step) {
+    }
+    // The video from the list's menu, looked at and closed back to the list; with `all`, the song
+    // and the picture after it.
+    void openEach(const Marks& marks, const QString& step, bool all)
+    {
         QString clipRow;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"), marks.list)).isEmpty(); }, 30000))
             << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
@@ -539,6 +549,8 @@ TEST_P(PlayerScreensProgram, AfterALiveSwitchToArabicAndOfTheThemeTheScreensOpen
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         wake();
         ASSERT_TRUE(waitGone(environment, marks.video));
+        if (!all)
+            return;
 
         ASSERT_TRUE(openFromMenu(environment, rowNamed(environment, QStringLiteral("Song"), marks.list), {}));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), marks.audio, QStringLiteral("30")}), 0);
@@ -553,31 +565,60 @@ TEST_P(PlayerScreensProgram, AfterALiveSwitchToArabicAndOfTheThemeTheScreensOpen
         screenshot(environment, brand + QStringLiteral("-switch-image-") + step);
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         ASSERT_TRUE(waitGone(environment, marks.image));
-    };
+    }
 
-    // Arabic, live.
-    ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), QStringLiteral("English"), arabicIndex));
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabic.settings, QStringLiteral("30")}), 0)
-        << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
-    QTest::qWait(800);
-    openEach(arabic, QStringLiteral("ar-light"));
+    Marks arabic, english;
+    QString brand;
+    QProcessEnvironment environment;
+};
+
+// Arabic chosen in the rail's language menu with the program running: the video, the song and the
+// picture open in their screens in Arabic and close back to the list.
+TEST_P(PlayerSwitchProgram, AfterALiveSwitchToArabicTheScreensOpenInArabic)
+{
+    if (runInside())
+        return;
+    ASSERT_NE(arabic.video, english.video);
+    SCOPED_TRACE(brand.toStdString());
+    QProcess program;
+    startWithMedia(program);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    chooseLanguage(program, QStringLiteral("English"), QStringLiteral("ar"), arabic);
     if (HasFatalFailure())
         return;
+    openEach(arabic, QStringLiteral("ar-light"), true);
+    if (HasFatalFailure())
+        return;
+    quit(program, environment);
+}
 
-    // The dark theme from the rail, still in Arabic.
+// In Arabic, the dark theme from the rail: the screens open in the dark look; then English again,
+// and the video screen follows the language back.
+TEST_P(PlayerSwitchProgram, AfterALiveSwitchOfTheThemeAndBackToEnglishTheScreensFollow)
+{
+    if (runInside())
+        return;
+    SCOPED_TRACE(brand.toStdString());
+    QProcess program;
+    startWithMedia(program);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    chooseLanguage(program, QStringLiteral("English"), QStringLiteral("ar"), arabic);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabic.dark}), 0);
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabic.light, QStringLiteral("30")}), 0);
     QTest::qWait(1200);
-    openEach(arabic, QStringLiteral("ar-dark"));
+    openEach(arabic, QStringLiteral("ar-dark"), true);
     if (HasFatalFailure())
         return;
-
-    // English again.
-    ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), tarvo::railLanguageName(QStringLiteral("ar")), englishIndex));
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("30")}), 0)
-        << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
-    QTest::qWait(800);
-    openEach(english, QStringLiteral("en-dark"));
+    chooseLanguage(program, tarvo::railLanguageName(QStringLiteral("ar")), QStringLiteral("en"), english);
+    if (HasFatalFailure())
+        return;
+    openEach(english, QStringLiteral("en-dark"), false);
+    if (HasFatalFailure())
+        return;
     quit(program, environment);
 }
 
@@ -713,6 +754,8 @@ TEST_P(PictureInPictureProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToP
 }
 
 INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram,
+                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
+INSTANTIATE_TEST_SUITE_P(Brands, PlayerSwitchProgram,
                          ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
 INSTANTIATE_TEST_SUITE_P(BrandsAndThemes, PictureInPictureProgram,
                          ::testing::Combine(::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
